@@ -1,0 +1,134 @@
+#pragma once
+
+#include "engine/utils/Iterator.h"
+
+// Doubly linked list; a position is a node pointer, null being the end.
+template<class T>
+class KcList
+{
+public:
+    struct sNode
+    {
+        T m_value;  // first, so a node pointer is a pointer to its value
+        sNode* m_p_previous;
+        sNode* m_p_next;
+    };
+
+    KcList() = default;
+
+    KcList(const KcList& other) { AppendAll(other); }
+
+    KcList& operator=(const KcList& other)
+    {
+        if (this != &other) {
+            RemoveAll();
+            AppendAll(other);
+        }
+        return *this;
+    }
+
+    ~KcList() { RemoveAll(); }
+
+    void AddTail(const T& x)
+    {
+        sNode* node = new sNode{x, m_p_tail, nullptr};
+        if (m_p_tail) {
+            m_p_tail->m_p_next = node;
+        } else {
+            m_p_head = node;
+        }
+        m_p_tail = node;
+        ++m_count;
+    }
+
+    void AddHead(const T& x)
+    {
+        sNode* node = new sNode{x, nullptr, m_p_head};
+        if (m_p_head) {
+            m_p_head->m_p_previous = node;
+        } else {
+            m_p_tail = node;
+        }
+        m_p_head = node;
+        ++m_count;
+    }
+
+    void RemoveHead()
+    {
+        sNode* node = m_p_head;
+        if (!node) {
+            return;
+        }
+        m_p_head = node->m_p_next;
+        if (m_p_head) {
+            m_p_head->m_p_previous = nullptr;
+        } else {
+            m_p_tail = nullptr;
+        }
+        delete node;
+        --m_count;
+    }
+
+    void RemoveAll()
+    {
+        while (m_p_head) {
+            sNode* next = m_p_head->m_p_next;
+            delete m_p_head;
+            m_p_head = next;
+        }
+        m_p_tail = nullptr;
+        m_count = 0;
+    }
+
+    unsigned Count() const { return m_count; }
+
+    sNode* Head() const { return m_p_head; }
+    sNode* Tail() const { return m_p_tail; }
+
+    static sNode* Next(sNode* pos) { return pos ? pos->m_p_next : nullptr; }
+    static sNode* Previous(sNode* pos) { return pos ? pos->m_p_previous : nullptr; }
+    static T& Value(sNode* pos) { return pos->m_value; }
+
+private:
+    void AppendAll(const KcList& other)
+    {
+        for (sNode* node = other.m_p_head; node; node = node->m_p_next) {
+            AddTail(node->m_value);
+        }
+    }
+
+    sNode* m_p_head = nullptr;
+    sNode* m_p_tail = nullptr;
+    unsigned m_count = 0;
+};
+
+template<class T>
+class KcListIterator : public KiBidirectionalIterator<T, typename KcList<T>::sNode>
+{
+public:
+    using sNode = typename KcList<T>::sNode;
+
+    explicit KcListIterator(const KcList<T>& list) : m_p_list(&list) {}
+
+    sNode* First() override { return m_p_current = m_p_list->Head(); }
+    void Next() override { m_p_current = KcList<T>::Next(m_p_current); }
+    bool IsDone() const override { return m_p_current == nullptr; }
+    T& Current() override { return m_p_current->m_value; }
+    sNode* Last() override { return m_p_current = m_p_list->Tail(); }
+    void Previous() override { m_p_current = KcList<T>::Previous(m_p_current); }
+
+private:
+    const KcList<T>* m_p_list;
+    sNode* m_p_current = nullptr;
+};
+
+// A list used from its head: the top of the stack is the head node.
+template<class T>
+class KcStack : public KcList<T>
+{
+public:
+    void Push(const T& x) { this->AddHead(x); }
+    void Pop() { this->RemoveHead(); }
+    // Only while the stack is not empty.
+    T& Top() const { return this->Head()->m_value; }
+};

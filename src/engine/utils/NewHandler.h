@@ -1,0 +1,24 @@
+#pragma once
+
+#include <new>
+
+// Keeps an 8,192-byte reserve and, when an allocation fails, gives it up and
+// purges unreferenced resources so that the allocation can be tried again.
+class KcNewHandler
+{
+public:
+    // install: also make the handler the C++ new handler. The reserve is taken
+    // in every case.
+    static void Begin(bool install);
+    static void End();
+    static bool IsSet();
+    // True when it released the reserve, that is when a retry may succeed.
+    static bool Handler();
+
+private:
+    static void OnNewFailure();
+
+    static void* m_p_reserve;
+    static bool m_installed;
+    static std::new_handler m_previous;
+};

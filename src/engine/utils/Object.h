@@ -1,0 +1,107 @@
+#pragma once
+
+#include "engine/utils/Class.h"
+#include "engine/utils/List.h"
+#include "engine/utils/Map.h"
+#include "engine/utils/Message.h"
+#include "engine/utils/Registry.h"
+#include "engine/utils/String.h"
+#include "engine/utils/Value.h"
+
+// The root of every engine and game object: an object id whose top byte names
+// the machine that created it, a name, the typed properties of its class's
+// table and optional untyped user properties.
+class KcObject
+{
+    KM_DECLARE_CLASS_STATICS(KcObject)
+
+    virtual KcClass* DynamicClass() const;
+    virtual unsigned ClassID() const;
+    virtual const char* ClassName() const;
+
+    // One entry of PropertyDescriptions.
+    struct sPropertyInfo
+    {
+        KcString m_name;
+        KeType m_type;
+        unsigned m_flags;
+    };
+
+    typedef KcMap<KcString, KcValue> PropertyValues;
+
+    // Null unless the class supports copying.
+    virtual KcObject* Clone() const;
+    virtual void OnMessage(KcPtr<KmBase> message);
+    // After properties were set from outside: once per single SetProperty,
+    // once at the end of a batch.
+    virtual void OnPropertiesChanged();
+    virtual ~KcObject();
+
+    static KcClass::sPrivatePropertyInfo m_property_map_entries[];
+    static KcClass::sPropertyMap m_property_map;
+
+protected:
+    virtual const KcClass::sPropertyMap* PropertyMap() const;
+
+public:
+    unsigned ID() const { return m_id; }
+    const KcString& Name() const { return m_name; }
+    void SetName(const KcString& name) { m_name = name; }
+
+    bool IsKindOf(unsigned class_id) const;
+    bool IsKindOf(const KcClass* c) const;
+
+    // Straight to OnMessage: no registry, no listeners.
+    void SendMessage(KcPtr<KmBase> message) { OnMessage(message); }
+
+    // "name[i]" sets element i of an array property. A value that cannot
+    // take the property's type, an array without an index and an index
+    // beyond 65,535 are refused; a name that is no property is ignored.
+    void SetProperty(const KcString& name, const KcValue& value);
+    KcValue Property(const KcString& name) const;
+    bool IsProperty(const KcString& name) const;
+    void SetProperties(const PropertyValues& values);
+
+    // Ignored when the name is already a property.
+    void AddUserProperty(const KcString& name, const KcValue& value);
+    void RemoveUserProperty(const KcString& name);
+    const PropertyValues* UserProperties() const { return m_p_user_properties; }
+
+    // Table entries from the object's class down to the root, then the user
+    // properties.
+    KcList<sPropertyInfo> PropertyDescriptions() const;
+    void DumpProperties(KcString& out) const;
+
+protected:
+    // Registers the object, which gives it its id.
+    KcObject();
+    KcObject(const KcObject& other);
+    // Name and user properties; the id and class stay.
+    KcObject& operator=(const KcObject& other);
+
+private:
+    friend class KcRegistry;
+    friend class KcClass;
+
+    typedef KcClass::sPrivatePropertyInfo sEntry;
+
+    static const sEntry* FindProperty(const KcString& name, const KcClass::sPropertyMap& map);
+    static KcValue ReadProperty(const KcObject& object, KeType type, unsigned member_offset);
+    static bool WriteProperty(KcObject& object, const KcValue& value, KeType type, unsigned member_offset,
+                              int index);
+    static KcValue ReadStaticProperty(KeType type, const void* address);
+    static bool WriteStaticProperty(const KcValue& value, KeType type, void* address, int index);
+
+    static KcValue ReadEntry(const KcObject& object, const sEntry& entry);
+    bool WriteEntry(const sEntry& entry, const KcValue& value, int index);
+    void CopyUserProperties(const KcObject& other);
+    void NotifyPropertiesChanged();
+
+    unsigned m_id;
+    KcClass* m_p_class;
+    KcString m_name;
+    PropertyValues* m_p_user_properties;
+};
+
+// True when a live object has the id.
+bool KObjectExists(unsigned id);

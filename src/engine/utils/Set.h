@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/utils/HashTable.h"
+#include "engine/utils/Iterator.h"
+
+// KcSet::sNode; declared outside the set because the set's base needs it.
+template<class T>
+struct KcSetNode
+{
+    KcSetNode(const T& key, unsigned bucket, KcSetNode* next) : m_key(key), m_bucket(bucket), m_p_next(next) {}
+
+    T m_key;
+    unsigned m_bucket;
+    KcSetNode* m_p_next;
+};
+
+// Chained hash set. Unlike the map it doubles when it averages more than two
+// entries per bucket, and halves again (never below its initial count) as it
+// empties.
+template<class T>
+class KcSet : public KcHashTable<T, KcSetNode<T>>
+{
+    using Base = KcHashTable<T, KcSetNode<T>>;
+
+public:
+    using sNode = KcSetNode<T>;
+
+    explicit KcSet(unsigned initial_bucket_count = 17) : Base(initial_bucket_count) {}
+
+    void Add(const T& x)
+    {
+        const unsigned bucket = this->BucketOf(KHashItem(x));
+        if (this->FindNode(x, bucket)) {
+            return;
+        }
+        this->PushNode(x, bucket);
+        if (this->IsOverfull()) {
+            this->Rehash(this->BucketCount() * 2);
+        }
+    }
+
+    bool Contains(const T& x) const { return this->FindNode(x, this->BucketOf(KHashItem(x))) != nullptr; }
+
+    void Remove(const T& x)
+    {
+        sNode* predecessor = nullptr;
+        sNode* node = this->FindNode(x, this->BucketOf(KHashItem(x)), &predecessor);
+        if (node) {
+            RemoveNode(node, predecessor);
+        }
+    }
+
+private:
+    void RemoveNode(sNode* node, sNode* predecessor)
+    {
+        this->UnlinkNode(node, predecessor);
+        const unsigned half = this->BucketCount() / 2;
+        const unsigned target = half > this->InitialBucketCount() ? half : this->InitialBucketCount();
+        if (target < this->BucketCount() && this->Count() < target) {
+            this->Rehash(target);
+        }
+    }
+};
+
+template<class T>
+class KcSetIterator : public KiIterator<const T, KcSetNode<T>>
+{
+public:
+    using sNode = KcSetNode<T>;
+
+    explicit KcSetIterator(const KcSet<T>& set) : m_p_set(&set) {}
+
+    sNode* First() override { return m_p_current = m_p_set->FirstNode(); }
+    void Next() override
+    {
+        if (m_p_current) {
+            m_p_current = m_p_set->NextNode(m_p_current);
+        }
+    }
+    bool IsDone() const override { return m_p_current == nullptr; }
+    const T& Current() override { return m_p_current->m_key; }
+
+private:
+    const KcSet<T>* m_p_set;
+    sNode* m_p_current = nullptr;
+};

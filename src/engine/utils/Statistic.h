@@ -1,0 +1,80 @@
+#pragma once
+
+#include "engine/utils/Array.h"
+
+// A named integer counter in a tree of statistics that the debug screen shows.
+// Statistics are usually static objects; the name is static text, not copied.
+class KcStatistic
+{
+public:
+    KcStatistic(const char* name, KcStatistic* parent);
+    // Virtual although statistics are seldom deleted through a base pointer:
+    // a composite deleted that way must still let go of its children.
+    virtual ~KcStatistic();
+
+    KcStatistic(const KcStatistic&) = delete;
+    KcStatistic& operator=(const KcStatistic&) = delete;
+
+    void SetValue(int value) { m_value = value; }
+    void IncrementValue(int n) { m_value += n; }
+    void DecrementValue(int n) { m_value -= n; }
+    KcStatistic* Parent() const { return m_p_parent; }
+
+    virtual void Add(KcStatistic* child);
+    virtual void Remove(KcStatistic* child);
+    virtual unsigned ChildrenCount() const;
+    virtual KcStatistic* NthChild(unsigned n) const;
+    virtual void Reset();
+    virtual const char* Name() const;
+    virtual int Value();
+
+private:
+    friend class KcStatisticComposite;
+
+    const char* m_p_name;
+    int m_value;
+    KcStatistic* m_p_parent;
+};
+
+// A statistic that groups others; its value is the sum of its children's.
+class KcStatisticComposite : public KcStatistic
+{
+public:
+    KcStatisticComposite(const char* name, KcStatistic* parent);
+    ~KcStatisticComposite() override;
+
+    void Add(KcStatistic* child) override;
+    void Remove(KcStatistic* child) override;
+    unsigned ChildrenCount() const override;
+    KcStatistic* NthChild(unsigned n) const override;
+    void Reset() override;
+    int Value() override;
+
+private:
+    KcCompactArray<KcStatistic*> m_children;
+};
+
+// The five roots of the statistic trees.
+class KcStatisticRegistry
+{
+public:
+    static KcStatisticRegistry& Instance();
+
+    KcStatisticComposite* SystemStatistics();
+    KcStatisticComposite* UserStatistics();
+    KcStatisticComposite* SystemTimer();
+    KcStatisticComposite* UserTimer();
+    KcStatisticComposite* LoadTimer();
+
+    // Once per frame. Frame timers restart only in developer mode, so outside it
+    // they accumulate; loading timers accumulate for the whole run.
+    void ResetAllTimers();
+
+private:
+    KcStatisticRegistry();
+};
+
+// The engine's own counters, children of "System statistics".
+KcStatistic& KStatisticHeapBytes();
+KcStatistic& KStatisticStringAllocCount();
+KcStatistic& KStatisticStringBytes();

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/utils/List.h"
+
+namespace
+{
+template<class T>
+std::vector<T> Forward(const KcList<T>& list)
+{
+    std::vector<T> values;
+    KcListIterator<T> it(list);
+    for (it.First(); !it.IsDone(); it.Next()) {
+        values.push_back(it.Current());
+    }
+    return values;
+}
+
+template<class T>
+std::vector<T> Backward(const KcList<T>& list)
+{
+    std::vector<T> values;
+    KcListIterator<T> it(list);
+    for (it.Last(); !it.IsDone(); it.Previous()) {
+        values.push_back(it.Current());
+    }
+    return values;
+}
+
+KcList<std::string> ListOf(std::initializer_list<const char*> values)
+{
+    KcList<std::string> list;
+    for (const char* v : values) {
+        list.AddTail(v);
+    }
+    return list;
+}
+}  // namespace
+
+TEST(List, AddsAtBothEndsAndWalksBothWays)
+{
+    KcList<std::string> list;
+    list.AddTail("b");
+    list.AddHead("a");
+    list.AddTail("c");
+    EXPECT_EQ(list.Count(), 3u);
+    EXPECT_EQ(Forward(list), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(Backward(list), (std::vector<std::string>{"c", "b", "a"}));
+}
+
+TEST(List, FirstElementAddedEitherWayIsHeadAndTail)
+{
+    KcList<int> at_head;
+    at_head.AddHead(1);
+    KcList<int> at_tail;
+    at_tail.AddTail(1);
+    for (const KcList<int>* list : {&at_head, &at_tail}) {
+        ASSERT_NE(list->Head(), nullptr);
+        EXPECT_EQ(list->Head(), list->Tail());
+        EXPECT_EQ(KcList<int>::Next(list->Head()), nullptr);
+        EXPECT_EQ(KcList<int>::Previous(list->Head()), nullptr);
+    }
+}
+
+TEST(List, RemoveHeadUnlinksAndEmptiesCleanly)
+{
+    KcList<std::string> list = ListOf({"a", "b"});
+    list.RemoveHead();
+    EXPECT_EQ(Forward(list), std::vector<std::string>{"b"});
+    EXPECT_EQ(Backward(list), std::vector<std::string>{"b"});
+    EXPECT_EQ(KcList<std::string>::Previous(list.Head()), nullptr);
+    list.RemoveHead();
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(list.Head(), nullptr);
+    EXPECT_EQ(list.Tail(), nullptr);
+    list.RemoveHead();
+    EXPECT_EQ(list.Count(), 0u);
+    list.AddTail("c");
+    EXPECT_EQ(Backward(list), std::vector<std::string>{"c"});
+}
+
+TEST(List, RemoveAllEmptiesTheList)
+{
+    KcList<std::string> list = ListOf({"a", "b", "c"});
+    list.RemoveAll();
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(list.Head(), nullptr);
+    EXPECT_EQ(list.Tail(), nullptr);
+}
+
+TEST(List, CopiesAreIndependentAndKeepOrder)
+{
+    KcList<std::string> source = ListOf({"a", "b", "c"});
+    KcList<std::string> copy(source);
+    copy.RemoveHead();
+    EXPECT_EQ(Forward(source), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(Forward(copy), (std::vector<std::string>{"b", "c"}));
+
+    KcList<std::string> assigned = ListOf({"x"});
+    assigned = source;
+    EXPECT_EQ(Forward(assigned), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(Backward(assigned), (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_EQ(assigned.Count(), 3u);
+
+    KcList<std::string>& self = assigned;
+    assigned = self;
+    EXPECT_EQ(Forward(assigned), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(List, PositionsMoveAndStopAtTheEnds)
+{
+    KcList<int> list;
+    list.AddTail(1);
+    list.AddTail(2);
+    KcList<int>::sNode* pos = list.Head();
+    EXPECT_EQ(KcList<int>::Value(pos), 1);
+    pos = KcList<int>::Next(pos);
+    EXPECT_EQ(KcList<int>::Value(pos), 2);
+    EXPECT_EQ(KcList<int>::Previous(pos), list.Head());
+    EXPECT_EQ(KcList<int>::Next(pos), nullptr);
+    EXPECT_EQ(KcList<int>::Next(nullptr), nullptr);
+    EXPECT_EQ(KcList<int>::Previous(nullptr), nullptr);
+}
+
+TEST(ListIterator, FirstAndLastReturnTheNodeWhichIsItsValue)
+{
+    KcList<int> list;
+    list.AddTail(5);
+    list.AddTail(6);
+    KcListIterator<int> it(list);
+    KcList<int>::sNode* first = it.First();
+    EXPECT_EQ(first, list.Head());
+    EXPECT_EQ(reinterpret_cast<int*>(first), &it.Current());
+    EXPECT_EQ(it.Last(), list.Tail());
+    it.Current() = 7;
+    EXPECT_EQ(KcList<int>::Value(list.Tail()), 7);
+}
+
+TEST(ListIterator, EmptyListIsDoneAtOnceAndStepsPastTheEndStayDone)
+{
+    KcList<int> list;
+    KcListIterator<int> it(list);
+    EXPECT_EQ(it.First(), nullptr);
+    EXPECT_TRUE(it.IsDone());
+    EXPECT_EQ(it.Last(), nullptr);
+    it.Next();
+    it.Previous();
+    EXPECT_TRUE(it.IsDone());
+
+    list.AddTail(1);
+    it.First();
+    it.Next();
+    it.Next();
+    EXPECT_TRUE(it.IsDone());
+}
+
+TEST(ListIterator, WorksThroughTheAbstractBase)
+{
+    KcList<int> list;
+    list.AddTail(1);
+    list.AddTail(2);
+    KcListIterator<int> concrete(list);
+    KiBidirectionalIterator<int, KcList<int>::sNode>& it = concrete;
+    int sum = 0;
+    for (it.Last(); !it.IsDone(); it.Previous()) {
+        sum = sum * 10 + it.Current();
+    }
+    EXPECT_EQ(sum, 21);
+}
+
+TEST(Stack, PushesAndPopsAtTheHead)
+{
+    KcStack<std::string> stack;
+    stack.Push("bottom");
+    stack.Push("top");
+    EXPECT_EQ(stack.Count(), 2u);
+    EXPECT_EQ(stack.Top(), "top");
+    EXPECT_EQ(KcList<std::string>::Value(stack.Head()), "top");
+    stack.Pop();
+    EXPECT_EQ(stack.Top(), "bottom");
+    stack.Pop();
+    EXPECT_EQ(stack.Count(), 0u);
+    stack.Pop();
+    EXPECT_EQ(stack.Count(), 0u);
+}
+
+TEST(Stack, WalksFromTheTopDown)
+{
+    KcStack<int> stack;
+    for (int v : {1, 2, 3}) {
+        stack.Push(v);
+    }
+    EXPECT_EQ(Forward<int>(stack), (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(Backward<int>(stack), (std::vector<int>{1, 2, 3}));
+}
