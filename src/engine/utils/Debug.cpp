@@ -9,6 +9,7 @@
 
 #include "engine/utils/DebugSettings.h"
 #include "engine/utils/DeveloperMode.h"
+#include "engine/utils/NativeConsole.h"
 
 namespace
 {
@@ -158,8 +159,8 @@ void SendToDestinations(const char* line)
         AppendToLog(line);
     if (trace_state.to_debugger)
         SendToDebugger(line);
-    // NATIVE CONSOLE joins here: KnNativeConsoleWin32::Output(line) while its
-    // window is open.
+    if (KnNativeConsoleWin32::IsOpen())
+        KnNativeConsoleWin32::Output(line);
     // IN-GAME CONSOLE joins here: KcConsole::Print(line) when
     // trace_state.to_console is on and KcConsole::Instance() exists.
 }

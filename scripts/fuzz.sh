@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Fuzzes one target with libFuzzer: ./scripts/fuzz.sh ini_fuzz 600
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+target=${1:?usage: fuzz.sh <target> [seconds]}
+seconds=${2:-600}
+build=$root/build-fuzz
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+      -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+      -DTARN_SANITIZE=ON -DTARN_TESTS=OFF -DTARN_BENCH=OFF -DTARN_FUZZ=OFF >/dev/null
+cmake --build "$build" --target tarn
+mkdir -p "$root/fuzz/corpus/$target"
+clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$root/src" \
+        "$root/fuzz/$target.cpp" -L"$build/bin" -ltarn -Wl,-rpath,"$build/bin" \
+        -o "$build/$target"
+"$build/$target" -max_total_time="$seconds" "$root/fuzz/corpus/$target"

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/utils/List.h"
+#include "engine/utils/String.h"
+
+class kiDiskFileImpl;
+
+// Files and directories named as on Windows: '\' and '/' both separate, and
+// where an exact name is missing, each component of a path is matched
+// regardless of letter case, so content made on any system loads. '*' and '?'
+// match in the last component only, regardless of case. Searches report their
+// results sorted by byte value, so they come in the same order on every
+// machine. Relative names are taken against the current directory.
+class KnFileSystemWin32
+{
+public:
+    // A file, a directory, or, with wildcards, any entry that matches.
+    static bool Exists(const KcString& path);
+    // The file's last write time in seconds since 1970 by the four-year leap
+    // rule; 0 when it is no readable file.
+    static unsigned FileTime(const KcString& path);
+    // Replaces an existing target, as the C library's rename does here.
+    static bool RenameFile(const KcString& from, const KcString& to);
+    static bool DeleteFile(const KcString& path);
+    // Empty when the directory cannot be read.
+    static KcString CurrentDirectory();
+    static bool SetCurrentDirectory(const KcString& path);
+    static bool CreateDirectory(const KcString& path);
+    // Only an empty directory.
+    static bool DeleteDirectory(const KcString& path);
+    // The files (not directories) that match, each behind the pattern's own
+    // directory part; recursion adds the matches of every subdirectory after
+    // those of its parent.
+    static KcList<KcString> FindFiles(const KcString& pattern, bool recursive);
+    // The directories that match, each as a full name: the current directory,
+    // a backslash and the pattern's directory part, unless that part is
+    // absolute.
+    static KcList<KcString> FindDirectories(const KcString& pattern, bool recursive);
+    // The files of the current directory.
+    static KcList<KcString> DirectoryContents();
+    // There are no drive letters here, so no CD drives either.
+    static KcList<KcString> FindCDDrives();
+    // A new, closed native disk file; its owner deletes it.
+    static kiDiskFileImpl* CreateDiskFileObject();
+
+    // The name the file system knows for a Windows-style path: separators
+    // become '/' and each missing component takes the spelling of the first
+    // entry, in byte order, that matches it regardless of case. A component
+    // that matches nothing is kept as given, so names still to be created
+    // resolve too.
+    static KcString NativePath(const KcString& path);
+};

@@ -1,0 +1,186 @@
+#include "engine/utils/NativeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const unsigned read_mode = 0x1;
+const unsigned write_mode = 0x2;
+const unsigned keep_existing = 0x4;
+const unsigned write_through = 0x10;
+const unsigned random_access = 0x20;
+
+class NativeFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_folder.Path().empty());
+        m_folder.Enter();
+    }
+
+    std::string Content(const fs::path& relative) const
+    {
+        std::ifstream in(m_folder.Path() / relative, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string ReadAll(unsigned bytes)
+    {
+        std::string text(bytes, '\0');
+        text.resize(m_file.Read(text.data(), bytes));
+        return text;
+    }
+
+    unsigned WriteText(const std::string& text)
+    {
+        return m_file.Write(text.data(), static_cast<unsigned>(text.size()));
+    }
+
+    static unsigned OpenDescriptors()
+    {
+        unsigned count = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+            ++count;
+        return count;
+    }
+
+    KcTempFolder m_folder;
+    KnDiskFileWin32 m_file;
+};
+
+TEST_F(NativeFileTest, WritesThenReadsBackWithSeekAndSize)
+{
+    ASSERT_TRUE(m_file.Open("out.bin", write_mode));
+    EXPECT_EQ(WriteText("hello world"), 11u);
+    EXPECT_EQ(m_file.Size(), 11u);
+    EXPECT_EQ(m_file.Seek(6), 6u);
+    EXPECT_EQ(WriteText("WORLD"), 5u);
+    EXPECT_TRUE(m_file.Close());
+    EXPECT_EQ(Content("out.bin"), "hello WORLD");
+
+    ASSERT_TRUE(m_file.Open("out.bin", read_mode));
+    EXPECT_EQ(m_file.Size(), 11u);
+    EXPECT_EQ(ReadAll(5), "hello");
+    EXPECT_EQ(m_file.Seek(6), 6u);
+    // Asking past the end gives what there is.
+    EXPECT_EQ(ReadAll(100), "WORLD");
+    EXPECT_EQ(ReadAll(1), "");
+    // Nothing can be written through a file opened for reading.
+    EXPECT_EQ(WriteText("x"), 0u);
+    EXPECT_TRUE(m_file.Close());
+}
+
+struct sModeCase
+{
+    const char* what;
+    unsigned flags;
+    bool opens;
+    const char* content_after;  // after writing "AB" when opened
+};
+
+TEST_F(NativeFileTest, ModeBitsChooseAccessAndWhatHappensToAnExistingFile)
+{
+    const sModeCase cases[] = {
+        {"write empties", write_mode, true, "AB"},
+        {"write keeping", write_mode | keep_existing, true, "ABcdef"},
+        {"write through", write_mode | write_through, true, "AB"},
+        {"random access", write_mode | random_access, true, "AB"},
+        {"read wins over write", read_mode | write_mode, true, "abcdef"},
+        {"no access", 0, false, "abcdef"},
+        {"keeping alone", keep_existing, false, "abcdef"},
+        {"hints alone", write_through | random_access, false, "abcdef"},
+    };
+    for (const sModeCase& c : cases)
+    {
+        m_folder.Write("data.bin", "abcdef");
+        EXPECT_EQ(m_file.Open("data.bin", c.flags), c.opens) << c.what;
+        WriteText("AB");
+        m_file.Close();
+        EXPECT_EQ(Content("data.bin"), c.content_after) << c.what;
+    }
+}
+
+TEST_F(NativeFileTest, WritingCreatesAMissingFileAndReadingDoesNot)
+{
+    EXPECT_FALSE(m_file.Open("missing.bin", read_mode));
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "missing.bin"));
+    ASSERT_TRUE(m_file.Open("created.bin", write_mode | keep_existing));
+    EXPECT_EQ(m_file.Size(), 0u);
+    EXPECT_TRUE(m_file.Close());
+    EXPECT_TRUE(fs::exists(m_folder.Path() / "created.bin"));
+    EXPECT_FALSE(m_file.Open("no\\such\\folder.bin", write_mode));
+    EXPECT_FALSE(m_file.Open("", write_mode));
+}
+
+TEST_F(NativeFileTest, DirectoriesDoNotOpen)
+{
+    m_folder.MakeFolder("Folder");
+    EXPECT_FALSE(m_file.Open("folder", read_mode));
+    EXPECT_FALSE(m_file.Open("folder", write_mode));
+    EXPECT_FALSE(m_file.Close());
+}
+
+TEST_F(NativeFileTest, NamesResolveAsTheFileSystemResolvesThem)
+{
+    m_folder.Write("Data/Ships.INI", "[Class]");
+    ASSERT_TRUE(m_file.Open("data\\ships.ini", read_mode));
+    EXPECT_EQ(ReadAll(7), "[Class]");
+    EXPECT_TRUE(m_file.Close());
+
+    ASSERT_TRUE(m_file.Open("DATA\\New.ini", write_mode));
+    EXPECT_TRUE(m_file.Close());
+    EXPECT_TRUE(fs::exists(m_folder.Path() / "Data/New.ini"));
+}
+
+TEST_F(NativeFileTest, ClosedFileDoesNothing)
+{
+    char buffer[4] = {};
+    EXPECT_FALSE(m_file.Close());
+    EXPECT_EQ(m_file.Read(buffer, 4), 0u);
+    EXPECT_EQ(m_file.Write(buffer, 4), 0u);
+    EXPECT_EQ(m_file.Seek(2), 0u);
+    EXPECT_EQ(m_file.Size(), 0u);
+
+    m_folder.Write("data.bin", "abcd");
+    ASSERT_TRUE(m_file.Open("data.bin", read_mode));
+    EXPECT_TRUE(m_file.Close());
+    EXPECT_FALSE(m_file.Close());
+    EXPECT_EQ(m_file.Read(buffer, 4), 0u);
+}
+
+TEST_F(NativeFileTest, OpeningAnOpenFileFailsAndKeepsTheFirst)
+{
+    m_folder.Write("first.bin", "first");
+    m_folder.Write("second.bin", "second");
+    ASSERT_TRUE(m_file.Open("first.bin", read_mode));
+    unsigned descriptors = OpenDescriptors();
+    EXPECT_FALSE(m_file.Open("second.bin", read_mode));
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(ReadAll(5), "first");
+}
+
+TEST_F(NativeFileTest, DeletingAnOpenFileClosesIt)
+{
+    unsigned descriptors = OpenDescriptors();
+    auto file = std::make_unique<KnDiskFileWin32>();
+    ASSERT_TRUE(file->Open("out.bin", write_mode));
+    EXPECT_EQ(OpenDescriptors(), descriptors + 1);
+    file->Write("abc", 3);
+    file.reset();
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(Content("out.bin"), "abc");
+}
+}  // namespace
