@@ -8,6 +8,7 @@
 #include "engine/resources/MemoryFile.h"
 #include "engine/resources/TextFile.h"
 #include "engine/utils/NativeFileSystem.h"
+#include "engine/utils/Statistic.h"
 
 namespace
 {
@@ -134,6 +135,12 @@ const KcINIFile::Values& EmptyValues()
     return empty;
 }
 
+KcStatisticTimer& LoadingTimer()
+{
+    static KcStatisticTimer timer("INI File load", KcStatisticRegistry::Instance().LoadTimer());
+    return timer;
+}
+
 }  // namespace
 
 KcINIFile::KcINIFile() : m_sections(17) {}
@@ -145,6 +152,7 @@ KcINIFile::KcINIFile(KiFile* file) : KcINIFile()
 
 bool KcINIFile::Load(KiFile* file)
 {
+    LoadingTimer().Start();
     KcTextFile text(file);
     // Nodes of the section map never move when it grows, so the current
     // section's table may be held across insertions.
@@ -161,6 +169,7 @@ bool KcINIFile::Load(KiFile* file)
             StoreLine(*current, key, value, index);
         }
     }
+    LoadingTimer().Stop();
     return true;
 }
 

@@ -10,7 +10,9 @@
 #include "engine/utils/Value.h"
 
 class KcExtension;
+class KcINIFile;
 class KcObject;
+class KcStatisticTimer;
 
 // The record of one class registered by name: its id, base, factory,
 // property table, derived classes, filed instances and owning extension.
@@ -55,6 +57,7 @@ public:
     };
 
     KcClass();
+    ~KcClass();
     KcClass(const KcClass&) = delete;
     KcClass& operator=(const KcClass&) = delete;
 
@@ -74,6 +77,8 @@ public:
     // Every instance receives the message, with the derived classes'
     // instances after them when asked.
     void BroadcastMessage(KcPtr<KmBase> message, bool include_derived);
+    // Under "User timer", named after the class; made on first use.
+    KcStatisticTimer& Timer();
 
     // Null for an abstract class.
     KcObject* CreateInstance() const { return m_factory ? m_factory() : nullptr; }
@@ -93,8 +98,19 @@ public:
     const KcString& PropertyName(unsigned index) const;
     bool IsPropertyStatic(unsigned index) const;
 
+    // From the engine configuration: every table of the class, its own and
+    // its bases', sets its static writable entries from the keys of the
+    // section named after the table; then every filed instance hears of it.
+    void LoadConfiguration();
+    // Back into the engine configuration: the section of every table is made
+    // anew from the table's static entries.
+    void SaveConfiguration() const;
+
 private:
     friend class KcRegistry;
+
+    static void LoadTable(const KcINIFile& config, const sPropertyMap& table);
+    void NotifyInstances() const;
 
     const sPrivatePropertyInfo* FindStaticProperty(const KcString& name) const;
     void CollectInstanceIDs(KcCompactArray<unsigned>& ids, bool include_derived) const;
@@ -107,6 +123,10 @@ private:
     KcExtension* m_p_extension;
     KcCompactArray<KcClass*> m_derived;
     KcMap<unsigned, KcObject*> m_instances;
+    KcStatisticTimer* m_p_timer;
+    // The text the timer's name points at, kept alive when a later
+    // registration of the class replaces the name.
+    KcString m_timer_name;
     const sPropertyMap* m_p_property_map;
 };
 

@@ -360,9 +360,11 @@ void KTrace(unsigned level, const char* format, ...)
     va_end(args);
 }
 
-void KDebugSetSettingsProvider(KDebugSettingsProvider provider)
+KDebugSettingsProvider KDebugSetSettingsProvider(KDebugSettingsProvider provider)
 {
+    const KDebugSettingsProvider previous = settings_provider;
     settings_provider = provider ? provider : DefaultSettings;
+    return previous;
 }
 
 void KDebugResetTrace()

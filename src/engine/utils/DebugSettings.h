@@ -25,7 +25,8 @@ using KDebugSettingsProvider = KcDebugSettings (*)();
 
 // The configuration layer installs its reader of the "Debug" section here;
 // null restores the defaults. Consulted once, by the first routed line.
-void KDebugSetSettingsProvider(KDebugSettingsProvider provider);
+// Returns the provider it replaces, so a test can put it back.
+KDebugSettingsProvider KDebugSetSettingsProvider(KDebugSettingsProvider provider);
 
 // For tests only: makes the next routed line run the set-up and banner again,
 // with the trace level back at 5, every destination off and the debugger

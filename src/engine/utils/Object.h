@@ -8,6 +8,8 @@
 #include "engine/utils/String.h"
 #include "engine/utils/Value.h"
 
+class KcINIFile;
+
 // The root of every engine and game object: an object id whose top byte names
 // the machine that created it, a name, the typed properties of its class's
 // table and optional untyped user properties.
@@ -72,6 +74,17 @@ public:
     KcList<sPropertyInfo> PropertyDescriptions() const;
     void DumpProperties(KcString& out) const;
 
+    // Sets the writable per-object properties whose names are keys of the
+    // section, then calls OnPropertiesChanged once. Nothing happens when the
+    // section is missing.
+    void ReadProperties(const KcINIFile& ini, const KcString& section);
+    // Changes the writable integer and float properties named by the
+    // section's keys by "*n", "/n", "+n" or "-n" (division by 0 skipped),
+    // and sets booleans by "1" or "0"; RemoveModifiers undoes the same
+    // section. Neither calls OnPropertiesChanged.
+    void ReadModifiers(const KcINIFile& ini, const KcString& section);
+    void RemoveModifiers(const KcINIFile& ini, const KcString& section);
+
 protected:
     // Registers the object, which gives it its id.
     KcObject();
@@ -93,6 +106,12 @@ private:
     static bool WriteStaticProperty(const KcValue& value, KeType type, void* address, int index);
 
     static KcValue ReadEntry(const KcObject& object, const sEntry& entry);
+    // What the texts of the INI key named after the entry hold: one value
+    // for a plain property, one per element of an array. The object is not
+    // used for a static entry.
+    static void WriteINIEntry(KcObject* object, const KcINIFile& ini, const KcString& section,
+                              const sEntry& entry, const KcArray<KcString>& texts);
+    void ApplyModifiers(const KcINIFile& ini, const KcString& section, bool remove);
     bool WriteEntry(const sEntry& entry, const KcValue& value, int index);
     void CopyUserProperties(const KcObject& other);
     void NotifyPropertiesChanged();

@@ -1,6 +1,7 @@
 #include "engine/utils/Registry.h"
 
 #include "engine/net/NetworkDevice.h"
+#include "engine/utils/Config.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/Extension.h"
 #include "engine/utils/Object.h"
@@ -228,8 +229,9 @@ bool KcRegistry::LoadExtension(const KcString& name)
     }
     extension->AddReference();
     m_extensions[name] = extension;
-    // The attached classes read their static properties from the engine
-    // configuration here, once the configuration layer exists.
+    for (KcCompactArrayIterator<KcClass*> it = extension->Classes(); !it.IsDone(); it.Next()) {
+        it.Current()->LoadConfiguration();
+    }
     m_p_loading_extension = nullptr;
     return true;
 }
@@ -299,6 +301,32 @@ void KcRegistry::MessageListenerRemove(MessageListener listener)
 {
     if (m_listeners.Count() > 0 && m_listeners.Top().m_listener == listener) {
         m_listeners.Pop();
+    }
+}
+
+// The names are taken first: configuring a class may reach code that changes
+// the configuration.
+void KcRegistry::LoadSystemConfiguration()
+{
+    const KcINIFile::SectionTable& sections = KcConfig::Instance().Sections();
+    KcArray<KcString> names(sections.Count());
+    for (auto* node = sections.FirstNode(); node; node = sections.NextNode(node)) {
+        names.Add(node->m_key);
+    }
+    for (unsigned i = 0; i < names.Count(); ++i) {
+        KcClass* c = nullptr;
+        if (m_classes_by_name.Find(names[i], c)) {
+            c->LoadConfiguration();
+        }
+    }
+}
+
+void KcRegistry::SaveSystemConfiguration() const
+{
+    for (unsigned id = 1; id < class_table_size; ++id) {
+        if (m_classes[id].m_id != 0) {
+            m_classes[id].SaveConfiguration();
+        }
     }
 }
 

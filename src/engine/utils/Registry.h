@@ -99,6 +99,13 @@ public:
 
     void SetUniqueMachineID(unsigned char machine) { m_machine = machine; }
 
+    // Configures every registered class that has a section in the engine
+    // configuration, in section order.
+    void LoadSystemConfiguration();
+    // Copies the static properties of every registered class back into the
+    // engine configuration, in class-id order.
+    void SaveSystemConfiguration() const;
+
 private:
     struct sListener
     {

@@ -1,6 +1,7 @@
 #include "engine/utils/Statistic.h"
 
 #include "engine/utils/DeveloperMode.h"
+#include "engine/utils/NativeTime.h"
 
 namespace {
 
@@ -120,6 +121,54 @@ int KcStatisticComposite::Value()
         sum += m_children[i]->Value();
     }
     return sum;
+}
+
+KcStatisticTimer::KcStatisticTimer(const char* name, KcStatistic* parent)
+    : KcStatistic(name, parent), m_start(0),
+      m_scale(parent == KcStatisticRegistry::Instance().LoadTimer() ? 1000.0 : 1000000.0)
+{
+}
+
+void KcStatisticTimer::Start()
+{
+    m_start = KnTimeWin32::SystemCycles();
+}
+
+void KcStatisticTimer::Stop()
+{
+    if (m_start != 0) {
+        Accumulate(KnTimeWin32::SystemCycles());
+        m_start = 0;
+    }
+}
+
+int KcStatisticTimer::Value()
+{
+    if (m_start != 0) {
+        const unsigned now = KnTimeWin32::SystemCycles();
+        Accumulate(now);
+        m_start = now;
+    }
+    return KcStatistic::Value();
+}
+
+void KcStatisticTimer::Reset()
+{
+    KcStatistic::Reset();
+    m_start = 0;
+}
+
+// The 32-bit difference survives the counter wrapping. A span shorter than
+// the cost of reading the clock counts as nothing rather than wrapping round
+// to seconds. The total wraps as a 32-bit counter would: frame timers outside
+// developer mode are never reset.
+void KcStatisticTimer::Accumulate(unsigned now)
+{
+    const unsigned span = now - m_start;
+    const unsigned cost = KnTimeWin32::SystemCyclesCost();
+    const unsigned elapsed = span > cost ? span - cost : 0;
+    const int units = static_cast<int>(elapsed * KnTimeWin32::SecondsPerCycle() * m_scale);
+    SetValue(static_cast<int>(static_cast<unsigned>(KcStatistic::Value()) + static_cast<unsigned>(units)));
 }
 
 KcStatisticRegistry::KcStatisticRegistry()

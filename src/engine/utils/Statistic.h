@@ -54,6 +54,33 @@ private:
     KcCompactArray<KcStatistic*> m_children;
 };
 
+// A statistic that adds up the time spent between Start and Stop on the cycle
+// clock: milliseconds under the "Loading timer" root, microseconds elsewhere.
+// Start and Stop only read the clock and do arithmetic, so a timer can wrap
+// code on the frame path.
+class KcStatisticTimer : public KcStatistic
+{
+public:
+    KcStatisticTimer(const char* name, KcStatistic* parent);
+
+    void Start();
+    // Does nothing unless the timer runs: a timer reset while running must
+    // not add the whole counter when its Stop comes.
+    void Stop();
+
+    // A running timer first adds the time so far and keeps running.
+    int Value() override;
+    // Also stops a running timer.
+    void Reset() override;
+
+private:
+    // Adds the time from start to now.
+    void Accumulate(unsigned now);
+
+    unsigned m_start;  // low word of the cycle counter at Start; 0 while stopped
+    double m_scale;    // units per second
+};
+
 // The five roots of the statistic trees.
 class KcStatisticRegistry
 {

@@ -110,7 +110,7 @@ protected:
         m_log = m_folder / "trace.log";
         m_settings.log_file = m_log.c_str();
         s_p_settings = &m_settings;
-        KDebugSetSettingsProvider(ProvideSettings);
+        m_previous_provider = KDebugSetSettingsProvider(ProvideSettings);
         KDebugResetTrace();
     }
 
@@ -118,7 +118,7 @@ protected:
     {
         if (!m_previous_folder.empty())
             fs::current_path(m_previous_folder);
-        KDebugSetSettingsProvider(nullptr);
+        KDebugSetSettingsProvider(m_previous_provider);
         KDebugResetTrace();
         RestoreDeveloperMode();
         fs::remove_all(m_folder);
@@ -145,6 +145,7 @@ protected:
     static KcDebugSettings* s_p_settings;
 
     KcDebugSettings m_settings;
+    KDebugSettingsProvider m_previous_provider = nullptr;
     fs::path m_folder;
     fs::path m_log;
 

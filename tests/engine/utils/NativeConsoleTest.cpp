@@ -246,7 +246,7 @@ TEST_F(NativeConsoleTest, TraceLinesReachTheConsoleWhileItIsOpen)
 {
     // The default settings switch developer mode off; it is put back after.
     bool developer_mode = KcDeveloperMode::IsEnabled();
-    KDebugSetSettingsProvider(nullptr);
+    const KDebugSettingsProvider previous = KDebugSetSettingsProvider(nullptr);
     KDebugResetTrace();
     KTrace(0, "to the console %d\n", 42);
     std::string screen = Screen();
@@ -257,6 +257,7 @@ TEST_F(NativeConsoleTest, TraceLinesReachTheConsoleWhileItIsOpen)
     KTrace(0, "nowhere\n");
     EXPECT_EQ(Screen(), "");
     KDebugResetTrace();
+    KDebugSetSettingsProvider(previous);
     KcDeveloperMode::Enable(developer_mode);
 }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/utils/DeveloperMode.h"
+#include "engine/utils/NativeTime.h"
 #include "engine/utils/Statistic.h"
+#include "support/TestClock.h"
 
 namespace
 {
@@ -193,4 +197,204 @@ TEST(StatisticRegistry, ResetAllTimersOnlyInDeveloperModeAndNeverTheLoadingTimer
     EXPECT_EQ(system_timer.Value(), 0);
     EXPECT_EQ(user_timer.Value(), 0);
     EXPECT_EQ(load_timer.Value(), 3);
+}
+
+// ---- timers ----------------------------------------------------------------
+
+namespace
+{
+const std::uint64_t nanoseconds_per_microsecond = 1000;
+
+struct sTimerScaleCase
+{
+    const char* root;
+    KcStatisticComposite* (KcStatisticRegistry::*parent)();
+    int expected;  // after 1.5 ms
+};
+
+class StatisticTimerTest : public ::testing::Test
+{
+protected:
+    KcTestClock m_clock;
+};
+}  // namespace
+
+TEST_F(StatisticTimerTest, CountsMicrosecondsExceptUnderTheLoadingTimer)
+{
+    const sTimerScaleCase cases[] = {
+        {"User timer", &KcStatisticRegistry::UserTimer, 1500},
+        {"System timer", &KcStatisticRegistry::SystemTimer, 1500},
+        {"Loading timer", &KcStatisticRegistry::LoadTimer, 1},
+    };
+    for (const sTimerScaleCase& c : cases) {
+        KcStatisticTimer timer("timer", (KcStatisticRegistry::Instance().*c.parent)());
+        EXPECT_EQ(timer.Value(), 0) << c.root;
+        timer.Start();
+        m_clock.AdvanceNanoseconds(1500 * nanoseconds_per_microsecond);
+        timer.Stop();
+        EXPECT_EQ(timer.Value(), c.expected) << c.root;
+    }
+}
+
+// Only a timer directly under the "Loading timer" root counts milliseconds.
+TEST_F(StatisticTimerTest, BelowAnotherGroupCountsMicroseconds)
+{
+    KcStatisticComposite group("loading group", KcStatisticRegistry::Instance().LoadTimer());
+    KcStatisticTimer timer("timer", &group);
+    timer.Start();
+    m_clock.Advance(2);
+    timer.Stop();
+    EXPECT_EQ(timer.Value(), 2000);
+}
+
+TEST_F(StatisticTimerTest, AccumulatesOverRunsAndTruncatesEachRun)
+{
+    KcStatisticTimer timer("timer", nullptr);
+    for (int run = 0; run < 3; ++run) {
+        timer.Start();
+        m_clock.AdvanceNanoseconds(2999);
+        timer.Stop();
+        m_clock.Advance(5);  // not running
+    }
+    EXPECT_EQ(timer.Value(), 6);
+}
+
+TEST_F(StatisticTimerTest, ValueOfARunningTimerIncludesTheTimeSoFarAndKeepsRunning)
+{
+    KcStatisticTimer timer("timer", KcStatisticRegistry::Instance().UserTimer());
+    timer.Start();
+    m_clock.Advance(1);
+    EXPECT_EQ(timer.Value(), 1000);
+    m_clock.Advance(2);
+    EXPECT_EQ(timer.Value(), 3000);
+    m_clock.Advance(4);
+    timer.Stop();
+    EXPECT_EQ(timer.Value(), 7000);
+    m_clock.Advance(8);
+    EXPECT_EQ(timer.Value(), 7000);
+}
+
+// Frame timers are reset while they may be running; the Stop that follows
+// must not add the counter's whole low word.
+TEST_F(StatisticTimerTest, ResetStopsARunningTimerAndALaterStopAddsNothing)
+{
+    KcStatisticTimer timer("timer", nullptr);
+    timer.Start();
+    m_clock.Advance(3);
+    timer.Reset();
+    EXPECT_EQ(timer.Value(), 0);
+    m_clock.Advance(3);
+    timer.Stop();
+    EXPECT_EQ(timer.Value(), 0);
+
+    KcStatisticTimer never_started("never started", nullptr);
+    never_started.Stop();
+    EXPECT_EQ(never_started.Value(), 0);
+}
+
+TEST_F(StatisticTimerTest, SurvivesTheCounterWrapping)
+{
+    KcTestClock near_wrap((std::uint64_t{1} << 32) - 500 * nanoseconds_per_microsecond);
+    KcStatisticTimer timer("timer", nullptr);
+    timer.Start();
+    near_wrap.Advance(1);
+    timer.Stop();
+    EXPECT_EQ(timer.Value(), 1000);
+}
+
+// Outside developer mode frame timers are never reset; the total wraps as a
+// 32-bit counter would instead of overflowing.
+TEST_F(StatisticTimerTest, TotalWrapsAtThirtyTwoBits)
+{
+    KcStatisticTimer timer("timer", nullptr);
+    timer.SetValue(INT_MAX);
+    timer.Start();
+    m_clock.AdvanceNanoseconds(2 * nanoseconds_per_microsecond);
+    timer.Stop();
+    EXPECT_EQ(timer.Value(), INT_MIN + 1);
+}
+
+namespace
+{
+// A counter that moves by a set step on every reading, so that measuring the
+// cost of a reading finds that step.
+std::uint64_t stepping_counter = 1000000000;
+std::uint64_t counter_step = 0;
+
+std::uint64_t ReadSteppingCounter()
+{
+    stepping_counter += counter_step;
+    return stepping_counter;
+}
+
+// Gives the time layer back to the real clock.
+class SteppingCounter
+{
+public:
+    explicit SteppingCounter(std::uint64_t cost)
+    {
+        counter_step = cost;
+        KnTimeWin32::SetCounterSource(ReadSteppingCounter);
+        counter_step = 0;
+    }
+    ~SteppingCounter() { KnTimeWin32::SetCounterSource(nullptr); }
+    SteppingCounter(const SteppingCounter&) = delete;
+    SteppingCounter& operator=(const SteppingCounter&) = delete;
+};
+}  // namespace
+
+TEST(StatisticTimerCost, TheCostOfAReadingIsSubtractedAndNeverWrapsRound)
+{
+    SteppingCounter counter(700);
+    ASSERT_EQ(KnTimeWin32::SystemCyclesCost(), 700u);
+    KcStatisticTimer timer("timer", nullptr);
+
+    timer.Start();
+    stepping_counter += 5000 * nanoseconds_per_microsecond + 700;
+    timer.Stop();
+    EXPECT_EQ(timer.Value(), 5000);
+
+    // Less time than one reading costs.
+    timer.Start();
+    stepping_counter += 300;
+    timer.Stop();
+    EXPECT_EQ(timer.Value(), 5000);
+}
+
+TEST_F(StatisticTimerTest, TheFiveRootsHoldTimersAndResetAllTimersZeroesTheFrameTimers)
+{
+    DeveloperModeGuard guard;
+    KcStatisticRegistry& registry = KcStatisticRegistry::Instance();
+    KcStatisticComposite group("frame group", registry.SystemTimer());
+    KcStatisticTimer first("first", &group);
+    KcStatisticTimer second("second", &group);
+    KcStatisticTimer user("user", registry.UserTimer());
+    KcStatisticTimer loading("loading", registry.LoadTimer());
+    auto time_all = [&] {
+        for (KcStatisticTimer* timer : {&first, &second, &user, &loading}) {
+            timer->Start();
+        }
+        m_clock.Advance(4);
+        for (KcStatisticTimer* timer : {&first, &second, &user, &loading}) {
+            timer->Stop();
+        }
+    };
+
+    time_all();
+    EXPECT_EQ(group.Value(), 8000);
+    KcDeveloperMode::Enable(false);
+    registry.ResetAllTimers();
+    EXPECT_EQ(group.Value(), 8000);
+
+    KcDeveloperMode::Enable(true);
+    registry.ResetAllTimers();
+    EXPECT_EQ(first.Value(), 0);
+    EXPECT_EQ(second.Value(), 0);
+    EXPECT_EQ(user.Value(), 0);
+    EXPECT_EQ(loading.Value(), 4);
+
+    // A reset timer counts again from its next Start.
+    time_all();
+    EXPECT_EQ(group.Value(), 8000);
+    EXPECT_EQ(loading.Value(), 8);
 }
