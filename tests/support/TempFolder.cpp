@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -39,4 +40,10 @@ void KcTempFolder::Write(const fs::path& relative, const std::string& content) c
 void KcTempFolder::MakeFolder(const fs::path& relative) const
 {
     fs::create_directories(m_path / relative);
+}
+
+std::string KcTempFolder::ReadBytes(const std::string& relative) const
+{
+    std::ifstream in(m_path / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

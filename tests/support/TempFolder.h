@@ -16,9 +16,13 @@ public:
 
     void Enter();
     const std::filesystem::path& Path() const { return m_path; }
+    std::string Path(const std::string& relative) const { return (m_path / relative).string(); }
+    bool Exists(const std::string& relative) const { return std::filesystem::exists(m_path / relative); }
 
     // Creates the file (and its folders) with the given content.
     void Write(const std::filesystem::path& relative, const std::string& content = "") const;
+    void WriteBytes(const std::string& relative, const std::string& bytes) const { Write(relative, bytes); }
+    std::string ReadBytes(const std::string& relative) const;
     // Creates the folder and its parents.
     void MakeFolder(const std::filesystem::path& relative) const;
 
