@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/utils/GUID.h"
 #include "engine/utils/Object.h"
 
 // The network device, created by class name from a plug-in. The registry
@@ -14,6 +15,11 @@ public:
 
     ~KiNetworkDevice() override;
 
+    // The application's identifier, which the implementation reads when it
+    // looks for or hosts sessions.
+    void SetApplicationGUID(const KcGUID& guid) { m_application_guid = guid; }
+    const KcGUID& ApplicationGUID() const { return m_application_guid; }
+
     virtual bool IsServerSession() const = 0;
     virtual bool IsClientSession() const = 0;
     // To the object with that id on the machine whose number is player.
@@ -24,4 +30,7 @@ public:
 protected:
     // A new device becomes the instance.
     KiNetworkDevice();
+
+private:
+    KcGUID m_application_guid;
 };

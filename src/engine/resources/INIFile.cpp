@@ -7,6 +7,7 @@
 #include "engine/resources/DiskFile.h"
 #include "engine/resources/MemoryFile.h"
 #include "engine/resources/TextFile.h"
+#include "engine/utils/Archive.h"
 #include "engine/utils/NativeFileSystem.h"
 #include "engine/utils/Statistic.h"
 
@@ -268,7 +269,9 @@ bool KcINIFile::Save(const KcString& filename) const
     if (!content.Open(nullptr, KiFile::mode_write, 0, false)) {
         return false;
     }
-    Save(&content);
+    if (!Save(&content)) {
+        return false;
+    }
     // The old file is replaced only once the new content is whole on disk.
     const KcString temporary = filename + ".tmp";
     if (WriteDiskFile(temporary, content) && KnFileSystemWin32::RenameFile(temporary, filename)) {
@@ -278,9 +281,14 @@ bool KcINIFile::Save(const KcString& filename) const
     return false;
 }
 
+void KcINIFile::Serialise(KcArchive& archive)
+{
+    m_sections.Serialise(archive);
+}
+
 // Lines are built whole rather than formatted, which would cut values longer
 // than the text layer's formatting limit.
-void KcINIFile::WriteKey(KcTextFile& text, const KcString& key, const Values& values)
+bool KcINIFile::WriteKey(KcTextFile& text, const KcString& key, const Values& values)
 {
     const unsigned count = values.Count();
     for (unsigned i = 0; i < count; ++i) {
@@ -290,8 +298,11 @@ void KcINIFile::WriteKey(KcTextFile& text, const KcString& key, const Values& va
         }
         const KcString& value = values[i];
         line += value.Contains(' ') ? " = \"" + value + "\"\n" : " = " + value + "\n";
-        text.WriteString(line);
+        if (!text.WriteString(line)) {
+            return false;
+        }
     }
+    return true;
 }
 
 const KcINIFile::KeyTable* KcINIFile::FindSection(const KcString& section) const

@@ -6,6 +6,7 @@
 #include "engine/utils/String.h"
 #include "engine/utils/Vector.h"
 
+class KcArchive;
 class KiFile;
 class KcTextFile;
 
@@ -26,16 +27,25 @@ public:
 
     KcINIFile();
     explicit KcINIFile(KiFile* file);
+    virtual ~KcINIFile() = default;
+    KcINIFile(const KcINIFile&) = default;
+    KcINIFile& operator=(const KcINIFile&) = default;
 
     // Merges the file's lines into the table. A read error ends the load with
     // the lines read so far kept; always true.
     bool Load(KiFile* file);
-    // Writes the whole table, every line ending CR LF; always true.
-    bool Save(KiFile* file) const;
-    // Replaces the disk file filename with the table: it is written to a
-    // temporary file beside it first, which then takes its name, so that a
-    // failed write leaves the previous file whole. False when any step failed.
+    // Writes the whole table, every line ending CR LF; always true. Files
+    // with a layout of their own (the engine configuration) replace it.
+    virtual bool Save(KiFile* file) const;
+    // Replaces the disk file filename with what Save(KiFile*) writes: it is
+    // written to a temporary file beside it first, which then takes its name,
+    // so that a failed write leaves the previous file whole. False when any
+    // step failed.
     bool Save(const KcString& filename) const;
+    // The section map in the map's archive form, each section's key map
+    // and each key's value array in theirs. Loading replaces the table and
+    // keeps the stored bucket counts.
+    void Serialise(KcArchive& archive);
 
     bool ContainsSection(const KcString& section) const;
     bool ContainsKey(const KcString& section, const KcString& key) const;
@@ -103,6 +113,11 @@ public:
     // For walking every section and key, in map order.
     const SectionTable& Sections() const { return m_sections; }
 
+protected:
+    // One "key = value" line per value, indexed when there are several, the
+    // value quoted when it holds a blank; a key without values writes nothing.
+    static bool WriteKey(KcTextFile& text, const KcString& key, const Values& values);
+
 private:
     // Splits one line: a section line fills section, a key line key, value
     // and index (-1 for the append form key[]). False for comments, blank
@@ -127,7 +142,6 @@ private:
     Values& MakeValues(const KcString& section, const KcString& key);
 
     void StoreLine(KeyTable& keys, const KcString& key, const KcString& value, int index);
-    static void WriteKey(KcTextFile& text, const KcString& key, const Values& values);
 
     SectionTable m_sections;
 };

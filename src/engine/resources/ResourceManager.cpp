@@ -1,7 +1,206 @@
 #include "engine/resources/ResourceManager.h"
 
+#include <algorithm>
+
+#include "engine/resources/CachedFile.h"
+#include "engine/resources/DiskFile.h"
+#include "engine/resources/LZOFile.h"
+#include "engine/resources/Resource.h"
+#include "engine/resources/ZipFile.h"
+#include "engine/utils/Debug.h"
+#include "engine/utils/NativeFileSystem.h"
 #include "engine/utils/Pool.h"
-#include "engine/utils/String.h"
+#include "engine/utils/Random.h"
+#include "engine/utils/Registry.h"
+#include "engine/utils/Statistic.h"
+
+KcArray<KcString> KcResourceManager::m_search_paths;
+bool KcResourceManager::m_search_cd = true;
+
+KM_DEFINE_CLASS(KcResourceManager, KcObject);
+KM_BEGIN_PROPERTIES(KcResourceManager)
+    KM_STATIC_PROPERTY(KcResourceManager::m_search_paths, "search_paths", KtStringArray),
+    KM_STATIC_PROPERTY(KcResourceManager::m_search_cd, "search_cd", KtBool),
+KM_END_PROPERTIES(KcResourceManager, KcObject);
+
+namespace
+{
+// The order drops its oldest entry once it reaches this many plus one.
+constexpr unsigned remembered_locations = 31;
+
+// A timer that runs only for the outermost of nested calls: loading one
+// resource may load others.
+class cNestedTimer
+{
+public:
+    explicit cNestedTimer(const char* name) : m_timer(name, KcStatisticRegistry::Instance().LoadTimer()), m_depth(0)
+    {
+    }
+
+    void Enter()
+    {
+        if (m_depth++ == 0)
+            m_timer.Start();
+    }
+
+    void Leave()
+    {
+        if (--m_depth == 0)
+            m_timer.Stop();
+    }
+
+private:
+    KcStatisticTimer m_timer;
+    unsigned m_depth;
+};
+
+class cTimedScope
+{
+public:
+    explicit cTimedScope(cNestedTimer& timer) : m_timer(timer) { m_timer.Enter(); }
+    ~cTimedScope() { m_timer.Leave(); }
+    cTimedScope(const cTimedScope&) = delete;
+    cTimedScope& operator=(const cTimedScope&) = delete;
+
+private:
+    cNestedTimer& m_timer;
+};
+
+class cBusyScope
+{
+public:
+    explicit cBusyScope(unsigned& depth) : m_depth(depth) { ++m_depth; }
+    ~cBusyScope() { --m_depth; }
+    cBusyScope(const cBusyScope&) = delete;
+    cBusyScope& operator=(const cBusyScope&) = delete;
+
+private:
+    unsigned& m_depth;
+};
+
+cNestedTimer& LoadTimer()
+{
+    static cNestedTimer timer("Overall resource load");
+    return timer;
+}
+
+cNestedTimer& NormaliseTimer()
+{
+    static cNestedTimer timer("Resource URL normalise");
+    return timer;
+}
+
+cNestedTimer& FindTimer()
+{
+    static cNestedTimer timer("Resource find");
+    return timer;
+}
+
+cNestedTimer& FileLoadTimer()
+{
+    static cNestedTimer timer("Resource file load");
+    return timer;
+}
+
+// What successive GetToken(":") calls give, without copying the rest of the
+// text each time.
+KcString NextToken(const KcString& text, unsigned& at)
+{
+    while (at < text.Length() && text.GetAt(at) == ':')
+        ++at;
+    const unsigned start = at;
+    while (at < text.Length() && text.GetAt(at) != ':')
+        ++at;
+    return text.Mid(start, at - start);
+}
+
+bool HasWildcard(const KcString& text)
+{
+    return text.Contains('*') || text.Contains('?');
+}
+
+// '\' separates like '/'; the first '|' stands for the type's ':' and every
+// later one for '/'.
+void ConvertSeparators(KcString& request)
+{
+    bool type_seen = false;
+    for (unsigned i = 0; i < request.Length(); ++i) {
+        const char c = request.GetAt(i);
+        if (c == '\\') {
+            request.SetAt(i, '/');
+        } else if (c == '|') {
+            request.SetAt(i, type_seen ? '/' : ':');
+            type_seen = true;
+        }
+    }
+}
+
+// At the last '/', else the last '\'; false when there is neither.
+bool SplitAtLastSeparator(const KcString& path, KcString& head, KcString& tail)
+{
+    int at = path.ReverseFind('/');
+    if (at < 0)
+        at = path.ReverseFind('\\');
+    if (at < 0)
+        return false;
+    const unsigned separator = static_cast<unsigned>(at);
+    head = path.Left(separator);
+    tail = path.Right(path.Length() - separator - 1);
+    return true;
+}
+
+// A path that is joined to a search directory by concatenation stays below
+// it only when it starts a new component and never climbs out of one.
+bool IsContainedPath(const KcString& path)
+{
+    if (path.GetAt(0) != '/')
+        return false;
+    const char* text = path.CString();
+    for (unsigned i = 0; i < path.Length(); ++i) {
+        if (text[i] == '/' && text[i + 1] == '.' && text[i + 2] == '.' && (text[i + 3] == '/' || text[i + 3] == 0))
+            return false;
+    }
+    return true;
+}
+
+// Where the directory's default stands in for a missing file.
+KcString DefaultRequest(const KcString& type, const KcString& path, const KcString& parameters)
+{
+    KcString request = type + ":" + path.Left(static_cast<unsigned>(path.ReverseFind('/') + 1)) + "default";
+    if (!parameters.IsEmpty())
+        request += ":" + parameters;
+    return request;
+}
+
+// The index of the match a draw from 0 to 32767 picks among count: the two
+// ends half as likely as the others. The scale is 1/32767 as the nearest
+// float, applied in double precision.
+unsigned PickIndex(unsigned count, int draw)
+{
+    const double scale = static_cast<float>(1.0 / 32767.0);
+    const unsigned index = static_cast<unsigned>((count - 1) * (draw * scale) + 0.5);
+    return std::min(index, count - 1);
+}
+
+template<class F>
+KiFile* OpenForReading(const KcString& name)
+{
+    F* file = new F;
+    file->Open(name, KiFile::mode_read);
+    return file;
+}
+}  // namespace
+
+KcResourceManager::Registrar::Registrar(const unsigned& class_id, const char* type, const char* extensions)
+    : m_p_type(type)
+{
+    Instance().RegisterResourceClass(class_id, type, extensions);
+}
+
+KcResourceManager::Registrar::~Registrar()
+{
+    Instance().UnregisterResourceClass(m_p_type);
+}
 
 KcResourceManager& KcResourceManager::Instance()
 {
@@ -9,15 +208,517 @@ KcResourceManager& KcResourceManager::Instance()
     return manager;
 }
 
-void KcResourceManager::Purge()
+KcResourceManager::KcResourceManager() : m_p_archive(nullptr), m_initialised(false), m_busy(0) {}
+
+KcResourceManager::~KcResourceManager()
 {
-    PurgeUnreferencedResources();
+    delete m_p_archive;
+}
+
+bool KcResourceManager::Initialise()
+{
+    if (m_initialised)
+        return false;
+    OnPropertiesChanged();
+    m_initialised = true;
+    return true;
+}
+
+bool KcResourceManager::Terminate()
+{
+    if (!m_initialised)
+        return false;
+    FreeAllUnreferenced(true);
+    Purge();
+    m_initialised = false;
+    return true;
+}
+
+void KcResourceManager::OnPropertiesChanged()
+{
+    m_search_list.Clear(true);
+    for (unsigned i = 0; i < m_search_paths.Count(); ++i)
+        AddPath(m_search_paths[i]);
+    AddPath(".");
+    if (m_search_cd) {
+        const KcList<KcString> drives = KnFileSystemWin32::FindCDDrives();
+        for (KcList<KcString>::sNode* node = drives.Head(); node; node = KcList<KcString>::Next(node))
+            AddPath(node->m_value);
+    }
+}
+
+void KcResourceManager::AddSearchPath(const KcString& directory)
+{
+    AddPath(directory);
+}
+
+void KcResourceManager::AddPath(const KcString& directory)
+{
+    m_search_list.Add(directory);
+}
+
+// The entry is made anew so that its key is the newest registrar's text.
+void KcResourceManager::RegisterResourceClass(const unsigned& class_id, const char* type, const char* extensions)
+{
+    if (!type)
+        return;
+    m_classes.Remove(type);
+    sClassBinding& binding = m_classes[type];
+    binding.m_class_id = class_id;
+    KcString list(extensions);
+    list.MakeLowerCase();
+    for (KcString extension = list.GetToken(";"); !extension.IsEmpty(); extension = list.GetToken(";"))
+        binding.m_extensions.AddTail(extension);
+}
+
+void KcResourceManager::UnregisterResourceClass(const char* type)
+{
+    if (type)
+        m_classes.Remove(type);
+}
+
+const KcResourceManager::sClassBinding* KcResourceManager::FindBinding(const KcString& type) const
+{
+    const char* key = type.CString();
+    return m_classes.Contains(key) ? &m_classes.Lookup(key) : nullptr;
+}
+
+bool KcResourceManager::NormaliseRequest(KcString request, KcString& normalised)
+{
+    cTimedScope timed(NormaliseTimer());
+    ConvertSeparators(request);
+    request.MakeLowerCase();
+    KcString type, path, parameters;
+    if (!SplitRequest(request, type, path, parameters))
+        return false;
+    if (type.Contains(' '))
+        type.Strip(" ");
+    normalised = type + ":" + path;
+    if (!parameters.IsEmpty())
+        normalised += ":" + parameters;
+    return true;
+}
+
+// Runs of ':' separate like one; anything after a third ':' is dropped.
+bool KcResourceManager::SplitRequest(KcString request, KcString& type, KcString& path, KcString& parameters)
+{
+    unsigned at = 0;
+    type = NextToken(request, at);
+    path = NextToken(request, at);
+    parameters = NextToken(request, at);
+    return !type.IsEmpty() && !path.IsEmpty();
+}
+
+bool KcResourceManager::NormaliseOrSignal(const KcString& request, KcString& normalised)
+{
+    if (NormaliseRequest(request, normalised))
+        return true;
+    KDebugSignalError(error_resource_bad_request);
+    return false;
+}
+
+KcString KcResourceManager::Type(const KcString& request) const
+{
+    KcString normalised, type, path, parameters;
+    if (!NormaliseRequest(request, normalised) || !SplitRequest(normalised, type, path, parameters))
+        return KcString();
+    return type;
+}
+
+KiResource* KcResourceManager::Load(const KcString& request)
+{
+    cTimedScope timed(LoadTimer());
+    return LoadResource(request);
+}
+
+void KcResourceManager::Preload(const KcString& request)
+{
+    LoadResource(request);
+}
+
+// The request is looked up as it is first: every key is a normalised request,
+// which normalising leaves as it is, so a request spelt as normalised skips
+// the work.
+KiResource* KcResourceManager::LoadResource(const KcString& request)
+{
+    sCacheEntry cached;
+    if (m_resources.Find(request, cached))
+        return cached.m_p_resource;
+    KcString normalised;
+    if (!NormaliseOrSignal(request, normalised))
+        return nullptr;
+    if (m_resources.Find(normalised, cached))
+        return cached.m_p_resource;
+    KcString type, path, parameters;
+    if (!SplitRequest(normalised, type, path, parameters)) {
+        KDebugSignalError(error_resource_bad_request);
+        return nullptr;
+    }
+    KiResource* resource = CreateResource(type);
+    if (!resource)
+        return nullptr;
+    sCacheEntry entry;
+    entry.m_p_resource = resource;
+    KiFile* file = nullptr;
+    FindWithDefault(normalised, entry, file);
+    resource->SetName(normalised);
+    if (!resource->Load(file))
+        resource->Default();
+    delete file;
+    m_resources[normalised] = entry;
+    return resource;
+}
+
+// A class the registry cannot make (an abstract one) gives null.
+KiResource* KcResourceManager::CreateResource(const KcString& type)
+{
+    const sClassBinding* binding = FindBinding(type);
+    if (!binding) {
+        KDebugSignalError(error_resource_type_not_registered);
+        return nullptr;
+    }
+    KcRegistry& registry = KcRegistry::Instance();
+    if (!registry.IsDerivedFrom(binding->m_class_id, KiResource::StaticClassID())) {
+        KDebugSignalError(error_resource_class_not_resource);
+        return nullptr;
+    }
+    KcObject* object = registry.CreateInstance(binding->m_class_id);
+    KiResource* resource = dynamic_cast<KiResource*>(object);
+    if (!resource)
+        delete object;
+    return resource;
+}
+
+KiFile* KcResourceManager::FindFile(const KcString& request)
+{
+    KcString normalised;
+    if (!NormaliseOrSignal(request, normalised))
+        return nullptr;
+    KcString archive, file;
+    std::uint64_t stamp = 0;
+    KiFile* file_object = nullptr;
+    GetFile(normalised, archive, file, stamp, file_object);
+    if (file_object && !file_object->IsOpen()) {
+        delete file_object;
+        return nullptr;
+    }
+    return file_object;
+}
+
+bool KcResourceManager::Exists(const KcString& request)
+{
+    KcString normalised, type, path, parameters;
+    if (!NormaliseOrSignal(request, normalised))
+        return false;
+    if (!SplitRequest(normalised, type, path, parameters) || !IsContainedPath(path))
+        return false;
+    return !FindFullFilename(path + ".*").IsEmpty();
+}
+
+KcString KcResourceManager::FindWildcard(const KcString& request)
+{
+    KcString normalised;
+    if (!NormaliseOrSignal(request, normalised))
+        return KcString();
+    KcString archive, file;
+    std::uint64_t stamp = 0;
+    KiFile* file_object = nullptr;
+    const bool found = GetFile(normalised, archive, file, stamp, file_object);
+    delete file_object;
+    return found ? normalised : KcString();
+}
+
+KcString KcResourceManager::FindFullFilename(const KcString& name) const
+{
+    for (unsigned i = 0; i < m_search_list.Count(); ++i) {
+        const KcString full = m_search_list[i] + name;
+        if (KnFileSystemWin32::Exists(full))
+            return full;
+    }
+    return KcString();
+}
+
+// A remembered location is reported found even when its file no longer
+// opens. The stamp is 0 for every file.
+bool KcResourceManager::GetFile(const KcString& request, KcString& archive, KcString& file, std::uint64_t& stamp,
+                                KiFile*& file_object)
+{
+    cTimedScope timed(FindTimer());
+    cBusyScope busy(m_busy);
+    stamp = 0;
+    file_object = nullptr;
+    archive.MakeEmpty();
+    file.MakeEmpty();
+    sLocation location;
+    if (m_locations.Find(request, location)) {
+        archive = location.m_archive;
+        file = location.m_file;
+        file_object = OpenLocation(archive, file);
+        return true;
+    }
+    KcString type, path, parameters;
+    if (!SplitRequest(request, type, path, parameters) || !IsContainedPath(path))
+        return false;
+    const sClassBinding* binding = FindBinding(type);
+    KcList<KcString> own_name;
+    if (!binding)
+        own_name.AddTail(type);
+    const KcList<KcString>& extensions = binding ? binding->m_extensions : own_name;
+    for (unsigned i = 0; i < m_search_list.Count(); ++i) {
+        const eSearch result = SearchDirectory(m_search_list[i] + path, extensions, archive, file, file_object);
+        if (result != search_missed)
+            return result == search_found;
+    }
+    return false;
+}
+
+bool KcResourceManager::FindWithDefault(const KcString& request, sCacheEntry& entry, KiFile*& file_object)
+{
+    if (GetFile(request, entry.m_archive, entry.m_file, entry.m_stamp, file_object))
+        return true;
+    KcString type, path, parameters;
+    return SplitRequest(request, type, path, parameters) &&
+           GetFile(DefaultRequest(type, path, parameters), entry.m_archive, entry.m_file, entry.m_stamp,
+                   file_object);
+}
+
+KiFile* KcResourceManager::OpenLocation(const KcString& archive, const KcString& file)
+{
+    KiFile* file_object = nullptr;
+    if (archive.IsEmpty())
+        LoadFile(file, file_object);
+    else
+        file_object = OpenZip(archive)->CreateFile(file);
+    return file_object;
+}
+
+KcResourceManager::eSearch KcResourceManager::SearchDirectory(const KcString& candidate,
+                                                              const KcList<KcString>& extensions,
+                                                              KcString& archive, KcString& file,
+                                                              KiFile*& file_object)
+{
+    KcString directory, leaf;
+    if (!SplitAtLastSeparator(candidate, directory, leaf))
+        return search_failed;
+    if (KnFileSystemWin32::Exists(directory) && FindLooseFile(candidate, extensions, file, file_object))
+        return search_found;
+    return FindInArchives(directory, leaf, extensions, archive, file, file_object) ? search_found : search_missed;
+}
+
+bool KcResourceManager::FindLooseFile(const KcString& candidate, const KcList<KcString>& extensions,
+                                      KcString& file, KiFile*& file_object)
+{
+    const bool wild = HasWildcard(candidate);
+    for (KcList<KcString>::sNode* node = extensions.Head(); node; node = KcList<KcString>::Next(node)) {
+        KcString name = candidate + "." + node->m_value;
+        if (wild || HasWildcard(node->m_value)) {
+            name = PickWildcard(nullptr, name);
+            if (name.IsEmpty())
+                continue;
+        }
+        if (LoadFile(name, file_object)) {
+            file = name;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Up the directory chain, past the search directory itself: for "data/a/b"
+// member "b.ext" of "data/a.zip", then "a/b.ext" of "data.zip".
+bool KcResourceManager::FindInArchives(KcString directory, KcString relative, const KcList<KcString>& extensions,
+                                       KcString& archive, KcString& file, KiFile*& file_object)
+{
+    while (!directory.IsEmpty()) {
+        const KcString name = directory + ".zip";
+        if (KnFileSystemWin32::Exists(name) && FindMember(name, relative, extensions, file, file_object)) {
+            archive = name;
+            return true;
+        }
+        KcString rest, component;
+        if (!SplitAtLastSeparator(directory, rest, component))
+            return false;
+        relative = component + "/" + relative;
+        directory = rest;
+    }
+    return false;
+}
+
+bool KcResourceManager::FindMember(const KcString& archive, const KcString& relative,
+                                   const KcList<KcString>& extensions, KcString& file, KiFile*& file_object)
+{
+    KcZipFile* zip = OpenZip(archive);
+    for (KcList<KcString>::sNode* node = extensions.Head(); node; node = KcList<KcString>::Next(node)) {
+        KcString member = relative + "." + node->m_value;
+        if (HasWildcard(member)) {
+            member = PickWildcard(zip, member);
+            if (member.IsEmpty())
+                continue;
+        }
+        file_object = zip->CreateFile(member);
+        if (file_object) {
+            file = member;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Found means that the file exists: the object is handed out even when it
+// did not open.
+bool KcResourceManager::LoadFile(const KcString& name, KiFile*& file_object)
+{
+    cTimedScope timed(FileLoadTimer());
+    file_object = nullptr;
+    const KcString packed = name + ".lzo";
+    if (KnFileSystemWin32::Exists(packed))
+        file_object = OpenForReading<KcLZOFile>(packed);
+    else if (KnFileSystemWin32::Exists(name))
+        file_object = OpenForReading<KcCachedFile>(name);
+    return file_object != nullptr;
+}
+
+// One archive stays open; one that fails to open stays open as one without
+// members until another replaces it.
+KcZipFile* KcResourceManager::OpenZip(const KcString& name)
+{
+    if (m_p_archive && name == m_archive_name)
+        return m_p_archive;
+    m_archive_name = name;
+    KcDiskFile* disk = new KcDiskFile;
+    disk->Open(name, KiFile::mode_read);
+    if (!m_p_archive)
+        m_p_archive = new KcZipFile;
+    m_p_archive->BindToFile(disk);
+    m_p_archive->OpenZip();
+    return m_p_archive;
+}
+
+KcString KcResourceManager::PickWildcard(KcZipFile* archive, const KcString& pattern)
+{
+    const KcList<KcString> matches =
+        archive ? archive->FindFiles(pattern) : KnFileSystemWin32::FindFiles(pattern, false);
+    if (matches.Count() == 0)
+        return KcString();
+    KcList<KcString>::sNode* node = matches.Head();
+    for (unsigned index = PickIndex(matches.Count(), KRand()); index > 0; --index)
+        node = KcList<KcString>::Next(node);
+    return node->m_value;
+}
+
+bool KcResourceManager::PurgeResource(const KcString& request)
+{
+    KcString normalised;
+    if (!NormaliseOrSignal(request, normalised) || m_busy)
+        return false;
+    sCacheEntry entry;
+    if (!m_resources.Find(normalised, entry) || !entry.m_p_resource || entry.m_p_resource->RefCount() != 0)
+        return false;
+    m_resources.Remove(normalised);
+    if (!entry.m_file.IsEmpty())
+        RememberLocation(normalised, entry);
+    delete entry.m_p_resource;
+    return true;
 }
 
 // Idle string chunks go back to the global pool first, so that its own purge
 // returns them to the heap as well.
 void KcResourceManager::PurgeUnreferencedResources()
 {
+    FreeAllUnreferenced(false);
     KcString::Purge();
     KcAllocatorGlobalPool::Instance().Purge();
+}
+
+void KcResourceManager::Purge()
+{
+    if (!m_busy) {
+        delete m_p_archive;
+        m_p_archive = nullptr;
+        m_archive_name.MakeEmpty();
+    }
+    PurgeUnreferencedResources();
+}
+
+void KcResourceManager::FreeAllUnreferenced(bool keep_entries)
+{
+    if (m_busy)
+        return;
+    cBusyScope busy(m_busy);
+    while (FreeUnreferenced(keep_entries)) {
+    }
+}
+
+// The requests are gathered first: deleting a resource runs its own code,
+// which must find the cache whole.
+bool KcResourceManager::FreeUnreferenced(bool keep_entries)
+{
+    KcList<KcString> unreferenced;
+    KcMapIterator<KcString, sCacheEntry> entries(m_resources);
+    for (entries.First(); !entries.IsDone(); entries.Next()) {
+        const KiResource* resource = entries.Current().m_p_resource;
+        if (resource && resource->RefCount() == 0)
+            unreferenced.AddTail(entries.Key());
+    }
+    for (KcList<KcString>::sNode* node = unreferenced.Head(); node; node = KcList<KcString>::Next(node)) {
+        const KcString& request = node->m_value;
+        sCacheEntry& entry = m_resources.Lookup(request);
+        KiResource* resource = entry.m_p_resource;
+        if (keep_entries) {
+            entry.m_p_resource = nullptr;
+        } else {
+            if (!HasWildcard(request) && !entry.m_file.IsEmpty())
+                RememberLocation(request, entry);
+            m_resources.Remove(request);
+        }
+        delete resource;
+    }
+    return unreferenced.Count() != 0;
+}
+
+// A request purged twice stands twice in the order; its location leaves with
+// the older entry.
+void KcResourceManager::RememberLocation(const KcString& request, const sCacheEntry& entry)
+{
+    sLocation& location = m_locations[request];
+    location.m_archive = entry.m_archive;
+    location.m_file = entry.m_file;
+    m_location_order.AddTail(request);
+    if (m_location_order.Count() > remembered_locations) {
+        m_locations.Remove(KcList<KcString>::Value(m_location_order.Head()));
+        m_location_order.RemoveHead();
+    }
+}
+
+void KcResourceManager::ReloadModifiedResources()
+{
+    if (m_busy)
+        return;
+    cBusyScope busy(m_busy);
+    KcList<KcString> loaded;
+    KcMapIterator<KcString, sCacheEntry> entries(m_resources);
+    for (entries.First(); !entries.IsDone(); entries.Next()) {
+        if (entries.Current().m_p_resource)
+            loaded.AddTail(entries.Key());
+    }
+    for (KcList<KcString>::sNode* node = loaded.Head(); node; node = KcList<KcString>::Next(node))
+        ReloadResource(node->m_value);
+}
+
+// The resource keeps its identity, so its holders see the new content. A
+// resource's Load may load others, so the entry is looked up again after it.
+void KcResourceManager::ReloadResource(const KcString& request)
+{
+    const sCacheEntry stored = m_resources.Lookup(request);
+    sCacheEntry found;
+    KiFile* file = nullptr;
+    const bool unchanged = FindWithDefault(request, found, file) && found.m_archive == stored.m_archive &&
+                           found.m_file == stored.m_file && found.m_stamp == stored.m_stamp;
+    if (!unchanged) {
+        if (!stored.m_p_resource->Load(file))
+            stored.m_p_resource->Default();
+        found.m_p_resource = stored.m_p_resource;
+        m_resources[request] = found;
+    }
+    delete file;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <new>
 
+class KcArchive;
+
 // Allocation policy of the arrays: blocks of default-constructed elements from
 // the general heap. A growth step of 0 leaves the arrays to their own rule.
 template<class T>
@@ -133,6 +135,9 @@ public:
         }
         m_count = 0;
     }
+
+    // The count, then every element; defined with the archive.
+    void Serialise(KcArchive& archive);
 
 private:
     // Out of line so that indexing and appending stay small enough to inline.

@@ -4,15 +4,11 @@
 #include "engine/resources/TextFile.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/DebugSettings.h"
-#include "engine/utils/NativeFileSystem.h"
 #include "engine/utils/Registry.h"
 
 namespace
 {
 const char* const file_name = "tarn.ini";
-// Beside the configuration, so that renaming it over the old file cannot
-// cross file systems.
-const char* const temporary_file_name = "tarn.ini.tmp";
 const char* const debug_section = "Debug";
 
 const char* const header =
@@ -112,66 +108,6 @@ KcArray<KcString> SortedNames(const KcMap<KcString, V>& map)
     return names;
 }
 
-// One line per value, indexed when there are several; a key without values
-// writes nothing.
-bool WriteKeyLines(KcTextFile& text, const KcString& key, const KcINIFile::Values& values)
-{
-    const unsigned count = values.Count();
-    for (unsigned i = 0; i < count; ++i) {
-        KcString line = key;
-        if (count > 1) {
-            line.AppendFormat("[%u]", i);
-        }
-        const KcString& value = values[i];
-        line += value.Contains(' ') ? " = \"" + value + "\"\n" : " = " + value + "\n";
-        if (!text.WriteString(line)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The static entries of the class's own table, from the section of its name.
-bool WriteClassSection(KcTextFile& text, const KcINIFile& config, const KcClass& c)
-{
-    bool written = text.WriteString("[" + c.Name() + "]\n");
-    for (unsigned i = 0; written && i < c.PropertyCount(); ++i) {
-        if (c.IsPropertyStatic(i)) {
-            written = WriteKeyLines(text, c.PropertyName(i), config.StringKeys(c.Name(), c.PropertyName(i)));
-        }
-    }
-    return written && text.WriteString("\n");
-}
-
-bool WriteOtherSection(KcTextFile& text, const KcString& name, const KcINIFile::KeyTable& keys)
-{
-    bool written = text.WriteString("[" + name + "]\n");
-    const KcArray<KcString> sorted = SortedNames(keys);
-    for (unsigned i = 0; written && i < sorted.Count(); ++i) {
-        written = WriteKeyLines(text, sorted[i], keys.Lookup(sorted[i]));
-    }
-    return written && text.WriteString("\n");
-}
-
-bool WriteConfiguration(KcTextFile& text, const KcINIFile& config)
-{
-    const KcRegistry& registry = KcRegistry::Instance();
-    const KcArray<KcString> names = SortedNames(config.Sections());
-    bool written = text.WriteString(header) && text.WriteString(class_part_header);
-    for (unsigned i = 0; written && i < names.Count(); ++i) {
-        if (const KcClass* c = registry.FindClass(names[i])) {
-            written = WriteClassSection(text, config, *c);
-        }
-    }
-    written = written && text.WriteString(other_part_header);
-    for (unsigned i = 0; written && i < names.Count(); ++i) {
-        const KcINIFile::KeyTable& keys = config.Sections().Lookup(names[i]);
-        if (!registry.IsClass(names[i]) && keys.Count() > 0) {
-            written = WriteOtherSection(text, names[i], keys);
-        }
-    }
-    return written;
-}
 } // namespace
 
 KcConfig& KcConfig::Instance()
@@ -207,14 +143,48 @@ void KcConfig::Load()
 void KcConfig::Save()
 {
     KcRegistry::Instance().SaveSystemConfiguration();
-    KcDiskFile file;
-    if (!file.Open(temporary_file_name, KiFile::mode_write)) {
-        return;
+    KcINIFile::Save(KcString(file_name));
+}
+
+bool KcConfig::Save(KiFile* file) const
+{
+    KcTextFile text(file);
+    const KcRegistry& registry = KcRegistry::Instance();
+    const KcArray<KcString> names = SortedNames(Sections());
+    bool written = text.WriteString(header) && text.WriteString(class_part_header);
+    for (unsigned i = 0; written && i < names.Count(); ++i) {
+        if (const KcClass* c = registry.FindClass(names[i])) {
+            written = WriteClassSection(text, *c);
+        }
     }
-    KcTextFile text(&file);
-    const bool written = WriteConfiguration(text, *this);
-    if (file.Close() && written && KnFileSystemWin32::RenameFile(temporary_file_name, file_name)) {
-        return;
+    written = written && text.WriteString(other_part_header);
+    for (unsigned i = 0; written && i < names.Count(); ++i) {
+        const KeyTable& keys = Sections().Lookup(names[i]);
+        if (!registry.IsClass(names[i]) && keys.Count() > 0) {
+            written = WriteOtherSection(text, names[i], keys);
+        }
     }
-    KnFileSystemWin32::DeleteFile(temporary_file_name);
+    return written;
+}
+
+// The static entries of the class's own table, from the section of its name.
+bool KcConfig::WriteClassSection(KcTextFile& text, const KcClass& c) const
+{
+    bool written = text.WriteString("[" + c.Name() + "]\n");
+    for (unsigned i = 0; written && i < c.PropertyCount(); ++i) {
+        if (c.IsPropertyStatic(i)) {
+            written = WriteKey(text, c.PropertyName(i), StringKeys(c.Name(), c.PropertyName(i)));
+        }
+    }
+    return written && text.WriteString("\n");
+}
+
+bool KcConfig::WriteOtherSection(KcTextFile& text, const KcString& name, const KeyTable& keys)
+{
+    bool written = text.WriteString("[" + name + "]\n");
+    const KcArray<KcString> sorted = SortedNames(keys);
+    for (unsigned i = 0; written && i < sorted.Count(); ++i) {
+        written = WriteKey(text, sorted[i], keys.Lookup(sorted[i]));
+    }
+    return written && text.WriteString("\n");
 }

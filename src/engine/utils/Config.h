@@ -2,6 +2,9 @@
 
 #include "engine/resources/INIFile.h"
 
+class KcClass;
+class KcTextFile;
+
 // The engine configuration "tarn.ini" held in memory: one section per class
 // for its static properties, plus the sections other parts of the engine keep
 // there (trace keeps "Debug"). It is read at first use, which configures every
@@ -25,8 +28,13 @@ public:
     // other sections, each sorted regardless of case. The new text goes to a
     // temporary file that replaces "tarn.ini" only once it is written whole.
     void Save();
+    // The layout of "tarn.ini" described above; false when a write failed.
+    bool Save(KiFile* file) const override;
 
 private:
     KcConfig();
     ~KcConfig();
+
+    bool WriteClassSection(KcTextFile& text, const KcClass& c) const;
+    static bool WriteOtherSection(KcTextFile& text, const KcString& name, const KeyTable& keys);
 };

@@ -18,10 +18,7 @@ public:
 
     void RemoveAll()
     {
-        for (unsigned b = 0; b < m_bucket_count; ++b) {
-            FreeChain(m_p_buckets[b]);
-            m_p_buckets[b] = nullptr;
-        }
+        FreeAllChains();
         m_count = 0;
         if (m_bucket_count != m_initial_bucket_count) {
             delete[] m_p_buckets;
@@ -76,6 +73,19 @@ protected:
     {
         RemoveAll();
         delete[] m_p_buckets;
+    }
+
+    // Empty again, with new bucket counts (0 counts as 1).
+    void Reinitialise(unsigned bucket_count, unsigned initial_bucket_count)
+    {
+        const unsigned new_bucket_count = bucket_count ? bucket_count : 1;
+        N** buckets = NewBuckets(new_bucket_count);
+        FreeAllChains();
+        delete[] m_p_buckets;
+        m_p_buckets = buckets;
+        m_bucket_count = new_bucket_count;
+        m_initial_bucket_count = initial_bucket_count ? initial_bucket_count : 1;
+        m_count = 0;
     }
 
     unsigned BucketOf(unsigned hash) const { return hash % m_bucket_count; }
@@ -149,6 +159,14 @@ private:
             N* next = node->m_p_next;
             delete node;
             node = next;
+        }
+    }
+
+    void FreeAllChains()
+    {
+        for (unsigned b = 0; b < m_bucket_count; ++b) {
+            FreeChain(m_p_buckets[b]);
+            m_p_buckets[b] = nullptr;
         }
     }
 

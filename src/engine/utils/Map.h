@@ -5,6 +5,8 @@
 #include "engine/utils/HashTable.h"
 #include "engine/utils/Iterator.h"
 
+class KcArchive;
+
 // The bucket count a map grows to from n buckets: the prime after the first
 // table entry of at least n (17 is followed by 37), else 2n + 1. A count whose
 // 2n + 1 does not fit in 32 bits is kept as it is.
@@ -109,6 +111,9 @@ public:
             this->UnlinkNode(node, predecessor);
         }
     }
+
+    // The bucket counts and the entries; defined with the archive.
+    void Serialise(KcArchive& archive);
 
 private:
     sNode* Locate(const K& key) const { return this->FindNode(key, this->BucketOf(KHashItem(key))); }

@@ -1,5 +1,6 @@
 #include "engine/utils/Message.h"
 
+#include "engine/utils/BitArchive.h"
 #include "engine/utils/Debug.h"
 
 KM_DEFINE_MESSAGE(KmBase, nullptr, 0x10001);
@@ -11,6 +12,11 @@ KmBase::KmBase(unsigned sender) : m_sender(sender), m_sender_player(0) {}
 bool KmBase::IsKindOf(const unsigned& id) const
 {
     return ID() == id || KcMessageRegistry::Instance().IsDerivedFrom(ID(), id);
+}
+
+void KmBase::Serialise(KcBitArchive& archive)
+{
+    archive << m_sender_player << m_sender;
 }
 
 KcMessageRegistry::Registrar::Registrar(const char* name, const char* base_name, Factory factory,

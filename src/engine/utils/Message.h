@@ -5,6 +5,7 @@
 #include "engine/utils/ReferenceTracker.h"
 #include "engine/utils/String.h"
 
+class KcBitArchive;
 class KmBase;
 
 // The per-class statics of a message class: its id and name constants, the
@@ -118,6 +119,10 @@ public:
 
     virtual const unsigned& ID() const;
     virtual const char* Name() const;
+    // The header of every message: the sender player (8 bits), then the
+    // sender's object id (32 bits). Derived messages add their fields after
+    // it; the transport writes the message id.
+    virtual void Serialise(KcBitArchive& archive);
 
 private:
     unsigned m_sender;

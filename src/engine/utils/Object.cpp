@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/resources/File.h"
 #include "engine/resources/INIFile.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/utils/Archive.h"
 #include "engine/utils/Debug.h"
 
 KM_DEFINE_CLASS_STATICS(KcObject)
@@ -354,6 +357,11 @@ KcObject::~KcObject()
     KcRegistry::Instance().UnregisterInstance(*this);
 }
 
+void KcObject::Serialise(KcArchive& archive)
+{
+    archive << m_name;
+}
+
 KcObject* KcObject::Clone() const
 {
     return nullptr;
@@ -515,6 +523,27 @@ void KcObject::ReadModifiers(const KcINIFile& ini, const KcString& section)
 void KcObject::RemoveModifiers(const KcINIFile& ini, const KcString& section)
 {
     ApplyModifiers(ini, section, true);
+}
+
+KcObject* KcObject::Create(const KcString& url)
+{
+    KiFile* file = KcResourceManager::Instance().FindFile(url);
+    if (!file) {
+        return nullptr;
+    }
+    KcINIFile ini;
+    ini.Load(file);
+    delete file;
+    const KcString class_name = ini.String("Class", "name", KcString());
+    KcRegistry& registry = KcRegistry::Instance();
+    if (class_name.IsEmpty() || !registry.IsClass(class_name)) {
+        return nullptr;
+    }
+    KcObject* object = registry.CreateInstance(class_name);
+    if (object) {
+        object->ReadProperties(ini, "Properties");
+    }
+    return object;
 }
 
 void KcObject::ApplyModifiers(const KcINIFile& ini, const KcString& section, bool remove)

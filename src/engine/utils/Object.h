@@ -8,6 +8,7 @@
 #include "engine/utils/String.h"
 #include "engine/utils/Value.h"
 
+class KcArchive;
 class KcINIFile;
 
 // The root of every engine and game object: an object id whose top byte names
@@ -20,6 +21,8 @@ class KcObject
     virtual KcClass* DynamicClass() const;
     virtual unsigned ClassID() const;
     virtual const char* ClassName() const;
+    // The name only; derived classes add their own members after it.
+    virtual void Serialise(KcArchive& archive);
 
     // One entry of PropertyDescriptions.
     struct sPropertyInfo
@@ -84,6 +87,12 @@ public:
     // section. Neither calls OnPropertiesChanged.
     void ReadModifiers(const KcINIFile& ini, const KcString& section);
     void RemoveModifiers(const KcINIFile& ini, const KcString& section);
+
+    // An object of the class named by key "name" of section "Class" in the
+    // INI template resource url, with its "Properties" section applied. Null
+    // for a missing template and for a class that is not registered by that
+    // very name or is abstract.
+    static KcObject* Create(const KcString& url);
 
 protected:
     // Registers the object, which gives it its id.

@@ -217,7 +217,8 @@ bool KcRegistry::LoadExtension(const KcString& name)
         extension->AddReference();
         return true;
     }
-    if (FindInstance(name, 0, false)) {
+    // Every unnamed object would "bear" the empty name.
+    if (!name.IsEmpty() && FindInstance(name, 0, false)) {
         return true;
     }
     extension = new KcExtension;

@@ -1,5 +1,6 @@
 #include "engine/utils/Value.h"
 
+#include "engine/utils/Archive.h"
 #include "engine/utils/Truncate.h"
 
 #include <bit>
@@ -53,6 +54,12 @@ T FreshPayload()
 bool IsNonZero(float f)
 {
     return f != 0.0f && !std::isnan(f);
+}
+
+template<class T>
+void SerialiseVector(KcArchive& archive, KcGenericVector<T>& v)
+{
+    archive << v.x << v.y << v.z;
 }
 
 } // namespace
@@ -257,4 +264,40 @@ void KcValue::FreePayload()
 {
     VisitOwnedType(m_type, [&]<class T>(std::type_identity<T>) { delete static_cast<T*>(m_p_payload); });
     m_p_payload = nullptr;
+}
+
+KcArchive& operator<<(KcArchive& archive, KcValue& value)
+{
+    unsigned type = value.m_type;
+    archive << type;
+    if (archive.IsLoading()) {
+        value.ChangeType(type > KtQuaternionArray ? KtEmpty : static_cast<KeType>(type));
+    }
+    switch (value.m_type)
+    {
+    case KtInt:
+    case KtFloat:
+    case KtOID:
+        archive << value.m_word;
+        break;
+    case KtBool:
+    {
+        bool b = value.Bool(false);
+        archive << b;
+        value.m_word = b ? 1 : 0;
+        break;
+    }
+    case KtString:
+        archive << value.Payload<KcString>();
+        break;
+    case KtVector:
+        SerialiseVector(archive, value.Payload<KcGenericVector<float>>());
+        break;
+    case KtDoubleVector:
+        SerialiseVector(archive, value.Payload<KcGenericVector<double>>());
+        break;
+    default:
+        break;
+    }
+    return archive;
 }

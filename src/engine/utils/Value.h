@@ -6,6 +6,8 @@
 #include "engine/utils/String.h"
 #include "engine/utils/Vector.h"
 
+class KcArchive;
+
 // Value types, shared with the property tables: these use 1-8 and the arrays
 // 10-17, array type t holding elements of type t - 9. Only values carry the
 // object-id list (13); the other array types exist as type numbers alone.
@@ -115,6 +117,12 @@ public:
     void Cast(KeType target);
     // Takes the type with a fresh payload; the same type changes nothing.
     void BecomeType(KeType type);
+
+    // The type word, then the payload of integers, floats, booleans, object
+    // ids, strings and both vectors. Other types travel as their type alone
+    // and load with a fresh payload (a loading value that already has the type
+    // keeps its own); a type above 18 loads as empty.
+    friend KcArchive& operator<<(KcArchive& archive, KcValue& value);
 
 private:
     // Frees the old payload and makes a fresh one. A change to an inline type

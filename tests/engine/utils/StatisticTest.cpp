@@ -9,6 +9,7 @@
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Statistic.h"
+#include "support/SteppingClock.h"
 #include "support/TestClock.h"
 
 namespace
@@ -314,49 +315,20 @@ TEST_F(StatisticTimerTest, TotalWrapsAtThirtyTwoBits)
     EXPECT_EQ(timer.Value(), INT_MIN + 1);
 }
 
-namespace
-{
-// A counter that moves by a set step on every reading, so that measuring the
-// cost of a reading finds that step.
-std::uint64_t stepping_counter = 1000000000;
-std::uint64_t counter_step = 0;
-
-std::uint64_t ReadSteppingCounter()
-{
-    stepping_counter += counter_step;
-    return stepping_counter;
-}
-
-// Gives the time layer back to the real clock.
-class SteppingCounter
-{
-public:
-    explicit SteppingCounter(std::uint64_t cost)
-    {
-        counter_step = cost;
-        KnTimeWin32::SetCounterSource(ReadSteppingCounter);
-        counter_step = 0;
-    }
-    ~SteppingCounter() { KnTimeWin32::SetCounterSource(nullptr); }
-    SteppingCounter(const SteppingCounter&) = delete;
-    SteppingCounter& operator=(const SteppingCounter&) = delete;
-};
-}  // namespace
-
 TEST(StatisticTimerCost, TheCostOfAReadingIsSubtractedAndNeverWrapsRound)
 {
-    SteppingCounter counter(700);
+    KcSteppingClock clock(700, 0);
     ASSERT_EQ(KnTimeWin32::SystemCyclesCost(), 700u);
     KcStatisticTimer timer("timer", nullptr);
 
     timer.Start();
-    stepping_counter += 5000 * nanoseconds_per_microsecond + 700;
+    clock.AdvanceNanoseconds(5000 * nanoseconds_per_microsecond + 700);
     timer.Stop();
     EXPECT_EQ(timer.Value(), 5000);
 
     // Less time than one reading costs.
     timer.Start();
-    stepping_counter += 300;
+    clock.AdvanceNanoseconds(300);
     timer.Stop();
     EXPECT_EQ(timer.Value(), 5000);
 }

@@ -1,0 +1,3 @@
+#include "engine/resources/Resource.h"
+
+KM_DEFINE_ABSTRACT_CLASS(KiResource, KcObject);

@@ -1,0 +1,220 @@
+#include "engine/utils/BitArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/ArchiveTesting.h"
+
+using namespace archive_testing;
+
+namespace
+{
+std::string Content(const KcBitArchive& archive)
+{
+    return std::string(reinterpret_cast<const char*>(archive.Bytes()), archive.ByteCount());
+}
+
+KcBitArchive LoadingOver(const std::string& bytes, unsigned bits)
+{
+    KcBitArchive archive(KcArchive::Load);
+    archive.SetBits(bytes.data(), bits);
+    return archive;
+}
+}  // namespace
+
+TEST(BitArchiveTest, ValuesPackLeastSignificantBitFirst)
+{
+    KcBitArchive archive(KcArchive::Store);
+    unsigned char five = 5;
+    unsigned short word = 0x1234;
+    archive << five;
+    archive.StoreBit(true);
+    archive << word;
+    EXPECT_EQ(archive.BitCount(), 25u);
+    EXPECT_EQ(archive.ByteCount(), 4u);
+    EXPECT_EQ(Content(archive).substr(0, 3), Bytes({0x05, 0x69, 0x24}));
+    EXPECT_EQ(archive.Bytes()[3] & 1, 0);
+    EXPECT_FALSE(archive.IsPersistent());
+}
+
+TEST(BitArchiveTest, NumbersKeepMemoryOrder)
+{
+    KcBitArchive archive(KcArchive::Store);
+    int one = 1;
+    float f = 1.0f;
+    bool b = true;
+    double d = -2.0;
+    archive << one << f << b << d;
+    EXPECT_EQ(archive.BitCount(), 32u + 32u + 8u + 64u);
+    EXPECT_EQ(Content(archive),
+              Bytes({1, 0, 0, 0, 0, 0, 0x80, 0x3F, 1, 0, 0, 0, 0, 0, 0, 0, 0xC0}));
+}
+
+TEST(BitArchiveTest, MixedWidthsAtEveryAlignmentLoadBack)
+{
+    std::mt19937 random(12345);
+    struct Field
+    {
+        unsigned bits;
+        unsigned long long value;
+    };
+    std::vector<Field> fields;
+    KcBitArchive out(KcArchive::Store);
+    for (int i = 0; i < 400; ++i) {
+        const unsigned bits = 1 + random() % 64;
+        const unsigned long long value = (static_cast<unsigned long long>(random()) << 32 | random()) &
+                                         (bits == 64 ? ~0ULL : (1ULL << bits) - 1);
+        out.StoreBits(&value, bits);
+        fields.push_back({bits, value});
+    }
+    KcBitArchive in(KcArchive::Load);
+    in.SetBits(out.Bytes(), out.BitCount());
+    for (const Field& field : fields) {
+        unsigned long long loaded = ~0ULL;
+        in.LoadBits(&loaded, field.bits);
+        const unsigned long long above = field.bits == 64 ? 0 : ~0ULL << field.bits;
+        ASSERT_EQ(loaded & ~above, field.value) << field.bits;
+        // Bits beyond the loaded ones keep their values.
+        ASSERT_EQ(loaded & above, above) << field.bits;
+    }
+    EXPECT_EQ(in.BitsLeft(), 0u);
+}
+
+TEST(BitArchiveTest, SingleBits)
+{
+    KcBitArchive out(KcArchive::Store);
+    for (bool bit : {true, false, true, true}) {
+        out.SerialiseBit(bit);
+    }
+    EXPECT_EQ(out.BitCount(), 4u);
+    EXPECT_EQ(out.Bytes()[0] & 0x0F, 0x0D);
+
+    KcBitArchive in = LoadingOver(Content(out), 4);
+    bool bit = false;
+    in.SerialiseBit(bit);
+    EXPECT_TRUE(bit);
+    EXPECT_FALSE(in.LoadBit());
+    EXPECT_TRUE(in.LoadBit());
+    EXPECT_TRUE(in.LoadBit());
+}
+
+TEST(BitArchiveTest, ReadingPastTheEndReadsNothing)
+{
+    KcBitArchive archive = LoadingOver(Bytes({0xFF, 0x01}), 9);
+    unsigned short word = 0xABCD;
+    EXPECT_EQ(SignalledBy([&] { archive << word; }), error_archive_read_past_end);
+    EXPECT_EQ(word, 0xABCD);
+    EXPECT_EQ(archive.BitsLeft(), 9u);
+
+    unsigned char byte = 0;
+    archive << byte;
+    EXPECT_EQ(byte, 0xFF);
+    EXPECT_TRUE(archive.LoadBit());
+    EXPECT_EQ(SignalledBy([&] { EXPECT_FALSE(archive.LoadBit()); }), error_archive_read_past_end);
+    EXPECT_EQ(archive.BitsLeft(), 0u);
+    bool bit = true;
+    archive.SerialiseBit(bit);
+    EXPECT_FALSE(bit);
+}
+
+TEST(BitArchiveTest, HugeTransfersAreRefusedWithoutReading)
+{
+    KcBitArchive archive = LoadingOver(Bytes({1, 2, 3, 4}), 32);
+    unsigned char buffer[4] = {};
+    EXPECT_EQ(SignalledBy([&] { archive.SerialiseBytes(buffer, 0x20000000u); }), error_archive_read_past_end);
+    EXPECT_EQ(SignalledBy([&] { archive.SerialiseBytes(buffer, 5); }), error_archive_read_past_end);
+    EXPECT_EQ(archive.BitsLeft(), 32u);
+}
+
+TEST(BitArchiveTest, OperationsOfTheWrongDirectionDoNothing)
+{
+    KcBitArchive loading = LoadingOver(Bytes({0xFF}), 8);
+    const unsigned char byte = 1;
+    EXPECT_EQ(SignalledBy([&] { loading.StoreBits(&byte, 8); }), error_archive_wrong_direction);
+    EXPECT_EQ(SignalledBy([&] { loading.StoreBit(true); }), error_archive_wrong_direction);
+    EXPECT_EQ(loading.BitCount(), 8u);
+    EXPECT_EQ(loading.Bytes()[0], 0xFF);
+
+    KcBitArchive storing(KcArchive::Store);
+    storing.StoreBits(&byte, 8);
+    unsigned char loaded = 9;
+    EXPECT_EQ(SignalledBy([&] { storing.LoadBits(&loaded, 8); }), error_archive_wrong_direction);
+    EXPECT_EQ(loaded, 9);
+    EXPECT_EQ(SignalledBy([&] { EXPECT_FALSE(storing.LoadBit()); }), error_archive_wrong_direction);
+    EXPECT_EQ(SignalledBy([&] { storing.SetBits(&byte, 8); }), error_archive_wrong_direction);
+    EXPECT_EQ(storing.BitCount(), 8u);
+    EXPECT_EQ(storing.BitsLeft(), 0u);
+}
+
+TEST(BitArchiveTest, SetBits)
+{
+    KcBitArchive archive = LoadingOver(Bytes({0x0F, 0xF0}), 12);
+    EXPECT_EQ(archive.BitCount(), 12u);
+    EXPECT_EQ(archive.ByteCount(), 2u);
+    EXPECT_EQ(SignalledBy([&] { archive.SetBits(nullptr, 5); }), error_archive_no_data);
+    EXPECT_EQ(archive.BitCount(), 12u);
+
+    archive.SetBits(nullptr, 0);
+    EXPECT_EQ(archive.BitCount(), 0u);
+    EXPECT_EQ(archive.ByteCount(), 0u);
+    EXPECT_EQ(archive.Bytes(), nullptr);
+    EXPECT_EQ(archive.BitsLeft(), 0u);
+    EXPECT_EQ(SignalledBy([&] { archive.LoadBit(); }), error_archive_read_past_end);
+}
+
+TEST(BitArchiveTest, ResetRewinds)
+{
+    KcBitArchive storing(KcArchive::Store);
+    unsigned value = 0xFFFFFFFF;
+    storing << value;
+    const unsigned char* storage = storing.Bytes();
+    storing.Reset();
+    EXPECT_EQ(storing.BitCount(), 0u);
+    EXPECT_EQ(storing.Bytes(), storage);
+    storing.StoreBit(false);
+    EXPECT_EQ(storing.BitCount(), 1u);
+    EXPECT_EQ(storing.Bytes()[0] & 1, 0);
+
+    KcBitArchive loading = LoadingOver(Bytes({0xA5}), 8);
+    unsigned char byte = 0;
+    loading << byte;
+    loading.Reset();
+    byte = 0;
+    loading << byte;
+    EXPECT_EQ(byte, 0xA5);
+}
+
+TEST(BitArchiveTest, CopiesTakeTheBytesAndBothPositions)
+{
+    KcBitArchive archive = LoadingOver(Bytes({0x12, 0x34}), 16);
+    unsigned char byte = 0;
+    archive << byte;
+    KcBitArchive copy(archive);
+    copy << byte;
+    EXPECT_EQ(byte, 0x34);
+    archive << byte;
+    EXPECT_EQ(byte, 0x34);
+
+    KcBitArchive assigned(KcArchive::Store);
+    assigned = archive;
+    EXPECT_TRUE(assigned.IsLoading());
+    EXPECT_EQ(assigned.BitsLeft(), 0u);
+    EXPECT_EQ(Content(assigned), Bytes({0x12, 0x34}));
+}
+
+TEST(BitArchiveTest, StringsRoundTripAndDamagedCountsLoadEmpty)
+{
+    KcString value = "bits";
+    KcString loaded;
+    BitRoundTrip(value, loaded);
+    EXPECT_EQ(loaded, "bits");
+
+    KcBitArchive archive = LoadingOver(Bytes({100, 0, 0, 0x80, 'a', 'b'}), 48);
+    loaded = "previous";
+    EXPECT_EQ(SignalledBy([&] { archive << loaded; }), error_archive_read_past_end);
+    EXPECT_TRUE(loaded.IsEmpty());
+    EXPECT_EQ(archive.BitsLeft(), 16u);
+}

@@ -1,0 +1,55 @@
+#include "ArchiveReader.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace
+{
+std::string RunCommand(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return "cannot run: " + command;
+    }
+    char chunk[4096];
+    size_t n = 0;
+    while ((n = fread(chunk, 1, sizeof(chunk), pipe)) > 0) {
+        output.append(chunk, n);
+    }
+    pclose(pipe);
+    return output;
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
+std::string DecodeFileArchive(const std::string& bytes, const std::string& items)
+{
+    std::string path = (std::filesystem::temp_directory_path() / "tarn-archive-XXXXXX").string();
+    const int fd = mkstemp(path.data());
+    if (fd < 0) {
+        return "cannot make a temporary file";
+    }
+    const bool written = WriteAll(fd, bytes);
+    close(fd);
+    const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "archive_reader.py";
+    const std::string output =
+        written ? RunCommand("python3 '" + script.string() + "' '" + path + "' " + items + " 2>&1")
+                : "cannot write " + path;
+    unlink(path.c_str());
+    return output;
+}
