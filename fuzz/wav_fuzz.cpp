@@ -1,0 +1,24 @@
+// Loads arbitrary bytes as a RIFF WAVE file and checks that loaded samples
+// are whole and that a failed load leaves nothing behind.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/resources/MemoryFile.h"
+#include "engine/resources/Waveform.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1u << 20) {
+        return 0;
+    }
+    KcMemoryFile input;
+    if (!input.Open(const_cast<uint8_t*>(data), KiFile::mode_read, static_cast<unsigned>(size), false)) {
+        return 0;
+    }
+    KcWaveform wave;
+    const bool loaded = wave.Load(&input);
+    if (loaded != (wave.Size() != 0) || (wave.Size() && !wave.Data()) || wave.Size() > size) {
+        __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,191 @@
+#include "engine/resources/Waveform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "engine/resources/File.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/utils/Memory.h"
+#include "engine/utils/Statistic.h"
+
+KM_DEFINE_CLASS(KcWaveform, KiResource);
+
+// After the class registrar above, which gives the class its id.
+static KcResourceManager::Registrar waveform_registrar(KcWaveform::StaticClassID(), "sound", "wav");
+
+namespace
+{
+constexpr unsigned riff_header_size = 12;
+constexpr unsigned chunk_header_size = 8;
+constexpr unsigned least_format_size = 16;
+
+struct sBlockFree
+{
+    void operator()(std::uint8_t* block) const { KcMemory::Deallocate(block); }
+};
+typedef std::unique_ptr<std::uint8_t, sBlockFree> Block;
+
+Block AllocateBlock(unsigned size)
+{
+    return Block(size ? static_cast<std::uint8_t*>(KcMemory::Allocate(size)) : nullptr);
+}
+
+KcStatisticTimer& LoadTimer()
+{
+    static KcStatisticTimer timer("Waveform load", KcStatisticRegistry::Instance().LoadTimer());
+    return timer;
+}
+
+std::uint32_t Little(const std::uint8_t* bytes, unsigned count)
+{
+    std::uint32_t value = 0;
+    for (unsigned i = count; i > 0; --i)
+        value = value << 8 | bytes[i - 1];
+    return value;
+}
+
+bool IsID(const std::uint8_t* bytes, const char (&id)[5])
+{
+    return std::memcmp(bytes, id, 4) == 0;
+}
+
+// What the chunk walk found inside the file's block.
+struct sChunks
+{
+    const std::uint8_t* m_p_format = nullptr;
+    const std::uint8_t* m_p_data = nullptr;
+    std::uint32_t m_data_size = 0;
+
+    bool Complete() const { return m_p_format && m_p_data && m_data_size; }
+};
+
+// The first "fmt " and the first "data" that is not empty. A chunk that runs
+// past the block ends the walk unread. False for a format too short to read.
+bool FindChunks(const std::uint8_t* block, unsigned size, sChunks& chunks)
+{
+    const std::uint64_t riff_end = std::uint64_t(chunk_header_size) + Little(block + 4, 4);
+    std::uint64_t at = riff_header_size;
+    while (at < riff_end && at + chunk_header_size <= size && !chunks.Complete())
+    {
+        const std::uint8_t* chunk = block + at;
+        const std::uint32_t length = Little(chunk + 4, 4);
+        const std::uint64_t data_at = at + chunk_header_size;
+        if (data_at + length > size)
+            break;
+        if (IsID(chunk, "fmt ") && !chunks.m_p_format)
+        {
+            if (length < least_format_size)
+                return false;
+            chunks.m_p_format = block + data_at;
+        }
+        else if (IsID(chunk, "data") && (!chunks.m_p_data || !chunks.m_data_size))
+        {
+            chunks.m_p_data = block + data_at;
+            chunks.m_data_size = length;
+        }
+        at = data_at + length + (length & 1);
+    }
+    return chunks.Complete();
+}
+}  // namespace
+
+KcWaveform::KcWaveform()
+    : m_format_tag(0),
+      m_channels(0),
+      m_samples_per_sec(0.0f),
+      m_average_bytes_per_sec(0.0f),
+      m_block_align(0),
+      m_bits_per_sample(0),
+      m_size(0),
+      m_p_data(nullptr)
+{
+}
+
+KcWaveform::KcWaveform(const KcWaveform&) : KcWaveform() {}
+
+KcWaveform::~KcWaveform()
+{
+    Release();
+}
+
+KcWaveform& KcWaveform::operator=(const KcWaveform& other)
+{
+    if (this == &other)
+        return *this;
+    KiResource::operator=(other);
+    Release();
+    Block copy = AllocateBlock(other.m_size);
+    if (other.m_size && !copy)
+        return *this;
+    if (copy)
+        std::memcpy(copy.get(), other.m_p_data, other.m_size);
+    m_format_tag = other.m_format_tag;
+    m_channels = other.m_channels;
+    m_samples_per_sec = other.m_samples_per_sec;
+    m_average_bytes_per_sec = other.m_average_bytes_per_sec;
+    m_block_align = other.m_block_align;
+    m_bits_per_sample = other.m_bits_per_sample;
+    m_size = other.m_size;
+    m_p_data = copy.release();
+    return *this;
+}
+
+void KcWaveform::Release()
+{
+    KcMemory::Deallocate(m_p_data);
+    m_p_data = nullptr;
+    m_format_tag = 0;
+    m_channels = 0;
+    m_samples_per_sec = 0.0f;
+    m_average_bytes_per_sec = 0.0f;
+    m_block_align = 0;
+    m_bits_per_sample = 0;
+    m_size = 0;
+}
+
+bool KcWaveform::Load(KiFile* file)
+{
+    if (!file)
+        return false;
+    LoadTimer().Start();
+    Release();
+    const bool loaded = ReadWave(file);
+    if (!loaded)
+        Release();
+    LoadTimer().Stop();
+    return loaded;
+}
+
+void KcWaveform::Default() {}
+
+bool KcWaveform::ReadWave(KiFile* file)
+{
+    const unsigned size = file->Size();
+    Block block = AllocateBlock(size);
+    if (!block || !file->Read(block.get(), size))
+        return false;
+    const std::uint8_t* bytes = block.get();
+    sChunks chunks;
+    if (size < riff_header_size || !IsID(bytes, "RIFF") || !IsID(bytes + 8, "WAVE") ||
+        !FindChunks(bytes, size, chunks))
+        return false;
+    Block samples = AllocateBlock(chunks.m_data_size);
+    if (!samples)
+        return false;
+    std::memcpy(samples.get(), chunks.m_p_data, chunks.m_data_size);
+    ReadFormat(chunks.m_p_format);
+    m_size = chunks.m_data_size;
+    m_p_data = samples.release();
+    return true;
+}
+
+void KcWaveform::ReadFormat(const std::uint8_t* format)
+{
+    m_format_tag = Little(format, 2);
+    m_channels = Little(format + 2, 2);
+    m_samples_per_sec = static_cast<float>(Little(format + 4, 4));
+    m_average_bytes_per_sec = static_cast<float>(Little(format + 8, 4));
+    m_block_align = Little(format + 12, 2);
+    m_bits_per_sample = Little(format + 14, 2);
+}
