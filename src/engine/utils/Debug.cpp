@@ -7,6 +7,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "engine/app/Console.h"
 #include "engine/utils/DebugSettings.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/NativeConsole.h"
@@ -161,8 +162,8 @@ void SendToDestinations(const char* line)
         SendToDebugger(line);
     if (KnNativeConsoleWin32::IsOpen())
         KnNativeConsoleWin32::Output(line);
-    // IN-GAME CONSOLE joins here: KcConsole::Print(line) when
-    // trace_state.to_console is on and KcConsole::Instance() exists.
+    if (trace_state.to_console && KcConsole::Instance())
+        KcConsole::Instance()->Print(line);
 }
 
 // ---- set-up and banner -----------------------------------------------------
