@@ -14,34 +14,12 @@ namespace
 {
 const unsigned column_count = 2;
 
-KcStatisticTimer& LoadTimer()
+// Times only the outermost of nested loads.
+KcNestedStatisticTimer& LoadTimer()
 {
-    static KcStatisticTimer timer("Localised text load", KcStatisticRegistry::Instance().LoadTimer());
+    static KcNestedStatisticTimer timer("Localised text load", KcStatisticRegistry::Instance().LoadTimer());
     return timer;
 }
-
-// Times only the outermost of nested loads.
-class cTimedLoad
-{
-public:
-    cTimedLoad()
-    {
-        if (m_depth++ == 0)
-            LoadTimer().Start();
-    }
-    ~cTimedLoad()
-    {
-        if (--m_depth == 0)
-            LoadTimer().Stop();
-    }
-    cTimedLoad(const cTimedLoad&) = delete;
-    cTimedLoad& operator=(const cTimedLoad&) = delete;
-
-private:
-    static unsigned m_depth;
-};
-
-unsigned cTimedLoad::m_depth = 0;
 
 // A storing archive that only counts what it is given, so that the table
 // can be measured without a file.
@@ -136,7 +114,7 @@ KcString KcLocalisedText::String(const KcString& key)
 
 void KcLocalisedText::Add(const KcString& source)
 {
-    cTimedLoad timed;
+    KcNestedTimerScope timed(LoadTimer());
     if (HasSource(source))
         return;
     m_sources.AddTail(source);

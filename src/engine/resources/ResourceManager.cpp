@@ -28,44 +28,6 @@ namespace
 // The order drops its oldest entry once it reaches this many plus one.
 constexpr unsigned remembered_locations = 31;
 
-// A timer that runs only for the outermost of nested calls: loading one
-// resource may load others.
-class cNestedTimer
-{
-public:
-    explicit cNestedTimer(const char* name) : m_timer(name, KcStatisticRegistry::Instance().LoadTimer()), m_depth(0)
-    {
-    }
-
-    void Enter()
-    {
-        if (m_depth++ == 0)
-            m_timer.Start();
-    }
-
-    void Leave()
-    {
-        if (--m_depth == 0)
-            m_timer.Stop();
-    }
-
-private:
-    KcStatisticTimer m_timer;
-    unsigned m_depth;
-};
-
-class cTimedScope
-{
-public:
-    explicit cTimedScope(cNestedTimer& timer) : m_timer(timer) { m_timer.Enter(); }
-    ~cTimedScope() { m_timer.Leave(); }
-    cTimedScope(const cTimedScope&) = delete;
-    cTimedScope& operator=(const cTimedScope&) = delete;
-
-private:
-    cNestedTimer& m_timer;
-};
-
 class cBusyScope
 {
 public:
@@ -78,27 +40,27 @@ private:
     unsigned& m_depth;
 };
 
-cNestedTimer& LoadTimer()
+KcNestedStatisticTimer& LoadTimer()
 {
-    static cNestedTimer timer("Overall resource load");
+    static KcNestedStatisticTimer timer("Overall resource load", KcStatisticRegistry::Instance().LoadTimer());
     return timer;
 }
 
-cNestedTimer& NormaliseTimer()
+KcNestedStatisticTimer& NormaliseTimer()
 {
-    static cNestedTimer timer("Resource URL normalise");
+    static KcNestedStatisticTimer timer("Resource URL normalise", KcStatisticRegistry::Instance().LoadTimer());
     return timer;
 }
 
-cNestedTimer& FindTimer()
+KcNestedStatisticTimer& FindTimer()
 {
-    static cNestedTimer timer("Resource find");
+    static KcNestedStatisticTimer timer("Resource find", KcStatisticRegistry::Instance().LoadTimer());
     return timer;
 }
 
-cNestedTimer& FileLoadTimer()
+KcNestedStatisticTimer& FileLoadTimer()
 {
-    static cNestedTimer timer("Resource file load");
+    static KcNestedStatisticTimer timer("Resource file load", KcStatisticRegistry::Instance().LoadTimer());
     return timer;
 }
 
@@ -285,7 +247,7 @@ const KcResourceManager::sClassBinding* KcResourceManager::FindBinding(const KcS
 
 bool KcResourceManager::NormaliseRequest(KcString request, KcString& normalised)
 {
-    cTimedScope timed(NormaliseTimer());
+    KcNestedTimerScope timed(NormaliseTimer());
     ConvertSeparators(request);
     request.MakeLowerCase();
     KcString type, path, parameters;
@@ -327,7 +289,7 @@ KcString KcResourceManager::Type(const KcString& request) const
 
 KiResource* KcResourceManager::Load(const KcString& request)
 {
-    cTimedScope timed(LoadTimer());
+    KcNestedTimerScope timed(LoadTimer());
     return LoadResource(request);
 }
 
@@ -443,7 +405,7 @@ KcString KcResourceManager::FindFullFilename(const KcString& name) const
 bool KcResourceManager::GetFile(const KcString& request, KcString& archive, KcString& file, std::uint64_t& stamp,
                                 KiFile*& file_object)
 {
-    cTimedScope timed(FindTimer());
+    KcNestedTimerScope timed(FindTimer());
     cBusyScope busy(m_busy);
     stamp = 0;
     file_object = nullptr;
@@ -568,7 +530,7 @@ bool KcResourceManager::FindMember(const KcString& archive, const KcString& rela
 // did not open.
 bool KcResourceManager::LoadFile(const KcString& name, KiFile*& file_object)
 {
-    cTimedScope timed(FileLoadTimer());
+    KcNestedTimerScope timed(FileLoadTimer());
     file_object = nullptr;
     const KcString packed = name + ".lzo";
     if (KnFileSystemWin32::Exists(packed))

@@ -81,6 +81,41 @@ private:
     double m_scale;    // units per second
 };
 
+// A timer that runs only for the outermost of nested spans: loading one
+// resource may load others, whose time already lies inside the outer span.
+class KcNestedStatisticTimer : public KcStatisticTimer
+{
+public:
+    using KcStatisticTimer::KcStatisticTimer;
+
+    void Enter()
+    {
+        if (m_depth++ == 0)
+            Start();
+    }
+    void Leave()
+    {
+        if (--m_depth == 0)
+            Stop();
+    }
+
+private:
+    unsigned m_depth = 0;
+};
+
+// Holds a nested timer entered for the life of the scope.
+class KcNestedTimerScope
+{
+public:
+    explicit KcNestedTimerScope(KcNestedStatisticTimer& timer) : m_timer(timer) { m_timer.Enter(); }
+    ~KcNestedTimerScope() { m_timer.Leave(); }
+    KcNestedTimerScope(const KcNestedTimerScope&) = delete;
+    KcNestedTimerScope& operator=(const KcNestedTimerScope&) = delete;
+
+private:
+    KcNestedStatisticTimer& m_timer;
+};
+
 // The five roots of the statistic trees.
 class KcStatisticRegistry
 {

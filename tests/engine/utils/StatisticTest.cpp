@@ -275,6 +275,23 @@ TEST_F(StatisticTimerTest, ValueOfARunningTimerIncludesTheTimeSoFarAndKeepsRunni
     EXPECT_EQ(timer.Value(), 7000);
 }
 
+// Only the outermost span counts: inner spans lie inside it already.
+TEST_F(StatisticTimerTest, NestedTimerCountsTheOutermostSpanOnce)
+{
+    KcNestedStatisticTimer timer("nested", KcStatisticRegistry::Instance().UserTimer());
+    {
+        KcNestedTimerScope outer(timer);
+        m_clock.Advance(1);
+        {
+            KcNestedTimerScope inner(timer);
+            m_clock.Advance(2);
+        }
+        m_clock.Advance(4);
+    }
+    m_clock.Advance(8);
+    EXPECT_EQ(timer.Value(), 7000);
+}
+
 // Frame timers are reset while they may be running; the Stop that follows
 // must not add the counter's whole low word.
 TEST_F(StatisticTimerTest, ResetStopsARunningTimerAndALaterStopAddsNothing)
