@@ -22,7 +22,8 @@ std::string LZOTool()
 
 bool RunLZOTool(const char* action, const std::string& in, const std::string& out)
 {
-    const std::string command = "'" + LZOTool() + "' " + action + " '" + in + "' '" + out + "'";
+    std::string command("'");
+    command.append(LZOTool()).append("' ").append(action).append(" '").append(in).append("' '").append(out).append("'");
     return std::system(command.c_str()) == 0;
 }
 
