@@ -1,0 +1,73 @@
+#include "engine/render/LWOTriangulator.h"
+
+#include "engine/resources/LWO.h"
+#include "engine/world/TriangleMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace
+{
+using Vector = KcGenericVector<float>;
+using Corners = std::array<unsigned, 3>;
+
+void AddPolygon(KcLWO& lwo, const std::vector<std::uint16_t>& corners)
+{
+    KcLWO::sPolygon polygon;
+    for (std::uint16_t corner : corners)
+        polygon.m_vertices.Add(corner);
+    polygon.m_vertex_count = static_cast<std::uint16_t>(corners.size());
+    lwo.Polygons().Add(polygon);
+}
+
+std::vector<Corners> Triangles(const KcTriangleMesh& mesh)
+{
+    std::vector<Corners> triangles;
+    for (unsigned i = 0; i < mesh.TriangleCount(); ++i)
+    {
+        const KcTriangleIndexed& t = mesh.IndexedTriangle(i);
+        triangles.push_back({t.VertexIndex(0), t.VertexIndex(1), t.VertexIndex(2)});
+    }
+    return triangles;
+}
+
+TEST(LWOTriangulatorTest, PolygonsBecomeFansOverThePoints)
+{
+    KcLWO lwo;
+    for (const Vector& p : {Vector(0, 0, 0), Vector(2, 0, 0), Vector(3, 1, 0), Vector(1, 3, 0), Vector(-1, 1, 0),
+                            Vector(0, 0, 5)})
+        lwo.Points().Add(p);
+    AddPolygon(lwo, {0, 1, 2, 3, 4});
+    AddPolygon(lwo, {5, 1, 0});
+    AddPolygon(lwo, {5, 1});
+    KcTriangleMesh mesh;
+    KcLWOTriangulator triangulator;
+    EXPECT_TRUE(triangulator.BuildMesh(lwo, mesh));
+    EXPECT_EQ(mesh.VertexCount(), 6u);
+    EXPECT_EQ(mesh.Vertices()[3], Vector(1, 3, 0));
+    EXPECT_EQ(Triangles(mesh), (std::vector<Corners>{{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {5, 1, 0}}));
+    EXPECT_EQ(mesh.Planes()[0].normal, Vector(0, 0, 1));
+}
+
+// The third corner must lie at least 1e-6 from the line through the first
+// two, which must be two points; polygons of fewer than three corners give
+// nothing.
+TEST(LWOTriangulatorTest, DegenerateTrianglesAreDropped)
+{
+    KcLWO lwo;
+    for (const Vector& p : {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0.5f, 2e-6f, 0), Vector(0.5f, 5e-7f, 0),
+                            Vector(3, 0, 0), Vector(0, 4, 0)})
+        lwo.Points().Add(p);
+    AddPolygon(lwo, {0, 1, 2});
+    AddPolygon(lwo, {0, 1, 3});
+    AddPolygon(lwo, {0, 1, 4, 5});
+    AddPolygon(lwo, {5, 5, 0});
+    AddPolygon(lwo, {});
+    AddPolygon(lwo, {4});
+    KcTriangleMesh mesh;
+    EXPECT_TRUE(KcLWOTriangulator().BuildMesh(lwo, mesh));
+    EXPECT_EQ(Triangles(mesh), (std::vector<Corners>{{0, 1, 2}, {0, 4, 5}}));
+}
+}  // namespace
