@@ -1,0 +1,106 @@
+#include "engine/script/Args.h"
+
+#include <algorithm>
+
+#include "engine/script/ScriptObject.h"
+
+KcArgs::KcArgs() : m_count(0), m_capacity(0), m_p_args(nullptr) {}
+
+KcArgs::KcArgs(const KcArgs& other) : m_count(0), m_capacity(0), m_p_args(nullptr)
+{
+    CopyFrom(other);
+}
+
+KcArgs& KcArgs::operator=(const KcArgs& other)
+{
+    if (this != &other) {
+        delete[] m_p_args;
+        m_p_args = nullptr;
+        CopyFrom(other);
+    }
+    return *this;
+}
+
+KcArgs::~KcArgs()
+{
+    delete[] m_p_args;
+}
+
+void KcArgs::CopyFrom(const KcArgs& other)
+{
+    m_return_value = other.m_return_value;
+    m_count = other.m_count;
+    m_capacity = other.m_capacity;
+    if (m_capacity) {
+        m_p_args = new KtQuillValue[m_capacity];
+        std::copy(other.m_p_args, other.m_p_args + m_count, m_p_args);
+    }
+}
+
+void KcArgs::AddInt(int value)
+{
+    Append(KtQuillValue::FromInt(value));
+}
+
+void KcArgs::Add(unsigned value)
+{
+    Append(KtQuillValue::FromUnsigned(value));
+}
+
+void KcArgs::AddFloat(float value)
+{
+    Append(KtQuillValue::FromFloat(value));
+}
+
+void KcArgs::Append(KtQuillValue value)
+{
+    if (m_count == m_capacity) {
+        // Computed wide: a count near the top of the range must not wrap.
+        const unsigned long long wanted = (m_count * 3ull + 3) / 2 + 1;
+        const unsigned capacity = static_cast<unsigned>(std::min<unsigned long long>(wanted, UINT32_MAX));
+        if (capacity == m_count) {
+            return;
+        }
+        KtQuillValue* p_block = new KtQuillValue[capacity];
+        std::copy(m_p_args, m_p_args + m_count, p_block);
+        delete[] m_p_args;
+        m_p_args = p_block;
+        m_capacity = capacity;
+    }
+    m_p_args[m_count++] = value;
+}
+
+KtQuillValue KcArgs::Arg(unsigned index) const
+{
+    return index < m_count ? m_p_args[index] : KtQuillValue();
+}
+
+void KcArgs::SetReturnValue(int value)
+{
+    m_return_value = KtQuillValue::FromInt(value);
+}
+
+void KcArgs::SetReturnValue(unsigned value)
+{
+    m_return_value = KtQuillValue::FromUnsigned(value);
+}
+
+void KcArgs::SetReturnValue(float value)
+{
+    m_return_value = KtQuillValue::FromFloat(value);
+}
+
+void KcArgs::SetReturnValue(bool value)
+{
+    m_return_value.SetBool(value);
+}
+
+void KcArgs::SetReturnValue(KiScriptObject* p_object)
+{
+    m_return_value = KtQuillValue::FromUnsigned(p_object ? p_object->Handle() : 0);
+}
+
+void KcArgs::SetReturnValue(KtQuillValue value)
+{
+    m_return_value = value;
+}

@@ -1,0 +1,3 @@
+#include "engine/script/Compiler.h"
+
+KM_DEFINE_ABSTRACT_CLASS(KiCompiler, KcObject);

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "engine/utils/Array.h"
+#include "engine/utils/List.h"
+#include "engine/utils/Map.h"
+#include "engine/utils/Object.h"
+
+class KcArgs;
+class KcPackage;
+class KcScriptState;
+class KcScriptTask;
+
+// Script error codes (module 6).
+enum eScriptEngineError : unsigned
+{
+    error_script_package_failed = 0x600C9,
+    error_script_function_not_exported = 0x600CA,
+    error_script_state_unnamed_task = 0x6012D
+};
+
+// Runs Quill: shares a budget of milliseconds per frame among the tasks in
+// turn, runs functions synchronously on its atomic task, and keeps the script
+// states that a saved game restarts.
+class KcScriptEngine : public KcObject
+{
+    KM_DECLARE_CLASS(KcScriptEngine);
+    KM_DECLARE_PROPERTIES()
+
+    static KcScriptEngine& Instance();
+
+    KcScriptEngine();
+    ~KcScriptEngine() override;
+    KcScriptEngine(const KcScriptEngine&) = delete;
+    KcScriptEngine& operator=(const KcScriptEngine&) = delete;
+
+    void Serialise(KcArchive& archive) override;
+    virtual void Tick();
+    virtual void Pause();
+    virtual void Resume();
+
+    // Runs a function named "package.function" to completion; true when it
+    // ran. Only a native's return value comes back in the arguments.
+    bool CallFunction(const KcString& name, KcArgs& args);
+    // The new task's object id, or 0.
+    unsigned StartTask(const KcString& name, KcArgs& args);
+    // A child of the starter unless that is null or the atomic task.
+    unsigned StartTask(KcPackage* package, unsigned offset, KcArgs& args, KcScriptTask* starter);
+
+    void HaltTask(unsigned id);
+    void SuspendTask(unsigned id);
+    void ResumeTask(unsigned id);
+    void DetachTask(unsigned id);
+    // Wakes once the application time passes now plus the seconds; a negative
+    // duration counts as 0.
+    void SleepTask(unsigned id, float seconds);
+    void HaltAllTasks();
+    void SuspendAllTasks();
+    void ResumeAllTasks();
+
+    KcScriptState* CreateState(unsigned task_id, int progress);
+    KcScriptState* FindState(unsigned task_id) const;
+    KcScriptTask* FindTaskForState(const KcScriptState* state) const;
+    void DestroyState(unsigned task_id);
+    void DestroyAllStates();
+    void RestoreState(KcScriptState* state);
+    void PushState(KcScriptState* state);
+    void RestoreAllStates();
+    const KcList<KcScriptState*>& States() const { return m_states; }
+
+    // Deletes every task and state and the atomic task; the engine takes no
+    // more calls afterwards.
+    void Destroy();
+
+    // "%5i : %s" with each task's id and name.
+    void RunningTasks(KcArray<KcString>& out) const;
+    unsigned TaskCount() const { return m_tasks.Count(); }
+    unsigned RunningTaskCount() const { return m_running_task_count; }
+
+    static int m_overall_timeslice;
+    static int m_task_timeslice;
+
+protected:
+    // The index of the task with the id, or -1.
+    int FindTask(unsigned id) const;
+    // The index of a new halted task.
+    unsigned CreateTask(unsigned parent_id);
+    // Destroys the task's children first, unless detached.
+    void DestroyTask(unsigned index);
+
+private:
+    int FindChild(unsigned parent_id) const;
+    KcScriptTask* TaskWithID(unsigned id) const;
+    bool IsStateMapped(const KcScriptState* state) const;
+    void RemoveState(KcScriptState* state);
+    float ApplicationSeconds() const;
+    void RunTurns(unsigned& instructions);
+    void UpdateStatistics(unsigned instructions);
+    void StoreStates(KcArchive& archive);
+    void LoadStates(KcArchive& archive);
+
+    KcArray<KcScriptTask*> m_tasks;
+    bool m_running;
+    unsigned m_cursor;
+    unsigned m_tick_nesting;
+    KcScriptTask* m_p_atomic_task;
+    unsigned m_running_task_count;
+    KcList<KcScriptState*> m_states;
+    KcMap<unsigned, KcScriptState*> m_task_states;
+};

@@ -1,0 +1,181 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/QuillValue.h"
+#include "engine/utils/Array.h"
+#include "engine/utils/Object.h"
+
+class KcArgs;
+class KcPackage;
+class KiScriptObject;
+
+// One thread of Quill execution: a stack of 32-bit cells, a chain of call
+// frames and an instruction pointer into a package's bytecode. Bytecode is
+// outside input, so every stack, local, code, dependency and object access is
+// checked; malformed code halts the task instead of reaching memory.
+class KcScriptTask : public KcObject
+{
+    KM_DECLARE_CLASS(KcScriptTask);
+
+    enum eFlags : unsigned
+    {
+        flag_halted = 2,
+        flag_sleeping = 4
+    };
+
+    enum eOpcode : unsigned char
+    {
+        op_no_op = 0, op_pop, op_pop_n, op_copy, op_load_zero, op_load_one,
+        op_load_immediate_8i, op_load_immediate_16i, op_load_immediate_32i,
+        op_load_immediate_8u, op_load_immediate_16u, op_load_immediate_32u,
+        op_load, op_store, op_reserve, op_goto, op_go_false, op_go_true,
+        op_halt, op_return, op_internal_call, op_call, op_native_call,
+        op_internal_start, op_start, op_native_start,
+        op_add_i, op_subtract_i, op_multiply_i, op_divide_i, op_modulus_i, op_negate_i,
+        op_equal, op_not_equal, op_greater_i, op_less_i, op_greater_equal_i, op_less_equal_i,
+        op_add_f, op_subtract_f, op_multiply_f, op_divide_f, op_modulus_f, op_negate_f,
+        op_greater_f, op_less_f, op_greater_equal_f, op_less_equal_f,
+        op_logical_and, op_logical_or, op_logical_not,
+        op_bitwise_and, op_bitwise_or, op_bitwise_xor, op_bitwise_not,
+        op_int_to_float, op_float_to_int, op_to_boolean,
+        op_new_object, op_mark_object, op_delete_marked_objects, op_store_object,
+        op_load_string, op_equal_objects, op_clone_object,
+        op_end_timeslice, op_timed_jump, op_enter_atomic, op_leave_atomic,
+        op_go_not_developer,
+        opcode_count
+    };
+
+    // The sentinel below the entry function's first argument.
+    static constexpr unsigned stack_sentinel = 0xBAD0BAD;
+    // Cells a stack may hold; code asking for more is malformed.
+    static constexpr unsigned max_stack_cells = 1u << 24;
+    // Nested calls a task may make; deeper recursion is malformed.
+    static constexpr unsigned max_call_depth = 1u << 16;
+
+    explicit KcScriptTask(unsigned parent_id = 0);
+    ~KcScriptTask() override;
+
+    // Runs until the slice (milliseconds; 0 for no limit) is spent, the code
+    // ends its slice, or the task stops running. Returns the instructions run.
+    unsigned Execute(float time, unsigned slice);
+
+    // False when the stack cannot take n more cells; the task is then halted.
+    bool EnsureStackAllows(unsigned n);
+    bool GrowStack(unsigned n);
+
+    // The object in a cell, by its handle.
+    void MarkObject(unsigned handle);
+    void DeleteMarkedObjects();
+
+    // Qualified name "package.function". False for a native function, which
+    // cannot run as a task.
+    bool Start(const KcString& name, const KcArgs& args);
+    bool Start(KcPackage* p_package, unsigned offset, const KcArgs& args);
+    // Runs the named function to completion; a native gets args itself.
+    bool Call(const KcString& name, KcArgs& args);
+    void Halt();
+    void Suspend() { ++m_suspend_count; }
+    void Sleep(float resume_time);
+    void Resume();
+    void Reparent(unsigned parent_id) { m_parent_id = parent_id; }
+
+    bool IsHalted() const { return (m_flags & flag_halted) != 0; }
+    bool IsSleeping() const { return (m_flags & flag_sleeping) != 0; }
+    bool IsSuspended() const { return m_suspend_count != 0; }
+    bool IsRunning() const { return !IsHalted() && !IsSuspended(); }
+    unsigned SuspendCount() const { return m_suspend_count; }
+    float ResumeTime() const { return m_resume_time; }
+    KcPackage* Package() const { return m_p_package; }
+    KcPackage* InitialPackage() const { return m_p_initial_package; }
+    unsigned ParentID() const { return m_parent_id; }
+    unsigned CallDepth() const { return m_depth; }
+    // Cells from the sentinel to the top cell, for inspection.
+    unsigned StackDepth() const { return m_p_stack ? m_top + 1 : 0; }
+    KtQuillValue StackCell(unsigned index) const;
+
+private:
+    struct sFrame
+    {
+        unsigned m_return_offset = 0;
+        unsigned m_saved_stack = 0;
+        unsigned m_saved_frame = 0;
+        KcPackage* m_p_return_package = nullptr;
+        KcArray<unsigned> m_marked;
+    };
+
+    // Splits "package.function", loads the package and finds the export;
+    // the package keeps the reference Load gave it.
+    static bool Resolve(const KcString& name, KcPackage*& p_package, std::uint32_t& value, bool& native);
+    // Gives back a task's reference without deleting the package.
+    static void Release(KcPackage* p_package);
+    // False when the arguments do not fit; the task is then halted.
+    bool Enter(KcPackage* p_package, unsigned offset, const KcArgs& args);
+    void SetCodePackage(KcPackage* p_package);
+    void FreeStack();
+    // Halts the task on malformed code; always false.
+    bool Fail();
+
+    // One instruction's effect; false when the code is malformed.
+    bool Step(unsigned char opcode);
+    bool FetchImmediate8I(int& value);
+    bool FetchImmediate16I(int& value);
+    bool FetchImmediate8U(unsigned& value);
+    bool FetchImmediate16U(unsigned& value);
+    bool FetchImmediate32(unsigned& value);
+    bool FetchBytes(unsigned count, unsigned& value);
+
+    // True when the current frame holds n cells above its frame pointer.
+    bool HasOperands(unsigned n) const;
+    bool Push(KtQuillValue value);
+    bool PushUnsigned(unsigned value);
+    bool PopCells(unsigned n);
+    bool Local(unsigned index, unsigned& cell) const;
+    bool LoadLocal();
+    bool StoreLocal();
+    bool Reserve();
+    bool Jump(unsigned char opcode);
+
+    bool Binary(unsigned char opcode);
+    static KtQuillValue IntegerResult(unsigned char opcode, KtQuillValue t, KtQuillValue u);
+    static KtQuillValue FloatResult(unsigned char opcode, float t, float u);
+    bool Unary(unsigned char opcode);
+
+    bool EnterCall(unsigned char opcode);
+    bool LeaveCall();
+    bool CallOut(unsigned char opcode);
+    bool RunCallee(unsigned char opcode, unsigned dependency, unsigned value, KcArgs& args, KtQuillValue& result);
+    bool Dependency(unsigned index, KcPackage*& p_package) const;
+
+    bool ObjectInstruction(unsigned char opcode);
+    // Pushes the object's handle; an object without one is deleted and 0
+    // pushed.
+    bool PushObject(KiScriptObject* p_object);
+    KiScriptObject* TopObject() const;
+    bool MarkTop();
+    bool StoreObject();
+    bool EqualObjects();
+    bool CloneObject();
+    bool TimedJump();
+
+    unsigned m_flags;
+    unsigned m_suspend_count;
+    unsigned m_parent_id;
+    KcPackage* m_p_initial_package;
+    KcPackage* m_p_package;
+    const unsigned char* m_p_code;
+    unsigned m_code_size;
+    unsigned m_ip;
+    KtQuillValue* m_p_stack;
+    unsigned m_stack_cells;
+    unsigned m_top;
+    unsigned m_frame;
+    KcArray<sFrame> m_frames;
+    unsigned m_depth;
+    float m_resume_time;
+
+    // Per Execute call.
+    float m_time;
+    unsigned m_atomic;
+    bool m_end;
+};
