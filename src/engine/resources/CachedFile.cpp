@@ -14,16 +14,8 @@ KcCachedFile::~KcCachedFile()
 
 bool KcCachedFile::Open(const KcString& name, unsigned mode)
 {
-    if (IsOpen())
-    {
-        KDebugSignalError(error_file_already_open);
+    if (!CheckOpenByName(name, mode))
         return false;
-    }
-    if (name.IsEmpty() || !IsValidMode(mode))
-    {
-        KDebugSignalError(error_file_bad_argument);
-        return false;
-    }
     KcDiskFile disk;
     if (!disk.Open(name, mode))
         return false;

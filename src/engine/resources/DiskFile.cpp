@@ -25,16 +25,8 @@ void KcDiskFile::DeleteNative()
 
 bool KcDiskFile::Open(const KcString& name, unsigned mode)
 {
-    if (IsOpen())
-    {
-        KDebugSignalError(error_file_already_open);
+    if (!CheckOpenByName(name, mode))
         return false;
-    }
-    if (name.IsEmpty() || !IsValidMode(mode))
-    {
-        KDebugSignalError(error_file_bad_argument);
-        return false;
-    }
     SetFilename(name);
     m_p_native = KnFileSystemWin32::CreateDiskFileObject();
     if (!m_p_native || !m_p_native->Open(name, mode))

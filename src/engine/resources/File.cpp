@@ -25,6 +25,21 @@ bool KiFile::CheckOpen() const
     return false;
 }
 
+bool KiFile::CheckOpenByName(const KcString& name, unsigned mode) const
+{
+    if (m_open)
+    {
+        KDebugSignalError(error_file_already_open);
+        return false;
+    }
+    if (name.IsEmpty() || !IsValidMode(mode))
+    {
+        KDebugSignalError(error_file_bad_argument);
+        return false;
+    }
+    return true;
+}
+
 bool KiFile::CheckReadable() const
 {
     if (!CheckOpen())

@@ -66,6 +66,8 @@ protected:
 
     // Each records the matching code when the operation may not proceed.
     bool CheckOpen() const;
+    // Opening by name: the file must be closed, the name given and the mode valid.
+    bool CheckOpenByName(const KcString& name, unsigned mode) const;
     bool CheckReadable() const;
     bool CheckWritable() const;
 

@@ -125,16 +125,8 @@ bool KcLZOFile::Unpack(const unsigned char* data, unsigned size)
 
 bool KcLZOFile::Open(const KcString& name, unsigned mode)
 {
-    if (IsOpen())
-    {
-        KDebugSignalError(error_file_already_open);
+    if (!CheckOpenByName(name, mode))
         return false;
-    }
-    if (name.IsEmpty() || !IsValidMode(mode))
-    {
-        KDebugSignalError(error_file_bad_argument);
-        return false;
-    }
     KcDiskFile disk;
     if (!disk.Open(name, mode))
         return false;
