@@ -2,6 +2,8 @@
 
 #include "engine/utils/Array.h"
 
+class KcStatisticLayout;
+
 // A named integer counter in a tree of statistics that the debug screen shows.
 // Statistics are usually static objects; the name is static text, not copied.
 class KcStatistic
@@ -49,6 +51,10 @@ public:
     KcStatistic* NthChild(unsigned n) const override;
     void Reset() override;
     int Value() override;
+
+    // The children's values as one stacked bar in the layout's value box,
+    // scaled to the value of statistic.
+    virtual void Draw(KcStatisticLayout* layout, KcStatistic* statistic);
 
 private:
     KcCompactArray<KcStatistic*> m_children;
