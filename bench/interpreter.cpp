@@ -1,3 +1,7 @@
+// The interpreter against the same three programs compiled as C++; the Lua
+// versions of the programs are in bench/lua/ for a comparison run by hand.
+// Items processed are Quill instructions, for the C++ versions too (the count
+// the interpreter needs for the same work), so the rates compare directly.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,103 +15,236 @@
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/script/ScriptTask.h"
+#include "support/QuillAssembler.h"
 
 namespace
 {
-void AppendU32(std::string& out, std::uint32_t value)
+// main(n): the sum of n % 7 over n down to 1. 17 instructions a pass.
+const char* const integer_loop =
+    "package benchinteger\n"
+    "export main\n"
+    "Reserve 1\n"
+    "loop:\n"
+    "LoadZero\nLoad 0\nGreaterI\nGoFalse done\n"
+    "LoadImmediate8I 7\nLoad 0\nModulusI\nLoad 1\nAddI\nStore 1\nPop\n"
+    "LoadOne\nLoad 0\nSubtractI\nStore 0\nPop\n"
+    "Goto loop\n"
+    "done:\n"
+    "Load 1\nEndTimeslice\nReturn\n";
+
+// main(n): x = x * 0.5 + n * 0.25 over n down to 1. 20 instructions a pass.
+const char* const float_loop =
+    "package benchfloat\n"
+    "export main\n"
+    "Reserve 1\n"
+    "loop:\n"
+    "LoadZero\nLoad 0\nGreaterI\nGoFalse done\n"
+    "LoadImmediate32U 0.25\nLoad 0\nIntToFloat\nMultiplyF\n"
+    "LoadImmediate32U 0.5\nLoad 1\nMultiplyF\nAddF\nStore 1\nPop\n"
+    "LoadOne\nLoad 0\nSubtractI\nStore 0\nPop\n"
+    "Goto loop\n"
+    "done:\n"
+    "Load 1\nEndTimeslice\nReturn\n";
+
+// main(n): fib(n), twice recursive. 6 instructions for a leaf call, 14 for
+// an inner one, 3 for the entry.
+const char* const recursive_call =
+    "package benchrecursive\n"
+    "export main\n"
+    "Load 0\nInternalCall 0 fib 1\nEndTimeslice\nReturn\n"
+    "fib:\n"
+    "LoadImmediate8I 2\nLoad 0\nLessI\nGoFalse inner\n"
+    "Load 0\nReturn\n"
+    "inner:\n"
+    "LoadOne\nLoad 0\nSubtractI\nInternalCall 0 fib 1\n"
+    "LoadImmediate8I 2\nLoad 0\nSubtractI\nInternalCall 0 fib 1\n"
+    "AddI\nReturn\n";
+
+const int loop_passes = 100000;
+const int fib_argument = 20;
+
+int IntegerLoop(int n)
 {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out += static_cast<char>((value >> shift) & 0xFF);
+    int sum = 0;
+    for (; n > 0; --n) {
+        benchmark::DoNotOptimize(sum += n % 7);
     }
+    return sum;
 }
 
-void AppendChunk(std::string& out, const char* id, const std::string& data)
+float FloatLoop(int n)
 {
-    out += id;
-    AppendU32(out, static_cast<std::uint32_t>(data.size()));
-    out += data;
-    if (data.size() % 2) {
-        out += '\0';
+    float x = 0.0f;
+    for (; n > 0; --n) {
+        benchmark::DoNotOptimize(x = x * 0.5f + static_cast<float>(n) * 0.25f);
     }
+    return x;
 }
 
-// About 4,000 instructions a turn: counts down from 1000 with the integer instructions and a branch,
-// then ends its turn; every turn starts the count again.
-std::string LoopPackage()
+int Fib(int n)
 {
-    const unsigned char code[] = {
-        7,  0xE8, 0x03,           // 0: LoadImmediate16I 1000
-        6,  0xFF,                 // 3: LoadImmediate8I -1
-        26,                       // 5: AddI
-        3,                        // 6: Copy
-        17, 3,    0,    0,    0,  // 7: GoTrue 3
-        1,                        // 12: Pop
-        65,                       // 13: EndTimeslice
-        15, 0,    0,    0,    0,  // 14: Goto 0
-    };
-    std::string header("benchloop", 10);
-    AppendU32(header, 3);
-    std::string table;
-    AppendU32(table, 1);
-    std::string main_export("main", 5);
-    AppendU32(main_export, 0);
-    std::string bytes;
-    AppendU32(bytes, sizeof(code));
-    bytes.append(reinterpret_cast<const char*>(code), sizeof(code));
-
-    std::string chunks = "PKG ";
-    AppendChunk(chunks, "PKHD", header);
-    AppendChunk(chunks, "ETAB", table);
-    AppendChunk(chunks, "FEXP", main_export);
-    AppendChunk(chunks, "CODE", bytes);
-    std::string form = "FORM";
-    AppendU32(form, static_cast<std::uint32_t>(chunks.size()));
-    return form + chunks;
+    benchmark::DoNotOptimize(n);
+    return n < 2 ? n : Fib(n - 1) + Fib(n - 2);
 }
 
-KcPackage* LoadLoopPackage()
+// Calls of fib(n) with an argument below 2, and the others.
+void FibCalls(int n, std::int64_t& leaves, std::int64_t& inner)
 {
-    static KcPackage* p_package = nullptr;
-    if (!p_package) {
-        char folder[] = "/tmp/tarn_bench_interpreter_XXXXXX";
-        if (!mkdtemp(folder)) {
-            return nullptr;
-        }
-        const std::string packages = std::string(folder) + "/packages";
-        const std::string file = packages + "/benchloop.pkg";
-        mkdir(packages.c_str(), 0700);
-        FILE* p_file = std::fopen(file.c_str(), "wb");
-        if (!p_file) {
-            return nullptr;
-        }
-        const std::string bytes = LoopPackage();
+    if (n < 2) {
+        ++leaves;
+        return;
+    }
+    ++inner;
+    FibCalls(n - 1, leaves, inner);
+    FibCalls(n - 2, leaves, inner);
+}
+
+std::int64_t LoopInstructions(int passes, int per_pass)
+{
+    // Reserve, the final test, and Load, EndTimeslice, Return.
+    return std::int64_t{passes} * per_pass + 1 + 4 + 3;
+}
+
+std::int64_t RecursiveInstructions(int n)
+{
+    std::int64_t leaves = 0;
+    std::int64_t inner = 0;
+    FibCalls(n, leaves, inner);
+    return leaves * 6 + inner * 14 + 4;
+}
+
+// Writes the package into a temporary folder the resource manager searches
+// and loads it; the package stays live for the whole program.
+KcPackage* LoadProgram(const char* source, const char* name)
+{
+    QuillPackage package;
+    std::string error;
+    if (!AssembleQuill(source, package, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return nullptr;
+    }
+    char folder[] = "/tmp/tarn_bench_interpreter_XXXXXX";
+    if (!mkdtemp(folder)) {
+        return nullptr;
+    }
+    const std::string packages = std::string(folder) + "/packages";
+    const std::string file = packages + "/" + name + ".pkg";
+    mkdir(packages.c_str(), 0700);
+    FILE* p_file = std::fopen(file.c_str(), "wb");
+    if (p_file) {
+        const std::string bytes = QuillForm(QuillChunks(package));
         std::fwrite(bytes.data(), 1, bytes.size(), p_file);
         std::fclose(p_file);
-        KcResourceManager::Instance().AddSearchPath(folder);
-        p_package = KcPackage::Load("benchloop");
-        std::remove(file.c_str());
-        rmdir(packages.c_str());
-        rmdir(folder);
     }
+    KcResourceManager::Instance().AddSearchPath(folder);
+    KcPackage* p_package = KcPackage::Load(name);
+    std::remove(file.c_str());
+    rmdir(packages.c_str());
+    rmdir(folder);
     return p_package;
 }
+
+bool StartMain(KcScriptTask& task, KcPackage& package, int argument)
+{
+    KcArgs args;
+    args.AddInt(argument);
+    return task.Start(&package, 0, args);
 }
 
-// Dispatch of the common integer and branch instructions. A slice of 0 never
-// reads the clock; a long slice reads it in its windows.
-static void BM_ExecuteIntegerLoop(benchmark::State& state)
+// Without a time limit main stops at its EndTimeslice with its result on top.
+bool ComputesRightly(KcPackage& package, int argument, std::uint32_t expected)
 {
-    KcPackage* p_package = LoadLoopPackage();
     KcScriptTask task;
-    if (!p_package || !task.Start(p_package, 0, KcArgs())) {
-        state.SkipWithError("the loop package did not load");
+    if (!StartMain(task, package, argument)) {
+        return false;
+    }
+    task.Execute(0.0f, 0);
+    return !task.IsHalted() && task.StackCell(task.StackDepth() - 1).m_unsigned == expected;
+}
+
+std::int64_t RunToTheEnd(KcPackage& package, int argument, unsigned slice)
+{
+    KcScriptTask task;
+    std::int64_t instructions = 0;
+    if (StartMain(task, package, argument)) {
+        while (!task.IsHalted()) {
+            instructions += task.Execute(0.0f, slice);
+        }
+    }
+    return instructions;
+}
+
+void RunQuill(benchmark::State& state, const char* source, const char* name, int argument, std::uint32_t expected,
+              std::int64_t instructions_expected)
+{
+    KcPackage* p_package = LoadProgram(source, name);
+    if (!p_package || !ComputesRightly(*p_package, argument, expected)) {
+        state.SkipWithError("the program did not load or computed a wrong result");
         return;
     }
     const unsigned slice = static_cast<unsigned>(state.range(0));
-    std::uint64_t instructions = 0;
+    std::int64_t instructions = 0;
     for (auto _ : state) {
-        instructions += task.Execute(0.0f, slice);
+        instructions += RunToTheEnd(*p_package, argument, slice);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(instructions));
+    if (instructions != instructions_expected * state.iterations()) {
+        state.SkipWithError("the program ran an unexpected number of instructions");
+    }
+    state.SetItemsProcessed(instructions);
 }
-BENCHMARK(BM_ExecuteIntegerLoop)->Arg(0)->Arg(1000);
+
+std::uint32_t FloatBits(float value)
+{
+    return KtQuillValue::FromFloat(value).m_unsigned;
+}
+}  // namespace
+
+// A slice of 0, as for a synchronous call, never reads the clock; a slice
+// of 2 ms, as for a task's turn, reads it in its windows.
+static void BM_QuillIntegerLoop(benchmark::State& state)
+{
+    RunQuill(state, integer_loop, "benchinteger", loop_passes, static_cast<std::uint32_t>(IntegerLoop(loop_passes)),
+             LoopInstructions(loop_passes, 17));
+}
+BENCHMARK(BM_QuillIntegerLoop)->Arg(0)->Arg(2);
+
+static void BM_QuillFloatLoop(benchmark::State& state)
+{
+    RunQuill(state, float_loop, "benchfloat", loop_passes, FloatBits(FloatLoop(loop_passes)),
+             LoopInstructions(loop_passes, 20));
+}
+BENCHMARK(BM_QuillFloatLoop)->Arg(0)->Arg(2);
+
+static void BM_QuillRecursiveCall(benchmark::State& state)
+{
+    RunQuill(state, recursive_call, "benchrecursive", fib_argument, static_cast<std::uint32_t>(Fib(fib_argument)),
+             RecursiveInstructions(fib_argument));
+}
+BENCHMARK(BM_QuillRecursiveCall)->Arg(0)->Arg(2);
+
+static void BM_CppIntegerLoop(benchmark::State& state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(IntegerLoop(loop_passes));
+    }
+    state.SetItemsProcessed(state.iterations() * LoopInstructions(loop_passes, 17));
+}
+BENCHMARK(BM_CppIntegerLoop);
+
+static void BM_CppFloatLoop(benchmark::State& state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FloatLoop(loop_passes));
+    }
+    state.SetItemsProcessed(state.iterations() * LoopInstructions(loop_passes, 20));
+}
+BENCHMARK(BM_CppFloatLoop);
+
+static void BM_CppRecursiveCall(benchmark::State& state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Fib(fib_argument));
+    }
+    state.SetItemsProcessed(state.iterations() * RecursiveInstructions(fib_argument));
+}
+BENCHMARK(BM_CppRecursiveCall);

@@ -1,17 +1,24 @@
-// Loads and links arbitrary bytes as the package "fuzzed". Beside it lie a
-// compiled package "fuzzdep" (exports "f" at 0 and "g" at 1) and a native
-// package "fuzznative" (native "n"), so that inputs can link against both.
+// Loads and links arbitrary bytes as the package "fuzzed", then runs the
+// function at the start of its code as a task for a few engine ticks. Beside
+// it lie a compiled package "fuzzdep" (exports "f" at 0 and "g" at 1) and a
+// native package "fuzznative" (native "n"), so that inputs can link against
+// both. The engine's clock advances with every reading, so the ticks' time
+// budget bounds the instructions run.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "engine/resources/ResourceManager.h"
+#include "engine/script/Args.h"
 #include "engine/script/Package.h"
+#include "engine/script/ScriptEngine.h"
+#include "engine/utils/NativeTime.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +32,25 @@ const unsigned char dependency_form[] = {
     'F', 'E', 'X', 'P', 0, 0, 0, 6, 'g', 0, 0, 0, 0, 1,
     'C', 'O', 'D', 'E', 0, 0, 0, 6, 0, 0, 0, 2, 19, 19};
 
-void Native(KcArgs&, KcScriptTask&) {}
+// An atomic section is never cut by time, so code that opens one and loops
+// runs for ever by design; such code is only loaded.
+const unsigned char enter_atomic = 67;
+const unsigned ticks_per_input = 3;
+// Fifty readings to the millisecond: a five-millisecond tick runs a few
+// thousand instructions at most.
+const std::uint64_t nanoseconds_per_reading = 20000;
+
+void Native(KcArgs& args, KcScriptTask&)
+{
+    args.SetReturnValue(args.Count());
+}
+
+std::uint64_t SteppingCounter()
+{
+    static std::uint64_t now = 1000000000;
+    now += nanoseconds_per_reading;
+    return now;
+}
 
 class cFolder
 {
@@ -41,10 +66,12 @@ public:
         KcResourceManager::Instance().AddSearchPath(KcString(m_base.string().c_str()));
         m_native.SetName(KcString("fuzznative"));
         m_native.RegisterNative("n", Native);
+        KnTimeWin32::SetCounterSource(SteppingCounter);
     }
 
     ~cFolder()
     {
+        KnTimeWin32::SetCounterSource(nullptr);
         std::error_code ignored;
         fs::remove_all(m_base, ignored);
     }
@@ -58,6 +85,22 @@ private:
     fs::path m_base;
     KcPackage m_native;
 };
+
+void Run(KcPackage& package)
+{
+    const std::uint8_t* code = package.Bytecode();
+    if (!code || std::memchr(code, enter_atomic, package.BytecodeSize()))
+        return;
+    KcScriptEngine& engine = KcScriptEngine::Instance();
+    KcArgs args;
+    args.AddInt(3);
+    args.AddInt(-1);
+    if (engine.StartTask(&package, 0, args, nullptr) == 0)
+        return;
+    for (unsigned i = 0; i < ticks_per_input && engine.TaskCount() != 0; ++i)
+        engine.Tick();
+    engine.HaltAllTasks();
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -67,7 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     folder.Write("fuzzed", std::string(reinterpret_cast<const char*>(data), size));
     KcPackage* package = KcPackage::Load(KcString("fuzzed"));
-    if (package)
-        package->DecRef();
+    if (!package)
+        return 0;
+    Run(*package);
+    package->DecRef();
     return 0;
 }

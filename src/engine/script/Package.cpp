@@ -86,6 +86,11 @@ cLivePackages& LivePackages()
     return live;
 }
 
+// Made while the library loads, right after the registry, so that the set
+// outlives the script engine and every other holder made on first use: the
+// packages they give back at exit are still deleted.
+const cLivePackages& live_packages_made_early = LivePackages();
+
 // Names of the packages whose files are being read and linked: asking for
 // one of them again is a cycle of imports.
 KcArray<KcString>& PackagesInProgress()

@@ -22,11 +22,14 @@ constexpr unsigned initial_stack_growth = 32;
 // the running count is clear.
 constexpr unsigned clock_window_bit = 64;
 
-// Compared modulo 2^32, so a slice that spans the wrap of the millisecond
-// clock ends on time rather than at once.
+// A reading of n stands for the millisecond from n to n + 1, all of it later
+// than a deadline of n, so a slice of two milliseconds is spent once the
+// clock shows two more than at its start. Compared modulo 2^32, so a slice
+// that spans the wrap of the millisecond clock ends on time rather than at
+// once.
 bool IsPast(unsigned deadline)
 {
-    return static_cast<int>(KnTimeWin32::SystemMilliseconds() - deadline) > 0;
+    return static_cast<int>(KnTimeWin32::SystemMilliseconds() - deadline) >= 0;
 }
 
 KtQuillValue FloatTruth(bool value)
@@ -42,6 +45,115 @@ int TruncateToInt(float value)
         return INT_MIN;
     }
     return static_cast<int>(value);
+}
+
+[[gnu::always_inline]] inline KtQuillValue IntegerResult(unsigned char opcode, KtQuillValue t, KtQuillValue u)
+{
+    const int a = t.m_int;
+    const int b = u.m_int;
+    // Division by 0 and INT_MIN / -1 have no quotient in 32 bits: they give 0.
+    const bool no_quotient = b == 0 || (a == INT_MIN && b == -1);
+    switch (opcode) {
+    case KcScriptTask::op_add_i:
+        return KtQuillValue::FromUnsigned(t.m_unsigned + u.m_unsigned);
+    case KcScriptTask::op_subtract_i:
+        return KtQuillValue::FromUnsigned(t.m_unsigned - u.m_unsigned);
+    case KcScriptTask::op_multiply_i:
+        return KtQuillValue::FromUnsigned(t.m_unsigned * u.m_unsigned);
+    case KcScriptTask::op_divide_i:
+        return KtQuillValue::FromInt(no_quotient ? 0 : a / b);
+    case KcScriptTask::op_modulus_i:
+        return KtQuillValue::FromInt(no_quotient ? 0 : a % b);
+    case KcScriptTask::op_equal:
+        return KtQuillValue::FromBool(t.m_unsigned == u.m_unsigned);
+    case KcScriptTask::op_not_equal:
+        return KtQuillValue::FromBool(t.m_unsigned != u.m_unsigned);
+    case KcScriptTask::op_greater_i:
+        return KtQuillValue::FromBool(a > b);
+    case KcScriptTask::op_less_i:
+        return KtQuillValue::FromBool(a < b);
+    case KcScriptTask::op_greater_equal_i:
+        return KtQuillValue::FromBool(a >= b);
+    case KcScriptTask::op_less_equal_i:
+        return KtQuillValue::FromBool(a <= b);
+    case KcScriptTask::op_logical_and:
+        return KtQuillValue::FromBool(t.m_unsigned != 0 && u.m_unsigned != 0);
+    case KcScriptTask::op_logical_or:
+        return KtQuillValue::FromBool(t.m_unsigned != 0 || u.m_unsigned != 0);
+    case KcScriptTask::op_bitwise_and:
+        return KtQuillValue::FromUnsigned(t.m_unsigned & u.m_unsigned);
+    case KcScriptTask::op_bitwise_or:
+        return KtQuillValue::FromUnsigned(t.m_unsigned | u.m_unsigned);
+    default:
+        return KtQuillValue::FromUnsigned(t.m_unsigned ^ u.m_unsigned);
+    }
+}
+
+[[gnu::always_inline]] inline KtQuillValue FloatResult(unsigned char opcode, float t, float u)
+{
+    switch (opcode) {
+    case KcScriptTask::op_add_f:
+        return KtQuillValue::FromFloat(t + u);
+    case KcScriptTask::op_subtract_f:
+        return KtQuillValue::FromFloat(t - u);
+    case KcScriptTask::op_multiply_f:
+        return KtQuillValue::FromFloat(t * u);
+    case KcScriptTask::op_divide_f:
+        return KtQuillValue::FromFloat(t / u);
+    case KcScriptTask::op_modulus_f:
+        return KtQuillValue::FromFloat(static_cast<float>(std::fmod(static_cast<double>(t), static_cast<double>(u))));
+    case KcScriptTask::op_greater_f:
+        return FloatTruth(t > u);
+    case KcScriptTask::op_greater_equal_f:
+        return FloatTruth(t >= u);
+    // Unordered pairs count as less.
+    case KcScriptTask::op_less_f:
+        return FloatTruth(!(t >= u));
+    default:
+        return FloatTruth(!(t > u));
+    }
+}
+
+[[gnu::always_inline]] inline KtQuillValue UnaryResult(unsigned char opcode, KtQuillValue t)
+{
+    switch (opcode) {
+    case KcScriptTask::op_negate_i:
+        t.m_unsigned = 0u - t.m_unsigned;
+        break;
+    case KcScriptTask::op_negate_f:
+        t.m_float = -t.m_float;
+        break;
+    case KcScriptTask::op_logical_not:
+        t = KtQuillValue::FromBool(t.m_unsigned == 0);
+        break;
+    case KcScriptTask::op_bitwise_not:
+        t.m_unsigned = ~t.m_unsigned;
+        break;
+    case KcScriptTask::op_int_to_float:
+        t = KtQuillValue::FromFloat(static_cast<float>(t.m_int));
+        break;
+    case KcScriptTask::op_float_to_int:
+        t = KtQuillValue::FromInt(TruncateToInt(t.m_float));
+        break;
+    default:
+        t = KtQuillValue::FromBool(t.m_unsigned != 0);
+        break;
+    }
+    return t;
+}
+
+// The result of a two-operand instruction: T is the left operand.
+[[gnu::always_inline]] inline KtQuillValue BinaryResult(unsigned char opcode, KtQuillValue t, KtQuillValue u)
+{
+    return opcode >= KcScriptTask::op_add_f && opcode <= KcScriptTask::op_less_equal_f
+               ? FloatResult(opcode, t.m_float, u.m_float)
+               : IntegerResult(opcode, t, u);
+}
+
+// Little-endian, whatever the host.
+inline unsigned Word(const unsigned char* at)
+{
+    return unsigned(at[0]) | unsigned(at[1]) << 8 | unsigned(at[2]) << 16 | unsigned(at[3]) << 24;
 }
 }
 
@@ -352,6 +464,9 @@ unsigned KcScriptTask::Execute(float time, unsigned slice)
     m_end = false;
     unsigned count = 0;
     while (!m_end) {
+        if (RunInline(count, deadline, slice != 0 && m_atomic == 0)) {
+            break;
+        }
         if (m_ip >= m_code_size) {
             Fail();
         } else {
@@ -369,6 +484,221 @@ unsigned KcScriptTask::Execute(float time, unsigned slice)
         }
     }
     return count;
+}
+
+// The task's registers in locals while instructions run inline.
+struct KcScriptTask::sRegisters
+{
+    const unsigned char* m_code;
+    unsigned m_size;
+    KtQuillValue* m_stack;
+    unsigned m_cells;
+    unsigned m_ip;
+    unsigned m_top;
+    unsigned m_frame;
+
+    // The current frame holds n cells.
+    bool Holds(unsigned n) const { return std::uint64_t{m_top} + 1 >= std::uint64_t{m_frame} + n; }
+    bool HasRoom() const { return std::uint64_t{m_top} + 1 < m_cells; }
+    // The n bytes after the opcode at the instruction pointer are code.
+    bool HasImmediates(unsigned n) const { return m_size - m_ip - 1 >= n; }
+    unsigned Immediate(unsigned offset) const { return m_code[m_ip + 1 + offset]; }
+    unsigned Immediate32(unsigned offset) const { return Word(m_code + m_ip + 1 + offset); }
+    // A local that lies in the current frame.
+    bool Local(unsigned index, unsigned& cell) const
+    {
+        const std::uint64_t at = std::uint64_t{m_frame} + index;
+        cell = static_cast<unsigned>(at);
+        return at <= m_top;
+    }
+
+    // Each of these runs one instruction and moves past it, or changes
+    // nothing and gives false.
+    [[gnu::always_inline]] bool Push(KtQuillValue value, unsigned width)
+    {
+        if (!HasImmediates(width) || !HasRoom()) {
+            return false;
+        }
+        m_stack[++m_top] = value;
+        m_ip += 1 + width;
+        return true;
+    }
+    [[gnu::always_inline]] bool Binary(unsigned char opcode)
+    {
+        if (!Holds(2)) {
+            return false;
+        }
+        const KtQuillValue t = m_stack[m_top--];
+        m_stack[m_top] = BinaryResult(opcode, t, m_stack[m_top]);
+        ++m_ip;
+        return true;
+    }
+    [[gnu::always_inline]] bool Unary(unsigned char opcode)
+    {
+        if (!Holds(1)) {
+            return false;
+        }
+        m_stack[m_top] = UnaryResult(opcode, m_stack[m_top]);
+        ++m_ip;
+        return true;
+    }
+};
+
+[[gnu::always_inline]] inline bool KcScriptTask::InternalCallInline(sRegisters& r)
+{
+    if (!r.HasImmediates(12)) {
+        return false;
+    }
+    const unsigned n = r.Immediate32(8);
+    if (!r.Holds(n) || m_depth + 1 >= max_call_depth) {
+        return false;
+    }
+    sFrame& frame = m_frames[++m_depth];
+    frame.m_return_offset = r.m_ip + 13;
+    frame.m_saved_stack = r.m_top - n;
+    frame.m_saved_frame = r.m_frame;
+    frame.m_p_return_package = nullptr;
+    frame.m_marked.Clear(false);
+    r.m_frame = r.m_top - n + 1;
+    r.m_ip = r.Immediate32(4);
+    return true;
+}
+
+// A return into the same package; a return from the entry function or into
+// another package takes the general path.
+[[gnu::always_inline]] inline bool KcScriptTask::ReturnInline(sRegisters& r)
+{
+    if (m_depth == 0 || !r.Holds(1)) {
+        return false;
+    }
+    const sFrame& frame = m_frames[m_depth];
+    if (frame.m_p_return_package || std::uint64_t{frame.m_saved_stack} + 1 >= r.m_cells) {
+        return false;
+    }
+    const KtQuillValue result = r.m_stack[r.m_top];
+    --m_depth;
+    r.m_top = frame.m_saved_stack + 1;
+    r.m_frame = frame.m_saved_frame;
+    r.m_ip = frame.m_return_offset;
+    r.m_stack[r.m_top] = result;
+    return true;
+}
+
+// Checks what Step checks; whatever it does not take - calls out, objects, a
+// stack that must grow, malformed code - it leaves untouched for Step, which
+// then fails or runs it.
+[[gnu::always_inline]] inline bool KcScriptTask::StepInline(sRegisters& r)
+{
+    const unsigned char opcode = r.m_code[r.m_ip];
+    unsigned cell = 0;
+    switch (opcode) {
+    case op_no_op:
+        ++r.m_ip;
+        return true;
+    case op_pop:
+        if (!r.Holds(1)) {
+            return false;
+        }
+        --r.m_top;
+        ++r.m_ip;
+        return true;
+    case op_copy:
+        return r.Holds(1) && r.Push(r.m_stack[r.m_top], 0);
+    case op_load_zero:
+    case op_load_one:
+        return r.Push(KtQuillValue::FromUnsigned(opcode - op_load_zero), 0);
+    case op_load_immediate_8i:
+        return r.HasImmediates(1) && r.Push(KtQuillValue::FromInt(static_cast<signed char>(r.Immediate(0))), 1);
+    case op_load_immediate_16i:
+        return r.HasImmediates(2) &&
+               r.Push(KtQuillValue::FromInt(static_cast<short>(r.Immediate(0) | r.Immediate(1) << 8)), 2);
+    case op_load_immediate_32i:
+    case op_load_immediate_32u:
+        return r.HasImmediates(4) && r.Push(KtQuillValue::FromUnsigned(r.Immediate32(0)), 4);
+    case op_load:
+        return r.HasImmediates(4) && r.Local(r.Immediate32(0), cell) && r.Push(r.m_stack[cell], 4);
+    case op_store:
+        if (!r.HasImmediates(4) || !r.Holds(1) || !r.Local(r.Immediate32(0), cell)) {
+            return false;
+        }
+        r.m_stack[cell] = r.m_stack[r.m_top];
+        r.m_ip += 5;
+        return true;
+    case op_goto:
+        if (!r.HasImmediates(4)) {
+            return false;
+        }
+        r.m_ip = r.Immediate32(0);
+        return true;
+    case op_go_false:
+    case op_go_true:
+        if (!r.HasImmediates(4) || !r.Holds(1)) {
+            return false;
+        }
+        r.m_ip = (r.m_stack[r.m_top--].m_unsigned == 0) == (opcode == op_go_false) ? r.Immediate32(0) : r.m_ip + 5;
+        return true;
+    case op_internal_call:
+        return InternalCallInline(r);
+    case op_return:
+        return ReturnInline(r);
+    case op_add_i: return r.Binary(op_add_i);
+    case op_subtract_i: return r.Binary(op_subtract_i);
+    case op_multiply_i: return r.Binary(op_multiply_i);
+    case op_divide_i: return r.Binary(op_divide_i);
+    case op_modulus_i: return r.Binary(op_modulus_i);
+    case op_equal: return r.Binary(op_equal);
+    case op_not_equal: return r.Binary(op_not_equal);
+    case op_greater_i: return r.Binary(op_greater_i);
+    case op_less_i: return r.Binary(op_less_i);
+    case op_greater_equal_i: return r.Binary(op_greater_equal_i);
+    case op_less_equal_i: return r.Binary(op_less_equal_i);
+    case op_add_f: return r.Binary(op_add_f);
+    case op_subtract_f: return r.Binary(op_subtract_f);
+    case op_multiply_f: return r.Binary(op_multiply_f);
+    case op_divide_f: return r.Binary(op_divide_f);
+    case op_modulus_f: return r.Binary(op_modulus_f);
+    case op_greater_f: return r.Binary(op_greater_f);
+    case op_less_f: return r.Binary(op_less_f);
+    case op_greater_equal_f: return r.Binary(op_greater_equal_f);
+    case op_less_equal_f: return r.Binary(op_less_equal_f);
+    case op_logical_and: return r.Binary(op_logical_and);
+    case op_logical_or: return r.Binary(op_logical_or);
+    case op_bitwise_and: return r.Binary(op_bitwise_and);
+    case op_bitwise_or: return r.Binary(op_bitwise_or);
+    case op_bitwise_xor: return r.Binary(op_bitwise_xor);
+    case op_negate_i: return r.Unary(op_negate_i);
+    case op_negate_f: return r.Unary(op_negate_f);
+    case op_logical_not: return r.Unary(op_logical_not);
+    case op_bitwise_not: return r.Unary(op_bitwise_not);
+    case op_int_to_float: return r.Unary(op_int_to_float);
+    case op_float_to_int: return r.Unary(op_float_to_int);
+    case op_to_boolean: return r.Unary(op_to_boolean);
+    default:
+        return false;
+    }
+}
+
+// Runs the common instructions with the registers in locals until one needs
+// the general path, the slice ends (true) or the code ends.
+bool KcScriptTask::RunInline(unsigned& count, unsigned deadline, bool timed)
+{
+    if (!m_p_stack) {
+        return false;
+    }
+    sRegisters r{m_p_code, m_code_size, m_p_stack, m_stack_cells, m_ip, m_top, m_frame};
+    unsigned ran = count;
+    while (r.m_ip < r.m_size && StepInline(r)) {
+        ++ran;
+        if (timed && !(ran & clock_window_bit) && IsPast(deadline)) {
+            m_end = true;
+            break;
+        }
+    }
+    count = ran;
+    m_ip = r.m_ip;
+    m_top = r.m_top;
+    m_frame = r.m_frame;
+    return m_end;
 }
 
 bool KcScriptTask::Step(unsigned char opcode)
@@ -529,76 +859,8 @@ bool KcScriptTask::Binary(unsigned char opcode)
     const KtQuillValue t = m_p_stack[m_top];
     const KtQuillValue u = m_p_stack[m_top - 1];
     --m_top;
-    m_p_stack[m_top] = opcode >= op_add_f && opcode <= op_less_equal_f ? FloatResult(opcode, t.m_float, u.m_float)
-                                                                      : IntegerResult(opcode, t, u);
+    m_p_stack[m_top] = BinaryResult(opcode, t, u);
     return true;
-}
-
-KtQuillValue KcScriptTask::IntegerResult(unsigned char opcode, KtQuillValue t, KtQuillValue u)
-{
-    const int a = t.m_int;
-    const int b = u.m_int;
-    // Division by 0 and INT_MIN / -1 have no quotient in 32 bits: they give 0.
-    const bool no_quotient = b == 0 || (a == INT_MIN && b == -1);
-    switch (opcode) {
-    case op_add_i:
-        return KtQuillValue::FromUnsigned(t.m_unsigned + u.m_unsigned);
-    case op_subtract_i:
-        return KtQuillValue::FromUnsigned(t.m_unsigned - u.m_unsigned);
-    case op_multiply_i:
-        return KtQuillValue::FromUnsigned(t.m_unsigned * u.m_unsigned);
-    case op_divide_i:
-        return KtQuillValue::FromInt(no_quotient ? 0 : a / b);
-    case op_modulus_i:
-        return KtQuillValue::FromInt(no_quotient ? 0 : a % b);
-    case op_equal:
-        return KtQuillValue::FromBool(t.m_unsigned == u.m_unsigned);
-    case op_not_equal:
-        return KtQuillValue::FromBool(t.m_unsigned != u.m_unsigned);
-    case op_greater_i:
-        return KtQuillValue::FromBool(a > b);
-    case op_less_i:
-        return KtQuillValue::FromBool(a < b);
-    case op_greater_equal_i:
-        return KtQuillValue::FromBool(a >= b);
-    case op_less_equal_i:
-        return KtQuillValue::FromBool(a <= b);
-    case op_logical_and:
-        return KtQuillValue::FromBool(t.m_unsigned != 0 && u.m_unsigned != 0);
-    case op_logical_or:
-        return KtQuillValue::FromBool(t.m_unsigned != 0 || u.m_unsigned != 0);
-    case op_bitwise_and:
-        return KtQuillValue::FromUnsigned(t.m_unsigned & u.m_unsigned);
-    case op_bitwise_or:
-        return KtQuillValue::FromUnsigned(t.m_unsigned | u.m_unsigned);
-    default:
-        return KtQuillValue::FromUnsigned(t.m_unsigned ^ u.m_unsigned);
-    }
-}
-
-KtQuillValue KcScriptTask::FloatResult(unsigned char opcode, float t, float u)
-{
-    switch (opcode) {
-    case op_add_f:
-        return KtQuillValue::FromFloat(t + u);
-    case op_subtract_f:
-        return KtQuillValue::FromFloat(t - u);
-    case op_multiply_f:
-        return KtQuillValue::FromFloat(t * u);
-    case op_divide_f:
-        return KtQuillValue::FromFloat(t / u);
-    case op_modulus_f:
-        return KtQuillValue::FromFloat(static_cast<float>(std::fmod(static_cast<double>(t), static_cast<double>(u))));
-    case op_greater_f:
-        return FloatTruth(t > u);
-    case op_greater_equal_f:
-        return FloatTruth(t >= u);
-    // Unordered pairs count as less.
-    case op_less_f:
-        return FloatTruth(!(t >= u));
-    default:
-        return FloatTruth(!(t > u));
-    }
 }
 
 bool KcScriptTask::Unary(unsigned char opcode)
@@ -606,30 +868,7 @@ bool KcScriptTask::Unary(unsigned char opcode)
     if (!HasOperands(1)) {
         return false;
     }
-    KtQuillValue& t = m_p_stack[m_top];
-    switch (opcode) {
-    case op_negate_i:
-        t.m_unsigned = 0u - t.m_unsigned;
-        break;
-    case op_negate_f:
-        t.m_float = -t.m_float;
-        break;
-    case op_logical_not:
-        t = KtQuillValue::FromBool(t.m_unsigned == 0);
-        break;
-    case op_bitwise_not:
-        t.m_unsigned = ~t.m_unsigned;
-        break;
-    case op_int_to_float:
-        t = KtQuillValue::FromFloat(static_cast<float>(t.m_int));
-        break;
-    case op_float_to_int:
-        t = KtQuillValue::FromInt(TruncateToInt(t.m_float));
-        break;
-    default:
-        t = KtQuillValue::FromBool(t.m_unsigned != 0);
-        break;
-    }
+    m_p_stack[m_top] = UnaryResult(opcode, m_p_stack[m_top]);
     return true;
 }
 

@@ -116,6 +116,13 @@ private:
     // Halts the task on malformed code; always false.
     bool Fail();
 
+    // The common instructions, run with the registers in locals.
+    struct sRegisters;
+    bool RunInline(unsigned& count, unsigned deadline, bool timed);
+    bool StepInline(sRegisters& registers);
+    bool InternalCallInline(sRegisters& registers);
+    bool ReturnInline(sRegisters& registers);
+
     // One instruction's effect; false when the code is malformed.
     bool Step(unsigned char opcode);
     bool FetchImmediate8I(int& value);
@@ -137,8 +144,6 @@ private:
     bool Jump(unsigned char opcode);
 
     bool Binary(unsigned char opcode);
-    static KtQuillValue IntegerResult(unsigned char opcode, KtQuillValue t, KtQuillValue u);
-    static KtQuillValue FloatResult(unsigned char opcode, float t, float u);
     bool Unary(unsigned char opcode);
 
     bool EnterCall(unsigned char opcode);

@@ -188,8 +188,15 @@ TEST_F(ScriptEngineTest, TimeslicesAreTakenFromTheConfiguration)
     EXPECT_EQ(Engine().DynamicClass()->Property("task_timeslice").Int(), 2);
 }
 
-// A turn ends at the first clock reading past its deadline, a millisecond
-// after its slice, so the slices show as runs of Work calls one longer.
+// Each Work call spends a millisecond, so a turn's Work calls count its
+// milliseconds.
+TEST_F(ScriptEngineTest, ABusyTaskGetsTheWholeBudget)
+{
+    Start(WritePackage(busy_loop) + ".main");
+    Engine().Tick();
+    EXPECT_EQ(g_work_calls.size(), 5u);
+}
+
 TEST_F(ScriptEngineTest, ATickSharesItsBudgetInTaskSlices)
 {
     const std::string name = WritePackage(busy_loop);
@@ -197,22 +204,49 @@ TEST_F(ScriptEngineTest, ATickSharesItsBudgetInTaskSlices)
     const unsigned b = Start(name + ".main");
     const unsigned c = Start(name + ".main");
     ASSERT_TRUE(a && b && c);
-    KcScriptEngine::m_overall_timeslice = 7;
     Engine().Tick();
-    // Slices 2, 2 and then the 1 left of the budget, each to the next task.
+    // Slices of 2 and 2 and the 1 left of the budget, each to the next task.
     const auto turns = Turns(g_work_calls);
-    EXPECT_EQ(TurnLengths(turns), (std::vector<unsigned>{3, 3, 2}));
+    EXPECT_EQ(TurnLengths(turns), (std::vector<unsigned>{2, 2, 1}));
     EXPECT_TRUE(AreThreeTasks(turns, a, b, c));
 
-    // With the default budget the second turn already overruns it; the next
-    // tick goes on with the task after the last, which is the first again.
+    // The next tick goes on with the task after the last, the first again.
     g_work_calls.clear();
-    KcScriptEngine::m_overall_timeslice = 5;
+    KcScriptEngine::m_overall_timeslice = 7;
     Engine().Tick();
     const auto next = Turns(g_work_calls);
-    EXPECT_EQ(TurnLengths(next), (std::vector<unsigned>{3, 3}));
-    ASSERT_FALSE(next.empty());
+    EXPECT_EQ(TurnLengths(next), (std::vector<unsigned>{2, 2, 2, 1}));
+    ASSERT_EQ(next.size(), 4u);
     EXPECT_EQ(next[0].first, turns[0].first);
+    EXPECT_EQ(next[3].first, turns[0].first);
+}
+
+// In a fresh process: a package that imports from a plug-in, held by the
+// program and run by tasks, is still live when the process ends, while the
+// engine, the plug-in's package and the live package set go in the order
+// they came. Under the address sanitizer any use after free or leak on the
+// way out fails the exit.
+TEST_F(ScriptEngineTest, TheProcessEndsCleanlyWithPackagesLoadedAndTasksRunning)
+{
+    const std::string name = WritePackage("export main\n"
+                                          "loop:\nLoadOne\nLoadImmediate8I 2\ncall qtestnative.Digits 2\nPop\n"
+                                          "EndTimeslice\nGoto loop\n");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool engine_first : {true, false}) {
+        EXPECT_EXIT(
+            {
+                if (engine_first) {
+                    Engine();
+                }
+                KcPackage* held = KcPackage::Load(name.c_str());
+                const bool started = Start(name + ".main") != 0 && Start(name + ".main") != 0;
+                Engine().Tick();
+                delete m_p_folder;
+                std::exit(held && started ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << (engine_first ? "engine made before the plug-in loaded" : "engine made after the plug-in loaded");
+    }
 }
 
 TEST_F(ScriptEngineTest, DeveloperModeCountsTasksAndInstructions)
@@ -271,10 +305,9 @@ TEST_F(ScriptEngineTest, TheBudgetAndTheSlicesHoldAcrossTheMillisecondWrap)
     const std::uint64_t wrap = (std::uint64_t{1} << 32) * 1000000;
     m_clock.AdvanceNanoseconds(wrap - 2000000 - std::uint64_t{KnTimeWin32::SystemMilliseconds()} * 1000000);
     ASSERT_EQ(KnTimeWin32::SystemMilliseconds(), 0xFFFFFFFEu);
-    KcScriptEngine::m_overall_timeslice = 7;
     Engine().Tick();
     const auto turns = Turns(g_work_calls);
-    EXPECT_EQ(TurnLengths(turns), (std::vector<unsigned>{3, 3, 2}));
+    EXPECT_EQ(TurnLengths(turns), (std::vector<unsigned>{2, 2, 1}));
     EXPECT_TRUE(AreThreeTasks(turns, a, b, c));
 }
 
@@ -335,7 +368,7 @@ TEST_F(ScriptEngineTest, DestroyingATaskTakesItsFamilyButNotADetachedChild)
     EXPECT_EQ(Task(detached)->ParentID(), 0u);
 
     Engine().HaltTask(root);
-    // Each tick has budget for two turns of the busy tasks.
+    // A tick gives three turns, so the halted root has its turn within three.
     for (int tick = 0; tick < 3 && Task(root); ++tick) {
         Engine().Tick();
     }

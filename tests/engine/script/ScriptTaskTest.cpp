@@ -328,15 +328,13 @@ TEST_F(ScriptTaskTest, SleepingTaskWakesOncePastItsTime)
 
 TEST_F(ScriptTaskTest, SliceClockIsReadOnlyInItsWindows)
 {
+    // Every reading is a millisecond later, so the slice ends at the reading
+    // that shows its deadline: the tenth.
     KcSteppingClock clock(0, 1000000);
     ASSERT_TRUE(StartBody("loop:\nGoto loop\n"));
-    const unsigned short_slice = m_task.Execute(0.0f, 10);
-    EXPECT_GT(short_slice, 0u);
-    EXPECT_LT(short_slice, 64u);
-    // 100 readings take past the first window: the next starts at 128.
-    const unsigned long_slice = m_task.Execute(0.0f, 100);
-    EXPECT_GE(long_slice, 128u);
-    EXPECT_LT(long_slice, 192u);
+    EXPECT_EQ(m_task.Execute(0.0f, 10), 10u);
+    // Instructions 1 to 63 give 63 readings; the 37 more come after 128 to 164.
+    EXPECT_EQ(m_task.Execute(0.0f, 100), 164u);
 }
 
 TEST_F(ScriptTaskTest, AtomicSectionIgnoresTheDeadline)
@@ -346,7 +344,8 @@ TEST_F(ScriptTaskTest, AtomicSectionIgnoresTheDeadline)
                              "count:\nLoadImmediate8I -1\nAddI\nCopy\nGoTrue count\n"
                              "LeaveAtomic\nloop:\nGoto loop\n";
     ASSERT_TRUE(StartBody(body));
-    EXPECT_GT(m_task.Execute(0.0f, 2), 1200u);
+    // The first reading would already end a slice of 1.
+    EXPECT_GT(m_task.Execute(0.0f, 1), 1200u);
     EXPECT_TRUE(m_task.IsRunning());
 }
 
