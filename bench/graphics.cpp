@@ -24,6 +24,12 @@ public:
     void SetZTest(E::eZTest) override {}
     void SetZWrite(bool) override {}
     void SetUseTextureAlpha(bool) override {}
+    void SetTextureImage(KiTextureImage*) override {}
+    KiTextureImage* CreateTextureImage(const KcString&, const KcString&, E::eTextureType, E::eTextureQuality,
+                                       bool) override
+    {
+        return nullptr;
+    }
     void ResetSceneState() override {}
     void DrawImmediate(E::ePrimitiveType, const KcArray<E::sVertex>& vertices) override
     {

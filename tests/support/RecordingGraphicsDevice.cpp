@@ -1,6 +1,17 @@
 #include "support/RecordingGraphicsDevice.h"
 
+#include "engine/resources/ResourceManager.h"
+
 KM_DEFINE_CLASS(KcRecordingGraphicsDevice, KiGraphicsDevice);
+KM_DEFINE_CLASS(KcRecordingTextureImage, KiTextureImage);
+
+// After the class registrar above, which gives the class its id.
+static KcResourceManager::Registrar texture_registrar(KcRecordingTextureImage::StaticClassID(), "texture", "bmp");
+
+bool KcRecordingTextureImage::Load(KiFile* file)
+{
+    return file != nullptr;
+}
 
 namespace
 {
@@ -71,14 +82,31 @@ void KcRecordingGraphicsDevice::SetUseTextureAlpha(bool use)
     Record("SetUseTextureAlpha " + std::to_string(use));
 }
 
+void KcRecordingGraphicsDevice::SetTextureImage(KiTextureImage* image)
+{
+    m_texture = image ? image->Name().CString() : "";
+    Record("SetTextureImage " + (image ? m_texture : std::string("null")));
+}
+
+KiTextureImage* KcRecordingGraphicsDevice::CreateTextureImage(const KcString& name, const KcString& alpha_name,
+                                                              E::eTextureType type, E::eTextureQuality quality,
+                                                              bool mipmaps)
+{
+    Record("CreateTextureImage " + std::string(name.CString()) + " \"" + alpha_name.CString() + "\" " +
+           std::to_string(type) + " " + std::to_string(quality) + " " + std::to_string(mipmaps));
+    return dynamic_cast<KiTextureImage*>(KcResourceManager::Instance().Load(name));
+}
+
 void KcRecordingGraphicsDevice::ResetSceneState()
 {
+    // The plain set-up has no texture bound.
+    m_texture.clear();
     Record("ResetSceneState");
 }
 
 void KcRecordingGraphicsDevice::DrawImmediate(E::ePrimitiveType type, const KcArray<E::sVertex>& vertices)
 {
-    sPrimitive primitive{type, {}, m_blend};
+    sPrimitive primitive{type, {}, m_blend, m_texture};
     for (unsigned i = 0; i < vertices.Count(); ++i) {
         primitive.m_vertices.push_back(vertices[i]);
     }

@@ -2,6 +2,7 @@
 
 #include "engine/gui/Font.h"
 #include "engine/render/GraphicsDevice.h"
+#include "engine/render/TextureImage.h"
 #include "engine/utils/String.h"
 
 #include <cmath>
@@ -43,6 +44,35 @@ float Ratio(float a, float b)
 KcGraphicsEngine::sCamera::sCamera()
     : m_tan_half_fov(std::tan(0.35f)), m_cot_half_fov(1.0f / std::tan(0.35f)), m_sec_half_fov(1.0f / std::cos(0.35f))
 {
+}
+
+KcGraphicsEngine::sTexture::sTexture(KiTextureImage* image) : m_p_image(image)
+{
+    if (m_p_image) {
+        m_p_image->IncRef();
+    }
+}
+
+KcGraphicsEngine::sTexture::sTexture(const sTexture& other) : sTexture(other.m_p_image) {}
+
+KcGraphicsEngine::sTexture& KcGraphicsEngine::sTexture::operator=(const sTexture& other)
+{
+    KiTextureImage* const old = m_p_image;
+    m_p_image = other.m_p_image;
+    if (m_p_image) {
+        m_p_image->IncRef();
+    }
+    if (old) {
+        old->DecRef();
+    }
+    return *this;
+}
+
+KcGraphicsEngine::sTexture::~sTexture()
+{
+    if (m_p_image) {
+        m_p_image->DecRef();
+    }
 }
 
 KcGraphicsEngine& KcGraphicsEngine::Instance()
@@ -89,6 +119,12 @@ void KcGraphicsEngine::SetUseTextureAlpha(bool use)
 {
     m_requested.m_polygon.m_use_texture_alpha = use;
     Mark(D_UseTextureAlpha);
+}
+
+void KcGraphicsEngine::SetTextureImage(KiTextureImage* image)
+{
+    m_requested.m_polygon.m_texture = sTexture(image);
+    Mark(D_TextureImage);
 }
 
 void KcGraphicsEngine::SetGlobalAlpha(float alpha)
@@ -164,6 +200,7 @@ void KcGraphicsEngine::CheckDirtyStates(unsigned mask)
         {D_ZTest, rp.m_z_test == mp.m_z_test},
         {D_ZWrite, rp.m_z_write == mp.m_z_write},
         {D_UseTextureAlpha, rp.m_use_texture_alpha == mp.m_use_texture_alpha},
+        {D_TextureImage, rp.m_texture.Image() == mp.m_texture.Image()},
         {D_GlobalAlpha, Same(r.m_global_alpha, m.m_global_alpha)},
     };
     if (m_dirty == 0) {
@@ -247,6 +284,9 @@ void KcGraphicsEngine::DispatchPolygonState(KiGraphicsDevice& device)
     }
     if (m_dirty & D_UseTextureAlpha) {
         device.SetUseTextureAlpha(p.m_use_texture_alpha);
+    }
+    if (m_dirty & D_TextureImage) {
+        device.SetTextureImage(p.m_texture.Image());
     }
 }
 

@@ -11,6 +11,7 @@
 class KcFont;
 class KcString;
 class KiGraphicsDevice;
+class KiTextureImage;
 
 // The single drawing front end: callers set state here and draw; the engine
 // sends the graphics device only the state groups that really changed.
@@ -32,6 +33,8 @@ public:
         PT_TriangleStrip = 5
     };
     enum eTextAlignment { AL_Left = 0, AL_Centre = 1, AL_Right = 2 };
+    enum eTextureType { TT_Colour = 0, TT_ColourAlpha = 1 };
+    enum eTextureQuality { TQ_Normal = 0, TQ_High = 1 };
 
     // Dirty bits; the same bits name the groups that Push saves.
     enum eDirty : unsigned {
@@ -47,6 +50,7 @@ public:
         D_ZTest = 0x400,
         D_ZWrite = 0x800,
         D_PolygonState = 0x1000,
+        D_TextureImage = 0x2000,
         D_UseTextureAlpha = 0x20000,
         D_PolygonGroup = 0x3ff00,
         D_GlobalAlpha = 0x40000,
@@ -88,6 +92,23 @@ public:
         bool operator==(const sViewport&) const = default;
     };
 
+    // A texture binding that holds one reference on its image.
+    class sTexture
+    {
+    public:
+        sTexture() = default;
+        explicit sTexture(KiTextureImage* image);
+        // The new image is counted before the old one is released.
+        sTexture(const sTexture& other);
+        sTexture& operator=(const sTexture& other);
+        ~sTexture();
+
+        KiTextureImage* Image() const { return m_p_image; }
+
+    private:
+        KiTextureImage* m_p_image = nullptr;
+    };
+
     struct sPolygonState
     {
         eCull m_cull = C_Anticlockwise;
@@ -95,6 +116,7 @@ public:
         eZTest m_z_test = ZT_LessEqual;
         bool m_z_write = true;
         bool m_use_texture_alpha = true;
+        sTexture m_texture;
     };
 
     struct sVertexState
@@ -149,6 +171,8 @@ public:
     void SetZTest(eZTest test);
     void SetZWrite(bool write);
     void SetUseTextureAlpha(bool use);
+    // Null draws untextured.
+    void SetTextureImage(KiTextureImage* image);
     void SetGlobalAlpha(float alpha);
 
     // Saves the groups named by the mask (local-to-world, camera, clip planes,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/utils/Matrix.h"
+#include "engine/utils/Rect.h"
 #include "engine/utils/Vector.h"
 
 #include <algorithm>
@@ -119,6 +120,11 @@ public:
     void Transform(const KcGenericMatrix4x4<float>& m);
     // Only the first node of the chain counts.
     void Transform(const KcTransform& t);
+
+    // The viewport rectangle around the eight corners as the graphics
+    // engine's world-to-screen transform projects them; an empty box gives
+    // the rectangle from the largest float to its negative.
+    KcRect<float> GetScreenBounds() const;
 
 private:
     tVector m_min;

@@ -1,5 +1,7 @@
 #include "engine/world/HullMesh.h"
 
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/GraphicsEngine.h"
 #include "engine/render/LWOTriangulator.h"
 #include "engine/resources/File.h"
 #include "engine/resources/LWO.h"
@@ -15,6 +17,11 @@ static KcResourceManager::Registrar hull_registrar(KcHullMesh::StaticClassID(), 
 namespace
 {
 KcSpacePartition::tIndices search_result;
+
+const char* const triangle_texture = "texture:/images/debug/triangle";
+// Texture coordinates of a triangle's three corners.
+const float corner_uv[3][2] = {{0, 0}, {1, 1}, {0, 1}};
+constexpr float normal_length = 3;
 
 // Made on the first load, under the statistic registry's load timer.
 KcNestedStatisticTimer& LoadTimer()
@@ -139,4 +146,56 @@ const KcHullMesh::tIndices& KcHullMesh::Search(const KcBoundingCylinder& cylinde
 const KcHullMesh::tPairs& KcHullMesh::Intersection(const KcHullMesh& other, const KcTransform& t) const
 {
     return KcSpacePartition::Intersection(m_p_partition, m_spheres, other.m_p_partition, other.m_spheres, t);
+}
+
+namespace
+{
+
+void DrawTriangles(KcGraphicsEngine& engine, const KcTriangleMesh& mesh)
+{
+    KcGenericVector<float> corners[3];
+    for (unsigned i = 0; i < mesh.TriangleCount(); ++i)
+    {
+        mesh.GetVertices(i, corners);
+        engine.Begin(KcGraphicsEngine::PT_TriangleList);
+        for (unsigned j = 0; j < 3; ++j)
+        {
+            engine.SetTexCoord(corner_uv[j][0], corner_uv[j][1]);
+            engine.AddVertex(corners[j]);
+        }
+        engine.End();
+    }
+}
+
+void DrawNormals(KcGraphicsEngine& engine, const KcTriangleMesh& mesh, const KcArray<KcBoundingSphere>& spheres)
+{
+    for (unsigned i = 0; i < mesh.TriangleCount(); ++i)
+    {
+        const KcGenericVector<float>& centre = spheres[i].Position();
+        engine.Begin(KcGraphicsEngine::PT_LineList);
+        engine.AddVertex(centre);
+        engine.AddVertex(centre + mesh.Planes()[i].normal * normal_length);
+        engine.End();
+    }
+}
+
+}  // namespace
+
+void KcHullMesh::Render(const KcGenericMatrix4x4<float>& transform) const
+{
+    using E = KcGraphicsEngine;
+    if (m_mesh.TriangleCount() == 0)
+        return;
+    E& engine = E::Instance();
+    engine.SetTransform(transform);
+    KiGraphicsDevice* device = KiGraphicsDevice::Instance();
+    KiTextureImage* image =
+        device ? device->CreateTextureImage(triangle_texture, KcString(), E::TT_Colour, E::TQ_Normal, false) : nullptr;
+    // Held while drawing, so that nothing purges it meanwhile.
+    const E::sTexture held(image);
+    engine.SetTextureImage(image);
+    engine.SetColour(1, 1, 1);
+    DrawTriangles(engine, m_mesh);
+    engine.SetTextureImage(nullptr);
+    DrawNormals(engine, m_mesh, m_spheres);
 }

@@ -4,6 +4,7 @@
 #include "engine/utils/Array.h"
 #include "engine/utils/BoundingSphere.h"
 #include "engine/utils/Bounds.h"
+#include "engine/utils/Matrix.h"
 #include "engine/world/SpacePartition.h"
 #include "engine/world/TriangleMesh.h"
 
@@ -47,6 +48,11 @@ public:
     // Pairs (triangle here, triangle of other) whose spheres and boxes
     // overlap once t takes other's coordinates into this hull's.
     const tPairs& Intersection(const KcHullMesh& other, const KcTransform& t) const;
+
+    // Debug drawing through the graphics engine, with the transform as the
+    // world transform: the triangles textured and white, then a line out of
+    // each triangle's sphere centre along three times its normal.
+    void Render(const KcGenericMatrix4x4<float>& transform) const;
 
     const KcTriangleMesh& Mesh() const { return m_mesh; }
     const KcArray<KcBoundingSphere>& BoundingSpheres() const { return m_spheres; }

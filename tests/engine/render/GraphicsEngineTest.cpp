@@ -7,6 +7,8 @@
 
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/TextureImage.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/utils/String.h"
 #include "support/GraphicsTesting.h"
 
@@ -58,7 +60,8 @@ TEST_F(GraphicsEngineTest, ConstructionSendsTheWholeStateOnceInDispatchOrder)
 {
     const tCalls expected = {"SetTransform 1", "SetTransform 2", "SetTransform 4",  "SetAddressPixels 0",
                              "SetViewport 0 0 640 480 0",       "SetCull 2",       "SetBlend 0",
-                             "SetZTest 2",     "SetZWrite 1",    "SetUseTextureAlpha 1"};
+                             "SetZTest 2",     "SetZWrite 1",    "SetUseTextureAlpha 1",
+                             "SetTextureImage null"};
     EXPECT_EQ(m_device->Calls(), expected);
 }
 
@@ -67,7 +70,7 @@ TEST_F(GraphicsEngineTest, FirstDrawResetsTheStaleDeviceAndLaterDrawsSendOnlyCha
     m_device->Forget();
     DrawTriangle();
     const tCalls first = {"ResetSceneState", "SetCull 2",  "SetBlend 0", "SetZTest 2", "SetZWrite 1",
-                          "SetUseTextureAlpha 1", "DrawImmediate 3 3"};
+                          "SetUseTextureAlpha 1", "SetTextureImage null", "DrawImmediate 3 3"};
     EXPECT_EQ(m_device->Calls(), first);
 
     m_device->Forget();
@@ -75,6 +78,46 @@ TEST_F(GraphicsEngineTest, FirstDrawResetsTheStaleDeviceAndLaterDrawsSendOnlyCha
     m_engine->SetZTest(E::ZT_Less);
     DrawTriangle();
     EXPECT_EQ(m_device->Calls(), (tCalls{"SetZTest 1", "DrawImmediate 3 3"}));
+}
+
+TEST_F(GraphicsEngineTest, TextureImageIsCountedWhileBoundAndSentWhenItChanges)
+{
+    KcResourceManager& resources = KcResourceManager::Instance();
+    resources.Initialise();
+    const char* const name = "texture:/images/tests/engine";
+    KiTextureImage* image = m_device->CreateTextureImage(name, "", E::TT_Colour, E::TQ_Normal, false);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->RefCount(), 0u);
+    EXPECT_EQ(m_device->CreateTextureImage(name, "", E::TT_Colour, E::TQ_Normal, false), image);
+    Settle();
+
+    m_engine->SetTextureImage(image);
+    EXPECT_EQ(image->RefCount(), 1u);
+    DrawTriangle();
+    EXPECT_EQ(m_device->Calls(), (tCalls{std::string("SetTextureImage ") + name, "DrawImmediate 3 3"}));
+    EXPECT_EQ(LastPrimitive().m_texture, name);
+
+    // The saved polygon state keeps its image.
+    m_engine->Push(E::D_Cull);
+    m_engine->SetTextureImage(nullptr);
+    m_device->Forget();
+    DrawTriangle();
+    EXPECT_EQ(m_device->Calls(), (tCalls{"SetTextureImage null", "DrawImmediate 3 3"}));
+    EXPECT_EQ(LastPrimitive().m_texture, "");
+    m_engine->Pop();
+    m_device->Forget();
+    DrawTriangle();
+    EXPECT_EQ(m_device->Calls(), (tCalls{std::string("SetTextureImage ") + name, "DrawImmediate 3 3"}));
+
+    m_engine->SetTextureImage(image);
+    m_device->Forget();
+    DrawTriangle();
+    EXPECT_EQ(m_device->Calls(), (tCalls{"DrawImmediate 3 3"}));
+
+    m_engine->SetTextureImage(nullptr);
+    DrawTriangle();
+    EXPECT_EQ(image->RefCount(), 0u);
+    EXPECT_TRUE(resources.PurgeResource(name));
 }
 
 TEST_F(GraphicsEngineTest, EmptyPrimitiveDrawsAndDispatchesNothing)

@@ -1,5 +1,6 @@
 #include "engine/utils/Bounds.h"
 
+#include "engine/render/GraphicsEngine.h"
 #include "engine/utils/BoundingSphere.h"
 #include "engine/utils/Transform.h"
 
@@ -272,3 +273,33 @@ TEST(Bounds, TransformByANodeTakesItsMatrixOrItsStoredParts)
 }
 
 }  // namespace
+
+// The shared engine looks along +z from 10 in front of the origin into a
+// 640 x 480 viewport; its state is put back afterwards.
+TEST(Bounds, ScreenBoundsHoldEveryProjectedCorner)
+{
+    using E = KcGraphicsEngine;
+    E& engine = E::Instance();
+    engine.Push(0x7f);
+    engine.SetViewport(E::sViewport{0, 0, 640, 480}, false);
+    E::sCamera camera;
+    camera.m_eye = Vector(0, 0, -10);
+    engine.SetCamera(camera);
+    const KcRect<float> rect = Box(1, 2, 0, 3, 4, 5).GetScreenBounds();
+    const KcRect<float> empty = KcBounds().GetScreenBounds();
+    engine.Pop();
+
+    // Perspective: the projected depth of a point at camera distance z.
+    const float cot = 1 / std::tan(0.35f), aspect = 640.0f / 480.0f;
+    const float n = engine.NearClipPlane(), f = engine.FarClipPlane();
+    const auto depth = [&](float z) { return (z - n) * f / (f - n); };
+    const auto x = [&](float world_x, float z) { return (world_x * cot / depth(z) + 1) * 320; };
+    const auto y = [&](float world_y, float z) { return (1 - world_y * aspect * cot / depth(z)) * 240; };
+    // Nearest and farthest corners decide each edge.
+    EXPECT_NEAR(rect.left, x(1, 15), 1e-3);
+    EXPECT_NEAR(rect.right, x(3, 10), 1e-3);
+    EXPECT_NEAR(rect.top, y(4, 10), 1e-3);
+    EXPECT_NEAR(rect.bottom, y(2, 15), 1e-3);
+
+    EXPECT_EQ(empty, KcRect<float>(3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f));
+}

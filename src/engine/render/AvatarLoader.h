@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/render/Scene.h"
+#include "engine/utils/Object.h"
+#include "engine/utils/String.h"
+
+class KiSceneNode;
+
+// Turns a resource name into a ready scene-graph subtree: an INI object
+// template yields the node it describes, a LightWave scene a tree of nodes.
+// A short-lived object: construct, Load, destroy; the subtree is the caller's.
+class KcAvatarLoader
+{
+public:
+    KcAvatarLoader();
+    ~KcAvatarLoader();
+
+    // Null when nothing can be built from the resource, and also when it
+    // needs node kinds the engine cannot make yet (models, lights, lens
+    // flares, cameras, moving elements, animation, channel switch, detail
+    // level and envelope nodes).
+    KiSceneNode* Load(const KcString& name, bool cameras, bool lights, bool group);
+    // The same load, untimed.
+    KiSceneNode* LoadWireframe(const KcString& name);
+    float StartTime() const { return m_start_time; }
+    float EndTime() const { return m_end_time; }
+
+protected:
+    virtual KiSceneNode* MakeModel(const KcString& name);
+    virtual KiSceneNode* MakeSpecialNull(const KcString& name, KcScene::sNull* element);
+    virtual KiSceneNode* MakeLight(KcScene::sLight* element);
+    virtual KiSceneNode* MakeCamera(KcScene::sCamera* element);
+
+    KiSceneNode* BuildGraph(KcScene::sNull* element);
+    KiSceneNode* HandleGenericNodeCommand(const KcObject::PropertyValues& properties);
+    KiSceneNode* HandleSceneCommand(const KcObject::PropertyValues& properties);
+
+private:
+    KiSceneNode* DoLoad(const KcString& name, bool cameras, bool lights, bool group);
+    KiSceneNode* LoadScene(bool group);
+    // The element's own node by its type, or null.
+    KiSceneNode* MakeOwnNode(KcScene::sNull* element);
+    // Records that the avatar needs a node kind this engine cannot make yet.
+    KiSceneNode* Unsupported();
+    // The nodes built from the element's children, in order.
+    KcArray<KiSceneNode*> BuildChildren(KcScene::sNull* element);
+
+    KcString m_name;
+    float m_start_time;
+    float m_end_time;
+    bool m_make_cameras;
+    bool m_make_lights;
+    bool m_unsupported;
+};

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "engine/utils/Array.h"
+
+// How a keyed curve continues before its first and after its last key;
+// shared by envelopes and motion tracks. Any other value holds, so the type
+// takes every 32-bit value.
+enum eKeyExtendMode : unsigned
+{
+    EXTEND_HOLD = 0,
+    EXTEND_REPEAT = 1,
+    EXTEND_OSCILLATE = 2
+};
+
+// Where a time falls once the extend mode has been applied.
+enum class eKeySpan
+{
+    first_key,  // hold before the range: the first key stands
+    last_key,   // hold after the range: the last key stands
+    inside      // the time now lies within [start, end]
+};
+
+// Maps t into [start, end] by the extend mode (any unknown mode holds).
+eKeySpan KApplyExtendMode(unsigned mode, float start, float end, float& t);
+
+// The Hermite weights and Kochanek-Bartels tangent factors of one span,
+// computed once and applied to as many channels as the keys carry. A
+// missing neighbour makes the chord the tangent at that end.
+class KcKochanekBartelsSpan
+{
+public:
+    // Times of the keys ahead of the span, its two ends and behind it; the
+    // neighbours' times are read only when they exist.
+    struct sKeys
+    {
+        bool m_has_before;
+        bool m_has_after;
+        float m_t0, m_t1, m_t2, m_t3;
+        float m_from_tension, m_from_continuity, m_from_bias;
+        float m_to_tension, m_to_continuity, m_to_bias;
+    };
+
+    KcKochanekBartelsSpan(float u, const sKeys& keys);
+
+    // p0 and p3 are read only when the matching neighbour exists.
+    float Value(float p0, float p1, float p2, float p3) const;
+
+private:
+    bool m_has_before, m_has_after;
+    float m_h00, m_h01, m_h10, m_h11;
+    float m_out_before, m_out_span;  // outgoing tangent = m_out_before·(p1 − p0) + m_out_span·(p2 − p1)
+    float m_in_span, m_in_after;     // incoming tangent = m_in_span·(p2 − p1) + m_in_after·(p3 − p2)
+};
+
+// A scalar function of time given by keyframes joined by lines or by
+// Kochanek-Bartels splines.
+class KcEnvelope
+{
+public:
+    typedef eKeyExtendMode eExtendMode;
+
+    struct Keyframe
+    {
+        float m_time;
+        float m_value;
+        bool m_spline;  // the span ending at this key is a spline
+        float m_tension;
+        float m_bias;
+        float m_continuity;
+    };
+
+    KcEnvelope();
+
+    void SetExtendMode(eExtendMode mode) { m_extend_mode = mode; }
+    eExtendMode ExtendMode() const { return m_extend_mode; }
+    void AddKeyframe(float time, float value, bool spline);
+    void AddKeyframe(float time, float value, bool spline, float tension, float continuity, float bias);
+    unsigned KeyframeCount() const { return m_keys.Count(); }
+    void Clear();
+
+    float GetValue(float time) const;
+    float StartTime() const;
+    float EndTime() const;
+
+protected:
+    static void KochanekBartelsInterpolateKeyframes(float u, const Keyframe* before, const Keyframe* from,
+                                                    const Keyframe* to, const Keyframe* after, float& out);
+
+private:
+    // Sorted by ascending time.
+    KcArray<Keyframe> m_keys;
+    eExtendMode m_extend_mode;
+};
+
+// Index of the last key whose time is at most t, searched from the end; -1
+// when every key is later. Keys must be sorted and expose m_time.
+template<class K>
+int KFindKeyAtOrBefore(const KcArray<K>& keys, float t)
+{
+    int i = static_cast<int>(keys.Count()) - 1;
+    while (i >= 0 && keys[static_cast<unsigned>(i)].m_time > t) {
+        --i;
+    }
+    return i;
+}
+
+// Inserts a new key behind index `after` (-1: at the front).
+template<class K>
+void KInsertKeyBehind(KcArray<K>& keys, int after, const K& key)
+{
+    keys.Add(key);
+    for (unsigned i = keys.Count() - 1; static_cast<int>(i) > after + 1; --i) {
+        keys[i] = keys[i - 1];
+    }
+    keys[static_cast<unsigned>(after + 1)] = key;
+}

@@ -1,0 +1,3 @@
+#include "engine/render/TextureImage.h"
+
+KM_DEFINE_ABSTRACT_CLASS(KiTextureImage, KiResource);

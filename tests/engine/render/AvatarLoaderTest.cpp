@@ -1,0 +1,261 @@
+#include "engine/render/AvatarLoader.h"
+
+#include "engine/render/SceneNode.h"
+#include "engine/resources/ResourceManager.h"
+#include "support/LWSWriter.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace
+{
+typedef KiSceneNode::tVector tVector;
+
+std::string ChildNames(const KiSceneNode& node)
+{
+    std::string names;
+    for (const KiSceneNode* child = node.FirstChildNode(); child; child = child->NextSiblingNode()) {
+        names += (names.empty() ? "" : ",") + std::string(child->Name());
+    }
+    return names;
+}
+
+std::string Crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return out;
+}
+}  // namespace
+
+class AvatarLoaderTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        m_p_folder = new KcTempFolder();
+        KcResourceManager::Instance().AddSearchPath(m_p_folder->Path("").c_str());
+        m_p_folder->Write("avatars/node.ini", Crlf("[Class]\nname=KcSceneNode\n[Properties]\nname=templated\n"));
+        m_p_folder->Write("avatars/tree.ini", Crlf("[Class]\nname=KcTree\n"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete m_p_folder;
+        m_p_folder = nullptr;
+    }
+
+    // Writes the scene under avatars/ and loads it as a sim avatar would.
+    std::unique_ptr<KiSceneNode> Load(const std::string& name, const KcLWSWriter& scene, bool group = true)
+    {
+        m_p_folder->Write("avatars/" + name + ".lws", scene.Text());
+        KcAvatarLoader loader;
+        return std::unique_ptr<KiSceneNode>(loader.Load(("lws:/avatars/" + name).c_str(), false, false, group));
+    }
+
+    static KcTempFolder* m_p_folder;
+};
+
+KcTempFolder* AvatarLoaderTest::m_p_folder = nullptr;
+
+TEST_F(AvatarLoaderTest, MissingOrUnreadableResourcesGiveNull)
+{
+    KcAvatarLoader loader;
+    EXPECT_EQ(loader.Load("lws:/avatars/absent", false, false, true), nullptr);
+    EXPECT_EQ(loader.Load("ini:/avatars/absent", false, false, true), nullptr);
+    EXPECT_EQ(loader.Load("no request", false, false, true), nullptr);
+    EXPECT_EQ(loader.LoadWireframe("lws:/avatars/absent"), nullptr);
+}
+
+TEST_F(AvatarLoaderTest, TemplateGivesItsNodeAndRefusesOtherObjects)
+{
+    KcAvatarLoader loader;
+    std::unique_ptr<KiSceneNode> node(loader.Load("ini:/avatars/node", false, false, true));
+    ASSERT_NE(node, nullptr);
+    EXPECT_STREQ(node->Name(), "templated");
+    EXPECT_EQ(loader.Load("ini:/avatars/tree", false, false, true), nullptr);
+}
+
+TEST_F(AvatarLoaderTest, SceneWithoutRootsGivesNull)
+{
+    EXPECT_EQ(Load("empty", KcLWSWriter()), nullptr);
+}
+
+TEST_F(AvatarLoaderTest, SingleStaticNullTreeIsPlacedAtItsFirstFrame)
+{
+    KcLWSWriter scene(30, 0, 30);
+    const unsigned hull = scene.AddNull("<node class=KcSceneNode name=hull>", 0, {sLWSKey::Pose(0, 1, 2, 3, 90)});
+    scene.AddNull("plain grouping", hull, {sLWSKey::Pose(0, 0, 0, 5)});
+    scene.AddNull("<node class=KcSceneNode name=gun>", 2, {sLWSKey::Pose(0, 4, 0, 0)});
+    scene.AddNull("<node class=KcSceneNode name=aerial>", 2);
+
+    KcAvatarLoader loader;
+    m_p_folder->Write("avatars/ship.lws", scene.Text());
+    std::unique_ptr<KiSceneNode> root(loader.Load("lws:/avatars/ship", false, false, true));
+    ASSERT_NE(root, nullptr);
+    EXPECT_FLOAT_EQ(loader.EndTime(), 1.0f);
+    EXPECT_STREQ(root->Name(), "hull");
+    EXPECT_EQ(root->Position(), tVector(1, 2, 3));
+    tVector forward(0, 0, 1);
+    forward *= root->Orientation();
+    EXPECT_NEAR(forward.x, 1, 1e-6f);
+    EXPECT_NEAR(forward.z, 0, 1e-6f);
+
+    // The plain null becomes a group node; its children were added in
+    // order, so the last stands first.
+    KiSceneNode* grouping = root->FirstChildNode();
+    ASSERT_NE(grouping, nullptr);
+    EXPECT_STREQ(grouping->ClassName(), "KcSceneNode");
+    EXPECT_EQ(grouping->Position(), tVector(0, 0, 5));
+    EXPECT_EQ(ChildNames(*grouping), "aerial,gun");
+    KiSceneNode* gun = grouping->FindChild("gun");
+    ASSERT_NE(gun, nullptr);
+    tVector gun_world;
+    gun->FindWorldPosition(gun_world);
+    EXPECT_NEAR(gun_world.x, 1 + 5, 1e-5f);
+    EXPECT_NEAR(gun_world.y, 2, 1e-5f);
+    EXPECT_NEAR(gun_world.z, 3 - 4, 1e-5f);
+}
+
+TEST_F(AvatarLoaderTest, SeveralRootsAreGroupedUnlessOneAloneIsAllowed)
+{
+    KcLWSWriter two;
+    two.AddNull("<node class=KcSceneNode name=a>");
+    two.AddNull("<node class=KcSceneNode name=b>");
+    std::unique_ptr<KiSceneNode> group = Load("two", two);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(ChildNames(*group), "b,a");
+
+    KcLWSWriter one_builds;
+    one_builds.AddNull("<node class=KcSceneNode name=only>");
+    one_builds.AddNull("just a marker");
+    std::unique_ptr<KiSceneNode> alone = Load("one_builds", one_builds, false);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_STREQ(alone->Name(), "only");
+    EXPECT_EQ(alone->FirstChildNode(), nullptr);
+    std::unique_ptr<KiSceneNode> grouped = Load("one_builds", one_builds, true);
+    ASSERT_NE(grouped, nullptr);
+    EXPECT_EQ(ChildNames(*grouped), "only");
+
+    KcLWSWriter markers;
+    markers.AddNull("marker one");
+    markers.AddNull("marker two");
+    std::unique_ptr<KiSceneNode> empty_group = Load("markers", markers);
+    ASSERT_NE(empty_group, nullptr);
+    EXPECT_EQ(empty_group->FirstChildNode(), nullptr);
+
+    KcLWSWriter single_marker;
+    single_marker.AddNull("marker");
+    EXPECT_EQ(Load("single_marker", single_marker), nullptr);
+}
+
+TEST_F(AvatarLoaderTest, NestedSceneComesFromTheSameFolder)
+{
+    KcLWSWriter inner;
+    inner.AddNull("<node class=KcSceneNode name=inner>", 0, {sLWSKey::Pose(0, 0, 7, 0)});
+    m_p_folder->Write("avatars/parts/inner.lws", inner.Text());
+    KcLWSWriter outer;
+    outer.AddNull("<scene name=Inner>", 0, {sLWSKey::Pose(0, 1, 0, 0)});
+    outer.AddNull("<scene name=outer>");
+    m_p_folder->Write("avatars/parts/outer.lws", outer.Text());
+
+    KcAvatarLoader loader;
+    std::unique_ptr<KiSceneNode> root(loader.Load("lws:/avatars/parts/outer", false, false, true));
+    ASSERT_NE(root, nullptr);
+    // The self-reference yields nothing; the nested root is placed by the null.
+    ASSERT_EQ(ChildNames(*root), "inner");
+    EXPECT_EQ(root->FirstChildNode()->Position(), tVector(1, 0, 0));
+}
+
+TEST_F(AvatarLoaderTest, ScenesNamingEachOtherStopAtTheNestingLimit)
+{
+    KcLWSWriter ping, pong;
+    ping.AddNull("<scene name=pong>");
+    pong.AddNull("<scene name=ping>");
+    m_p_folder->Write("avatars/loop/ping.lws", ping.Text());
+    m_p_folder->Write("avatars/loop/pong.lws", pong.Text());
+    KcAvatarLoader loader;
+    EXPECT_EQ(loader.Load("lws:/avatars/loop/ping", false, false, true), nullptr);
+}
+
+// Node kinds that the engine cannot make yet fail the whole avatar rather
+// than leave a part of it out.
+TEST_F(AvatarLoaderTest, AvatarsNeedingMissingNodeKindsGiveNull)
+{
+    const struct
+    {
+        const char* what;
+        std::string scene;
+    } cases[] = {
+        {"model", [] {
+             KcLWSWriter s;
+             s.AddNull("<node class=KcSceneNode name=root>");
+             s.AddObject("Objects\\Hull.lwo", 1);
+             return s.Text();
+         }()},
+        {"moving null", [] {
+             KcLWSWriter s;
+             s.AddNull("<node class=KcSceneNode name=a>", 0, {sLWSKey::Pose(0, 0, 0, 0), sLWSKey::Pose(30, 1, 0, 0)});
+             return s.Text();
+         }()},
+        {"animation", [] {
+             KcLWSWriter s;
+             s.AddNull("<anim>");
+             return s.Text();
+         }()},
+        {"channel switch", [] {
+             KcLWSWriter s;
+             s.AddNull("<switch channel=pulse1>");
+             return s.Text();
+         }()},
+        {"detail level", [] {
+             KcLWSWriter s;
+             s.AddNull("<detail_switch>");
+             return s.Text();
+         }()},
+        {"envelope", [] {
+             KcLWSWriter s;
+             s.AddNull("<envelope>");
+             return s.Text();
+         }()},
+        {"lens flare", [] {
+             KcLWSWriter s;
+             s.AddNull("<node class=KcSceneNode name=a>");
+             s.AddLight("Flare", 1, true);
+             return s.Text();
+         }()},
+        {"light asked for by name", [] {
+             KcLWSWriter s;
+             s.AddNull("<node class=KcSceneNode name=a>");
+             s.AddLight("<lamp>", 1, false);
+             return s.Text();
+         }()},
+    };
+    for (const auto& c : cases) {
+        m_p_folder->Write("avatars/unsupported.lws", c.scene);
+        KcAvatarLoader loader;
+        EXPECT_EQ(loader.Load("lws:/avatars/unsupported", false, false, true), nullptr) << c.what;
+    }
+}
+
+TEST_F(AvatarLoaderTest, PlainLightsAndCamerasAreLeftOutUnlessAskedFor)
+{
+    KcLWSWriter scene;
+    scene.AddNull("<node class=KcSceneNode name=a>");
+    scene.AddLight("Fill", 0, false);
+    scene.AddCamera();
+    m_p_folder->Write("avatars/lit.lws", scene.Text());
+
+    KcAvatarLoader loader;
+    std::unique_ptr<KiSceneNode> node(loader.Load("lws:/avatars/lit", false, false, false));
+    ASSERT_NE(node, nullptr);
+    EXPECT_STREQ(node->Name(), "a");
+    // Light and camera nodes are not part of the engine yet.
+    EXPECT_EQ(loader.Load("lws:/avatars/lit", true, false, false), nullptr);
+    EXPECT_EQ(loader.Load("lws:/avatars/lit", false, true, false), nullptr);
+}
