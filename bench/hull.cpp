@@ -3,11 +3,12 @@
 // replaces. The hulls are tessellated balls, as ship hulls are closed
 // surfaces.
 
-#include "engine/resources/LWO.h"
 #include "engine/resources/MemoryFile.h"
 #include "engine/utils/BoundingCylinder.h"
 #include "engine/utils/Transform.h"
 #include "engine/world/HullMesh.h"
+
+#include "BallObject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,52 +23,12 @@ using Vector = KcGenericVector<float>;
 constexpr float ball_radius = 10;
 constexpr unsigned query_count = 256;
 
-class cSavedFile : public KcMemoryFile
-{
-public:
-    unsigned char* Bytes() const { return const_cast<unsigned char*>(Buffer()); }
-};
-
-void AddQuad(KcLWO& lwo, unsigned a, unsigned b, unsigned c, unsigned d)
-{
-    KcLWO::sPolygon quad;
-    for (unsigned corner : {a, b, c, d})
-        quad.m_vertices.Add(static_cast<std::uint16_t>(corner));
-    quad.m_vertex_count = 4;
-    lwo.Polygons().Add(quad);
-}
-
-// A latitude and longitude grid: two triangles per quad, fewer at the poles.
-void Ball(KcLWO& lwo, unsigned rings, unsigned segments)
-{
-    for (unsigned r = 0; r <= rings; ++r)
-    {
-        const float theta = KMathPi * static_cast<float>(r) / static_cast<float>(rings);
-        for (unsigned s = 0; s < segments; ++s)
-        {
-            const float phi = 2 * KMathPi * static_cast<float>(s) / static_cast<float>(segments);
-            lwo.Points().Add(Vector(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)) *
-                             ball_radius);
-        }
-    }
-    for (unsigned r = 0; r < rings; ++r)
-        for (unsigned s = 0; s < segments; ++s)
-        {
-            const unsigned next = (s + 1) % segments;
-            AddQuad(lwo, r * segments + s, r * segments + next, (r + 1) * segments + next, (r + 1) * segments + s);
-        }
-}
-
 void LoadBall(KcHullMesh& hull, unsigned rings, unsigned segments)
 {
-    KcLWO lwo;
-    lwo.SurfaceNames().Add(KcString("hull"));
-    Ball(lwo, rings, segments);
-    cSavedFile saved;
-    saved.Open(nullptr, KiFile::mode_write, 0, false);
-    lwo.SaveLWO(saved);
+    const std::string bytes = BallObject(rings, segments, ball_radius);
     KcMemoryFile input;
-    input.Open(saved.Bytes(), KiFile::mode_read, saved.Size(), false);
+    input.Open(const_cast<char*>(bytes.data()), KiFile::mode_read,
+               static_cast<unsigned>(bytes.size()), false);
     hull.Load(&input);
 }
 

@@ -3,8 +3,6 @@
 // sphere against a hull against every triangle. The hulls are tessellated
 // balls loaded through the resource manager, as colliders load them.
 
-#include "engine/resources/LWO.h"
-#include "engine/resources/MemoryFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/BoundingSphere.h"
 #include "engine/utils/Bounds.h"
@@ -15,6 +13,8 @@
 #include "engine/world/Sim.h"
 #include "engine/world/SphereCollider.h"
 #include "engine/world/Triangle.h"
+
+#include "BallObject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,46 +38,6 @@ public:
     using KiSim::m_position;
 };
 
-class cSavedFile : public KcMemoryFile
-{
-public:
-    const char* Bytes() const { return reinterpret_cast<const char*>(Buffer()); }
-};
-
-// A latitude and longitude grid of quads, split into triangles on loading;
-// 24 rings of 22 give about a thousand triangles.
-std::string BallObject()
-{
-    const unsigned rings = 24, segments = 22;
-    KcLWO lwo;
-    lwo.SurfaceNames().Add(KcString("hull"));
-    for (unsigned r = 0; r <= rings; ++r)
-    {
-        const float theta = KMathPi * static_cast<float>(r) / static_cast<float>(rings);
-        for (unsigned s = 0; s < segments; ++s)
-        {
-            const float phi = 2 * KMathPi * static_cast<float>(s) / static_cast<float>(segments);
-            lwo.Points().Add(Vector(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)) *
-                             ball_radius);
-        }
-    }
-    for (unsigned r = 0; r < rings; ++r)
-        for (unsigned s = 0; s < segments; ++s)
-        {
-            const unsigned next = (s + 1) % segments;
-            KcLWO::sPolygon quad;
-            for (unsigned corner : {r * segments + s, r * segments + next, (r + 1) * segments + next,
-                                    (r + 1) * segments + s})
-                quad.m_vertices.Add(static_cast<std::uint16_t>(corner));
-            quad.m_vertex_count = 4;
-            lwo.Polygons().Add(quad);
-        }
-    cSavedFile saved;
-    saved.Open(nullptr, KiFile::mode_write, 0, false);
-    lwo.SaveLWO(saved);
-    return std::string(saved.Bytes(), saved.Size());
-}
-
 // The ball written into a fresh folder that becomes the working directory,
 // where the resource manager finds it.
 KcString BallURL()
@@ -85,7 +45,7 @@ KcString BallURL()
     static const KcString url = [] {
         const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarn_bench_hull_collision";
         std::filesystem::create_directories(folder / "hulls");
-        std::ofstream(folder / "hulls" / "ball.lwo", std::ios::binary) << BallObject();
+        std::ofstream(folder / "hulls" / "ball.lwo", std::ios::binary) << BallObject(24, 22, ball_radius);
         std::filesystem::current_path(folder);
         KcResourceManager::Instance().Initialise();
         KcResourceManager::Instance().OnPropertiesChanged();
