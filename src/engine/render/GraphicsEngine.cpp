@@ -583,12 +583,16 @@ void KcGraphicsEngine::DrawLines(const float* points, unsigned n)
         End();
         return;
     }
+    // SetAlpha has already applied the global alpha; applying it again would
+    // fade translucent lines twice.
     const float alpha = m_requested.m_vertex.m_alpha;
-    RenderLines(points, n, alpha, alpha, 0.0f, w);
-    if (fade != 0.0f) {
-        DrawSoftOutline(points, n, w / 2);
-        RenderLines(points, n, alpha, 0.0f, -w / 2 - fade / 2, fade);
+    if (fade == 0.0f) {
+        RenderLines(points, n, alpha, alpha, 0.0f, w);
+        return;
     }
+    DrawSoftOutline(points, n, w / 2);
+    RenderLines(points, n, alpha, alpha, 0.0f, w);
+    RenderLines(points, n, alpha, 0.0f, -w / 2 - fade / 2, fade);
 }
 
 void KcGraphicsEngine::DrawSoftOutline(const float* points, unsigned n, float inner_offset)
@@ -755,4 +759,5 @@ void KcGraphicsEngine::DrawText(const KcPoint<float>& point, const KcString& tex
         x += static_cast<float>(glyph->CharacterCell().Width() + font->Kern(c, next));
     }
     End();
+    SetTextureImage(nullptr);
 }

@@ -354,6 +354,9 @@ bool KcScene::GetEnvelope(KcEnvelope& out)
         return false;
     }
     for (unsigned i = 0; i < keys; ++i) {
+        if (!SkipSeparators()) {
+            return false;  // a count beyond the data would spin through empty keys
+        }
         float value = 0, tension = 0, continuity = 0, bias = 0;
         unsigned frame = 0;
         int linear = 0;
@@ -381,6 +384,9 @@ bool KcScene::GetMotionTrack(KcMotionTrack& out)
         return false;
     }
     for (unsigned i = 0; i < keys; ++i) {
+        if (!SkipSeparators()) {
+            return false;
+        }
         KcGenericVector<float> position, rotation, scale;
         float tension = 0, continuity = 0, bias = 0;
         unsigned frame = 0;

@@ -77,7 +77,7 @@ void KcStatisticLayoutList::SetRect(const KcRect<float>& rect)
     const float key_width = m_key_box_width_set ? static_cast<float>(m_key_box_width) : default_key_box_width;
     m_key_box = KcRect<float>(key_left, rect.top, key_left + key_width, rect.bottom);
     const float value_left = m_key_box.right + gap;
-    const float value_right = m_value_box_width_set ? value_left + static_cast<float>(m_value_box_width) : rect.right;
+    const float value_right = m_value_box_width_set ? static_cast<float>(m_value_box_width) : rect.right;
     m_value_box = KcRect<float>(value_left, rect.top, value_right, rect.bottom);
 }
 

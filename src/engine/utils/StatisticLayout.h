@@ -63,7 +63,8 @@ public:
     void Used(float h) override;
     void Used(const KcRect<float>& rect) override;
 
-    // Each takes effect at the next SetRect.
+    // Each takes effect at the next SetRect. The value box's width is where
+    // it ends (an x), not how far it reaches from its left.
     void SetTextBoxWidth(unsigned width);
     void SetKeyBoxWidth(unsigned width);
     void SetValueBoxWidth(unsigned width);

@@ -242,25 +242,10 @@ KcStatisticVisualListBar::KcStatisticVisualListBar()
     SetFlag(draw_key_flag);
 }
 
-void KcStatisticVisualListBar::Enter()
-{
-    if (m_depth++ == 0) {
-        m_key_index = 0;
-    }
-}
-
-void KcStatisticVisualListBar::Draw(KcStatisticLayout* layout, const KcList<KcStatistic*>* statistics)
-{
-    Enter();
-    KcStatisticVisual::Draw(layout, statistics);
-    --m_depth;
-}
-
 void KcStatisticVisualListBar::Draw(KcStatisticLayout* layout, KcStatistic* statistic)
 {
-    Enter();
+    m_key_index = 0;
     DrawTree(layout, statistic);
-    --m_depth;
 }
 
 void KcStatisticVisualListBar::DrawTree(KcStatisticLayout* layout, KcStatistic* statistic)

@@ -118,17 +118,13 @@ public:
     KcStatisticVisualListBar();
 
     using KcStatisticVisual::Draw;
-    // The outermost call numbers the keys from 0; calls made while drawing,
-    // through decorators, go on counting, as do the statistics of a list.
-    void Draw(KcStatisticLayout* layout, const KcList<KcStatistic*>* statistics) override;
+    // Numbers the keys from 0, also when reached again through a decorator.
     void Draw(KcStatisticLayout* layout, KcStatistic* statistic) override;
 
 private:
-    void Enter();
     void DrawTree(KcStatisticLayout* layout, KcStatistic* statistic);
     void DrawLeaf(KcStatisticLayout* layout, KcStatistic* statistic);
 
     unsigned m_key_index = 0;
-    unsigned m_depth = 0;
     KcStatisticVisualAxis m_axis;
 };

@@ -8,22 +8,26 @@ KcGroup::KcGroup() : m_p_parent(nullptr) {}
 
 KcGroup::KcGroup(const KcGroup& other) : KcObject(), m_p_parent(nullptr), m_sims(other.m_sims)
 {
-    CopySubgroups(other);
+    AddGroups(CopiesOfSubgroups(other));
 }
 
 // Taking the other group's subgroups themselves would leave two owners to
 // delete them, so the target takes copies, as a copy-constructed group does,
-// and keeps its own parent, which lists it and nobody else.
+// and keeps its own parent, which lists it and nobody else. The copies are
+// made before anything is deleted: the other group may be one of this
+// group's descendants.
 KcGroup& KcGroup::operator=(const KcGroup& other)
 {
     if (this == &other) {
         return *this;
     }
     KcObject::operator=(other);
+    const KcArray<KiSim*> sims(other.m_sims);
+    const KcArray<KcGroup*> copies(CopiesOfSubgroups(other));
     DeleteSubgroups();
     ReleaseSims();
-    m_sims = other.m_sims;
-    CopySubgroups(other);
+    m_sims = sims;
+    AddGroups(copies);
     return *this;
 }
 
@@ -48,10 +52,19 @@ void KcGroup::DeleteSubgroups()
     }
 }
 
-void KcGroup::CopySubgroups(const KcGroup& other)
+KcArray<KcGroup*> KcGroup::CopiesOfSubgroups(const KcGroup& other)
 {
+    KcArray<KcGroup*> copies;
     for (unsigned i = 0; i < other.m_groups.Count(); ++i) {
-        AddGroup(new KcGroup(*other.m_groups[i]));
+        copies.Add(new KcGroup(*other.m_groups[i]));
+    }
+    return copies;
+}
+
+void KcGroup::AddGroups(const KcArray<KcGroup*>& groups)
+{
+    for (unsigned i = 0; i < groups.Count(); ++i) {
+        AddGroup(groups[i]);
     }
 }
 
@@ -70,6 +83,16 @@ void KcGroup::Release(KiSim& sim) const
     if (sim.Group() == this) {
         sim.SetGroup(nullptr);
     }
+}
+
+bool KcGroup::IsAncestorOf(const KcGroup& group) const
+{
+    for (const KcGroup* g = &group; g; g = g->m_p_parent) {
+        if (g == this) {
+            return true;
+        }
+    }
+    return false;
 }
 
 KcGroup* KcGroup::Root()
@@ -149,9 +172,11 @@ void KcGroup::AddLeader(KiSim* sim)
     PromoteSim(m_sims.Count() - 1);
 }
 
+// A group taken under itself or under one of its own descendants would close
+// a loop that deletion and every walk of the tree would follow for ever.
 void KcGroup::AddGroup(KcGroup* group)
 {
-    if (!group) {
+    if (!group || group->IsAncestorOf(*this)) {
         return;
     }
     if (group->m_p_parent) {
@@ -199,10 +224,15 @@ void KcGroup::Flatten()
     m_groups.Clear(true);
 }
 
+// Each sim leaves this group before it joins the target. A copied group lists
+// sims that name another group, and the target's AddSim would take them out
+// of that group instead, leaving them here for ever.
 void KcGroup::AddSims(KcGroup* target)
 {
     while (m_sims.Count() > 0) {
-        target->AddSim(m_sims[0]);
+        KiSim* sim = m_sims[0];
+        RemoveSim(0u);
+        target->AddSim(sim);
     }
     for (unsigned i = 0; i < m_groups.Count(); ++i) {
         m_groups[i]->AddSims(target);

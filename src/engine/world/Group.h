@@ -78,6 +78,7 @@ class KcGroup : public KcObject
     // Makes the sim the leader, adding it when it is not a member.
     void AddLeader(KiSim* sim);
 
+    // Ignored for this group itself or one of its ancestors.
     void AddGroup(KcGroup* group);
     // The subgroup, no longer parented and no longer owned, or null.
     KcGroup* RemoveGroup(unsigned index);
@@ -96,7 +97,10 @@ protected:
 private:
     void DestroySims();
     void DeleteSubgroups();
-    void CopySubgroups(const KcGroup& other);
+    static KcArray<KcGroup*> CopiesOfSubgroups(const KcGroup& other);
+    void AddGroups(const KcArray<KcGroup*>& groups);
+    // True for this group itself too.
+    bool IsAncestorOf(const KcGroup& group) const;
     // Empties the sim list, letting go of the members.
     void ReleaseSims();
     void Release(KiSim& sim) const;

@@ -7,15 +7,16 @@
 #include "engine/render/AvatarLoader.h"
 #include "engine/render/Scene.h"
 #include "engine/render/SceneNode.h"
-#include "engine/resources/File.h"
 #include "engine/resources/INIFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Archive.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/Registry.h"
+#include "engine/utils/Set.h"
 #include "engine/utils/Statistic.h"
 #include "engine/world/Collider.h"
 #include "engine/world/Group.h"
+#include "engine/world/ObjectTemplate.h"
 #include "engine/world/Subsim.h"
 #include "engine/world/World.h"
 
@@ -63,12 +64,6 @@ bool IsHostingServer()
     return device && device->IsServerSession();
 }
 
-bool IsClientSession()
-{
-    const KiNetworkDevice* device = KiNetworkDevice::Instance();
-    return device && device->IsClientSession();
-}
-
 KcServer* RunningServer()
 {
     const KcServerResolver* resolver = KcServerResolver::Instance();
@@ -76,17 +71,14 @@ KcServer* RunningServer()
 }
 
 // The INI of a resource, false when it cannot be found or read.
-bool LoadINI(const KcString& url, KcINIFile& ini, bool signal_missing)
+bool LoadINI(const KcString& url, KcINIFile& ini)
 {
-    KiFile* file = KcResourceManager::Instance().FindFile(url);
-    if (!file) {
-        if (signal_missing)
-            KDebugSignalError(error_sim_template_not_found);
-        return false;
-    }
-    const bool loaded = ini.Load(file);
-    delete file;
-    return loaded;
+    bool found = false;
+    if (KLoadObjectTemplate(url, ini, found))
+        return true;
+    if (!found)
+        KDebugSignalError(error_sim_template_not_found);
+    return false;
 }
 
 bool Normalise(const KcString& url, KcString& normalised)
@@ -108,6 +100,27 @@ bool NullPose(const KcScene& scene, const KcString& name, KiSim::tVector& positi
     element->m_motion.GetFrame(0, position, orientation, scale);
     return true;
 }
+
+// The templates whose sims are being loaded now. A template that lists
+// itself as a child, directly or through others, would otherwise load without
+// end; the inner request fails instead, so that child is skipped.
+KcSet<KcString>& TemplatesLoading()
+{
+    static KcSet<KcString> urls;
+    return urls;
+}
+
+class KcTemplateLoadScope
+{
+public:
+    explicit KcTemplateLoadScope(const KcString& url) : m_url(url) { TemplatesLoading().Add(m_url); }
+    ~KcTemplateLoadScope() { TemplatesLoading().Remove(m_url); }
+    KcTemplateLoadScope(const KcTemplateLoadScope&) = delete;
+    KcTemplateLoadScope& operator=(const KcTemplateLoadScope&) = delete;
+
+private:
+    const KcString& m_url;
+};
 
 // A sim that nothing else holds (one whose load failed, a prototype): its
 // whole tree goes with it, weakly parented children included, so that nothing
@@ -235,8 +248,9 @@ KiSim& KiSim::operator=(const KiSim& other)
 
 KiSim::~KiSim()
 {
-    KcClient* client = KcClient::Instance();
-    if (client && IsClientSession())
+    // Whenever a client exists, not only during its session: a client that
+    // outlives its session must not keep a deleted proxy.
+    if (KcClient* client = KcClient::Instance())
         client->RemoveFromProxyTable(this);
     DeleteSubsims();
     DetachFromParent();
@@ -334,8 +348,13 @@ KiSim* KiSim::DoCreate(const KcString& url)
 {
     KTrace(5, "Trying to create sim from template \"%s\"\n", static_cast<const char*>(url));
     KcNestedTimerScope timed(LoadTimer());
+    if (TemplatesLoading().Contains(url)) {
+        KDebugSignalError(error_sim_load_failed);
+        return nullptr;
+    }
+    KcTemplateLoadScope loading(url);
     KcINIFile ini;
-    if (!LoadINI(url, ini, true))
+    if (!LoadINI(url, ini))
         return nullptr;
     KcRegistry& registry = KcRegistry::Instance();
     const unsigned class_id = registry.IDFromName(ini.String("Class", "name", ""));
@@ -375,7 +394,7 @@ bool KiSim::LoadAvatars()
 bool KiSim::Load(const KcINIFile& ini)
 {
     ReadProperties(ini, "Properties");
-    ApplyModifierTemplates(ini);
+    KApplyModifierTemplates(*this, ini);
     SetMass(m_mass);
     SetMomentOfInertia(m_moment_of_inertia);
     SetRadius(m_radius);
@@ -387,17 +406,6 @@ bool KiSim::Load(const KcINIFile& ini)
 }
 
 // A modifier template that cannot be found or read is skipped.
-void KiSim::ApplyModifierTemplates(const KcINIFile& ini)
-{
-    const unsigned count = ini.CountNumber("Modifiers", "template");
-    for (unsigned i = 0; i < count; ++i) {
-        const KcString url = ini.NumberedString("Modifiers", "template", i, "");
-        KcINIFile modifiers;
-        if (!url.IsEmpty() && LoadINI(url, modifiers, false))
-            ReadModifiers(modifiers, "Modifiers");
-    }
-}
-
 bool KiSim::LoadSetupScene(const KcINIFile& ini, KcScene& scene)
 {
     m_setup_scene_name = ini.String("SetupScene", "name", "");

@@ -294,7 +294,6 @@ private:
     void SetGroup(KcGroup* group) { m_p_group = group; }
 
     static KiSim* DoCreate(const KcString& url);
-    void ApplyModifierTemplates(const KcINIFile& ini);
     bool LoadSetupScene(const KcINIFile& ini, KcScene& scene);
     bool LoadAvatar(const KcINIFile& ini);
     bool LoadChildren(const KcINIFile& ini, const KcScene& scene);
@@ -315,4 +314,9 @@ private:
     void SubtractMomentOfInertia(const tVector& offset, const tMatrix& inertia);
     void UpdateBoundsRadius();
     void UpdateChild(KiSim* child);
+
+    // Whether the sim was weakly parented when attached: a child deleted while
+    // attached is detached by the base destructor, where the derived answer
+    // of IsWeaklyParented is no longer there to ask.
+    bool m_attached_weakly = false;
 };

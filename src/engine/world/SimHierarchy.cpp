@@ -41,6 +41,7 @@ void KiSim::AttachChild(KiSim* child, const tVector& position, const tQuaternion
         BecomeRootOfTree(*child);
     m_children.Add(child);
     child->m_p_parent = this;
+    child->m_attached_weakly = child->IsWeaklyParented();
     child->m_child_position = position;
     child->m_child_orientation = orientation;
     UpdateChild(child);
@@ -161,7 +162,7 @@ bool KiSim::IsAncestor(KiSim* sim) const
 
 void KiSim::OnAttachChild(KiSim* child)
 {
-    if (child->IsWeaklyParented())
+    if (child->m_attached_weakly)
         return;
     UpdateBoundsRadius();
     AddMass(child->m_mass);
@@ -170,7 +171,7 @@ void KiSim::OnAttachChild(KiSim* child)
 
 void KiSim::OnDetachChild(KiSim* child)
 {
-    if (!child->IsWeaklyParented()) {
+    if (!child->m_attached_weakly) {
         UpdateBoundsRadius();
         AddMass(-child->m_mass);
         SubtractMomentOfInertia(child->m_child_position, child->m_moment_of_inertia);

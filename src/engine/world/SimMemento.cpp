@@ -1,5 +1,8 @@
 #include "engine/world/SimMemento.h"
 
+#include <cmath>
+#include <limits>
+
 #include "engine/net/NetworkDevice.h"
 #include "engine/utils/Maths.h"
 #include "engine/utils/Registry.h"
@@ -30,6 +33,17 @@ void NormaliseUnlessTiny(KcGenericVector<double>& v)
     const double length = v.Length();
     if (length >= KMathTolerance<double>)
         v = v / length;
+}
+
+// Far-flung positions or tiny steps can outrun single precision: such a
+// velocity is no prediction.
+KcGenericVector<float> ToSingle(const KcGenericVector<double>& v)
+{
+    const double largest = std::numeric_limits<float>::max();
+    KcGenericVector<float> single(KZero);
+    if (std::fabs(v.x) <= largest && std::fabs(v.y) <= largest && std::fabs(v.z) <= largest)
+        KMathChangePrecision(v, single);
+    return single;
 }
 }  // namespace
 
@@ -146,9 +160,9 @@ bool KiSimMemento::RecentTimeSteps(double& newest_step, double& older_step) cons
 
 KcGenericVector<float> KiSimMemento::PredictedVelocity() const
 {
-    KcGenericVector<float> velocity(KZero);
     if (m_recent_packet_count < recent_packet_depth)
-        return velocity;
+        return KcGenericVector<float>(KZero);
+    KcGenericVector<double> velocity(KZero);
     const KcGenericVector<double>& p0 = m_recent_positions[0];
     const KcGenericVector<double>& p1 = m_recent_positions[1];
     const KcGenericVector<double>& p2 = m_recent_positions[2];
@@ -164,18 +178,15 @@ KcGenericVector<float> KiSimMemento::PredictedVelocity() const
         if (ordered)
         {
             const double span = a + d;
-            KMathChangePrecision(p0 * (1 / a + 1 / span) - p1 * (1 / a + 1 / d) + p2 * (a / (d * span)), velocity);
+            velocity = p0 * (1 / a + 1 / span) - p1 * (1 / a + 1 / d) + p2 * (a / (d * span));
         }
     }
     else if (a > 0)
     {
         // A sharp turn: only the newest leg counts.
-        KMathChangePrecision((p0 - p1) / a, velocity);
+        velocity = (p0 - p1) / a;
     }
-    // Far-flung positions or tiny steps can outrun single precision.
-    if (!KFinite(velocity))
-        velocity.SetZero();
-    return velocity;
+    return ToSingle(velocity);
 }
 
 KcGenericVector<double> KiSimMemento::InterpolatePosition(const KcGenericVector<double>& current, const float& dt)

@@ -215,21 +215,23 @@ void KiSim::ReadCreatePacket(KcBitArchive& archive)
     tQuaternion orientation = m_orientation;
     tVector velocity = m_velocity;
     tVector angular_velocity = m_angular_velocity;
-    KcString name = Name();
     Transfer(archive, position);
     Transfer(archive, orientation);
     Transfer(archive, velocity);
     Transfer(archive, angular_velocity);
-    // A missing string would read as empty rather than keep the name.
-    if (archive.BitsLeft() >= 32)
-        archive << name;
+    // A missing string reads as empty: the archive reports the short packet
+    // and the name stays.
+    const bool has_name = archive.BitsLeft() >= 32;
+    KcString name;
+    archive << name;
     if (!KFinite(position) || !IsFinite(orientation) || !KFinite(velocity) || !KFinite(angular_velocity))
         return;
     SetPosition(position);
     SetOrientation(orientation);
     SetVelocity(velocity);
     SetAngularVelocity(angular_velocity);
-    SetName(name);
+    if (has_name)
+        SetName(name);
 }
 
 unsigned KiSim::WriteUpdatePacket(KcBitArchive& archive, KiSimMemento& sent, bool& complete) const

@@ -3,13 +3,13 @@
 #include "engine/render/AvatarLoader.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/SceneNode.h"
-#include "engine/resources/File.h"
 #include "engine/resources/INIFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Archive.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/Registry.h"
 #include "engine/utils/Statistic.h"
+#include "engine/world/ObjectTemplate.h"
 #include "engine/world/Sim.h"
 
 KM_DEFINE_CLASS(KcSubsim, KcObject);
@@ -22,19 +22,6 @@ KcNestedStatisticTimer& LoadTimer()
 {
     static KcNestedStatisticTimer timer("Subsim load", KcStatisticRegistry::Instance().LoadTimer());
     return timer;
-}
-
-// The whole file as INI; false for a missing or unreadable one.
-bool ReadTemplate(const KcString& url, KcINIFile& ini, bool& found)
-{
-    KiFile* file = KcResourceManager::Instance().FindFile(url);
-    found = file != nullptr;
-    if (!file) {
-        return false;
-    }
-    const bool loaded = ini.Load(file);
-    delete file;
-    return loaded;
 }
 }  // namespace
 
@@ -162,7 +149,7 @@ KcSubsim* KcSubsim::DoCreate(const KcString& url)
     KcNestedTimerScope timing(LoadTimer());
     KcINIFile ini;
     bool found = false;
-    if (!ReadTemplate(url, ini, found)) {
+    if (!KLoadObjectTemplate(url, ini, found)) {
         if (!found) {
             KDebugSignalError(error_subsim_template_not_found);
         }
@@ -201,25 +188,12 @@ KcSubsim* KcSubsim::Instantiate(const KcINIFile& ini)
 bool KcSubsim::Load(const KcINIFile& ini)
 {
     ReadProperties(ini, "Properties");
-    LoadModifiers(ini);
+    KApplyModifierTemplates(*this, ini);
     LoadAvatar(ini);
     return true;
 }
 
 // A modifier whose template cannot be read is skipped.
-void KcSubsim::LoadModifiers(const KcINIFile& ini)
-{
-    const unsigned count = ini.CountNumber("Modifiers", "template");
-    for (unsigned i = 0; i < count; ++i) {
-        const KcString url = ini.NumberedString("Modifiers", "template", i, KcString());
-        KcINIFile modifiers;
-        bool found = false;
-        if (!url.IsEmpty() && ReadTemplate(url, modifiers, found)) {
-            ReadModifiers(modifiers, "Modifiers");
-        }
-    }
-}
-
 // A subsim still loads when its avatar does not.
 void KcSubsim::LoadAvatar(const KcINIFile& ini)
 {

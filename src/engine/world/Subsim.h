@@ -82,7 +82,6 @@ protected:
 private:
     static KcSubsim* DoCreate(const KcString& url);
     static KcSubsim* Instantiate(const KcINIFile& ini);
-    void LoadModifiers(const KcINIFile& ini);
     void LoadAvatar(const KcINIFile& ini);
     void PlaceAvatar();
 

@@ -136,11 +136,20 @@ KcWorld::~KcWorld()
 void KcWorld::Serialise(KcArchive& archive)
 {
     KcObject::Serialise(archive);
+    if (archive.IsLoading()) {
+        // The loaded list replaces the sims held now; they leave the world
+        // rather than staying behind with a world that no longer lists them.
+        while (m_sims.Count() > 0) {
+            RemoveSim(m_sims[m_sims.Count() - 1]);
+        }
+    }
     archive << m_sims;
     if (archive.IsLoading()) {
         for (unsigned i = m_sims.Count(); i-- > 0;) {
             if (!m_sims[i]) {
                 m_sims.RemoveAt(i);
+            } else {
+                m_sims[i]->SetWorld(this);
             }
         }
     }
@@ -233,7 +242,10 @@ void KcWorld::RemoveSim(KiSim* sim)
     }
     RemoveFirst(m_sims, sim);
     RemoveFirst(m_interesting_sims, sim);
-    sim->SetWorld(nullptr);
+    // A sim of another world stays in it: that world still lists the sim.
+    if (sim->World() == this) {
+        sim->SetWorld(nullptr);
+    }
     const KiSim::tChildArray& children = sim->Children();
     for (unsigned i = 0; i < children.Count(); ++i) {
         if (!children[i]->IsWeaklyParented()) {

@@ -108,3 +108,13 @@ TEST_F(ClientTest, DeletedProxyLeavesTheTables)
     EXPECT_EQ(m_client->MementoFromSim(id), nullptr);
     EXPECT_EQ(m_client->ResolveProxyID(server_id), 0u);
 }
+
+TEST_F(ClientTest, ADeletedProxyLeavesTheTablesAfterTheSessionEnded)
+{
+    m_device.SetSessions(false, false);
+    const unsigned id = m_proxy->ID();
+    delete m_proxy;
+    m_proxy = nullptr;
+    EXPECT_EQ(m_client->ResolveProxyID(server_id), 0u);
+    EXPECT_EQ(m_client->MementoFromSim(id), nullptr);
+}

@@ -95,6 +95,13 @@ TEST(MultiplayMessagesTest, UpdateSimLayoutAndRoundTrip)
     EXPECT_EQ(DataOf(update.Data()), DataOf(sent.Data()));
     EXPECT_EQ(update.Delta(), 0.125f);
     EXPECT_TRUE(update.IsPlayerSim());
+
+    // Any byte but 0 is true.
+    std::string other = bytes;
+    other[19] = 2;
+    EXPECT_TRUE(static_cast<const KmMultiplayUpdateSim&>(*Loaded(0xF00CA, other)).IsPlayerSim());
+    other[19] = 0;
+    EXPECT_FALSE(static_cast<const KmMultiplayUpdateSim&>(*Loaded(0xF00CA, other)).IsPlayerSim());
 }
 
 TEST(MultiplayMessagesTest, CreateSimRoundTrip)

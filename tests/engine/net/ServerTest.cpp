@@ -210,6 +210,31 @@ TEST_F(ServerTest, UpdatesReachTheProxyInStampOrder)
     EXPECT_EQ(proxy->Position(), Position(10, 20, 30));
 }
 
+// The server takes a client's orientation at once; only the position is
+// pulled toward the received track.
+TEST_F(ServerTest, ProxyTurnsAtOnceButFollowsTheTrack)
+{
+    KcNetTestSim* proxy = CreateProxy();
+    ASSERT_NE(proxy, nullptr);
+    KcBitArchive packet(KcArchive::Store);
+    packet.StoreBit(false);
+    packet.StoreBit(false);
+    packet.StoreBit(true);
+    double x = 7, zero = 0;
+    packet << x << zero << zero;
+    packet.StoreBit(true);
+    float w = 0, i = 0, j = 1, k = 0;
+    packet << w << i << j << k;
+    m_server.OnMessage(From(player, new KmMultiplayUpdateSim(own_id, 1, 0, true, packet)));
+
+    EXPECT_EQ(proxy->Orientation(), KcGenericUnitQuaternion<float>(0, 0, 1, 0));
+    EXPECT_EQ(proxy->Position(), Position(10, 20, 30));
+    const KiSimMemento& memento = *m_server.MementoFromSim(proxy->ID());
+    EXPECT_EQ(memento.RecentPacketCount(), 1u);
+    EXPECT_EQ(memento.LastPacketPosition(), Position(7, 0, 0));
+    EXPECT_EQ(memento.TargetOrientation(), KcGenericUnitQuaternion<float>(1, 0, 0, 0));
+}
+
 TEST_F(ServerTest, ClientCollisionWithAServerSimNotifiesTheProxy)
 {
     KcNetTestSim* proxy = CreateProxy();

@@ -259,3 +259,24 @@ TEST_F(AvatarLoaderTest, PlainLightsAndCamerasAreLeftOutUnlessAskedFor)
     EXPECT_EQ(loader.Load("lws:/avatars/lit", true, false, false), nullptr);
     EXPECT_EQ(loader.Load("lws:/avatars/lit", false, true, false), nullptr);
 }
+
+TEST_F(AvatarLoaderTest, ElementWithoutKeysTakesTheEmptyTracksFrame)
+{
+    KcLWSWriter scene;
+    scene.Line("AddNullObject <node class=KcSceneNode name=bare>");
+    scene.Line("AddNullObject grouping without keys").Line("ParentObject 1");
+    scene.Line("AddNullObject <node class=KcSceneNode name=leaf>").Line("ParentObject 2");
+    std::unique_ptr<KiSceneNode> root = Load("bare", scene);
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->Name(), "bare");
+    EXPECT_EQ(root->Position(), tVector(0, 0, 0));
+    EXPECT_EQ(root->Orientation(), KiSceneNode::tMatrix(KIdentity));
+    EXPECT_EQ(root->Scale(), tVector(0, 0, 0));
+    // A null that makes no node of its own but has children becomes a group
+    // node placed the same way.
+    KiSceneNode* grouping = root->FirstChildNode();
+    ASSERT_NE(grouping, nullptr);
+    EXPECT_STREQ(grouping->ClassName(), "KcSceneNode");
+    EXPECT_EQ(grouping->Scale(), tVector(0, 0, 0));
+    EXPECT_EQ(ChildNames(*grouping), "leaf");
+}

@@ -154,3 +154,62 @@ TEST(EnvelopeTest, ClearKeepsTheExtendMode)
     EXPECT_EQ(envelope.KeyframeCount(), 0u);
     EXPECT_EQ(envelope.ExtendMode(), EXTEND_OSCILLATE);
 }
+
+// Unevenly spaced keys with their own tension, continuity and bias: the
+// tangents weigh the neighbours' chords by the span's share of the time.
+TEST(EnvelopeTest, SplineTangentsUseEachKeysShapeAndTheKeySpacing)
+{
+    struct sKey
+    {
+        float time, value, tension, continuity, bias;
+    };
+    const sKey keys[] = {{0, 1, 0.1f, 0.3f, -0.2f}, {1, 3, 0.2f, -0.4f, 0.5f}, {3, 2, -0.3f, 0.6f, -0.1f},
+                         {6, 5, 0.4f, 0.2f, 0.3f}};
+    KcEnvelope envelope;
+    for (const sKey& k : keys) {
+        envelope.AddKeyframe(k.time, k.value, true, k.tension, k.continuity, k.bias);
+    }
+    // The span from key i to key i + 1; a missing neighbour makes the chord
+    // the tangent at that end.
+    const auto expected = [&keys](int i, double u) {
+        const sKey &from = keys[i], &to = keys[i + 1];
+        const double d = to.value - from.value, span = to.time - from.time;
+        const double a = (1 - from.tension) * (1 + from.continuity) * (1 + from.bias);
+        const double b = (1 - from.tension) * (1 - from.continuity) * (1 - from.bias);
+        const double c = (1 - to.tension) * (1 - to.continuity) * (1 + to.bias);
+        const double e = (1 - to.tension) * (1 + to.continuity) * (1 - to.bias);
+        const double out = i > 0 ? (a * (from.value - keys[i - 1].value) + b * d) * span / (to.time - keys[i - 1].time)
+                                 : d * (a + b) / 2;
+        const double in = i < 2 ? (c * d + e * (keys[i + 2].value - to.value)) * span / (keys[i + 2].time - from.time)
+                                : d * (c + e) / 2;
+        const double h01 = 3 * u * u - 2 * u * u * u;
+        return (1 - h01) * from.value + h01 * to.value + (u * u * u - 2 * u * u + u) * out + (u * u * u - u * u) * in;
+    };
+    const struct
+    {
+        int span;
+        float time;
+    } cases[] = {{0, 0.5f}, {1, 2.2f}, {1, 1.3f}, {2, 4.5f}, {2, 5.9f}};
+    for (const auto& c : cases) {
+        const double u = (c.time - keys[c.span].time) / (keys[c.span + 1].time - keys[c.span].time);
+        EXPECT_NEAR(envelope.GetValue(c.time), expected(c.span, u), 1e-5) << c.time;
+    }
+}
+
+TEST(EnvelopeTest, CopiesOwnTheirKeys)
+{
+    KcEnvelope source = Ramp(EXTEND_REPEAT);
+    KcEnvelope copy(source);
+    KcEnvelope assigned;
+    assigned.AddKeyframe(5, 5, false);
+    assigned = source;
+    source.AddKeyframe(0.5f, 100, false);
+    for (const KcEnvelope* envelope : {&copy, &assigned}) {
+        EXPECT_EQ(envelope->KeyframeCount(), 2u);
+        EXPECT_EQ(envelope->ExtendMode(), EXTEND_REPEAT);
+        EXPECT_NEAR(envelope->GetValue(1.25f), 2.5f, 1e-5f);
+    }
+    const KcEnvelope& same = assigned;
+    assigned = same;
+    EXPECT_EQ(assigned.KeyframeCount(), 2u);
+}

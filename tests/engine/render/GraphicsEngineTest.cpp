@@ -418,9 +418,22 @@ TEST_F(GraphicsEngineTest, WideLinesDrawThreeBandsAndThinOnesALineStrip)
     }
     EXPECT_FLOAT_EQ(lowest, -3.5f);
     EXPECT_FLOAT_EQ(highest, 3.5f);
-    const auto& core = m_device->Primitives()[0];
+    // Outer soft band, core, inner soft band; the normal of this line is -y.
+    const auto& outer = m_device->Primitives()[0];
+    ExpectVertex(outer.m_vertices[0], 0, -1.5f, 1);
+    ExpectVertex(outer.m_vertices[1], 0, -3.5f, 0);
+    const auto& core = m_device->Primitives()[1];
     ExpectVertex(core.m_vertices[0], 0, 1.5f, 1);
     ExpectVertex(core.m_vertices[1], 0, -1.5f, 1);
+    const auto& inner = m_device->Primitives()[2];
+    ExpectVertex(inner.m_vertices[0], 0, 3.5f, 0);
+    ExpectVertex(inner.m_vertices[1], 0, 1.5f, 1);
+
+    m_engine->SetLineFadeWidth(0);
+    m_device->Forget();
+    m_engine->DrawLines(line, 1);
+    ASSERT_EQ(m_device->Primitives().size(), 1u) << "the core alone";
+    EXPECT_EQ(KBoundsOf(LastPrimitive()), KcRect<float>(0, -1.5f, 10, 1.5f));
 }
 
 TEST_F(GraphicsEngineTest, CircleIsAClosedPolylineWithinTheChordTolerance)
@@ -488,6 +501,63 @@ TEST_F(GraphicsEngineTest, TextIsDrawnGlyphByGlyphFromTheAlignedPoint)
     m_engine->DrawText(KcPoint<float>(0, 0), "", font.get(), E::AL_Left);
     m_engine->DrawText(KcPoint<float>(0, 0), "x", nullptr, E::AL_Left);
     EXPECT_TRUE(m_device->Primitives().empty());
+}
+
+TEST_F(GraphicsEngineTest, TextStartsItsInkAtThePointAndAdvancesByCellAndKerning)
+{
+    // Two glyphs whose ink is inset by 1 on the left and 2 on the right of
+    // an 8 wide cell, set 1 further apart by the font's kerning.
+    KcFont font;
+    font.SetFirstChar('A');
+    font.SetLastChar('B');
+    font.SetAscent(8);
+    font.SetTextureWidth(64);
+    font.SetTextureHeight(16);
+    font.SetAdditionalFontKern(1);
+    for (char c : {'A', 'B'}) {
+        auto* glyph = new KcGlyph(&font);
+        glyph->SetCharacterCell(KcRect<int>(0, -8, 8, 2));
+        glyph->SetBlackBox(KcRect<int>(1, -8, 6, 2));
+        glyph->SetOffsetX(static_cast<unsigned>(c - 'A') * 8);
+        font.AddGlyph(glyph, static_cast<unsigned char>(c));
+    }
+    const struct
+    {
+        E::eTextAlignment alignment;
+        float ink_left;
+    } cases[] = {{E::AL_Left, 100}, {E::AL_Right, 100 - 14}, {E::AL_Centre, 100 - 7}};
+    for (const auto& c : cases) {
+        m_device->Forget();
+        m_engine->DrawText(KcPoint<float>(100, 50), "AB", &font, c.alignment);
+        ASSERT_EQ(m_device->Primitives().size(), 1u);
+        const auto& v = LastPrimitive().m_vertices;
+        ASSERT_EQ(v.size(), 12u);
+        // Glyph quads: (X0, Y1), (X0, Y0), (X1, Y1), (X1, Y1), (X0, Y0), (X1, Y0).
+        ExpectVertex(v[1], c.ink_left, 50, 1);
+        ExpectVertex(v[5], c.ink_left + 5, 50, 1);
+        ExpectVertex(v[6], c.ink_left + 9, 60, 1);
+        ExpectVertex(v[11], c.ink_left + 14, 50, 1);
+        EXPECT_FLOAT_EQ(v[7].m_state.m_u, 8.0f / 64);
+        EXPECT_FLOAT_EQ(v[11].m_state.m_u, 13.0f / 64);
+    }
+}
+
+TEST_F(GraphicsEngineTest, TextLeavesNoTextureImageBound)
+{
+    KcResourceManager& resources = KcResourceManager::Instance();
+    resources.Initialise();
+    const char* const name = "texture:/images/tests/text";
+    KiTextureImage* image = m_device->CreateTextureImage(name, "", E::TT_Colour, E::TQ_Normal, false);
+    ASSERT_NE(image, nullptr);
+    const auto font = KMakeTestFont();
+    m_engine->SetTextureImage(image);
+    m_engine->DrawText(KcPoint<float>(0, 0), "x", font.get(), E::AL_Left);
+    EXPECT_EQ(m_engine->PolygonState().m_texture.Image(), nullptr);
+    m_device->Forget();
+    DrawTriangle();
+    EXPECT_EQ(m_device->Calls(), (tCalls{"SetTextureImage null", "DrawImmediate 3 3"}));
+    EXPECT_EQ(image->RefCount(), 0u) << "the device's copy of the state lets go as well";
+    EXPECT_TRUE(resources.PurgeResource(name));
 }
 
 TEST(GraphicsEngineWithoutDevice, DrawsNothingAndDoesNotFail)

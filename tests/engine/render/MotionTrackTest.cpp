@@ -215,3 +215,32 @@ TEST(MotionTrackTest, TruncatedArchiveLoadsNoKeys)
     EXPECT_EQ(loaded.KeyframeCount(), 0u);
     KDebugLastError();
 }
+
+TEST(MotionTrackTest, ArchiveWritesModeCountThenEachKeysFields)
+{
+    KcMotionTrack track;
+    track.SetExtendMode(EXTEND_REPEAT);
+    track.AddKeyframe(2, {4, 5, 6}, {0.5f, 0.25f, 0.125f}, {7, 8, 9}, false, 0.3f, 0.2f, 0.1f);
+    track.AddKeyframe(1, {1, 2, 3}, {0.1f, 0.2f, 0.3f}, {1, 1, 2}, true, -0.1f, -0.2f, -0.3f);
+
+    const std::string written = archive_testing::FileBytes([&](KcArchive& archive) { archive << track; });
+    const std::string expected = archive_testing::FileBytes([](KcArchive& archive) {
+        unsigned mode = EXTEND_REPEAT, count = 2;
+        archive << mode << count;
+        const struct
+        {
+            float time;
+            bool spline;
+            float tension, continuity, bias;
+            float channels[9];
+        } keys[] = {{1, true, -0.1f, -0.2f, -0.3f, {1, 2, 3, 0.1f, 0.2f, 0.3f, 1, 1, 2}},
+                    {2, false, 0.3f, 0.2f, 0.1f, {4, 5, 6, 0.5f, 0.25f, 0.125f, 7, 8, 9}}};
+        for (auto key : keys) {
+            archive << key.time << key.spline << key.tension << key.continuity << key.bias;
+            for (float& channel : key.channels) {
+                archive << channel;
+            }
+        }
+    });
+    EXPECT_EQ(written, expected);
+}

@@ -445,3 +445,42 @@ TEST_F(SceneNodeCreateTest, ObjectsThatAreNoNodesAreRefused)
     EXPECT_EQ(KiSceneNode::Create(properties), nullptr);
     EXPECT_EQ(LiveNodes(), before);
 }
+
+TEST(SceneNodeTest, ArchiveFormFollowsTheTreePart)
+{
+    KcSceneNode node;
+    node.SetName("n");
+    const float rows[9] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f};
+    const tMatrix orientation(rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], rows[7], rows[8]);
+    node.SetTransform({1, 2, 3}, orientation, {4, 5, 6});
+    node.SetRadius(2.5f);
+    node.SetVelocity({7, 7, 7});
+    node.AddChannel("glow", 0.75f);
+    (void)node.WorldPosition();  // clears a stale mark: the flags are written as they stand
+
+    const std::string written = archive_testing::FileBytes([&](KcArchive& archive) { node.Serialise(archive); });
+    const std::string expected = archive_testing::FileBytes([&](KcArchive& archive) {
+        KcTree tree;
+        tree.SetName("n");
+        tree.Serialise(archive);
+        float values[] = {1, 2, 3};
+        for (float& value : values) {
+            archive << value;
+        }
+        for (float value : rows) {
+            archive << value;
+        }
+        float scale[] = {4, 5, 6};
+        for (float& value : scale) {
+            archive << value;
+        }
+        unsigned flags = 0x7F & ~4u;
+        float radius = 2.5f;
+        unsigned char has_channels = 1;
+        archive << flags << radius << has_channels;
+        KcMap<KcString, float> channels(7);
+        channels[KcString("glow")] = 0.75f;
+        archive << channels;
+    });
+    EXPECT_EQ(written, expected);
+}

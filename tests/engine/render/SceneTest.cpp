@@ -320,3 +320,18 @@ TEST_F(SceneTest, DeepChainsLoadSearchAndFreeWithoutRecursion)
     ASSERT_TRUE(Load("AddNullObject other\n"));
     EXPECT_EQ(Names(m_scene.Roots()), "other");
 }
+
+// A key count far beyond the file's data ends the block at the end of the
+// data rather than read billions of empty keys.
+TEST_F(SceneTest, KeyCountsBeyondTheDataStopAtItsEnd)
+{
+    ASSERT_TRUE(Load("AddNullObject A\nObjectMotion (unnamed)\n 9\n 2000000000\n 1 2 3 0 0 0 1 1 1\n 0 0 0 0 0\n"));
+    EXPECT_EQ(Names(m_scene.Roots()), "A");
+    EXPECT_EQ(m_scene.FindElement("A")->m_motion.KeyframeCount(), 1u);
+    EXPECT_EQ(PositionAt(m_scene.FindElement("A"), 0), tVector(1, 2, 3));
+
+    ASSERT_TRUE(Load("AddNullObject B\nObjDissolve (envelope)\n 1\n 2000000000\n 0.5 0 0 0 0 0\n"));
+    EXPECT_EQ(Names(m_scene.Roots()), "B");
+    EXPECT_EQ(m_scene.FindElement("B")->m_dissolve.KeyframeCount(), 1u);
+    EXPECT_EQ(m_scene.FindElement("B")->m_dissolve.GetValue(0), 0.5f);
+}

@@ -23,11 +23,12 @@ TEST(StatisticLayoutList, SetWidthsTakeEffectAtTheNextRectangle)
     KcStatisticLayoutList layout;
     layout.SetTextBoxWidth(50);
     layout.SetKeyBoxWidth(20);
-    layout.SetValueBoxWidth(60);
+    layout.SetValueBoxWidth(250);
     layout.SetRect(tRect(10, 0, 300, 100));
     EXPECT_EQ(layout.TextBox(), tRect(10, 0, 60, 100));
     EXPECT_EQ(layout.KeyBox(), tRect(62, 0, 82, 100));
-    EXPECT_EQ(layout.ValueBox(), tRect(84, 0, 144, 100));
+    // The value box ends at the set width.
+    EXPECT_EQ(layout.ValueBox(), tRect(84, 0, 250, 100));
 }
 
 TEST(StatisticLayoutList, UsedMovesTheTopsDownByTheGapAndTheHeight)

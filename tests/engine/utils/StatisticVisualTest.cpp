@@ -213,7 +213,7 @@ TEST_F(StatisticVisualTest, ListBarShowsLoadingTimesInSeconds)
     EXPECT_EQ(items[3], Text("1.5s", 114 + 1.5f + 3, 0));
 }
 
-TEST_F(StatisticVisualTest, ListBarDrawsAnOnlyChildWithoutKeyAndKeepsCountingKeys)
+TEST_F(StatisticVisualTest, ListBarDrawsAnOnlyChildWithoutKeyAndNumbersKeysAfreshThere)
 {
     KcStatisticComposite outer("Outer", nullptr);
     KcStatistic first("first", &outer);
@@ -235,16 +235,19 @@ TEST_F(StatisticVisualTest, ListBarDrawsAnOnlyChildWithoutKeyAndKeepsCountingKey
     EXPECT_EQ(names, (std::vector<std::string>{"first", "only", "last"}));
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].m_colour, KcColour::White());
-    EXPECT_EQ(keys[1].m_colour, KcColour::Green()) << "the third leaf has key 2";
+    // The only child is drawn by a draw of its own, which starts at key 0
+    // and leaves the count at 1.
+    EXPECT_EQ(keys[1].m_colour, KcColour::Red());
     EXPECT_TRUE(visual.IsFlagSet(KcStatisticVisualListBar::draw_key_flag));
 }
 
-TEST_F(StatisticVisualTest, ListBarNumbersKeysFromZeroOnEachDraw)
+TEST_F(StatisticVisualTest, ListBarNumbersKeysFromZeroForEachStatistic)
 {
-    KcStatistic a("a", nullptr), b("b", nullptr);
+    KcStatisticComposite t1("t1", nullptr), t2("t2", nullptr);
+    KcStatistic a("a", &t1), b("b", &t1), c("c", &t2), d("d", &t2);
     KcList<KcStatistic*> list;
-    list.AddTail(&a);
-    list.AddTail(&b);
+    list.AddTail(&t1);
+    list.AddTail(&t2);
     KcStatisticVisualListBar visual;
     visual.Draw(&m_layout, &list);
     visual.Draw(&m_layout, &a);
@@ -254,7 +257,8 @@ TEST_F(StatisticVisualTest, ListBarNumbersKeysFromZeroOnEachDraw)
             keys.push_back(item.m_colour);
         }
     }
-    EXPECT_EQ(keys, (std::vector<KcColour>{KcColour::White(), KcColour::Red(), KcColour::White()}));
+    EXPECT_EQ(keys, (std::vector<KcColour>{KcColour::White(), KcColour::Red(), KcColour::White(), KcColour::Red(),
+                                           KcColour::White()}));
 }
 
 TEST_F(StatisticVisualTest, StackedBarSkipsChildrenWithoutTime)

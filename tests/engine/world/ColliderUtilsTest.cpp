@@ -44,14 +44,20 @@ struct sShape
     tQuaternion orientation = identity;
 };
 
-// A box of the given half side around the origin, faces out.
-std::string Box(float h)
+// A box of the given half side around the origin, faces out; with a fin, one
+// more triangle stands well clear of it.
+std::string Box(float h, bool fin = false)
 {
-    const KnHullTesting::tPoints points = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
-                                           {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
-    const KnHullTesting::tPolygons quads = {{{0, 3, 2, 1}, 1}, {{4, 5, 6, 7}, 1}, {{0, 1, 5, 4}, 1},
-                                            {{2, 3, 7, 6}, 1}, {{1, 2, 6, 5}, 1}, {{0, 4, 7, 3}, 1}};
-    return KnHullTesting::Object(points, quads);
+    KnHullTesting::tPoints points = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
+                                     {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
+    KnHullTesting::tPolygons polygons = {{{0, 3, 2, 1}, 1}, {{4, 5, 6, 7}, 1}, {{0, 1, 5, 4}, 1},
+                                         {{2, 3, 7, 6}, 1}, {{1, 2, 6, 5}, 1}, {{0, 4, 7, 3}, 1}};
+    if (fin)
+    {
+        points.insert(points.end(), {{0, 0, 4 * h}, {h, 0, 4 * h}, {0, h, 4 * h}});
+        polygons.push_back({{8, 9, 10}, 1});
+    }
+    return KnHullTesting::Object(points, polygons);
 }
 
 class ColliderUtilsTest : public ::testing::Test
@@ -81,6 +87,7 @@ protected:
     const KcString m_cube = m_hulls.Write("utils_cube", KnHullTesting::Cube());
     const KcString m_tetrahedron = m_hulls.Write("utils_tetrahedron", KnHullTesting::Tetrahedron());
     const KcString m_big_box = m_hulls.Write("utils_big_box", Box(3));
+    const KcString m_finned_cube = m_hulls.Write("utils_finned_cube", Box(1, true));
 };
 
 bool Check(const tSim& a, const tSim& b, KcCollisionResults& results)
@@ -184,13 +191,32 @@ TEST_F(ColliderUtilsTest, LineReachesTheFirstHullFaceAlongIt)
 {
     const tSim line = Make({shape_line, {0.2, 0.1, -3}, 6});
     const tSim cube = Make({shape_cube, {10, 0, 0}});
-    cube->Place(tPosition(0, 0, 0), Turn(tVector(0, 0, 1), KMathPi / 2));
+    // Turned about y, the face met is one of the cube's x faces.
+    for (const tVector& axis : {tVector(0, 0, 1), tVector(0, 1, 0)})
+    {
+        cube->Place(tPosition(0, 0, 0), Turn(axis, KMathPi / 2));
+        KcCollisionResults results;
+        ASSERT_TRUE(KcColliderUtils::CheckLineHull(static_cast<const KcLineCollider*>(line->Collider()),
+                                                   &Hull(cube), results));
+        EXPECT_TRUE(results.IsValid());
+        EXPECT_TRUE(Near(results.Point(), tPosition(0.2, 0.1, -1), 1e-5)) << axis.y;
+        // From the line into the face it enters.
+        EXPECT_TRUE(Near(results.Normal(), tVector(0, 0, 1), 1e-5)) << axis.y;
+    }
+}
+
+// A line of negative length is the same segment run from its far end, so it
+// first meets the face nearest that end.
+TEST_F(ColliderUtilsTest, LineOfNegativeLengthMeetsTheHullFromItsFarEnd)
+{
+    tSim line = Sim(3);
+    line->AttachCollider(new KcLineCollider(-6));
+    line->Place(tPosition(0.2, 0.1, 3));
+    const tSim cube = Make({shape_cube, {0, 0, 0}});
     KcCollisionResults results;
     ASSERT_TRUE(KcColliderUtils::CheckLineHull(static_cast<const KcLineCollider*>(line->Collider()), &Hull(cube),
                                                results));
-    EXPECT_TRUE(results.IsValid());
     EXPECT_TRUE(Near(results.Point(), tPosition(0.2, 0.1, -1), 1e-5));
-    // From the line into the face it enters.
     EXPECT_TRUE(Near(results.Normal(), tVector(0, 0, 1), 1e-5));
 }
 
@@ -207,6 +233,29 @@ TEST_F(ColliderUtilsTest, HullContactLiesOnTheFaceThatTheOtherHullCrosses)
         // From the cube, the later sim, into the box.
         EXPECT_TRUE(Near(results.Normal(), tVector(-1, 0, 0), 1e-5)) << box_first;
     }
+}
+
+// Chosen triangles of the same size put the contact on the face of the hull
+// with more triangles, whichever order the pair comes in.
+TEST_F(ColliderUtilsTest, HullWithFewerTrianglesIsTheOneCarriedIntoTheOther)
+{
+    const tSim cube = Make({shape_cube, {0, 0, 0}});
+    const tSim finned = HullSim(tPosition(1.5, 0.3, 0.1), identity, m_finned_cube);
+    ASSERT_EQ(Hull(finned).Mesh()->Mesh().TriangleCount(), 13u);
+    for (const bool cube_first : {true, false})
+    {
+        KcCollisionResults results;
+        ASSERT_TRUE(cube_first ? Check(cube, finned, results) : Check(finned, cube, results)) << cube_first;
+        // The finned cube's x = 0.5 face, not the cube's x = 1 face.
+        EXPECT_NEAR(results.Point().x, 0.5, 1e-5) << cube_first;
+    }
+    // With as many triangles in each, the first is carried into the second.
+    const tSim other = Make({shape_cube, {1.5, 0.3, 0.1}});
+    KcCollisionResults results;
+    ASSERT_TRUE(Check(cube, other, results));
+    EXPECT_NEAR(results.Point().x, 0.5, 1e-5);
+    ASSERT_TRUE(Check(other, cube, results));
+    EXPECT_NEAR(results.Point().x, 1, 1e-5);
 }
 
 TEST_F(ColliderUtilsTest, LineInsideTheSphereSlabReportsTheAxisPointNearestTheCentre)
@@ -247,11 +296,19 @@ TEST(ColliderSegmentTest, SegmentSphereSlabTest)
         {{0, 0, 12}, 1, 10, false, {}},
         {{0, 0, -2}, 1, 10, false, {}},
         {{0, 0, 11.5f}, 1, 10, false, {}},
+        // A negative length runs the segment down z: the start lies above the
+        // slab, and an end outside the sphere misses only when the centre is
+        // not above it.
+        {{0, 0, -10.5f}, 1, -10, true, {0, 0, 1}},
+        {{0, 0.9f, -10.5f}, 1, -10, false, {}},
+        {{0, 0.9f, -9.5f}, 1, -10, true, {0, 0.66896474f, 0.7432941f}},
     };
     for (const auto& c : cases)
     {
         KcLine line;
-        line.Set(tVector(KZero), tVector(0, 0, c.length));
+        line.SetOrigin(tVector(KZero));
+        line.SetDirection(KcGenericMatrix3x3<float>(KIdentity));
+        line.SetLength(c.length);
         KcBoundingSphere sphere;
         sphere.SetPosition(c.centre);
         sphere.SetRadius(c.radius);
@@ -301,9 +358,11 @@ TEST(ColliderSegmentTest, SegmentMeetsATriangleOnlyFromItsFront)
         float plane_t;
         EXPECT_TRUE(KcColliderUtils::LineSegmentPlaneTest(line, triangle, FLT_MAX, plane_t));
         EXPECT_EQ(plane_t, t);
-        // A nearer limit than the hit rejects it.
+        // A nearer limit than the hit rejects it, and so does the hit itself.
         float limit = t * 0.5f;
         EXPECT_EQ(KcColliderUtils::LineSegmentTriangleTest(line, triangle, limit, results), t < 0);
+        limit = t;
+        EXPECT_FALSE(KcColliderUtils::LineSegmentTriangleTest(line, triangle, limit, results));
     }
 }
 
@@ -341,6 +400,24 @@ TEST_F(ColliderUtilsTest, FastHullSweepsTheSmallerHull)
     EXPECT_TRUE(Near(forward.Point(), tPosition(4.2 - std::sqrt(3.0f), 0.2, 0.1), 1e-5));
     EXPECT_TRUE(Near(forward.Normal(), tVector(-1, 0, 0), 1e-6));
     EXPECT_TRUE(Near(backward.Normal(), forward.Normal(), 1e-6));
+}
+
+// Of two hulls of one radius the first is swept, here the one at rest along
+// its motion relative to the other, so the contact lies ahead of whichever
+// comes first.
+TEST_F(ColliderUtilsTest, FastHullsOfOneRadiusSweepTheFirst)
+{
+    const tSim still = Make({shape_cube, {0, 0, 0}});
+    const tSim moving = Make({shape_cube, {3.2, 0.2, 0.1}});
+    moving->Step(tPosition(6.2, 0.2, 0.1), tPosition(3.2, 0.2, 0.1));
+    const double lead = std::sqrt(3.0);
+    KcCollisionResults results;
+    ASSERT_TRUE(Check(still, moving, results));
+    EXPECT_TRUE(Near(results.Point(), tPosition(lead, 0, 0), 1e-5));
+    EXPECT_TRUE(Near(results.Normal(), tVector(-1, 0, 0), 1e-6));
+    ASSERT_TRUE(Check(moving, still, results));
+    EXPECT_TRUE(Near(results.Point(), tPosition(3.2 - lead, 0.2, 0.1), 1e-5));
+    EXPECT_TRUE(Near(results.Normal(), tVector(-1, 0, 0), 1e-6));
 }
 
 // The collider at rest is the one swept, along its motion relative to the

@@ -1,7 +1,9 @@
 #include "engine/world/Group.h"
 
 #include "engine/utils/Registry.h"
+#include "engine/world/World.h"
 #include "support/SimTesting.h"
+#include "support/WorldTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,28 @@ TEST_F(GroupTest, DestroyDestroysEverySimOfTheTreeAndDeletesTheGroups)
     }
 }
 
+TEST_F(GroupTest, DestroyedSimsStayInTheirWorldUntilItsNextCull)
+{
+    KcWorld world;
+    KcGroup* group = new KcGroup;
+    unsigned ids[2];
+    for (unsigned& id : ids) {
+        KcTestSim* sim = new KcTestSim;
+        world.AddSim(sim);
+        group->AddSim(sim);
+        id = sim->ID();
+    }
+    group->Destroy();
+    for (unsigned id : ids) {
+        ASSERT_TRUE(KObjectExists(id));
+        EXPECT_TRUE(world.ContainsSim(static_cast<KiSim*>(KcRegistry::Instance().FindInstance(id))));
+    }
+    KcWorldTestAccess::CullSims(world);
+    for (unsigned id : ids) {
+        EXPECT_FALSE(KObjectExists(id));
+    }
+}
+
 TEST_F(GroupTest, DeletingAGroupUnlinksItFromParentSimsAndSubgroups)
 {
     std::unique_ptr<KcGroup> root(BuildTree());
@@ -309,6 +333,51 @@ TEST_F(GroupTest, CopiesShareTheSimsButOwnCopiesOfTheSubgroups)
     EXPECT_EQ(m_sims[3]->m_calls.m_destroy, 1u);
     EXPECT_EQ(S(3)->Group(), root->Group(0)->Group(0));
     EXPECT_EQ(root->TotalSimCount(), 5u);
+}
+
+TEST_F(GroupTest, FlatteningACopyMovesTheSharedSimsIntoIt)
+{
+    std::unique_ptr<KcGroup> root(BuildTree());
+    KcGroup copy(*root);
+    copy.Flatten();
+    EXPECT_EQ(copy.GroupCount(), 0u);
+    EXPECT_EQ(copy.SimCount(), 5u);
+    for (unsigned i = 2; i < 5; ++i) {
+        EXPECT_EQ(copy.FindSim(S(i)), static_cast<int>(i)) << i;
+        EXPECT_EQ(S(i)->Group(), &copy) << i;
+    }
+    // The subgroups' sims left the original, whose own members stay.
+    EXPECT_EQ(root->TotalSimCount(), 2u);
+    EXPECT_EQ(S(0)->Group(), root.get());
+}
+
+TEST_F(GroupTest, AGroupIsNeverTakenUnderItselfOrItsDescendants)
+{
+    std::unique_ptr<KcGroup> root(BuildTree());
+    KcGroup* first = root->Group(0);
+    KcGroup* inner = first->Group(0);
+    root->AddGroup(root.get());
+    inner->AddGroup(root.get());
+    inner->AddGroup(first);
+    EXPECT_EQ(root->Parent(), nullptr);
+    EXPECT_EQ(first->Parent(), root.get());
+    EXPECT_EQ(inner->GroupCount(), 0u);
+    EXPECT_EQ(Walk(*root), (std::vector<KiSim*>{S(0), S(1), S(2), S(3), S(4)}));
+
+    // Moving a subgroup under a sibling's subtree is allowed.
+    inner->AddGroup(root->Group(1));
+    EXPECT_EQ(root->GroupCount(), 1u);
+    EXPECT_EQ(Walk(*root), (std::vector<KiSim*>{S(0), S(1), S(2), S(3), S(4)}));
+}
+
+TEST_F(GroupTest, AGroupCanBeAssignedOneOfItsOwnSubgroups)
+{
+    std::unique_ptr<KcGroup> root(BuildTree());
+    *root = *root->Group(0);
+    EXPECT_EQ(Members(*root), std::vector<KiSim*>{S(2)});
+    ASSERT_EQ(root->GroupCount(), 1u);
+    EXPECT_EQ(Members(*root->Group(0)), std::vector<KiSim*>{S(3)});
+    EXPECT_EQ(root->Group(0)->Parent(), root.get());
 }
 
 TEST_F(GroupTest, AssignedGroupsNeverShareSubgroups)

@@ -315,6 +315,21 @@ TEST(SimTree, WeakChildrenAddNoMassAndStrongOnesDo)
     parent.DetachChild(&weak);
 }
 
+TEST(SimTree, DeletingAnAttachedWeakChildLeavesTheParentsMass)
+{
+    KcTestSim parent;
+    parent.SetMass(10);
+    KcTestSim* weak = new KcTestSim;
+    weak->SetMass(4);
+    weak->m_weakly_parented = true;
+    parent.AttachChild(weak, tVector(2, 0, 0), identity);
+    const KiSim::tMatrix inertia = parent.MomentOfInertia();
+    delete weak;
+    EXPECT_EQ(parent.Mass(), 10.0f);
+    EXPECT_EQ(parent.MomentOfInertia(), inertia);
+    EXPECT_EQ(parent.ChildCount(), 0u);
+}
+
 TEST(SimTree, RootAncestorAndChildQueries)
 {
     KcTestSim a, b, c, d;

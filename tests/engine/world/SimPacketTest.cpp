@@ -8,11 +8,14 @@
 #include "engine/net/MultiplayMessages.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/utils/Debug.h"
+#include "engine/utils/NativeTime.h"
 #include "engine/world/Sim.h"
 #include "engine/world/SimMemento.h"
+#include "engine/world/World.h"
 #include "support/MathsTesting.h"
 #include "support/NetTesting.h"
 #include "support/RecordingNetworkDevice.h"
+#include "support/TestClock.h"
 
 using KnMathsTesting::Near;
 
@@ -269,6 +272,47 @@ TEST_F(SimPacketTest, MementoRoundTrip)
     EXPECT_EQ(other.MomentOfInertia(), inertia);
 }
 
+TEST_F(SimPacketTest, InAWorldTheStoredStateCarriesTheGameTime)
+{
+    // A running game timer, some way into the game.
+    struct sGameTime
+    {
+        sGameTime()
+        {
+            KnTimeWin32::GameTimerStart();
+            KnTimeWin32::Tick();
+            m_clock.Advance(250);
+            KnTimeWin32::Tick();
+        }
+        ~sGameTime()
+        {
+            KnTimeWin32::GameTimerStop();
+            KnTimeWin32::GameTimerReset();
+        }
+        KcTestClock m_clock;
+    } game_time;
+    const float now = float(KnTimeWin32::GameTime() * 0.001);
+    ASSERT_GT(now, 0.0f);
+
+    // Out of a world the times stay.
+    m_sent.SetTime(-1);
+    m_sim.UpdateMemento(m_sent);
+    Write();
+    EXPECT_EQ(m_sent.Time(), -1.0f);
+
+    KcWorld world;
+    auto* sim = new KcNetTestSim();
+    world.AddSim(sim);
+    KcTestSimMemento memento(*sim);
+    sim->UpdateMemento(memento);
+    EXPECT_EQ(memento.Time(), now);
+    memento.SetTime(-1);
+    KcBitArchive archive(KcArchive::Store);
+    bool complete = false;
+    sim->WriteUpdatePacket(archive, memento, complete);
+    EXPECT_EQ(memento.Time(), now);
+}
+
 TEST_F(SimPacketTest, ReceiverWithoutMementoTakesTheValues)
 {
     const Vector velocity(1, 0, 0);
@@ -346,7 +390,9 @@ TEST_F(SimPacketTest, ShortPacketKeepsUnreadFields)
     source.WriteCreatePacket(create);
     KcBitArchive short_create(KcArchive::Load);
     short_create.SetBits(create.Bytes(), 3 * 64 + 10 * 32);
+    KDebugLastError();
     m_sim.ReadCreatePacket(short_create);
+    EXPECT_EQ(KDebugLastError(), unsigned(error_archive_read_past_end));
     EXPECT_EQ(m_sim.Position(), Position(1, 1, 1));
     EXPECT_EQ(m_sim.Name(), KcString("mover"));
 }

@@ -215,6 +215,13 @@ TEST(SimSetters, PositionJumpCountsAsTheCollidersDisplacement)
     tVector motion;
     collider->FastMoving(motion);
     EXPECT_TRUE(Near(motion, tVector(5, 0, 0), 1e-6));
+
+    sim->SetPosition(tPosition(5, 0, 0));
+    collider->FastMoving(motion);
+    EXPECT_TRUE(Near(motion, tVector(5, 0, 0), 1e-6)) << "the same place again is no jump";
+    sim->SetPosition(tPosition(5, 2, 0));
+    collider->FastMoving(motion);
+    EXPECT_TRUE(Near(motion, tVector(0, 2, 0), 1e-6));
 }
 
 TEST(SimCollisionHooks, CanCollideNeedsAColliderAndNoBar)
@@ -386,6 +393,20 @@ TEST_F(SimContactTest, DestroyedSimIsNotPushedButTakesTheImpulse)
     EXPECT_TRUE(Near(m_b->Velocity(), tVector(1, 0, 0), 1e-6));
 }
 
+TEST_F(SimContactTest, PushTakesBackTheLastStepsOfTurn)
+{
+    // The spin about z moves the contact point across the normal only, so the
+    // contact is still the head-on one.
+    m_a->SetMomentOfInertia(Diagonal(1, 1, 1));
+    m_a->SetAngularVelocity(tVector(0, 0, 1));
+    EXPECT_TRUE(Contact());
+    tQuaternion expected(1, 0, 0, -0.55f * KnTimeWin32::GameDeltaTimeSeconds());
+    expected.Normalise();
+    EXPECT_TRUE(Near(m_a->Orientation(), expected, 1e-6));
+    EXPECT_TRUE(Near(m_a->OrientationMatrix(), tMatrix(expected), 1e-6));
+    EXPECT_EQ(m_b->Orientation(), identity) << "a body without spin keeps its orientation";
+}
+
 TEST_F(SimContactTest, OffCentreContactSpinsTheBodies)
 {
     for (KcTestSim* sim : {m_a.get(), m_b.get()}) {
@@ -443,6 +464,28 @@ TEST(SimHierarchyPhysics, ChildAddsItsMassAndOffsetInertiaToItsParent)
     parent->DetachChild(child.get());
     EXPECT_EQ(parent->Mass(), 5);
     EXPECT_TRUE(Near(parent->MomentOfInertia(), Diagonal(1, 1, 1), 1e-5));
+}
+
+TEST(SimHierarchyPhysics, InertiaOfADeeperChildReachesTheRootOnce)
+{
+    auto grand = MakeSim(1);
+    auto parent = MakeSim(1);
+    auto child = MakeSim(1);
+    for (KcTestSim* sim : {grand.get(), parent.get(), child.get()})
+        sim->SetMomentOfInertia(Diagonal(1, 1, 1));
+    grand->AttachChild(parent.get(), tVector(0, 1, 0), identity);
+    // Own (1, 1, 1) + the parent's (1, 1, 1) + the offset term (1, 0, 1).
+    EXPECT_TRUE(Near(grand->MomentOfInertia(), Diagonal(3, 2, 3), 1e-6));
+
+    parent->AttachChild(child.get(), tVector(2, 0, 0), identity);
+    EXPECT_TRUE(Near(parent->MomentOfInertia(), Diagonal(2, 6, 6), 1e-6));
+    // The parent's old share is replaced by its new tensor at the same offset.
+    EXPECT_TRUE(Near(grand->MomentOfInertia(), Diagonal(4, 7, 8), 1e-5));
+
+    parent->DetachChild(child.get());
+    EXPECT_TRUE(Near(parent->MomentOfInertia(), Diagonal(1, 1, 1), 1e-5));
+    EXPECT_TRUE(Near(grand->MomentOfInertia(), Diagonal(3, 2, 3), 1e-5));
+    grand->DetachChild(parent.get());
 }
 
 TEST(SimHierarchyPhysics, ImmovableOrSingularParentAccumulatesNothing)

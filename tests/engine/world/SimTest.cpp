@@ -8,6 +8,7 @@
 #include "engine/world/Collider.h"
 #include "engine/world/Group.h"
 #include "engine/world/SimMemento.h"
+#include "engine/world/SphereCollider.h"
 #include "engine/world/Subsim.h"
 #include "engine/world/World.h"
 #include "support/ArchiveTesting.h"
@@ -226,6 +227,32 @@ TEST_F(SimTest, AFailedLoadDeletesTheChildrenItMade)
     EXPECT_EQ(SignalledBy([&] { EXPECT_EQ(KiSim::Create(url), nullptr); }), 0xC0004u);
     EXPECT_EQ(KcTestSim::s_alive, test_sims) << "no child is left behind in no world";
     EXPECT_EQ(LiveSims(), live);
+}
+
+// With the cache the inner template names the outer one in another spelling:
+// the cycle is found on the normalised URL.
+TEST_F(SimTest, ATemplateThatListsItselfLoadsWithoutTheRepeatedChild)
+{
+    const KcString loop = Template("sims/loop", "[Children]\ntemplate[0]=ini:/sims/loop\n");
+    const KcString outer = Template("sims/outer", "[Children]\ntemplate[0]=ini:/sims/inner\n");
+    for (const bool cached : {false, true}) {
+        Template("sims/inner", std::string("[Children]\ntemplate[0]=") +
+                                   (cached ? "INI:\\Sims/Outer" : "ini:/sims/outer") + "\n");
+        if (cached)
+            KiSim::CreateCache();
+        KiSim* sim = nullptr;
+        EXPECT_EQ(SignalledBy([&] { sim = KiSim::Create(loop); }), 0xC0004u) << cached;
+        ASSERT_NE(sim, nullptr) << cached;
+        EXPECT_EQ(sim->ChildCount(), 0u) << cached;
+        delete sim;
+        sim = KiSim::Create(outer);
+        ASSERT_NE(sim, nullptr) << cached;
+        ASSERT_EQ(sim->ChildCount(), 1u) << cached;
+        EXPECT_EQ(sim->Children()[0]->TemplateName(), KcString("ini:/sims/inner")) << cached;
+        EXPECT_EQ(sim->Children()[0]->ChildCount(), 0u) << cached;
+        sim->SetSimFlag(KiSim::sim_culled);
+        delete sim;
+    }
 }
 
 TEST_F(SimTest, SubsimsAreCreatedInTemplateOrderAndSkippedWhenMissing)
@@ -568,6 +595,9 @@ TEST(SimCopy, ACloneStandsAloneWithItsOwnCopies)
     child.SetMass(1);
     source.AttachChild(&child, KiSim::tVector(2, 0, 0), KiSim::tQuaternion(1, 0, 0, 0));
     source.AddSubsim(new KcSubsim);
+    source.AttachAvatar(new KcTestAvatar);
+    source.AttachCollider(new KcSphereCollider(1.0f));
+    source.ApplyForce(KiSim::tVector(1, 0, 0));
     KcGroup group;
     group.AddSim(&source);
 
@@ -575,6 +605,13 @@ TEST(SimCopy, ACloneStandsAloneWithItsOwnCopies)
     EXPECT_EQ(clone->Group(), nullptr);
     EXPECT_EQ(clone->Parent(), nullptr);
     EXPECT_EQ(clone->RemoteID(), 0u);
+    EXPECT_EQ(clone->m_force, KiSim::tVector(0, 0, 0));
+    ASSERT_NE(clone->Avatar(), nullptr);
+    EXPECT_NE(clone->Avatar(), source.Avatar());
+    ASSERT_NE(clone->Collider(), nullptr);
+    EXPECT_NE(clone->Collider(), source.Collider());
+    EXPECT_EQ(clone->Collider()->Sim(), clone);
+    EXPECT_EQ(source.Collider()->Sim(), &source);
     EXPECT_EQ(clone->NetRole(), KiSim::net_role_server_sim);
     EXPECT_EQ(clone->Mass(), source.Mass());
     ASSERT_EQ(clone->ChildCount(), 1u);

@@ -385,12 +385,18 @@ TEST(Subsim, DebugRenderDrawsTheThreeAxesAtItsPlaceOnTheSimsAvatar)
     subsim.DebugRender();
     EXPECT_TRUE(device->Primitives().empty()) << "nothing without a sim or its avatar";
 
+    // Both turned a quarter about z: the subsim's place (1, 0, 0) turns with
+    // the avatar to (0, 1, 0) before the avatar's position is added.
+    const float c = std::sqrt(0.5f);
+    const tQuaternion quarter_turn_z(c, 0, 0, c);
+    subsim.SetOrientation(quarter_turn_z);
     auto* avatar = new KcSceneNode;
     avatar->SetPosition(tVector(0, 10, 0));
+    avatar->SetOrientation(quarter_turn_z);
     sim.AttachAvatar(avatar);
     subsim.DebugRender();
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    const KcGenericMatrix4x4<float> expected(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 10, 0, 1);
+    const KcGenericMatrix4x4<float> expected(-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 11, 0, 1);
     EXPECT_TRUE(Near(engine.LocalToWorld(), expected, 1e-6));
 
     const auto& primitives = device->Primitives();

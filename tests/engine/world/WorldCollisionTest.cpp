@@ -417,6 +417,27 @@ TEST_F(WorldCollisionTest, ASafePositionIsOneAndAHalfReachesAwayInARandomDirecti
     EXPECT_EQ(small->Position(), expected);
 }
 
+TEST_F(WorldCollisionTest, EachMoveStartsWhereTheLastEndedAndSixteenIsTheMost)
+{
+    const tVector direction = ExpectedDirection(77);
+    const tVector step = direction * (15.0f * 1.5f);
+    // A row of blockers, one on each spot a move reaches; neighbours are
+    // farther apart than a reach, so each spot meets one blocker only.
+    std::vector<tPosition> spots{tPosition(3, 0, 0)};
+    for (unsigned i = 0; i < 18; ++i) {
+        tPosition next;
+        KPositionAdd(spots.back(), step, next);
+        spots.push_back(next);
+    }
+    for (const tPosition& spot : spots) {
+        Add(spot, 10, false);
+    }
+    KcScriptedSim* mover = Add(spots[0], 2, false);
+    KSRand(77);
+    m_world.MakeSimPositionSafe(*mover);
+    EXPECT_EQ(mover->Position(), spots[16]);
+}
+
 TEST_F(WorldCollisionTest, SimsThatMayNotMoveStayInPlace)
 {
     Add(tPosition(0, 0, 0), 10, false);

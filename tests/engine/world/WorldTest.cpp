@@ -286,6 +286,27 @@ TEST_F(WorldTest, AnInterestingDestroyedRootIsDeletedWithoutItsChildren)
     delete child;
 }
 
+TEST_F(WorldTest, ADestroyedChildOutOfRangeIsDeletedWithItsSubtree)
+{
+    m_world.SetAsActiveWorld();
+    m_world.SetInterestingRange(1000);
+    const KcGenericUnitQuaternion<float> identity(1, 0, 0, 0);
+    KcTestSim* root = Add<KcTestSim>(tPosition(0, 0, 0));
+    KcFlagRecordingSim* child = new KcFlagRecordingSim;
+    root->AttachChild(child, tVector(5000, 0, 0), identity);
+    KcTestSim* grandchild = new KcTestSim;
+    child->AttachChild(grandchild, tVector(1, 0, 0), identity);
+    const unsigned child_id = child->ID();
+    const unsigned grandchild_id = grandchild->ID();
+    child->SetSimFlag(KiSim::sim_destroyed);
+    FrameAndTick();
+    EXPECT_FALSE(KObjectExists(child_id));
+    EXPECT_FALSE(KObjectExists(grandchild_id));
+    EXPECT_TRUE(KcFlagRecordingSim::s_final_flags[child_id] & KiSim::sim_culled);
+    EXPECT_TRUE(m_world.ContainsSim(root));
+    EXPECT_EQ(root->Children().Count(), 0u);
+}
+
 TEST_F(WorldTest, AddingAndRemovingTakesTheStrongSubtreeAlong)
 {
     KcWorld other;
@@ -320,6 +341,18 @@ TEST_F(WorldTest, AddingAndRemovingTakesTheStrongSubtreeAlong)
     delete root;
     EXPECT_EQ(strong->Parent(), nullptr);
     delete strong;
+}
+
+TEST_F(WorldTest, RemovingASimOfAnotherWorldLeavesItThere)
+{
+    KcWorld other;
+    KcTestSim* sim = Add<KcTestSim>(tPosition(0, 0, 0), 0, &other);
+    m_world.RemoveSim(sim);
+    EXPECT_EQ(sim->World(), &other);
+    EXPECT_TRUE(Contains(other.Sims(), sim));
+    other.RemoveSim(sim);
+    EXPECT_EQ(sim->World(), nullptr);
+    delete sim;
 }
 
 TEST_F(WorldTest, PlaceSimPositionsAndAddsOnce)
@@ -456,12 +489,16 @@ TEST_F(WorldTest, SerialisedAsNameCountAndSims)
     // listed.
     archive_testing::ReadFile file(stored);
     KcWorld loaded;
+    KcTestSim* held = Add<KcTestSim>(tPosition(0, 0, 0), 0, &loaded);
     {
         KcFileArchive archive(&file.File(), KcArchive::Load);
         loaded.Serialise(archive);
     }
     EXPECT_EQ(loaded.Name(), KcString("w"));
     EXPECT_TRUE(loaded.Sims().IsDone());
+    // A sim the world held before loading has left it.
+    EXPECT_EQ(held->World(), nullptr);
+    delete held;
 }
 
 // Exposes the render step for one sim.
@@ -525,10 +562,13 @@ TEST_F(WorldRenderTest, SubsimAvatarsArePlacedOnlyNearTheGraphicsFocus)
     near->SetOrientation(quarter_turn);
     near->SetVelocity(tVector(0, 0, 7));
     KcTestSim* far = AddWithAvatar(tPosition(3200, 0, 0));
+    KcGenericUnitQuaternion<float> turn_about_x;
+    turn_about_x.FromAxisAngle(tVector(1, 0, 0), 1.5707963f);
     for (KcTestSim* sim : {near, far}) {
         KcSubsim* subsim = new KcSubsim;
         subsim->AttachAvatar(new KcSceneNode);
         subsim->SetPosition(tVector(2, 0, 0));
+        subsim->SetOrientation(turn_about_x);
         sim->AddSubsim(subsim);
     }
     EXPECT_TRUE(m_rendering.RenderBuildSim(*near));
@@ -540,7 +580,10 @@ TEST_F(WorldRenderTest, SubsimAvatarsArePlacedOnlyNearTheGraphicsFocus)
     EXPECT_NEAR(placed->Position().x, 10, 1e-5);
     EXPECT_NEAR(placed->Position().y, 2, 1e-5);
     EXPECT_EQ(placed->Velocity(), tVector(0, 0, 7));
-    EXPECT_NEAR(placed->Orientation().m01, near->OrientationMatrix().m01, 1e-6);
+    // The subsim's turn comes first, then the sim's: its y axis goes to z
+    // about x and stays there about z. The other order would give -x or x.
+    EXPECT_NEAR(KAbs(placed->Orientation().m12), 1, 1e-5);
+    EXPECT_NEAR(placed->Orientation().m10, 0, 1e-5);
     EXPECT_EQ(far->SubsimArray()[0]->Avatar()->ParentNode(), nullptr);
 }
 
