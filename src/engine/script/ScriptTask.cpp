@@ -22,6 +22,13 @@ constexpr unsigned initial_stack_growth = 32;
 // the running count is clear.
 constexpr unsigned clock_window_bit = 64;
 
+// The first count after this one at which the clock is read.
+unsigned NextClockReading(unsigned count)
+{
+    const unsigned next = count + 1;
+    return next & clock_window_bit ? (next | (2 * clock_window_bit - 1)) + 1 : next;
+}
+
 // A reading of n stands for the millisecond from n to n + 1, all of it later
 // than a deadline of n, so a slice of two milliseconds is spent once the
 // clock shows two more than at its start. Compared modulo 2^32, so a slice
@@ -486,218 +493,259 @@ unsigned KcScriptTask::Execute(float time, unsigned slice)
     return count;
 }
 
-// The task's registers in locals while instructions run inline.
-struct KcScriptTask::sRegisters
-{
-    const unsigned char* m_code;
-    unsigned m_size;
-    KtQuillValue* m_stack;
-    unsigned m_cells;
-    unsigned m_ip;
-    unsigned m_top;
-    unsigned m_frame;
-
-    // The current frame holds n cells.
-    bool Holds(unsigned n) const { return std::uint64_t{m_top} + 1 >= std::uint64_t{m_frame} + n; }
-    bool HasRoom() const { return std::uint64_t{m_top} + 1 < m_cells; }
-    // The n bytes after the opcode at the instruction pointer are code.
-    bool HasImmediates(unsigned n) const { return m_size - m_ip - 1 >= n; }
-    unsigned Immediate(unsigned offset) const { return m_code[m_ip + 1 + offset]; }
-    unsigned Immediate32(unsigned offset) const { return Word(m_code + m_ip + 1 + offset); }
-    // A local that lies in the current frame.
-    bool Local(unsigned index, unsigned& cell) const
-    {
-        const std::uint64_t at = std::uint64_t{m_frame} + index;
-        cell = static_cast<unsigned>(at);
-        return at <= m_top;
-    }
-
-    // Each of these runs one instruction and moves past it, or changes
-    // nothing and gives false.
-    [[gnu::always_inline]] bool Push(KtQuillValue value, unsigned width)
-    {
-        if (!HasImmediates(width) || !HasRoom()) {
-            return false;
-        }
-        m_stack[++m_top] = value;
-        m_ip += 1 + width;
-        return true;
-    }
-    [[gnu::always_inline]] bool Binary(unsigned char opcode)
-    {
-        if (!Holds(2)) {
-            return false;
-        }
-        const KtQuillValue t = m_stack[m_top--];
-        m_stack[m_top] = BinaryResult(opcode, t, m_stack[m_top]);
-        ++m_ip;
-        return true;
-    }
-    [[gnu::always_inline]] bool Unary(unsigned char opcode)
-    {
-        if (!Holds(1)) {
-            return false;
-        }
-        m_stack[m_top] = UnaryResult(opcode, m_stack[m_top]);
-        ++m_ip;
-        return true;
-    }
-};
-
-[[gnu::always_inline]] inline bool KcScriptTask::InternalCallInline(sRegisters& r)
-{
-    if (!r.HasImmediates(12)) {
-        return false;
-    }
-    const unsigned n = r.Immediate32(8);
-    if (!r.Holds(n) || m_depth + 1 >= max_call_depth) {
-        return false;
-    }
-    sFrame& frame = m_frames[++m_depth];
-    frame.m_return_offset = r.m_ip + 13;
-    frame.m_saved_stack = r.m_top - n;
-    frame.m_saved_frame = r.m_frame;
-    frame.m_p_return_package = nullptr;
-    frame.m_marked.Clear(false);
-    r.m_frame = r.m_top - n + 1;
-    r.m_ip = r.Immediate32(4);
-    return true;
-}
-
-// A return into the same package; a return from the entry function or into
-// another package takes the general path.
-[[gnu::always_inline]] inline bool KcScriptTask::ReturnInline(sRegisters& r)
-{
-    if (m_depth == 0 || !r.Holds(1)) {
-        return false;
-    }
-    const sFrame& frame = m_frames[m_depth];
-    if (frame.m_p_return_package || std::uint64_t{frame.m_saved_stack} + 1 >= r.m_cells) {
-        return false;
-    }
-    const KtQuillValue result = r.m_stack[r.m_top];
-    --m_depth;
-    r.m_top = frame.m_saved_stack + 1;
-    r.m_frame = frame.m_saved_frame;
-    r.m_ip = frame.m_return_offset;
-    r.m_stack[r.m_top] = result;
-    return true;
-}
-
-// Checks what Step checks; whatever it does not take - calls out, objects, a
-// stack that must grow, malformed code - it leaves untouched for Step, which
-// then fails or runs it.
-[[gnu::always_inline]] inline bool KcScriptTask::StepInline(sRegisters& r)
-{
-    const unsigned char opcode = r.m_code[r.m_ip];
-    unsigned cell = 0;
-    switch (opcode) {
-    case op_no_op:
-        ++r.m_ip;
-        return true;
-    case op_pop:
-        if (!r.Holds(1)) {
-            return false;
-        }
-        --r.m_top;
-        ++r.m_ip;
-        return true;
-    case op_copy:
-        return r.Holds(1) && r.Push(r.m_stack[r.m_top], 0);
-    case op_load_zero:
-    case op_load_one:
-        return r.Push(KtQuillValue::FromUnsigned(opcode - op_load_zero), 0);
-    case op_load_immediate_8i:
-        return r.HasImmediates(1) && r.Push(KtQuillValue::FromInt(static_cast<signed char>(r.Immediate(0))), 1);
-    case op_load_immediate_16i:
-        return r.HasImmediates(2) &&
-               r.Push(KtQuillValue::FromInt(static_cast<short>(r.Immediate(0) | r.Immediate(1) << 8)), 2);
-    case op_load_immediate_32i:
-    case op_load_immediate_32u:
-        return r.HasImmediates(4) && r.Push(KtQuillValue::FromUnsigned(r.Immediate32(0)), 4);
-    case op_load:
-        return r.HasImmediates(4) && r.Local(r.Immediate32(0), cell) && r.Push(r.m_stack[cell], 4);
-    case op_store:
-        if (!r.HasImmediates(4) || !r.Holds(1) || !r.Local(r.Immediate32(0), cell)) {
-            return false;
-        }
-        r.m_stack[cell] = r.m_stack[r.m_top];
-        r.m_ip += 5;
-        return true;
-    case op_goto:
-        if (!r.HasImmediates(4)) {
-            return false;
-        }
-        r.m_ip = r.Immediate32(0);
-        return true;
-    case op_go_false:
-    case op_go_true:
-        if (!r.HasImmediates(4) || !r.Holds(1)) {
-            return false;
-        }
-        r.m_ip = (r.m_stack[r.m_top--].m_unsigned == 0) == (opcode == op_go_false) ? r.Immediate32(0) : r.m_ip + 5;
-        return true;
-    case op_internal_call:
-        return InternalCallInline(r);
-    case op_return:
-        return ReturnInline(r);
-    case op_add_i: return r.Binary(op_add_i);
-    case op_subtract_i: return r.Binary(op_subtract_i);
-    case op_multiply_i: return r.Binary(op_multiply_i);
-    case op_divide_i: return r.Binary(op_divide_i);
-    case op_modulus_i: return r.Binary(op_modulus_i);
-    case op_equal: return r.Binary(op_equal);
-    case op_not_equal: return r.Binary(op_not_equal);
-    case op_greater_i: return r.Binary(op_greater_i);
-    case op_less_i: return r.Binary(op_less_i);
-    case op_greater_equal_i: return r.Binary(op_greater_equal_i);
-    case op_less_equal_i: return r.Binary(op_less_equal_i);
-    case op_add_f: return r.Binary(op_add_f);
-    case op_subtract_f: return r.Binary(op_subtract_f);
-    case op_multiply_f: return r.Binary(op_multiply_f);
-    case op_divide_f: return r.Binary(op_divide_f);
-    case op_modulus_f: return r.Binary(op_modulus_f);
-    case op_greater_f: return r.Binary(op_greater_f);
-    case op_less_f: return r.Binary(op_less_f);
-    case op_greater_equal_f: return r.Binary(op_greater_equal_f);
-    case op_less_equal_f: return r.Binary(op_less_equal_f);
-    case op_logical_and: return r.Binary(op_logical_and);
-    case op_logical_or: return r.Binary(op_logical_or);
-    case op_bitwise_and: return r.Binary(op_bitwise_and);
-    case op_bitwise_or: return r.Binary(op_bitwise_or);
-    case op_bitwise_xor: return r.Binary(op_bitwise_xor);
-    case op_negate_i: return r.Unary(op_negate_i);
-    case op_negate_f: return r.Unary(op_negate_f);
-    case op_logical_not: return r.Unary(op_logical_not);
-    case op_bitwise_not: return r.Unary(op_bitwise_not);
-    case op_int_to_float: return r.Unary(op_int_to_float);
-    case op_float_to_int: return r.Unary(op_float_to_int);
-    case op_to_boolean: return r.Unary(op_to_boolean);
-    default:
-        return false;
-    }
-}
-
 // Runs the common instructions with the registers in locals until one needs
-// the general path, the slice ends (true) or the code ends.
+// the general path, the slice ends (true) or the code ends. Every handler
+// checks what Step checks before it changes anything: whatever it does not
+// take - calls out, objects, a stack that must grow, malformed code - it
+// leaves untouched for Step, which then fails or runs it. A handler that goes
+// on in sequence also makes sure the next opcode byte is code, and one that
+// jumps that its target is, so dispatch reads the opcode unchecked.
 bool KcScriptTask::RunInline(unsigned& count, unsigned deadline, bool timed)
 {
-    if (!m_p_stack) {
+// Four and sixteen opcode bytes past the last opcode, which do nothing.
+#define QUILL_SKIP_4 &&l_skip, &&l_skip, &&l_skip, &&l_skip
+#define QUILL_SKIP_16 QUILL_SKIP_4, QUILL_SKIP_4, QUILL_SKIP_4, QUILL_SKIP_4
+    // By opcode; l_general hands the instruction to Step.
+    static const void* const handlers[256] = {
+        &&l_skip, &&l_pop, &&l_pop_n, &&l_copy, &&l_load_constant, &&l_load_constant,
+        &&l_load_immediate_8i, &&l_load_immediate_16i, &&l_load_immediate_32, &&l_load_immediate_8u,
+        &&l_load_immediate_16u, &&l_load_immediate_32, &&l_load, &&l_store, &&l_general, &&l_goto,
+        &&l_go_false, &&l_go_true, &&l_general, &&l_return, &&l_internal_call, &&l_general,
+        &&l_general, &&l_general, &&l_general, &&l_general,
+        &&l_add_i, &&l_subtract_i, &&l_multiply_i, &&l_divide_i, &&l_modulus_i, &&l_negate_i,
+        &&l_equal, &&l_not_equal, &&l_greater_i, &&l_less_i, &&l_greater_equal_i, &&l_less_equal_i,
+        &&l_add_f, &&l_subtract_f, &&l_multiply_f, &&l_divide_f, &&l_modulus_f, &&l_negate_f,
+        &&l_greater_f, &&l_less_f, &&l_greater_equal_f, &&l_less_equal_f,
+        &&l_logical_and, &&l_logical_or, &&l_logical_not,
+        &&l_bitwise_and, &&l_bitwise_or, &&l_bitwise_xor, &&l_bitwise_not,
+        &&l_int_to_float, &&l_float_to_int, &&l_to_boolean,
+        &&l_general, &&l_general, &&l_general, &&l_general, &&l_general, &&l_general, &&l_general,
+        &&l_general, &&l_general, &&l_general, &&l_general, &&l_general,
+        QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_16,
+        QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_4,
+        QUILL_SKIP_4, &&l_skip, &&l_skip};
+#undef QUILL_SKIP_16
+#undef QUILL_SKIP_4
+    static_assert(opcode_count == 70 && sizeof(handlers) / sizeof(handlers[0]) == 256);
+
+    if (!m_p_stack || m_ip >= m_code_size) {
         return false;
     }
-    sRegisters r{m_p_code, m_code_size, m_p_stack, m_stack_cells, m_ip, m_top, m_frame};
+    const unsigned char* const code = m_p_code;
+    // Wider than the cell indices, so no check below can wrap.
+    const std::uint64_t size = m_code_size;
+    KtQuillValue* const stack = m_p_stack;
+    const std::uint64_t cells = m_stack_cells;
+    std::uint64_t ip = m_ip;
+    std::uint64_t top = m_top;
+    std::uint64_t frame = m_frame;
     unsigned ran = count;
-    while (r.m_ip < r.m_size && StepInline(r)) {
-        ++ran;
-        if (timed && !(ran & clock_window_bit) && IsPast(deadline)) {
-            m_end = true;
-            break;
-        }
+    // The count after which the next clock reading is due; untimed, a full
+    // wrap of the count away, where it is simply set again.
+    unsigned due = timed ? NextClockReading(ran) : ran;
+
+// The opcode byte at ip and width immediates after it are code, and so is
+// the opcode byte after them.
+#define QUILL_CODE(width) if (ip + (width) + 1 >= size) goto l_general
+// Cells the current frame holds at least.
+#define QUILL_HOLDS_1 if (top < frame) goto l_general
+#define QUILL_HOLDS_2 if (top <= frame) goto l_general
+#define QUILL_ROOM if (top + 1 >= cells) goto l_general
+#define QUILL_DISPATCH   \
+    if (++ran == due) {  \
+        goto l_clock;    \
+    }                    \
+    goto* handlers[code[ip]]
+#define QUILL_NEXT(width) \
+    ip += 1 + (width);    \
+    QUILL_DISPATCH
+#define QUILL_BINARY(opcode)                                       \
+    QUILL_HOLDS_2;                                                 \
+    QUILL_CODE(0);                                                 \
+    --top;                                                         \
+    stack[top] = BinaryResult(opcode, stack[top + 1], stack[top]); \
+    QUILL_NEXT(0)
+#define QUILL_UNARY(opcode)                       \
+    QUILL_HOLDS_1;                                \
+    QUILL_CODE(0);                                \
+    stack[top] = UnaryResult(opcode, stack[top]); \
+    QUILL_NEXT(0)
+#define QUILL_PUSH(value, width) \
+    QUILL_CODE(width);           \
+    QUILL_ROOM;                  \
+    stack[top + 1] = (value);    \
+    ++top;                       \
+    QUILL_NEXT(width)
+
+    goto* handlers[code[ip]];
+
+l_clock:
+    if (!timed) {
+        due = ran;
+    } else if (IsPast(deadline)) {
+        m_end = true;
+        goto l_general;
+    } else {
+        due = NextClockReading(ran);
     }
+    goto* handlers[code[ip]];
+
+l_skip:
+    QUILL_CODE(0);
+    QUILL_NEXT(0);
+l_pop:
+    QUILL_HOLDS_1;
+    QUILL_CODE(0);
+    --top;
+    QUILL_NEXT(0);
+l_pop_n:
+    QUILL_CODE(1);
+    if (top + 1 < frame + code[ip + 1]) {
+        goto l_general;
+    }
+    top -= code[ip + 1];
+    QUILL_NEXT(1);
+l_copy:
+    QUILL_HOLDS_1;
+    QUILL_PUSH(stack[top], 0);
+l_load_constant:
+    QUILL_PUSH(KtQuillValue::FromUnsigned(code[ip] - op_load_zero), 0);
+l_load_immediate_8i:
+    QUILL_PUSH(KtQuillValue::FromInt(static_cast<signed char>(code[ip + 1])), 1);
+l_load_immediate_16i:
+    QUILL_PUSH(KtQuillValue::FromInt(static_cast<short>(code[ip + 1] | code[ip + 2] << 8)), 2);
+l_load_immediate_8u:
+    QUILL_PUSH(KtQuillValue::FromUnsigned(code[ip + 1]), 1);
+l_load_immediate_16u:
+    QUILL_PUSH(KtQuillValue::FromUnsigned(code[ip + 1] | code[ip + 2] << 8), 2);
+l_load_immediate_32:
+    QUILL_PUSH(KtQuillValue::FromUnsigned(Word(code + ip + 1)), 4);
+l_load:
+    QUILL_CODE(4);
+    if (frame + Word(code + ip + 1) > top) {
+        goto l_general;
+    }
+    QUILL_PUSH(stack[frame + Word(code + ip + 1)], 4);
+l_store:
+    QUILL_CODE(4);
+    QUILL_HOLDS_1;
+    if (frame + Word(code + ip + 1) > top) {
+        goto l_general;
+    }
+    stack[frame + Word(code + ip + 1)] = stack[top];
+    QUILL_NEXT(4);
+l_goto:
+    if (ip + 4 >= size || Word(code + ip + 1) >= size) {
+        goto l_general;
+    }
+    ip = Word(code + ip + 1);
+    QUILL_DISPATCH;
+l_go_false:
+l_go_true:
+    QUILL_HOLDS_1;
+    if (ip + 4 >= size) {
+        goto l_general;
+    }
+    {
+        const bool taken = (stack[top].m_unsigned == 0) == (code[ip] == op_go_false);
+        const std::uint64_t next = taken ? Word(code + ip + 1) : ip + 5;
+        if (next >= size) {
+            goto l_general;
+        }
+        --top;
+        ip = next;
+    }
+    QUILL_DISPATCH;
+l_internal_call:
+    if (ip + 12 >= size) {
+        goto l_general;
+    }
+    {
+        const std::uint64_t n = Word(code + ip + 9);
+        const std::uint64_t offset = Word(code + ip + 5);
+        if (top + 1 < frame + n || m_depth + 1 >= max_call_depth || offset >= size) {
+            goto l_general;
+        }
+        sFrame& callee = m_frames[++m_depth];
+        callee.m_return_offset = static_cast<unsigned>(ip + 13);
+        callee.m_saved_stack = static_cast<unsigned>(top - n);
+        callee.m_saved_frame = static_cast<unsigned>(frame);
+        callee.m_p_return_package = nullptr;
+        callee.m_marked.Clear(false);
+        frame = top - n + 1;
+        ip = offset;
+    }
+    QUILL_DISPATCH;
+l_return:
+    // A return into the same package; a return from the entry function or
+    // into another package takes the general path.
+    QUILL_HOLDS_1;
+    if (m_depth == 0) {
+        goto l_general;
+    }
+    {
+        const sFrame& left = m_frames[m_depth];
+        if (left.m_p_return_package || std::uint64_t{left.m_saved_stack} + 1 >= cells ||
+            left.m_return_offset >= size) {
+            goto l_general;
+        }
+        const KtQuillValue result = stack[top];
+        --m_depth;
+        top = std::uint64_t{left.m_saved_stack} + 1;
+        frame = left.m_saved_frame;
+        ip = left.m_return_offset;
+        stack[top] = result;
+    }
+    QUILL_DISPATCH;
+
+l_add_i: QUILL_BINARY(op_add_i);
+l_subtract_i: QUILL_BINARY(op_subtract_i);
+l_multiply_i: QUILL_BINARY(op_multiply_i);
+l_divide_i: QUILL_BINARY(op_divide_i);
+l_modulus_i: QUILL_BINARY(op_modulus_i);
+l_equal: QUILL_BINARY(op_equal);
+l_not_equal: QUILL_BINARY(op_not_equal);
+l_greater_i: QUILL_BINARY(op_greater_i);
+l_less_i: QUILL_BINARY(op_less_i);
+l_greater_equal_i: QUILL_BINARY(op_greater_equal_i);
+l_less_equal_i: QUILL_BINARY(op_less_equal_i);
+l_add_f: QUILL_BINARY(op_add_f);
+l_subtract_f: QUILL_BINARY(op_subtract_f);
+l_multiply_f: QUILL_BINARY(op_multiply_f);
+l_divide_f: QUILL_BINARY(op_divide_f);
+l_modulus_f: QUILL_BINARY(op_modulus_f);
+l_greater_f: QUILL_BINARY(op_greater_f);
+l_less_f: QUILL_BINARY(op_less_f);
+l_greater_equal_f: QUILL_BINARY(op_greater_equal_f);
+l_less_equal_f: QUILL_BINARY(op_less_equal_f);
+l_logical_and: QUILL_BINARY(op_logical_and);
+l_logical_or: QUILL_BINARY(op_logical_or);
+l_bitwise_and: QUILL_BINARY(op_bitwise_and);
+l_bitwise_or: QUILL_BINARY(op_bitwise_or);
+l_bitwise_xor: QUILL_BINARY(op_bitwise_xor);
+l_negate_i: QUILL_UNARY(op_negate_i);
+l_negate_f: QUILL_UNARY(op_negate_f);
+l_logical_not: QUILL_UNARY(op_logical_not);
+l_bitwise_not: QUILL_UNARY(op_bitwise_not);
+l_int_to_float: QUILL_UNARY(op_int_to_float);
+l_float_to_int: QUILL_UNARY(op_float_to_int);
+l_to_boolean: QUILL_UNARY(op_to_boolean);
+
+#undef QUILL_PUSH
+#undef QUILL_UNARY
+#undef QUILL_BINARY
+#undef QUILL_NEXT
+#undef QUILL_DISPATCH
+#undef QUILL_ROOM
+#undef QUILL_HOLDS_2
+#undef QUILL_HOLDS_1
+#undef QUILL_CODE
+
+l_general:
     count = ran;
-    m_ip = r.m_ip;
-    m_top = r.m_top;
-    m_frame = r.m_frame;
+    m_ip = static_cast<unsigned>(ip);
+    m_top = static_cast<unsigned>(top);
+    m_frame = static_cast<unsigned>(frame);
     return m_end;
 }
 

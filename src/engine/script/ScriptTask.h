@@ -117,11 +117,7 @@ private:
     bool Fail();
 
     // The common instructions, run with the registers in locals.
-    struct sRegisters;
     bool RunInline(unsigned& count, unsigned deadline, bool timed);
-    bool StepInline(sRegisters& registers);
-    bool InternalCallInline(sRegisters& registers);
-    bool ReturnInline(sRegisters& registers);
 
     // One instruction's effect; false when the code is malformed.
     bool Step(unsigned char opcode);
