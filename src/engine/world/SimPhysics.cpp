@@ -410,6 +410,11 @@ bool KiSim::ProcessContact(KiSim& other, const DoubleVector& point, const Vector
     const float d = m_mass_inverse + other.m_mass_inverse +
                     AngularTerm(r_a, normal, m_world_inverse_moment_of_inertia) +
                     AngularTerm(r_b, normal, other.m_world_inverse_moment_of_inertia);
+    // Masses of opposite sign can leave the contact with no effective mass:
+    // no impulse rather than an infinite one.
+    if (d == 0) {
+        return true;
+    }
     const Vector impulse = normal * (impulse_factor * closing / d);
     apply(*this, r_a, impulse);
     apply(other, r_b, -impulse);

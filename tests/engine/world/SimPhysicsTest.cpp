@@ -383,6 +383,16 @@ TEST_F(SimContactTest, ImmovableBodyTakesNoImpulse)
     EXPECT_FALSE(c->IsAnySimFlagSet(KiSim::sim_collided));
 }
 
+TEST_F(SimContactTest, ContactWithoutEffectiveMassTakesNoImpulse)
+{
+    m_b->SetMass(-1);
+    const tVector velocity_a = m_a->Velocity(), velocity_b = m_b->Velocity();
+    EXPECT_TRUE(Contact());
+    EXPECT_EQ(m_a->Velocity(), velocity_a);
+    EXPECT_EQ(m_b->Velocity(), velocity_b);
+    EXPECT_TRUE(std::isfinite(m_a->m_momentum.x) && std::isfinite(m_b->m_momentum.x));
+}
+
 TEST_F(SimContactTest, DestroyedSimIsNotPushedButTakesTheImpulse)
 {
     m_b->SetSimFlag(KiSim::sim_destroyed);
