@@ -49,45 +49,6 @@ std::string ChildNames(const KiSceneNode& node)
     return names;
 }
 
-// A file archive that may exchange its class map, which only derived
-// archives can.
-class cNodeArchive : public KcFileArchive
-{
-public:
-    using KcFileArchive::KcFileArchive;
-    using KcArchive::LoadClassMap;
-    using KcArchive::StoreClassMap;
-};
-
-// The class map's offset, the root pointer, then the class map.
-std::string StoreRoot(KcObject* root)
-{
-    archive_testing::WrittenFile file;
-    cNodeArchive archive(&file, KcArchive::Store);
-    unsigned class_map_at = 0;
-    archive << class_map_at << root;
-    class_map_at = file.Where();
-    archive.StoreClassMap();
-    file.Seek(0, KiFile::FromStart);
-    archive << class_map_at;
-    return file.Content();
-}
-
-KcObject* LoadRoot(const std::string& bytes)
-{
-    archive_testing::ReadFile source(bytes);
-    KiFile& file = source.File();
-    cNodeArchive archive(&file, KcArchive::Load);
-    unsigned class_map_at = 0;
-    archive << class_map_at;
-    file.Seek(static_cast<int>(class_map_at), KiFile::FromStart);
-    archive.LoadClassMap();
-    file.Seek(4, KiFile::FromStart);
-    KcObject* root = nullptr;
-    archive << root;
-    return root;
-}
-
 int LiveNodes()
 {
     KcStatistic* statistics = KcStatisticRegistry::Instance().UserStatistics();
@@ -366,7 +327,8 @@ TEST(SceneNodeTest, ArchiveKeepsTransformRadiusAndChannels)
     node.AddChild(plain);
     (void)node.WorldPosition();
 
-    KiSceneNode* loaded = dynamic_cast<KiSceneNode*>(LoadRoot(StoreRoot(&node)));
+    KiSceneNode* loaded = dynamic_cast<KiSceneNode*>(
+        archive_testing::LoadWithClassMap(archive_testing::StoreWithClassMap({&node}), 1)[0]);
     ASSERT_NE(loaded, nullptr);
     EXPECT_STREQ(loaded->ClassName(), "KcSceneNode");
     ExpectVector(loaded->Position(), {1, 2, 3});

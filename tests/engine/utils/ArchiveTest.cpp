@@ -244,55 +244,6 @@ KM_DEFINE_CLASS(ArchiveTestHolder, KcObject);
 
 namespace
 {
-// A file archive that exchanges its class map, which only a derived archive
-// may do.
-class ClassMapArchive : public KcFileArchive
-{
-public:
-    using KcFileArchive::KcFileArchive;
-    using KcArchive::LoadClassMap;
-    using KcArchive::StoreClassMap;
-};
-
-// Stores the pointers and then the class map; the class map's offset goes
-// first, so that a loader can read it before the objects.
-std::string StoreWithClassMap(std::initializer_list<KcObject*> objects)
-{
-    WrittenFile file;
-    {
-        ClassMapArchive archive(&file, KcArchive::Store);
-        unsigned class_map_at = 0;
-        archive << class_map_at;
-        for (KcObject* object : objects) {
-            archive << object;
-        }
-        class_map_at = file.Where();
-        archive.StoreClassMap();
-        file.Seek(0, KiFile::FromStart);
-        archive << class_map_at;
-    }
-    return file.Content();
-}
-
-// Loads the class map, then count pointers.
-std::vector<KcObject*> LoadWithClassMap(const std::string& bytes, unsigned count)
-{
-    ReadFile source(bytes);
-    KiFile& file = source.File();
-    ClassMapArchive archive(&file, KcArchive::Load);
-    unsigned class_map_at = 0;
-    archive << class_map_at;
-    const unsigned objects_at = file.Where();
-    file.Seek(static_cast<int>(class_map_at), KiFile::FromStart);
-    archive.LoadClassMap();
-    file.Seek(static_cast<int>(objects_at), KiFile::FromStart);
-    std::vector<KcObject*> loaded(count, nullptr);
-    for (KcObject*& object : loaded) {
-        archive << object;
-    }
-    return loaded;
-}
-
 class ObjectPointerTest : public ::testing::Test
 {
 protected:

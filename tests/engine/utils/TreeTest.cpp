@@ -285,49 +285,7 @@ TEST(Tree, IsARegisteredClass)
 
 // ---- archive form ----------------------------------------------------------
 
-namespace
-{
 using namespace archive_testing;
-
-// A file archive that may exchange its class map, which only derived
-// archives can.
-class TreeArchive : public KcFileArchive
-{
-public:
-    using KcFileArchive::KcFileArchive;
-    using KcArchive::LoadClassMap;
-    using KcArchive::StoreClassMap;
-};
-
-// The class map's offset, the root pointer, then the class map.
-std::string StoreTree(KcTree* root)
-{
-    WrittenFile file;
-    TreeArchive archive(&file, KcArchive::Store);
-    unsigned class_map_at = 0;
-    archive << class_map_at << root;
-    class_map_at = file.Where();
-    archive.StoreClassMap();
-    file.Seek(0, KiFile::FromStart);
-    archive << class_map_at;
-    return file.Content();
-}
-
-KcTree* LoadTree(const std::string& bytes)
-{
-    ReadFile source(bytes);
-    KiFile& file = source.File();
-    TreeArchive archive(&file, KcArchive::Load);
-    unsigned class_map_at = 0;
-    archive << class_map_at;
-    file.Seek(static_cast<int>(class_map_at), KiFile::FromStart);
-    archive.LoadClassMap();
-    file.Seek(4, KiFile::FromStart);
-    KcTree* root = nullptr;
-    archive << root;
-    return root;
-}
-}  // namespace
 
 TEST(TreeArchive, StoresLinksAsObjectPointersAfterTheName)
 {
@@ -357,7 +315,7 @@ TEST(TreeArchive, ARootBringsItsWholeSubtreeBack)
     root.AddChild(b);
     a->AddChild(new TestNode("a1"));
 
-    KcTree* loaded = LoadTree(StoreTree(&root));
+    KcTree* loaded = dynamic_cast<KcTree*>(LoadWithClassMap(StoreWithClassMap({&root}), 1)[0]);
     delete b;
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->Name(), KcString("root"));
