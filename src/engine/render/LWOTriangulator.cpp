@@ -9,18 +9,24 @@ namespace
 {
 using tVector = KcGenericVector<float>;
 
-constexpr float degenerate_distance = 1e-6f;
+constexpr double degenerate_distance = 1e-6;
+
+KcGenericVector<double> Precise(const tVector& v)
+{
+    return {v.x, v.y, v.z};
+}
 
 // Distance of c from the line through a and b, compared squared so that no
-// root is taken.
+// root is taken. Worked in double, where the squares of float corners neither
+// overflow nor vanish; a corner that is not a number reaches no distance.
 bool IsDegenerate(const tVector& a, const tVector& b, const tVector& c)
 {
-    const tVector edge = b - a;
-    const float edgeSquared = edge.LengthSquared();
+    const KcGenericVector<double> edge = Precise(b) - Precise(a);
+    const double edgeSquared = edge.LengthSquared();
     if (edgeSquared == 0)
         return true;
-    const float areaSquared = edge.Cross(c - a).LengthSquared();
-    return areaSquared < degenerate_distance * degenerate_distance * edgeSquared;
+    const double areaSquared = edge.Cross(Precise(c) - Precise(a)).LengthSquared();
+    return !(areaSquared >= degenerate_distance * degenerate_distance * edgeSquared);
 }
 
 // Each polygon of n corners gives at most n - 2 triangles.

@@ -13,8 +13,9 @@ public:
     KcLWOTriangulator(const KcLWOTriangulator&) = delete;
     KcLWOTriangulator& operator=(const KcLWOTriangulator&) = delete;
 
-    // Triangles whose third corner lies within 1e-6 of the line through the
-    // first two, or whose first two corners coincide, are dropped. False only
-    // when the triangle array cannot be allocated.
+    // Only triangles whose third corner lies at least 1e-6 from the line
+    // through the first two are kept: coinciding first corners, or a corner
+    // that is not a number, drop the triangle. False only when the triangle
+    // array cannot be allocated.
     bool BuildMesh(KcLWO& lwo, KcTriangleMesh& mesh);
 };

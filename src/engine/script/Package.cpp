@@ -303,14 +303,13 @@ bool KcPackage::LoadScript(const KcString& name)
     bool read = false;
     {
         KcIFFFile iff(file);
-        // A form without chunks opens all the same and fails on its header.
-        if (!iff.Open(0) && !iff.IsOpen())
+        // A form without chunks fails to open too; the form, open all the
+        // same, is closed by its destructor before the file goes.
+        if (iff.Open(0))
         {
-            delete file;
-            return false;
+            read = ReadForm(iff, name, imports);
+            iff.Close();
         }
-        read = ReadForm(iff, name, imports);
-        iff.Close();
     }
     delete file;
     return read && Link(name, imports) && VerifyCode();

@@ -1,6 +1,8 @@
 #include "engine/script/ScriptEngine.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "engine/script/Args.h"
 #include "engine/script/ScriptState.h"
@@ -21,6 +23,12 @@ KcStatistic g_active_tasks("Active tasks", &g_scripting);
 KcStatistic g_instructions("Instructions", &g_scripting);
 KcStatistic g_instructions_per_second("Instructions per second", &g_scripting);
 KcStatisticTimer g_execution_time("Scripting: Execution time", KcStatisticRegistry::Instance().UserTimer());
+
+// Statistics hold an int; larger counts show as the largest.
+int StatisticValue(std::uint64_t value)
+{
+    return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
+}
 }  // namespace
 
 int KcScriptEngine::m_overall_timeslice = 5;
@@ -120,9 +128,11 @@ void KcScriptEngine::UpdateStatistics(unsigned instructions)
     }
     g_total_tasks.SetValue(static_cast<int>(m_tasks.Count()));
     g_active_tasks.SetValue(static_cast<int>(m_running_task_count));
-    g_instructions.SetValue(static_cast<int>(instructions));
+    g_instructions.SetValue(StatisticValue(instructions));
+    // A tick runs millions of instructions: scaled by 1000 they need 64 bits.
     if (m_overall_timeslice > 0) {
-        g_instructions_per_second.SetValue(static_cast<int>(instructions * 1000u / unsigned(m_overall_timeslice)));
+        g_instructions_per_second.SetValue(
+            StatisticValue(std::uint64_t{instructions} * 1000u / unsigned(m_overall_timeslice)));
     }
 }
 

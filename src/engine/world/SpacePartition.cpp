@@ -267,11 +267,12 @@ void KcSpacePartition::Split(const tIndices& triangles, const KcTriangleMesh& me
     tVector sum(KZero);
     for (unsigned i = 0; i < triangles.Count(); ++i)
         sum += spheres[triangles[i]].Position();
-    m_split_point = sum * (1.0f / static_cast<float>(triangles.Count()));
+    const tVector split = sum * (1.0f / static_cast<float>(triangles.Count()));
 
     tIndices octants[octant_count];
     for (unsigned i = 0; i < triangles.Count(); ++i)
-        octants[OctantOf(spheres[triangles[i]].Position(), m_split_point)].Add(triangles[i]);
+        octants[OctantOf(spheres[triangles[i]].Position(), split)].Add(triangles[i]);
+    // Coinciding centres cannot be told apart: the node stays a leaf.
     for (const tIndices& octant : octants)
     {
         if (octant.Count() == triangles.Count())
@@ -280,6 +281,7 @@ void KcSpacePartition::Split(const tIndices& triangles, const KcTriangleMesh& me
             return;
         }
     }
+    m_split_point = split;
     for (unsigned octant : octant_order)
     {
         if (!octants[octant].Count())

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace
@@ -53,12 +54,15 @@ TEST(LWOTriangulatorTest, PolygonsBecomeFansOverThePoints)
 
 // The third corner must lie at least 1e-6 from the line through the first
 // two, which must be two points; polygons of fewer than three corners give
-// nothing.
+// nothing. Corners too small for their squares in single precision, or not
+// numbers at all, reach no such distance either.
 TEST(LWOTriangulatorTest, DegenerateTrianglesAreDropped)
 {
     KcLWO lwo;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const Vector& p : {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0.5f, 2e-6f, 0), Vector(0.5f, 5e-7f, 0),
-                            Vector(3, 0, 0), Vector(0, 4, 0)})
+                            Vector(3, 0, 0), Vector(0, 4, 0), Vector(nan, 0, 0), Vector(1e-20f, 0, 0),
+                            Vector(0, 1e-20f, 0)})
         lwo.Points().Add(p);
     AddPolygon(lwo, {0, 1, 2});
     AddPolygon(lwo, {0, 1, 3});
@@ -66,6 +70,9 @@ TEST(LWOTriangulatorTest, DegenerateTrianglesAreDropped)
     AddPolygon(lwo, {5, 5, 0});
     AddPolygon(lwo, {});
     AddPolygon(lwo, {4});
+    AddPolygon(lwo, {4, 5, 6});
+    AddPolygon(lwo, {6, 4, 5});
+    AddPolygon(lwo, {0, 7, 8});
     KcTriangleMesh mesh;
     EXPECT_TRUE(KcLWOTriangulator().BuildMesh(lwo, mesh));
     EXPECT_EQ(Triangles(mesh), (std::vector<Corners>{{0, 1, 2}, {0, 4, 5}}));

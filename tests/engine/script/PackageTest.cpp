@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,76 @@ TEST_F(PackageTest, PackageFoundWithoutPackagesFolder)
 {
     m_folder.WriteBytes("loose.pkg", AssembleQuillFile("package loose\n"));
     EXPECT_TRUE(Load("loose"));
+}
+
+TEST_F(PackageTest, TablesMayComeInAnyOrderAndTheirRecordsFollowThem)
+{
+    Write("lib", library_source);
+    QuillPackage package = Assemble(R"(
+package order
+string "lit"
+export go
+    call lib.first 0
+    newobject lib KcScriptSet
+    Return
+export stop
+    Return
+)");
+    const std::vector<QuillChunk> c = QuillChunks(package);
+    const char* const conforming[] = {"PKHD", "ITAB", "PIMP", "FIMP", "OIMP", "ETAB", "FEXP", "FEXP", "STAB", "CODE"};
+    ASSERT_EQ(c.size(), std::size(conforming));
+    for (std::size_t i = 0; i < c.size(); ++i)
+        ASSERT_EQ(c[i].id, conforming[i]);
+    const QuillChunk other{"XTRA", {1, 2, 3}};
+    // A record before its table is never read: records are sought onwards.
+    const QuillChunk decoy = QuillChunk{"FEXP", {}}.String("decoy").U32(0);
+    WriteChunks("order", {c[9], c[8], decoy, c[5], other, c[6], c[7], c[1], c[2], other, c[3], other, c[4], c[0]});
+
+    tHeld order = Load("order");
+    ASSERT_TRUE(order);
+    std::uint32_t value = 0;
+    bool native = true;
+    EXPECT_TRUE(order->LookupFunction(KcString("stop"), value, native));
+    EXPECT_EQ(value, 19u);
+    EXPECT_FALSE(order->LookupFunction(KcString("decoy"), value, native));
+    EXPECT_EQ(order->StringLiteral(0), "lit");
+    EXPECT_EQ(order->DependencyCount(), 2u);
+    EXPECT_EQ(order->Bytecode()[0], 21);
+    EXPECT_EQ(WordAt(*order, 5), 1u);
+    EXPECT_EQ(WordAt(*order, 14), 3u);
+}
+
+TEST_F(PackageTest, NativePackageComesFromTheLibraryOfItsName)
+{
+    KcPackage* native = KcPackage::Load(KcString("QTestNative"));
+    ASSERT_NE(native, nullptr);
+    // The library's package stays with the library whatever its holders do.
+    m_live_before = LivePackageCount();
+    const unsigned held = native->RefCount();
+    EXPECT_EQ(KcPackage::Load(KcString("qtestnative")), native);
+    EXPECT_EQ(native->RefCount(), held + 1);
+    EXPECT_EQ(native->Name(), "qtestnative");
+    EXPECT_FALSE(native->IsOwnedByHolders());
+    EXPECT_EQ(native->BytecodeSize(), 0u);
+    std::uint32_t index = 99;
+    bool is_native = false;
+    ASSERT_TRUE(native->LookupFunction(KcString("ArgCount"), index, is_native));
+    EXPECT_EQ(index, 1u);
+    EXPECT_TRUE(is_native);
+
+    Write("caller", "package caller\nexport go\n call QTestNative.ArgCount 0\n Return\n");
+    {
+        tHeld caller = Load("caller");
+        ASSERT_TRUE(caller);
+        EXPECT_EQ(caller->Dependency(0), native);
+        EXPECT_EQ(caller->Bytecode()[0], 22);
+        EXPECT_EQ(WordAt(*caller, 5), 1u);
+        EXPECT_EQ(native->RefCount(), held + 2);
+    }
+    EXPECT_EQ(native->RefCount(), held + 1);
+    native->DecRefNoDelete();
+    native->DecRefNoDelete();
+    EXPECT_TRUE(IsLive("qtestnative"));
 }
 
 TEST_F(PackageTest, LinkingPatchesCallsWithDependencyIndexAndObjectsWithType)
@@ -457,6 +528,11 @@ TEST_F(PackageTest, FileThatIsNoFormOrMissingFailsWithoutPackageCode)
     m_folder.WriteBytes("packages/junk.pkg", "not a form at all");
     EXPECT_FALSE(Load("junk"));
     EXPECT_EQ(KDebugLastError(), unsigned(error_iff_not_a_form));
+    // A form without chunks does not open.
+    WriteChunks("hollow", {});
+    EXPECT_FALSE(Load("hollow"));
+    const unsigned hollow_code = KDebugLastError();
+    EXPECT_TRUE(hollow_code < 0x60000u || hollow_code > 0x6FFFFu) << std::hex << hollow_code;
     EXPECT_FALSE(Load("absent"));
     const unsigned code = KDebugLastError();
     EXPECT_TRUE(code < 0x60000u || code > 0x6FFFFu);

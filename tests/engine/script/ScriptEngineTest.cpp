@@ -47,6 +47,16 @@ void Answer(KcArgs& args, KcScriptTask&)
     args.SetReturnValue(args.Arg(0).m_int + 40);
 }
 
+// Makes a synchronous call of g_inner and records whether it ran.
+std::string g_inner;
+int g_inner_ran = -1;
+
+void Nested(KcArgs&, KcScriptTask&)
+{
+    KcArgs args;
+    g_inner_ran = KcScriptEngine::Instance().CallFunction(g_inner.c_str(), args) ? 1 : 0;
+}
+
 // The natives live in the test program itself: a live package is found by
 // name before any library is looked for.
 KcPackage& Natives()
@@ -58,6 +68,7 @@ KcPackage& Natives()
         package.RegisterNative("Work", &Work);
         package.RegisterNative("HaltAll", &HaltAll);
         package.RegisterNative("Answer", &Answer);
+        package.RegisterNative("Nested", &Nested);
         KcRegistry::Instance().FinishInstanceRegistration();
         registered = true;
     }
@@ -103,6 +114,17 @@ bool AreThreeTasks(const std::vector<std::pair<unsigned, unsigned>>& turns, unsi
     const std::vector<unsigned> order{turns[0].first, turns[1].first, turns[2].first};
     return order == std::vector<unsigned>{a, b, c} || order == std::vector<unsigned>{b, c, a} ||
            order == std::vector<unsigned>{c, a, b};
+}
+
+KcStatistic* Scripting()
+{
+    KcStatisticComposite* user = KcStatisticRegistry::Instance().UserStatistics();
+    for (unsigned i = 0; i < user->ChildrenCount(); ++i) {
+        if (std::string(user->NthChild(i)->Name()) == "Scripting") {
+            return user->NthChild(i);
+        }
+    }
+    return nullptr;
 }
 
 // Packages stay live once loaded, so every package gets a fresh name.
@@ -249,21 +271,36 @@ TEST_F(ScriptEngineTest, TheProcessEndsCleanlyWithPackagesLoadedAndTasksRunning)
     }
 }
 
+TEST_F(ScriptEngineTest, AHaltedTaskGoesInItsTurnAndTheTaskMovedIntoItsPlaceWaits)
+{
+    const std::string busy = WritePackage(busy_loop);
+    const unsigned x = Start(busy + ".main");
+    // With one task every turn is its own: the cursor rests on index 0.
+    Engine().Tick();
+    const unsigned halter = Start(WritePackage("export main\nHalt\n") + ".main");
+    const unsigned y = Start(busy + ".main");
+    ASSERT_TRUE(x && halter && y);
+    g_work_calls.clear();
+    Engine().Tick();
+    EXPECT_EQ(Task(halter), nullptr);
+    EXPECT_EQ(Engine().TaskCount(), 2u);
+    // The halter's turn came first; y, moved into its place, waits for the
+    // next pass over the list.
+    const auto turns = Turns(g_work_calls);
+    EXPECT_EQ(turns, (std::vector<std::pair<unsigned, unsigned>>{{x, 2}, {y, 2}, {x, 1}}));
+}
+
 TEST_F(ScriptEngineTest, DeveloperModeCountsTasksAndInstructions)
 {
     const std::string name = WritePackage(busy_loop);
     const unsigned id = Start(name + ".main");
     Start(name + ".main");
     Engine().SuspendTask(id);
+    const bool was = KcDeveloperMode::IsEnabled();
     KcDeveloperMode::Enable(true);
     Engine().Tick();
-    KcStatistic* scripting = nullptr;
-    KcStatisticComposite* user = KcStatisticRegistry::Instance().UserStatistics();
-    for (unsigned i = 0; i < user->ChildrenCount(); ++i) {
-        if (std::string(user->NthChild(i)->Name()) == "Scripting") {
-            scripting = user->NthChild(i);
-        }
-    }
+    KcDeveloperMode::Enable(was);
+    KcStatistic* scripting = Scripting();
     ASSERT_NE(scripting, nullptr);
     ASSERT_EQ(scripting->ChildrenCount(), 4u);
     EXPECT_EQ(scripting->NthChild(0)->Value(), 2);
@@ -273,6 +310,26 @@ TEST_F(ScriptEngineTest, DeveloperModeCountsTasksAndInstructions)
     EXPECT_GE(scripting->NthChild(2)->Value(), 3 * work - 2);
     EXPECT_LE(scripting->NthChild(2)->Value(), 3 * work);
     EXPECT_EQ(scripting->NthChild(3)->Value(), scripting->NthChild(2)->Value() * 1000 / 5);
+}
+
+// An atomic section runs on past the budget, so one tick can run more
+// instructions than a second's worth fits into 32 bits.
+TEST_F(ScriptEngineTest, InstructionsPerSecondOfALongTick)
+{
+    // 4 instructions a pass, and 4 more around the loop.
+    Start(WritePackage("export main\nEnterAtomic\nLoadImmediate32I 1500000\n"
+                       "count:\nLoadImmediate8I -1\nAddI\nCopy\nGoTrue count\nLeaveAtomic\nHalt\n") +
+          ".main");
+    const bool was = KcDeveloperMode::IsEnabled();
+    KcDeveloperMode::Enable(true);
+    Engine().Tick();
+    KcDeveloperMode::Enable(was);
+    EXPECT_EQ(Engine().TaskCount(), 0u);
+    KcStatistic* scripting = Scripting();
+    ASSERT_NE(scripting, nullptr);
+    ASSERT_EQ(scripting->ChildrenCount(), 4u);
+    EXPECT_EQ(scripting->NthChild(2)->Value(), 6000004);
+    EXPECT_EQ(scripting->NthChild(3)->Value(), 6000004 * 200);
 }
 
 TEST_F(ScriptEngineTest, APausedEngineDoesNotTick)
@@ -419,6 +476,21 @@ TEST_F(ScriptEngineTest, NativeFunctionsAreCalledButNotStarted)
     EXPECT_EQ(KDebugLastError(), unsigned(error_script_package_failed));
     EXPECT_EQ(Engine().TaskCount(), 0u);
     EXPECT_EQ(Engine().RunningTaskCount(), 0u);
+}
+
+TEST_F(ScriptEngineTest, ASynchronousCallInsideACompiledOneDoesNothing)
+{
+    const std::string name = WritePackage("export outer\ncall enginetest.Nested 0\nReturn\n"
+                                          "export inner\nLoadOne\nReturn\n");
+    g_inner = name + ".inner";
+    KcArgs args;
+    g_inner_ran = -1;
+    EXPECT_TRUE(Engine().CallFunction((name + ".outer").c_str(), args));
+    EXPECT_EQ(g_inner_ran, 0);
+    // A native called synchronously leaves the atomic task free.
+    g_inner_ran = -1;
+    EXPECT_TRUE(Engine().CallFunction("enginetest.Nested", args));
+    EXPECT_EQ(g_inner_ran, 1);
 }
 
 TEST_F(ScriptEngineTest, RunningTasksListsIdsAndNames)

@@ -6,6 +6,7 @@
 #include "engine/script/ScriptObject.h"
 #include "engine/script/ScriptState.h"
 #include "engine/utils/Registry.h"
+#include "support/ArchiveReader.h"
 #include "support/ArchiveTesting.h"
 
 namespace
@@ -189,6 +190,41 @@ TEST_F(ScriptGlobalTest, SavingKeepsScalarsStringsAndLiveUnlockedStates)
     delete restored;
     delete state;
     delete locked;
+}
+
+TEST_F(ScriptGlobalTest, EachSavedEntryIsNameTypeAccessAndItsValue)
+{
+    KcScriptString string("hello");
+    KcScriptList list;
+    KcScriptState state;
+    state.SetInitialFunction("pkg.run");
+    state.SetProgress(4);
+    const struct
+    {
+        const char* name;
+        KtQuillValue value;
+        unsigned type;
+        unsigned access;
+        const char* items;
+        const char* decoded;
+    } cases[] = {
+        {"i", KtQuillValue::FromInt(-7), 0, 2, "u32 str u32 u32 i32", "1\ni\n0\n2\n-7\nrest 0\n"},
+        {"f", KtQuillValue::FromFloat(2.5f), 1, 1, "u32 str u32 u32 f32", "1\nf\n1\n1\n2.5\nrest 0\n"},
+        {"b", KtQuillValue::FromBool(true), 2, 2, "u32 str u32 u32 bool", "1\nb\n2\n2\ntrue\nrest 0\n"},
+        {"s", Handle(string), 4, 2, "u32 str u32 u32 str", "1\ns\n4\n2\nhello\nrest 0\n"},
+        {"st", KtQuillValue::FromUnsigned(state.ID()), 3, 2, "u32 str u32 u32 i32 str u32 str value",
+         "1\nst\n3\n2\n4\npkg.run\n1\nname\n5 \nrest 0\n"},
+        // A type of no known meaning is kept, with no value.
+        {"x", KtQuillValue::FromInt(5), 9, 0, "u32 str u32 u32", "1\nx\n9\n0\nrest 0\n"},
+        {"l", Handle(list), 5, 2, "u32", "0\nrest 0\n"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Globals globals;
+        globals.Create(entry.name, entry.value, static_cast<Type>(entry.type), static_cast<Access>(entry.access));
+        ASSERT_TRUE(globals.Exists(entry.name));
+        EXPECT_EQ(DecodeFileArchive(Saved(globals), entry.items), entry.decoded);
+    }
 }
 
 TEST_F(ScriptGlobalTest, LoadingSkipsEntriesOfTypesTheEngineNeverWrites)

@@ -16,6 +16,7 @@
 #include "engine/script/ScriptObject.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/DeveloperMode.h"
+#include "engine/utils/Registry.h"
 
 namespace
 {
@@ -274,6 +275,59 @@ TEST_F(ScriptTaskTest, ReturnAtDepthZeroAndHaltAnywhereEndTheTask)
     EXPECT_EQ(m_task.Execute(0.0f, 0), 2u);
     EXPECT_TRUE(m_task.IsHalted());
     EXPECT_EQ(m_task.Package(), nullptr);
+}
+
+TEST_F(ScriptTaskTest, CompiledCallsRunInTheirOwnPackageAndComeBack)
+{
+    KcPackage* p_callee = LoadBody("Halt\nexport subtract\nEndTimeslice\nLoad 0\nLoad 1\nSubtractI\nReturn\n");
+    ASSERT_NE(p_callee, nullptr);
+    ASSERT_TRUE(StartBody("LoadImmediate8I 5\nLoadImmediate8I 3\nLoadImmediate8I 7\ncall " + std::string(p_callee->Name()) +
+                          ".subtract 2\nEndTimeslice\nHalt\n"));
+    KcPackage* p_caller = m_task.Package();
+    ASSERT_NE(p_caller, p_callee);
+    m_task.Execute(0.0f, 0);
+    EXPECT_EQ(m_task.Package(), p_callee);
+    EXPECT_EQ(m_task.InitialPackage(), p_caller);
+    EXPECT_EQ(m_task.CallDepth(), 1u);
+    m_task.Execute(0.0f, 0);
+    ASSERT_TRUE(m_task.IsRunning());
+    EXPECT_EQ(m_task.Package(), p_caller);
+    EXPECT_EQ(m_task.CallDepth(), 0u);
+    ASSERT_EQ(m_task.StackDepth(), 3u);
+    EXPECT_EQ(m_task.StackCell(1).m_int, 5);
+    EXPECT_EQ(m_task.StackCell(2).m_int, 4);
+}
+
+TEST_F(ScriptTaskTest, StartInstructionsLeaveOneResultCell)
+{
+    KcPackage* p_other = LoadBody("Halt\nexport worker\nEndTimeslice\nGoto worker\n");
+    ASSERT_NE(p_other, nullptr);
+    const std::string other = p_other->Name().CString();
+    ASSERT_TRUE(StartBody("LoadImmediate8I 4\nInternalStart 0 child 1\nstart " + other +
+                          ".worker 0\nLoadImmediate8I 1\nLoadImmediate8I 2\nstart qtestnative.Digits 2\n"
+                          "EndTimeslice\nstart qtestnative.HaltCaller 0\nLoadOne\nEndTimeslice\n"
+                          "export child\nEndTimeslice\nGoto child\n"));
+    const std::string own = m_task.Package()->Name().CString();
+    m_task.Execute(0.0f, 0);
+    ASSERT_EQ(m_task.StackDepth(), 4u);
+    const auto task = [](KtQuillValue cell) {
+        return dynamic_cast<KcScriptTask*>(KcRegistry::Instance().FindInstance(cell.m_unsigned));
+    };
+    const KcScriptTask* p_child = task(m_task.StackCell(1));
+    const KcScriptTask* p_worker = task(m_task.StackCell(2));
+    ASSERT_NE(p_child, nullptr);
+    ASSERT_NE(p_worker, nullptr);
+    EXPECT_EQ(std::string(p_child->Name()), own + ".child");
+    EXPECT_EQ(std::string(p_worker->Name()), other + ".worker");
+    EXPECT_EQ(p_child->ParentID(), m_task.ID());
+    EXPECT_EQ(p_worker->ParentID(), m_task.ID());
+    EXPECT_EQ(p_child->StackCell(1).m_int, 4);
+    // A started native gives 0, not its return value.
+    EXPECT_EQ(m_task.StackCell(3).m_int, 0);
+    // And it did run: this one halts its caller.
+    m_task.Execute(0.0f, 0);
+    EXPECT_TRUE(m_task.IsHalted());
+    KcScriptEngine::Instance().HaltAllTasks();
 }
 
 TEST_F(ScriptTaskTest, HaltingGivesBackThePackageReference)

@@ -99,6 +99,8 @@ TEST(SpacePartitionTest, FewTrianglesOrOneCentreMakeALeafRoot)
         ASSERT_NE(root, nullptr);
         EXPECT_TRUE(root->IsLeaf());
         EXPECT_EQ(root->Triangles().Count(), centres.size());
+        // Only a node that is split has a split point.
+        EXPECT_EQ(root->SplitPoint(), Vector(0, 0, 0));
     }
 }
 
