@@ -5,12 +5,19 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Statistic.h"
 
+#include <vector>
+
 namespace
 {
 // Scenes that name each other through "scene" commands would otherwise
 // recurse until the stack runs out.
 const unsigned deepest_nested_load = 16;
 unsigned nested_loads = 0;
+// The depth limit alone still lets a scene that names itself (under another
+// spelling of its name) several times load a number of scenes exponential in
+// that depth: the scenes read for one avatar are counted too.
+const unsigned most_scenes_per_avatar = 256;
+unsigned scenes_for_avatar = 0;
 
 KcNestedStatisticTimer& LoadTimer()
 {
@@ -24,6 +31,14 @@ void DeleteNodes(const KcArray<KiSceneNode*>& nodes)
         delete nodes[i];
     }
 }
+
+// One element waiting for its children's nodes.
+struct sBuildStep
+{
+    KcScene::sNull* m_p_element;
+    KcList<KcScene::sNull*>::sNode* m_p_next_child;
+    KcArray<KiSceneNode*> m_children;
+};
 
 void AddChildren(KiSceneNode* parent, const KcArray<KiSceneNode*>& children)
 {
@@ -68,9 +83,13 @@ KiSceneNode* KcAvatarLoader::DoLoad(const KcString& name, bool cameras, bool lig
     if (KcResourceManager::Instance().Type(m_name) == "ini") {
         return KiSceneNode::Create(m_name);
     }
-    if (nested_loads >= deepest_nested_load) {
+    if (nested_loads == 0) {
+        scenes_for_avatar = 0;
+    }
+    if (nested_loads >= deepest_nested_load || scenes_for_avatar >= most_scenes_per_avatar) {
         return nullptr;
     }
+    ++scenes_for_avatar;
     m_make_cameras = cameras;
     m_make_lights = lights;
     ++nested_loads;
@@ -117,18 +136,6 @@ KiSceneNode* KcAvatarLoader::LoadScene(bool group)
     return group_node;
 }
 
-KcArray<KiSceneNode*> KcAvatarLoader::BuildChildren(KcScene::sNull* element)
-{
-    KcArray<KiSceneNode*> results;
-    for (auto* node = element->m_children.Head(); node; node = node->m_p_next) {
-        KiSceneNode* result = BuildGraph(node->m_value);
-        if (result) {
-            results.Add(result);
-        }
-    }
-    return results;
-}
-
 KiSceneNode* KcAvatarLoader::MakeOwnNode(KcScene::sNull* element)
 {
     switch (element->m_type) {
@@ -144,9 +151,32 @@ KiSceneNode* KcAvatarLoader::MakeOwnNode(KcScene::sNull* element)
     return nullptr;
 }
 
+// Children first, with a stack of its own: a scene that nests copies of a
+// long chain of nulls would overflow a recursion.
 KiSceneNode* KcAvatarLoader::BuildGraph(KcScene::sNull* element)
 {
-    const KcArray<KiSceneNode*> children = BuildChildren(element);
+    std::vector<sBuildStep> steps;
+    steps.push_back(sBuildStep{element, element->m_children.Head(), KcArray<KiSceneNode*>()});
+    KiSceneNode* result = nullptr;
+    while (!steps.empty()) {
+        sBuildStep& step = steps.back();
+        if (step.m_p_next_child) {
+            KcScene::sNull* child = step.m_p_next_child->m_value;
+            step.m_p_next_child = step.m_p_next_child->m_p_next;
+            steps.push_back(sBuildStep{child, child->m_children.Head(), KcArray<KiSceneNode*>()});
+            continue;
+        }
+        result = BuildElement(step.m_p_element, step.m_children);
+        steps.pop_back();
+        if (!steps.empty() && result) {
+            steps.back().m_children.Add(result);
+        }
+    }
+    return result;
+}
+
+KiSceneNode* KcAvatarLoader::BuildElement(KcScene::sNull* element, const KcArray<KiSceneNode*>& children)
+{
     KiSceneNode* own = MakeOwnNode(element);
     if (!own && children.Count() == 0) {
         return nullptr;

@@ -42,8 +42,8 @@ private:
     KiSceneNode* MakeOwnNode(KcScene::sNull* element);
     // Records that the avatar needs a node kind this engine cannot make yet.
     KiSceneNode* Unsupported();
-    // The nodes built from the element's children, in order.
-    KcArray<KiSceneNode*> BuildChildren(KcScene::sNull* element);
+    // The element's node over the nodes already built from its children.
+    KiSceneNode* BuildElement(KcScene::sNull* element, const KcArray<KiSceneNode*>& children);
 
     KcString m_name;
     float m_start_time;

@@ -6,6 +6,7 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <memory>
@@ -22,6 +23,45 @@ std::string ChildNames(const KiSceneNode& node)
         names += (names.empty() ? "" : ",") + std::string(child->Name());
     }
     return names;
+}
+
+unsigned CountNamed(const KiSceneNode& node, const char* name)
+{
+    unsigned count = std::string(node.Name()) == name ? 1 : 0;
+    for (const KiSceneNode* child = node.FirstChildNode(); child; child = child->NextSiblingNode()) {
+        count += CountNamed(*child, name);
+    }
+    return count;
+}
+
+struct sLoadJob
+{
+    const char* m_name;
+    KiSceneNode* m_p_result;
+};
+
+void* RunLoad(void* argument)
+{
+    sLoadJob* job = static_cast<sLoadJob*>(argument);
+    KcAvatarLoader loader;
+    job->m_p_result = loader.Load(job->m_name, false, false, true);
+    return nullptr;
+}
+
+// Loads on a thread with a stack far smaller than a recursion over the
+// scene's element tree would need.
+KiSceneNode* LoadOnSmallStack(const char* name)
+{
+    sLoadJob job{name, nullptr};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 512 * 1024);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, RunLoad, &job) == 0) {
+        pthread_join(thread, nullptr);
+    }
+    pthread_attr_destroy(&attributes);
+    return job.m_p_result;
 }
 
 std::string Crlf(const std::string& text)
@@ -181,6 +221,43 @@ TEST_F(AvatarLoaderTest, ScenesNamingEachOtherStopAtTheNestingLimit)
     m_p_folder->Write("avatars/loop/pong.lws", pong.Text());
     KcAvatarLoader loader;
     EXPECT_EQ(loader.Load("lws:/avatars/loop/ping", false, false, true), nullptr);
+}
+
+// Each copy names the scene again under a spelling of its own, so only a
+// limit on the scenes read for one avatar keeps the load from running for
+// ever (four copies sixteen deep).
+TEST_F(AvatarLoaderTest, SceneNamingItselfManyTimesStopsAtTheSceneLimit)
+{
+    KcLWSWriter fan;
+    fan.AddNull("<node class=KcSceneNode name=leaf>");
+    for (unsigned i = 0; i < 4; ++i) {
+        fan.AddNull("<scene name=./fan>");
+    }
+    std::unique_ptr<KiSceneNode> root = Load("fan", fan);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(CountNamed(*root, "leaf"), 256u);
+}
+
+TEST_F(AvatarLoaderTest, LongChainOfNullsBuildsWithoutDeepRecursion)
+{
+    const unsigned links = 8000;
+    KcLWSWriter chain;
+    chain.Line("AddNullObject <node class=KcSceneNode name=top>");
+    for (unsigned i = 1; i <= links; ++i) {
+        chain.Line("AddNullObject link").Line("ParentObject " + std::to_string(i));
+    }
+    chain.Line("AddNullObject <node class=KcSceneNode name=leaf>").Line("ParentObject " + std::to_string(links + 1));
+    m_p_folder->Write("avatars/chain.lws", chain.Text());
+    std::unique_ptr<KiSceneNode> root(LoadOnSmallStack("lws:/avatars/chain"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->Name(), "top");
+    unsigned levels = 0;
+    const KiSceneNode* node = root.get();
+    for (; node->FirstChildNode(); node = node->FirstChildNode()) {
+        ++levels;
+    }
+    EXPECT_EQ(levels, links + 1);
+    EXPECT_STREQ(node->Name(), "leaf");
 }
 
 // Node kinds that the engine cannot make yet fail the whole avatar rather
