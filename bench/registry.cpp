@@ -68,4 +68,16 @@ void DispatchLocal(benchmark::State& state)
     Depopulate(others);
 }
 BENCHMARK(DispatchLocal)->ArgName("others")->Arg(0)->Arg(10000);
+
+// A batch made and deleted before any of it is filed, oldest first, as a
+// tree of nodes is: the time per object should not grow with the batch.
+void DeleteBatchOldestFirst(benchmark::State& state)
+{
+    const unsigned count = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        Depopulate(Populate(count, false));
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(DeleteBatchOldestFirst)->ArgName("objects")->Arg(1000)->Arg(30000);
 } // namespace

@@ -103,12 +103,12 @@ void KcRegistry::UnregisterInstance(KcObject& object)
     if (object.m_id == 0) {
         return;
     }
+    m_instances.Remove(object.m_id);
     if (object.m_p_class) {
         object.m_p_class->m_instances.Remove(object.m_id);
     } else {
         ForgetPendingInstance(object.m_id);
     }
-    m_instances.Remove(object.m_id);
 }
 
 // An object whose class is not registered stays unfiled.
@@ -124,19 +124,40 @@ void KcRegistry::FinishInstanceRegistration()
         }
     }
     m_pending_instances.Clear(false);
+    m_stale_pending = 0;
 }
 
-// Searched from the newest: short-lived objects are mostly the newest ones
-// still pending.
+// Short-lived objects are mostly the newest ones still pending, so only the
+// last few entries are searched. Any other id stays behind as a stale entry,
+// which filing skips since its object is gone and ids are never reused; the
+// stale entries are dropped once they make half the list, so deleting a batch
+// oldest first costs linear time rather than quadratic.
 void KcRegistry::ForgetPendingInstance(unsigned id)
 {
-    const KcCompactArray<unsigned>& pending = m_pending_instances;
-    for (unsigned i = pending.Count(); i-- > 0;) {
-        if (pending[i] == id) {
+    const unsigned newest_searched = 8;
+    const unsigned count = m_pending_instances.Count();
+    const unsigned searched = count < newest_searched ? count : newest_searched;
+    for (unsigned i = count; i-- > count - searched;) {
+        if (m_pending_instances[i] == id) {
             m_pending_instances.RemoveAt(i);
             return;
         }
     }
+    if (++m_stale_pending * 2 > count) {
+        DropStalePendingInstances();
+    }
+}
+
+void KcRegistry::DropStalePendingInstances()
+{
+    unsigned kept = 0;
+    for (unsigned i = 0; i < m_pending_instances.Count(); ++i) {
+        if (FindInstance(m_pending_instances[i])) {
+            m_pending_instances[kept++] = m_pending_instances[i];
+        }
+    }
+    m_pending_instances.SetSize(kept);
+    m_stale_pending = 0;
 }
 
 KcObject* KcRegistry::FindInstance(unsigned id) const

@@ -121,6 +121,7 @@ private:
     virtual ~KcRegistry();
 
     void ForgetPendingInstance(unsigned id);
+    void DropStalePendingInstances();
     unsigned TakeClassID(const KcString& name);
     void FillRecord(KcClass& record, const KcString& name, KcClass::Factory factory,
                     const KcClass::sPropertyMap* property_map);
@@ -137,6 +138,8 @@ private:
     KcMap<KcString, unsigned> m_reserved_class_ids;
     KcMap<unsigned, KcObject*> m_instances;
     KcCompactArray<unsigned> m_pending_instances;
+    // Ids left in the pending list by objects deleted before filing.
+    unsigned m_stale_pending = 0;
     KcMap<KcString, KcExtension*> m_extensions;
     KcExtension* m_p_loading_extension;
     KcStack<sListener> m_listeners;

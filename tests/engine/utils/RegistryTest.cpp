@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -515,3 +516,26 @@ TEST_F(RegistryTest, ABroadcastHandlerMayDestroyAnotherTarget)
     delete left;
 }
 } // namespace
+
+// Deleted oldest first, most objects leave stale ids in the pending list;
+// filing must skip them and list exactly the survivors.
+TEST_F(RegistryTest, ObjectsDeletedBeforeFilingAreNeverListed)
+{
+    std::vector<TestReceiver*> objects;
+    for (unsigned i = 0; i < 50; ++i) {
+        objects.push_back(new TestReceiver);
+    }
+    for (unsigned i = 0; i < 40; ++i) {
+        delete objects[i];
+    }
+    std::vector<KcObject*> listed;
+    KcMapIterator<unsigned, KcObject*> it = Registry().InstanceIterator(TestReceiver::StaticClassID());
+    for (it.First(); !it.IsDone(); it.Next()) {
+        listed.push_back(it.Current());
+    }
+    ASSERT_EQ(listed.size(), 10u);
+    for (unsigned i = 40; i < 50; ++i) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), objects[i]), listed.end());
+        delete objects[i];
+    }
+}
