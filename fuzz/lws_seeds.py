@@ -51,7 +51,7 @@ def dissolving():
 
 
 def light():
-    return (HEADER + "AddLight\nLightName Lamp spec\nShowLight 0 7\nLightMotion " + motion(MOVING)
+    return (HEADER + "AddLight\nLightName Lamp spot\nShowLight 0 7\nLightMotion " + motion(MOVING)
             + "LightColor 255 128 0\nLgtIntensity " + envelope([(1, 0, 0), (0.25, 30, 0)], 2)
             + "LightType 2\nLightFalloff 1\nLightRange 12.5\nConeAngle 30\nEdgeAngle 5\n"
             + "LensFlare 1\nFlareIntensity 0.8\nFlareDissolve 0\nLensFlareFade 6\n"
