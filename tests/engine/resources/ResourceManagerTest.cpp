@@ -540,6 +540,26 @@ TEST_F(ResourceManagerTest, ARequestPurgedTwiceLosesItsLocationWithItsOlderEntry
     EXPECT_EQ(Found("testres:/twice/x"), "new") << "the older entry dropped out, and the location with it";
 }
 
+// A remembered location is trusted as it is: a member stays found though a
+// loose file now comes first, and a vanished file is found without a file.
+TEST_F(ResourceManagerTest, RememberedLocationsAreNeitherSearchedAgainNorChecked)
+{
+    WriteZip("kept.zip", {{"m.txt", "member m"}});
+    Write("vanish/v.txt", "loose v");
+    for (const char* request : {"testres:/kept/m", "testres:/vanish/v"}) {
+        ASSERT_NE(Load(request), nullptr) << request;
+        ASSERT_TRUE(m_manager->PurgeResource(request)) << request;
+    }
+    Write("kept/m.txt", "loose m, searched before the archive");
+    fs::remove(InRoot("vanish/v.txt"));
+    m_manager->Purge();
+
+    EXPECT_EQ(Found("testres:/kept/m"), "member m");
+    EXPECT_EQ(Found("testres:/vanish/v"), "<none>");
+    EXPECT_EQ(std::string(m_manager->FindWildcard("testres:/vanish/v")), "testres:/vanish/v");
+    EXPECT_EQ(Loaded("testres:/kept/m"), "member m");
+}
+
 TEST_F(ResourceManagerTest, OnlyPurgeResourceRemembersWhereAWildcardLed)
 {
     Write("pick/a.txt", "a");

@@ -432,3 +432,16 @@ TEST_F(ObjectPointerTest, AClassMapCountBeyondTheFileLoadsNoEntry)
     EXPECT_EQ(SignalledBy([&] { archive.LoadClassMap(); }), error_archive_read_past_end);
     EXPECT_EQ(source.File().Where(), 4u);
 }
+
+TEST_F(ObjectPointerTest, AClassNameIsReadUpToItsBound)
+{
+    // A registered name padded past the bound: only its first 1,023
+    // characters count, and the rest of its bytes stay in the stream.
+    std::string name = "ArchiveTestLeaf";
+    name.resize(2000, 'x');
+    const std::string bytes = Bytes({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0x07, 0xD0}) + name;
+    ReadFile source(bytes);
+    ClassMapArchive archive(&source.File(), KcArchive::Load);
+    EXPECT_EQ(SignalledBy([&] { archive.LoadClassMap(); }), error_archive_class_not_registered);
+    EXPECT_EQ(source.File().Where(), 12u + KcArchive::largest_class_name);
+}
