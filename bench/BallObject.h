@@ -15,11 +15,9 @@ inline std::string BallObject(unsigned rings, unsigned segments, float radius)
 {
     KcLWO lwo;
     lwo.SurfaceNames().Add(KcString("hull"));
-    for (unsigned r = 0; r <= rings; ++r)
-    {
+    for (unsigned r = 0; r <= rings; ++r) {
         const float theta = KMathPi * static_cast<float>(r) / static_cast<float>(rings);
-        for (unsigned s = 0; s < segments; ++s)
-        {
+        for (unsigned s = 0; s < segments; ++s) {
             const float phi = 2 * KMathPi * static_cast<float>(s) / static_cast<float>(segments);
             lwo.Points().Add(KcGenericVector<float>(std::sin(theta) * std::cos(phi), std::cos(theta),
                                                     std::sin(theta) * std::sin(phi)) *
@@ -27,12 +25,11 @@ inline std::string BallObject(unsigned rings, unsigned segments, float radius)
         }
     }
     for (unsigned r = 0; r < rings; ++r)
-        for (unsigned s = 0; s < segments; ++s)
-        {
+        for (unsigned s = 0; s < segments; ++s) {
             const unsigned next = (s + 1) % segments;
             KcLWO::sPolygon quad;
-            for (unsigned corner : {r * segments + s, r * segments + next, (r + 1) * segments + next,
-                                    (r + 1) * segments + s})
+            for (unsigned corner :
+                 {r * segments + s, r * segments + next, (r + 1) * segments + next, (r + 1) * segments + s})
                 quad.m_vertices.Add(static_cast<std::uint16_t>(corner));
             quad.m_vertex_count = 4;
             lwo.Polygons().Add(quad);

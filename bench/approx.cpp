@@ -21,8 +21,7 @@ std::vector<float> Magnitudes()
 {
     std::vector<float> values(4096);
     float x = 1e-6f;
-    for (float& v : values)
-    {
+    for (float& v : values) {
         v = x;
         x *= 1.01f;
     }
@@ -32,8 +31,7 @@ std::vector<float> Magnitudes()
 template<float (*F)(float)>
 void Run(benchmark::State& state, const std::vector<float>& inputs)
 {
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         float sum = 0.0f;
         for (float x : inputs)
             sum += F(x);
@@ -42,16 +40,43 @@ void Run(benchmark::State& state, const std::vector<float>& inputs)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(inputs.size()));
 }
 
-float StdSin(float x) { return std::sin(x); }
-float StdCos(float x) { return std::cos(x); }
-float StdSqrt(float x) { return std::sqrt(x); }
+float StdSin(float x)
+{
+    return std::sin(x);
+}
+float StdCos(float x)
+{
+    return std::cos(x);
+}
+float StdSqrt(float x)
+{
+    return std::sqrt(x);
+}
 
-void BM_ApproxSin(benchmark::State& state) { Run<KApproxSin>(state, Angles()); }
-void BM_StdSin(benchmark::State& state) { Run<StdSin>(state, Angles()); }
-void BM_ApproxCos(benchmark::State& state) { Run<KApproxCos>(state, Angles()); }
-void BM_StdCos(benchmark::State& state) { Run<StdCos>(state, Angles()); }
-void BM_ApproxSqrt(benchmark::State& state) { Run<KApproxSqrt>(state, Magnitudes()); }
-void BM_StdSqrt(benchmark::State& state) { Run<StdSqrt>(state, Magnitudes()); }
+void BM_ApproxSin(benchmark::State& state)
+{
+    Run<KApproxSin>(state, Angles());
+}
+void BM_StdSin(benchmark::State& state)
+{
+    Run<StdSin>(state, Angles());
+}
+void BM_ApproxCos(benchmark::State& state)
+{
+    Run<KApproxCos>(state, Angles());
+}
+void BM_StdCos(benchmark::State& state)
+{
+    Run<StdCos>(state, Angles());
+}
+void BM_ApproxSqrt(benchmark::State& state)
+{
+    Run<KApproxSqrt>(state, Magnitudes());
+}
+void BM_StdSqrt(benchmark::State& state)
+{
+    Run<StdSqrt>(state, Magnitudes());
+}
 }  // namespace
 
 BENCHMARK(BM_ApproxSin);

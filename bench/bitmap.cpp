@@ -35,10 +35,8 @@ fs::path ILBMPath(bool palette)
 std::string PPM(bool palette)
 {
     std::string text = "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n";
-    for (unsigned y = 0; y < side; ++y)
-    {
-        for (unsigned x = 0; x < side; ++x)
-        {
+    for (unsigned y = 0; y < side; ++y) {
+        for (unsigned x = 0; x < side; ++x) {
             const unsigned band = (x / 64 + y / 64) & 1;
             const unsigned r = band ? 40 : (x * 255 / side), g = (y * 255 / side), b = (x ^ y) & 0xFF;
             text += static_cast<char>(palette ? r & 0xE0 : r);
@@ -74,13 +72,11 @@ const std::string& File(bool palette)
 void BitmapLoadILBM(benchmark::State& state)
 {
     std::string bytes = File(state.range(0) != 0);
-    if (bytes.empty())
-    {
+    if (bytes.empty()) {
         state.SkipWithError("ppmtoilbm did not run");
         return;
     }
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         KcMemoryFile file;
         file.Open(bytes.data(), KiFile::mode_read, static_cast<unsigned>(bytes.size()), false);
         KcBitmap bitmap;
@@ -96,14 +92,12 @@ void NetpbmILBMToPPM(benchmark::State& state)
 {
     const bool palette = state.range(0) != 0;
     const std::string& bytes = File(palette);
-    if (bytes.empty())
-    {
+    if (bytes.empty()) {
         state.SkipWithError("ppmtoilbm did not run");
         return;
     }
     const std::string command = "ilbmtoppm '" + ILBMPath(palette).string() + "' > /dev/null 2>&1";
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("ilbmtoppm failed");
     }

@@ -18,8 +18,7 @@ std::string TextOfLines(int lines)
 void MemoryFileSmallWrites(benchmark::State& state)
 {
     const auto count = static_cast<unsigned>(state.range(0));
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         KcMemoryFile file;
         file.Open(nullptr, KiFile::mode_write, 0, false);
         for (unsigned i = 0; i < count; ++i)
@@ -36,8 +35,7 @@ void MemoryFileSmallReads(benchmark::State& state)
     std::string content(count * sizeof(unsigned), 'r');
     KcMemoryFile file;
     file.Open(content.data(), KiFile::mode_read, static_cast<unsigned>(content.size()), false);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         file.Seek(0, KiFile::FromStart);
         unsigned value = 0;
         for (unsigned i = 0; i < count; ++i)
@@ -55,8 +53,7 @@ void TextReadString(benchmark::State& state)
     file.Open(content.data(), KiFile::mode_read, static_cast<unsigned>(content.size()), false);
     KcTextFile text(&file);
     KcString line;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         file.Seek(0, KiFile::FromStart);
         while (!text.Eof())
             text.ReadString(line);
@@ -72,8 +69,7 @@ void TextReadChar(benchmark::State& state)
     KcMemoryFile file;
     file.Open(content.data(), KiFile::mode_read, static_cast<unsigned>(content.size()), false);
     KcTextFile text(&file);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         file.Seek(0, KiFile::FromStart);
         char c = 0;
         while (text.ReadChar(c))
@@ -87,8 +83,7 @@ void TextWriteString(benchmark::State& state)
 {
     const KcString line("key = some value of moderate length\n");
     const auto lines = static_cast<int>(state.range(0));
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         KcMemoryFile file;
         file.Open(nullptr, KiFile::mode_write, 0, false);
         KcTextFile text(&file);

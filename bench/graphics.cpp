@@ -57,7 +57,7 @@ public:
 protected:
     KcGraphicsEngine* m_engine = nullptr;
 };
-} // namespace
+}  // namespace
 
 // 100 triangles through immediate mode, with a state change per primitive.
 BENCHMARK_F(GraphicsFixture, ImmediateTriangles)(benchmark::State& state)

@@ -27,8 +27,7 @@ void LoadBall(KcHullMesh& hull, unsigned rings, unsigned segments)
 {
     const std::string bytes = BallObject(rings, segments, ball_radius);
     KcMemoryFile input;
-    input.Open(const_cast<char*>(bytes.data()), KiFile::mode_read,
-               static_cast<unsigned>(bytes.size()), false);
+    input.Open(const_cast<char*>(bytes.data()), KiFile::mode_read, static_cast<unsigned>(bytes.size()), false);
     hull.Load(&input);
 }
 
@@ -60,8 +59,7 @@ std::vector<KcBoundingSphere> SphereQueries()
 {
     std::mt19937 rng(1);
     std::vector<KcBoundingSphere> queries(query_count);
-    for (KcBoundingSphere& query : queries)
-    {
+    for (KcBoundingSphere& query : queries) {
         query.SetPosition(NearSurface(rng));
         query.SetRadius(1);
     }
@@ -73,8 +71,7 @@ std::vector<KcBoundingCylinder> CylinderQueries()
 {
     std::mt19937 rng(2);
     std::vector<KcBoundingCylinder> queries(query_count);
-    for (KcBoundingCylinder& query : queries)
-    {
+    for (KcBoundingCylinder& query : queries) {
         const Vector end = NearSurface(rng);
         KcLine axis;
         axis.Set(end * 1.2f, end);
@@ -101,8 +98,7 @@ void BM_ScanSphere(benchmark::State& state)
     const auto queries = SphereQueries();
     KcHullMesh::tIndices found;
     unsigned q = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         found.Clear(false);
         const KcBoundingSphere& query = queries[q++ % query_count];
         for (unsigned i = 0; i < hull.BoundingSpheres().Count(); ++i)
@@ -129,8 +125,7 @@ void BM_ScanCylinder(benchmark::State& state)
     const auto queries = CylinderQueries();
     KcHullMesh::tIndices found;
     unsigned q = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         found.Clear(false);
         const KcBoundingCylinder& query = queries[q++ % query_count];
         for (unsigned i = 0; i < hull.BoundingSpheres().Count(); ++i)
@@ -176,11 +171,9 @@ void BM_BrutePairs(benchmark::State& state)
     for (unsigned i = 0; i < spheres.Count(); ++i)
         boxes[i] = KcBounds(spheres[i]);
     KcSpacePartition::tPairs pairs;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         pairs.Clear(false);
-        for (unsigned j = 0; j < spheres.Count(); ++j)
-        {
+        for (unsigned j = 0; j < spheres.Count(); ++j) {
             moved[j] = spheres[j];
             moved[j].Transform(t);
             movedBoxes[j] = boxes[j];

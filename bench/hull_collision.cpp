@@ -82,8 +82,7 @@ struct sOverlappingHulls
 void BM_CheckHullHull(benchmark::State& state)
 {
     sOverlappingHulls hulls;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         KcCollisionResults results;
         benchmark::DoNotOptimize(KcColliderUtils::CheckHullHull(hulls.first.collider, hulls.second.collider, results));
     }
@@ -107,16 +106,13 @@ void BM_ScanHullHull(benchmark::State& state)
     unturn.Set(Vector(KZero), back);
     const KcGenericMatrix4x4<float> m = place * unturn;
     std::vector<KcTriangle> moved(b.TriangleCount());
-    for (auto _ : state)
-    {
-        for (unsigned j = 0; j < b.TriangleCount(); ++j)
-        {
+    for (auto _ : state) {
+        for (unsigned j = 0; j < b.TriangleCount(); ++j) {
             const KcTriangle original = b.Triangle(j);
             moved[j] = original.Transform(m);
         }
         unsigned contacts = 0;
-        for (unsigned i = 0; i < a.TriangleCount(); ++i)
-        {
+        for (unsigned i = 0; i < a.TriangleCount(); ++i) {
             const KcTriangle ta = a.Triangle(i);
             for (const KcTriangle& tb : moved)
                 contacts += KcTriangle::CalculateIntersection(ta, tb);
@@ -132,8 +128,7 @@ std::vector<Vector> SphereCentres()
     std::mt19937 rng(1);
     std::normal_distribution<float> normal;
     std::vector<Vector> centres(query_count);
-    for (Vector& centre : centres)
-    {
+    for (Vector& centre : centres) {
         centre.Set(normal(rng), normal(rng), normal(rng));
         centre.Normalise();
         centre = centre * ball_radius;
@@ -149,15 +144,13 @@ void BM_CheckSphereHull(benchmark::State& state)
     auto* sphere = new KcSphereCollider(1.0f);
     mover.AttachCollider(sphere);
     std::vector<Position> positions;
-    for (const Vector& centre : SphereCentres())
-    {
+    for (const Vector& centre : SphereCentres()) {
         Position p = hull.sim.Position();
         KPositionAdd(p, centre);
         positions.push_back(p);
     }
     unsigned q = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         // Placed without a step, so the static test runs.
         mover.m_position = positions[q++ % query_count];
         KcCollisionResults results;
@@ -173,8 +166,7 @@ void BM_ScanSphereHull(benchmark::State& state)
     const auto centres = SphereCentres();
     KcHullMesh::tIndices found;
     unsigned q = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         KcBoundingSphere query;
         query.SetPosition(centres[q++ % query_count]);
         query.SetRadius(1);

@@ -20,45 +20,42 @@
 namespace
 {
 // main(n): the sum of n % 7 over n down to 1. 17 instructions a pass.
-const char* const integer_loop =
-    "package benchinteger\n"
-    "export main\n"
-    "Reserve 1\n"
-    "loop:\n"
-    "LoadZero\nLoad 0\nGreaterI\nGoFalse done\n"
-    "LoadImmediate8I 7\nLoad 0\nModulusI\nLoad 1\nAddI\nStore 1\nPop\n"
-    "LoadOne\nLoad 0\nSubtractI\nStore 0\nPop\n"
-    "Goto loop\n"
-    "done:\n"
-    "Load 1\nEndTimeslice\nReturn\n";
+const char* const integer_loop = "package benchinteger\n"
+                                 "export main\n"
+                                 "Reserve 1\n"
+                                 "loop:\n"
+                                 "LoadZero\nLoad 0\nGreaterI\nGoFalse done\n"
+                                 "LoadImmediate8I 7\nLoad 0\nModulusI\nLoad 1\nAddI\nStore 1\nPop\n"
+                                 "LoadOne\nLoad 0\nSubtractI\nStore 0\nPop\n"
+                                 "Goto loop\n"
+                                 "done:\n"
+                                 "Load 1\nEndTimeslice\nReturn\n";
 
 // main(n): x = x * 0.5 + n * 0.25 over n down to 1. 20 instructions a pass.
-const char* const float_loop =
-    "package benchfloat\n"
-    "export main\n"
-    "Reserve 1\n"
-    "loop:\n"
-    "LoadZero\nLoad 0\nGreaterI\nGoFalse done\n"
-    "LoadImmediate32U 0.25\nLoad 0\nIntToFloat\nMultiplyF\n"
-    "LoadImmediate32U 0.5\nLoad 1\nMultiplyF\nAddF\nStore 1\nPop\n"
-    "LoadOne\nLoad 0\nSubtractI\nStore 0\nPop\n"
-    "Goto loop\n"
-    "done:\n"
-    "Load 1\nEndTimeslice\nReturn\n";
+const char* const float_loop = "package benchfloat\n"
+                               "export main\n"
+                               "Reserve 1\n"
+                               "loop:\n"
+                               "LoadZero\nLoad 0\nGreaterI\nGoFalse done\n"
+                               "LoadImmediate32U 0.25\nLoad 0\nIntToFloat\nMultiplyF\n"
+                               "LoadImmediate32U 0.5\nLoad 1\nMultiplyF\nAddF\nStore 1\nPop\n"
+                               "LoadOne\nLoad 0\nSubtractI\nStore 0\nPop\n"
+                               "Goto loop\n"
+                               "done:\n"
+                               "Load 1\nEndTimeslice\nReturn\n";
 
 // main(n): fib(n), twice recursive. 6 instructions for a leaf call, 14 for
 // an inner one, 3 for the entry.
-const char* const recursive_call =
-    "package benchrecursive\n"
-    "export main\n"
-    "Load 0\nInternalCall 0 fib 1\nEndTimeslice\nReturn\n"
-    "fib:\n"
-    "LoadImmediate8I 2\nLoad 0\nLessI\nGoFalse inner\n"
-    "Load 0\nReturn\n"
-    "inner:\n"
-    "LoadOne\nLoad 0\nSubtractI\nInternalCall 0 fib 1\n"
-    "LoadImmediate8I 2\nLoad 0\nSubtractI\nInternalCall 0 fib 1\n"
-    "AddI\nReturn\n";
+const char* const recursive_call = "package benchrecursive\n"
+                                   "export main\n"
+                                   "Load 0\nInternalCall 0 fib 1\nEndTimeslice\nReturn\n"
+                                   "fib:\n"
+                                   "LoadImmediate8I 2\nLoad 0\nLessI\nGoFalse inner\n"
+                                   "Load 0\nReturn\n"
+                                   "inner:\n"
+                                   "LoadOne\nLoad 0\nSubtractI\nInternalCall 0 fib 1\n"
+                                   "LoadImmediate8I 2\nLoad 0\nSubtractI\nInternalCall 0 fib 1\n"
+                                   "AddI\nReturn\n";
 
 const int loop_passes = 100000;
 const int fib_argument = 20;

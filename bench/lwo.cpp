@@ -42,7 +42,7 @@ void BuildGrid(KcLWO& lwo, unsigned side)
             lwo.Polygons().Add(quad);
         }
     }
-    const std::pair<const char*, std::uint16_t> entries[] = {{"COLR", 4}, {"FLAG", 2}, {"VDIF", 4},
+    const std::pair<const char*, std::uint16_t> entries[] = {{"COLR", 4},  {"FLAG", 2},  {"VDIF", 4},
                                                              {"CTEX", 18}, {"TCTR", 12}, {"TIMG", 10}};
     for (unsigned s = 0; s < 4; ++s) {
         KcLWO::sSurface surface;

@@ -43,8 +43,7 @@ void LZOFileRead(benchmark::State& state)
     const std::string content = Content(static_cast<std::size_t>(state.range(0)));
     std::vector<unsigned char> packed = Packed(content);
     std::vector<unsigned char> target(content.size());
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         KcLZOFile file;
         file.Open(packed.data(), KiFile::mode_read, static_cast<unsigned>(packed.size()), false);
         file.Read(target.data(), file.Size());
@@ -61,8 +60,7 @@ void RawDecompress(benchmark::State& state)
     const std::string content = Content(static_cast<std::size_t>(state.range(0)));
     std::vector<unsigned char> packed = Packed(content);
     std::vector<unsigned char> target(content.size());
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         lzo_uint length = target.size();
         lzo1x_decompress_safe(packed.data() + 4, packed.size() - 4, target.data(), &length, nullptr);
         benchmark::DoNotOptimize(target.data());
@@ -76,8 +74,7 @@ void RawDecompressFreshBuffer(benchmark::State& state)
 {
     const std::string content = Content(static_cast<std::size_t>(state.range(0)));
     std::vector<unsigned char> packed = Packed(content);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         lzo_uint length = content.size();
         auto* target = static_cast<unsigned char*>(std::malloc(length));
         lzo1x_decompress_safe(packed.data() + 4, packed.size() - 4, target, &length, nullptr);

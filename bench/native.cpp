@@ -48,8 +48,7 @@ public:
         if (!mkdtemp(pattern.data()))
             return;
         m_root = pattern;
-        for (const char* folder : {"Data/Ships", "Data/Images/Gui", "Data/Scripts"})
-        {
+        for (const char* folder : {"Data/Ships", "Data/Images/Gui", "Data/Scripts"}) {
             fs::create_directories(m_root / folder);
             for (int i = 0; i < 100; ++i)
                 std::ofstream(m_root / folder / ("File" + std::to_string(i) + ".INI"));

@@ -20,8 +20,7 @@ std::string NumberLines(int lines)
 std::string Gizmo(int groups, int keyframes)
 {
     std::string text = "MORPHGIZMO\r\nVERSION 1.0\r\nANCHOR base\r\n";
-    for (int g = 0; g < groups; ++g)
-    {
+    for (int g = 0; g < groups; ++g) {
         text += "GROUP group" + std::to_string(g) + "\r\nNUMOBJECTS 4\r\n";
         for (int o = 0; o < 4; ++o)
             text += "LOADOBJECT object" + std::to_string(o) + ".lwo\r\n";
@@ -37,16 +36,14 @@ void ParserLinesAndNumbers(benchmark::State& state)
     std::string content = NumberLines(static_cast<int>(state.range(0)));
     KcMemoryFile file;
     file.Open(content.data(), KiFile::mode_read, static_cast<unsigned>(content.size()), false);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         KcParser parser;
         parser.BindToFile(&file);
         unsigned frame = 0;
         bool flag = false;
         float value = 0.0f;
         int integer = 0;
-        while (parser.GetLine())
-        {
+        while (parser.GetLine()) {
             parser.GetNat(frame);
             parser.GetBool(flag);
             parser.GetFloat(value);
@@ -64,8 +61,7 @@ void ParserWords(benchmark::State& state)
     std::string content = NumberLines(static_cast<int>(state.range(0)));
     KcMemoryFile file;
     file.Open(content.data(), KiFile::mode_read, static_cast<unsigned>(content.size()), false);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         KcParser parser;
         parser.BindToFile(&file);
         unsigned words = 0;
@@ -82,8 +78,7 @@ void GIZLoad(benchmark::State& state)
     std::string content = Gizmo(static_cast<int>(state.range(0)), 50);
     KcMemoryFile file;
     file.Open(content.data(), KiFile::mode_read, static_cast<unsigned>(content.size()), false);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         KcGIZFile giz;
         giz.LoadGIZ(&file);
         benchmark::DoNotOptimize(giz.GroupSize());

@@ -80,4 +80,4 @@ void DeleteBatchOldestFirst(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(DeleteBatchOldestFirst)->ArgName("objects")->Arg(1000)->Arg(30000);
-} // namespace
+}  // namespace

@@ -35,10 +35,9 @@ public:
         fs::create_directories(m_path / "sims");
         Write("sims/pod.ini", "[Class]\r\nname=BenchSim\r\n[Properties]\r\nmass=2\r\nradius=1\r\n");
         Write("sims/heavy.ini", "[Modifiers]\r\nmass=*1.5\r\n");
-        Write("sims/ship.ini",
-              "[Class]\r\nname=BenchSim\r\n[Properties]\r\nmass=40\r\nradius=12\r\nname=ship\r\n"
-              "[Modifiers]\r\ntemplate[0]=ini:/sims/heavy\r\n"
-              "[Children]\r\ntemplate[0]=ini:/sims/pod\r\ntemplate[1]=ini:/sims/pod\r\n");
+        Write("sims/ship.ini", "[Class]\r\nname=BenchSim\r\n[Properties]\r\nmass=40\r\nradius=12\r\nname=ship\r\n"
+                               "[Modifiers]\r\ntemplate[0]=ini:/sims/heavy\r\n"
+                               "[Children]\r\ntemplate[0]=ini:/sims/pod\r\ntemplate[1]=ini:/sims/pod\r\n");
         m_previous = fs::current_path();
         fs::current_path(m_path);
         KcResourceManager::Instance().OnPropertiesChanged();

@@ -22,15 +22,13 @@ public:
 };
 
 class BenchSim : public KiSim
-{
-};
+{};
 
 struct sFleet
 {
     explicit sFleet(bool moving) : m_moving(moving)
     {
-        for (unsigned i = 0; i < sim_count; ++i)
-        {
+        for (unsigned i = 0; i < sim_count; ++i) {
             m_sims.push_back(std::make_unique<BenchSim>());
             BenchSim& sim = *m_sims.back();
             sim.SetPosition(KiSim::tPosition(i * 100.0, 1e6, -i * 3.0));
@@ -57,8 +55,7 @@ struct sFleet
     unsigned Write(KcBitArchive& archive)
     {
         archive.Reset();
-        for (unsigned i = 0; i < sim_count; ++i)
-        {
+        for (unsigned i = 0; i < sim_count; ++i) {
             bool complete = false;
             m_sims[i]->WriteUpdatePacket(archive, *m_mementos[i], complete);
         }
@@ -76,8 +73,7 @@ void WriteUpdatePackets(benchmark::State& state)
     KcBitArchive archive(KcArchive::Store);
     // Averaged over every packet, the complete tenth ones included.
     double bits = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         fleet.Advance();
         bits += fleet.Write(archive);
         benchmark::DoNotOptimize(archive.Bytes());
@@ -98,8 +94,7 @@ void ReadUpdatePackets(benchmark::State& state)
         receivers.push_back(std::make_unique<BenchSim>());
     KcBitArchive archive(KcArchive::Load);
     archive.SetBits(stored.Bytes(), bits);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         archive.Reset();
         for (auto& receiver : receivers)
             receiver->ReadUpdatePacket(archive, 1);
@@ -115,12 +110,10 @@ void CopyFullState(benchmark::State& state)
 {
     sFleet fleet(state.range(0) != 0);
     KcBitArchive archive(KcArchive::Store);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         fleet.Advance();
         archive.Reset();
-        for (auto& sim : fleet.m_sims)
-        {
+        for (auto& sim : fleet.m_sims) {
             KiSim::tVector velocity = sim->Velocity();
             KiSim::tVector spin = sim->AngularVelocity();
             KiSim::tPosition position = sim->Position();

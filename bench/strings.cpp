@@ -32,8 +32,7 @@ std::vector<S> MakeAll()
 void CreateKcString(benchmark::State& state)
 {
     for (auto _ : state)
-        for (const char* text : texts)
-        {
+        for (const char* text : texts) {
             KcString s(text);
             benchmark::DoNotOptimize(s.CString());
         }
@@ -44,8 +43,7 @@ BENCHMARK(CreateKcString);
 void CreateStdString(benchmark::State& state)
 {
     for (auto _ : state)
-        for (const char* text : texts)
-        {
+        for (const char* text : texts) {
             std::string s(text);
             benchmark::DoNotOptimize(s.data());
         }
@@ -58,8 +56,7 @@ void Copy(benchmark::State& state)
 {
     const std::vector<S> all = MakeAll<S>();
     for (auto _ : state)
-        for (const S& source : all)
-        {
+        for (const S& source : all) {
             S copy(source);
             benchmark::DoNotOptimize(copy);
         }

@@ -22,7 +22,7 @@ class BenchTemplated : public KcObject
 
 KM_DEFINE_CLASS(BenchTemplated, KcObject);
 KM_BEGIN_PROPERTIES(BenchTemplated)
-    KM_PROPERTY(BenchTemplated, m_hit_points, "hit_points", KtInt, 3),
+KM_PROPERTY(BenchTemplated, m_hit_points, "hit_points", KtInt, 3),
     KM_PROPERTY(BenchTemplated, m_mass, "mass", KtFloat, 3),
     KM_PROPERTY(BenchTemplated, m_thrust, "thrust", KtFloat, 3),
     KM_PROPERTY(BenchTemplated, m_armed, "armed", KtBool, 3),
@@ -30,7 +30,7 @@ KM_BEGIN_PROPERTIES(BenchTemplated)
     KM_PROPERTY(BenchTemplated, m_extent, "extent", KtVector, 3),
     KM_PROPERTY(BenchTemplated, m_tint, "tint", KtColour, 3),
     KM_PROPERTY(BenchTemplated, m_hard_points, "hard_points", KtIntArray, 3),
-KM_END_PROPERTIES(BenchTemplated, KcObject);
+    KM_END_PROPERTIES(BenchTemplated, KcObject);
 
 namespace
 {
@@ -78,4 +78,4 @@ void ReadAndRemoveModifiers(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(ReadAndRemoveModifiers);
-} // namespace
+}  // namespace

@@ -1,8 +1,8 @@
 // The triangle queries of the hull collision tests, over fixed sets of random
 // triangles in which some pairs meet and some do not.
 
-#include "engine/utils/Line.h"
 #include "engine/world/Triangle.h"
+#include "engine/utils/Line.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,8 @@ Vector RandomPoint(std::mt19937& rng, float range)
 KcTriangle RandomTriangle(std::mt19937& rng, float spread)
 {
     const Vector centre = RandomPoint(rng, 1) * spread;
-    const Vector v0 = centre + RandomPoint(rng, 1), v1 = centre + RandomPoint(rng, 1), v2 = centre + RandomPoint(rng, 1);
+    const Vector v0 = centre + RandomPoint(rng, 1), v1 = centre + RandomPoint(rng, 1),
+                 v2 = centre + RandomPoint(rng, 1);
     Vector normal = (v1 - v0).Cross(v2 - v0);
     normal.Normalise();
     return KcTriangle(v0, v1, v2, KcGenericPlane<float>(normal, -normal.Dot(v0)));
@@ -46,8 +47,7 @@ void TriangleTriangle(benchmark::State& state)
     const float spread = float(state.range(0)) / 10;
     const std::vector<KcTriangle> a = Triangles(1, spread), b = Triangles(2, spread);
     int meets = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         meets = 0;
         for (int i = 0; i < kCount; ++i)
             meets += KcTriangle::CalculateIntersection(a[i], b[i]);
@@ -66,11 +66,9 @@ void SegmentTriangle(benchmark::State& state)
     for (KcLine& line : lines)
         line.Set(RandomPoint(rng, 2), RandomPoint(rng, 2));
     int hits = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         hits = 0;
-        for (int i = 0; i < kCount; ++i)
-        {
+        for (int i = 0; i < kCount; ++i) {
             float t = 1;
             hits += triangles[i].IsIntersecting(lines[i], t);
         }
@@ -88,8 +86,7 @@ void PointDistance(benchmark::State& state)
     std::vector<Vector> points(kCount);
     for (Vector& p : points)
         p = RandomPoint(rng, 2);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         float sum = 0;
         for (int i = 0; i < kCount; ++i)
             sum += triangles[i].DistanceTo(points[i]);

@@ -23,7 +23,8 @@ public:
     static unsigned CollisionCount(const KcWorld& world) { return world.m_collisions.Count(); }
 };
 
-namespace {
+namespace
+{
 
 using tPosition = KcGenericVector<double>;
 using tVector = KcGenericVector<float>;

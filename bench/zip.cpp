@@ -55,8 +55,7 @@ std::string MakeArchive(const std::vector<sMember>& members, bool deflated)
 {
     std::string archive;
     std::string directory;
-    for (const sMember& m : members)
-    {
+    for (const sMember& m : members) {
         const std::string data = deflated ? RawDeflate(m.content) : m.content;
         const auto crc = static_cast<std::uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(m.content.data()), static_cast<uInt>(m.content.size())));
@@ -115,8 +114,7 @@ void ZipReadDeflatedMember(benchmark::State& state)
     std::string archive = MakeArchive({{"member.txt", content}}, true);
     KcZipFile zip(MemoryFileOver(archive));
     zip.OpenZip();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         KiFile* member = zip.CreateFile("member.txt");
         benchmark::DoNotOptimize(member);
         delete member;
@@ -132,8 +130,7 @@ void RawInflateMember(benchmark::State& state)
     const std::string content = Text(static_cast<std::size_t>(state.range(0)));
     std::string packed = RawDeflate(content);
     const bool check_crc = state.range(1) != 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         auto* out = static_cast<Bytef*>(std::malloc(content.size()));
         z_stream stream{};
         inflateInit2(&stream, -MAX_WBITS);
@@ -172,8 +169,7 @@ std::vector<KcString> Scrambled(const std::vector<sMember>& members)
 void FindAll(KcZipFile& zip, const std::vector<KcString>& names)
 {
     zip.OpenZip();
-    for (const KcString& name : names)
-    {
+    for (const KcString& name : names) {
         KiFile* member = zip.CreateFile(name);
         benchmark::DoNotOptimize(member);
         delete member;
@@ -185,8 +181,7 @@ void ZipOpenAndFindInMemory(benchmark::State& state)
     const std::vector<sMember> members = SmallMembers(static_cast<unsigned>(state.range(0)));
     std::string archive = MakeArchive(members, false);
     const std::vector<KcString> names = Scrambled(members);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         KcZipFile zip(MemoryFileOver(archive));
         FindAll(zip, names);
     }
@@ -198,14 +193,13 @@ void ZipOpenAndFindOnDisk(benchmark::State& state)
 {
     const std::vector<sMember> members = SmallMembers(static_cast<unsigned>(state.range(0)));
     const std::string archive = MakeArchive(members, false);
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("tarn-bench-" + std::to_string(getpid()) + ".zip")).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("tarn-bench-" + std::to_string(getpid()) + ".zip")).string();
     FILE* out = std::fopen(path.c_str(), "wb");
     std::fwrite(archive.data(), 1, archive.size(), out);
     std::fclose(out);
     const std::vector<KcString> names = Scrambled(members);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         auto* file = new KcDiskFile;
         file->Open(path.c_str(), KiFile::mode_read);
         KcZipFile zip(file);

@@ -14,8 +14,7 @@ namespace
 void Replay(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
 }
 }
@@ -23,20 +22,15 @@ void Replay(const std::filesystem::path& file)
 int main(int argc, char** argv)
 {
     int replayed = 0;
-    for (int i = 1; i < argc; ++i)
-    {
+    for (int i = 1; i < argc; ++i) {
         const std::filesystem::path path(argv[i]);
-        if (std::filesystem::is_directory(path))
-        {
+        if (std::filesystem::is_directory(path)) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
-                if (entry.is_regular_file())
-                {
+                if (entry.is_regular_file()) {
                     Replay(entry.path());
                     ++replayed;
                 }
-        }
-        else if (std::filesystem::is_regular_file(path))
-        {
+        } else if (std::filesystem::is_regular_file(path)) {
             Replay(path);
             ++replayed;
         }

@@ -66,8 +66,8 @@ namespace
 class ClassMapArchive : public KcFileArchive
 {
 public:
-    using KcFileArchive::KcFileArchive;
     using KcArchive::LoadClassMap;
+    using KcFileArchive::KcFileArchive;
 };
 
 // Everything that loads, in one order, so that any archive can be stored

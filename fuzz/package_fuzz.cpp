@@ -25,12 +25,10 @@ namespace fs = std::filesystem;
 namespace
 {
 const unsigned char dependency_form[] = {
-    'F', 'O', 'R', 'M', 0, 0, 0, 78, 'P', 'K', 'G', ' ',
-    'P', 'K', 'H', 'D', 0, 0, 0, 12, 'f', 'u', 'z', 'z', 'd', 'e', 'p', 0, 0, 0, 0, 3,
-    'E', 'T', 'A', 'B', 0, 0, 0, 4, 0, 0, 0, 2,
-    'F', 'E', 'X', 'P', 0, 0, 0, 6, 'f', 0, 0, 0, 0, 0,
-    'F', 'E', 'X', 'P', 0, 0, 0, 6, 'g', 0, 0, 0, 0, 1,
-    'C', 'O', 'D', 'E', 0, 0, 0, 6, 0, 0, 0, 2, 19, 19};
+    'F', 'O', 'R', 'M', 0,   0, 0,   78,  'P', 'K', 'G', ' ', 'P', 'K', 'H', 'D', 0,   0,   0,  12, 'f', 'u',
+    'z', 'z', 'd', 'e', 'p', 0, 0,   0,   0,   3,   'E', 'T', 'A', 'B', 0,   0,   0,   4,   0,  0,  0,   2,
+    'F', 'E', 'X', 'P', 0,   0, 0,   6,   'f', 0,   0,   0,   0,   0,   'F', 'E', 'X', 'P', 0,  0,  0,   6,
+    'g', 0,   0,   0,   0,   1, 'C', 'O', 'D', 'E', 0,   0,   0,   6,   0,   0,   0,   2,   19, 19};
 
 // An atomic section is never cut by time, so code that opens one and loops
 // runs for ever by design; such code is only loaded.

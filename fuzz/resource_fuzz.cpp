@@ -76,7 +76,8 @@ public:
         Write(m_root / "stage" / "n.txt", "n member");
         // Without zip on the machine the archives are simply missing.
         const std::string stage = (m_root / "stage").string();
-        const int zipped = std::system(("cd '" + stage + "' && zip -q -X -D ../..zip m/n.ini n.txt >/dev/null 2>&1 && "
+        const int zipped = std::system(("cd '" + stage +
+                                        "' && zip -q -X -D ../..zip m/n.ini n.txt >/dev/null 2>&1 && "
                                         "zip -q -X -D ../m.zip n.txt >/dev/null 2>&1")
                                            .c_str());
         (void)zipped;

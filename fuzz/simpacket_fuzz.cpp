@@ -42,8 +42,8 @@ const unsigned message_ids[] = {0xF00C8, 0xF00CA, 0xF00CB, 0xF00CF};
 bool IsFinite(const KiSim& sim)
 {
     const KiSim::tQuaternion& q = sim.Orientation();
-    return KFinite(sim.Position()) && KFinite(sim.Velocity()) && KFinite(sim.AngularVelocity()) &&
-           std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+    return KFinite(sim.Position()) && KFinite(sim.Velocity()) && KFinite(sim.AngularVelocity()) && std::isfinite(q.w) &&
+           std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
 }
 
 // A message of the id picked by the first byte, read from the rest as a
@@ -66,22 +66,15 @@ void Read(eReader reader, const uint8_t* data, unsigned size)
     FuzzSim sim;
     KcBitArchive archive(KcArchive::Load);
     archive.SetBits(data, size * 8);
-    switch (reader)
-    {
-    case read_create:
-        sim.ReadCreatePacket(archive);
-        break;
-    case read_update:
-        sim.ReadUpdatePacket(archive, 1);
-        break;
-    case read_proxy_update:
-    {
+    switch (reader) {
+    case read_create: sim.ReadCreatePacket(archive); break;
+    case read_update: sim.ReadUpdatePacket(archive, 1); break;
+    case read_proxy_update: {
         KcClient* client = KcClient::Create();
         sim.SetNetRole(KiSim::net_role_server_sim);
         client->AddProxy(sim, 1);
         // Three packets from the same bytes, so that the prediction runs.
-        for (float time : {1.0f, 2.0f, 3.0f})
-        {
+        for (float time : {1.0f, 2.0f, 3.0f}) {
             archive.Reset();
             sim.ReadUpdatePacket(archive, time);
         }
@@ -91,12 +84,8 @@ void Read(eReader reader, const uint8_t* data, unsigned size)
         KcClient::Destroy();
         break;
     }
-    case read_collision:
-        sim.ReadCollisionPacket(archive);
-        break;
-    default:
-        ReadMessage(sim, data, size);
-        break;
+    case read_collision: sim.ReadCollisionPacket(archive); break;
+    default: ReadMessage(sim, data, size); break;
     }
     if (!IsFinite(sim))
         std::abort();

@@ -47,9 +47,9 @@ std::string DecodeFileArchive(const std::string& bytes, const std::string& items
     const bool written = WriteAll(fd, bytes);
     close(fd);
     const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "archive_reader.py";
-    const std::string output =
-        written ? RunCommand("python3 '" + script.string() + "' '" + path + "' " + items + " 2>&1")
-                : "cannot write " + path;
+    const std::string output = written
+                                   ? RunCommand("python3 '" + script.string() + "' '" + path + "' " + items + " 2>&1")
+                                   : "cannot write " + path;
     unlink(path.c_str());
     return output;
 }

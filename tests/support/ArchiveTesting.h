@@ -41,9 +41,9 @@ private:
 class ClassMapArchive : public KcFileArchive
 {
 public:
-    using KcFileArchive::KcFileArchive;
     using KcArchive::LoadClassMap;
     using KcArchive::StoreClassMap;
+    using KcFileArchive::KcFileArchive;
 };
 
 // Stores the pointers and then the class map; the class map's offset goes

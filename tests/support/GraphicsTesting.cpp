@@ -10,7 +10,7 @@ namespace
 constexpr unsigned first_code = 32;
 constexpr unsigned last_code = 127;
 constexpr unsigned vertices_per_glyph = 6;
-} // namespace
+}  // namespace
 
 std::unique_ptr<KcFont> KMakeTestFont()
 {

@@ -55,12 +55,10 @@ inline std::string Soup(std::mt19937& rng, unsigned count, float range, float si
     std::uniform_real_distribution<float> corner(-size, size);
     tPoints points;
     tPolygons triangles;
-    for (unsigned i = 0; i < count; ++i)
-    {
+    for (unsigned i = 0; i < count; ++i) {
         const float x = place(rng), y = place(rng), z = place(rng);
         std::vector<std::uint16_t> corners;
-        for (int k = 0; k < 3; ++k)
-        {
+        for (int k = 0; k < 3; ++k) {
             corners.push_back(static_cast<std::uint16_t>(points.size()));
             points.push_back({x + corner(rng), y + corner(rng), z + corner(rng)});
         }

@@ -91,8 +91,7 @@ KcLWOSurfaceWriter& KcLWOSurfaceWriter::Float(const char* id, float value)
 
 KcLWOSurfaceWriter& KcLWOSurfaceWriter::Floats(const char* id, float x, float y, float z)
 {
-    return Raw(id, KcLWOWriter::BigEndianFloat(x) + KcLWOWriter::BigEndianFloat(y) +
-                       KcLWOWriter::BigEndianFloat(z));
+    return Raw(id, KcLWOWriter::BigEndianFloat(x) + KcLWOWriter::BigEndianFloat(y) + KcLWOWriter::BigEndianFloat(z));
 }
 
 KcLWOSurfaceWriter& KcLWOSurfaceWriter::Bytes4(const char* id, std::uint8_t a, std::uint8_t b, std::uint8_t c,

@@ -17,7 +17,7 @@ public:
     explicit KcLWOSurfaceWriter(const std::string& name);
 
     KcLWOSurfaceWriter& Colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue);  // COLR
-    KcLWOSurfaceWriter& Flags(std::uint16_t flags);                                       // FLAG
+    KcLWOSurfaceWriter& Flags(std::uint16_t flags);  // FLAG
 
     // Typed sub-chunks under any id (levels, texture values, parameters).
     KcLWOSurfaceWriter& Nat16(const char* id, std::uint16_t value);
@@ -56,10 +56,10 @@ class KcLWOWriter
 public:
     explicit KcLWOWriter(const char* form_type = "LWOB");
 
-    KcLWOWriter& Points(const std::vector<sLWOWriterPoint>& points);                 // PNTS
-    KcLWOWriter& SurfaceNames(const std::vector<std::string>& names);                // SRFS
-    KcLWOWriter& Polygons(const std::vector<sLWOWriterPolygon>& polygons);           // POLS
-    KcLWOWriter& Surface(const KcLWOSurfaceWriter& surface);                          // SURF
+    KcLWOWriter& Points(const std::vector<sLWOWriterPoint>& points);  // PNTS
+    KcLWOWriter& SurfaceNames(const std::vector<std::string>& names);  // SRFS
+    KcLWOWriter& Polygons(const std::vector<sLWOWriterPolygon>& polygons);  // POLS
+    KcLWOWriter& Surface(const KcLWOSurfaceWriter& surface);  // SURF
     // Any chunk; an odd size gets its pad byte.
     KcLWOWriter& Chunk(const char* id, const std::string& data);
 

@@ -19,8 +19,7 @@ struct sLWSKey
     float tension = 0, continuity = 0, bias = 0;
 
     // A pose at a frame with unit scale.
-    static sLWSKey Pose(unsigned frame, float x, float y, float z, float heading = 0, float pitch = 0,
-                        float bank = 0);
+    static sLWSKey Pose(unsigned frame, float x, float y, float z, float heading = 0, float pitch = 0, float bank = 0);
 };
 
 class KcLWSWriter

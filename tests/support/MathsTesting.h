@@ -20,9 +20,9 @@ template<typename T>
 {
     for (unsigned i = 0; i < 3; ++i)
         if (!(std::abs(double(actual[i]) - double(expected[i])) <= tolerance))
-            return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z
-                                                 << ") is not within " << tolerance << " of (" << expected.x << ", "
-                                                 << expected.y << ", " << expected.z << ")";
+            return ::testing::AssertionFailure()
+                   << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not within " << tolerance
+                   << " of (" << expected.x << ", " << expected.y << ", " << expected.z << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -34,9 +34,9 @@ template<typename T>
     const double e[] = {expected.w, expected.x, expected.y, expected.z};
     for (unsigned i = 0; i < 4; ++i)
         if (!(std::abs(a[i] - e[i]) <= tolerance))
-            return ::testing::AssertionFailure() << "(" << a[0] << ", " << a[1] << ", " << a[2] << ", " << a[3]
-                                                 << ") is not within " << tolerance << " of (" << e[0] << ", " << e[1]
-                                                 << ", " << e[2] << ", " << e[3] << ")";
+            return ::testing::AssertionFailure()
+                   << "(" << a[0] << ", " << a[1] << ", " << a[2] << ", " << a[3] << ") is not within " << tolerance
+                   << " of (" << e[0] << ", " << e[1] << ", " << e[2] << ", " << e[3] << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -50,8 +50,7 @@ template<typename T>
     const KcGenericVector<T> expectedRows[] = {{expected.m00, expected.m01, expected.m02},
                                                {expected.m10, expected.m11, expected.m12},
                                                {expected.m20, expected.m21, expected.m22}};
-    for (unsigned i = 0; i < 3; ++i)
-    {
+    for (unsigned i = 0; i < 3; ++i) {
         ::testing::AssertionResult row = Near(rows[i], expectedRows[i], tolerance);
         if (!row)
             return row << " in row " << i;
@@ -88,8 +87,7 @@ inline KcGenericVector<float> RandomVector(std::mt19937& rng, float range)
 // Uniform over the sphere's surface, away from the degenerate origin.
 inline KcGenericVector<float> RandomDirection(std::mt19937& rng)
 {
-    for (;;)
-    {
+    for (;;) {
         KcGenericVector<float> v = RandomVector(rng, 1.0f);
         const float length = v.Length();
         if (length > 0.1f && length <= 1.0f)

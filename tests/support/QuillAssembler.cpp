@@ -18,41 +18,76 @@ struct sOpcode
 };
 
 const sOpcode opcodes[] = {
-    {"NoOp", ""},          {"Pop", ""},
-    {"PopN", "b"},         {"Copy", ""},
-    {"LoadZero", ""},      {"LoadOne", ""},
-    {"LoadImmediate8I", "b"}, {"LoadImmediate16I", "h"},
-    {"LoadImmediate32I", "w"}, {"LoadImmediate8U", "b"},
-    {"LoadImmediate16U", "h"}, {"LoadImmediate32U", "w"},
-    {"Load", "w"},         {"Store", "w"},
-    {"Reserve", "w"},      {"Goto", "w"},
-    {"GoFalse", "w"},      {"GoTrue", "w"},
-    {"Halt", ""},          {"Return", ""},
-    {"InternalCall", "www"}, {"Call", "www"},
-    {"NativeCall", "www"}, {"InternalStart", "www"},
-    {"Start", "www"},      {"NativeStart", "www"},
-    {"AddI", ""},          {"SubtractI", ""},
-    {"MultiplyI", ""},     {"DivideI", ""},
-    {"ModulusI", ""},      {"NegateI", ""},
-    {"Equal", ""},         {"NotEqual", ""},
-    {"GreaterI", ""},      {"LessI", ""},
-    {"GreaterEqualI", ""}, {"LessEqualI", ""},
-    {"AddF", ""},          {"SubtractF", ""},
-    {"MultiplyF", ""},     {"DivideF", ""},
-    {"ModulusF", ""},      {"NegateF", ""},
-    {"GreaterF", ""},      {"LessF", ""},
-    {"GreaterEqualF", ""}, {"LessEqualF", ""},
-    {"LogicalAnd", ""},    {"LogicalOr", ""},
-    {"LogicalNot", ""},    {"BitwiseAnd", ""},
-    {"BitwiseOr", ""},     {"BitwiseXor", ""},
-    {"BitwiseNot", ""},    {"IntToFloat", ""},
-    {"FloatToInt", ""},    {"ToBoolean", ""},
-    {"NewObject", "w"},    {"MarkObject", ""},
-    {"DeleteMarkedObjects", ""}, {"StoreObject", "w"},
-    {"LoadString", "w"},   {"EqualObjects", ""},
-    {"CloneObject", ""},   {"EndTimeslice", ""},
-    {"TimedJump", "wwf"},  {"EnterAtomic", ""},
-    {"LeaveAtomic", ""},   {"GoNotDeveloper", "w"},
+    {"NoOp", ""},
+    {"Pop", ""},
+    {"PopN", "b"},
+    {"Copy", ""},
+    {"LoadZero", ""},
+    {"LoadOne", ""},
+    {"LoadImmediate8I", "b"},
+    {"LoadImmediate16I", "h"},
+    {"LoadImmediate32I", "w"},
+    {"LoadImmediate8U", "b"},
+    {"LoadImmediate16U", "h"},
+    {"LoadImmediate32U", "w"},
+    {"Load", "w"},
+    {"Store", "w"},
+    {"Reserve", "w"},
+    {"Goto", "w"},
+    {"GoFalse", "w"},
+    {"GoTrue", "w"},
+    {"Halt", ""},
+    {"Return", ""},
+    {"InternalCall", "www"},
+    {"Call", "www"},
+    {"NativeCall", "www"},
+    {"InternalStart", "www"},
+    {"Start", "www"},
+    {"NativeStart", "www"},
+    {"AddI", ""},
+    {"SubtractI", ""},
+    {"MultiplyI", ""},
+    {"DivideI", ""},
+    {"ModulusI", ""},
+    {"NegateI", ""},
+    {"Equal", ""},
+    {"NotEqual", ""},
+    {"GreaterI", ""},
+    {"LessI", ""},
+    {"GreaterEqualI", ""},
+    {"LessEqualI", ""},
+    {"AddF", ""},
+    {"SubtractF", ""},
+    {"MultiplyF", ""},
+    {"DivideF", ""},
+    {"ModulusF", ""},
+    {"NegateF", ""},
+    {"GreaterF", ""},
+    {"LessF", ""},
+    {"GreaterEqualF", ""},
+    {"LessEqualF", ""},
+    {"LogicalAnd", ""},
+    {"LogicalOr", ""},
+    {"LogicalNot", ""},
+    {"BitwiseAnd", ""},
+    {"BitwiseOr", ""},
+    {"BitwiseXor", ""},
+    {"BitwiseNot", ""},
+    {"IntToFloat", ""},
+    {"FloatToInt", ""},
+    {"ToBoolean", ""},
+    {"NewObject", "w"},
+    {"MarkObject", ""},
+    {"DeleteMarkedObjects", ""},
+    {"StoreObject", "w"},
+    {"LoadString", "w"},
+    {"EqualObjects", ""},
+    {"CloneObject", ""},
+    {"EndTimeslice", ""},
+    {"TimedJump", "wwf"},
+    {"EnterAtomic", ""},
+    {"LeaveAtomic", ""},
+    {"GoNotDeveloper", "w"},
 };
 const unsigned opcode_count = sizeof(opcodes) / sizeof(opcodes[0]);
 static_assert(sizeof(opcodes) / sizeof(opcodes[0]) == 70, "Quill has 70 opcodes");
@@ -169,8 +204,7 @@ bool cAssembler::Statement(const std::vector<std::string>& tokens, const std::st
     const std::string& head = tokens[0];
     if (tokens.size() == 1 && head.size() > 1 && head.back() == ':')
         return Define(head.substr(0, head.size() - 1));
-    if (head == "package")
-    {
+    if (head == "package") {
         if (tokens.size() < 2 || tokens.size() > 3)
             return Fail("package NAME [VERSION]");
         m_package.name = tokens[1];
@@ -180,8 +214,7 @@ bool cAssembler::Statement(const std::vector<std::string>& tokens, const std::st
         m_package.version = static_cast<std::uint32_t>(version);
         return true;
     }
-    if (head == "import")
-    {
+    if (head == "import") {
         if (tokens.size() < 2 || tokens.size() > 3)
             return Fail("import PACKAGE [FUNCTION]");
         QuillImport& import = Import(tokens[1]);
@@ -189,8 +222,7 @@ bool cAssembler::Statement(const std::vector<std::string>& tokens, const std::st
             Item(import.functions, tokens[2]);
         return true;
     }
-    if (head == "export")
-    {
+    if (head == "export") {
         if (tokens.size() != 2)
             return Fail("export NAME");
         m_package.exports.push_back({tokens[1], Here()});
@@ -203,10 +235,8 @@ bool cAssembler::Statement(const std::vector<std::string>& tokens, const std::st
         return Site(head == "call" ? call_opcode : start_opcode, tokens);
     if (head == "newobject")
         return NewObject(tokens);
-    if (head == "byte")
-    {
-        for (size_t i = 1; i < tokens.size(); ++i)
-        {
+    if (head == "byte") {
+        for (size_t i = 1; i < tokens.size(); ++i) {
             if (!Operand('b', tokens[i]))
                 return false;
         }
@@ -222,11 +252,9 @@ bool cAssembler::Instruction(int opcode, const std::vector<std::string>& tokens)
 {
     const std::string operands = opcodes[opcode].operands;
     if (tokens.size() != operands.size() + 1)
-        return Fail(std::string(opcodes[opcode].name) + " takes " + std::to_string(operands.size()) +
-                    " operands");
+        return Fail(std::string(opcodes[opcode].name) + " takes " + std::to_string(operands.size()) + " operands");
     Byte(static_cast<std::uint8_t>(opcode));
-    for (size_t i = 0; i < operands.size(); ++i)
-    {
+    for (size_t i = 0; i < operands.size(); ++i) {
         if (!Operand(operands[i], tokens[i + 1]))
             return false;
     }
@@ -235,22 +263,18 @@ bool cAssembler::Instruction(int opcode, const std::vector<std::string>& tokens)
 
 bool cAssembler::Operand(char kind, const std::string& token)
 {
-    if (kind == 'w' && IsLabel(token))
-    {
+    if (kind == 'w' && IsLabel(token)) {
         m_uses.push_back({Here(), token, m_line});
         Word(0);
         return true;
     }
     std::uint32_t bits = 0;
-    if (kind == 'f' || (kind == 'w' && IsFloatText(token)))
-    {
+    if (kind == 'f' || (kind == 'w' && IsFloatText(token))) {
         float value = 0;
         if (!ParseFloat(token, value))
             return Fail("bad float " + token);
         std::memcpy(&bits, &value, 4);
-    }
-    else
-    {
+    } else {
         std::int64_t value = 0;
         if (!ParseInteger(token, value))
             return Fail("bad number " + token);
@@ -293,11 +317,9 @@ bool cAssembler::Literal(const std::string& raw)
     if (open == std::string::npos || close == open)
         return Fail("string \"TEXT\"");
     std::string text;
-    for (size_t i = open + 1; i < close; ++i)
-    {
+    for (size_t i = open + 1; i < close; ++i) {
         char c = raw[i];
-        if (c == '\\' && i + 1 < close)
-        {
+        if (c == '\\' && i + 1 < close) {
             const char next = raw[++i];
             c = next == 'n' ? '\n' : next == 't' ? '\t' : next == '0' ? '\0' : next;
         }
@@ -318,8 +340,7 @@ bool cAssembler::Define(const std::string& label)
 QuillImport& cAssembler::Import(const std::string& package)
 {
     m_package.has_imports = true;
-    for (QuillImport& import : m_package.imports)
-    {
+    for (QuillImport& import : m_package.imports) {
         if (import.package == package)
             return import;
     }
@@ -329,8 +350,7 @@ QuillImport& cAssembler::Import(const std::string& package)
 
 QuillImportItem& cAssembler::Item(std::vector<QuillImportItem>& items, const std::string& name)
 {
-    for (QuillImportItem& item : items)
-    {
+    for (QuillImportItem& item : items) {
         if (item.name == name)
             return item;
     }
@@ -340,11 +360,9 @@ QuillImportItem& cAssembler::Item(std::vector<QuillImportItem>& items, const std
 
 bool cAssembler::Finish(std::string& error)
 {
-    for (const sLabelUse& use : m_uses)
-    {
+    for (const sLabelUse& use : m_uses) {
         const auto found = m_labels.find(use.label);
-        if (found == m_labels.end())
-        {
+        if (found == m_labels.end()) {
             error = "line " + std::to_string(use.line) + ": unknown label " + use.label;
             return false;
         }
@@ -387,8 +405,7 @@ QuillChunk& QuillChunk::String(const std::string& value)
 
 int QuillOpcode(const std::string& name)
 {
-    for (unsigned i = 0; i < opcode_count; ++i)
-    {
+    for (unsigned i = 0; i < opcode_count; ++i) {
         if (name == opcodes[i].name)
             return static_cast<int>(i);
     }
@@ -411,8 +428,7 @@ bool AssembleQuill(const std::string& source, QuillPackage& package, std::string
     cAssembler assembler(package);
     std::istringstream lines(source);
     std::string line;
-    while (std::getline(lines, line))
-    {
+    while (std::getline(lines, line)) {
         if (!assembler.Line(line, error))
             return false;
     }
@@ -423,11 +439,9 @@ std::vector<QuillChunk> QuillChunks(const QuillPackage& package)
 {
     std::vector<QuillChunk> chunks;
     chunks.push_back(QuillChunk{"PKHD", {}}.String(package.name).U32(package.version));
-    if (package.has_imports)
-    {
+    if (package.has_imports) {
         chunks.push_back(QuillChunk{"ITAB", {}}.U32(static_cast<std::uint32_t>(package.imports.size())));
-        for (const QuillImport& import : package.imports)
-        {
+        for (const QuillImport& import : package.imports) {
             chunks.push_back(QuillChunk{"PIMP", {}}
                                  .String(import.package)
                                  .U32(static_cast<std::uint32_t>(import.functions.size()))
@@ -438,22 +452,19 @@ std::vector<QuillChunk> QuillChunks(const QuillPackage& package)
                 chunks.push_back(ItemChunk("OIMP", object));
         }
     }
-    if (package.has_exports)
-    {
+    if (package.has_exports) {
         chunks.push_back(QuillChunk{"ETAB", {}}.U32(static_cast<std::uint32_t>(package.exports.size())));
         for (const QuillExport& entry : package.exports)
             chunks.push_back(QuillChunk{"FEXP", {}}.String(entry.name).U32(entry.offset));
     }
-    if (package.has_literals)
-    {
+    if (package.has_literals) {
         QuillChunk table{"STAB", {}};
         table.U32(static_cast<std::uint32_t>(package.literals.size()));
         for (const std::string& literal : package.literals)
             table.String(literal);
         chunks.push_back(table);
     }
-    if (package.has_code)
-    {
+    if (package.has_code) {
         QuillChunk code{"CODE", {}};
         code.U32(static_cast<std::uint32_t>(package.code.size()));
         code.data.insert(code.data.end(), package.code.begin(), package.code.end());
@@ -465,8 +476,7 @@ std::vector<QuillChunk> QuillChunks(const QuillPackage& package)
 std::string QuillForm(const std::vector<QuillChunk>& chunks, const std::string& form_type)
 {
     std::string body = form_type;
-    for (const QuillChunk& chunk : chunks)
-    {
+    for (const QuillChunk& chunk : chunks) {
         body += chunk.id;
         PutU32(body, static_cast<std::uint32_t>(chunk.data.size()));
         body.append(chunk.data.begin(), chunk.data.end());
@@ -482,8 +492,7 @@ std::string AssembleQuillFile(const std::string& source)
 {
     QuillPackage package;
     std::string error;
-    if (!AssembleQuill(source, package, error))
-    {
+    if (!AssembleQuill(source, package, error)) {
         ADD_FAILURE() << "Quill assembly failed: " << error;
         return std::string();
     }

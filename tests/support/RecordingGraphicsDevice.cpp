@@ -19,7 +19,7 @@ unsigned TransformSlot(unsigned kind)
 {
     return kind == KiGraphicsDevice::T_LocalToWorld ? 0 : (kind == KiGraphicsDevice::T_WorldToCamera ? 1 : 2);
 }
-} // namespace
+}  // namespace
 
 KcRecordingGraphicsDevice* KcRecordingGraphicsDevice::Create(unsigned width, unsigned height)
 {

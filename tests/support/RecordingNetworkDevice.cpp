@@ -2,8 +2,8 @@
 
 KM_DEFINE_CLASS(KcRecordingNetworkDevice, KiNetworkDevice);
 
-void KcRecordingNetworkDevice::SendMessage(unsigned char player, unsigned id, KcPtr<KmBase> message,
-                                           bool guaranteed, int reserved)
+void KcRecordingNetworkDevice::SendMessage(unsigned char player, unsigned id, KcPtr<KmBase> message, bool guaranteed,
+                                           int reserved)
 {
     m_sent.push_back({player, id, message, guaranteed, reserved});
 }

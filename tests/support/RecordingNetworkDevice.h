@@ -22,8 +22,7 @@ public:
 
     bool IsServerSession() const override { return m_server; }
     bool IsClientSession() const override { return m_client; }
-    void SendMessage(unsigned char player, unsigned id, KcPtr<KmBase> message, bool guaranteed,
-                     int reserved) override;
+    void SendMessage(unsigned char player, unsigned id, KcPtr<KmBase> message, bool guaranteed, int reserved) override;
     using KiNetworkDevice::SendMessage;
 
     void SetSessions(bool server, bool client);

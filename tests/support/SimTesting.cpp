@@ -4,10 +4,10 @@
 
 KM_DEFINE_CLASS(KcTestSim, KiSim);
 KM_BEGIN_PROPERTIES(KcTestSim)
-    KM_PROPERTY(KcTestSim, m_weakly_parented, "weakly_parented", KtBool,
-                KcClass::property_readable | KcClass::property_writable),
+KM_PROPERTY(KcTestSim, m_weakly_parented, "weakly_parented", KtBool,
+            KcClass::property_readable | KcClass::property_writable),
     KM_PROPERTY(KcTestSim, m_fail_load, "fail_load", KtBool, KcClass::property_readable | KcClass::property_writable)
-KM_END_PROPERTIES(KcTestSim, KiSim);
+        KM_END_PROPERTIES(KcTestSim, KiSim);
 
 int KcTestSim::s_alive = 0;
 

@@ -73,6 +73,8 @@ class KcTestSim : public KiSim
     KiSim* m_p_last_parent = nullptr;
     KiSim* m_p_last_child = nullptr;
 
+    using KiSim::Integrate;
+    using KiSim::IsCompletePacketNeeded;
     using KiSim::m_angular_momentum;
     using KiSim::m_flags;
     using KiSim::m_force;
@@ -82,8 +84,6 @@ class KcTestSim : public KiSim
     using KiSim::m_torque;
     using KiSim::m_update_packet_count;
     using KiSim::m_world_inverse_moment_of_inertia;
-    using KiSim::Integrate;
-    using KiSim::IsCompletePacketNeeded;
     using KiSim::SetChildOrientation;
     using KiSim::UpdatePacketCount;
 

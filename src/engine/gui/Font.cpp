@@ -43,9 +43,25 @@ const tKerningTable& ItalicKerning()
             {{'T'}, {{'a', -5}}},
             {{'U', 154}, {{'C', -2}}},
             {{'a', 131, 132, 133},
-             {{'b', -1}, {'c', 0},  {'d', 0},  {'e', 0},  {'f', -1}, {'g', -1}, {'h', -1},
-              {'i', -2}, {'k', -1}, {'l', -1}, {'m', -1}, {'n', -1}, {'o', -1}, {'r', 0},
-              {'s', -1}, {'t', -1}, {'u', -2}, {'v', 0},  {'y', -1}}},
+             {{'b', -1},
+              {'c', 0},
+              {'d', 0},
+              {'e', 0},
+              {'f', -1},
+              {'g', -1},
+              {'h', -1},
+              {'i', -2},
+              {'k', -1},
+              {'l', -1},
+              {'m', -1},
+              {'n', -1},
+              {'o', -1},
+              {'r', 0},
+              {'s', -1},
+              {'t', -1},
+              {'u', -2},
+              {'v', 0},
+              {'y', -1}}},
             {{'b'}, {{'e', -2}}},
             {{'c', 135}, {{'u', -4}}},
             {{'d'}, {{'v', -2}}},
@@ -61,10 +77,17 @@ const tKerningTable& ItalicKerning()
             {{'o', 147, 148}, {{'c', -2}, {'o', -2}, {'v', -1}, {'w', -1}}},
             {{'p'}, {{'o', -2}, {'a', -4}, {'-', -2}}},
             {{'r'}, {{'e', -2}, {'o', -2}}},
-            {{'t'},
-             {{'e', -1}, {'h', -1}, {'i', -2}, {'l', -1}, {'o', -1}, {'r', 0}, {'t', -2}, {'\'', 0}, {'?', -2}}},
+            {{'t'}, {{'e', -1}, {'h', -1}, {'i', -2}, {'l', -1}, {'o', -1}, {'r', 0}, {'t', -2}, {'\'', 0}, {'?', -2}}},
             {{'u', 150, 151, 129},
-             {{'b', -1}, {'c', 0}, {'d', -1}, {'e', 0}, {'g', -2}, {'n', -2}, {'r', -1}, {'s', -1}, {'t', -2},
+             {{'b', -1},
+              {'c', 0},
+              {'d', -1},
+              {'e', 0},
+              {'g', -2},
+              {'n', -2},
+              {'r', -1},
+              {'s', -1},
+              {'t', -2},
               {'.', -1}}},
             {{'w'}, {{'a', -4}}},
             {{'y'}, {{'e', -2}, {'o', -2}}},
@@ -83,17 +106,14 @@ const tKerningTable& ItalicKerning()
 const sKerningPair* FindPair(const tKerningTable& table, unsigned char a, unsigned char b)
 {
     const std::vector<sKerningPair>& pairs = table[a];
-    const auto found =
-        std::find_if(pairs.begin(), pairs.end(), [b](const sKerningPair& p) { return p.m_second == b; });
+    const auto found = std::find_if(pairs.begin(), pairs.end(), [b](const sKerningPair& p) { return p.m_second == b; });
     return found == pairs.end() ? nullptr : &*found;
 }
 
 constexpr int italic_tightening = -3;
-} // namespace
+}  // namespace
 
-KcGlyph::KcGlyph(KcFont* font) : m_p_font(font)
-{
-}
+KcGlyph::KcGlyph(KcFont* font) : m_p_font(font) {}
 
 KcFont::KcFont() = default;
 

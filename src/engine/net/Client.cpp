@@ -103,8 +103,7 @@ void KcClient::ForgetSim(const KiSim& sim)
         m_proxies.Remove(sim.ID());
     m_reverse_proxies.Remove(sim.ID());
     KiSimMemento* memento = nullptr;
-    if (m_mementos.Find(sim.ID(), memento))
-    {
+    if (m_mementos.Find(sim.ID(), memento)) {
         delete memento;
         m_mementos.Remove(sim.ID());
     }

@@ -30,8 +30,7 @@ void SerialisePacket(KcBitArchive& archive, KcArray<unsigned char>& bytes)
 {
     unsigned count = bytes.Count();
     archive << count;
-    if (archive.IsLoading())
-    {
+    if (archive.IsLoading()) {
         bytes.Clear(true);
         if (!archive.IsCountPlausible(count, 8, KcArchive::largest_count))
             return;
@@ -58,8 +57,7 @@ KmMultiplayCreateSim::KmMultiplayCreateSim(unsigned sender, float time_stamp, co
                                            bool server_sim, const KcBitArchive& packet)
     : KmMultiplay(sender, time_stamp), m_template_name(template_name), m_server_sim(server_sim),
       m_data(CopyPacket(packet))
-{
-}
+{}
 
 void KmMultiplayCreateSim::Serialise(KcBitArchive& archive)
 {
@@ -73,8 +71,7 @@ KmMultiplayUpdateSim::KmMultiplayUpdateSim() : m_delta(0), m_player_sim(false) {
 KmMultiplayUpdateSim::KmMultiplayUpdateSim(unsigned sender, float time_stamp, float delta, bool player_sim,
                                            const KcBitArchive& packet)
     : KmMultiplay(sender, time_stamp), m_data(CopyPacket(packet)), m_delta(delta), m_player_sim(player_sim)
-{
-}
+{}
 
 void KmMultiplayUpdateSim::Serialise(KcBitArchive& archive)
 {
@@ -87,8 +84,7 @@ KmMultiplayCollisionSim::KmMultiplayCollisionSim() = default;
 
 KmMultiplayCollisionSim::KmMultiplayCollisionSim(unsigned sender, float time_stamp, const KcBitArchive& packet)
     : KmMultiplay(sender, time_stamp), m_data(CopyPacket(packet))
-{
-}
+{}
 
 void KmMultiplayCollisionSim::Serialise(KcBitArchive& archive)
 {
@@ -98,11 +94,9 @@ void KmMultiplayCollisionSim::Serialise(KcBitArchive& archive)
 
 KmMultiplayRespawnSim::KmMultiplayRespawnSim() : m_x(0), m_y(0), m_z(0) {}
 
-KmMultiplayRespawnSim::KmMultiplayRespawnSim(unsigned sender, float time_stamp,
-                                             const KcGenericVector<double>& position)
+KmMultiplayRespawnSim::KmMultiplayRespawnSim(unsigned sender, float time_stamp, const KcGenericVector<double>& position)
     : KmMultiplay(sender, time_stamp), m_x(float(position.x)), m_y(float(position.y)), m_z(float(position.z))
-{
-}
+{}
 
 KcGenericVector<double> KmMultiplayRespawnSim::Position() const
 {

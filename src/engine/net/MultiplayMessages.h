@@ -49,8 +49,7 @@ class KmMultiplayUpdateSim : public KmMultiplay
     KM_DECLARE_MESSAGE(KmMultiplayUpdateSim);
 
     KmMultiplayUpdateSim();
-    KmMultiplayUpdateSim(unsigned sender, float time_stamp, float delta, bool player_sim,
-                         const KcBitArchive& packet);
+    KmMultiplayUpdateSim(unsigned sender, float time_stamp, float delta, bool player_sim, const KcBitArchive& packet);
 
     // The packet's bytes; the last one may be padded.
     const KcArray<unsigned char>& Data() const { return m_data; }

@@ -5,7 +5,7 @@ KM_DEFINE_ABSTRACT_CLASS(KiNetworkDevice, KcObject);
 namespace
 {
 KiNetworkDevice* instance = nullptr;
-} // namespace
+}  // namespace
 
 KiNetworkDevice* KiNetworkDevice::Instance()
 {

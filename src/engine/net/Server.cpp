@@ -14,8 +14,7 @@ KM_DEFINE_CLASS(KcServer, KcObject);
 
 KcServer::Client::Client(unsigned char id)
     : m_id(id), m_p_player_sim(nullptr), m_last_attacker(0), m_last_update_stamp(0), m_latency(0)
-{
-}
+{}
 
 KcServer::Client::~Client()
 {
@@ -53,14 +52,12 @@ void KcServer::OnMessage(KcPtr<KmBase> message)
 
 unsigned KcServer::ResolveProxyID(const unsigned id) const
 {
-    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node))
-    {
+    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node)) {
         KiSim* proxy = nullptr;
         if (node->m_value->m_proxies.Find(id, proxy))
             return proxy->ID();
     }
-    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node))
-    {
+    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node)) {
         unsigned own_id = 0;
         if (node->m_value->m_own_sims.Find(id, own_id))
             return own_id;
@@ -77,13 +74,11 @@ void KcServer::OnSimDestruction(KiSim* sim)
 {
     if (!sim)
         return;
-    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node))
-    {
+    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node)) {
         Client& client = *node->m_value;
         if (!client.m_known_sims.Contains(sim->ID()))
             continue;
-        if (IsPlayerSim(sim) && client.m_p_player_sim == sim)
-        {
+        if (IsPlayerSim(sim) && client.m_p_player_sim == sim) {
             client.m_last_attacker = FindLastAttacker(sim);
             client.m_p_player_sim = nullptr;
         }
@@ -99,8 +94,7 @@ void KcServer::OnPlayerEnter(KiSim*) {}
 void KcServer::OnCollision(KiSim& sim, KiSim& other, const KcGenericVector<double>& point,
                            const KcGenericVector<float>& normal)
 {
-    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node))
-    {
+    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node)) {
         KiSimMemento* memento = nullptr;
         if (node->m_value->m_known_sims.Find(sim.ID(), memento) && memento)
             memento->SetCollisionInfo(other, point, normal);
@@ -110,8 +104,7 @@ void KcServer::OnCollision(KiSim& sim, KiSim& other, const KcGenericVector<doubl
 void KcServer::OnClientMessage(Client& client, KcPtr<KmBase> message)
 {
     const unsigned id = message->ID();
-    if (id == KmMultiplayCreateSim::m_KmMultiplayCreateSim_id)
-    {
+    if (id == KmMultiplayCreateSim::m_KmMultiplayCreateSim_id) {
         const auto* create = static_cast<const KmMultiplayCreateSim*>(message.Get());
         // A client names only its own sims: ids that carry its machine
         // number, each proxied once.
@@ -121,14 +114,10 @@ void KcServer::OnClientMessage(Client& client, KcPtr<KmBase> message)
         const KcArray<unsigned char>& data = create->Data();
         archive.SetBits(data.Count() ? &data[0] : nullptr, data.Count() * 8);
         AddServerProxy(client, create->Sender(), create->TemplateName(), create->TimeStamp(), archive);
-    }
-    else if (id == KmMultiplayUpdateSim::m_KmMultiplayUpdateSim_id)
-    {
+    } else if (id == KmMultiplayUpdateSim::m_KmMultiplayUpdateSim_id) {
         OnClientUpdateSim(client, message);
-    }
-    else if (id == KmMultiplayCollisionSim::m_KmMultiplayCollisionSim_id ||
-             id == KmMultiplayRespawnSim::m_KmMultiplayRespawnSim_id)
-    {
+    } else if (id == KmMultiplayCollisionSim::m_KmMultiplayCollisionSim_id ||
+               id == KmMultiplayRespawnSim::m_KmMultiplayRespawnSim_id) {
         HandToServerSim(message);
     }
 }
@@ -136,8 +125,7 @@ void KcServer::OnClientMessage(Client& client, KcPtr<KmBase> message)
 void KcServer::OnClientConnect(unsigned char id)
 {
     KTrace(3, "Client %d tried to connect to the server...\n", id);
-    if (m_clients.Contains(id))
-    {
+    if (m_clients.Contains(id)) {
         KTrace(3, "WARNING: Client %d is already connected - ignoring\n", id);
         return;
     }
@@ -154,8 +142,7 @@ void KcServer::AddServerProxy(Client& client, unsigned remote_id, const KcString
                               KcBitArchive& archive)
 {
     KiSim* sim = KiSim::Create(template_name);
-    if (!sim)
-    {
+    if (!sim) {
         KTrace(3, "Failed to create sim \"%s\"\n", template_name.CString());
         return;
     }
@@ -164,14 +151,12 @@ void KcServer::AddServerProxy(Client& client, unsigned remote_id, const KcString
     sim->ReadCreatePacket(archive);
     sim->ReadUpdatePacket(archive, 0);
     sim->SetSimFlag(KiSim::sim_networked);
-    if (IsPlayerSim(sim))
-    {
+    if (IsPlayerSim(sim)) {
         client.m_p_player_sim = sim;
         OnPlayerEnter(sim);
     }
     KiSimMemento* memento = sim->CreateMemento();
-    if (memento)
-    {
+    if (memento) {
         sim->UpdateMemento(*memento);
         memento->SetTime(time_stamp);
         client.m_known_sims[sim->ID()] = memento;
@@ -182,8 +167,7 @@ void KcServer::AddServerProxy(Client& client, unsigned remote_id, const KcString
 
 KiSimMemento* KcServer::MementoFromSim(const unsigned id) const
 {
-    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node))
-    {
+    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node)) {
         KiSimMemento* memento = nullptr;
         if (node->m_value->m_known_sims.Find(id, memento))
             return memento;

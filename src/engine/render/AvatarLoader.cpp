@@ -59,8 +59,7 @@ void PlaceAtFirstFrame(KiSceneNode* node, const KcMotionTrack& motion)
 
 KcAvatarLoader::KcAvatarLoader()
     : m_start_time(0), m_end_time(0), m_make_cameras(false), m_make_lights(false), m_unsupported(false)
-{
-}
+{}
 
 KcAvatarLoader::~KcAvatarLoader() = default;
 
@@ -139,14 +138,10 @@ KiSceneNode* KcAvatarLoader::LoadScene(bool group)
 KiSceneNode* KcAvatarLoader::MakeOwnNode(KcScene::sNull* element)
 {
     switch (element->m_type) {
-        case KcScene::type_null:
-            return MakeSpecialNull(element->m_name, element);
-        case KcScene::type_object:
-            return MakeModel(element->m_name);
-        case KcScene::type_light:
-            return MakeLight(static_cast<KcScene::sLight*>(element));
-        case KcScene::type_camera:
-            return MakeCamera(static_cast<KcScene::sCamera*>(element));
+    case KcScene::type_null: return MakeSpecialNull(element->m_name, element);
+    case KcScene::type_object: return MakeModel(element->m_name);
+    case KcScene::type_light: return MakeLight(static_cast<KcScene::sLight*>(element));
+    case KcScene::type_camera: return MakeCamera(static_cast<KcScene::sCamera*>(element));
     }
     return nullptr;
 }

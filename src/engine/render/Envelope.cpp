@@ -132,12 +132,9 @@ float KcEnvelope::GetValue(float time) const
         return m_keys[0].m_value;
     }
     switch (KApplyExtendMode(m_extend_mode, StartTime(), EndTime(), time)) {
-        case eKeySpan::first_key:
-            return m_keys[0].m_value;
-        case eKeySpan::last_key:
-            return m_keys[count - 1].m_value;
-        case eKeySpan::inside:
-            break;
+    case eKeySpan::first_key: return m_keys[0].m_value;
+    case eKeySpan::last_key: return m_keys[count - 1].m_value;
+    case eKeySpan::inside: break;
     }
     const unsigned from = static_cast<unsigned>(KFindKeyAtOrBefore(m_keys, time));
     const Keyframe& from_key = m_keys[from];
@@ -159,9 +156,8 @@ float KcEnvelope::GetValue(float time) const
 void KcEnvelope::KochanekBartelsInterpolateKeyframes(float u, const Keyframe* before, const Keyframe* from,
                                                      const Keyframe* to, const Keyframe* after, float& out)
 {
-    const KcKochanekBartelsSpan span(
-        u, {before != nullptr, after != nullptr, before ? before->m_time : 0, from->m_time, to->m_time,
-            after ? after->m_time : 0, from->m_tension, from->m_continuity, from->m_bias, to->m_tension,
-            to->m_continuity, to->m_bias});
+    const KcKochanekBartelsSpan span(u, {before != nullptr, after != nullptr, before ? before->m_time : 0, from->m_time,
+                                         to->m_time, after ? after->m_time : 0, from->m_tension, from->m_continuity,
+                                         from->m_bias, to->m_tension, to->m_continuity, to->m_bias});
     out = span.Value(before ? before->m_value : 0, from->m_value, to->m_value, after ? after->m_value : 0);
 }

@@ -16,8 +16,8 @@ enum eKeyExtendMode : unsigned
 enum class eKeySpan
 {
     first_key,  // hold before the range: the first key stands
-    last_key,   // hold after the range: the last key stands
-    inside      // the time now lies within [start, end]
+    last_key,  // hold after the range: the last key stands
+    inside  // the time now lies within [start, end]
 };
 
 // Maps t into [start, end] by the extend mode (any unknown mode holds).
@@ -49,7 +49,7 @@ private:
     bool m_has_before, m_has_after;
     float m_h00, m_h01, m_h10, m_h11;
     float m_out_before, m_out_span;  // outgoing tangent = m_out_before·(p1 − p0) + m_out_span·(p2 − p1)
-    float m_in_span, m_in_after;     // incoming tangent = m_in_span·(p2 − p1) + m_in_after·(p3 − p2)
+    float m_in_span, m_in_after;  // incoming tangent = m_in_span·(p2 − p1) + m_in_after·(p3 − p2)
 };
 
 // A scalar function of time given by keyframes joined by lines or by

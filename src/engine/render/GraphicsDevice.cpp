@@ -14,7 +14,7 @@ KcString& LoadedExtension()
     static KcString extension;
     return extension;
 }
-} // namespace
+}  // namespace
 
 KiGraphicsDevice* KiGraphicsDevice::Instance()
 {
@@ -30,8 +30,7 @@ KiGraphicsDevice::~KiGraphicsDevice()
 
 bool KiGraphicsDevice::Create(const KcString& class_name)
 {
-    KTrace(5, "Creating device to implement \"%s\" with class \"%s\"...\n", "KiGraphicsDevice",
-           class_name.CString());
+    KTrace(5, "Creating device to implement \"%s\" with class \"%s\"...\n", "KiGraphicsDevice", class_name.CString());
     KcString& extension = LoadedExtension();
     extension.MakeEmpty();
     KcObject* object = KcRegistry::Instance().CreateInstance(class_name, &extension);

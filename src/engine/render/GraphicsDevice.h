@@ -16,7 +16,12 @@ public:
     typedef KcGraphicsEngine E;
 
     // Transform kinds of SetTransform.
-    enum eTransform : unsigned { T_LocalToWorld = 1, T_WorldToCamera = 2, T_Projection = 4 };
+    enum eTransform : unsigned
+    {
+        T_LocalToWorld = 1,
+        T_WorldToCamera = 2,
+        T_Projection = 4
+    };
 
     // Makes the device of the named class (a qualified "extension.Class"
     // loads the extension first); false leaves no device and no extension.
@@ -49,8 +54,8 @@ public:
     // which hands back the cached image for a request seen before. No
     // reference is added: the caller counts its own. Null when it cannot be
     // made.
-    virtual KiTextureImage* CreateTextureImage(const KcString& name, const KcString& alpha_name,
-                                               E::eTextureType type, E::eTextureQuality quality, bool mipmaps) = 0;
+    virtual KiTextureImage* CreateTextureImage(const KcString& name, const KcString& alpha_name, E::eTextureType type,
+                                               E::eTextureQuality quality, bool mipmaps) = 0;
 
 protected:
     KiGraphicsDevice() = default;

@@ -39,12 +39,11 @@ float Ratio(float a, float b)
 {
     return b != 0.0f ? a / b : 0.0f;
 }
-} // namespace
+}  // namespace
 
 KcGraphicsEngine::sCamera::sCamera()
     : m_tan_half_fov(std::tan(0.35f)), m_cot_half_fov(1.0f / std::tan(0.35f)), m_sec_half_fov(1.0f / std::cos(0.35f))
-{
-}
+{}
 
 KcGraphicsEngine::sTexture::sTexture(KiTextureImage* image) : m_p_image(image)
 {
@@ -458,8 +457,8 @@ bool KcGraphicsEngine::OutsideViewFrustrum(const tVector& centre, float radius)
     const float r = radius * camera.m_sec_half_fov;
     const float t = c.z * camera.m_tan_half_fov;
     const float ty = t * m_requested.m_inverse_aspect;
-    return c.z + radius < planes.m_near || c.z - radius > planes.m_far || c.x - r > t || c.x + r < -t ||
-           c.y - r > ty || c.y + r < -ty;
+    return c.z + radius < planes.m_near || c.z - radius > planes.m_far || c.x - r > t || c.x + r < -t || c.y - r > ty ||
+           c.y + r < -ty;
 }
 
 // ---------------------------------------------------------------- immediate mode
@@ -601,8 +600,8 @@ void KcGraphicsEngine::DrawSoftOutline(const float* points, unsigned n, float in
     RenderLines(points, n, 0.0f, m_requested.m_vertex.m_alpha, inner_offset + fade / 2, fade);
 }
 
-void KcGraphicsEngine::RenderLines(const float* points, unsigned n, float alpha_plus, float alpha_minus,
-                                   float offset, float width)
+void KcGraphicsEngine::RenderLines(const float* points, unsigned n, float alpha_plus, float alpha_minus, float offset,
+                                   float width)
 {
     // Points equal to their successor add nothing but a zero-length segment.
     KcArray<KcPoint<float>> p(n + 1);

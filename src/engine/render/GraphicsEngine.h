@@ -21,10 +21,29 @@ class KcGraphicsEngine : public KcObject
 
 public:
     // The numeric values are the contract with every device.
-    enum eCull { C_None = 0, C_Clockwise = 1, C_Anticlockwise = 2 };
-    enum eBlend { B_None = 0, B_OnePlusOne = 1, B_AlphaPlusOne = 2, B_AlphaPlusInvAlpha = 3 };
-    enum eZTest { ZT_None = 0, ZT_Less = 1, ZT_LessEqual = 2, ZT_Greater = 3, ZT_GreaterEqual = 4 };
-    enum ePrimitiveType {
+    enum eCull
+    {
+        C_None = 0,
+        C_Clockwise = 1,
+        C_Anticlockwise = 2
+    };
+    enum eBlend
+    {
+        B_None = 0,
+        B_OnePlusOne = 1,
+        B_AlphaPlusOne = 2,
+        B_AlphaPlusInvAlpha = 3
+    };
+    enum eZTest
+    {
+        ZT_None = 0,
+        ZT_Less = 1,
+        ZT_LessEqual = 2,
+        ZT_Greater = 3,
+        ZT_GreaterEqual = 4
+    };
+    enum ePrimitiveType
+    {
         PT_Points = 0,
         PT_LineList = 1,
         PT_LineStrip = 2,
@@ -32,12 +51,26 @@ public:
         PT_TriangleFan = 4,
         PT_TriangleStrip = 5
     };
-    enum eTextAlignment { AL_Left = 0, AL_Centre = 1, AL_Right = 2 };
-    enum eTextureType { TT_Colour = 0, TT_ColourAlpha = 1 };
-    enum eTextureQuality { TQ_Normal = 0, TQ_High = 1 };
+    enum eTextAlignment
+    {
+        AL_Left = 0,
+        AL_Centre = 1,
+        AL_Right = 2
+    };
+    enum eTextureType
+    {
+        TT_Colour = 0,
+        TT_ColourAlpha = 1
+    };
+    enum eTextureQuality
+    {
+        TQ_Normal = 0,
+        TQ_High = 1
+    };
 
     // Dirty bits; the same bits name the groups that Push saves.
-    enum eDirty : unsigned {
+    enum eDirty : unsigned
+    {
         D_LocalToWorld = 0x1,
         D_WorldToCamera = 0x2,
         D_Projection = 0x4,
@@ -248,8 +281,7 @@ private:
     void DispatchPolygonState(KiGraphicsDevice& device);
     void Translucent(eBlend blend);
     // A strip with two vertices per point, offset along the mitre vectors.
-    void RenderLines(const float* points, unsigned n, float alpha_plus, float alpha_minus, float offset,
-                     float width);
+    void RenderLines(const float* points, unsigned n, float alpha_plus, float alpha_minus, float offset, float width);
     void DrawSoftOutline(const float* points, unsigned n, float inner_offset);
     void AddVertexWithAlpha(float x, float y, float alpha);
 

@@ -45,8 +45,7 @@ void AddFan(const KcLWO::sPolygon& polygon, KcTriangleMesh& mesh)
         return;
     const KcTriangleMesh::tVertices& vertices = mesh.Vertices();
     const unsigned first = polygon.m_vertices[0];
-    for (unsigned k = 1; k + 1 < polygon.m_vertices.Count(); ++k)
-    {
+    for (unsigned k = 1; k + 1 < polygon.m_vertices.Count(); ++k) {
         const unsigned second = polygon.m_vertices[k];
         const unsigned third = polygon.m_vertices[k + 1];
         if (!IsDegenerate(vertices[first], vertices[second], vertices[third]))

@@ -61,25 +61,22 @@ void KcMotionTrack::GetFrame(float time, tVector& position, tQuaternion& orienta
     const float* channels = m_keys[0].m_channels;
     float interpolated[channel_count];
     switch (count == 1 ? eKeySpan::first_key : KApplyExtendMode(m_extend_mode, StartTime(), EndTime(), time)) {
-        case eKeySpan::first_key:
-            break;
-        case eKeySpan::last_key:
-            channels = m_keys[count - 1].m_channels;
-            break;
-        case eKeySpan::inside: {
-            const unsigned from = static_cast<unsigned>(KFindKeyAtOrBefore(m_keys, time));
-            const Keyframe& from_key = m_keys[from];
-            channels = from_key.m_channels;
-            // The last key can stand here only at the end time, or with a time that is no number.
-            if (from + 1 < count && std::fabs(from_key.m_time - time) >= key_tolerance) {
-                const Keyframe& to_key = m_keys[from + 1];
-                const float u = (time - from_key.m_time) / (to_key.m_time - from_key.m_time);
-                KochanekBartelsInterpolateKeyframes(u, from > 0 ? &m_keys[from - 1] : nullptr, &from_key, &to_key,
-                                                    from + 2 < count ? &m_keys[from + 2] : nullptr, interpolated);
-                channels = interpolated;
-            }
-            break;
+    case eKeySpan::first_key: break;
+    case eKeySpan::last_key: channels = m_keys[count - 1].m_channels; break;
+    case eKeySpan::inside: {
+        const unsigned from = static_cast<unsigned>(KFindKeyAtOrBefore(m_keys, time));
+        const Keyframe& from_key = m_keys[from];
+        channels = from_key.m_channels;
+        // The last key can stand here only at the end time, or with a time that is no number.
+        if (from + 1 < count && std::fabs(from_key.m_time - time) >= key_tolerance) {
+            const Keyframe& to_key = m_keys[from + 1];
+            const float u = (time - from_key.m_time) / (to_key.m_time - from_key.m_time);
+            KochanekBartelsInterpolateKeyframes(u, from > 0 ? &m_keys[from - 1] : nullptr, &from_key, &to_key,
+                                                from + 2 < count ? &m_keys[from + 2] : nullptr, interpolated);
+            channels = interpolated;
         }
+        break;
+    }
     }
     GetInterpolants(channels, position, orientation, scale);
 }
@@ -103,8 +100,8 @@ void KcMotionTrack::SetInterpolants(float channels[channel_count], const tVector
     }
 }
 
-void KcMotionTrack::GetInterpolants(const float channels[channel_count], tVector& position,
-                                    tQuaternion& orientation, tVector& scale)
+void KcMotionTrack::GetInterpolants(const float channels[channel_count], tVector& position, tQuaternion& orientation,
+                                    tVector& scale)
 {
     position.Set(channels[0], channels[1], channels[2]);
     orientation.FromEuler(channels[3], channels[4], channels[5]);
@@ -123,10 +120,9 @@ void KcMotionTrack::KochanekBartelsInterpolateKeyframes(float u, const Keyframe*
         }
         return;
     }
-    const KcKochanekBartelsSpan span(
-        u, {before != nullptr, after != nullptr, before ? before->m_time : 0, from->m_time, to->m_time,
-            after ? after->m_time : 0, from->m_tension, from->m_continuity, from->m_bias, to->m_tension,
-            to->m_continuity, to->m_bias});
+    const KcKochanekBartelsSpan span(u, {before != nullptr, after != nullptr, before ? before->m_time : 0, from->m_time,
+                                         to->m_time, after ? after->m_time : 0, from->m_tension, from->m_continuity,
+                                         from->m_bias, to->m_tension, to->m_continuity, to->m_bias});
     for (unsigned i = 0; i < channel_count; ++i) {
         out[i] = span.Value(before ? before->m_channels[i] : 0, from->m_channels[i], to->m_channels[i],
                             after ? after->m_channels[i] : 0);

@@ -391,8 +391,8 @@ bool KcScene::GetMotionTrack(KcMotionTrack& out)
         float tension = 0, continuity = 0, bias = 0;
         unsigned frame = 0;
         int linear = 0;
-        if (!GetVector(position) || !GetVector(rotation) || !GetVector(scale) || !GetNat(frame) ||
-            !GetInt(linear) || !GetFloat(tension) || !GetFloat(continuity) || !GetFloat(bias)) {
+        if (!GetVector(position) || !GetVector(rotation) || !GetVector(scale) || !GetNat(frame) || !GetInt(linear) ||
+            !GetFloat(tension) || !GetFloat(continuity) || !GetFloat(bias)) {
             return false;
         }
         out.AddKeyframe(FrameTime(frame), position, rotation * degrees_to_radians, scale, linear == 0, tension,

@@ -62,8 +62,8 @@ KcString StringEntry(const KcObject::PropertyValues& properties, const KcString&
 
 KiSceneNode::KiSceneNode()
     : m_render_position(0), m_flags(flags_all), m_position(KZero), m_orientation(KIdentity), m_scale(1, 1, 1),
-      m_velocity(KZero), m_world_position(KZero), m_world_orientation(KIdentity), m_world_scale(1, 1, 1),
-      m_radius(0), m_world_radius(0), m_p_channels(nullptr)
+      m_velocity(KZero), m_world_position(KZero), m_world_orientation(KIdentity), m_world_scale(1, 1, 1), m_radius(0),
+      m_world_radius(0), m_p_channels(nullptr)
 {
     LiveNodeCount().IncrementValue(1);
 }
@@ -110,10 +110,10 @@ void KiSceneNode::CopyChannels(const tChannels* channels)
 void KiSceneNode::Serialise(KcArchive& archive)
 {
     KcTree::Serialise(archive);
-    float* const transform[] = {&m_position.x,    &m_position.y,    &m_position.z,    &m_orientation.m00,
+    float* const transform[] = {&m_position.x,      &m_position.y,      &m_position.z,      &m_orientation.m00,
                                 &m_orientation.m01, &m_orientation.m02, &m_orientation.m10, &m_orientation.m11,
                                 &m_orientation.m12, &m_orientation.m20, &m_orientation.m21, &m_orientation.m22,
-                                &m_scale.x,       &m_scale.y,       &m_scale.z};
+                                &m_scale.x,         &m_scale.y,         &m_scale.z};
     for (float* value : transform) {
         archive << *value;
     }

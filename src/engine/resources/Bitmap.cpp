@@ -89,8 +89,7 @@ std::uint64_t LeastBodySize(unsigned rows, unsigned length, bool compressed)
 bool UnpackRow(const std::uint8_t*& in, const std::uint8_t* end, std::uint8_t* row, unsigned length)
 {
     unsigned filled = 0;
-    while (filled < length)
-    {
+    while (filled < length) {
         if (in == end)
             return false;
         const int code = static_cast<std::int8_t>(*in++);
@@ -126,8 +125,7 @@ void GatherPlanes(const std::uint8_t* row, unsigned plane_bytes, unsigned width,
                   unsigned bytes_per_pixel, std::uint8_t* out)
 {
     const std::uint8_t* planes = row + std::size_t(component) * 8 * plane_bytes;
-    for (unsigned group = 0; group * 8 < width; ++group)
-    {
+    for (unsigned group = 0; group * 8 < width; ++group) {
         std::uint64_t bits = 0;
         for (unsigned j = 0; j < 8; ++j)
             bits |= std::uint64_t(planes[j * plane_bytes + group]) << (8 * j);
@@ -170,8 +168,7 @@ KcBitmap& KcBitmap::operator=(const KcBitmap& other)
         return *this;
     Release();
     std::uint8_t* copy = AllocateBlock(other.m_size);
-    if (copy || !other.m_size)
-    {
+    if (copy || !other.m_size) {
         if (copy)
             std::memcpy(copy, other.m_p_data, other.m_size);
         m_width = other.m_width;
@@ -208,12 +205,9 @@ bool KcBitmap::Load(KiFile* file)
     char magic[2] = {0, 0};
     ReadNumeric(file, magic, sizeof magic);
     bool loaded;
-    if (magic[0] == 'B' && magic[1] == 'M')
-    {
+    if (magic[0] == 'B' && magic[1] == 'M') {
         loaded = LoadBMP(file);
-    }
-    else
-    {
+    } else {
         file->Seek(0, KiFile::FromStart);
         loaded = LoadIFF(file);
     }
@@ -227,15 +221,12 @@ void KcBitmap::Default()
     const KcColour first = developer ? KcColour::Green() : KcColour::Grey();
     const KcColour second = developer ? KcColour::Blue() : KcColour::Grey();
     std::uint8_t* pixels = AllocateBlock(default_side * default_side * 3);
-    if (!pixels)
-    {
+    if (!pixels) {
         Release();
         return;
     }
-    for (unsigned y = 0; y < default_side; ++y)
-    {
-        for (unsigned x = 0; x < default_side; ++x)
-        {
+    for (unsigned y = 0; y < default_side; ++y) {
+        for (unsigned x = 0; x < default_side; ++x) {
             const bool odd = (x / default_cell + y / default_cell) & 1;
             SetPixel(pixels + (y * default_side + x) * 3, odd ? second : first);
         }
@@ -280,27 +271,23 @@ bool KcBitmap::ReadIFF(KiFile* file)
         return false;
     const unsigned bytes_per_pixel = header.m_planes / 8;
     const std::uint64_t block_size = std::uint64_t(m_width) * m_height * bytes_per_pixel;
-    if (!block_size)
-    {
+    if (!block_size) {
         Adopt(m_width, m_height, nullptr);
         return true;
     }
     std::uint8_t* pixels = AllocateBlock(block_size);
     if (!pixels)
         return false;
-    if (!ReadBody(iff, header, pixels))
-    {
+    if (!ReadBody(iff, header, pixels)) {
         KcMemory::Deallocate(pixels);
         return false;
     }
-    if (bytes_per_pixel == 3)
-    {
+    if (bytes_per_pixel == 3) {
         Adopt(m_width, m_height, pixels);
         return true;
     }
     std::uint8_t* rgb = AllocateBlock(block_size * 3);
-    if (rgb)
-    {
+    if (rgb) {
         for (std::uint64_t i = 0; i < block_size; ++i)
             std::memcpy(rgb + i * 3, header.m_palette + pixels[i] * 3, 3);
     }
@@ -316,8 +303,7 @@ bool KcBitmap::ReadHeader(KcIFFFile& iff, sHeader& header)
 {
     header.m_format = iff.IsOpen() ? iff.Format() : 0;
     if ((header.m_format != id_ilbm && header.m_format != id_pbm) || !iff.SeekFirstChunk(id_bmhd) ||
-        iff.ChunkSize() < bmhd_read_size)
-    {
+        iff.ChunkSize() < bmhd_read_size) {
         KDebugSignalError(error_bitmap_unreadable);
         return false;
     }
@@ -328,10 +314,8 @@ bool KcBitmap::ReadHeader(KcIFFFile& iff, sHeader& header)
     m_height = BigEndian16(bmhd + 2);
     header.m_planes = bmhd[8];
     header.m_compression = bmhd[10];
-    if (header.m_planes == 8)
-    {
-        if (!iff.SeekFirstChunk(id_cmap))
-        {
+    if (header.m_planes == 8) {
+        if (!iff.SeekFirstChunk(id_cmap)) {
             KDebugSignalError(error_bitmap_unreadable);
             return false;
         }
@@ -339,19 +323,15 @@ bool KcBitmap::ReadHeader(KcIFFFile& iff, sHeader& header)
         // chunk belong to the next one.
         if (!iff.Read(header.m_palette, std::min(iff.ChunkSize(), palette_size)))
             return false;
-    }
-    else if (header.m_planes != 24)
-    {
+    } else if (header.m_planes != 24) {
         KDebugSignalError(error_bitmap_unsupported);
         return false;
     }
-    if (!iff.SeekFirstChunk(id_body))
-    {
+    if (!iff.SeekFirstChunk(id_body)) {
         KDebugSignalError(error_bitmap_unreadable);
         return false;
     }
-    if (header.m_compression > 1 || m_width > max_dimension || m_height > max_dimension)
-    {
+    if (header.m_compression > 1 || m_width > max_dimension || m_height > max_dimension) {
         KDebugSignalError(error_bitmap_unsupported);
         return false;
     }
@@ -367,13 +347,11 @@ bool KcBitmap::ReadBody(KcIFFFile& iff, const sHeader& header, std::uint8_t* pix
     const unsigned body_size = iff.ChunkSize();
     if (body_size < LeastBodySize(m_height, row_length, compressed) || body_size > iff.Size() - iff.Where())
         return false;
-    if (!interleaved && !compressed)
-    {
+    if (!interleaved && !compressed) {
         const unsigned block_size = m_width * m_height * (planes / 8);
         if (!iff.Read(pixels, block_size))
             return false;
-        if (planes == 24)
-        {
+        if (planes == 24) {
             for (unsigned i = 0; i < block_size; i += 3)
                 std::swap(pixels[i], pixels[i + 2]);
         }
@@ -412,17 +390,13 @@ bool KcBitmap::DecodeRows(const std::uint8_t* body, unsigned body_size, std::uin
     const unsigned out_length = m_width * (planes / 8);
     const std::uint8_t* in = body;
     const std::uint8_t* end = body + body_size;
-    for (unsigned y = 0; y < m_height; ++y, pixels += out_length)
-    {
+    for (unsigned y = 0; y < m_height; ++y, pixels += out_length) {
         const std::uint8_t* stored = in;
-        if (compressed)
-        {
+        if (compressed) {
             if (!UnpackRow(in, end, row, row_length))
                 return false;
             stored = row;
-        }
-        else
-        {
+        } else {
             if (unsigned(end - in) < row_length)
                 return false;
             in += row_length;
@@ -435,18 +409,13 @@ bool KcBitmap::DecodeRows(const std::uint8_t* body, unsigned body_size, std::uin
 void KcBitmap::StoreRow(const std::uint8_t* row, std::uint8_t* out, bool interleaved, unsigned planes) const
 {
     const unsigned bytes_per_pixel = planes / 8;
-    if (interleaved)
-    {
+    if (interleaved) {
         for (unsigned component = 0; component < bytes_per_pixel; ++component)
             GatherPlanes(row, PlaneRowBytes(m_width), m_width, component, bytes_per_pixel, out);
-    }
-    else if (bytes_per_pixel == 3)
-    {
+    } else if (bytes_per_pixel == 3) {
         for (unsigned x = 0; x < m_width; ++x)
             SwapRedBlue(out + x * 3, row + x * 3);
-    }
-    else
-    {
+    } else {
         std::memcpy(out, row, m_width);
     }
 }
@@ -480,8 +449,7 @@ bool KcBitmap::ReadBMP(KiFile* file)
     ReadNumeric(file, &compression, 4);
     ReadNumeric(file, &image_size, 4);
     ReadNumeric(file, unused, sizeof unused);
-    if (bit_count != 24 || width > max_dimension || height > max_dimension)
-    {
+    if (bit_count != 24 || width > max_dimension || height > max_dimension) {
         KDebugSignalError(error_bitmap_unsupported);
         return false;
     }
@@ -512,8 +480,7 @@ void KcBitmap::FlipBMPRows(const std::uint8_t* rows, std::uint8_t* pixels) const
 {
     const unsigned out_length = m_width * 3;
     const unsigned stride = (out_length + 3) & ~3u;
-    for (unsigned y = 0; y < m_height; ++y)
-    {
+    for (unsigned y = 0; y < m_height; ++y) {
         const std::uint8_t* in = rows + std::size_t(y) * stride;
         std::uint8_t* out = pixels + std::size_t(m_height - 1 - y) * out_length;
         for (unsigned x = 0; x < m_width; ++x)

@@ -29,16 +29,14 @@ bool KcDiskFile::Open(const KcString& name, unsigned mode)
         return false;
     SetFilename(name);
     m_p_native = KnFileSystemWin32::CreateDiskFileObject();
-    if (!m_p_native || !m_p_native->Open(name, mode))
-    {
+    if (!m_p_native || !m_p_native->Open(name, mode)) {
         KDebugSignalError(error_file_native_open_failed);
         DeleteNative();
         return false;
     }
     m_size = m_p_native->Size();
     m_position = 0;
-    if (mode & mode_append)
-    {
+    if (mode & mode_append) {
         m_position = m_size;
         m_p_native->Seek(m_size);
     }
@@ -53,8 +51,7 @@ bool KcDiskFile::Close()
 {
     if (!CheckOpen())
         return false;
-    if (!m_p_native->Close())
-    {
+    if (!m_p_native->Close()) {
         KDebugSignalError(error_file_native_close_failed);
         return false;
     }

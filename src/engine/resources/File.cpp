@@ -27,13 +27,11 @@ bool KiFile::CheckOpen() const
 
 bool KiFile::CheckOpenByName(const KcString& name, unsigned mode) const
 {
-    if (m_open)
-    {
+    if (m_open) {
         KDebugSignalError(error_file_already_open);
         return false;
     }
-    if (name.IsEmpty() || !IsValidMode(mode))
-    {
+    if (name.IsEmpty() || !IsValidMode(mode)) {
         KDebugSignalError(error_file_bad_argument);
         return false;
     }
@@ -60,24 +58,15 @@ bool KiFile::CheckWritable() const
     return false;
 }
 
-bool KiFile::SeekTarget(unsigned position, unsigned size, int offset, Position origin,
-                        unsigned& target, bool& in_range)
+bool KiFile::SeekTarget(unsigned position, unsigned size, int offset, Position origin, unsigned& target, bool& in_range)
 {
     // Wide enough that no offset from any base can wrap.
     std::int64_t wanted = offset;
-    switch (origin)
-    {
-    case FromCurrent:
-        wanted += position;
-        break;
-    case FromStart:
-        break;
-    case FromEnd:
-        wanted += size;
-        break;
-    default:
-        KDebugSignalError(error_file_bad_argument);
-        return false;
+    switch (origin) {
+    case FromCurrent: wanted += position; break;
+    case FromStart: break;
+    case FromEnd: wanted += size; break;
+    default: KDebugSignalError(error_file_bad_argument); return false;
     }
     in_range = wanted >= 0 && wanted <= static_cast<std::int64_t>(size);
     if (!in_range)

@@ -74,8 +74,8 @@ protected:
     // Where a seek lands, clamped into [0, size]. False (0x100001) for an
     // unknown origin, when nothing may move; in_range false (0x10000B) when
     // the target had to be clamped.
-    static bool SeekTarget(unsigned position, unsigned size, int offset, Position origin,
-                           unsigned& target, bool& in_range);
+    static bool SeekTarget(unsigned position, unsigned size, int offset, Position origin, unsigned& target,
+                           bool& in_range);
 
 private:
     bool m_eof;

@@ -47,10 +47,8 @@ bool KcGIZFile::LoadGIZ(KiFile* file)
 bool KcGIZFile::FindString(KcParser& parser, const KcString& word)
 {
     KcString token;
-    while (parser.GetLine())
-    {
-        while (parser.GetString(token))
-        {
+    while (parser.GetLine()) {
+        while (parser.GetString(token)) {
             if (token == word)
                 return true;
         }
@@ -83,8 +81,7 @@ void KcGIZFile::RunCommands(KcParser& parser, const CommandTable& commands)
 {
     KcString word;
     Handler handler = nullptr;
-    while (parser.GetLine())
-    {
+    while (parser.GetLine()) {
         if (parser.GetString(word) && commands.Find(word, handler))
             (this->*handler)(parser);
     }
@@ -138,8 +135,7 @@ void KcGIZFile::xKeyFrames(KcParser& parser)
     if (static_cast<std::uint64_t>(count) * (std::uint64_t(weight_count) + 1) > RemainingBytes(parser))
         count = 0;
     group->m_keyframes.SetSize(count);
-    for (unsigned i = 0; i < count; ++i)
-    {
+    for (unsigned i = 0; i < count; ++i) {
         sKeyFrame& keyframe = group->m_keyframes[i];
         keyframe = sKeyFrame();
         keyframe.m_group = m_groups.Count() - 1;
@@ -150,16 +146,14 @@ void KcGIZFile::xKeyFrames(KcParser& parser)
 // Whatever the file no longer holds keeps its initial value.
 void KcGIZFile::ReadKeyFrame(KcParser& parser, unsigned weight_count, sKeyFrame& keyframe)
 {
-    if (parser.GetLine())
-    {
+    if (parser.GetLine()) {
         parser.GetNat(keyframe.m_frame);
         parser.GetBool(keyframe.m_flag);
         for (float& parameter : keyframe.m_parameters)
             parser.GetFloat(parameter);
     }
     keyframe.m_weights.SetSize(weight_count);
-    for (unsigned i = 0; i < weight_count; ++i)
-    {
+    for (unsigned i = 0; i < weight_count; ++i) {
         keyframe.m_weights[i] = 0.0f;
         if (parser.GetLine())
             parser.GetFloat(keyframe.m_weights[i]);

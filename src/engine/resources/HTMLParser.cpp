@@ -11,10 +11,9 @@ namespace
 
 // Indexed by eTagType; tag_other has no name.
 const char* const tag_names[] = {
-    "html",   "/html",   "head",        "/head",        "title",     "/title",     "body", "/body",
-    "b",      "/b",      "i",           "/i",           "font",      "/font",      "a",    "/a",
-    "tarn_filter", "/tarn_filter", "center", "/center", "hide_act0", "/hide_act0",
-    "p",      "br",      "hr",          "li",           "tab",       "img"};
+    "html",      "/html",      "head", "/head", "title", "/title", "body",        "/body",        "b",      "/b",
+    "i",         "/i",         "font", "/font", "a",     "/a",     "tarn_filter", "/tarn_filter", "center", "/center",
+    "hide_act0", "/hide_act0", "p",    "br",    "hr",    "li",     "tab",         "img"};
 constexpr unsigned tag_name_count = sizeof(tag_names) / sizeof(tag_names[0]);
 static_assert(tag_name_count == KcHTMLParser::tag_other, "one name per tag type");
 
@@ -29,16 +28,15 @@ const sEntity markup_entities[] = {{"quot", 34}, {"amp", 38}, {"lt", 60}, {"gt",
 
 // HTML 4's Latin-1 entities without nbsp, for the codes 161 to 255 in order.
 const char* const latin1_entities[] = {
-    "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
-    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",
-    "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34",
-    "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave",
-    "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve",
-    "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",
-    "Yacute", "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",
-    "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",
-    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave", "uacute",
-    "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+    "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",   "laquo",
+    "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",  "para",
+    "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute",
+    "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
+    "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",
+    "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute", "acirc",
+    "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute",
+    "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash",
+    "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
 constexpr int first_latin1_code = 161;
 static_assert(sizeof(latin1_entities) / sizeof(latin1_entities[0]) == 256 - first_latin1_code,
               "one name per code up to 255");
@@ -286,9 +284,7 @@ bool KcHTMLParser::EndOfHTML() const
 void KcHTMLParser::UpdateState(eTagType type)
 {
     switch (type) {
-    case tag_html:
-        m_state |= state_html;
-        break;
+    case tag_html: m_state |= state_html; break;
     case tag_html_end:
         m_state &= ~state_html;
         UpdateState(tag_head_end);
@@ -337,16 +333,13 @@ void KcHTMLParser::UpdateState(eTagType type)
     case tag_a_end:
     case tag_tarn_filter_end:
     case tag_center_end:
-    case tag_hide_act0_end:
-        m_state &= ~StateBit(type);
-        break;
+    case tag_hide_act0_end: m_state &= ~StateBit(type); break;
     case tag_p:
         if (m_state & state_body) {
             UpdateState(tag_center_end);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -22,15 +22,8 @@ const unsigned char zeros[4] = {0, 0, 0, 0};
 KcIFFFile::KcIFFFile() : KcIFFFile(nullptr) {}
 
 KcIFFFile::KcIFFFile(KiFile* file)
-    : m_format(0),
-      m_chunk_open(false),
-      m_chunk_start(0),
-      m_chunk_size(0),
-      m_chunk_id(0),
-      m_open(false),
-      m_p_file(file)
-{
-}
+    : m_format(0), m_chunk_open(false), m_chunk_start(0), m_chunk_size(0), m_chunk_id(0), m_open(false), m_p_file(file)
+{}
 
 KcIFFFile::~KcIFFFile()
 {
@@ -103,8 +96,7 @@ bool KcIFFFile::IsReading() const
 // so that chunk navigation only ever moves forward.
 bool KcIFFFile::SeekTo(std::uint64_t position)
 {
-    if (position > INT_MAX)
-    {
+    if (position > INT_MAX) {
         KDebugSignalError(error_file_bad_seek);
         return false;
     }
@@ -138,8 +130,7 @@ bool KcIFFFile::ReadHeader()
 {
     std::uint32_t id = 0;
     Read(&id, 4);
-    if (id != form_id)
-    {
+    if (id != form_id) {
         KDebugSignalError(error_iff_not_a_form);
         return false;
     }
@@ -152,13 +143,11 @@ bool KcIFFFile::ReadHeader()
 
 bool KcIFFFile::Close()
 {
-    if (!m_open)
-    {
+    if (!m_open) {
         KDebugSignalError(error_file_not_open);
         return false;
     }
-    if (IsWriting())
-    {
+    if (IsWriting()) {
         if (m_chunk_open)
             WriteChunkEnd();
         if (!SeekTo(form_size_position) || !WriteNat32(Size() - 8))
@@ -199,8 +188,7 @@ bool KcIFFFile::SeekNextChunk()
 {
     if (!CheckFileOpen())
         return false;
-    const std::uint64_t next =
-        std::uint64_t(m_chunk_start) + chunk_header_size + m_chunk_size + (m_chunk_size & 1);
+    const std::uint64_t next = std::uint64_t(m_chunk_start) + chunk_header_size + m_chunk_size + (m_chunk_size & 1);
     return SeekTo(next) && ReadChunkData();
 }
 
@@ -213,8 +201,7 @@ bool KcIFFFile::SeekFirstChunk(std::uint32_t id)
 
 bool KcIFFFile::SeekNextChunk(std::uint32_t id)
 {
-    do
-    {
+    do {
         if (!SeekNextChunk())
             return false;
     } while (m_chunk_id != id);
@@ -243,8 +230,7 @@ bool KcIFFFile::WriteChunkStart(std::uint32_t id)
 {
     if (!CheckFileOpen())
         return false;
-    if (m_chunk_open)
-    {
+    if (m_chunk_open) {
         KDebugSignalError(error_iff_chunk_already_open);
         return false;
     }
@@ -261,20 +247,17 @@ bool KcIFFFile::WriteChunkEnd()
 {
     if (!CheckFileOpen())
         return false;
-    if (!m_chunk_open)
-    {
+    if (!m_chunk_open) {
         KDebugSignalError(error_iff_no_chunk_open);
         return false;
     }
     unsigned end = Where();
-    if (end <= m_chunk_start + chunk_header_size)
-    {
+    if (end <= m_chunk_start + chunk_header_size) {
         KDebugSignalError(error_iff_empty_chunk);
         return false;
     }
     const unsigned size = end - m_chunk_start - chunk_header_size;
-    if (size & 1)
-    {
+    if (size & 1) {
         if (!Write(zeros, 1))
             return false;
         ++end;
@@ -288,8 +271,7 @@ bool KcIFFFile::WriteChunkEnd()
 bool KcIFFFile::WriteNumeric(const void* value, unsigned n)
 {
     const auto* bytes = static_cast<const unsigned char*>(value);
-    for (unsigned i = n; i > 0; --i)
-    {
+    for (unsigned i = n; i > 0; --i) {
         if (!Write(bytes + i - 1, 1))
             return false;
     }
@@ -299,8 +281,7 @@ bool KcIFFFile::WriteNumeric(const void* value, unsigned n)
 bool KcIFFFile::ReadNumeric(void* value, unsigned n)
 {
     auto* bytes = static_cast<unsigned char*>(value);
-    if (!Read(bytes, n))
-    {
+    if (!Read(bytes, n)) {
         std::memset(bytes, 0, n);
         return false;
     }
@@ -308,34 +289,100 @@ bool KcIFFFile::ReadNumeric(void* value, unsigned n)
     return true;
 }
 
-bool KcIFFFile::WriteNat8(std::uint8_t value) { return WriteValue(value); }
-bool KcIFFFile::WriteInt8(std::int8_t value) { return WriteValue(value); }
-bool KcIFFFile::WriteNat16(std::uint16_t value) { return WriteValue(value); }
-bool KcIFFFile::WriteInt16(std::int16_t value) { return WriteValue(value); }
-bool KcIFFFile::WriteNat32(std::uint32_t value) { return WriteValue(value); }
-bool KcIFFFile::WriteInt32(std::int32_t value) { return WriteValue(value); }
-bool KcIFFFile::WriteNat64(std::uint64_t value) { return WriteValue(value); }
-bool KcIFFFile::WriteInt64(std::int64_t value) { return WriteValue(value); }
-bool KcIFFFile::WriteFloat32(float value) { return WriteValue(value); }
-bool KcIFFFile::WriteFloat64(double value) { return WriteValue(value); }
-bool KcIFFFile::WriteBool(bool value) { return WriteNat8(value ? 1 : 0); }
+bool KcIFFFile::WriteNat8(std::uint8_t value)
+{
+    return WriteValue(value);
+}
+bool KcIFFFile::WriteInt8(std::int8_t value)
+{
+    return WriteValue(value);
+}
+bool KcIFFFile::WriteNat16(std::uint16_t value)
+{
+    return WriteValue(value);
+}
+bool KcIFFFile::WriteInt16(std::int16_t value)
+{
+    return WriteValue(value);
+}
+bool KcIFFFile::WriteNat32(std::uint32_t value)
+{
+    return WriteValue(value);
+}
+bool KcIFFFile::WriteInt32(std::int32_t value)
+{
+    return WriteValue(value);
+}
+bool KcIFFFile::WriteNat64(std::uint64_t value)
+{
+    return WriteValue(value);
+}
+bool KcIFFFile::WriteInt64(std::int64_t value)
+{
+    return WriteValue(value);
+}
+bool KcIFFFile::WriteFloat32(float value)
+{
+    return WriteValue(value);
+}
+bool KcIFFFile::WriteFloat64(double value)
+{
+    return WriteValue(value);
+}
+bool KcIFFFile::WriteBool(bool value)
+{
+    return WriteNat8(value ? 1 : 0);
+}
 
 bool KcIFFFile::WriteString(const KcString& value)
 {
     return Write(value.CString(), value.Length() + 1);
 }
 
-std::uint8_t KcIFFFile::ReadNat8() { return ReadValue<std::uint8_t>(); }
-std::int8_t KcIFFFile::ReadInt8() { return ReadValue<std::int8_t>(); }
-std::uint16_t KcIFFFile::ReadNat16() { return ReadValue<std::uint16_t>(); }
-std::int16_t KcIFFFile::ReadInt16() { return ReadValue<std::int16_t>(); }
-std::uint32_t KcIFFFile::ReadNat32() { return ReadValue<std::uint32_t>(); }
-std::int32_t KcIFFFile::ReadInt32() { return ReadValue<std::int32_t>(); }
-std::uint64_t KcIFFFile::ReadNat64() { return ReadValue<std::uint64_t>(); }
-std::int64_t KcIFFFile::ReadInt64() { return ReadValue<std::int64_t>(); }
-float KcIFFFile::ReadFloat32() { return ReadValue<float>(); }
-double KcIFFFile::ReadFloat64() { return ReadValue<double>(); }
-bool KcIFFFile::ReadBool() { return ReadNat8() != 0; }
+std::uint8_t KcIFFFile::ReadNat8()
+{
+    return ReadValue<std::uint8_t>();
+}
+std::int8_t KcIFFFile::ReadInt8()
+{
+    return ReadValue<std::int8_t>();
+}
+std::uint16_t KcIFFFile::ReadNat16()
+{
+    return ReadValue<std::uint16_t>();
+}
+std::int16_t KcIFFFile::ReadInt16()
+{
+    return ReadValue<std::int16_t>();
+}
+std::uint32_t KcIFFFile::ReadNat32()
+{
+    return ReadValue<std::uint32_t>();
+}
+std::int32_t KcIFFFile::ReadInt32()
+{
+    return ReadValue<std::int32_t>();
+}
+std::uint64_t KcIFFFile::ReadNat64()
+{
+    return ReadValue<std::uint64_t>();
+}
+std::int64_t KcIFFFile::ReadInt64()
+{
+    return ReadValue<std::int64_t>();
+}
+float KcIFFFile::ReadFloat32()
+{
+    return ReadValue<float>();
+}
+double KcIFFFile::ReadFloat64()
+{
+    return ReadValue<double>();
+}
+bool KcIFFFile::ReadBool()
+{
+    return ReadNat8() != 0;
+}
 
 // A failed read counts as the zero byte, so the end of the file ends the
 // string. Characters past the limit are read and dropped, which keeps the
@@ -344,8 +391,7 @@ KcString KcIFFFile::ReadString()
 {
     char characters[max_string_length + 1];
     unsigned length = 0;
-    for (;;)
-    {
+    for (;;) {
         char c = 0;
         if (!Read(&c, 1) || c == 0)
             break;

@@ -51,10 +51,7 @@ public:
         }
     }
 
-    bool RestContains(char c) const
-    {
-        return std::memchr(m_p_text + m_position, c, m_length - m_position) != nullptr;
-    }
+    bool RestContains(char c) const { return std::memchr(m_p_text + m_position, c, m_length - m_position) != nullptr; }
 
     // The characters up to the first one of stops (or any blank, when asked)
     // or the end; the cursor stops on that character.
@@ -377,8 +374,7 @@ int KcINIFile::Integer(const KcString& section, const KcString& key, int default
     return NumberedInteger(section, key, 0, default_value);
 }
 
-int KcINIFile::NumberedInteger(const KcString& section, const KcString& key, unsigned index,
-                               int default_value) const
+int KcINIFile::NumberedInteger(const KcString& section, const KcString& key, unsigned index, int default_value) const
 {
     const KcString* value = FindValue(section, key, index);
     return value ? value->ToInt() : default_value;
@@ -389,8 +385,7 @@ bool KcINIFile::Boolean(const KcString& section, const KcString& key, bool defau
     return NumberedBoolean(section, key, 0, default_value);
 }
 
-bool KcINIFile::NumberedBoolean(const KcString& section, const KcString& key, unsigned index,
-                                bool default_value) const
+bool KcINIFile::NumberedBoolean(const KcString& section, const KcString& key, unsigned index, bool default_value) const
 {
     const KcString* value = FindValue(section, key, index);
     return value ? value->ToInt() != 0 : default_value;
@@ -401,8 +396,7 @@ float KcINIFile::Float(const KcString& section, const KcString& key, float defau
     return NumberedFloat(section, key, 0, default_value);
 }
 
-float KcINIFile::NumberedFloat(const KcString& section, const KcString& key, unsigned index,
-                               float default_value) const
+float KcINIFile::NumberedFloat(const KcString& section, const KcString& key, unsigned index, float default_value) const
 {
     const KcString* value = FindValue(section, key, index);
     return value ? value->ToFloat() : default_value;
@@ -457,8 +451,7 @@ KcString KcINIFile::ToText(float value)
 KcString KcINIFile::ToText(const KcGenericVector<float>& value)
 {
     KcString text;
-    text.Format("(%g,%g,%g)", static_cast<double>(value.x), static_cast<double>(value.y),
-                static_cast<double>(value.z));
+    text.Format("(%g,%g,%g)", static_cast<double>(value.x), static_cast<double>(value.y), static_cast<double>(value.z));
     return text;
 }
 
@@ -578,8 +571,7 @@ void KcINIFile::SetValue(const KcString& section, const KcString& key, const KcA
     SetValues(section, key, values);
 }
 
-void KcINIFile::SetValue(const KcString& section, const KcString& key,
-                         const KcArray<KcGenericVector<float>>& values)
+void KcINIFile::SetValue(const KcString& section, const KcString& key, const KcArray<KcGenericVector<float>>& values)
 {
     SetValues(section, key, values);
 }

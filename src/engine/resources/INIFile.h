@@ -92,8 +92,7 @@ public:
     void SetValue(const KcString& section, const KcString& key, unsigned index, int value);
     void SetValue(const KcString& section, const KcString& key, unsigned index, bool value);
     void SetValue(const KcString& section, const KcString& key, unsigned index, float value);
-    void SetValue(const KcString& section, const KcString& key, unsigned index,
-                  const KcGenericVector<float>& value);
+    void SetValue(const KcString& section, const KcString& key, unsigned index, const KcGenericVector<float>& value);
     void SetValue(const KcString& section, const KcString& key, unsigned index, const KcColour& value);
 
     // The key's values become one text per element, in order.

@@ -143,8 +143,7 @@ struct cNoField
 {
     template<class T>
     void operator()(const T&) const
-    {
-    }
+    {}
 };
 }  // namespace
 
@@ -213,8 +212,7 @@ class KcLWO::cSurfaceLoader
 public:
     cSurfaceLoader(KcIFFFile& iff, sSurface& surface)
         : m_iff(iff), m_surface(surface), m_reader(iff), m_floats_taken(0), m_integers_taken(0)
-    {
-    }
+    {}
 
     // The walk ends when the header sizes add up to the chunk's data, which
     // the file holds: every step counts at least a header.
@@ -322,8 +320,7 @@ class KcLWO::cSurfaceSaver
 public:
     cSurfaceSaver(KcIFFFile& iff, const sSurface& surface)
         : m_iff(iff), m_surface(surface), m_writer(iff), m_textures_started(0)
-    {
-    }
+    {}
 
     // An entry whose data is not held (an unknown id, a texture value with no
     // texture to take it from, a parameter that was not kept) is left out, so

@@ -37,8 +37,7 @@ void WriteLength(unsigned length, unsigned char* bytes)
 
 bool PlausibleLength(unsigned length, unsigned packed_size)
 {
-    return length <= KcLZOFile::max_unpacked_size &&
-           length <= std::uint64_t(packed_size) * KcLZOFile::max_unpack_ratio;
+    return length <= KcLZOFile::max_unpacked_size && length <= std::uint64_t(packed_size) * KcLZOFile::max_unpack_ratio;
 }
 
 // The output bound liblzo2 documents for LZO1X-1 on data that does not pack.
@@ -96,13 +95,11 @@ bool KcLZOFile::Open(void* data, unsigned, unsigned size, bool owns)
 // must not ask for gigabytes.
 bool KcLZOFile::Unpack(const unsigned char* data, unsigned size)
 {
-    if (IsOpen())
-    {
+    if (IsOpen()) {
         KDebugSignalError(error_file_already_open);
         return false;
     }
-    if (!data)
-    {
+    if (!data) {
         KDebugSignalError(error_file_bad_argument);
         return false;
     }
@@ -137,8 +134,7 @@ bool KcLZOFile::Open(const KcString& name, unsigned mode)
 
 bool KcLZOFile::Open(KiFile* file)
 {
-    if (!file)
-    {
+    if (!file) {
         KDebugSignalError(error_file_bad_argument);
         return false;
     }

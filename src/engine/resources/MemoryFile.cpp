@@ -19,14 +19,8 @@ unsigned char* AllocateBytes(std::uint64_t size)
 }  // namespace
 
 KcMemoryFile::KcMemoryFile()
-    : m_length(0),
-      m_position(0),
-      m_owns(false),
-      m_p_buffer(nullptr),
-      m_capacity(0),
-      m_growth_step(default_growth_step)
-{
-}
+    : m_length(0), m_position(0), m_owns(false), m_p_buffer(nullptr), m_capacity(0), m_growth_step(default_growth_step)
+{}
 
 KcMemoryFile::~KcMemoryFile()
 {
@@ -36,20 +30,17 @@ KcMemoryFile::~KcMemoryFile()
 
 bool KcMemoryFile::Open(void* buffer, unsigned mode, unsigned size, bool owns)
 {
-    if (IsOpen())
-    {
+    if (IsOpen()) {
         KDebugSignalError(error_file_already_open);
         return false;
     }
     const bool reading = (mode & mode_read) != 0;
     const bool append = (mode & mode_append) != 0;
-    if (!IsValidMode(mode) || (!buffer && (reading || append)))
-    {
+    if (!IsValidMode(mode) || (!buffer && (reading || append))) {
         KDebugSignalError(error_file_bad_argument);
         return false;
     }
-    const bool opened = reading ? OpenForReading(buffer, size, owns)
-                                : OpenForWriting(buffer, size, owns, append);
+    const bool opened = reading ? OpenForReading(buffer, size, owns) : OpenForWriting(buffer, size, owns, append);
     if (!opened)
         return false;
     m_position = append ? m_length : 0;
@@ -131,8 +122,7 @@ bool KcMemoryFile::Write(const void* buffer, unsigned count)
 {
     if (!CheckWritable())
         return false;
-    if (count > m_capacity - m_position && !Grow(count))
-    {
+    if (count > m_capacity - m_position && !Grow(count)) {
         KDebugSignalError(error_file_short_write);
         return false;
     }
@@ -187,13 +177,11 @@ unsigned KcMemoryFile::Size() const
 
 bool KcMemoryFile::SetCacheSizes(unsigned kilobytes)
 {
-    if (IsOpen())
-    {
+    if (IsOpen()) {
         KDebugSignalError(error_file_cache_sizes_while_open);
         return false;
     }
-    if (kilobytes == 0 || kilobytes > UINT_MAX / 1024)
-    {
+    if (kilobytes == 0 || kilobytes > UINT_MAX / 1024) {
         KDebugSignalError(error_file_bad_argument);
         return false;
     }

@@ -35,13 +35,7 @@ bool SeekFromStart(KiFile* file, unsigned position)
 }
 }  // namespace
 
-KcParser::KcParser()
-    : m_p_file(nullptr),
-      m_line_position(0),
-      m_word_position(0),
-      m_parse_position(0)
-{
-}
+KcParser::KcParser() : m_p_file(nullptr), m_line_position(0), m_word_position(0), m_parse_position(0) {}
 
 KcParser::~KcParser() = default;
 
@@ -104,19 +98,16 @@ bool KcParser::ReadRun(unsigned& position, Separator separator)
     return true;
 }
 
-bool KcParser::MeasureRun(unsigned from, unsigned size, Separator separator, unsigned& skipped,
-                          unsigned& count) const
+bool KcParser::MeasureRun(unsigned from, unsigned size, Separator separator, unsigned& skipped, unsigned& count) const
 {
     if (!SeekFromStart(m_p_file, from))
         return false;
     char chunk[measure_chunk];
-    for (unsigned position = from; position < size;)
-    {
+    for (unsigned position = from; position < size;) {
         const unsigned n = std::min(measure_chunk, size - position);
         if (!m_p_file->Read(chunk, n))
             return false;
-        for (unsigned i = 0; i < n; ++i)
-        {
+        for (unsigned i = 0; i < n; ++i) {
             const bool separates = separator(chunk[i]);
             if (!separates)
                 ++count;
@@ -137,8 +128,7 @@ bool KcParser::ReadText(unsigned start, unsigned count)
     bool read = true;
     if (count == 0)
         m_current.MakeEmpty();
-    else
-    {
+    else {
         KcScratchMemory& scratch = KcScratchMemory::Instance();
         scratch.Begin();
         char* buffer = static_cast<char*>(scratch.Allocate(count));
@@ -248,12 +238,9 @@ bool KcParser::IsStringType(const KcString& text, eArgType type)
 {
     if (text.IsEmpty())
         return false;
-    switch (type)
-    {
-    case ArgFloat:
-        return AllCharacters(text, IsFloatCharacter);
-    case ArgInteger:
-        return AllCharacters(text, IsIntegerCharacter);
+    switch (type) {
+    case ArgFloat: return AllCharacters(text, IsFloatCharacter);
+    case ArgInteger: return AllCharacters(text, IsIntegerCharacter);
     case ArgString:
     case ArgEnvelope:
         // "(envelope)" included: nothing narrows the envelope type further.

@@ -16,10 +16,10 @@ class KcParser
 public:
     enum eArgType
     {
-        ArgFloat = 0,     // digits and + - . e E d D
-        ArgInteger = 1,   // digits and + -
-        ArgString = 2,    // any non-empty text
-        ArgEnvelope = 3   // "(envelope)" or any other non-empty text
+        ArgFloat = 0,  // digits and + - . e E d D
+        ArgInteger = 1,  // digits and + -
+        ArgString = 2,  // any non-empty text
+        ArgEnvelope = 3  // "(envelope)" or any other non-empty text
     };
 
     KcParser();
@@ -62,8 +62,7 @@ private:
     using Separator = bool (*)(char);
 
     bool ReadRun(unsigned& position, Separator separator);
-    bool MeasureRun(unsigned from, unsigned size, Separator separator, unsigned& skipped,
-                    unsigned& count) const;
+    bool MeasureRun(unsigned from, unsigned size, Separator separator, unsigned& skipped, unsigned& count) const;
     bool ReadText(unsigned start, unsigned count);
     unsigned SkipWhiteSpace(unsigned from) const;
     bool GetNonNegative(int& value);

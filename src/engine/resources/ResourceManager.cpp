@@ -19,9 +19,9 @@ bool KcResourceManager::m_search_cd = true;
 
 KM_DEFINE_CLASS(KcResourceManager, KcObject);
 KM_BEGIN_PROPERTIES(KcResourceManager)
-    KM_STATIC_PROPERTY(KcResourceManager::m_search_paths, "search_paths", KtStringArray),
+KM_STATIC_PROPERTY(KcResourceManager::m_search_paths, "search_paths", KtStringArray),
     KM_STATIC_PROPERTY(KcResourceManager::m_search_cd, "search_cd", KtBool),
-KM_END_PROPERTIES(KcResourceManager, KcObject);
+    KM_END_PROPERTIES(KcResourceManager, KcObject);
 
 namespace
 {
@@ -440,8 +440,7 @@ bool KcResourceManager::FindWithDefault(const KcString& request, sCacheEntry& en
         return true;
     KcString type, path, parameters;
     return SplitRequest(request, type, path, parameters) &&
-           GetFile(DefaultRequest(type, path, parameters), entry.m_archive, entry.m_file, entry.m_stamp,
-                   file_object);
+           GetFile(DefaultRequest(type, path, parameters), entry.m_archive, entry.m_file, entry.m_stamp, file_object);
 }
 
 KiFile* KcResourceManager::OpenLocation(const KcString& archive, const KcString& file)
@@ -455,9 +454,8 @@ KiFile* KcResourceManager::OpenLocation(const KcString& archive, const KcString&
 }
 
 KcResourceManager::eSearch KcResourceManager::SearchDirectory(const KcString& candidate,
-                                                              const KcList<KcString>& extensions,
-                                                              KcString& archive, KcString& file,
-                                                              KiFile*& file_object)
+                                                              const KcList<KcString>& extensions, KcString& archive,
+                                                              KcString& file, KiFile*& file_object)
 {
     KcString directory, leaf;
     if (!SplitAtLastSeparator(candidate, directory, leaf))
@@ -467,8 +465,8 @@ KcResourceManager::eSearch KcResourceManager::SearchDirectory(const KcString& ca
     return FindInArchives(directory, leaf, extensions, archive, file, file_object) ? search_found : search_missed;
 }
 
-bool KcResourceManager::FindLooseFile(const KcString& candidate, const KcList<KcString>& extensions,
-                                      KcString& file, KiFile*& file_object)
+bool KcResourceManager::FindLooseFile(const KcString& candidate, const KcList<KcString>& extensions, KcString& file,
+                                      KiFile*& file_object)
 {
     const bool wild = HasWildcard(candidate);
     for (KcList<KcString>::sNode* node = extensions.Head(); node; node = KcList<KcString>::Next(node)) {

@@ -114,7 +114,7 @@ private:
     {
         KiResource* m_p_resource = nullptr;
         KcString m_archive;  // empty for a loose file
-        KcString m_file;     // empty when nothing was found
+        KcString m_file;  // empty when nothing was found
         std::uint64_t m_stamp = 0;
     };
 
@@ -145,8 +145,8 @@ private:
                             KcString& file, KiFile*& file_object);
     bool FindLooseFile(const KcString& candidate, const KcList<KcString>& extensions, KcString& file,
                        KiFile*& file_object);
-    bool FindInArchives(KcString directory, KcString relative, const KcList<KcString>& extensions,
-                        KcString& archive, KcString& file, KiFile*& file_object);
+    bool FindInArchives(KcString directory, KcString relative, const KcList<KcString>& extensions, KcString& archive,
+                        KcString& file, KiFile*& file_object);
     bool FindMember(const KcString& archive, const KcString& relative, const KcList<KcString>& extensions,
                     KcString& file, KiFile*& file_object);
     const sClassBinding* FindBinding(const KcString& type) const;

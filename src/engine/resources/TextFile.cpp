@@ -83,8 +83,7 @@ bool KcTextFile::ReadChar(char& c)
     char byte = 0;
     if (!ReadByte(byte))
         return m_p_file->Eof() ? false : TextReadError();
-    if (byte == cr && !m_p_file->Eof())
-    {
+    if (byte == cr && !m_p_file->Eof()) {
         char next = 0;
         if (!ReadByte(next))
             return TextReadError();
@@ -110,13 +109,11 @@ bool KcTextFile::ReadString(KcString& line)
     if (!m_p_file)
         return false;
     unsigned stored = 0;
-    while (stored < max_line_length && !m_p_file->Eof())
-    {
+    while (stored < max_line_length && !m_p_file->Eof()) {
         char byte = 0;
         if (!ReadByte(byte))
             return TextReadError();
-        if (byte == cr)
-        {
+        if (byte == cr) {
             if (!ReadLineEnd())
                 return false;
             line_buffer[stored++] = lf;
@@ -141,8 +138,7 @@ bool KcTextFile::WriteString(const KcString& s)
 {
     if (!m_p_file)
         return false;
-    for (unsigned i = 0; i < s.Length(); ++i)
-    {
+    for (unsigned i = 0; i < s.Length(); ++i) {
         if (!WriteChar(s.CString()[i]))
             return false;
     }

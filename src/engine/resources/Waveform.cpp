@@ -66,21 +66,17 @@ bool FindChunks(const std::uint8_t* block, unsigned size, sChunks& chunks)
 {
     const std::uint64_t riff_end = std::uint64_t(chunk_header_size) + Little(block + 4, 4);
     std::uint64_t at = riff_header_size;
-    while (at < riff_end && at + chunk_header_size <= size && !chunks.Complete())
-    {
+    while (at < riff_end && at + chunk_header_size <= size && !chunks.Complete()) {
         const std::uint8_t* chunk = block + at;
         const std::uint32_t length = Little(chunk + 4, 4);
         const std::uint64_t data_at = at + chunk_header_size;
         if (data_at + length > size)
             break;
-        if (IsID(chunk, "fmt ") && !chunks.m_p_format)
-        {
+        if (IsID(chunk, "fmt ") && !chunks.m_p_format) {
             if (length < least_format_size)
                 return false;
             chunks.m_p_format = block + data_at;
-        }
-        else if (IsID(chunk, "data") && (!chunks.m_p_data || !chunks.m_data_size))
-        {
+        } else if (IsID(chunk, "data") && (!chunks.m_p_data || !chunks.m_data_size)) {
             chunks.m_p_data = block + data_at;
             chunks.m_data_size = length;
         }
@@ -91,16 +87,9 @@ bool FindChunks(const std::uint8_t* block, unsigned size, sChunks& chunks)
 }  // namespace
 
 KcWaveform::KcWaveform()
-    : m_format_tag(0),
-      m_channels(0),
-      m_samples_per_sec(0.0f),
-      m_average_bytes_per_sec(0.0f),
-      m_block_align(0),
-      m_bits_per_sample(0),
-      m_size(0),
-      m_p_data(nullptr)
-{
-}
+    : m_format_tag(0), m_channels(0), m_samples_per_sec(0.0f), m_average_bytes_per_sec(0.0f), m_block_align(0),
+      m_bits_per_sample(0), m_size(0), m_p_data(nullptr)
+{}
 
 KcWaveform::KcWaveform(const KcWaveform&) : KcWaveform() {}
 
@@ -167,8 +156,7 @@ bool KcWaveform::ReadWave(KiFile* file)
         return false;
     const std::uint8_t* bytes = block.get();
     sChunks chunks;
-    if (size < riff_header_size || !IsID(bytes, "RIFF") || !IsID(bytes + 8, "WAVE") ||
-        !FindChunks(bytes, size, chunks))
+    if (size < riff_header_size || !IsID(bytes, "RIFF") || !IsID(bytes + 8, "WAVE") || !FindChunks(bytes, size, chunks))
         return false;
     Block samples = AllocateBlock(chunks.m_data_size);
     if (!samples)

@@ -39,8 +39,7 @@ std::uint16_t Le16(const unsigned char* p)
 
 std::uint32_t Le32(const unsigned char* p)
 {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
 KcStatisticTimer& OpenTimer()
@@ -87,8 +86,7 @@ unsigned char* AllocateBytes(unsigned size)
 // Does token match name at position start? '?' matches any one character.
 bool TokenAt(const KcString& name, unsigned start, const char* token, unsigned length)
 {
-    for (unsigned i = 0; i < length; ++i)
-    {
+    for (unsigned i = 0; i < length; ++i) {
         if (token[i] != '?' && token[i] != name.CString()[start + i])
             return false;
     }
@@ -97,19 +95,10 @@ bool TokenAt(const KcString& name, unsigned start, const char* token, unsigned l
 }  // namespace
 
 KcZipFile::KcZipFile()
-    : m_p_file(nullptr),
-      m_open(false),
-      m_bytes_before(0),
-      m_current_valid(false),
-      m_data_start(0),
-      m_p_stream(new z_stream{}),
-      m_end_position(0),
-      m_directory_size(0),
-      m_directory_offset(0),
-      m_entry_count(0),
+    : m_p_file(nullptr), m_open(false), m_bytes_before(0), m_current_valid(false), m_data_start(0),
+      m_p_stream(new z_stream{}), m_end_position(0), m_directory_size(0), m_directory_offset(0), m_entry_count(0),
       m_name_cache(17)
-{
-}
+{}
 
 KcZipFile::KcZipFile(KiFile* file) : KcZipFile()
 {
@@ -151,8 +140,7 @@ bool KcZipFile::OpenZip()
 bool KcZipFile::OpenDirectory()
 {
     m_end_position = FindCentralDirectory();
-    if (m_end_position == 0)
-    {
+    if (m_end_position == 0) {
         KDebugSignalError(error_zip_no_end_record);
         return false;
     }
@@ -161,9 +149,7 @@ bool KcZipFile::OpenDirectory()
     const std::uint64_t directory_end = std::uint64_t(m_directory_offset) + m_directory_size;
     // Every entry takes its fixed part at least, so a count that cannot fit is
     // refused before anything is walked.
-    if (m_end_position < directory_end ||
-        std::uint64_t(m_entry_count) * central_entry_size > m_directory_size)
-    {
+    if (m_end_position < directory_end || std::uint64_t(m_entry_count) * central_entry_size > m_directory_size) {
         KDebugSignalError(error_zip_bad_structure);
         return false;
     }
@@ -198,11 +184,9 @@ bool KcZipFile::ScanWindow(std::uint32_t start, unsigned length, std::uint32_t& 
     unsigned char window[window_size];
     if (!ReadBytes(start, window, length))
         return false;
-    for (unsigned offset = length; offset >= candidate_size; --offset)
-    {
+    for (unsigned offset = length; offset >= candidate_size; --offset) {
         const unsigned char* candidate = window + offset - candidate_size;
-        if (Le32(candidate) == end_signature && Le32(candidate + 4) == 0)
-        {
+        if (Le32(candidate) == end_signature && Le32(candidate + 4) == 0) {
             found = start + offset - candidate_size;
             return true;
         }
@@ -219,8 +203,7 @@ bool KcZipFile::ReadEndRecord()
         !GetFtNat16(m_entry_count) || !GetFtNat16(total_entries) || !GetFtNat32(m_directory_size) ||
         !GetFtNat32(m_directory_offset))
         return false;
-    if (m_entry_count != total_entries || disk != 0 || directory_disk != 0)
-    {
+    if (m_entry_count != total_entries || disk != 0 || directory_disk != 0) {
         KDebugSignalError(error_zip_spans_disks);
         return false;
     }
@@ -242,8 +225,7 @@ bool KcZipFile::ReadFileInfo()
     if (!WithinDirectory(position + central_entry_size) ||
         !ReadBytes(m_bytes_before + position, fixed, central_entry_size))
         return false;
-    if (Le32(fixed) != central_signature)
-    {
+    if (Le32(fixed) != central_signature) {
         KDebugSignalError(error_zip_bad_structure);
         return false;
     }
@@ -302,8 +284,8 @@ bool KcZipFile::NextFile()
 {
     if (!m_current_valid || m_current.m_index + 1 >= m_entry_count)
         return false;
-    const std::uint64_t next = std::uint64_t(m_current.m_position) + central_entry_size +
-                               m_current.m_name_length + m_current.m_extra_length + m_current.m_comment_length;
+    const std::uint64_t next = std::uint64_t(m_current.m_position) + central_entry_size + m_current.m_name_length +
+                               m_current.m_extra_length + m_current.m_comment_length;
     m_current_valid = WithinDirectory(next);
     if (!m_current_valid)
         return false;
@@ -317,15 +299,13 @@ bool KcZipFile::LocateFile(const KcString& name)
 {
     KcString key = name;
     key.MakeLowerCase();
-    if (m_name_cache.Find(key, m_current))
-    {
+    if (m_name_cache.Find(key, m_current)) {
         m_current_valid = true;
         return true;
     }
     const sEntry saved = m_current;
     const bool saved_valid = m_current_valid;
-    for (bool more = ContinueWalk(); more; more = NextFile())
-    {
+    for (bool more = ContinueWalk(); more; more = NextFile()) {
         if (m_last_name == key)
             return true;
     }
@@ -349,25 +329,22 @@ bool KcZipFile::ReadLocalHeader()
     unsigned char header[local_header_size];
     if (!WithinData(offset + local_header_size) || !ReadBytes(m_bytes_before + offset, header, local_header_size))
         return false;
-    if (Le32(header) != local_signature || Le16(header + 8) != m_current.m_method)
-    {
+    if (Le32(header) != local_signature || Le16(header + 8) != m_current.m_method) {
         KDebugSignalError(error_zip_bad_structure);
         return false;
     }
-    if (m_current.m_method != method_stored && m_current.m_method != method_deflated)
-    {
+    if (m_current.m_method != method_stored && m_current.m_method != method_deflated) {
         KDebugSignalError(error_zip_unsupported_method);
         return false;
     }
     if (Le32(header + 14) != m_current.m_crc || Le32(header + 18) != m_current.m_compressed_size ||
-        Le32(header + 22) != m_current.m_uncompressed_size || Le16(header + 26) != m_current.m_name_length)
-    {
+        Le32(header + 22) != m_current.m_uncompressed_size || Le16(header + 26) != m_current.m_name_length) {
         KDebugSignalError(error_zip_bad_structure);
         return false;
     }
     m_current.m_local_extra_length = Le16(header + 28);
-    const std::uint64_t data_start = offset + local_header_size + m_current.m_name_length +
-                                     m_current.m_local_extra_length;
+    const std::uint64_t data_start =
+        offset + local_header_size + m_current.m_name_length + m_current.m_local_extra_length;
     if (!WithinData(data_start + StoredSize()) || !PlausibleSize())
         return false;
     m_data_start = static_cast<std::uint32_t>(data_start);
@@ -419,8 +396,8 @@ unsigned char* KcZipFile::Read()
     unsigned char* data = AllocateBytes(size);
     if (!data)
         return nullptr;
-    const bool read = m_current.m_method == method_deflated ? Inflate(data)
-                                                            : ReadBytes(m_bytes_before + m_data_start, data, size);
+    const bool read =
+        m_current.m_method == method_deflated ? Inflate(data) : ReadBytes(m_bytes_before + m_data_start, data, size);
     if (read && crc32(0, data, size) == m_current.m_crc)
         return data;
     if (read)
@@ -439,14 +416,12 @@ bool KcZipFile::Inflate(unsigned char* output)
     if (!packed)
         return false;
     bool done = ReadBytes(m_bytes_before + m_data_start, packed, size);
-    if (done)
-    {
+    if (done) {
         m_p_stream->next_in = packed;
         m_p_stream->avail_in = size;
         m_p_stream->next_out = output;
         m_p_stream->avail_out = m_current.m_uncompressed_size;
-        done = inflate(m_p_stream, Z_FINISH) == Z_STREAM_END &&
-               m_p_stream->total_out == m_current.m_uncompressed_size;
+        done = inflate(m_p_stream, Z_FINISH) == Z_STREAM_END && m_p_stream->total_out == m_current.m_uncompressed_size;
         if (!done)
             KDebugSignalError(error_zip_bad_crc);
     }
@@ -499,8 +474,7 @@ const KcList<KcString> KcZipFile::FindFiles(const KcString& pattern)
 {
     const KcList<KcString> names = Files();
     KcList<KcString> found;
-    for (KcList<KcString>::sNode* node = names.Head(); node; node = KcList<KcString>::Next(node))
-    {
+    for (KcList<KcString>::sNode* node = names.Head(); node; node = KcList<KcString>::Next(node)) {
         if (Matches(node->m_value, pattern))
             found.AddTail(node->m_value);
     }
@@ -512,10 +486,8 @@ bool KcZipFile::Matches(const KcString& name, const KcString& pattern)
     const char* p = pattern.CString();
     const unsigned end = pattern.Length();
     unsigned pos = 0;
-    for (unsigned i = 0; i < end;)
-    {
-        if (p[i] == '*')
-        {
+    for (unsigned i = 0; i < end;) {
+        if (p[i] == '*') {
             ++i;
             continue;
         }
@@ -535,8 +507,7 @@ bool KcZipFile::Matches(const KcString& name, const KcString& pattern)
 
 bool KcZipFile::SeekTo(std::uint64_t position)
 {
-    if (position > INT_MAX)
-    {
+    if (position > INT_MAX) {
         KDebugSignalError(error_file_bad_seek);
         return false;
     }

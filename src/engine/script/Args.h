@@ -43,4 +43,3 @@ private:
     unsigned m_capacity;
     KtQuillValue* m_p_args;
 };
-

@@ -55,17 +55,16 @@ enum : std::uint8_t
 unsigned OperandBytes(std::uint8_t opcode)
 {
     static const std::uint8_t sizes[op_last + 1] = {
-        0, 0, 1, 0, 0, 0, 1, 2, 4, 1, 2, 4, 4, 4, 4, 4, 4, 4, 0, 0,     // 0-19
-        12, 12, 12, 12, 12, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 20-39
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0,    // 40-59
-        0, 4, 4, 0, 0, 0, 12, 0, 0, 4};                                 // 60-69
+        0,  0,  1,  0,  0,  0,  1,  2, 4, 1, 2, 4, 4, 4, 4, 4, 4, 4, 0, 0,  // 0-19
+        12, 12, 12, 12, 12, 12, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 20-39
+        0,  0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0,  // 40-59
+        0,  4,  4,  0,  0,  0,  12, 0, 0, 4};  // 60-69
     return opcode <= op_last ? sizes[opcode] : 0;
 }
 
 std::uint32_t ReadWord(const std::uint8_t* at)
 {
-    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
-           std::uint32_t(at[3]) << 24;
+    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
 }
 
 // Outlives every package it can: packages the holders own and nobody holds
@@ -102,8 +101,7 @@ KcArray<KcString>& PackagesInProgress()
 bool IsInProgress(const KcString& name)
 {
     const KcArray<KcString>& names = PackagesInProgress();
-    for (unsigned i = 0; i < names.Count(); ++i)
-    {
+    for (unsigned i = 0; i < names.Count(); ++i) {
         if (names[i] == name)
             return true;
     }
@@ -153,8 +151,7 @@ unsigned Remaining(const KcIFFFile& iff)
 KcPackage* cLivePackages::FindUnheld()
 {
     KcSetIterator<KcPackage*> it(m_set);
-    for (it.First(); !it.IsDone(); it.Next())
-    {
+    for (it.First(); !it.IsDone(); it.Next()) {
         KcPackage* package = it.Current();
         if (package->RefCount() == 0 && package->IsOwnedByHolders())
             return package;
@@ -184,8 +181,7 @@ KcPackage::~KcPackage()
         return;
     KcSet<KcPackage*>& live = LivePackages().m_set;
     KcSetIterator<KcPackage*> it(live);
-    for (it.First(); !it.IsDone(); it.Next())
-    {
+    for (it.First(); !it.IsDone(); it.Next()) {
         if (it.Current() != this)
             it.Current()->Unlink(this);
     }
@@ -195,8 +191,7 @@ KcPackage::~KcPackage()
 // Only packages read from files are deleted by their last holder.
 void KcPackage::ReleaseDependencies()
 {
-    for (unsigned i = 0; i < m_dependencies.Count(); ++i)
-    {
+    for (unsigned i = 0; i < m_dependencies.Count(); ++i) {
         KcPackage* dependency = m_dependencies[i];
         m_dependencies[i] = nullptr;
         if (!dependency || dependency->RefCount() == 0)
@@ -211,8 +206,7 @@ void KcPackage::ReleaseDependencies()
 
 void KcPackage::Unlink(KcPackage* package)
 {
-    for (unsigned i = 0; i < m_dependencies.Count(); ++i)
-    {
+    for (unsigned i = 0; i < m_dependencies.Count(); ++i) {
         if (m_dependencies[i] != package)
             continue;
         if (package->RefCount() != 0)
@@ -225,8 +219,7 @@ bool KcPackage::IsValidName(const KcString& name)
 {
     if (name.IsEmpty())
         return false;
-    for (unsigned i = 0; i < name.Length(); ++i)
-    {
+    for (unsigned i = 0; i < name.Length(); ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
         if (!std::isalnum(c) && c != '_')
             return false;
@@ -243,23 +236,20 @@ KcPackage* KcPackage::Load(const KcString& name)
     lower.MakeLowerCase();
     KcPackage* package = FindLivePackage(lower);
     bool loaded_library = false;
-    if (!package)
-    {
+    if (!package) {
         KDebugSuppressErrors(true);
         loaded_library = KcRegistry::Instance().LoadExtension(name);
         KDebugSuppressErrors(false);
         package = FindLivePackage(lower);
     }
-    if (!package)
-    {
+    if (!package) {
         if (loaded_library)
             KcRegistry::Instance().UnloadExtension(name);
         if (IsInProgress(lower))
             return nullptr;
         package = new KcPackage;
         package->m_owned_by_holders = true;
-        if (!package->DoLoad(name))
-        {
+        if (!package->DoLoad(name)) {
             delete package;
             return nullptr;
         }
@@ -305,8 +295,7 @@ bool KcPackage::LoadScript(const KcString& name)
         KcIFFFile iff(file);
         // A form without chunks fails to open too; the form, open all the
         // same, is closed by its destructor before the file goes.
-        if (iff.Open(0))
-        {
+        if (iff.Open(0)) {
             read = ReadForm(iff, name, imports);
             iff.Close();
         }
@@ -319,8 +308,7 @@ bool KcPackage::ReadForm(KcIFFFile& iff, const KcString& name, ImportList& impor
 {
     if (iff.Format() != form_pkg)
         return Refuse(error_package_not_a_package);
-    return ReadHeader(iff, name) && ReadImports(iff, imports) && ReadExports(iff) && ReadLiterals(iff) &&
-           ReadCode(iff);
+    return ReadHeader(iff, name) && ReadImports(iff, imports) && ReadExports(iff) && ReadLiterals(iff) && ReadCode(iff);
 }
 
 bool KcPackage::ReadHeader(KcIFFFile& iff, const KcString& name)
@@ -346,8 +334,7 @@ bool KcPackage::ReadImports(KcIFFFile& iff, ImportList& imports)
     if (!iff.SeekFirstChunk(chunk_itab))
         return true;
     const std::uint32_t count = iff.ReadNat32();
-    for (std::uint32_t i = 0; i < count; ++i)
-    {
+    for (std::uint32_t i = 0; i < count; ++i) {
         if (!iff.SeekNextChunk(chunk_pimp))
             return Refuse(error_package_malformed);
         sImport import;
@@ -356,14 +343,12 @@ bool KcPackage::ReadImports(KcIFFFile& iff, ImportList& imports)
             return Refuse(error_package_malformed);
         const std::uint32_t functions = iff.ReadNat32();
         const std::uint32_t objects = iff.ReadNat32();
-        if (functions != 0)
-        {
+        if (functions != 0) {
             if (!ReadImportItems(iff, functions, chunk_fimp, import))
                 return false;
             imports.Add(import);
         }
-        if (objects != 0)
-        {
+        if (objects != 0) {
             import.m_objects = true;
             import.m_items.Clear(true);
             if (!ReadImportItems(iff, objects, chunk_oimp, import))
@@ -377,8 +362,7 @@ bool KcPackage::ReadImports(KcIFFFile& iff, ImportList& imports)
 // Items without sites are dropped: nothing refers to them.
 bool KcPackage::ReadImportItems(KcIFFFile& iff, std::uint32_t count, std::uint32_t chunk, sImport& import)
 {
-    for (std::uint32_t i = 0; i < count; ++i)
-    {
+    for (std::uint32_t i = 0; i < count; ++i) {
         if (!iff.SeekNextChunk(chunk))
             return Refuse(error_package_malformed);
         sImportItem item;
@@ -401,8 +385,7 @@ bool KcPackage::ReadExports(KcIFFFile& iff)
     if (!iff.SeekFirstChunk(chunk_etab))
         return true;
     const std::uint32_t count = iff.ReadNat32();
-    for (std::uint32_t i = 0; i < count; ++i)
-    {
+    for (std::uint32_t i = 0; i < count; ++i) {
         if (!iff.SeekNextChunk(chunk_fexp))
             return Refuse(error_package_malformed);
         const KcString name = iff.ReadString();
@@ -445,8 +428,7 @@ bool KcPackage::ReadCode(KcIFFFile& iff)
 // sites are patched whatever the record names.
 bool KcPackage::Link(const KcString& name, const ImportList& imports)
 {
-    for (unsigned i = 0; i < imports.Count(); ++i)
-    {
+    for (unsigned i = 0; i < imports.Count(); ++i) {
         const sImport& import = imports[i];
         const bool external = import.m_package != system_package && import.m_package != name;
         if (external && !LinkDependency(name, import))
@@ -460,8 +442,7 @@ bool KcPackage::Link(const KcString& name, const ImportList& imports)
 bool KcPackage::LinkDependency(const KcString& name, const sImport& import)
 {
     KcPackage* dependency = Load(import.m_package);
-    if (!dependency)
-    {
+    if (!dependency) {
         KTrace(2, "LINKER: The package \"%s\" is dependent on package \"%s\", which failed to load or link\n",
                name.CString(), import.m_package.CString());
         return Refuse(error_package_dependency_failed);
@@ -472,14 +453,12 @@ bool KcPackage::LinkDependency(const KcString& name, const sImport& import)
 
 bool KcPackage::LinkFunctions(const KcPackage& dependency, std::uint32_t index, const sImport& import)
 {
-    for (unsigned i = 0; i < import.m_items.Count(); ++i)
-    {
+    for (unsigned i = 0; i < import.m_items.Count(); ++i) {
         const sImportItem& function = import.m_items[i];
         sExport target{0, false};
-        if (!dependency.LookupFunction(function.m_name, target.m_value, target.m_native))
-        {
-            KTrace(2, "LINKER: The package \"%s\" does not export the function \"%s\"\n",
-                   import.m_package.CString(), function.m_name.CString());
+        if (!dependency.LookupFunction(function.m_name, target.m_value, target.m_native)) {
+            KTrace(2, "LINKER: The package \"%s\" does not export the function \"%s\"\n", import.m_package.CString(),
+                   function.m_name.CString());
             return Refuse(error_package_function_not_exported);
         }
         if (!SitesFit(function, call_site_size))
@@ -492,15 +471,13 @@ bool KcPackage::LinkFunctions(const KcPackage& dependency, std::uint32_t index, 
 
 bool KcPackage::LinkObjects(const sImport& import)
 {
-    for (unsigned i = 0; i < import.m_items.Count(); ++i)
-    {
+    for (unsigned i = 0; i < import.m_items.Count(); ++i) {
         const sImportItem& object = import.m_items[i];
         const int dot = object.m_name.Find('.');
         const KcString type_name =
             dot < 0 ? object.m_name : object.m_name.Mid(dot + 1, object.m_name.Length() - dot - 1);
         const unsigned type = KiScriptObject::TypeFromName(type_name);
-        if (type == 0)
-        {
+        if (type == 0) {
             KTrace(2, "LINKER: The imported object \"%s\" is not a script object\n", type_name.CString());
             return Refuse(error_package_not_script_object);
         }
@@ -514,8 +491,7 @@ bool KcPackage::LinkObjects(const sImport& import)
 
 bool KcPackage::SitesFit(const sImportItem& item, std::uint32_t width) const
 {
-    for (unsigned k = 0; k < item.m_sites.Count(); ++k)
-    {
+    for (unsigned k = 0; k < item.m_sites.Count(); ++k) {
         if (m_bytecode_size < width || item.m_sites[k] > m_bytecode_size - width)
             return false;
     }
@@ -542,22 +518,19 @@ void KcPackage::WriteWord(std::uint32_t at, std::uint32_t value)
 bool KcPackage::VerifyCode() const
 {
     std::vector<bool> starts(m_bytecode_size, false);
-    for (std::uint32_t at = 0; at < m_bytecode_size;)
-    {
+    for (std::uint32_t at = 0; at < m_bytecode_size;) {
         starts[at] = true;
         const std::uint32_t size = 1 + OperandBytes(m_p_bytecode[at]);
         if (size > m_bytecode_size - at)
             return Refuse(error_package_malformed);
         at += size;
     }
-    for (std::uint32_t at = 0; at < m_bytecode_size; at += 1 + OperandBytes(m_p_bytecode[at]))
-    {
+    for (std::uint32_t at = 0; at < m_bytecode_size; at += 1 + OperandBytes(m_p_bytecode[at])) {
         if (!IsSoundInstruction(at, starts))
             return Refuse(error_package_malformed);
     }
     KcMapIterator<KcString, sExport> exports(m_exports);
-    for (exports.First(); !exports.IsDone(); exports.Next())
-    {
+    for (exports.First(); !exports.IsDone(); exports.Next()) {
         const sExport& entry = exports.Current();
         if (!entry.m_native && (entry.m_value >= m_bytecode_size || !starts[entry.m_value]))
             return Refuse(error_package_malformed);
@@ -572,36 +545,29 @@ bool KcPackage::IsSoundInstruction(std::uint32_t at, const std::vector<bool>& st
         const std::uint32_t target = ReadWord(instruction + operand);
         return target < m_bytecode_size && starts[target];
     };
-    switch (instruction[0])
-    {
+    switch (instruction[0]) {
     case op_goto:
     case op_go_false:
     case op_go_true:
     case op_timed_jump:
-    case op_go_not_developer:
-        return lands(1);
+    case op_go_not_developer: return lands(1);
     case op_internal_call:
-    case op_internal_start:
-        return lands(5);
+    case op_internal_start: return lands(5);
     case opcode_call:
-    case opcode_start:
-    {
+    case opcode_start: {
         const KcPackage* dependency = Dependency(ReadWord(instruction + 1));
         return dependency && dependency->IsCompiledExport(ReadWord(instruction + 5));
     }
     case opcode_native_call:
-    case opcode_native_start:
-        return Dependency(ReadWord(instruction + 1)) != nullptr;
-    default:
-        return true;
+    case opcode_native_start: return Dependency(ReadWord(instruction + 1)) != nullptr;
+    default: return true;
     }
 }
 
 bool KcPackage::IsCompiledExport(std::uint32_t value) const
 {
     KcMapIterator<KcString, sExport> exports(m_exports);
-    for (exports.First(); !exports.IsDone(); exports.Next())
-    {
+    for (exports.First(); !exports.IsDone(); exports.Next()) {
         if (!exports.Current().m_native && exports.Current().m_value == value)
             return true;
     }
@@ -621,10 +587,8 @@ bool KcPackage::LookupFunction(const KcString& name, std::uint32_t& value, bool&
 bool KcPackage::LookupFunction(std::uint32_t value, KcString& name) const
 {
     KcMapIterator<KcString, sExport> exports(m_exports);
-    for (exports.First(); !exports.IsDone(); exports.Next())
-    {
-        if (exports.Current().m_value == value)
-        {
+    for (exports.First(); !exports.IsDone(); exports.Next()) {
+        if (exports.Current().m_value == value) {
             name = exports.Key();
             return true;
         }

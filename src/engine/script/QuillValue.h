@@ -38,7 +38,7 @@ union KtQuillValue
     int m_int;
     unsigned m_unsigned;
     float m_float;
-    unsigned m_id;      // object id of an engine object
+    unsigned m_id;  // object id of an engine object
     unsigned m_handle;  // handle of a script object, 0 for none
 };
 

@@ -36,9 +36,9 @@ int KcScriptEngine::m_task_timeslice = 2;
 
 KM_DEFINE_CLASS(KcScriptEngine, KcObject);
 KM_BEGIN_PROPERTIES(KcScriptEngine)
-    KM_STATIC_PROPERTY(KcScriptEngine::m_overall_timeslice, "overall_timeslice", KtInt),
+KM_STATIC_PROPERTY(KcScriptEngine::m_overall_timeslice, "overall_timeslice", KtInt),
     KM_STATIC_PROPERTY(KcScriptEngine::m_task_timeslice, "task_timeslice", KtInt),
-KM_END_PROPERTIES(KcScriptEngine, KcObject);
+    KM_END_PROPERTIES(KcScriptEngine, KcObject);
 
 KcScriptEngine& KcScriptEngine::Instance()
 {
@@ -47,13 +47,8 @@ KcScriptEngine& KcScriptEngine::Instance()
 }
 
 KcScriptEngine::KcScriptEngine()
-    : m_running(true),
-      m_cursor(0),
-      m_tick_nesting(0),
-      m_p_atomic_task(new KcScriptTask(0)),
-      m_running_task_count(0)
-{
-}
+    : m_running(true), m_cursor(0), m_tick_nesting(0), m_p_atomic_task(new KcScriptTask(0)), m_running_task_count(0)
+{}
 
 KcScriptEngine::~KcScriptEngine()
 {

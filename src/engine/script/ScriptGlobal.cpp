@@ -10,14 +10,10 @@ namespace
 KiScriptObject::eType ObjectTypeOf(unsigned global_type)
 {
     switch (global_type) {
-        case KcScriptGlobal::global_string:
-            return KiScriptObject::type_string;
-        case KcScriptGlobal::global_list:
-            return KiScriptObject::type_list;
-        case KcScriptGlobal::global_set:
-            return KiScriptObject::type_set;
-        default:
-            return KiScriptObject::type_none;
+    case KcScriptGlobal::global_string: return KiScriptObject::type_string;
+    case KcScriptGlobal::global_list: return KiScriptObject::type_list;
+    case KcScriptGlobal::global_set: return KiScriptObject::type_set;
+    default: return KiScriptObject::type_none;
     }
 }
 
@@ -161,15 +157,13 @@ void KcScriptGlobal::Clean()
 bool KcScriptGlobal::IsSaved(const sEntry& entry)
 {
     switch (entry.m_type) {
-        case global_list:
-        case global_set:
-            return false;
-        case global_state: {
-            const KcScriptState* state = LiveState(entry.m_value.m_id);
-            return state && !state->IsLocked();
-        }
-        default:
-            return true;
+    case global_list:
+    case global_set: return false;
+    case global_state: {
+        const KcScriptState* state = LiveState(entry.m_value.m_id);
+        return state && !state->IsLocked();
+    }
+    default: return true;
     }
 }
 
@@ -207,28 +201,21 @@ void KcScriptGlobal::StoreEntry(KcArchive& archive, const KcString& name, const 
     KtQuillValue value = entry.m_value;
     archive << key << type << access;
     switch (entry.m_type) {
-        case global_int:
-            archive << value.m_int;
-            break;
-        case global_float:
-            archive << value.m_float;
-            break;
-        case global_bool: {
-            bool flag = value.Bool();
-            archive << flag;
-            break;
-        }
-        case global_state:
-            LiveState(value.m_id)->Serialise(archive);
-            break;
-        case global_string: {
-            const KcScriptString* string = KcScriptString::Find(value.m_handle);
-            KcString text = string ? string->String() : KcString();
-            archive << text;
-            break;
-        }
-        default:
-            break;
+    case global_int: archive << value.m_int; break;
+    case global_float: archive << value.m_float; break;
+    case global_bool: {
+        bool flag = value.Bool();
+        archive << flag;
+        break;
+    }
+    case global_state: LiveState(value.m_id)->Serialise(archive); break;
+    case global_string: {
+        const KcScriptString* string = KcScriptString::Find(value.m_handle);
+        KcString text = string ? string->String() : KcString();
+        archive << text;
+        break;
+    }
+    default: break;
     }
 }
 
@@ -240,32 +227,27 @@ void KcScriptGlobal::LoadEntry(KcArchive& archive)
     archive << name << type << access;
     KtQuillValue value;
     switch (type) {
-        case global_int:
-            archive << value.m_int;
-            break;
-        case global_float:
-            archive << value.m_float;
-            break;
-        case global_bool: {
-            bool flag = false;
-            archive << flag;
-            value.SetBool(flag);
-            break;
-        }
-        case global_state: {
-            KcScriptState* state = new KcScriptState;
-            state->Serialise(archive);
-            value.m_id = state->ID();
-            break;
-        }
-        case global_string: {
-            KcString text;
-            archive << text;
-            value.m_handle = Adopt(new KcScriptString(text));
-            break;
-        }
-        default:
-            break;
+    case global_int: archive << value.m_int; break;
+    case global_float: archive << value.m_float; break;
+    case global_bool: {
+        bool flag = false;
+        archive << flag;
+        value.SetBool(flag);
+        break;
+    }
+    case global_state: {
+        KcScriptState* state = new KcScriptState;
+        state->Serialise(archive);
+        value.m_id = state->ID();
+        break;
+    }
+    case global_string: {
+        KcString text;
+        archive << text;
+        value.m_handle = Adopt(new KcScriptString(text));
+        break;
+    }
+    default: break;
     }
     if (IsWrittenType(type)) {
         Destroy(name);

@@ -125,14 +125,10 @@ KiScriptObject::~KiScriptObject()
 KiScriptObject* KiScriptObject::Create(unsigned type)
 {
     switch (type) {
-        case type_string:
-            return new KcScriptString;
-        case type_list:
-            return new KcScriptList;
-        case type_set:
-            return new KcScriptSet;
-        default:
-            return nullptr;
+    case type_string: return new KcScriptString;
+    case type_list: return new KcScriptList;
+    case type_set: return new KcScriptSet;
+    default: return nullptr;
     }
 }
 

@@ -61,90 +61,52 @@ int TruncateToInt(float value)
     // Division by 0 and INT_MIN / -1 have no quotient in 32 bits: they give 0.
     const bool no_quotient = b == 0 || (a == INT_MIN && b == -1);
     switch (opcode) {
-    case KcScriptTask::op_add_i:
-        return KtQuillValue::FromUnsigned(t.m_unsigned + u.m_unsigned);
-    case KcScriptTask::op_subtract_i:
-        return KtQuillValue::FromUnsigned(t.m_unsigned - u.m_unsigned);
-    case KcScriptTask::op_multiply_i:
-        return KtQuillValue::FromUnsigned(t.m_unsigned * u.m_unsigned);
-    case KcScriptTask::op_divide_i:
-        return KtQuillValue::FromInt(no_quotient ? 0 : a / b);
-    case KcScriptTask::op_modulus_i:
-        return KtQuillValue::FromInt(no_quotient ? 0 : a % b);
-    case KcScriptTask::op_equal:
-        return KtQuillValue::FromBool(t.m_unsigned == u.m_unsigned);
-    case KcScriptTask::op_not_equal:
-        return KtQuillValue::FromBool(t.m_unsigned != u.m_unsigned);
-    case KcScriptTask::op_greater_i:
-        return KtQuillValue::FromBool(a > b);
-    case KcScriptTask::op_less_i:
-        return KtQuillValue::FromBool(a < b);
-    case KcScriptTask::op_greater_equal_i:
-        return KtQuillValue::FromBool(a >= b);
-    case KcScriptTask::op_less_equal_i:
-        return KtQuillValue::FromBool(a <= b);
-    case KcScriptTask::op_logical_and:
-        return KtQuillValue::FromBool(t.m_unsigned != 0 && u.m_unsigned != 0);
-    case KcScriptTask::op_logical_or:
-        return KtQuillValue::FromBool(t.m_unsigned != 0 || u.m_unsigned != 0);
-    case KcScriptTask::op_bitwise_and:
-        return KtQuillValue::FromUnsigned(t.m_unsigned & u.m_unsigned);
-    case KcScriptTask::op_bitwise_or:
-        return KtQuillValue::FromUnsigned(t.m_unsigned | u.m_unsigned);
-    default:
-        return KtQuillValue::FromUnsigned(t.m_unsigned ^ u.m_unsigned);
+    case KcScriptTask::op_add_i: return KtQuillValue::FromUnsigned(t.m_unsigned + u.m_unsigned);
+    case KcScriptTask::op_subtract_i: return KtQuillValue::FromUnsigned(t.m_unsigned - u.m_unsigned);
+    case KcScriptTask::op_multiply_i: return KtQuillValue::FromUnsigned(t.m_unsigned * u.m_unsigned);
+    case KcScriptTask::op_divide_i: return KtQuillValue::FromInt(no_quotient ? 0 : a / b);
+    case KcScriptTask::op_modulus_i: return KtQuillValue::FromInt(no_quotient ? 0 : a % b);
+    case KcScriptTask::op_equal: return KtQuillValue::FromBool(t.m_unsigned == u.m_unsigned);
+    case KcScriptTask::op_not_equal: return KtQuillValue::FromBool(t.m_unsigned != u.m_unsigned);
+    case KcScriptTask::op_greater_i: return KtQuillValue::FromBool(a > b);
+    case KcScriptTask::op_less_i: return KtQuillValue::FromBool(a < b);
+    case KcScriptTask::op_greater_equal_i: return KtQuillValue::FromBool(a >= b);
+    case KcScriptTask::op_less_equal_i: return KtQuillValue::FromBool(a <= b);
+    case KcScriptTask::op_logical_and: return KtQuillValue::FromBool(t.m_unsigned != 0 && u.m_unsigned != 0);
+    case KcScriptTask::op_logical_or: return KtQuillValue::FromBool(t.m_unsigned != 0 || u.m_unsigned != 0);
+    case KcScriptTask::op_bitwise_and: return KtQuillValue::FromUnsigned(t.m_unsigned & u.m_unsigned);
+    case KcScriptTask::op_bitwise_or: return KtQuillValue::FromUnsigned(t.m_unsigned | u.m_unsigned);
+    default: return KtQuillValue::FromUnsigned(t.m_unsigned ^ u.m_unsigned);
     }
 }
 
 [[gnu::always_inline]] inline KtQuillValue FloatResult(unsigned char opcode, float t, float u)
 {
     switch (opcode) {
-    case KcScriptTask::op_add_f:
-        return KtQuillValue::FromFloat(t + u);
-    case KcScriptTask::op_subtract_f:
-        return KtQuillValue::FromFloat(t - u);
-    case KcScriptTask::op_multiply_f:
-        return KtQuillValue::FromFloat(t * u);
-    case KcScriptTask::op_divide_f:
-        return KtQuillValue::FromFloat(t / u);
+    case KcScriptTask::op_add_f: return KtQuillValue::FromFloat(t + u);
+    case KcScriptTask::op_subtract_f: return KtQuillValue::FromFloat(t - u);
+    case KcScriptTask::op_multiply_f: return KtQuillValue::FromFloat(t * u);
+    case KcScriptTask::op_divide_f: return KtQuillValue::FromFloat(t / u);
     case KcScriptTask::op_modulus_f:
         return KtQuillValue::FromFloat(static_cast<float>(std::fmod(static_cast<double>(t), static_cast<double>(u))));
-    case KcScriptTask::op_greater_f:
-        return FloatTruth(t > u);
-    case KcScriptTask::op_greater_equal_f:
-        return FloatTruth(t >= u);
+    case KcScriptTask::op_greater_f: return FloatTruth(t > u);
+    case KcScriptTask::op_greater_equal_f: return FloatTruth(t >= u);
     // Unordered pairs count as less.
-    case KcScriptTask::op_less_f:
-        return FloatTruth(!(t >= u));
-    default:
-        return FloatTruth(!(t > u));
+    case KcScriptTask::op_less_f: return FloatTruth(!(t >= u));
+    default: return FloatTruth(!(t > u));
     }
 }
 
 [[gnu::always_inline]] inline KtQuillValue UnaryResult(unsigned char opcode, KtQuillValue t)
 {
     switch (opcode) {
-    case KcScriptTask::op_negate_i:
-        t.m_unsigned = 0u - t.m_unsigned;
-        break;
-    case KcScriptTask::op_negate_f:
-        t.m_float = -t.m_float;
-        break;
-    case KcScriptTask::op_logical_not:
-        t = KtQuillValue::FromBool(t.m_unsigned == 0);
-        break;
-    case KcScriptTask::op_bitwise_not:
-        t.m_unsigned = ~t.m_unsigned;
-        break;
-    case KcScriptTask::op_int_to_float:
-        t = KtQuillValue::FromFloat(static_cast<float>(t.m_int));
-        break;
-    case KcScriptTask::op_float_to_int:
-        t = KtQuillValue::FromInt(TruncateToInt(t.m_float));
-        break;
-    default:
-        t = KtQuillValue::FromBool(t.m_unsigned != 0);
-        break;
+    case KcScriptTask::op_negate_i: t.m_unsigned = 0u - t.m_unsigned; break;
+    case KcScriptTask::op_negate_f: t.m_float = -t.m_float; break;
+    case KcScriptTask::op_logical_not: t = KtQuillValue::FromBool(t.m_unsigned == 0); break;
+    case KcScriptTask::op_bitwise_not: t.m_unsigned = ~t.m_unsigned; break;
+    case KcScriptTask::op_int_to_float: t = KtQuillValue::FromFloat(static_cast<float>(t.m_int)); break;
+    case KcScriptTask::op_float_to_int: t = KtQuillValue::FromInt(TruncateToInt(t.m_float)); break;
+    default: t = KtQuillValue::FromBool(t.m_unsigned != 0); break;
     }
     return t;
 }
@@ -165,25 +127,10 @@ inline unsigned Word(const unsigned char* at)
 }
 
 KcScriptTask::KcScriptTask(unsigned parent_id)
-    : m_flags(flag_halted),
-      m_suspend_count(0),
-      m_parent_id(parent_id),
-      m_p_initial_package(nullptr),
-      m_p_package(nullptr),
-      m_p_code(nullptr),
-      m_code_size(0),
-      m_ip(0),
-      m_p_stack(nullptr),
-      m_stack_cells(0),
-      m_top(0),
-      m_frame(0),
-      m_depth(0),
-      m_resume_time(-1.0f),
-      m_time(0.0f),
-      m_atomic(0),
-      m_end(false)
-{
-}
+    : m_flags(flag_halted), m_suspend_count(0), m_parent_id(parent_id), m_p_initial_package(nullptr),
+      m_p_package(nullptr), m_p_code(nullptr), m_code_size(0), m_ip(0), m_p_stack(nullptr), m_stack_cells(0), m_top(0),
+      m_frame(0), m_depth(0), m_resume_time(-1.0f), m_time(0.0f), m_atomic(0), m_end(false)
+{}
 
 KcScriptTask::~KcScriptTask()
 {
@@ -269,7 +216,8 @@ bool KcScriptTask::Resolve(const KcString& name, KcPackage*& p_package, std::uin
     const KcString rest = name.Mid(start, name.Length() - start);
     const int dot = rest.Find('.');
     const KcString package = dot < 0 ? rest : rest.Left(static_cast<unsigned>(dot));
-    const KcString function = dot < 0 ? KcString() : rest.Mid(static_cast<unsigned>(dot) + 1, rest.Length() - static_cast<unsigned>(dot) - 1);
+    const KcString function =
+        dot < 0 ? KcString() : rest.Mid(static_cast<unsigned>(dot) + 1, rest.Length() - static_cast<unsigned>(dot) - 1);
 
     p_package = KcPackage::Load(package);
     if (!p_package) {
@@ -506,24 +454,91 @@ bool KcScriptTask::RunInline(unsigned& count, unsigned deadline, bool timed)
 #define QUILL_SKIP_4 &&l_skip, &&l_skip, &&l_skip, &&l_skip
 #define QUILL_SKIP_16 QUILL_SKIP_4, QUILL_SKIP_4, QUILL_SKIP_4, QUILL_SKIP_4
     // By opcode; l_general hands the instruction to Step.
-    static const void* const handlers[256] = {
-        &&l_skip, &&l_pop, &&l_pop_n, &&l_copy, &&l_load_constant, &&l_load_constant,
-        &&l_load_immediate_8i, &&l_load_immediate_16i, &&l_load_immediate_32, &&l_load_immediate_8u,
-        &&l_load_immediate_16u, &&l_load_immediate_32, &&l_load, &&l_store, &&l_general, &&l_goto,
-        &&l_go_false, &&l_go_true, &&l_general, &&l_return, &&l_internal_call, &&l_general,
-        &&l_general, &&l_general, &&l_general, &&l_general,
-        &&l_add_i, &&l_subtract_i, &&l_multiply_i, &&l_divide_i, &&l_modulus_i, &&l_negate_i,
-        &&l_equal, &&l_not_equal, &&l_greater_i, &&l_less_i, &&l_greater_equal_i, &&l_less_equal_i,
-        &&l_add_f, &&l_subtract_f, &&l_multiply_f, &&l_divide_f, &&l_modulus_f, &&l_negate_f,
-        &&l_greater_f, &&l_less_f, &&l_greater_equal_f, &&l_less_equal_f,
-        &&l_logical_and, &&l_logical_or, &&l_logical_not,
-        &&l_bitwise_and, &&l_bitwise_or, &&l_bitwise_xor, &&l_bitwise_not,
-        &&l_int_to_float, &&l_float_to_int, &&l_to_boolean,
-        &&l_general, &&l_general, &&l_general, &&l_general, &&l_general, &&l_general, &&l_general,
-        &&l_general, &&l_general, &&l_general, &&l_general, &&l_general,
-        QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_16,
-        QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_16, QUILL_SKIP_4,
-        QUILL_SKIP_4, &&l_skip, &&l_skip};
+    static const void* const handlers[256] = {&&l_skip,
+                                              &&l_pop,
+                                              &&l_pop_n,
+                                              &&l_copy,
+                                              &&l_load_constant,
+                                              &&l_load_constant,
+                                              &&l_load_immediate_8i,
+                                              &&l_load_immediate_16i,
+                                              &&l_load_immediate_32,
+                                              &&l_load_immediate_8u,
+                                              &&l_load_immediate_16u,
+                                              &&l_load_immediate_32,
+                                              &&l_load,
+                                              &&l_store,
+                                              &&l_general,
+                                              &&l_goto,
+                                              &&l_go_false,
+                                              &&l_go_true,
+                                              &&l_general,
+                                              &&l_return,
+                                              &&l_internal_call,
+                                              &&l_general,
+                                              &&l_general,
+                                              &&l_general,
+                                              &&l_general,
+                                              &&l_general,
+                                              &&l_add_i,
+                                              &&l_subtract_i,
+                                              &&l_multiply_i,
+                                              &&l_divide_i,
+                                              &&l_modulus_i,
+                                              &&l_negate_i,
+                                              &&l_equal,
+                                              &&l_not_equal,
+                                              &&l_greater_i,
+                                              &&l_less_i,
+                                              &&l_greater_equal_i,
+                                              &&l_less_equal_i,
+                                              &&l_add_f,
+                                              &&l_subtract_f,
+                                              &&l_multiply_f,
+                                              &&l_divide_f,
+                                              &&l_modulus_f,
+                                              &&l_negate_f,
+                                              &&l_greater_f,
+                                              &&l_less_f,
+                                              &&l_greater_equal_f,
+                                              &&l_less_equal_f,
+                                              &&l_logical_and,
+                                              &&l_logical_or,
+                                              &&l_logical_not,
+                                              &&l_bitwise_and,
+                                              &&l_bitwise_or,
+                                              &&l_bitwise_xor,
+                                              &&l_bitwise_not,
+                                              &&l_int_to_float,
+                                              &&l_float_to_int,
+                                              &&l_to_boolean,
+                                              &&l_general,
+                                              &&l_general,
+                                              &&l_general,
+                                              &&l_general,
+                                              &&l_general,
+                                              &&l_general,
+                                              &&l_general,
+                                              &&l_general,
+                                              &&l_general,
+                                              &&l_general,
+                                              &&l_general,
+                                              &&l_general,
+                                              QUILL_SKIP_16,
+                                              QUILL_SKIP_16,
+                                              QUILL_SKIP_16,
+                                              QUILL_SKIP_16,
+                                              QUILL_SKIP_16,
+                                              QUILL_SKIP_16,
+                                              QUILL_SKIP_16,
+                                              QUILL_SKIP_16,
+                                              QUILL_SKIP_16,
+                                              QUILL_SKIP_16,
+                                              QUILL_SKIP_16,
+                                              QUILL_SKIP_4,
+                                              QUILL_SKIP_4,
+                                              &&l_skip,
+                                              &&l_skip};
 #undef QUILL_SKIP_16
 #undef QUILL_SKIP_4
     static_assert(opcode_count == 70 && sizeof(handlers) / sizeof(handlers[0]) == 256);
@@ -546,35 +561,43 @@ bool KcScriptTask::RunInline(unsigned& count, unsigned deadline, bool timed)
 
 // The opcode byte at ip and width immediates after it are code, and so is
 // the opcode byte after them.
-#define QUILL_CODE(width) if (ip + (width) + 1 >= size) goto l_general
+#define QUILL_CODE(width)                                                                                              \
+    if (ip + (width) + 1 >= size)                                                                                      \
+    goto l_general
 // Cells the current frame holds at least.
-#define QUILL_HOLDS_1 if (top < frame) goto l_general
-#define QUILL_HOLDS_2 if (top <= frame) goto l_general
-#define QUILL_ROOM if (top + 1 >= cells) goto l_general
-#define QUILL_DISPATCH   \
-    if (++ran == due) {  \
-        goto l_clock;    \
-    }                    \
+#define QUILL_HOLDS_1                                                                                                  \
+    if (top < frame)                                                                                                   \
+    goto l_general
+#define QUILL_HOLDS_2                                                                                                  \
+    if (top <= frame)                                                                                                  \
+    goto l_general
+#define QUILL_ROOM                                                                                                     \
+    if (top + 1 >= cells)                                                                                              \
+    goto l_general
+#define QUILL_DISPATCH                                                                                                 \
+    if (++ran == due) {                                                                                                \
+        goto l_clock;                                                                                                  \
+    }                                                                                                                  \
     goto* handlers[code[ip]]
-#define QUILL_NEXT(width) \
-    ip += 1 + (width);    \
+#define QUILL_NEXT(width)                                                                                              \
+    ip += 1 + (width);                                                                                                 \
     QUILL_DISPATCH
-#define QUILL_BINARY(opcode)                                       \
-    QUILL_HOLDS_2;                                                 \
-    QUILL_CODE(0);                                                 \
-    --top;                                                         \
-    stack[top] = BinaryResult(opcode, stack[top + 1], stack[top]); \
+#define QUILL_BINARY(opcode)                                                                                           \
+    QUILL_HOLDS_2;                                                                                                     \
+    QUILL_CODE(0);                                                                                                     \
+    --top;                                                                                                             \
+    stack[top] = BinaryResult(opcode, stack[top + 1], stack[top]);                                                     \
     QUILL_NEXT(0)
-#define QUILL_UNARY(opcode)                       \
-    QUILL_HOLDS_1;                                \
-    QUILL_CODE(0);                                \
-    stack[top] = UnaryResult(opcode, stack[top]); \
+#define QUILL_UNARY(opcode)                                                                                            \
+    QUILL_HOLDS_1;                                                                                                     \
+    QUILL_CODE(0);                                                                                                     \
+    stack[top] = UnaryResult(opcode, stack[top]);                                                                      \
     QUILL_NEXT(0)
-#define QUILL_PUSH(value, width) \
-    QUILL_CODE(width);           \
-    QUILL_ROOM;                  \
-    stack[top + 1] = (value);    \
-    ++top;                       \
+#define QUILL_PUSH(value, width)                                                                                       \
+    QUILL_CODE(width);                                                                                                 \
+    QUILL_ROOM;                                                                                                        \
+    stack[top + 1] = (value);                                                                                          \
+    ++top;                                                                                                             \
     QUILL_NEXT(width)
 
     goto* handlers[code[ip]];
@@ -685,8 +708,7 @@ l_return:
     }
     {
         const sFrame& left = m_frames[m_depth];
-        if (left.m_p_return_package || std::uint64_t{left.m_saved_stack} + 1 >= cells ||
-            left.m_return_offset >= size) {
+        if (left.m_p_return_package || std::uint64_t{left.m_saved_stack} + 1 >= cells || left.m_return_offset >= size) {
             goto l_general;
         }
         const KtQuillValue result = stack[top];
@@ -698,38 +720,70 @@ l_return:
     }
     QUILL_DISPATCH;
 
-l_add_i: QUILL_BINARY(op_add_i);
-l_subtract_i: QUILL_BINARY(op_subtract_i);
-l_multiply_i: QUILL_BINARY(op_multiply_i);
-l_divide_i: QUILL_BINARY(op_divide_i);
-l_modulus_i: QUILL_BINARY(op_modulus_i);
-l_equal: QUILL_BINARY(op_equal);
-l_not_equal: QUILL_BINARY(op_not_equal);
-l_greater_i: QUILL_BINARY(op_greater_i);
-l_less_i: QUILL_BINARY(op_less_i);
-l_greater_equal_i: QUILL_BINARY(op_greater_equal_i);
-l_less_equal_i: QUILL_BINARY(op_less_equal_i);
-l_add_f: QUILL_BINARY(op_add_f);
-l_subtract_f: QUILL_BINARY(op_subtract_f);
-l_multiply_f: QUILL_BINARY(op_multiply_f);
-l_divide_f: QUILL_BINARY(op_divide_f);
-l_modulus_f: QUILL_BINARY(op_modulus_f);
-l_greater_f: QUILL_BINARY(op_greater_f);
-l_less_f: QUILL_BINARY(op_less_f);
-l_greater_equal_f: QUILL_BINARY(op_greater_equal_f);
-l_less_equal_f: QUILL_BINARY(op_less_equal_f);
-l_logical_and: QUILL_BINARY(op_logical_and);
-l_logical_or: QUILL_BINARY(op_logical_or);
-l_bitwise_and: QUILL_BINARY(op_bitwise_and);
-l_bitwise_or: QUILL_BINARY(op_bitwise_or);
-l_bitwise_xor: QUILL_BINARY(op_bitwise_xor);
-l_negate_i: QUILL_UNARY(op_negate_i);
-l_negate_f: QUILL_UNARY(op_negate_f);
-l_logical_not: QUILL_UNARY(op_logical_not);
-l_bitwise_not: QUILL_UNARY(op_bitwise_not);
-l_int_to_float: QUILL_UNARY(op_int_to_float);
-l_float_to_int: QUILL_UNARY(op_float_to_int);
-l_to_boolean: QUILL_UNARY(op_to_boolean);
+l_add_i:
+    QUILL_BINARY(op_add_i);
+l_subtract_i:
+    QUILL_BINARY(op_subtract_i);
+l_multiply_i:
+    QUILL_BINARY(op_multiply_i);
+l_divide_i:
+    QUILL_BINARY(op_divide_i);
+l_modulus_i:
+    QUILL_BINARY(op_modulus_i);
+l_equal:
+    QUILL_BINARY(op_equal);
+l_not_equal:
+    QUILL_BINARY(op_not_equal);
+l_greater_i:
+    QUILL_BINARY(op_greater_i);
+l_less_i:
+    QUILL_BINARY(op_less_i);
+l_greater_equal_i:
+    QUILL_BINARY(op_greater_equal_i);
+l_less_equal_i:
+    QUILL_BINARY(op_less_equal_i);
+l_add_f:
+    QUILL_BINARY(op_add_f);
+l_subtract_f:
+    QUILL_BINARY(op_subtract_f);
+l_multiply_f:
+    QUILL_BINARY(op_multiply_f);
+l_divide_f:
+    QUILL_BINARY(op_divide_f);
+l_modulus_f:
+    QUILL_BINARY(op_modulus_f);
+l_greater_f:
+    QUILL_BINARY(op_greater_f);
+l_less_f:
+    QUILL_BINARY(op_less_f);
+l_greater_equal_f:
+    QUILL_BINARY(op_greater_equal_f);
+l_less_equal_f:
+    QUILL_BINARY(op_less_equal_f);
+l_logical_and:
+    QUILL_BINARY(op_logical_and);
+l_logical_or:
+    QUILL_BINARY(op_logical_or);
+l_bitwise_and:
+    QUILL_BINARY(op_bitwise_and);
+l_bitwise_or:
+    QUILL_BINARY(op_bitwise_or);
+l_bitwise_xor:
+    QUILL_BINARY(op_bitwise_xor);
+l_negate_i:
+    QUILL_UNARY(op_negate_i);
+l_negate_f:
+    QUILL_UNARY(op_negate_f);
+l_logical_not:
+    QUILL_UNARY(op_logical_not);
+l_bitwise_not:
+    QUILL_UNARY(op_bitwise_not);
+l_int_to_float:
+    QUILL_UNARY(op_int_to_float);
+l_float_to_int:
+    QUILL_UNARY(op_float_to_int);
+l_to_boolean:
+    QUILL_UNARY(op_to_boolean);
 
 #undef QUILL_PUSH
 #undef QUILL_UNARY
@@ -754,77 +808,50 @@ bool KcScriptTask::Step(unsigned char opcode)
     unsigned value = 0;
     int signed_value = 0;
     switch (opcode) {
-    case op_no_op:
-        return true;
-    case op_pop:
-        return PopCells(1);
-    case op_pop_n:
-        return FetchImmediate8U(value) && PopCells(value);
-    case op_copy:
-        return HasOperands(1) && Push(m_p_stack[m_top]);
-    case op_load_zero:
-        return PushUnsigned(0);
-    case op_load_one:
-        return PushUnsigned(1);
-    case op_load_immediate_8i:
-        return FetchImmediate8I(signed_value) && Push(KtQuillValue::FromInt(signed_value));
-    case op_load_immediate_16i:
-        return FetchImmediate16I(signed_value) && Push(KtQuillValue::FromInt(signed_value));
-    case op_load_immediate_8u:
-        return FetchImmediate8U(value) && PushUnsigned(value);
-    case op_load_immediate_16u:
-        return FetchImmediate16U(value) && PushUnsigned(value);
+    case op_no_op: return true;
+    case op_pop: return PopCells(1);
+    case op_pop_n: return FetchImmediate8U(value) && PopCells(value);
+    case op_copy: return HasOperands(1) && Push(m_p_stack[m_top]);
+    case op_load_zero: return PushUnsigned(0);
+    case op_load_one: return PushUnsigned(1);
+    case op_load_immediate_8i: return FetchImmediate8I(signed_value) && Push(KtQuillValue::FromInt(signed_value));
+    case op_load_immediate_16i: return FetchImmediate16I(signed_value) && Push(KtQuillValue::FromInt(signed_value));
+    case op_load_immediate_8u: return FetchImmediate8U(value) && PushUnsigned(value);
+    case op_load_immediate_16u: return FetchImmediate16U(value) && PushUnsigned(value);
     case op_load_immediate_32i:
-    case op_load_immediate_32u:
-        return FetchImmediate32(value) && PushUnsigned(value);
-    case op_load:
-        return LoadLocal();
-    case op_store:
-        return StoreLocal();
-    case op_reserve:
-        return Reserve();
+    case op_load_immediate_32u: return FetchImmediate32(value) && PushUnsigned(value);
+    case op_load: return LoadLocal();
+    case op_store: return StoreLocal();
+    case op_reserve: return Reserve();
     case op_goto:
     case op_go_false:
     case op_go_true:
-    case op_go_not_developer:
-        return Jump(opcode);
-    case op_halt:
-        Halt();
-        return true;
-    case op_return:
-        return LeaveCall();
+    case op_go_not_developer: return Jump(opcode);
+    case op_halt: Halt(); return true;
+    case op_return: return LeaveCall();
     case op_internal_call:
-    case op_call:
-        return EnterCall(opcode);
+    case op_call: return EnterCall(opcode);
     case op_native_call:
     case op_internal_start:
     case op_start:
-    case op_native_start:
-        return CallOut(opcode);
+    case op_native_start: return CallOut(opcode);
     case op_negate_i:
     case op_negate_f:
     case op_logical_not:
     case op_bitwise_not:
     case op_int_to_float:
     case op_float_to_int:
-    case op_to_boolean:
-        return Unary(opcode);
+    case op_to_boolean: return Unary(opcode);
     case op_new_object:
     case op_mark_object:
     case op_delete_marked_objects:
     case op_store_object:
     case op_load_string:
     case op_equal_objects:
-    case op_clone_object:
-        return ObjectInstruction(opcode);
-    case op_end_timeslice:
-        m_end = true;
-        return true;
-    case op_timed_jump:
-        return TimedJump();
-    case op_enter_atomic:
-        ++m_atomic;
-        return true;
+    case op_clone_object: return ObjectInstruction(opcode);
+    case op_end_timeslice: m_end = true; return true;
+    case op_timed_jump: return TimedJump();
+    case op_enter_atomic: ++m_atomic; return true;
     case op_leave_atomic:
         if (m_atomic != 0) {
             --m_atomic;
@@ -1023,21 +1050,14 @@ bool KcScriptTask::ObjectInstruction(unsigned char opcode)
 {
     unsigned operand = 0;
     switch (opcode) {
-    case op_new_object:
-        return FetchImmediate32(operand) && PushObject(KiScriptObject::Create(operand));
+    case op_new_object: return FetchImmediate32(operand) && PushObject(KiScriptObject::Create(operand));
     case op_load_string:
         return FetchImmediate32(operand) && PushObject(new KcScriptString(m_p_package->StringLiteral(operand)));
-    case op_mark_object:
-        return MarkTop();
-    case op_delete_marked_objects:
-        DeleteMarkedObjects();
-        return true;
-    case op_store_object:
-        return StoreObject();
-    case op_equal_objects:
-        return EqualObjects();
-    default:
-        return CloneObject();
+    case op_mark_object: return MarkTop();
+    case op_delete_marked_objects: DeleteMarkedObjects(); return true;
+    case op_store_object: return StoreObject();
+    case op_equal_objects: return EqualObjects();
+    default: return CloneObject();
     }
 }
 
@@ -1126,8 +1146,7 @@ bool KcScriptTask::TimedJump()
     unsigned index = 0;
     unsigned duration = 0;
     unsigned cell = 0;
-    if (!FetchImmediate32(offset) || !FetchImmediate32(index) || !FetchImmediate32(duration) ||
-        !Local(index, cell)) {
+    if (!FetchImmediate32(offset) || !FetchImmediate32(index) || !FetchImmediate32(duration) || !Local(index, cell)) {
         return false;
     }
     KtQuillValue& since = m_p_stack[cell];

@@ -32,8 +32,7 @@ struct sTables
     {
         const float step = (two_pi - 0.0f) / float(trig_entries - 1);
         float argument = 0.0f;
-        for (unsigned k = 0; k < trig_entries; ++k)
-        {
+        for (unsigned k = 0; k < trig_entries; ++k) {
             sine[k] = float(std::sin(double(argument)));
             cosine[k] = float(std::cos(double(argument)));
             argument += step;
@@ -45,8 +44,7 @@ struct sTables
     // bit is bit 9 of k and whose top nine mantissa bits are bits 0-8 of k.
     void BuildSqrt()
     {
-        for (uint32_t k = 0; k < sqrt_entries; ++k)
-        {
+        for (uint32_t k = 0; k < sqrt_entries; ++k) {
             const uint32_t exponent = 126 + ((k >> 9) & 1);
             const float x = std::bit_cast<float>((exponent << 23) | ((k & 0x1FF) << 14));
             const float root = float(std::sqrt(double(x)));

@@ -18,18 +18,10 @@ const unsigned local_buffer_length = 4096;
 }  // namespace
 
 KcArchive::KcArchive(eMode mode, bool persistent)
-    : m_storing(mode == Store),
-      m_objects_stored(false),
-      m_persistent(persistent),
-      m_class_map_done(false),
-      m_class_indices(17),
-      m_class_ids(17),
-      m_object_indices(17),
-      m_objects(17),
-      m_next_object_index(1),
+    : m_storing(mode == Store), m_objects_stored(false), m_persistent(persistent), m_class_map_done(false),
+      m_class_indices(17), m_class_ids(17), m_object_indices(17), m_objects(17), m_next_object_index(1),
       m_next_class_index(1)
-{
-}
+{}
 
 KcArchive::~KcArchive()
 {

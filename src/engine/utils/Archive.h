@@ -120,8 +120,8 @@ private:
 // Members of any object-pointer type go straight into an archive. A loaded
 // object of a class that the member cannot point at is not handed out.
 template<class T>
-    requires(std::is_base_of_v<KcObject, T> && !std::is_same_v<T, KcObject>)
-KcArchive& operator<<(KcArchive& archive, T*& pointer)
+requires(std::is_base_of_v<KcObject, T> && !std::is_same_v<T, KcObject>) KcArchive& operator<<(KcArchive& archive,
+                                                                                               T*& pointer)
 {
     KcObject* object = pointer;
     archive << object;

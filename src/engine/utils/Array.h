@@ -29,10 +29,7 @@ template<class T, class A = KcAllocatorDynamic<T>>
 class KcArray
 {
 public:
-    explicit KcArray(unsigned capacity = 0)
-        : m_count(0), m_capacity(capacity), m_items(A::Allocate(capacity))
-    {
-    }
+    explicit KcArray(unsigned capacity = 0) : m_count(0), m_capacity(capacity), m_items(A::Allocate(capacity)) {}
 
     KcArray(const KcArray& other)
         : m_count(other.m_count), m_capacity(other.m_capacity), m_items(A::Allocate(other.m_capacity))

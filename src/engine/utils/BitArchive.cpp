@@ -22,8 +22,7 @@ unsigned ReadByte(const unsigned char* source, unsigned at, unsigned n)
 // Whatever the alignment of either end. Each step fills the rest of one
 // target byte, so after the first one whole bytes are written, each once;
 // target bits outside the range keep their values.
-void CopyBits(unsigned char* target, unsigned target_at, const unsigned char* source, unsigned source_at,
-              unsigned bits)
+void CopyBits(unsigned char* target, unsigned target_at, const unsigned char* source, unsigned source_at, unsigned bits)
 {
     while (bits > 0) {
         const unsigned shift = target_at % 8;

@@ -14,8 +14,7 @@ void KcBoundingSphere::Transform(const KcTransform& t)
 bool KcBoundingSphere::IsIntersecting(const tVector& a, const tVector& b, float bound)
 {
     float sum = 0;
-    for (unsigned i = 0; i < 3; ++i)
-    {
+    for (unsigned i = 0; i < 3; ++i) {
         sum += KSquare(a[i] - b[i]);
         if (sum > bound)
             return false;
@@ -68,8 +67,7 @@ void KcBoundingSphere::Add(const KcBoundingSphere& other)
 {
     tVector u = other.m_centre - m_centre;
     const float distance = u.Length();
-    if (distance < KMathEpsilon)
-    {
+    if (distance < KMathEpsilon) {
         if (other.m_radius > m_radius)
             SetRadius(other.m_radius);
         return;
@@ -84,8 +82,7 @@ void KcBoundingSphere::Add(const KcBoundingSphere& other)
     const bool otherEncloses = other.m_radius >= r;
     if (thisEncloses && !otherEncloses)
         return;
-    if (otherEncloses && !thisEncloses)
-    {
+    if (otherEncloses && !thisEncloses) {
         *this = other;
         return;
     }
@@ -95,8 +92,7 @@ void KcBoundingSphere::Add(const KcBoundingSphere& other)
 
 void KcBoundingSphere::Union(const KcArray<KcBoundingSphere>& spheres)
 {
-    if (spheres.Count() == 0)
-    {
+    if (spheres.Count() == 0) {
         Reset();
         return;
     }

@@ -25,8 +25,7 @@ bool KcBounds::IsIntersecting(const KcBoundingSphere& sphere) const
     const tVector& c = sphere.Position();
     const float bound = sphere.RadiusSquared();
     float sum = 0;
-    for (unsigned i = 0; i < 3; ++i)
-    {
+    for (unsigned i = 0; i < 3; ++i) {
         if (c[i] < m_min[i])
             sum += KSquare(c[i] - m_min[i]);
         else if (c[i] > m_max[i])
@@ -47,8 +46,7 @@ void KcBounds::Transform(const KcGenericMatrix4x4<float>& m)
     // Each output axis takes, from each input axis, the smaller and the larger
     // of what the two extents contribute.
     for (unsigned j = 0; j < 3; ++j)
-        for (unsigned i = 0; i < 3; ++i)
-        {
+        for (unsigned i = 0; i < 3; ++i) {
             const float p = rows[i][j] * m_min[i];
             const float q = rows[i][j] * m_max[i];
             min[j] += std::min(p, q);
@@ -77,8 +75,7 @@ KcRect<float> KcBounds::GetScreenBounds() const
         corners.Add(corner);
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
     engine.TransformToViewport(engine.WorldToScreen(), corners);
-    for (unsigned i = 0; i < corners.Count(); ++i)
-    {
+    for (unsigned i = 0; i < corners.Count(); ++i) {
         rect.left = std::min(rect.left, corners[i].x);
         rect.top = std::min(rect.top, corners[i].y);
         rect.right = std::max(rect.right, corners[i].x);

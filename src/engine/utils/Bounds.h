@@ -27,8 +27,7 @@ public:
     KcBounds& operator=(const KcBounds& other)
     {
         m_valid = other.m_valid;
-        if (other.m_valid)
-        {
+        if (other.m_valid) {
             m_min = other.m_min;
             m_max = other.m_max;
         }
@@ -38,8 +37,7 @@ public:
     // A minimum above its maximum empties the box and leaves the extents.
     void Set(const tVector& min, const tVector& max)
     {
-        if (min.x > max.x || min.y > max.y || min.z > max.z)
-        {
+        if (min.x > max.x || min.y > max.y || min.z > max.z) {
             m_valid = false;
             return;
         }
@@ -54,8 +52,7 @@ public:
 
     void AddPoint(const tVector& p)
     {
-        if (!m_valid)
-        {
+        if (!m_valid) {
             m_min = m_max = p;
             m_valid = true;
             return;
@@ -69,8 +66,7 @@ public:
     {
         if (!other.m_valid)
             return;
-        if (!m_valid)
-        {
+        if (!m_valid) {
             *this = other;
             return;
         }
@@ -102,8 +98,7 @@ public:
     // Inclusive: a point on a face is inside.
     bool IsIntersecting(const tVector& p) const
     {
-        return m_min.x <= p.x && p.x <= m_max.x && m_min.y <= p.y && p.y <= m_max.y && m_min.z <= p.z &&
-               p.z <= m_max.z;
+        return m_min.x <= p.x && p.x <= m_max.x && m_min.y <= p.y && p.y <= m_max.y && m_min.z <= p.z && p.z <= m_max.z;
     }
     // Boxes that only touch intersect.
     bool IsIntersecting(const KcBounds& other) const

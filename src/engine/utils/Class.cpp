@@ -21,62 +21,36 @@ void SaveStaticEntry(KcINIFile& config, const KcString& section, const KcClass::
     const KcString& key = entry.m_name;
     const void* address = entry.m_p_static_address;
     switch (entry.m_type) {
-    case KtInt:
-        SaveValue<int>(config, section, key, address);
-        break;
-    case KtFloat:
-        SaveValue<float>(config, section, key, address);
-        break;
-    case KtBool:
-        SaveValue<bool>(config, section, key, address);
-        break;
-    case KtString:
-        SaveValue<KcString>(config, section, key, address);
-        break;
-    case KtVector:
-        SaveValue<KcGenericVector<float>>(config, section, key, address);
-        break;
-    case KtColour:
-        SaveValue<KcColour>(config, section, key, address);
-        break;
-    case KtIntArray:
-        SaveValue<KcArray<int>>(config, section, key, address);
-        break;
-    case KtFloatArray:
-        SaveValue<KcArray<float>>(config, section, key, address);
-        break;
-    case KtStringArray:
-        SaveValue<KcArray<KcString>>(config, section, key, address);
-        break;
-    case KtVectorArray:
-        SaveValue<KcArray<KcGenericVector<float>>>(config, section, key, address);
-        break;
-    case KtColourArray:
-        SaveValue<KcArray<KcColour>>(config, section, key, address);
-        break;
-    default:
-        break;
+    case KtInt: SaveValue<int>(config, section, key, address); break;
+    case KtFloat: SaveValue<float>(config, section, key, address); break;
+    case KtBool: SaveValue<bool>(config, section, key, address); break;
+    case KtString: SaveValue<KcString>(config, section, key, address); break;
+    case KtVector: SaveValue<KcGenericVector<float>>(config, section, key, address); break;
+    case KtColour: SaveValue<KcColour>(config, section, key, address); break;
+    case KtIntArray: SaveValue<KcArray<int>>(config, section, key, address); break;
+    case KtFloatArray: SaveValue<KcArray<float>>(config, section, key, address); break;
+    case KtStringArray: SaveValue<KcArray<KcString>>(config, section, key, address); break;
+    case KtVectorArray: SaveValue<KcArray<KcGenericVector<float>>>(config, section, key, address); break;
+    case KtColourArray: SaveValue<KcArray<KcColour>>(config, section, key, address); break;
+    default: break;
     }
 }
-} // namespace
+}  // namespace
 
 KcClass::sPrivatePropertyInfo::sPrivatePropertyInfo(const KcString& name, KeType type, unsigned flags,
                                                     unsigned member_offset)
     : m_name(name), m_type(type), m_flags(flags), m_member_offset(member_offset), m_p_static_address(nullptr)
-{
-}
+{}
 
 KcClass::sPrivatePropertyInfo::sPrivatePropertyInfo(const KcString& name, KeType type, unsigned flags,
                                                     void* static_address)
     : m_name(name), m_type(type), m_flags(flags), m_member_offset(0), m_p_static_address(static_address)
-{
-}
+{}
 
 KcClass::KcClass()
-    : m_id(0), m_factory(nullptr), m_p_base(nullptr), m_p_extension(nullptr), m_instances(17),
-      m_p_timer(nullptr), m_p_property_map(nullptr)
-{
-}
+    : m_id(0), m_factory(nullptr), m_p_base(nullptr), m_p_extension(nullptr), m_instances(17), m_p_timer(nullptr),
+      m_p_property_map(nullptr)
+{}
 
 KcClass::~KcClass()
 {

@@ -150,77 +150,100 @@ unsigned KMemberOffset(M C::*member)
 // nearest base's table, which is what cls::m_property_map names then.
 
 // The statics alone; the root class declares the virtual functions itself.
-#define KM_DECLARE_CLASS_STATICS(cls)                                                          \
-public:                                                                                        \
-    static const char* const m_static_class_name;                                              \
-    static KcClass* m_p_static_class;                                                          \
-    static KcRegistry::cRegistrar m_registrar;                                                 \
-    static KcClass* StaticClass() { return m_p_static_class; }                                 \
-    static unsigned StaticClassID() { return m_p_static_class ? m_p_static_class->ID() : 0; } \
-    static const char* StaticClassName() { return m_static_class_name; }
+#define KM_DECLARE_CLASS_STATICS(cls)                                                                                  \
+public:                                                                                                                \
+    static const char* const m_static_class_name;                                                                      \
+    static KcClass* m_p_static_class;                                                                                  \
+    static KcRegistry::cRegistrar m_registrar;                                                                         \
+    static KcClass* StaticClass()                                                                                      \
+    {                                                                                                                  \
+        return m_p_static_class;                                                                                       \
+    }                                                                                                                  \
+    static unsigned StaticClassID()                                                                                    \
+    {                                                                                                                  \
+        return m_p_static_class ? m_p_static_class->ID() : 0;                                                          \
+    }                                                                                                                  \
+    static const char* StaticClassName()                                                                               \
+    {                                                                                                                  \
+        return m_static_class_name;                                                                                    \
+    }
 
-#define KM_DECLARE_ABSTRACT_CLASS(cls)         \
-    KM_DECLARE_CLASS_STATICS(cls)              \
-    KcClass* DynamicClass() const override;    \
-    unsigned ClassID() const override;         \
+#define KM_DECLARE_ABSTRACT_CLASS(cls)                                                                                 \
+    KM_DECLARE_CLASS_STATICS(cls)                                                                                      \
+    KcClass* DynamicClass() const override;                                                                            \
+    unsigned ClassID() const override;                                                                                 \
     const char* ClassName() const override
 
-#define KM_DECLARE_CLASS(cls)         \
-    KM_DECLARE_ABSTRACT_CLASS(cls);   \
+#define KM_DECLARE_CLASS(cls)                                                                                          \
+    KM_DECLARE_ABSTRACT_CLASS(cls);                                                                                    \
     static KcObject* CreateInstance()
 
-#define KM_DECLARE_PROPERTIES()                                          \
-public:                                                                  \
-    static KcClass::sPrivatePropertyInfo m_property_map_entries[];       \
-    static KcClass::sPropertyMap m_property_map;                         \
-                                                                         \
-protected:                                                               \
-    const KcClass::sPropertyMap* PropertyMap() const override;           \
-                                                                         \
+#define KM_DECLARE_PROPERTIES()                                                                                        \
+public:                                                                                                                \
+    static KcClass::sPrivatePropertyInfo m_property_map_entries[];                                                     \
+    static KcClass::sPropertyMap m_property_map;                                                                       \
+                                                                                                                       \
+protected:                                                                                                             \
+    const KcClass::sPropertyMap* PropertyMap() const override;                                                         \
+                                                                                                                       \
 public:
 
-#define KM_DEFINE_CLASS_STATICS(cls)                                              \
-    const char* const cls::m_static_class_name = #cls;                            \
-    KcClass* cls::m_p_static_class = nullptr;                                     \
-    KcClass* cls::DynamicClass() const { return m_p_static_class; }               \
-    unsigned cls::ClassID() const { return StaticClassID(); }                     \
-    const char* cls::ClassName() const { return m_static_class_name; }
+#define KM_DEFINE_CLASS_STATICS(cls)                                                                                   \
+    const char* const cls::m_static_class_name = #cls;                                                                 \
+    KcClass* cls::m_p_static_class = nullptr;                                                                          \
+    KcClass* cls::DynamicClass() const                                                                                 \
+    {                                                                                                                  \
+        return m_p_static_class;                                                                                       \
+    }                                                                                                                  \
+    unsigned cls::ClassID() const                                                                                      \
+    {                                                                                                                  \
+        return StaticClassID();                                                                                        \
+    }                                                                                                                  \
+    const char* cls::ClassName() const                                                                                 \
+    {                                                                                                                  \
+        return m_static_class_name;                                                                                    \
+    }
 
-#define KM_DEFINE_CLASS_REGISTRAR(cls, base_name, factory) \
+#define KM_DEFINE_CLASS_REGISTRAR(cls, base_name, factory)                                                             \
     KcRegistry::cRegistrar cls::m_registrar(#cls, base_name, factory, cls::m_p_static_class, &cls::m_property_map)
 
 // base is the C++ base class; its name is the registered base name.
-#define KM_DEFINE_ABSTRACT_CLASS(cls, base) \
-    KM_DEFINE_CLASS_STATICS(cls)            \
+#define KM_DEFINE_ABSTRACT_CLASS(cls, base)                                                                            \
+    KM_DEFINE_CLASS_STATICS(cls)                                                                                       \
     KM_DEFINE_CLASS_REGISTRAR(cls, #base, nullptr)
 
-#define KM_DEFINE_CLASS(cls, base)                          \
-    KM_DEFINE_CLASS_STATICS(cls)                            \
-    KcObject* cls::CreateInstance() { return new cls(); }   \
+#define KM_DEFINE_CLASS(cls, base)                                                                                     \
+    KM_DEFINE_CLASS_STATICS(cls)                                                                                       \
+    KcObject* cls::CreateInstance()                                                                                    \
+    {                                                                                                                  \
+        return new cls();                                                                                              \
+    }                                                                                                                  \
     KM_DEFINE_CLASS_REGISTRAR(cls, #base, &cls::CreateInstance)
 
 // A table: KM_BEGIN_PROPERTIES(cls), entries made with KM_PROPERTY and
 // KM_STATIC_PROPERTY separated by commas, then KM_END_PROPERTIES(cls, base).
-#define KM_BEGIN_PROPERTIES(cls)                                                      \
-    const KcClass::sPropertyMap* cls::PropertyMap() const { return &m_property_map; } \
+#define KM_BEGIN_PROPERTIES(cls)                                                                                       \
+    const KcClass::sPropertyMap* cls::PropertyMap() const                                                              \
+    {                                                                                                                  \
+        return &m_property_map;                                                                                        \
+    }                                                                                                                  \
     KcClass::sPrivatePropertyInfo cls::m_property_map_entries[] = {
-
-#define KM_END_TABLE(cls, base_table)                                                                  \
-    }                                                                                                  \
-    ;                                                                                                  \
-    KcClass::sPropertyMap cls::m_property_map = {                                                      \
-        #cls, base_table, cls::m_property_map_entries,                                                 \
+#define KM_END_TABLE(cls, base_table)                                                                                  \
+    }                                                                                                                  \
+    ;                                                                                                                  \
+    KcClass::sPropertyMap cls::m_property_map = {                                                                      \
+        #cls, base_table, cls::m_property_map_entries,                                                                 \
         static_cast<unsigned>(sizeof(cls::m_property_map_entries) / sizeof(cls::m_property_map_entries[0]))}
 
 #define KM_END_PROPERTIES(cls, base) KM_END_TABLE(cls, &base::m_property_map)
 
 // A member of cls with flags 1 (readable) and 2 (writable).
-#define KM_PROPERTY(cls, member, name, type, flags) \
-    KcClass::sPrivatePropertyInfo(name, type, flags, KMemberOffset(static_cast<decltype(cls::member) cls::*>(&cls::member)))
+#define KM_PROPERTY(cls, member, name, type, flags)                                                                    \
+    KcClass::sPrivatePropertyInfo(name, type, flags,                                                                   \
+                                  KMemberOffset(static_cast<decltype(cls::member) cls::*>(&cls::member)))
 
 // A class-wide variable: static, writable and readable.
-#define KM_STATIC_PROPERTY(variable, name, type)                                                    \
-    KcClass::sPrivatePropertyInfo(name, type,                                                       \
-                                  KcClass::property_static | KcClass::property_writable |           \
-                                      KcClass::property_readable,                                   \
+#define KM_STATIC_PROPERTY(variable, name, type)                                                                       \
+    KcClass::sPrivatePropertyInfo(name, type,                                                                          \
+                                  KcClass::property_static | KcClass::property_writable | KcClass::property_readable,  \
                                   static_cast<void*>(&variable))

@@ -54,8 +54,7 @@ void KcColour::SetHSV(const KcGenericVector<float>& hsv)
 {
     const float saturation = hsv.y;
     const float value = hsv.z;
-    if (saturation == 0.0f)
-    {
+    if (saturation == 0.0f) {
         if (hsv.x == no_hue)
             *this = KcColour(value, value, value);
         return;
@@ -70,8 +69,7 @@ void KcColour::SetHSV(const KcGenericVector<float>& hsv)
     const float p = value * (1.0f - saturation);
     const float q = value * (1.0f - saturation * f);
     const float t = value * (1.0f - saturation * (1.0f - f));
-    switch (int(sector))
-    {
+    switch (int(sector)) {
     case 0: *this = KcColour(value, t, p); break;
     case 1: *this = KcColour(q, value, p); break;
     case 2: *this = KcColour(p, value, t); break;

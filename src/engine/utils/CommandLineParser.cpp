@@ -8,7 +8,7 @@ bool EndsWith(const KcString& text, char c)
 {
     return !text.IsEmpty() && text.GetAt(text.Length() - 1) == c;
 }
-} // namespace
+}  // namespace
 
 bool KcCommandLineParser::Param::operator==(const Param& other) const
 {
@@ -44,8 +44,7 @@ void KcCommandLineParser::AddStringListParam(const KcString& long_name, const Kc
     Add(Param::kind_string_list, long_name, short_name, target);
 }
 
-void KcCommandLineParser::Add(Param::eKind kind, const KcString& long_name, const KcString& short_name,
-                              void* target)
+void KcCommandLineParser::Add(Param::eKind kind, const KcString& long_name, const KcString& short_name, void* target)
 {
     Param param{kind, target, long_name, short_name};
     param.m_long_name.MakeLowerCase();
@@ -132,16 +131,9 @@ KcString KcCommandLineParser::TakeValue(KcString& line)
 void KcCommandLineParser::Assign(const Param& param, const KcString& value)
 {
     switch (param.m_kind) {
-    case Param::kind_integer:
-        *static_cast<int*>(param.m_p_target) = value.ToInt();
-        break;
-    case Param::kind_string:
-        *static_cast<KcString*>(param.m_p_target) = value;
-        break;
-    case Param::kind_string_list:
-        static_cast<KcList<KcString>*>(param.m_p_target)->AddTail(value);
-        break;
-    case Param::kind_boolean:
-        break;
+    case Param::kind_integer: *static_cast<int*>(param.m_p_target) = value.ToInt(); break;
+    case Param::kind_string: *static_cast<KcString*>(param.m_p_target) = value; break;
+    case Param::kind_string_list: static_cast<KcList<KcString>*>(param.m_p_target)->AddTail(value); break;
+    case Param::kind_boolean: break;
     }
 }

@@ -25,7 +25,7 @@ public:
         eKind m_kind;
         // An int, bool, KcString or KcList<KcString>, by kind; the caller's.
         void* m_p_target;
-        KcString m_long_name;   // lower case
+        KcString m_long_name;  // lower case
         KcString m_short_name;  // lower case
     };
 

@@ -65,8 +65,7 @@ size_t AppendFormatV(char* line, size_t length, const char* format, va_list args
     return length + strlen(line + length);
 }
 
-size_t AppendFormat(char* line, size_t length, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+size_t AppendFormat(char* line, size_t length, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 size_t AppendFormat(char* line, size_t length, const char* format, ...)
 {
@@ -89,12 +88,10 @@ void EndWithNewline(char* line, size_t length)
 {
     if (length > 0 && line[length - 1] == '\n')
         return;
-    if (length + 1 < line_size)
-    {
+    if (length + 1 < line_size) {
         line[length] = '\n';
         line[length + 1] = 0;
-    }
-    else
+    } else
         line[length - 1] = '\n';
 }
 
@@ -118,8 +115,7 @@ bool IsDebuggerAttached()
         return false;
     char text[256];
     long tracer = 0;
-    while (std::fgets(text, sizeof text, status))
-    {
+    while (std::fgets(text, sizeof text, status)) {
         if (std::sscanf(text, "TracerPid: %ld", &tracer) == 1)
             break;
     }
@@ -188,8 +184,7 @@ void ApplyDeveloperMode(const KcDebugSettings& settings)
     if (!settings.developer_mode)
         return;
     for (int option = 0; option < KcDeveloperMode::option_count; ++option)
-        KcDeveloperMode::EnableOption(static_cast<KcDeveloperMode::eOption>(option),
-                                      settings.dev_options[option]);
+        KcDeveloperMode::EnableOption(static_cast<KcDeveloperMode::eOption>(option), settings.dev_options[option]);
 }
 
 void ApplySettings(const KcDebugSettings& settings)
@@ -244,8 +239,7 @@ void SendOperatingSystemText()
     int minor = 0;
     int build = 0;
     std::sscanf(system.release, "%d.%d.%d", &major, &minor, &build);
-    SendFormatted("Operating system: %s%sversion %d.%d [Build #%d]\n", name, "", major, minor,
-                  build);
+    SendFormatted("Operating system: %s%sversion %d.%d [Build #%d]\n", name, "", major, minor, build);
 }
 
 void SendBanner()
@@ -282,9 +276,7 @@ unsigned KDebugLastError()
     return code;
 }
 
-void KDebugRegisterError(unsigned, const char*)
-{
-}
+void KDebugRegisterError(unsigned, const char*) {}
 
 const char* KDebugDescribeError(unsigned)
 {
@@ -325,8 +317,7 @@ void KDebugTrace(const char* line)
 {
     if (!line)
         return;
-    if (trace_state.first_line)
-    {
+    if (trace_state.first_line) {
         // Reading the settings may itself trace; such lines are dropped.
         if (trace_state.in_setup)
             return;

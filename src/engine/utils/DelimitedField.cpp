@@ -21,7 +21,7 @@ KcString TakeUpTo(KcString& line, int position)
     line.TrimLeft(static_cast<unsigned>(position) + 1);
     return field;
 }
-} // namespace
+}  // namespace
 
 KcString KExtractDelimitedField(KcString& line, const KcString& delimiter)
 {

@@ -2,9 +2,7 @@
 
 #include "engine/utils/NativeDynamicLibrary.h"
 
-KcDynamicLibrary::KcDynamicLibrary() : m_p_native(nullptr)
-{
-}
+KcDynamicLibrary::KcDynamicLibrary() : m_p_native(nullptr) {}
 
 KcDynamicLibrary::KcDynamicLibrary(const KcDynamicLibrary& other) : m_p_native(nullptr)
 {

@@ -1,8 +1,6 @@
 #include "engine/utils/Extension.h"
 
-KcExtension::KcExtension() : m_reference_count(0), m_p_library(new KcDynamicLibrary)
-{
-}
+KcExtension::KcExtension() : m_reference_count(0), m_p_library(new KcDynamicLibrary) {}
 
 KcExtension::~KcExtension()
 {

@@ -15,8 +15,8 @@ KcGUID::KcGUID(unsigned data1, unsigned short data2, unsigned short data3, const
 KcString KcGUID::String() const
 {
     KcString text;
-    text.Format("%X-%X-%X-%X%X-%X%X%X%X%X%X", m_data1, m_data2, m_data3, m_data4[0], m_data4[1], m_data4[2],
-                m_data4[3], m_data4[4], m_data4[5], m_data4[6], m_data4[7]);
+    text.Format("%X-%X-%X-%X%X-%X%X%X%X%X%X", m_data1, m_data2, m_data3, m_data4[0], m_data4[1], m_data4[2], m_data4[3],
+                m_data4[4], m_data4[5], m_data4[6], m_data4[7]);
     return text;
 }
 

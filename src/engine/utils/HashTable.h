@@ -30,27 +30,19 @@ public:
     // Bucket-order walk: chains in bucket order, each from its first node.
     N* FirstNode() const { return FirstNodeFrom(0); }
 
-    N* NextNode(const N* node) const
-    {
-        return node->m_p_next ? node->m_p_next : FirstNodeFrom(node->m_bucket + 1);
-    }
+    N* NextNode(const N* node) const { return node->m_p_next ? node->m_p_next : FirstNodeFrom(node->m_bucket + 1); }
 
     static const K& NodeKey(const N* node) { return node->m_key; }
 
 protected:
     explicit KcHashTable(unsigned initial_bucket_count)
-        : m_bucket_count(initial_bucket_count ? initial_bucket_count : 1),
-          m_initial_bucket_count(m_bucket_count),
-          m_p_buckets(NewBuckets(m_bucket_count)),
-          m_count(0)
-    {
-    }
+        : m_bucket_count(initial_bucket_count ? initial_bucket_count : 1), m_initial_bucket_count(m_bucket_count),
+          m_p_buckets(NewBuckets(m_bucket_count)), m_count(0)
+    {}
 
     KcHashTable(const KcHashTable& other)
-        : m_bucket_count(other.m_bucket_count),
-          m_initial_bucket_count(other.m_initial_bucket_count),
-          m_p_buckets(NewBuckets(m_bucket_count)),
-          m_count(other.m_count)
+        : m_bucket_count(other.m_bucket_count), m_initial_bucket_count(other.m_initial_bucket_count),
+          m_p_buckets(NewBuckets(m_bucket_count)), m_count(other.m_count)
     {
         CopyChains(other);
     }

@@ -46,8 +46,7 @@ struct tQuadratic
 
     tQuadratic(const tVector& D, const tVector& M0, const tVector& M1)
         : a(M0.Dot(M0)), b(-M0.Dot(M1)), c(M1.Dot(M1)), d(D.Dot(M0)), e(-D.Dot(M1)), f(D.Dot(D))
-    {
-    }
+    {}
 
     float Determinant() const { return KAbs(a * c - b * b); }
     // For long segments rounding alone leaves det of exactly parallel ones
@@ -90,8 +89,7 @@ struct tQuadratic
     {
         if (d >= 0)
             return {0, 0, f};
-        if (-d <= a)
-        {
+        if (-d <= a) {
             const float s = -d / a;
             return {s, 0, d * s + f};
         }
@@ -107,8 +105,7 @@ struct tQuadratic
     {
         if (-d >= a)
             return {1, 0, a + 2 * d + f};
-        if (d <= 0)
-        {
+        if (d <= 0) {
             const float s = -d / a;
             return {s, 0, d * s + f};
         }
@@ -122,10 +119,9 @@ struct tQuadratic
     // square the closest points lie on the side the region points to.
     tClosest Region(float sn, float tn, float det) const
     {
-        const bool sBelow = sn < 0, sAbove = sn > det;
-        const bool tBelow = tn < 0, tAbove = tn > det;
-        if (!sBelow && !sAbove)
-        {
+        const bool sBelow = sn<0, sAbove = sn> det;
+        const bool tBelow = tn<0, tAbove = tn> det;
+        if (!sBelow && !sAbove) {
             if (tAbove)
                 return SideT1();
             if (tBelow)
@@ -135,8 +131,7 @@ struct tQuadratic
         }
         if (!tBelow && !tAbove)
             return sAbove ? SideS1() : SideS0();
-        if (sAbove)
-        {
+        if (sAbove) {
             if (tAbove)
                 return -(b + d) <= a ? SideT1() : SideS1();
             return -d < a ? SideT0() : SideS1();
@@ -198,8 +193,7 @@ float KcLine::LineDistanceToPoint(const tVector& p, float& t) const
 {
     const tVector w = p - m_start;
     const float lengthSquared = m_length * m_length;
-    if (lengthSquared == 0)
-    {
+    if (lengthSquared == 0) {
         // A line of no length is its start point.
         t = 0;
         return w.LengthSquared();
@@ -236,8 +230,7 @@ float KcLine::LineDistanceToLine(const KcLine& line) const
 {
     const tQuadratic q(m_start - line.m_start, m_direction, line.m_direction);
     const float det = q.Determinant();
-    if (det < KMathEpsilon)
-    {
+    if (det < KMathEpsilon) {
         // A line without a direction is its start point: measure it against the other.
         if (q.a == 0)
             return KAbs(q.c == 0 ? q.f : q.f - q.e * q.e / q.c);
@@ -252,8 +245,7 @@ float KcLine::RayDistanceToRay(const KcLine& line) const
 {
     const tQuadratic q(m_start - line.m_start, m_direction, line.m_direction);
     const float det = q.Determinant();
-    if (det >= KMathEpsilon)
-    {
+    if (det >= KMathEpsilon) {
         const float s = (q.b * q.e - q.c * q.d) / det;
         const float t = (q.b * q.d - q.a * q.e) / det;
         if (s >= 0 && t >= 0)

@@ -12,9 +12,8 @@ class KcArchive;
 // 2n + 1 does not fit in 32 bits is kept as it is.
 inline unsigned PrimeBucketCount(unsigned n)
 {
-    static constexpr unsigned primes[] = {2,    3,    5,    7,    11,    13,    17,
-                                          37,   71,   137,  277,  547,   1091,  2179,
-                                          4357, 8707, 17417, 36821, 69653};
+    static constexpr unsigned primes[] = {2,   3,   5,    7,    11,   13,   17,    37,    71,   137,
+                                          277, 547, 1091, 2179, 4357, 8707, 17417, 36821, 69653};
     constexpr unsigned count = sizeof(primes) / sizeof(primes[0]);
     for (unsigned i = 0; i + 1 < count; ++i) {
         if (primes[i] >= n) {
@@ -64,10 +63,8 @@ private:
 template<class K, class V>
 struct KcMapNode
 {
-    KcMapNode(const K& key, unsigned bucket, KcMapNode* next)
-        : m_key(key), m_value(), m_bucket(bucket), m_p_next(next)
-    {
-    }
+    KcMapNode(const K& key, unsigned bucket, KcMapNode* next) : m_key(key), m_value(), m_bucket(bucket), m_p_next(next)
+    {}
 
     K m_key;  // first, so a node pointer is a pointer to its key
     V m_value;
@@ -117,10 +114,7 @@ public:
 
 private:
     sNode* Locate(const K& key) const { return this->FindNode(key, this->BucketOf(KHashItem(key))); }
-    sNode* Locate(const KcMapKey<K>& key) const
-    {
-        return this->FindNode(key.Key(), key.Bucket(this->BucketCount()));
-    }
+    sNode* Locate(const KcMapKey<K>& key) const { return this->FindNode(key.Key(), key.Bucket(this->BucketCount())); }
 
     static bool CopyOut(const sNode* node, V& out)
     {

@@ -19,8 +19,7 @@ void KmBase::Serialise(KcBitArchive& archive)
     archive << m_sender_player << m_sender;
 }
 
-KcMessageRegistry::Registrar::Registrar(const char* name, const char* base_name, Factory factory,
-                                        const unsigned& id)
+KcMessageRegistry::Registrar::Registrar(const char* name, const char* base_name, Factory factory, const unsigned& id)
     : m_id(id)
 {
     KcMessageRegistry::Instance().RegisterMessage(name, base_name, factory, m_id);
@@ -45,16 +44,12 @@ KcMessageRegistry::~KcMessageRegistry()
         delete node->m_value;
 }
 
-void KcMessageRegistry::RegisterMessage(const char* name, const char* base_name, Factory factory,
-                                        const unsigned& id)
+void KcMessageRegistry::RegisterMessage(const char* name, const char* base_name, Factory factory, const unsigned& id)
 {
     sRecord* record = FindRecord(id);
-    if (record)
-    {
+    if (record) {
         ForgetNameAndWait(record);
-    }
-    else
-    {
+    } else {
         record = new sRecord();
         m_records_by_id[id] = record;
     }
@@ -71,8 +66,7 @@ void KcMessageRegistry::RegisterMessage(const char* name, const char* base_name,
 void KcMessageRegistry::UnregisterMessage(const unsigned& id)
 {
     sRecord* record = FindRecord(id);
-    if (!record)
-    {
+    if (!record) {
         KDebugSignalError(error_message_id_not_registered);
         return;
     }
@@ -101,13 +95,11 @@ bool KcMessageRegistry::IsMessage(const KcString& name) const
 bool KcMessageRegistry::IsDerivedFrom(const unsigned& id, const unsigned& base_id) const
 {
     const sRecord* record = FindRecord(id);
-    if (!record || !FindRecord(base_id))
-    {
+    if (!record || !FindRecord(base_id)) {
         KDebugSignalError(error_message_id_not_registered);
         return false;
     }
-    for (; record; record = record->m_p_base)
-    {
+    for (; record; record = record->m_p_base) {
         if (record->m_id == base_id)
             return true;
     }
@@ -143,8 +135,7 @@ void KcMessageRegistry::LinkWaitingRecords(sRecord* base)
     if (!m_waiting_records.Contains(name))
         return;
     const KcList<sRecord*>& waiting = m_waiting_records.Lookup(name);
-    for (auto* node = waiting.Head(); node; node = KcList<sRecord*>::Next(node))
-    {
+    for (auto* node = waiting.Head(); node; node = KcList<sRecord*>::Next(node)) {
         sRecord* record = KcList<sRecord*>::Value(node);
         record->m_p_base = base;
         record->m_awaited_base.MakeEmpty();
@@ -169,8 +160,7 @@ void KcMessageRegistry::StopWaiting(sRecord* record)
         return;
     KcList<sRecord*>& waiting = m_waiting_records.Lookup(awaited);
     KcList<sRecord*> others;
-    for (auto* node = waiting.Head(); node; node = KcList<sRecord*>::Next(node))
-    {
+    for (auto* node = waiting.Head(); node; node = KcList<sRecord*>::Next(node)) {
         if (KcList<sRecord*>::Value(node) != record)
             others.AddTail(KcList<sRecord*>::Value(node));
     }
@@ -182,8 +172,7 @@ void KcMessageRegistry::StopWaiting(sRecord* record)
 
 void KcMessageRegistry::UnlinkDerivedRecords(const sRecord* base)
 {
-    for (auto* node = m_records_by_id.FirstNode(); node; node = m_records_by_id.NextNode(node))
-    {
+    for (auto* node = m_records_by_id.FirstNode(); node; node = m_records_by_id.NextNode(node)) {
         if (node->m_value->m_p_base == base)
             node->m_value->m_p_base = nullptr;
     }

@@ -10,28 +10,37 @@ class KmBase;
 
 // The per-class statics of a message class: its id and name constants, the
 // registrar that registers it, and the factory the registry calls.
-#define KM_MESSAGE_STATICS(cls)                 \
-    static const unsigned m_##cls##_id;         \
-    static const char* const m_##cls##_name;    \
-    static KcMessageRegistry::Registrar m_registrar; \
+#define KM_MESSAGE_STATICS(cls)                                                                                        \
+    static const unsigned m_##cls##_id;                                                                                \
+    static const char* const m_##cls##_name;                                                                           \
+    static KcMessageRegistry::Registrar m_registrar;                                                                   \
     static KmBase* CreateMessage()
 
 // One line in the body of every message class below KmBase (it leaves the
 // access public) ...
-#define KM_DECLARE_MESSAGE(cls)                \
-public:                                        \
-    KM_MESSAGE_STATICS(cls);                   \
-    const unsigned& ID() const override;       \
+#define KM_DECLARE_MESSAGE(cls)                                                                                        \
+public:                                                                                                                \
+    KM_MESSAGE_STATICS(cls);                                                                                           \
+    const unsigned& ID() const override;                                                                               \
     const char* Name() const override
 
 // ... and one in its source file. base_name is the base message's class name,
 // or nullptr at a root.
-#define KM_DEFINE_MESSAGE(cls, base_name, id)                                  \
-    const unsigned cls::m_##cls##_id = (id);                                   \
-    const char* const cls::m_##cls##_name = #cls;                              \
-    KmBase* cls::CreateMessage() { return new cls(); }                         \
-    const unsigned& cls::ID() const { return m_##cls##_id; }                   \
-    const char* cls::Name() const { return m_##cls##_name; }                   \
+#define KM_DEFINE_MESSAGE(cls, base_name, id)                                                                          \
+    const unsigned cls::m_##cls##_id = (id);                                                                           \
+    const char* const cls::m_##cls##_name = #cls;                                                                      \
+    KmBase* cls::CreateMessage()                                                                                       \
+    {                                                                                                                  \
+        return new cls();                                                                                              \
+    }                                                                                                                  \
+    const unsigned& cls::ID() const                                                                                    \
+    {                                                                                                                  \
+        return m_##cls##_id;                                                                                           \
+    }                                                                                                                  \
+    const char* cls::Name() const                                                                                      \
+    {                                                                                                                  \
+        return m_##cls##_name;                                                                                         \
+    }                                                                                                                  \
     KcMessageRegistry::Registrar cls::m_registrar(m_##cls##_name, base_name, &cls::CreateMessage, m_##cls##_id)
 
 // Message classes by id and name, with the chain of their base messages. A

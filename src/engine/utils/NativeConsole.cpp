@@ -83,8 +83,7 @@ public:
 
 void WriteAll(int handle, const char* text, size_t length)
 {
-    while (length > 0)
-    {
+    while (length > 0) {
         ssize_t written = write(handle, text, length);
         if (written < 0 && errno == EINTR)
             continue;
@@ -97,8 +96,7 @@ void WriteAll(int handle, const char* text, size_t length)
 
 bool ReadKey(int handle, char& key)
 {
-    for (;;)
-    {
+    for (;;) {
         ssize_t n = read(handle, &key, 1);
         if (n < 0 && errno == EINTR)
             continue;
@@ -118,8 +116,7 @@ unsigned ReadLine(int handle, char* text, unsigned capacity)
 {
     unsigned length = 0;
     char key;
-    while (length < capacity && ReadKey(handle, key))
-    {
+    while (length < capacity && ReadKey(handle, key)) {
         text[length++] = key;
         if (key == '\n')
             break;
@@ -151,8 +148,7 @@ bool KnNativeConsoleWin32::Open()
         return true;
     int input = CopyHandle(STDIN_FILENO);
     int output = CopyHandle(STDOUT_FILENO);
-    if (input < 0 || output < 0)
-    {
+    if (input < 0 || output < 0) {
         CloseHandle(input);
         CloseHandle(output);
         return false;
@@ -222,8 +218,7 @@ bool KnNativeConsoleWin32::InputAsync(KcString& line)
     char key;
     if (m_input_handle < 0 || !KeyWaiting(m_input_handle) || !ReadKey(m_input_handle, key))
         return false;
-    if (key == '\r' || key == '\n')
-    {
+    if (key == '\r' || key == '\n') {
         m_input_buffer[m_input_index] = 0;
         line = m_input_buffer;
         m_input_index = 0;
@@ -233,10 +228,8 @@ bool KnNativeConsoleWin32::InputAsync(KcString& line)
     if (key == delete_key)
         key = backspace;
     Echo(&key, 1);
-    if (key == backspace)
-    {
-        if (m_input_index > 0)
-        {
+    if (key == backspace) {
+        if (m_input_index > 0) {
             --m_input_index;
             Echo(" \b", 2);
         }

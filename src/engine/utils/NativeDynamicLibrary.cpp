@@ -47,11 +47,9 @@ KcString LibraryPath(const KcString& folder, const KcString& name)
     file.MakeLowerCase();
     return folder + "/lib" + file + ".so";
 }
-} // namespace
+}  // namespace
 
-KnDynamicLibraryWin32::KnDynamicLibraryWin32() : m_p_handle(nullptr)
-{
-}
+KnDynamicLibraryWin32::KnDynamicLibraryWin32() : m_p_handle(nullptr) {}
 
 KnDynamicLibraryWin32::KnDynamicLibraryWin32(const KnDynamicLibraryWin32& other) : m_p_handle(nullptr)
 {

@@ -42,8 +42,7 @@ template<class tByte, class tTransfer>
 unsigned TransferAll(tByte* buffer, unsigned bytes, tTransfer transfer)
 {
     unsigned done = 0;
-    while (done < bytes)
-    {
+    while (done < bytes) {
         ssize_t moved = transfer(buffer + done, bytes - done);
         if (moved < 0 && errno == EINTR)
             continue;
@@ -68,13 +67,11 @@ bool KnDiskFileWin32::Open(const KcString& name, unsigned flags)
     int handle = open(KnFileSystemWin32::NativePath(name), access | O_CLOEXEC, 0666);
     if (handle < 0)
         return false;
-    if (IsDirectory(handle))
-    {
+    if (IsDirectory(handle)) {
         close(handle);
         return false;
     }
-    posix_fadvise(handle, 0, 0,
-                  (flags & open_random_access) ? POSIX_FADV_RANDOM : POSIX_FADV_SEQUENTIAL);
+    posix_fadvise(handle, 0, 0, (flags & open_random_access) ? POSIX_FADV_RANDOM : POSIX_FADV_SEQUENTIAL);
     m_handle = handle;
     return true;
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,8 +27,7 @@ bool IsSeparator(char c)
 size_t LeafStart(const char* path)
 {
     size_t start = 0;
-    for (size_t i = 0; path[i]; ++i)
-    {
+    for (size_t i = 0; path[i]; ++i) {
         if (IsSeparator(path[i]))
             start = i + 1;
     }
@@ -75,8 +74,7 @@ unsigned char Folded(char c)
 bool SameIgnoringCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return Folded(x) == Folded(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Folded(x) == Folded(y); });
 }
 
 KcString LowerCase(const char* text)
@@ -94,8 +92,7 @@ void VisitDirectory(const std::string& directory, tVisit visit)
     DIR* stream = opendir(directory.empty() ? "." : directory.c_str());
     if (!stream)
         return;
-    while (const dirent* entry = readdir(stream))
-    {
+    while (const dirent* entry = readdir(stream)) {
         std::string name = entry->d_name;
         if (name != "." && name != "..")
             visit(name);
@@ -130,11 +127,9 @@ std::string ResolveComponents(const std::string& text)
 {
     std::string resolved = text[0] == '/' ? "/" : "";
     size_t start = 0;
-    while (start < text.size())
-    {
+    while (start < text.size()) {
         size_t end = std::min(text.find('/', start), text.size());
-        if (end > start)
-        {
+        if (end > start) {
             if (!resolved.empty() && resolved.back() != '/')
                 resolved += '/';
             resolved += MatchComponent(resolved, text.substr(start, end - start));
@@ -181,12 +176,10 @@ bool Matches(const std::string& name, const KcString& lower_case_pattern)
     return LowerCase(name.c_str()).MatchWithWildcards(lower_case_pattern);
 }
 
-void Collect(const sSearch& search, const std::string& directory, const KcString& prefix,
-             KcList<KcString>& found)
+void Collect(const sSearch& search, const std::string& directory, const KcString& prefix, KcList<KcString>& found)
 {
     tNames names = ListDirectory(directory);
-    for (const std::string& name : names)
-    {
+    for (const std::string& name : names) {
         std::string path = directory + name;
         bool wanted = search.m_want_directories ? IsDirectory(path) : IsPlainFile(path);
         if (wanted && Matches(name, search.m_leaf_pattern))
@@ -194,12 +187,10 @@ void Collect(const sSearch& search, const std::string& directory, const KcString
     }
     if (!search.m_recursive)
         return;
-    for (const std::string& name : names)
-    {
+    for (const std::string& name : names) {
         std::string path = directory + name;
         if (IsRealDirectory(path))
-            Collect(search, path + '/', prefix + name.c_str() + KcString(search.m_separator),
-                    found);
+            Collect(search, path + '/', prefix + name.c_str() + KcString(search.m_separator), found);
     }
 }
 
@@ -208,8 +199,7 @@ char SeparatorOf(const KcString& pattern, size_t leaf_start)
     return leaf_start > 0 ? pattern.GetAt(static_cast<unsigned>(leaf_start - 1)) : '\\';
 }
 
-KcList<KcString> Find(const KcString& pattern, const KcString& prefix, bool directories,
-                      bool recursive)
+KcList<KcString> Find(const KcString& pattern, const KcString& prefix, bool directories, bool recursive)
 {
     size_t leaf_start = LeafStart(pattern);
     sSearch search = {LowerCase(pattern.CString() + leaf_start), directories, recursive,

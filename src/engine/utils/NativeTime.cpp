@@ -15,8 +15,7 @@ std::uint64_t MonotonicNanoseconds()
     timespec now;
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0)
         return 0;
-    return static_cast<std::uint64_t>(now.tv_sec) * cycles_per_second +
-           static_cast<std::uint64_t>(now.tv_nsec);
+    return static_cast<std::uint64_t>(now.tv_sec) * cycles_per_second + static_cast<std::uint64_t>(now.tv_nsec);
 }
 }  // namespace
 
@@ -139,8 +138,7 @@ void KnTimeWin32::Advance(sTimer& timer, unsigned smoothed)
         timer.m_delta_time = 0;
     else if (timer.m_just_restarted)
         timer.m_just_restarted = false;
-    else
-    {
+    else {
         timer.m_time += smoothed;
         timer.m_delta_time = smoothed;
     }

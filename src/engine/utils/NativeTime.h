@@ -11,10 +11,10 @@ class KnTimeWin32
 public:
     struct sRealTime
     {
-        unsigned m_year;    // in full
-        unsigned m_month;   // 1-12
-        unsigned m_day;     // 1-31
-        unsigned m_hour;    // 0-23
+        unsigned m_year;  // in full
+        unsigned m_month;  // 1-12
+        unsigned m_day;  // 1-31
+        unsigned m_hour;  // 0-23
         unsigned m_minute;
         unsigned m_second;
     };

@@ -4,7 +4,8 @@
 
 #include "engine/resources/ResourceManager.h"
 
-namespace {
+namespace
+{
 constexpr std::size_t reserve_size = 8192;
 }
 

@@ -12,9 +12,8 @@
 KM_DEFINE_CLASS_STATICS(KcObject)
 
 KM_BEGIN_PROPERTIES(KcObject)
-    KM_PROPERTY(KcObject, m_name, "name", KtString, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(KcObject, m_id, "id", KtOID, KcClass::property_readable),
-KM_END_TABLE(KcObject, nullptr);
+KM_PROPERTY(KcObject, m_name, "name", KtString, KcClass::property_readable | KcClass::property_writable),
+    KM_PROPERTY(KcObject, m_id, "id", KtOID, KcClass::property_readable), KM_END_TABLE(KcObject, nullptr);
 
 KM_DEFINE_CLASS_REGISTRAR(KcObject, nullptr, nullptr);
 
@@ -58,32 +57,15 @@ bool Store(void* storage, const KcValue& value, KeType type, int index)
     }
     const int slot = array ? index : no_index;
     switch (value.Type()) {
-    case KtInt:
-        Slot<int>(storage, slot) = value.Int();
-        return true;
-    case KtFloat:
-        Slot<float>(storage, slot) = value.Float();
-        return true;
-    case KtBool:
-        Slot<bool>(storage, slot) = value.Bool();
-        return true;
-    case KtOID:
-        Slot<unsigned>(storage, slot) = value.OID();
-        return true;
-    case KtString:
-        Slot<KcString>(storage, slot) = value.String();
-        return true;
-    case KtVector:
-        Slot<KcGenericVector<float>>(storage, slot) = value.Vector();
-        return true;
-    case KtColour:
-        Slot<KcColour>(storage, slot) = value.Colour();
-        return true;
-    case KtDoubleVector:
-        Slot<KcGenericVector<double>>(storage, slot) = value.DoubleVector();
-        return true;
-    default:
-        return false;
+    case KtInt: Slot<int>(storage, slot) = value.Int(); return true;
+    case KtFloat: Slot<float>(storage, slot) = value.Float(); return true;
+    case KtBool: Slot<bool>(storage, slot) = value.Bool(); return true;
+    case KtOID: Slot<unsigned>(storage, slot) = value.OID(); return true;
+    case KtString: Slot<KcString>(storage, slot) = value.String(); return true;
+    case KtVector: Slot<KcGenericVector<float>>(storage, slot) = value.Vector(); return true;
+    case KtColour: Slot<KcColour>(storage, slot) = value.Colour(); return true;
+    case KtDoubleVector: Slot<KcGenericVector<double>>(storage, slot) = value.DoubleVector(); return true;
+    default: return false;
     }
 }
 
@@ -91,24 +73,15 @@ bool Store(void* storage, const KcValue& value, KeType type, int index)
 KcValue Load(const void* storage, KeType type)
 {
     switch (type) {
-    case KtInt:
-        return KcValue(*static_cast<const int*>(storage));
-    case KtFloat:
-        return KcValue(*static_cast<const float*>(storage));
-    case KtBool:
-        return KcValue(*static_cast<const bool*>(storage));
-    case KtOID:
-        return KcValue(*static_cast<const unsigned*>(storage));
-    case KtString:
-        return KcValue(*static_cast<const KcString*>(storage));
-    case KtVector:
-        return KcValue(*static_cast<const KcGenericVector<float>*>(storage));
-    case KtColour:
-        return KcValue(*static_cast<const KcColour*>(storage));
-    case KtDoubleVector:
-        return KcValue(*static_cast<const KcGenericVector<double>*>(storage));
-    default:
-        return KcValue();
+    case KtInt: return KcValue(*static_cast<const int*>(storage));
+    case KtFloat: return KcValue(*static_cast<const float*>(storage));
+    case KtBool: return KcValue(*static_cast<const bool*>(storage));
+    case KtOID: return KcValue(*static_cast<const unsigned*>(storage));
+    case KtString: return KcValue(*static_cast<const KcString*>(storage));
+    case KtVector: return KcValue(*static_cast<const KcGenericVector<float>*>(storage));
+    case KtColour: return KcValue(*static_cast<const KcColour*>(storage));
+    case KtDoubleVector: return KcValue(*static_cast<const KcGenericVector<double>*>(storage));
+    default: return KcValue();
     }
 }
 
@@ -130,52 +103,30 @@ void SplitIndex(const KcString& full_name, KcString& name, int& index)
 const char* TypeName(KeType type)
 {
     switch (type) {
-    case KtInt:
-        return "KtInt";
-    case KtFloat:
-        return "KtFloat";
-    case KtBool:
-        return "KtBool";
-    case KtOID:
-        return "KcOID";
-    case KtString:
-        return "KcString";
-    case KtVector:
-        return "KcVector";
-    case KtDoubleVector:
-        return "KcDoubleVector";
-    default:
-        return "unknown";
+    case KtInt: return "KtInt";
+    case KtFloat: return "KtFloat";
+    case KtBool: return "KtBool";
+    case KtOID: return "KcOID";
+    case KtString: return "KcString";
+    case KtVector: return "KcVector";
+    case KtDoubleVector: return "KcDoubleVector";
+    default: return "unknown";
     }
 }
 
 void AppendValue(KcString& out, const KcValue& value)
 {
     switch (value.Type()) {
-    case KtInt:
-        out.AppendFormat("%d", value.Int());
-        break;
-    case KtBool:
-        out.AppendFormat("%d", value.Bool() ? 1 : 0);
-        break;
-    case KtOID:
-        out.AppendFormat("%d", static_cast<int>(value.OID()));
-        break;
-    case KtFloat:
-        out.AppendFormat("%f", value.Float());
-        break;
-    case KtString:
-        out += value.String();
-        break;
-    case KtVector:
-        out.AppendFormat("%f %f %f", value.Vector().x, value.Vector().y, value.Vector().z);
-        break;
+    case KtInt: out.AppendFormat("%d", value.Int()); break;
+    case KtBool: out.AppendFormat("%d", value.Bool() ? 1 : 0); break;
+    case KtOID: out.AppendFormat("%d", static_cast<int>(value.OID())); break;
+    case KtFloat: out.AppendFormat("%f", value.Float()); break;
+    case KtString: out += value.String(); break;
+    case KtVector: out.AppendFormat("%f %f %f", value.Vector().x, value.Vector().y, value.Vector().z); break;
     case KtDoubleVector:
         out.AppendFormat("%f %f %f", value.DoubleVector().x, value.DoubleVector().y, value.DoubleVector().z);
         break;
-    default:
-        out += "?";
-        break;
+    default: out += "?"; break;
     }
 }
 
@@ -188,42 +139,31 @@ unsigned INIValueCount(KeType type, unsigned key_values)
     case KtInt:
     case KtFloat:
     case KtBool:
-    case KtString:
-        return key_values > 0 ? 1 : 0;
+    case KtString: return key_values > 0 ? 1 : 0;
     case KtVector:
-    case KtColour:
-        return 1;
+    case KtColour: return 1;
     case KtIntArray:
     case KtFloatArray:
     case KtStringArray:
     case KtVectorArray:
-    case KtColourArray:
-        return key_values;
-    default:
-        return 0;
+    case KtColourArray: return key_values;
+    default: return 0;
     }
 }
 
 // Text index of the key as a value of the type; a vector or colour that is
 // missing or does not parse is zero or white.
-KcValue INIValue(const KcINIFile& ini, const KcString& section, const KcString& key,
-                 const KcINIFile::Values& texts, KeType type, unsigned index)
+KcValue INIValue(const KcINIFile& ini, const KcString& section, const KcString& key, const KcINIFile::Values& texts,
+                 KeType type, unsigned index)
 {
     switch (type) {
-    case KtInt:
-        return KcValue(texts[index].ToInt());
-    case KtFloat:
-        return KcValue(texts[index].ToFloat());
-    case KtBool:
-        return KcValue(texts[index].ToInt() != 0);
-    case KtString:
-        return KcValue(texts[index]);
-    case KtVector:
-        return KcValue(ini.NumberedVector(section, key, index, KcGenericVector<float>(0.0f, 0.0f, 0.0f)));
-    case KtColour:
-        return KcValue(ini.NumberedColour(section, key, index, KcColour::White()));
-    default:
-        return KcValue();
+    case KtInt: return KcValue(texts[index].ToInt());
+    case KtFloat: return KcValue(texts[index].ToFloat());
+    case KtBool: return KcValue(texts[index].ToInt() != 0);
+    case KtString: return KcValue(texts[index]);
+    case KtVector: return KcValue(ini.NumberedVector(section, key, index, KcGenericVector<float>(0.0f, 0.0f, 0.0f)));
+    case KtColour: return KcValue(ini.NumberedColour(section, key, index, KcColour::White()));
+    default: return KcValue();
     }
 }
 
@@ -241,16 +181,11 @@ KcString FirstText(const KcINIFile::KeyTable& keys, const KcString& name)
 char InverseOperator(char op)
 {
     switch (op) {
-    case '*':
-        return '/';
-    case '/':
-        return '*';
-    case '+':
-        return '-';
-    case '-':
-        return '+';
-    default:
-        return 0;
+    case '*': return '/';
+    case '/': return '*';
+    case '+': return '-';
+    case '-': return '+';
+    default: return 0;
     }
 }
 
@@ -262,23 +197,16 @@ bool ApplyOperator(T& value, char op, T operand)
     const Wide a = value;
     const Wide b = operand;
     switch (op) {
-    case '*':
-        value = static_cast<T>(a * b);
-        return true;
+    case '*': value = static_cast<T>(a * b); return true;
     case '/':
         if (b == Wide(0)) {
             return false;
         }
         value = static_cast<T>(a / b);
         return true;
-    case '+':
-        value = static_cast<T>(a + b);
-        return true;
-    case '-':
-        value = static_cast<T>(a - b);
-        return true;
-    default:
-        return false;
+    case '+': value = static_cast<T>(a + b); return true;
+    case '-': value = static_cast<T>(a - b); return true;
+    default: return false;
     }
 }
 
@@ -311,15 +239,13 @@ bool Modify(KcValue& value, KeType type, const KcString& text, bool remove)
         }
         value = (text == "1") != remove;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 // A derived entry hides a base entry of the same name and comes first; the
 // name reaches only that one, which must not be changed twice.
-bool IsHidden(const KcList<KcObject::sPropertyInfo>& descriptions,
-              const KcList<KcObject::sPropertyInfo>::sNode* node)
+bool IsHidden(const KcList<KcObject::sPropertyInfo>& descriptions, const KcList<KcObject::sPropertyInfo>::sNode* node)
 {
     for (auto* earlier = descriptions.Head(); earlier != node; earlier = earlier->m_p_next) {
         if (earlier->m_value.m_name == node->m_value.m_name) {
@@ -328,7 +254,7 @@ bool IsHidden(const KcList<KcObject::sPropertyInfo>& descriptions,
     }
     return false;
 }
-} // namespace
+}  // namespace
 
 KcObject::KcObject() : m_id(0), m_p_class(nullptr), m_p_user_properties(nullptr)
 {
@@ -367,13 +293,9 @@ KcObject* KcObject::Clone() const
     return nullptr;
 }
 
-void KcObject::OnMessage(KcPtr<KmBase>)
-{
-}
+void KcObject::OnMessage(KcPtr<KmBase>) {}
 
-void KcObject::OnPropertiesChanged()
-{
-}
+void KcObject::OnPropertiesChanged() {}
 
 bool KcObject::IsKindOf(unsigned class_id) const
 {
@@ -461,8 +383,7 @@ KcList<KcObject::sPropertyInfo> KcObject::PropertyDescriptions() const
         }
     }
     if (m_p_user_properties) {
-        const unsigned user_flags =
-            KcClass::property_readable | KcClass::property_writable | KcClass::property_user;
+        const unsigned user_flags = KcClass::property_readable | KcClass::property_writable | KcClass::property_user;
         KcMapIterator<KcString, KcValue> it(*m_p_user_properties);
         for (it.First(); !it.IsDone(); it.Next()) {
             descriptions.AddTail({it.Key(), it.Current().Type(), user_flags});
@@ -585,8 +506,7 @@ KcValue KcObject::ReadProperty(const KcObject& object, KeType type, unsigned mem
     return Load(reinterpret_cast<const char*>(&object) + member_offset, type);
 }
 
-bool KcObject::WriteProperty(KcObject& object, const KcValue& value, KeType type, unsigned member_offset,
-                             int index)
+bool KcObject::WriteProperty(KcObject& object, const KcValue& value, KeType type, unsigned member_offset, int index)
 {
     return Store(reinterpret_cast<char*>(&object) + member_offset, value, type, index);
 }

@@ -109,8 +109,7 @@ private:
 
     static const sEntry* FindProperty(const KcString& name, const KcClass::sPropertyMap& map);
     static KcValue ReadProperty(const KcObject& object, KeType type, unsigned member_offset);
-    static bool WriteProperty(KcObject& object, const KcValue& value, KeType type, unsigned member_offset,
-                              int index);
+    static bool WriteProperty(KcObject& object, const KcValue& value, KeType type, unsigned member_offset, int index);
     static KcValue ReadStaticProperty(KeType type, const void* address);
     static bool WriteStaticProperty(const KcValue& value, KeType type, void* address, int index);
 
@@ -118,8 +117,8 @@ private:
     // What the texts of the INI key named after the entry hold: one value
     // for a plain property, one per element of an array. The object is not
     // used for a static entry.
-    static void WriteINIEntry(KcObject* object, const KcINIFile& ini, const KcString& section,
-                              const sEntry& entry, const KcArray<KcString>& texts);
+    static void WriteINIEntry(KcObject* object, const KcINIFile& ini, const KcString& section, const sEntry& entry,
+                              const KcArray<KcString>& texts);
     void ApplyModifiers(const KcINIFile& ini, const KcString& section, bool remove);
     bool WriteEntry(const sEntry& entry, const KcValue& value, int index);
     void CopyUserProperties(const KcObject& other);

@@ -48,12 +48,10 @@ public:
     bool SetVertices(uint32_t count, const tVertex* vertices)
     {
         std::unique_ptr<tVertex[]> copy;
-        if (count > 0)
-        {
+        if (count > 0) {
             if (vertices != nullptr)
                 copy.reset(new (std::nothrow) tVertex[count]);
-            if (!copy)
-            {
+            if (!copy) {
                 Clear();
                 return false;
             }
@@ -75,8 +73,7 @@ public:
     // From the first three vertices only, whatever the count.
     void DeterminePlaneEquation()
     {
-        if (m_count < 3)
-        {
+        if (m_count < 3) {
             m_plane = KcGenericPlane<T>(tVertex(KZero), 0);
             return;
         }
@@ -99,14 +96,12 @@ template<typename A, typename B>
 inline bool KMathChangePrecision(const KcGenericPolygon<A>& from, KcGenericPolygon<B>& to)
 {
     const uint32_t count = from.VertexCount();
-    if (count == 0)
-    {
+    if (count == 0) {
         to.Clear();
         return true;
     }
     std::unique_ptr<KcGenericVector<B>[]> converted(new (std::nothrow) KcGenericVector<B>[count]);
-    if (!converted)
-    {
+    if (!converted) {
         to.Clear();
         return false;
     }

@@ -5,7 +5,8 @@
 #include "engine/utils/Memory.h"
 #include "engine/utils/Statistic.h"
 
-namespace {
+namespace
+{
 
 // Bytes of blocks the global pool holds from the heap. Reached through a
 // function so that pools used during static initialisation count correctly.
@@ -75,12 +76,9 @@ void KcAllocatorGlobalPool::Purge()
 }
 
 KcPool::KcPool(unsigned item_size)
-    : m_p_free(nullptr),
-      m_item_size(item_size < sizeof(void*) ? sizeof(void*) : item_size),
-      m_items_per_chunk(KcAllocatorGlobalPool::Instance().BlockSize() / m_item_size),
-      m_allocations(0)
-{
-}
+    : m_p_free(nullptr), m_item_size(item_size < sizeof(void*) ? sizeof(void*) : item_size),
+      m_items_per_chunk(KcAllocatorGlobalPool::Instance().BlockSize() / m_item_size), m_allocations(0)
+{}
 
 // Returns idle chunks to the global pool; chunks with items still in use are
 // left alone, as those items may still be read.

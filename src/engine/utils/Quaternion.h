@@ -43,10 +43,8 @@ public:
 
     KcGenericUnitQuaternion operator*(const KcGenericUnitQuaternion& b) const
     {
-        return {w * b.w - (x * b.x + y * b.y + z * b.z),
-                y * b.z - z * b.y + w * b.x + b.w * x,
-                z * b.x - x * b.z + w * b.y + b.w * y,
-                x * b.y - y * b.x + w * b.z + b.w * z};
+        return {w * b.w - (x * b.x + y * b.y + z * b.z), y * b.z - z * b.y + w * b.x + b.w * x,
+                z * b.x - x * b.z + w * b.y + b.w * y, x * b.y - y * b.x + w * b.z + b.w * z};
     }
     KcGenericUnitQuaternion& operator*=(const KcGenericUnitQuaternion& b) { return *this = *this * b; }
 
@@ -70,8 +68,7 @@ public:
     void FromAxisAngle(const KcGenericVector<T>& axis, T angle)
     {
         const T length = axis.Length();
-        if (length < KMathTolerance<T>)
-        {
+        if (length < KMathTolerance<T>) {
             Identity();
             return;
         }
@@ -115,13 +112,11 @@ inline KcGenericUnitQuaternion<T> KRotationBetween(const KcGenericVector<T>& u, 
 {
     KcGenericUnitQuaternion<T> q;
     T d = u.Dot(v);
-    if (KMathNearlyEqual(d, T(1)))
-    {
+    if (KMathNearlyEqual(d, T(1))) {
         q.Identity();
         return q;
     }
-    if (KMathNearlyEqual(d, T(-1)))
-    {
+    if (KMathNearlyEqual(d, T(-1))) {
         // A half turn about any axis perpendicular to u turns it round. The up
         // axis is used, made perpendicular to u, so that u need not lie level.
         KcGenericVector<T> axis = KcGenericVector<T>::UnitY() - u * u.y;
@@ -145,12 +140,11 @@ inline KcGenericUnitQuaternion<T> KSlerp(const KcGenericUnitQuaternion<T>& a, co
 {
     // wa·a + wb·other, component by component.
     const auto blend = [&a](T wa, const KcGenericUnitQuaternion<T>& other, T wb) {
-        return KcGenericUnitQuaternion<T>(wa * a.w + wb * other.w, wa * a.x + wb * other.x,
-                                          wa * a.y + wb * other.y, wa * a.z + wb * other.z);
+        return KcGenericUnitQuaternion<T>(wa * a.w + wb * other.w, wa * a.x + wb * other.x, wa * a.y + wb * other.y,
+                                          wa * a.z + wb * other.z);
     };
     const T d = a.Dot(b);
-    if (T(1) + d > KMathTolerance<T>)
-    {
+    if (T(1) + d > KMathTolerance<T>) {
         if (T(1) - d <= KMathTolerance<T>)
             return blend(T(1) - t, b, t);
         const T omega = std::acos(d);

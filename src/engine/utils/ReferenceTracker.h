@@ -33,7 +33,10 @@ public:
     KcPtr(T* p = nullptr) : m_p_object(p) { Acquire(); }
     KcPtr(const KcPtr& other) : m_p_object(other.m_p_object) { Acquire(); }
     template<class U>
-    KcPtr(const KcPtr<U>& other) : m_p_object(other.Get()) { Acquire(); }
+    KcPtr(const KcPtr<U>& other) : m_p_object(other.Get())
+    {
+        Acquire();
+    }
     ~KcPtr() { Release(m_p_object); }
 
     // The new target is referenced before the old one is released, so

@@ -6,8 +6,8 @@
 #include "engine/utils/Extension.h"
 #include "engine/utils/Object.h"
 
-KcRegistry::cRegistrar::cRegistrar(const char* name, const char* base_name, KcClass::Factory factory,
-                                   KcClass*& p_class, const KcClass::sPropertyMap* property_map)
+KcRegistry::cRegistrar::cRegistrar(const char* name, const char* base_name, KcClass::Factory factory, KcClass*& p_class,
+                                   const KcClass::sPropertyMap* property_map)
     : m_name(name)
 {
     p_class = KcRegistry::Instance().RegisterClass(name, base_name, factory, property_map);
@@ -28,10 +28,9 @@ KcRegistry& KcRegistry::Instance()
 }
 
 KcRegistry::KcRegistry()
-    : m_classes_by_name(109), m_waiting_classes(17), m_reserved_class_ids(17), m_instances(109),
-      m_extensions(17), m_p_loading_extension(nullptr), m_next_class_id(1), m_next_serial(1), m_machine(0)
-{
-}
+    : m_classes_by_name(109), m_waiting_classes(17), m_reserved_class_ids(17), m_instances(109), m_extensions(17),
+      m_p_loading_extension(nullptr), m_next_class_id(1), m_next_serial(1), m_machine(0)
+{}
 
 // Unloading runs the libraries' static destructors, which unregister their
 // classes here while the tables still stand.

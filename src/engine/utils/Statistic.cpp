@@ -3,7 +3,8 @@
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/NativeTime.h"
 
-namespace {
+namespace
+{
 
 // The roots and the engine's counters are function statics so that statistics
 // built during static initialisation, in any order, find their parents ready.
@@ -126,8 +127,7 @@ int KcStatisticComposite::Value()
 KcStatisticTimer::KcStatisticTimer(const char* name, KcStatistic* parent)
     : KcStatistic(name, parent), m_start(0),
       m_scale(parent == KcStatisticRegistry::Instance().LoadTimer() ? 1000.0 : 1000000.0)
-{
-}
+{}
 
 void KcStatisticTimer::Start()
 {

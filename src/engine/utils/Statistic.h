@@ -84,7 +84,7 @@ private:
     void Accumulate(unsigned now);
 
     unsigned m_start;  // low word of the cycle counter at Start; 0 while stopped
-    double m_scale;    // units per second
+    double m_scale;  // units per second
 };
 
 // A timer that runs only for the outermost of nested spans: loading one

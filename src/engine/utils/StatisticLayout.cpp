@@ -7,7 +7,7 @@ namespace
 constexpr float key_box_height = 8.0f;
 constexpr float default_key_box_width = 10.0f;
 constexpr float default_text_box_share = 0.33333334f;
-} // namespace
+}  // namespace
 
 void KcStatisticLayout::SetRect(const KcRect<float>& rect)
 {
@@ -32,12 +32,9 @@ void KcStatisticLayout::Draw(KcStatisticVisual* visual, KcStatistic* statistic)
 KcPoint<float> KcStatisticLayout::Justify(const KcRect<float>& rect, float w) const
 {
     switch (m_justification) {
-    case centre:
-        return Centre(rect, w);
-    case right:
-        return Right(rect, w);
-    default:
-        return Left(rect, w);
+    case centre: return Centre(rect, w);
+    case right: return Right(rect, w);
+    default: return Left(rect, w);
     }
 }
 
@@ -70,8 +67,8 @@ void KcStatisticLayoutList::SetRect(const KcRect<float>& rect)
 {
     KcStatisticLayout::SetRect(rect);
     const float gap = static_cast<float>(m_gap);
-    const float text_width = m_text_box_width_set ? static_cast<float>(m_text_box_width)
-                                                  : (rect.right - rect.left) * default_text_box_share;
+    const float text_width =
+        m_text_box_width_set ? static_cast<float>(m_text_box_width) : (rect.right - rect.left) * default_text_box_share;
     m_text_box = KcRect<float>(rect.left, rect.top, rect.left + text_width, rect.bottom);
     const float key_left = m_text_box.right + gap;
     const float key_width = m_key_box_width_set ? static_cast<float>(m_key_box_width) : default_key_box_width;
@@ -90,9 +87,7 @@ void KcStatisticLayoutList::Used(float h)
     m_value_box.top += step;
 }
 
-void KcStatisticLayoutList::Used(const KcRect<float>&)
-{
-}
+void KcStatisticLayoutList::Used(const KcRect<float>&) {}
 
 void KcStatisticLayoutList::SetTextBoxWidth(unsigned width)
 {

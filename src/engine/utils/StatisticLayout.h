@@ -13,7 +13,12 @@ class KcList;
 class KcStatisticLayout
 {
 public:
-    enum eJustify { left = 0, centre = 1, right = 2 };
+    enum eJustify
+    {
+        left = 0,
+        centre = 1,
+        right = 2
+    };
 
     KcStatisticLayout() = default;
     virtual ~KcStatisticLayout() = default;

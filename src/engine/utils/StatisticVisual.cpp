@@ -70,7 +70,7 @@ KcColour LoadColour(float width)
     }
     return w <= 20 ? KcColour::Yellow() : KcColour::Red();
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- base and decorators
 
@@ -106,9 +106,8 @@ void KcStatisticVisual::Draw(KcStatisticLayout* layout)
 
 KcColour KcStatisticVisual::PaletteColour(unsigned index)
 {
-    static const KcColour palette[8] = {KcColour::White(), KcColour::Red(),    KcColour::Green(),
-                                        KcColour::Blue(),  KcColour::Yellow(), KcColour::Cyan(),
-                                        KcColour::Magenta(), KcColour::Grey()};
+    static const KcColour palette[8] = {KcColour::White(),  KcColour::Red(),  KcColour::Green(),   KcColour::Blue(),
+                                        KcColour::Yellow(), KcColour::Cyan(), KcColour::Magenta(), KcColour::Grey()};
     return palette[index & 7];
 }
 

@@ -90,8 +90,7 @@ KcString::sBuffer* CreateFromBytes(const char* p, unsigned n)
 KcString::sBuffer* CreateJoined(const char* a, unsigned a_length, const char* b, unsigned b_length)
 {
     KcString::sBuffer* joined = KcString::sBuffer::CreateEmpty(a_length + b_length);
-    if (joined->m_length != 0)
-    {
+    if (joined->m_length != 0) {
         std::memcpy(joined->m_p_characters, a, a_length);
         std::memcpy(joined->m_p_characters + a_length, b, b_length);
     }
@@ -133,8 +132,7 @@ constexpr std::array<unsigned char, 256> MakeCaseTable(bool to_upper)
     for (unsigned i = 0; i < 256; ++i)
         table[i] = static_cast<unsigned char>(i);
     for (const sRange& range : pairs)
-        for (unsigned i = 0; i < range.count; ++i)
-        {
+        for (unsigned i = 0; i < range.count; ++i) {
             if (to_upper)
                 table[range.lower + i] = static_cast<unsigned char>(range.upper + i);
             else
@@ -145,30 +143,25 @@ constexpr std::array<unsigned char, 256> MakeCaseTable(bool to_upper)
 
 // Fixed so that every string-keyed map visits its entries in the same order.
 constexpr unsigned char hash_permutation[256] = {
-    1,   14,  110, 25,  97,  174, 132, 119, 138, 170, 125, 118, 27,  233, 140, 51,
-    87,  197, 177, 107, 234, 169, 56,  68,  30,  7,   173, 73,  188, 40,  36,  65,
-    49,  213, 104, 190, 57,  211, 148, 223, 48,  115, 15,  2,   67,  186, 210, 28,
-    12,  181, 103, 70,  22,  58,  75,  78,  183, 167, 238, 157, 124, 147, 172, 144,
-    176, 161, 141, 86,  60,  66,  128, 83,  156, 241, 79,  46,  168, 198, 41,  254,
-    178, 85,  253, 237, 250, 154, 133, 88,  35,  206, 95,  116, 252, 192, 54,  221,
-    102, 218, 255, 240, 82,  106, 158, 201, 61,  3,   89,  9,   42,  155, 159, 93,
-    166, 80,  50,  34,  175, 195, 100, 99,  26,  150, 16,  145, 4,   33,  8,   189,
-    121, 64,  77,  72,  208, 245, 130, 122, 143, 55,  105, 134, 29,  164, 185, 194,
-    193, 239, 101, 242, 5,   171, 126, 11,  74,  59,  137, 228, 108, 191, 232, 139,
-    6,   24,  81,  20,  127, 17,  91,  92,  251, 151, 225, 207, 21,  98,  113, 112,
-    84,  226, 18,  214, 199, 187, 13,  32,  94,  220, 224, 212, 247, 204, 196, 43,
-    249, 236, 45,  244, 111, 182, 153, 136, 129, 90,  217, 202, 19,  165, 231, 71,
-    230, 142, 96,  227, 62,  179, 246, 114, 162, 53,  160, 215, 205, 180, 47,  109,
-    44,  38,  31,  149, 135, 0,   216, 52,  63,  23,  37,  69,  39,  117, 146, 184,
-    163, 200, 222, 235, 248, 243, 219, 10,  152, 131, 123, 229, 203, 76,  120, 209,
+    1,   14,  110, 25,  97,  174, 132, 119, 138, 170, 125, 118, 27,  233, 140, 51,  87,  197, 177, 107, 234, 169,
+    56,  68,  30,  7,   173, 73,  188, 40,  36,  65,  49,  213, 104, 190, 57,  211, 148, 223, 48,  115, 15,  2,
+    67,  186, 210, 28,  12,  181, 103, 70,  22,  58,  75,  78,  183, 167, 238, 157, 124, 147, 172, 144, 176, 161,
+    141, 86,  60,  66,  128, 83,  156, 241, 79,  46,  168, 198, 41,  254, 178, 85,  253, 237, 250, 154, 133, 88,
+    35,  206, 95,  116, 252, 192, 54,  221, 102, 218, 255, 240, 82,  106, 158, 201, 61,  3,   89,  9,   42,  155,
+    159, 93,  166, 80,  50,  34,  175, 195, 100, 99,  26,  150, 16,  145, 4,   33,  8,   189, 121, 64,  77,  72,
+    208, 245, 130, 122, 143, 55,  105, 134, 29,  164, 185, 194, 193, 239, 101, 242, 5,   171, 126, 11,  74,  59,
+    137, 228, 108, 191, 232, 139, 6,   24,  81,  20,  127, 17,  91,  92,  251, 151, 225, 207, 21,  98,  113, 112,
+    84,  226, 18,  214, 199, 187, 13,  32,  94,  220, 224, 212, 247, 204, 196, 43,  249, 236, 45,  244, 111, 182,
+    153, 136, 129, 90,  217, 202, 19,  165, 231, 71,  230, 142, 96,  227, 62,  179, 246, 114, 162, 53,  160, 215,
+    205, 180, 47,  109, 44,  38,  31,  149, 135, 0,   216, 52,  63,  23,  37,  69,  39,  117, 146, 184, 163, 200,
+    222, 235, 248, 243, 219, 10,  152, 131, 123, 229, 203, 76,  120, 209,
 };
 
 // Four byte lanes, lane 0 in the top byte; character i goes to lane i mod 4.
 unsigned HashText(const char* text)
 {
     unsigned hash = 0;
-    for (unsigned i = 0; text[i] != 0; ++i)
-    {
+    for (unsigned i = 0; text[i] != 0; ++i) {
         const unsigned shift = 24 - 8 * (i & 3);
         hash ^= static_cast<unsigned>(hash_permutation[static_cast<unsigned char>(text[i])]) << shift;
     }
@@ -184,25 +177,18 @@ bool MatchPattern(const char* text, unsigned text_length, const char* pattern, u
     bool after_star = false;
     unsigned star_p = 0;
     unsigned star_t = 0;
-    while (t < text_length)
-    {
-        if (p < pattern_length && pattern[p] == '*')
-        {
+    while (t < text_length) {
+        if (p < pattern_length && pattern[p] == '*') {
             after_star = true;
             star_p = ++p;
             star_t = t;
-        }
-        else if (p < pattern_length && (pattern[p] == '?' || pattern[p] == text[t]))
-        {
+        } else if (p < pattern_length && (pattern[p] == '?' || pattern[p] == text[t])) {
             ++p;
             ++t;
-        }
-        else if (after_star)
-        {
+        } else if (after_star) {
             p = star_p;
             t = ++star_t;
-        }
-        else
+        } else
             return false;
     }
     while (p < pattern_length && pattern[p] == '*')
@@ -232,8 +218,7 @@ KcString::sBuffer* KcString::sBuffer::CreateEmpty(unsigned n)
     if (!b)
         return &null;
     b->m_p_characters = AllocateCharacters(n + 1);
-    if (!b->m_p_characters)
-    {
+    if (!b->m_p_characters) {
         Pool().Deallocate(b);
         return &null;
     }
@@ -284,38 +269,32 @@ void KcString::sBuffer::Destroy(sBuffer* b)
     Pool().Deallocate(b);
 }
 
-KcString::KcString()
-    : m_p_buffer(&sBuffer::null)
+KcString::KcString() : m_p_buffer(&sBuffer::null)
 {
     m_p_buffer->IncRef();
 }
 
-KcString::KcString(const char* s)
-    : m_p_buffer(sBuffer::CreateFromCString(s))
+KcString::KcString(const char* s) : m_p_buffer(sBuffer::CreateFromCString(s))
 {
     m_p_buffer->IncRef();
 }
 
-KcString::KcString(const char* s, unsigned n)
-    : m_p_buffer(sBuffer::CreateFromCString(s, n))
+KcString::KcString(const char* s, unsigned n) : m_p_buffer(sBuffer::CreateFromCString(s, n))
 {
     m_p_buffer->IncRef();
 }
 
-KcString::KcString(char c)
-    : m_p_buffer(sBuffer::CreateFromChar(c))
+KcString::KcString(char c) : m_p_buffer(sBuffer::CreateFromChar(c))
 {
     m_p_buffer->IncRef();
 }
 
-KcString::KcString(const KcString& other)
-    : m_p_buffer(other.m_p_buffer)
+KcString::KcString(const KcString& other) : m_p_buffer(other.m_p_buffer)
 {
     m_p_buffer->IncRef();
 }
 
-KcString::KcString(sBuffer* b)
-    : m_p_buffer(b)
+KcString::KcString(sBuffer* b) : m_p_buffer(b)
 {
     m_p_buffer->IncRef();
 }
@@ -636,10 +615,7 @@ KcStringCounter::KcStringCounter()
         KStatisticStringAllocCount().IncrementValue(1);
 }
 
-KcStringCounter::KcStringCounter(const KcStringCounter&)
-    : KcStringCounter()
-{
-}
+KcStringCounter::KcStringCounter(const KcStringCounter&) : KcStringCounter() {}
 
 KcStringCounter::~KcStringCounter()
 {

@@ -3,7 +3,8 @@
 #include <array>
 #include <cstring>
 
-template<class T> class KcTypedPool;
+template<class T>
+class KcTypedPool;
 
 // The engine's 8-bit string: one pointer to a shared, reference-counted buffer.
 // Copies share; a shared buffer is copied only right before it is written.
@@ -125,24 +126,60 @@ inline bool operator==(const KcString& a, const KcString& b)
 }
 bool operator<(const KcString& a, const KcString& b);
 bool operator>(const KcString& a, const KcString& b);
-inline bool operator!=(const KcString& a, const KcString& b) { return !(a == b); }
-inline bool operator<=(const KcString& a, const KcString& b) { return a < b || a == b; }
-inline bool operator>=(const KcString& a, const KcString& b) { return a > b || a == b; }
+inline bool operator!=(const KcString& a, const KcString& b)
+{
+    return !(a == b);
+}
+inline bool operator<=(const KcString& a, const KcString& b)
+{
+    return a < b || a == b;
+}
+inline bool operator>=(const KcString& a, const KcString& b)
+{
+    return a > b || a == b;
+}
 
 // A null C string compares neither equal, less nor greater.
 bool operator==(const KcString& a, const char* b);
 bool operator<(const KcString& a, const char* b);
 bool operator>(const KcString& a, const char* b);
-inline bool operator!=(const KcString& a, const char* b) { return !(a == b); }
-inline bool operator<=(const KcString& a, const char* b) { return a < b || a == b; }
-inline bool operator>=(const KcString& a, const char* b) { return a > b || a == b; }
+inline bool operator!=(const KcString& a, const char* b)
+{
+    return !(a == b);
+}
+inline bool operator<=(const KcString& a, const char* b)
+{
+    return a < b || a == b;
+}
+inline bool operator>=(const KcString& a, const char* b)
+{
+    return a > b || a == b;
+}
 
-inline bool operator==(const char* a, const KcString& b) { return b == a; }
-inline bool operator<(const char* a, const KcString& b) { return b > a; }
-inline bool operator>(const char* a, const KcString& b) { return b < a; }
-inline bool operator!=(const char* a, const KcString& b) { return !(b == a); }
-inline bool operator<=(const char* a, const KcString& b) { return b >= a; }
-inline bool operator>=(const char* a, const KcString& b) { return b <= a; }
+inline bool operator==(const char* a, const KcString& b)
+{
+    return b == a;
+}
+inline bool operator<(const char* a, const KcString& b)
+{
+    return b > a;
+}
+inline bool operator>(const char* a, const KcString& b)
+{
+    return b < a;
+}
+inline bool operator!=(const char* a, const KcString& b)
+{
+    return !(b == a);
+}
+inline bool operator<=(const char* a, const KcString& b)
+{
+    return b >= a;
+}
+inline bool operator>=(const char* a, const KcString& b)
+{
+    return b <= a;
+}
 
 unsigned KHashItem(const KcString& s);
 unsigned KHashItem(const char* const& s);

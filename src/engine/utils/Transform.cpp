@@ -28,8 +28,8 @@ KcTransform::tMatrix4x4 KcTransform::Compose(const tMatrix3x3& rotation, float s
 {
     const tMatrix3x3& r = rotation;
     const float s = scale;
-    return tMatrix4x4(r.m00 * s, r.m01 * s, r.m02 * s, 0, r.m10 * s, r.m11 * s, r.m12 * s, 0, r.m20 * s,
-                      r.m21 * s, r.m22 * s, 0, translation.x, translation.y, translation.z, 1);
+    return tMatrix4x4(r.m00 * s, r.m01 * s, r.m02 * s, 0, r.m10 * s, r.m11 * s, r.m12 * s, 0, r.m20 * s, r.m21 * s,
+                      r.m22 * s, 0, translation.x, translation.y, translation.z, 1);
 }
 
 KcTransform::tMatrix4x4 KcTransform::Matrix() const
@@ -46,10 +46,8 @@ KcTransform::tMatrix4x4 KcTransform::TransformNoScale() const
 
 void KcTransform::Transform(tVector& point) const
 {
-    for (const KcTransform* node = this; node != nullptr; node = node->m_p_next)
-    {
-        if (node->m_flags & flag_matrix)
-        {
+    for (const KcTransform* node = this; node != nullptr; node = node->m_p_next) {
+        if (node->m_flags & flag_matrix) {
             point *= node->m_matrix;
             continue;
         }
@@ -64,10 +62,8 @@ void KcTransform::Transform(tVector& point) const
 
 void KcTransform::Transform(KcLine& line) const
 {
-    for (const KcTransform* node = this; node != nullptr; node = node->m_p_next)
-    {
-        if (node->m_flags & flag_matrix)
-        {
+    for (const KcTransform* node = this; node != nullptr; node = node->m_p_next) {
+        if (node->m_flags & flag_matrix) {
             line.Transform(node->m_matrix);
             continue;
         }
@@ -80,10 +76,8 @@ void KcTransform::Transform(KcLine& line) const
 
 void KcTransform::TransformVector(tVector& direction) const
 {
-    for (const KcTransform* node = this; node != nullptr; node = node->m_p_next)
-    {
-        if (node->m_flags & flag_matrix)
-        {
+    for (const KcTransform* node = this; node != nullptr; node = node->m_p_next) {
+        if (node->m_flags & flag_matrix) {
             direction *= node->m_matrix.Rotation();
             continue;
         }

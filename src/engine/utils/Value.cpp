@@ -14,28 +14,14 @@ namespace
 template<class F>
 void VisitOwnedType(KeType type, F&& f)
 {
-    switch (type)
-    {
-    case KtString:
-        f(std::type_identity<KcString>());
-        break;
-    case KtVector:
-        f(std::type_identity<KcGenericVector<float>>());
-        break;
-    case KtColour:
-        f(std::type_identity<KcColour>());
-        break;
-    case KtDoubleVector:
-        f(std::type_identity<KcGenericVector<double>>());
-        break;
-    case KtQuaternion:
-        f(std::type_identity<KcGenericQuaternion<float>>());
-        break;
-    case KtOIDArray:
-        f(std::type_identity<KcList<unsigned>>());
-        break;
-    default:
-        break;
+    switch (type) {
+    case KtString: f(std::type_identity<KcString>()); break;
+    case KtVector: f(std::type_identity<KcGenericVector<float>>()); break;
+    case KtColour: f(std::type_identity<KcColour>()); break;
+    case KtDoubleVector: f(std::type_identity<KcGenericVector<double>>()); break;
+    case KtQuaternion: f(std::type_identity<KcGenericQuaternion<float>>()); break;
+    case KtOIDArray: f(std::type_identity<KcList<unsigned>>()); break;
+    default: break;
     }
 }
 
@@ -62,7 +48,7 @@ void SerialiseVector(KcArchive& archive, KcGenericVector<T>& v)
     archive << v.x << v.y << v.z;
 }
 
-} // namespace
+}  // namespace
 
 template<class T>
 const T& KcValue::Owned(KeType type) const
@@ -106,17 +92,50 @@ T KcValue::Converted() const
 
 KcValue::KcValue() : m_type(KtEmpty), m_word(0), m_p_payload(nullptr) {}
 
-KcValue::KcValue(int i) : KcValue() { *this = i; }
-KcValue::KcValue(float f) : KcValue() { *this = f; }
-KcValue::KcValue(bool b) : KcValue() { *this = b; }
-KcValue::KcValue(unsigned oid) : KcValue() { *this = oid; }
-KcValue::KcValue(const KcString& s) : KcValue() { *this = s; }
-KcValue::KcValue(const KcList<unsigned>& list) : KcValue() { *this = list; }
-KcValue::KcValue(const KcGenericVector<float>& v) : KcValue() { *this = v; }
-KcValue::KcValue(const KcGenericVector<double>& v) : KcValue() { *this = v; }
-KcValue::KcValue(const KcGenericQuaternion<float>& q) : KcValue() { *this = q; }
-KcValue::KcValue(const KcColour& c) : KcValue() { *this = c; }
-KcValue::KcValue(const KcValue& other) : KcValue() { *this = other; }
+KcValue::KcValue(int i) : KcValue()
+{
+    *this = i;
+}
+KcValue::KcValue(float f) : KcValue()
+{
+    *this = f;
+}
+KcValue::KcValue(bool b) : KcValue()
+{
+    *this = b;
+}
+KcValue::KcValue(unsigned oid) : KcValue()
+{
+    *this = oid;
+}
+KcValue::KcValue(const KcString& s) : KcValue()
+{
+    *this = s;
+}
+KcValue::KcValue(const KcList<unsigned>& list) : KcValue()
+{
+    *this = list;
+}
+KcValue::KcValue(const KcGenericVector<float>& v) : KcValue()
+{
+    *this = v;
+}
+KcValue::KcValue(const KcGenericVector<double>& v) : KcValue()
+{
+    *this = v;
+}
+KcValue::KcValue(const KcGenericQuaternion<float>& q) : KcValue()
+{
+    *this = q;
+}
+KcValue::KcValue(const KcColour& c) : KcValue()
+{
+    *this = c;
+}
+KcValue::KcValue(const KcValue& other) : KcValue()
+{
+    *this = other;
+}
 
 KcValue::~KcValue()
 {
@@ -133,16 +152,46 @@ KcValue& KcValue::operator=(const KcValue& other)
     return *this;
 }
 
-KcValue& KcValue::operator=(int i) { return AssignWord(static_cast<unsigned>(i), KtInt); }
-KcValue& KcValue::operator=(float f) { return AssignWord(std::bit_cast<unsigned>(f), KtFloat); }
-KcValue& KcValue::operator=(bool b) { return AssignWord(b ? 1 : 0, KtBool); }
-KcValue& KcValue::operator=(unsigned oid) { return AssignWord(oid, KtOID); }
-KcValue& KcValue::operator=(const KcString& s) { return AssignPayload(s, KtString); }
-KcValue& KcValue::operator=(const KcList<unsigned>& list) { return AssignPayload(list, KtOIDArray); }
-KcValue& KcValue::operator=(const KcGenericVector<float>& v) { return AssignPayload(v, KtVector); }
-KcValue& KcValue::operator=(const KcGenericVector<double>& v) { return AssignPayload(v, KtDoubleVector); }
-KcValue& KcValue::operator=(const KcGenericQuaternion<float>& q) { return AssignPayload(q, KtQuaternion); }
-KcValue& KcValue::operator=(const KcColour& c) { return AssignPayload(c, KtColour); }
+KcValue& KcValue::operator=(int i)
+{
+    return AssignWord(static_cast<unsigned>(i), KtInt);
+}
+KcValue& KcValue::operator=(float f)
+{
+    return AssignWord(std::bit_cast<unsigned>(f), KtFloat);
+}
+KcValue& KcValue::operator=(bool b)
+{
+    return AssignWord(b ? 1 : 0, KtBool);
+}
+KcValue& KcValue::operator=(unsigned oid)
+{
+    return AssignWord(oid, KtOID);
+}
+KcValue& KcValue::operator=(const KcString& s)
+{
+    return AssignPayload(s, KtString);
+}
+KcValue& KcValue::operator=(const KcList<unsigned>& list)
+{
+    return AssignPayload(list, KtOIDArray);
+}
+KcValue& KcValue::operator=(const KcGenericVector<float>& v)
+{
+    return AssignPayload(v, KtVector);
+}
+KcValue& KcValue::operator=(const KcGenericVector<double>& v)
+{
+    return AssignPayload(v, KtDoubleVector);
+}
+KcValue& KcValue::operator=(const KcGenericQuaternion<float>& q)
+{
+    return AssignPayload(q, KtQuaternion);
+}
+KcValue& KcValue::operator=(const KcColour& c)
+{
+    return AssignPayload(c, KtColour);
+}
 
 int KcValue::Int(bool convert) const
 {
@@ -168,12 +217,30 @@ unsigned KcValue::OID(bool) const
     return m_word;
 }
 
-const KcString& KcValue::String() const { return Owned<KcString>(KtString); }
-const KcGenericVector<float>& KcValue::Vector() const { return Owned<KcGenericVector<float>>(KtVector); }
-const KcGenericVector<double>& KcValue::DoubleVector() const { return Owned<KcGenericVector<double>>(KtDoubleVector); }
-const KcGenericQuaternion<float>& KcValue::Quaternion() const { return Owned<KcGenericQuaternion<float>>(KtQuaternion); }
-const KcColour& KcValue::Colour() const { return Owned<KcColour>(KtColour); }
-const KcList<unsigned>& KcValue::List() const { return Owned<KcList<unsigned>>(KtOIDArray); }
+const KcString& KcValue::String() const
+{
+    return Owned<KcString>(KtString);
+}
+const KcGenericVector<float>& KcValue::Vector() const
+{
+    return Owned<KcGenericVector<float>>(KtVector);
+}
+const KcGenericVector<double>& KcValue::DoubleVector() const
+{
+    return Owned<KcGenericVector<double>>(KtDoubleVector);
+}
+const KcGenericQuaternion<float>& KcValue::Quaternion() const
+{
+    return Owned<KcGenericQuaternion<float>>(KtQuaternion);
+}
+const KcColour& KcValue::Colour() const
+{
+    return Owned<KcColour>(KtColour);
+}
+const KcList<unsigned>& KcValue::List() const
+{
+    return Owned<KcList<unsigned>>(KtOIDArray);
+}
 
 void KcValue::Assign(int& target) const
 {
@@ -205,44 +272,49 @@ void KcValue::Assign(bool& target) const
         target = IsNonZero(Float(false));
 }
 
-void KcValue::Assign(KcString& target) const { AssignOwned(target, KtString); }
-void KcValue::Assign(KcList<unsigned>& target) const { AssignOwned(target, KtOIDArray); }
-void KcValue::Assign(KcGenericVector<float>& target) const { AssignOwned(target, KtVector); }
-void KcValue::Assign(KcGenericVector<double>& target) const { AssignOwned(target, KtDoubleVector); }
-void KcValue::Assign(KcGenericQuaternion<float>& target) const { AssignOwned(target, KtQuaternion); }
-void KcValue::Assign(KcColour& target) const { AssignOwned(target, KtColour); }
+void KcValue::Assign(KcString& target) const
+{
+    AssignOwned(target, KtString);
+}
+void KcValue::Assign(KcList<unsigned>& target) const
+{
+    AssignOwned(target, KtOIDArray);
+}
+void KcValue::Assign(KcGenericVector<float>& target) const
+{
+    AssignOwned(target, KtVector);
+}
+void KcValue::Assign(KcGenericVector<double>& target) const
+{
+    AssignOwned(target, KtDoubleVector);
+}
+void KcValue::Assign(KcGenericQuaternion<float>& target) const
+{
+    AssignOwned(target, KtQuaternion);
+}
+void KcValue::Assign(KcColour& target) const
+{
+    AssignOwned(target, KtColour);
+}
 
 void KcValue::Cast(KeType target)
 {
     if (m_type == target)
         return;
-    switch (target)
-    {
-    case KtInt:
-        *this = Converted<int>();
-        break;
-    case KtFloat:
-        *this = Converted<float>();
-        break;
-    case KtBool:
-        *this = Converted<bool>();
-        break;
-    case KtOID:
-        *this = static_cast<unsigned>(Converted<int>());
-        break;
-    case KtVector:
-        *this = m_type == KtColour ? Colour().GetRGB() : FreshPayload<KcGenericVector<float>>();
-        break;
-    case KtColour:
-    {
+    switch (target) {
+    case KtInt: *this = Converted<int>(); break;
+    case KtFloat: *this = Converted<float>(); break;
+    case KtBool: *this = Converted<bool>(); break;
+    case KtOID: *this = static_cast<unsigned>(Converted<int>()); break;
+    case KtVector: *this = m_type == KtColour ? Colour().GetRGB() : FreshPayload<KcGenericVector<float>>(); break;
+    case KtColour: {
         KcColour colour;
         if (m_type == KtVector)
             colour.SetRGB(Vector());
         *this = colour;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -273,31 +345,20 @@ KcArchive& operator<<(KcArchive& archive, KcValue& value)
     if (archive.IsLoading()) {
         value.ChangeType(type > KtQuaternionArray ? KtEmpty : static_cast<KeType>(type));
     }
-    switch (value.m_type)
-    {
+    switch (value.m_type) {
     case KtInt:
     case KtFloat:
-    case KtOID:
-        archive << value.m_word;
-        break;
-    case KtBool:
-    {
+    case KtOID: archive << value.m_word; break;
+    case KtBool: {
         bool b = value.Bool(false);
         archive << b;
         value.m_word = b ? 1 : 0;
         break;
     }
-    case KtString:
-        archive << value.Payload<KcString>();
-        break;
-    case KtVector:
-        SerialiseVector(archive, value.Payload<KcGenericVector<float>>());
-        break;
-    case KtDoubleVector:
-        SerialiseVector(archive, value.Payload<KcGenericVector<double>>());
-        break;
-    default:
-        break;
+    case KtString: archive << value.Payload<KcString>(); break;
+    case KtVector: SerialiseVector(archive, value.Payload<KcGenericVector<float>>()); break;
+    case KtDoubleVector: SerialiseVector(archive, value.Payload<KcGenericVector<double>>()); break;
+    default: break;
     }
     return archive;
 }

@@ -130,12 +130,20 @@ private:
     void ChangeType(KeType type);
     void FreePayload();
 
-    template<class T> T& Payload() const { return *static_cast<T*>(m_p_payload); }
-    template<class T> const T& Owned(KeType type) const;
-    template<class T> void AssignOwned(T& target, KeType type) const;
-    template<class T> KcValue& AssignPayload(const T& payload, KeType type);
+    template<class T>
+    T& Payload() const
+    {
+        return *static_cast<T*>(m_p_payload);
+    }
+    template<class T>
+    const T& Owned(KeType type) const;
+    template<class T>
+    void AssignOwned(T& target, KeType type) const;
+    template<class T>
+    KcValue& AssignPayload(const T& payload, KeType type);
     KcValue& AssignWord(unsigned word, KeType type);
-    template<class T> T Converted() const;
+    template<class T>
+    T Converted() const;
 
     KeType m_type;
     unsigned m_word;

@@ -77,8 +77,7 @@ public:
     }
 
     // A cheap length estimate without a square root.
-    T ApproximateLength() const
-        requires std::is_same_v<T, float>
+    T ApproximateLength() const requires std::is_same_v<T, float>
     {
         const float ax = KAbs(x), ay = KAbs(y), az = KAbs(z);
         return std::max({ax, ay, az}) + 0.34375f * std::min(ay, az) + 0.25f * std::min(std::max(ay, az), ax);

@@ -15,8 +15,7 @@ KiCollider::KiCollider() : m_p_sim(nullptr), m_previous_position(KZero), m_motio
 
 KiCollider::KiCollider(const KiCollider& other)
     : KcObject(other), m_p_sim(nullptr), m_previous_position(other.m_previous_position), m_motion(other.m_motion)
-{
-}
+{}
 
 // The target stays with its own sim.
 KiCollider& KiCollider::operator=(const KiCollider& other)
@@ -74,8 +73,7 @@ bool KiCollider::FastMoving(tVector& displacement) const
     displacement = m_motion;
     if (!m_p_sim)
         return false;
-    if (m_p_sim->Parent())
-    {
+    if (m_p_sim->Parent()) {
         const KiCollider* root = m_p_sim->Root()->Collider();
         if (root)
             displacement = root->m_motion;

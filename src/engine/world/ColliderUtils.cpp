@@ -185,8 +185,7 @@ public:
         transform.SetMatrix(m_small_to_large);
         const KcHullMesh::tPairs& pairs = m_large.Intersection(m_small, transform);
         bool transformed = false;
-        for (unsigned k = 0; k < pairs.Count(); ++k)
-        {
+        for (unsigned k = 0; k < pairs.Count(); ++k) {
             const unsigned i = pairs[k].first, j = pairs[k].second;
             const KcTriangle large_triangle = m_large.Mesh().Triangle(i);
             KcBoundingSphere small_sphere = m_small.BoundingSpheres()[j];
@@ -194,8 +193,7 @@ public:
             if (!KcBounds(small_sphere).IsIntersecting(large_triangle.BoundingBox()))
                 continue;
             // Only now is the smaller hull worth moving, once for the call.
-            if (!transformed)
-            {
+            if (!transformed) {
                 s_transformed.Transform(m_small.Mesh().Vertices(), m_small.Mesh().Planes(), m_small_to_large);
                 transformed = true;
             }
@@ -212,13 +210,10 @@ public:
     {
         const unsigned li = contact.large_triangle, sj = contact.small_triangle;
         tVector local;
-        if (m_large.BoundingSpheres()[li].Radius() < m_small.BoundingSpheres()[sj].Radius())
-        {
+        if (m_large.BoundingSpheres()[li].Radius() < m_small.BoundingSpheres()[sj].Radius()) {
             local = Projected(m_large.Mesh().Centroid(li), s_transformed.Planes()[sj]);
             normal = Normalised(contact.small_normals);
-        }
-        else
-        {
+        } else {
             local = Projected(TransformedTriangle(m_small.Mesh(), sj).Centroid(), m_large.Mesh().Planes()[li]);
             normal = -Normalised(contact.large_normals);
         }
@@ -236,13 +231,11 @@ private:
         // The smaller hull's normal is taken in its own frame.
         const float small_weight = KAbs(m_small.Mesh().Planes()[j].normal.Dot(m_offset));
         const float large_weight = KAbs(large_triangle.Normal().Dot(m_offset));
-        if (small_weight > contact.small_weight)
-        {
+        if (small_weight > contact.small_weight) {
             contact.small_weight = small_weight;
             contact.small_triangle = j;
         }
-        if (large_weight > contact.large_weight)
-        {
+        if (large_weight > contact.large_weight) {
             contact.large_weight = large_weight;
             contact.large_triangle = i;
         }
@@ -316,12 +309,10 @@ bool KcColliderUtils::CheckLineHull(const KcLineCollider* first, const KcHullCol
     float limit = FLT_MAX;
     bool hit = false;
     unsigned best = 0;
-    for (unsigned i = 0; i < mesh.TriangleCount(); ++i)
-    {
+    for (unsigned i = 0; i < mesh.TriangleCount(); ++i) {
         if (segment.SegmentDistanceToPoint(spheres[i].Position()) > spheres[i].RadiusSquared())
             continue;
-        if (LineSegmentTriangleTest(segment, mesh.Triangle(i), limit, results))
-        {
+        if (LineSegmentTriangleTest(segment, mesh.Triangle(i), limit, results)) {
             hit = true;
             best = i;
         }
@@ -358,8 +349,7 @@ bool KcColliderUtils::CheckSphereHull(const KcSphereCollider* first, const KcHul
         return false;
 
     const KcFlags a = sphere_sim.OnCollider(1), b = hull_sim.OnCollider(1);
-    if (a.IsSet(2) && b.IsSet(2))
-    {
+    if (a.IsSet(2) && b.IsSet(2)) {
         if (a.IsSet(4) && b.IsSet(4))
             results.Calculate();
         return true;
@@ -460,8 +450,7 @@ bool KcColliderUtils::CheckFastMovingSphereSphere(const KiCollider* first, const
     const KcTriangleMesh& mesh = hull.Mesh()->Mesh();
     const KcArray<KcBoundingSphere>& spheres = hull.Mesh()->BoundingSpheres();
     const KcHullMesh::tIndices& candidates = hull.Mesh()->Search(cylinder);
-    for (unsigned k = 0; k < candidates.Count(); ++k)
-    {
+    for (unsigned k = 0; k < candidates.Count(); ++k) {
         const unsigned t = candidates[k];
         if (sweep.SegmentDistanceToPoint(spheres[t].Position()) > spheres[t].RadiusSquared() + radius * radius)
             continue;
@@ -513,13 +502,10 @@ bool KcColliderUtils::LineSegmentTriangleTest(const KcLine& line, const KcTriang
     const tVector point = line.Point(hit);
     const tVector e1 = triangle[1] - triangle[0], e2 = triangle[2] - triangle[0], p = point - triangle[0];
     float beta, gamma;
-    if (e1[u] != 0)
-    {
+    if (e1[u] != 0) {
         gamma = (e1[u] * p[v] - e1[v] * p[u]) / (e1[u] * e2[v] - e1[v] * e2[u]);
         beta = (p[u] - gamma * e2[u]) / e1[u];
-    }
-    else
-    {
+    } else {
         gamma = p[u] / e2[u];
         beta = (p[v] - gamma * e2[v]) / e1[v];
     }
@@ -548,8 +534,7 @@ bool KcColliderUtils::LineSegmentBoundingSphereTest(const KcLine& line, const Kc
     const float zmin = c.z - r, zmax = c.z + r;
     const auto code = [zmin, zmax](float z) { return z < zmin ? 2u : (z > zmax ? 1u : 0u); };
     const unsigned start = code(0), end = code(length);
-    if (start == 0 && end == 0)
-    {
+    if (start == 0 && end == 0) {
         // Both ends inside the slab: the contact is the axis point nearest
         // the centre, the normal from there towards the centre.
         const float z = std::clamp(c.z, std::min(0.0f, length), std::max(0.0f, length));

@@ -3,10 +3,8 @@
 #include "engine/world/Sim.h"
 
 KcCollisionResults::KcCollisionResults()
-    : m_valid(false), m_point(KZero), m_normal(KZero), m_origin(KZero), m_p_collider_data(nullptr),
-      m_calculate(nullptr)
-{
-}
+    : m_valid(false), m_point(KZero), m_normal(KZero), m_origin(KZero), m_p_collider_data(nullptr), m_calculate(nullptr)
+{}
 
 void KcCollisionResults::Calculate()
 {

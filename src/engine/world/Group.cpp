@@ -260,8 +260,7 @@ void KcGroup::DestroySims()
 
 KcGroup::cSimIterator::cSimIterator(KcGroup& root)
     : m_p_root(&root), m_p_current(&root), m_sim_index(before_first), m_group_index(before_first)
-{
-}
+{}
 
 KcGroup* KcGroup::cSimIterator::First()
 {

@@ -11,7 +11,8 @@ KM_DEFINE_CLASS(KcHullCollider, KiCollider);
 
 KcHullCollider::KcHullCollider() : m_p_mesh(nullptr), m_p_sphere_collider(new KcSphereCollider()), m_scale(1) {}
 
-KcHullCollider::KcHullCollider(KiSim* sim, const KcString& name) : m_p_mesh(nullptr), m_p_sphere_collider(nullptr), m_scale(1)
+KcHullCollider::KcHullCollider(KiSim* sim, const KcString& name)
+    : m_p_mesh(nullptr), m_p_sphere_collider(nullptr), m_scale(1)
 {
     // A file that cannot be read comes back as an empty default hull, which
     // counts as no hull at all.

@@ -94,13 +94,11 @@ void KcHullMesh::BuildSpheres()
     m_spheres.Clear(true);
     m_spheres.SetCapacity(count);
     KcGenericVector<float> corners[3];
-    for (unsigned i = 0; i < count; ++i)
-    {
+    for (unsigned i = 0; i < count; ++i) {
         KcBoundingSphere sphere;
         sphere.SetPosition(m_mesh.Centroid(i));
         m_mesh.GetVertices(i, corners);
-        for (const KcGenericVector<float>& corner : corners)
-        {
+        for (const KcGenericVector<float>& corner : corners) {
             sphere.Add(corner);
             m_bounds.AddPoint(corner);
         }
@@ -154,12 +152,10 @@ namespace
 void DrawTriangles(KcGraphicsEngine& engine, const KcTriangleMesh& mesh)
 {
     KcGenericVector<float> corners[3];
-    for (unsigned i = 0; i < mesh.TriangleCount(); ++i)
-    {
+    for (unsigned i = 0; i < mesh.TriangleCount(); ++i) {
         mesh.GetVertices(i, corners);
         engine.Begin(KcGraphicsEngine::PT_TriangleList);
-        for (unsigned j = 0; j < 3; ++j)
-        {
+        for (unsigned j = 0; j < 3; ++j) {
             engine.SetTexCoord(corner_uv[j][0], corner_uv[j][1]);
             engine.AddVertex(corners[j]);
         }
@@ -169,8 +165,7 @@ void DrawTriangles(KcGraphicsEngine& engine, const KcTriangleMesh& mesh)
 
 void DrawNormals(KcGraphicsEngine& engine, const KcTriangleMesh& mesh, const KcArray<KcBoundingSphere>& spheres)
 {
-    for (unsigned i = 0; i < mesh.TriangleCount(); ++i)
-    {
+    for (unsigned i = 0; i < mesh.TriangleCount(); ++i) {
         const KcGenericVector<float>& centre = spheres[i].Position();
         engine.Begin(KcGraphicsEngine::PT_LineList);
         engine.AddVertex(centre);

@@ -22,14 +22,14 @@
 
 KM_DEFINE_ABSTRACT_CLASS(KiSim, KcObject);
 KM_BEGIN_PROPERTIES(KiSim)
-    KM_PROPERTY(KiSim, m_position, "position", KtDoubleVector, KcClass::property_readable),
+KM_PROPERTY(KiSim, m_position, "position", KtDoubleVector, KcClass::property_readable),
     KM_PROPERTY(KiSim, m_velocity, "velocity", KtVector, KcClass::property_readable),
     KM_PROPERTY(KiSim, m_angular_velocity, "angular_velocity", KtVector, KcClass::property_readable),
     KM_PROPERTY(KiSim, m_mass, "mass", KtFloat, KcClass::property_readable | KcClass::property_writable),
     KM_PROPERTY(KiSim, m_radius, "radius", KtFloat, KcClass::property_readable | KcClass::property_writable),
     KM_PROPERTY(KiSim, m_remote_id, "remote_id", KtOID, KcClass::property_readable),
     KM_PROPERTY(KiSim, m_template_name, "template_name", KtString, KcClass::property_readable)
-KM_END_PROPERTIES(KiSim, KcObject);
+        KM_END_PROPERTIES(KiSim, KcObject);
 
 bool KiSim::m_load_avatars = true;
 KcMap<KcString, const KiSim*>* KiSim::m_p_prototypes = nullptr;
@@ -90,8 +90,7 @@ bool Normalise(const KcString& url, KcString& normalised)
 }
 
 // The pose of a scene null at time 0; false when the scene has no such null.
-bool NullPose(const KcScene& scene, const KcString& name, KiSim::tVector& position,
-              KiSim::tQuaternion& orientation)
+bool NullPose(const KcScene& scene, const KcString& name, KiSim::tVector& position, KiSim::tQuaternion& orientation)
 {
     const KcScene::sNull* element = scene.FindElement(name);
     if (!element)
@@ -151,13 +150,12 @@ void SerialiseMatrix(KcArchive& archive, KiSim::tMatrix& m)
 
 KiSim::KiSim()
     : m_p_group(nullptr), m_mass(0), m_radius(0), m_bounds_radius(0), m_moment_of_inertia(zero_matrix),
-      m_position(0, 0, 0), m_orientation(identity_quaternion), m_velocity(zero_vector),
-      m_angular_velocity(zero_vector), m_force(zero_vector), m_torque(zero_vector), m_mass_inverse(0),
-      m_inverse_moment_of_inertia(zero_matrix), m_world_inverse_moment_of_inertia(zero_matrix),
-      m_orientation_matrix(KIdentity), m_momentum(zero_vector), m_angular_momentum(zero_vector),
-      m_flags(sim_transmit | sim_update), m_p_world(nullptr), m_p_collider(nullptr), m_p_avatar(nullptr),
-      m_collision_mask(collision_mask_none), m_net_role(net_role_local), m_remote_id(0), m_remote_time(0),
-      m_update_packet_count(0), m_p_parent(nullptr), m_child_position(zero_vector),
+      m_position(0, 0, 0), m_orientation(identity_quaternion), m_velocity(zero_vector), m_angular_velocity(zero_vector),
+      m_force(zero_vector), m_torque(zero_vector), m_mass_inverse(0), m_inverse_moment_of_inertia(zero_matrix),
+      m_world_inverse_moment_of_inertia(zero_matrix), m_orientation_matrix(KIdentity), m_momentum(zero_vector),
+      m_angular_momentum(zero_vector), m_flags(sim_transmit | sim_update), m_p_world(nullptr), m_p_collider(nullptr),
+      m_p_avatar(nullptr), m_collision_mask(collision_mask_none), m_net_role(net_role_local), m_remote_id(0),
+      m_remote_time(0), m_update_packet_count(0), m_p_parent(nullptr), m_child_position(zero_vector),
       m_child_orientation(identity_quaternion)
 {
     if (IsHostingServer())
@@ -173,11 +171,11 @@ KiSim::KiSim(const KiSim& other)
       m_mass_inverse(other.m_mass_inverse), m_inverse_moment_of_inertia(other.m_inverse_moment_of_inertia),
       m_world_inverse_moment_of_inertia(other.m_world_inverse_moment_of_inertia),
       m_orientation_matrix(other.m_orientation_matrix), m_momentum(other.m_momentum),
-      m_angular_momentum(other.m_angular_momentum), m_flags(other.m_flags), m_p_world(nullptr),
-      m_p_collider(nullptr), m_p_avatar(nullptr), m_collision_mask(other.m_collision_mask),
-      m_net_role(other.m_net_role), m_remote_id(0), m_remote_time(0), m_update_packet_count(0),
-      m_p_parent(nullptr), m_child_position(zero_vector), m_child_orientation(identity_quaternion),
-      m_template_name(other.m_template_name), m_setup_scene_name(other.m_setup_scene_name)
+      m_angular_momentum(other.m_angular_momentum), m_flags(other.m_flags), m_p_world(nullptr), m_p_collider(nullptr),
+      m_p_avatar(nullptr), m_collision_mask(other.m_collision_mask), m_net_role(other.m_net_role), m_remote_id(0),
+      m_remote_time(0), m_update_packet_count(0), m_p_parent(nullptr), m_child_position(zero_vector),
+      m_child_orientation(identity_quaternion), m_template_name(other.m_template_name),
+      m_setup_scene_name(other.m_setup_scene_name)
 {
     CloneAttachments(other);
     InstanceCount().IncrementValue(1);

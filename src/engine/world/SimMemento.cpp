@@ -22,8 +22,7 @@ bool IsServerSession()
 KcGenericUnitQuaternion<float> Advance(const KcGenericUnitQuaternion<float>& q, const KcGenericVector<float>& omega,
                                        float dt)
 {
-    const KcGenericUnitQuaternion<float> spin =
-        KcGenericUnitQuaternion<float>(0, omega.x, omega.y, omega.z) * q;
+    const KcGenericUnitQuaternion<float> spin = KcGenericUnitQuaternion<float>(0, omega.x, omega.y, omega.z) * q;
     const float k = 0.5f * dt;
     return {q.w + spin.w * k, q.x + spin.x * k, q.y + spin.y * k, q.z + spin.z * k};
 }
@@ -48,34 +47,15 @@ KcGenericVector<float> ToSingle(const KcGenericVector<double>& v)
 }  // namespace
 
 KiSimMemento::KiSimMemento(const KiSim& sim)
-    : m_position(KZero),
-      m_orientation(1, 0, 0, 0),
-      m_velocity(KZero),
-      m_angular_velocity(KZero),
-      m_momentum(KZero),
-      m_angular_momentum(KZero),
-      m_mass(0),
-      m_moment_of_inertia(0, 0, 0, 0, 0, 0, 0, 0, 0),
-      m_collision_point(KZero),
-      m_collision_normal(KZero),
-      m_collision_sim_id(0),
-      m_collided(false),
-      m_time(0),
-      m_last_update_time(0),
-      m_accumulated_delta(0),
-      m_sim_id(sim.ID()),
-      m_network_delay(0),
-      m_last_packet_position(KZero),
-      m_recent_positions{KcGenericVector<double>(KZero), KcGenericVector<double>(KZero),
-                         KcGenericVector<double>(KZero)},
-      m_recent_packet_times{0, 0, 0},
-      m_recent_angular_velocity(KZero),
-      m_target_orientation(1, 0, 0, 0),
-      m_recent_orientation(1, 0, 0, 0),
-      m_recent_velocity(KZero),
-      m_recent_packet_count(0)
-{
-}
+    : m_position(KZero), m_orientation(1, 0, 0, 0), m_velocity(KZero), m_angular_velocity(KZero), m_momentum(KZero),
+      m_angular_momentum(KZero), m_mass(0), m_moment_of_inertia(0, 0, 0, 0, 0, 0, 0, 0, 0), m_collision_point(KZero),
+      m_collision_normal(KZero), m_collision_sim_id(0), m_collided(false), m_time(0), m_last_update_time(0),
+      m_accumulated_delta(0), m_sim_id(sim.ID()), m_network_delay(0),
+      m_last_packet_position(KZero), m_recent_positions{KcGenericVector<double>(KZero), KcGenericVector<double>(KZero),
+                                                        KcGenericVector<double>(KZero)},
+      m_recent_packet_times{0, 0, 0}, m_recent_angular_velocity(KZero), m_target_orientation(1, 0, 0, 0),
+      m_recent_orientation(1, 0, 0, 0), m_recent_velocity(KZero), m_recent_packet_count(0)
+{}
 
 KiSimMemento::~KiSimMemento() = default;
 
@@ -99,8 +79,7 @@ void KiSimMemento::AddRecentPacketDetails(const KcGenericVector<double>& positio
 {
     m_accumulated_delta = 0;
     const unsigned kept = m_recent_packet_count < recent_packet_depth ? m_recent_packet_count : recent_packet_depth - 1;
-    for (unsigned i = kept; i > 0; --i)
-    {
+    for (unsigned i = kept; i > 0; --i) {
         m_recent_positions[i] = m_recent_positions[i - 1];
         m_recent_packet_times[i] = m_recent_packet_times[i - 1];
     }
@@ -171,18 +150,14 @@ KcGenericVector<float> KiSimMemento::PredictedVelocity() const
     // Packets that arrived out of order or with equal stamps predict no
     // motion rather than divide by a zero or negative step.
     const bool ordered = RecentTimeSteps(a, d);
-    if (AngleOfEmbrace() > 90)
-    {
+    if (AngleOfEmbrace() > 90) {
         // A gently curving track: the slope at the newest packet of the
         // quadratic through all three.
-        if (ordered)
-        {
+        if (ordered) {
             const double span = a + d;
             velocity = p0 * (1 / a + 1 / span) - p1 * (1 / a + 1 / d) + p2 * (a / (d * span));
         }
-    }
-    else if (a > 0)
-    {
+    } else if (a > 0) {
         // A sharp turn: only the newest leg counts.
         velocity = (p0 - p1) / a;
     }

@@ -39,7 +39,7 @@ public:
     KcGenericVector<float> PredictedVelocity() const;
     KcGenericVector<double> InterpolatePosition(const KcGenericVector<double>& current, const float& dt);
     KcGenericUnitQuaternion<float> InterpolateOrientation(const KcGenericUnitQuaternion<float>& current,
-                                                         const float& dt);
+                                                          const float& dt);
     KcGenericVector<float> InterpolateVelocity(const KcGenericVector<float>& velocity, const float& dt) const;
 
     // The sim the memento belongs to, while it lives.

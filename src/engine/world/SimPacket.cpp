@@ -78,8 +78,7 @@ bool IsFinite(const tQuaternion& q)
 template<class T>
 bool Differs(const KcGenericVector<T>& a, const KcGenericVector<T>& b, T threshold)
 {
-    return std::fabs(a.x - b.x) >= threshold || std::fabs(a.y - b.y) >= threshold ||
-           std::fabs(a.z - b.z) >= threshold;
+    return std::fabs(a.x - b.x) >= threshold || std::fabs(a.y - b.y) >= threshold || std::fabs(a.z - b.z) >= threshold;
 }
 
 bool Differs(const tQuaternion& a, const tQuaternion& b, float threshold)
@@ -114,29 +113,24 @@ bool ReadBlock(KcBitArchive& archive, T& value)
 // The memento the sim's received packets feed, or null.
 KiSimMemento* ReceivingMemento(const KiSim& sim)
 {
-    switch (sim.NetRole())
-    {
+    switch (sim.NetRole()) {
     case KiSim::net_role_proxy:
-    case KiSim::net_role_server_sim:
-    {
+    case KiSim::net_role_server_sim: {
         const KcClient* client = KcClient::Instance();
         return client ? client->MementoFromSim(sim.ID()) : nullptr;
     }
-    case KiSim::net_role_client_copy:
-    {
+    case KiSim::net_role_client_copy: {
         const KcServerResolver* resolver = KcServerResolver::Instance();
         return resolver && resolver->Server() ? resolver->Server()->MementoFromSim(sim.ID()) : nullptr;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
 // The other sim of a collision, from the sender's numbering to ours.
 unsigned LocalCollisionID(unsigned remote_id)
 {
-    if (IsServerSession())
-    {
+    if (IsServerSession()) {
         const KcServerResolver* resolver = KcServerResolver::Instance();
         return resolver ? resolver->ResolveProxyID(remote_id) : 0;
     }
@@ -269,8 +263,7 @@ void KiSim::ReadUpdatePacket(KcBitArchive& archive, float time)
         return;
     if (has_velocity)
         SetVelocity(velocity);
-    if (has_angular_velocity)
-    {
+    if (has_angular_velocity) {
         SetAngularVelocity(angular_velocity);
         if (memento)
             memento->AddRecentAngularVelocity(angular_velocity);
@@ -352,33 +345,25 @@ void KiSim::OnMessage(KcPtr<KmBase> message)
                                id == KmMultiplayUpdateSim::m_KmMultiplayUpdateSim_id ||
                                id == KmMultiplayCollisionSim::m_KmMultiplayCollisionSim_id ||
                                id == KmMultiplayRespawnSim::m_KmMultiplayRespawnSim_id;
-    if (!state_message)
-    {
+    if (!state_message) {
         KcObject::OnMessage(message);
         return;
     }
     if (!IsFromOwner(*this, *message))
         return;
     KcBitArchive archive(KcArchive::Load);
-    if (id == KmMultiplayCreateSim::m_KmMultiplayCreateSim_id)
-    {
+    if (id == KmMultiplayCreateSim::m_KmMultiplayCreateSim_id) {
         LoadPacket(archive, static_cast<const KmMultiplayCreateSim&>(*message).Data());
         ReadCreatePacket(archive);
         ReadUpdatePacket(archive, 0);
-    }
-    else if (id == KmMultiplayUpdateSim::m_KmMultiplayUpdateSim_id)
-    {
+    } else if (id == KmMultiplayUpdateSim::m_KmMultiplayUpdateSim_id) {
         const auto& update = static_cast<const KmMultiplayUpdateSim&>(*message);
         LoadPacket(archive, update.Data());
         ReadUpdatePacket(archive, update.TimeStamp());
-    }
-    else if (id == KmMultiplayCollisionSim::m_KmMultiplayCollisionSim_id)
-    {
+    } else if (id == KmMultiplayCollisionSim::m_KmMultiplayCollisionSim_id) {
         LoadPacket(archive, static_cast<const KmMultiplayCollisionSim&>(*message).Data());
         ReadCollisionPacket(archive);
-    }
-    else
-    {
+    } else {
         const tPosition position = static_cast<const KmMultiplayRespawnSim&>(*message).Position();
         if (KFinite(position))
             SetPosition(position);

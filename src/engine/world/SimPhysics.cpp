@@ -8,8 +8,8 @@
 #include "engine/utils/Maths.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/world/Collider.h"
-#include "engine/world/SimMemento.h"
 #include "engine/world/Sim.h"
+#include "engine/world/SimMemento.h"
 
 namespace
 {

@@ -132,8 +132,7 @@ private:
     void OfferTriangles(const KcSpacePartition& leaf)
     {
         const tIndices& triangles = leaf.Triangles();
-        for (unsigned i = 0; i < triangles.Count(); ++i)
-        {
+        for (unsigned i = 0; i < triangles.Count(); ++i) {
             sEntry entry;
             entry.m_sphere = (*m_p_spheres)[triangles[i]];
             entry.m_bounds = KcBounds(entry.m_sphere);
@@ -145,18 +144,14 @@ private:
 
     void Offer(sEntry entry)
     {
-        if (m_p_transform)
-        {
+        if (m_p_transform) {
             entry.m_sphere.Transform(*m_p_transform);
             entry.m_bounds.Transform(*m_p_transform);
         }
-        if (entry.m_single)
-        {
+        if (entry.m_single) {
             if (PairWithOther(entry))
                 m_triangles.push_back(entry);
-        }
-        else if (m_p_other->Overlaps(entry))
-        {
+        } else if (m_p_other->Overlaps(entry)) {
             m_nodes.push_back(entry);
         }
     }
@@ -166,8 +161,7 @@ private:
     bool PairWithOther(const sEntry& entry)
     {
         bool overlapped = OverlapsAny(entry, m_p_other->m_nodes);
-        for (const sEntry& other : m_p_other->m_triangles)
-        {
+        for (const sEntry& other : m_p_other->m_triangles) {
             if (!Overlap(entry, other))
                 continue;
             overlapped = true;
@@ -208,8 +202,7 @@ void ExpandUntilEmpty(cFrontier& frontier)
 // the larger tree leads.
 void Descend(cFrontier& larger, cFrontier& smaller)
 {
-    for (;;)
-    {
+    for (;;) {
         if (larger.HasNodes())
             larger.Expand();
         else
@@ -227,8 +220,7 @@ KcSpacePartition::KcSpacePartition() : m_split_point(KZero) {}
 KcSpacePartition::KcSpacePartition(const KcSpacePartition& other)
     : KcTree(other), m_split_point(other.m_split_point), m_triangles(other.m_triangles), m_sphere(other.m_sphere),
       m_bounds(other.m_bounds)
-{
-}
+{}
 
 KcSpacePartition::~KcSpacePartition() = default;
 
@@ -250,8 +242,7 @@ KcSpacePartition* KcSpacePartition::Build(const tIndices& triangles, const KcTri
 void KcSpacePartition::Fill(const tIndices& triangles, const KcTriangleMesh& mesh, const tSpheres& spheres)
 {
     m_sphere = spheres[triangles[0]];
-    for (unsigned i = 0; i < triangles.Count(); ++i)
-    {
+    for (unsigned i = 0; i < triangles.Count(); ++i) {
         if (i)
             m_sphere.Add(spheres[triangles[i]]);
         m_bounds.Add(KcBounds(mesh.Triangle(triangles[i])));
@@ -273,17 +264,14 @@ void KcSpacePartition::Split(const tIndices& triangles, const KcTriangleMesh& me
     for (unsigned i = 0; i < triangles.Count(); ++i)
         octants[OctantOf(spheres[triangles[i]].Position(), split)].Add(triangles[i]);
     // Coinciding centres cannot be told apart: the node stays a leaf.
-    for (const tIndices& octant : octants)
-    {
-        if (octant.Count() == triangles.Count())
-        {
+    for (const tIndices& octant : octants) {
+        if (octant.Count() == triangles.Count()) {
             m_triangles = triangles;
             return;
         }
     }
     m_split_point = split;
-    for (unsigned octant : octant_order)
-    {
+    for (unsigned octant : octant_order) {
         if (!octants[octant].Count())
             continue;
         auto* child = new KcSpacePartition();
@@ -295,15 +283,13 @@ void KcSpacePartition::Split(const tIndices& triangles, const KcTriangleMesh& me
 template<class tQuery>
 void KcSpacePartition::SearchNode(const tQuery& query, const tSpheres& spheres, tIndices& result) const
 {
-    if (IsLeaf())
-    {
+    if (IsLeaf()) {
         for (unsigned i = 0; i < m_triangles.Count(); ++i)
             if (LeafMeets(query, spheres[m_triangles[i]]))
                 result.Add(m_triangles[i]);
         return;
     }
-    for (const KcTree* node = FirstChild(); node; node = node->NextSibling())
-    {
+    for (const KcTree* node = FirstChild(); node; node = node->NextSibling()) {
         const auto& child = static_cast<const KcSpacePartition&>(*node);
         if (child.IsLeaf() || NodeMeets(query, child.m_sphere))
             child.SearchNode(query, spheres, result);
@@ -321,8 +307,7 @@ void KcSpacePartition::Search(const KcBoundingCylinder& cylinder, const tSpheres
 }
 
 const tPairs& KcSpacePartition::Intersection(const KcSpacePartition* a, const tSpheres& a_spheres,
-                                             const KcSpacePartition* b, const tSpheres& b_spheres,
-                                             const KcTransform& t)
+                                             const KcSpacePartition* b, const tSpheres& b_spheres, const KcTransform& t)
 {
     intersection_pairs.Clear(false);
     if (!a || !b)

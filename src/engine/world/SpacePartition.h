@@ -53,8 +53,8 @@ public:
     // The pairs (triangle of a, triangle of b) whose spheres and boxes overlap
     // once b's coordinates are taken into a's by t. The array is shared by
     // every call and is overwritten by the next; either tree null gives none.
-    static const tPairs& Intersection(const KcSpacePartition* a, const tSpheres& a_spheres,
-                                      const KcSpacePartition* b, const tSpheres& b_spheres, const KcTransform& t);
+    static const tPairs& Intersection(const KcSpacePartition* a, const tSpheres& a_spheres, const KcSpacePartition* b,
+                                      const tSpheres& b_spheres, const KcTransform& t);
 
 private:
     void Fill(const tIndices& triangles, const KcTriangleMesh& mesh, const tSpheres& spheres);

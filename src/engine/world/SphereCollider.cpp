@@ -19,8 +19,7 @@ KcSphereCollider::KcSphereCollider(const KiSim* sim) : KcSphereCollider(sim ? si
 
 KcSphereCollider::KcSphereCollider(const KcSphereCollider& other)
     : KiCollider(other), m_radius(other.m_radius), m_radius_squared(other.m_radius_squared)
-{
-}
+{}
 
 KcSphereCollider& KcSphereCollider::operator=(const KcSphereCollider& other)
 {

@@ -26,10 +26,8 @@ KcNestedStatisticTimer& LoadTimer()
 }  // namespace
 
 KcSubsim::KcSubsim(KiSim*)
-    : m_p_sim(nullptr), m_p_avatar(nullptr), m_avatar_not_loaded(false), m_position(KZero),
-      m_orientation(1, 0, 0, 0)
-{
-}
+    : m_p_sim(nullptr), m_p_avatar(nullptr), m_avatar_not_loaded(false), m_position(KZero), m_orientation(1, 0, 0, 0)
+{}
 
 KcSubsim::KcSubsim(const KcSubsim& other)
     : KcObject(other), m_p_sim(nullptr), m_p_avatar(nullptr), m_avatar_not_loaded(other.m_avatar_not_loaded),
@@ -309,10 +307,6 @@ KcSubsim::tQuaternion KcSubsim::WorldOrientation() const
     return m_p_sim ? m_p_sim->Orientation() * m_orientation : m_orientation;
 }
 
-void KcSubsim::OnAttach(KiSim*)
-{
-}
+void KcSubsim::OnAttach(KiSim*) {}
 
-void KcSubsim::OnDetach(KiSim*)
-{
-}
+void KcSubsim::OnDetach(KiSim*) {}

@@ -91,8 +91,7 @@ bool CoplanarIntersection(const KcTriangle& a, const KcTriangle& b)
 {
     const tAxes axes = Without(CoplanarDroppedAxis(a.Normal()));
     tPoint2 p[3], q[3];
-    for (unsigned i = 0; i < 3; ++i)
-    {
+    for (unsigned i = 0; i < 3; ++i) {
         p[i] = Project(a[i], axes);
         q[i] = Project(b[i], axes);
     }
@@ -167,15 +166,12 @@ bool ProjectedInside(const KcTriangle& triangle, const tVector& p)
     const float u0 = p[k.u] - v0[k.u], u1 = v1[k.u] - v0[k.u], u2 = v2[k.u] - v0[k.u];
     const float w0 = p[k.v] - v0[k.v], w1 = v1[k.v] - v0[k.v], w2 = v2[k.v] - v0[k.v];
     float alpha, beta;
-    if (u1 != 0)
-    {
+    if (u1 != 0) {
         beta = (u1 * w0 - w1 * u0) / (u1 * w2 - w1 * u2);
         if (!(beta >= 0 && beta <= 1))
             return false;
         alpha = (u0 - u2 * beta) / u1;
-    }
-    else
-    {
+    } else {
         beta = u0 / u2;
         if (!(beta >= 0 && beta <= 1))
             return false;
@@ -284,8 +280,7 @@ float KcTriangle::DistanceTo(const tVector& p) const
     const float d = e0.Dot(w), e = e1.Dot(w), f = w.Dot(w);
     const float det = a * c - b * b;
     const float sn = b * e - c * d, tn = b * d - a * e;
-    if (det > 0 && sn >= 0 && tn >= 0 && sn + tn <= det)
-    {
+    if (det > 0 && sn >= 0 && tn >= 0 && sn + tn <= det) {
         const float s = sn / det, t = tn / det;
         return KAbs(s * (a * s + b * t + 2 * d) + t * (b * s + c * t + 2 * e) + f);
     }

@@ -22,10 +22,7 @@ public:
     using tMatrix4x4 = KcGenericMatrix4x4<float>;
 
     KcTriangle() = default;
-    KcTriangle(const tVector& v0, const tVector& v1, const tVector& v2, const tPlane& plane)
-    {
-        Set(v0, v1, v2, plane);
-    }
+    KcTriangle(const tVector& v0, const tVector& v1, const tVector& v2, const tPlane& plane) { Set(v0, v1, v2, plane); }
 
     void Set(const tVector& v0, const tVector& v1, const tVector& v2, const tPlane& plane)
     {

@@ -18,15 +18,13 @@ void FillMoved(tVertices& vertices, tPlanes& planes, const tVertices& fromVertic
                VertexMove moveVertex, PlaneMove movePlane)
 {
     vertices.SetSize(fromVertices.Count());
-    for (unsigned i = 0; i < fromVertices.Count(); ++i)
-    {
+    for (unsigned i = 0; i < fromVertices.Count(); ++i) {
         KcTriangleMesh::tVector v = fromVertices[i];
         moveVertex(v);
         vertices[i] = v;
     }
     planes.SetSize(fromPlanes.Count());
-    for (unsigned i = 0; i < fromPlanes.Count(); ++i)
-    {
+    for (unsigned i = 0; i < fromPlanes.Count(); ++i) {
         KcTriangleMesh::tPlane p = fromPlanes[i];
         movePlane(p);
         planes[i] = p;
@@ -53,8 +51,7 @@ KcTriangleMesh& KcTriangleMesh::operator=(const KcTriangleMesh& other)
 bool KcTriangleMesh::ReplaceTriangles(unsigned n, const KcTriangleIndexed* from, unsigned kept)
 {
     KcTriangleIndexed* block = n > 0 ? new (std::nothrow) KcTriangleIndexed[n] : nullptr;
-    if (n > 0 && block == nullptr)
-    {
+    if (n > 0 && block == nullptr) {
         m_triangles.reset();
         m_maxTriangles = 0;
         m_planes.Clear(true);
@@ -91,8 +88,7 @@ void KcTriangleMesh::AddVertices(const tVertices& vertices)
 
 bool KcTriangleMesh::Holds(const tVector& v0, const tVector& v1, const tVector& v2) const
 {
-    for (unsigned k = 0; k < TriangleCount(); ++k)
-    {
+    for (unsigned k = 0; k < TriangleCount(); ++k) {
         tVector held[3];
         GetVertices(k, held);
         if (held[0] == v0 && held[1] == v1 && held[2] == v2)

@@ -14,7 +14,8 @@ KM_DEFINE_CLASS(KcWorld, KcObject);
 
 KcWorld* KcWorld::m_p_active_world = nullptr;
 
-namespace {
+namespace
+{
 
 typedef KcGenericVector<float> tVector;
 typedef KcGenericVector<double> tPosition;
@@ -90,8 +91,7 @@ KcWorld::KcWorld()
     : m_running(false), m_delta_time(0), m_accumulated_time(0), m_player_focus(KZero), m_player_delta_focus(KZero),
       m_player_focus_set(false), m_graphics_focus(KZero), m_graphics_delta_focus(KZero), m_graphics_focus_set(false),
       m_interesting_range(0), m_rendering_range_squared(0), m_potential_collision_range(0)
-{
-}
+{}
 
 // The target keeps its own sims and the lists made from them: a sim lives in
 // one world only, and both worlds would otherwise delete it.

@@ -32,7 +32,7 @@ protected:
 
     KcFont m_font;
 };
-} // namespace
+}  // namespace
 
 TEST_F(FontTest, GlyphLookupFallsBackToTheDefaultCharacter)
 {
@@ -92,9 +92,9 @@ TEST_F(FontTest, ItalicKerningPairs)
         char a, b;
         int italic, regular;
     } cases[] = {
-        {'a', 'c', 0, 0},   {'a', 'x', -3, 0}, {'a', ' ', 0, 0},  {'C', 'a', -5, 0},
-        {'t', '?', -2, 0},  {'?', '"', -1, 0}, {'\x84', 'i', -2, 0}, {'\x8e', 'z', -2, 0},
-        {'t', '\'', 0, 0},  {'x', 'a', -3, 0}, {'\0', 'a', 0, 0},
+        {'a', 'c', 0, 0},  {'a', 'x', -3, 0}, {'a', ' ', 0, 0},     {'C', 'a', -5, 0},
+        {'t', '?', -2, 0}, {'?', '"', -1, 0}, {'\x84', 'i', -2, 0}, {'\x8e', 'z', -2, 0},
+        {'t', '\'', 0, 0}, {'x', 'a', -3, 0}, {'\0', 'a', 0, 0},
     };
     for (const sCase& c : cases) {
         m_font.SetItalic(true);

@@ -62,8 +62,7 @@ TEST(MultiplayMessagesTest, IdsAndFamily)
                        {0xF00CA, "KmMultiplayUpdateSim"},
                        {0xF00CB, "KmMultiplayCollisionSim"},
                        {0xF00CF, "KmMultiplayRespawnSim"}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         KcPtr<KmBase> message(KcMessageRegistry::Instance().CreateMessage(c.id));
         ASSERT_TRUE(message) << c.name;
         EXPECT_STREQ(message->Name(), c.name);
@@ -138,8 +137,7 @@ TEST(MultiplayMessagesTest, CollisionAndRespawnRoundTrip)
 
 TEST(MultiplayMessagesTest, ByteCountBeyondTheMessageLeavesNoData)
 {
-    for (unsigned claimed : {3u, 1000u, 0xFFFFFFFFu})
-    {
+    for (unsigned claimed : {3u, 1000u, 0xFFFFFFFFu}) {
         KmMultiplayCollisionSim sent(9, 3.0f, Packet(16));
         std::string bytes = Stored(sent);
         std::memcpy(&bytes[9], &claimed, 4);

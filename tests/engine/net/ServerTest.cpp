@@ -84,8 +84,7 @@ protected:
     // No world here holds the proxies: the test deletes them.
     ~ServerTest() override
     {
-        for (unsigned char id : {player, (unsigned char)4})
-        {
+        for (unsigned char id : {player, (unsigned char)4}) {
             const KcServer::Client* client = m_server.FindClient(id);
             for (auto* node = client ? client->m_proxies.FirstNode() : nullptr; node;
                  node = client->m_proxies.NextNode(node))
@@ -198,11 +197,10 @@ TEST_F(ServerTest, UpdatesReachTheProxyInStampOrder)
         {player, 2, 2},  // an equal stamp is not older
         {player, 1, 2},  // older: dropped
         {player, std::numeric_limits<float>::quiet_NaN(), 2},
-        {4, 3, 2},       // not player 4's sim
+        {4, 3, 2},  // not player 4's sim
         {player, 3, 3},
     };
-    for (const auto& step : steps)
-    {
+    for (const auto& step : steps) {
         m_server.OnMessage(From(step.sender, new KmMultiplayUpdateSim(own_id, step.stamp, 0, true, PositionPacket(7))));
         EXPECT_EQ(memento.RecentPacketCount(), step.packets) << int(step.sender) << " " << step.stamp;
     }
@@ -243,9 +241,9 @@ TEST_F(ServerTest, ClientCollisionWithAServerSimNotifiesTheProxy)
     server_sim.SetNetRole(KiSim::net_role_server_sim);
     // The client names its own sim by its own id; the server turns that
     // into the proxy's id.
-    m_server.OnMessage(From(player, new KmMultiplayCollisionSim(server_sim.ID(), 1,
-                                                                CollisionPacket(Vector(0, 2, 0), own_id,
-                                                                                Vector(1, 0, 0)))));
+    m_server.OnMessage(
+        From(player, new KmMultiplayCollisionSim(server_sim.ID(), 1,
+                                                 CollisionPacket(Vector(0, 2, 0), own_id, Vector(1, 0, 0)))));
     EXPECT_EQ(server_sim.Velocity(), Vector(0, 2, 0));
     ASSERT_EQ(proxy->m_calls.m_network_collision, 1u);
     EXPECT_EQ(proxy->m_p_last_other, &server_sim);

@@ -269,44 +269,52 @@ TEST_F(AvatarLoaderTest, AvatarsNeedingMissingNodeKindsGiveNull)
         const char* what;
         std::string scene;
     } cases[] = {
-        {"model", [] {
+        {"model",
+         [] {
              KcLWSWriter s;
              s.AddNull("<node class=KcSceneNode name=root>");
              s.AddObject("Objects\\Hull.lwo", 1);
              return s.Text();
          }()},
-        {"moving null", [] {
+        {"moving null",
+         [] {
              KcLWSWriter s;
              s.AddNull("<node class=KcSceneNode name=a>", 0, {sLWSKey::Pose(0, 0, 0, 0), sLWSKey::Pose(30, 1, 0, 0)});
              return s.Text();
          }()},
-        {"animation", [] {
+        {"animation",
+         [] {
              KcLWSWriter s;
              s.AddNull("<anim>");
              return s.Text();
          }()},
-        {"channel switch", [] {
+        {"channel switch",
+         [] {
              KcLWSWriter s;
              s.AddNull("<switch channel=pulse1>");
              return s.Text();
          }()},
-        {"detail level", [] {
+        {"detail level",
+         [] {
              KcLWSWriter s;
              s.AddNull("<detail_switch>");
              return s.Text();
          }()},
-        {"envelope", [] {
+        {"envelope",
+         [] {
              KcLWSWriter s;
              s.AddNull("<envelope>");
              return s.Text();
          }()},
-        {"lens flare", [] {
+        {"lens flare",
+         [] {
              KcLWSWriter s;
              s.AddNull("<node class=KcSceneNode name=a>");
              s.AddLight("Flare", 1, true);
              return s.Text();
          }()},
-        {"light asked for by name", [] {
+        {"light asked for by name",
+         [] {
              KcLWSWriter s;
              s.AddNull("<node class=KcSceneNode name=a>");
              s.AddLight("<lamp>", 1, false);

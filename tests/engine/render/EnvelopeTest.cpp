@@ -49,10 +49,18 @@ TEST(EnvelopeTest, SingleKeyHoldsInEveryMode)
 TEST(EnvelopeTest, RampUnderEachExtendMode)
 {
     const sRampCase cases[] = {
-        {EXTEND_HOLD, 0.25f, 2.5f},     {EXTEND_HOLD, -1, 0},          {EXTEND_HOLD, 3, 10},
-        {EXTEND_REPEAT, 1.25f, 2.5f},   {EXTEND_REPEAT, 2, 10},        {EXTEND_REPEAT, -0.25f, 7.5f},
-        {EXTEND_OSCILLATE, 1.25f, 7.5f}, {EXTEND_OSCILLATE, 2.25f, 2.5f}, {EXTEND_OSCILLATE, -0.25f, 2.5f},
-        {5, -1, 0},                     {5, 3, 10},                    {5, 0.5f, 5},
+        {EXTEND_HOLD, 0.25f, 2.5f},
+        {EXTEND_HOLD, -1, 0},
+        {EXTEND_HOLD, 3, 10},
+        {EXTEND_REPEAT, 1.25f, 2.5f},
+        {EXTEND_REPEAT, 2, 10},
+        {EXTEND_REPEAT, -0.25f, 7.5f},
+        {EXTEND_OSCILLATE, 1.25f, 7.5f},
+        {EXTEND_OSCILLATE, 2.25f, 2.5f},
+        {EXTEND_OSCILLATE, -0.25f, 2.5f},
+        {5, -1, 0},
+        {5, 3, 10},
+        {5, 0.5f, 5},
     };
     for (const sRampCase& c : cases) {
         const KcEnvelope envelope = Ramp(static_cast<KcEnvelope::eExtendMode>(c.mode));
@@ -163,8 +171,8 @@ TEST(EnvelopeTest, SplineTangentsUseEachKeysShapeAndTheKeySpacing)
     {
         float time, value, tension, continuity, bias;
     };
-    const sKey keys[] = {{0, 1, 0.1f, 0.3f, -0.2f}, {1, 3, 0.2f, -0.4f, 0.5f}, {3, 2, -0.3f, 0.6f, -0.1f},
-                         {6, 5, 0.4f, 0.2f, 0.3f}};
+    const sKey keys[] = {
+        {0, 1, 0.1f, 0.3f, -0.2f}, {1, 3, 0.2f, -0.4f, 0.5f}, {3, 2, -0.3f, 0.6f, -0.1f}, {6, 5, 0.4f, 0.2f, 0.3f}};
     KcEnvelope envelope;
     for (const sKey& k : keys) {
         envelope.AddKeyframe(k.time, k.value, true, k.tension, k.continuity, k.bias);

@@ -54,14 +54,14 @@ void ExpectVertex(const E::sVertex& v, float x, float y, float alpha)
     EXPECT_FLOAT_EQ(v.m_y, y);
     EXPECT_FLOAT_EQ(v.m_state.m_alpha, alpha);
 }
-} // namespace
+}  // namespace
 
 TEST_F(GraphicsEngineTest, ConstructionSendsTheWholeStateOnceInDispatchOrder)
 {
-    const tCalls expected = {"SetTransform 1", "SetTransform 2", "SetTransform 4",  "SetAddressPixels 0",
-                             "SetViewport 0 0 640 480 0",       "SetCull 2",       "SetBlend 0",
-                             "SetZTest 2",     "SetZWrite 1",    "SetUseTextureAlpha 1",
-                             "SetTextureImage null"};
+    const tCalls expected = {
+        "SetTransform 1",      "SetTransform 2", "SetTransform 4", "SetAddressPixels 0", "SetViewport 0 0 640 480 0",
+        "SetCull 2",           "SetBlend 0",     "SetZTest 2",     "SetZWrite 1",        "SetUseTextureAlpha 1",
+        "SetTextureImage null"};
     EXPECT_EQ(m_device->Calls(), expected);
 }
 
@@ -69,8 +69,9 @@ TEST_F(GraphicsEngineTest, FirstDrawResetsTheStaleDeviceAndLaterDrawsSendOnlyCha
 {
     m_device->Forget();
     DrawTriangle();
-    const tCalls first = {"ResetSceneState", "SetCull 2",  "SetBlend 0", "SetZTest 2", "SetZWrite 1",
-                          "SetUseTextureAlpha 1", "SetTextureImage null", "DrawImmediate 3 3"};
+    const tCalls first = {"ResetSceneState",      "SetCull 2",        "SetBlend 0",
+                          "SetZTest 2",           "SetZWrite 1",      "SetUseTextureAlpha 1",
+                          "SetTextureImage null", "DrawImmediate 3 3"};
     EXPECT_EQ(m_device->Calls(), first);
 
     m_device->Forget();
@@ -139,8 +140,8 @@ TEST_F(GraphicsEngineTest, VerticesTakeTheCurrentColourAlphaAndTextureCoordinate
     m_engine->AddVertex(KcGenericVector<float>(1, 2, 3));
     m_engine->End();
     const E::sVertex& v = LastPrimitive().m_vertices.at(0);
-    EXPECT_EQ((std::vector<float>{v.m_x, v.m_y, v.m_z, v.m_state.m_r, v.m_state.m_g, v.m_state.m_b,
-                                  v.m_state.m_alpha, v.m_state.m_u, v.m_state.m_v}),
+    EXPECT_EQ((std::vector<float>{v.m_x, v.m_y, v.m_z, v.m_state.m_r, v.m_state.m_g, v.m_state.m_b, v.m_state.m_alpha,
+                                  v.m_state.m_u, v.m_state.m_v}),
               (std::vector<float>{1, 2, 3, 0.25f, 0.5f, 0.75f, 0.25f, 0.125f, 0.625f}));
     EXPECT_EQ(m_engine->Colour(), KcColour(0.25f, 0.5f, 0.75f));
 }

@@ -26,8 +26,7 @@ void AddPolygon(KcLWO& lwo, const std::vector<std::uint16_t>& corners)
 std::vector<Corners> Triangles(const KcTriangleMesh& mesh)
 {
     std::vector<Corners> triangles;
-    for (unsigned i = 0; i < mesh.TriangleCount(); ++i)
-    {
+    for (unsigned i = 0; i < mesh.TriangleCount(); ++i) {
         const KcTriangleIndexed& t = mesh.IndexedTriangle(i);
         triangles.push_back({t.VertexIndex(0), t.VertexIndex(1), t.VertexIndex(2)});
     }
@@ -37,8 +36,8 @@ std::vector<Corners> Triangles(const KcTriangleMesh& mesh)
 TEST(LWOTriangulatorTest, PolygonsBecomeFansOverThePoints)
 {
     KcLWO lwo;
-    for (const Vector& p : {Vector(0, 0, 0), Vector(2, 0, 0), Vector(3, 1, 0), Vector(1, 3, 0), Vector(-1, 1, 0),
-                            Vector(0, 0, 5)})
+    for (const Vector& p :
+         {Vector(0, 0, 0), Vector(2, 0, 0), Vector(3, 1, 0), Vector(1, 3, 0), Vector(-1, 1, 0), Vector(0, 0, 5)})
         lwo.Points().Add(p);
     AddPolygon(lwo, {0, 1, 2, 3, 4});
     AddPolygon(lwo, {5, 1, 0});
@@ -60,9 +59,9 @@ TEST(LWOTriangulatorTest, DegenerateTrianglesAreDropped)
 {
     KcLWO lwo;
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const Vector& p : {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0.5f, 2e-6f, 0), Vector(0.5f, 5e-7f, 0),
-                            Vector(3, 0, 0), Vector(0, 4, 0), Vector(nan, 0, 0), Vector(1e-20f, 0, 0),
-                            Vector(0, 1e-20f, 0)})
+    for (const Vector& p :
+         {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0.5f, 2e-6f, 0), Vector(0.5f, 5e-7f, 0), Vector(3, 0, 0),
+          Vector(0, 4, 0), Vector(nan, 0, 0), Vector(1e-20f, 0, 0), Vector(0, 1e-20f, 0)})
         lwo.Points().Add(p);
     AddPolygon(lwo, {0, 1, 2});
     AddPolygon(lwo, {0, 1, 3});

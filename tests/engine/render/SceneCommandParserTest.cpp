@@ -76,12 +76,8 @@ TEST(SceneCommandParserTest, MalformedParametersFail)
         const char* text;
         unsigned stored;  // parameters read before the failure
     } cases[] = {
-        {"<node class>", 0},
-        {"<node a=1 b>", 1},
-        {"<node a= >", 0},
-        {"<node a=\"\">", 0},
-        {"<node a=1 b=2", 1},
-        {"<node a=\"open", 0},
+        {"<node class>", 0},  {"<node a=1 b>", 1},  {"<node a= >", 0},
+        {"<node a=\"\">", 0}, {"<node a=1 b=2", 1}, {"<node a=\"open", 0},
     };
     for (const auto& c : cases) {
         KcSceneCommandParser parser;

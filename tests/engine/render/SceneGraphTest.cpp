@@ -201,7 +201,7 @@ TEST_F(SceneGraphTest, ListsDrawInOrderAndWithinAListInBuildOrder)
     cProbeNode* early_list = new cProbeNode("two", m_log, 2);
     cProbeNode* second_on_two = new cProbeNode("two-b", m_log, 2);
     group.AddChild(early_list);
-    group.AddChild(late_list);        // built before "two"
+    group.AddChild(late_list);  // built before "two"
     late_list->AddChild(second_on_two);  // built right after "five", before "two"
     m_graph.Add(&group);
     m_graph.Render();

@@ -86,13 +86,10 @@ unsigned Hash(unsigned x, unsigned y, unsigned salt)
 tPixels Picture(unsigned width, unsigned height, unsigned colours)
 {
     tPixels pixels;
-    for (unsigned y = 0; y < height; ++y)
-    {
-        for (unsigned x = 0; x < width; ++x)
-        {
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
             const unsigned key = x < width / 2 ? Hash(0, y, 1) : Hash(x, y, 2);
-            for (unsigned c = 0; c < 3; ++c)
-            {
+            for (unsigned c = 0; c < 3; ++c) {
                 const unsigned value = colours ? Hash(key % colours, c, 3) : Hash(key, c, 4);
                 pixels.push_back(static_cast<std::uint8_t>(value));
             }
@@ -112,8 +109,7 @@ std::string Converted(const std::string& command, unsigned width, unsigned heigh
 {
     KcTempFolder folder;
     folder.WriteBytes("in.ppm", PPM(width, height, pixels));
-    const std::string line =
-        command + " '" + folder.Path("in.ppm") + "' > '" + folder.Path("out") + "' 2>/dev/null";
+    const std::string line = command + " '" + folder.Path("in.ppm") + "' > '" + folder.Path("out") + "' 2>/dev/null";
     EXPECT_EQ(std::system(line.c_str()), 0) << line;
     return folder.ReadBytes("out");
 }
@@ -162,8 +158,7 @@ void PrintTo(const sConversion& c, std::ostream* out)
 }
 
 class NetpbmPictureTest : public ::testing::TestWithParam<sConversion>
-{
-};
+{};
 
 TEST_P(NetpbmPictureTest, LoadsExactlyThePixelsOfThePPM)
 {
@@ -188,8 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       sConversion{"ppmtoilbm -quiet -maxplanes 8 -fixplanes 8 -nocompress", 17, 5, 200},
                       sConversion{"ppmtoilbm -quiet -maxplanes 8 -fixplanes 8 -compress", 37, 9, 200},
                       sConversion{"ppmtoilbm -quiet -maxplanes 8 -fixplanes 8 -compress", 1, 1, 3},
-                      sConversion{"ppmtobmp -quiet -bpp 24", 3, 4, 0},
-                      sConversion{"ppmtobmp -quiet -bpp 24", 4, 3, 0},
+                      sConversion{"ppmtobmp -quiet -bpp 24", 3, 4, 0}, sConversion{"ppmtobmp -quiet -bpp 24", 4, 3, 0},
                       sConversion{"ppmtobmp -quiet -bpp 24", 5, 7, 0}));
 
 TEST(BitmapTest, ILBMPlanesZeroToSevenMakeRed)
@@ -214,11 +208,9 @@ TEST(BitmapTest, PBMRowsAreChunkyWithTheOuterBytesExchanged)
     const tPixels expected = {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10};
     // The same two rows stored plainly and packed as two literal runs.
     const std::string packed = Bytes({5}) + stored.substr(0, 6) + Bytes({5}) + stored.substr(6);
-    for (const auto& [compression, body] : {std::pair{0, stored}, std::pair{1, packed}})
-    {
+    for (const auto& [compression, body] : {std::pair{0, stored}, std::pair{1, packed}}) {
         KcBitmap bitmap;
-        ASSERT_TRUE(LoadBytes(bitmap, Form("PBM ", BMHD(2, 2, 24, compression) + Chunk("BODY", body))))
-            << compression;
+        ASSERT_TRUE(LoadBytes(bitmap, Form("PBM ", BMHD(2, 2, 24, compression) + Chunk("BODY", body)))) << compression;
         EXPECT_EQ(bitmap.Width(), 2u);
         EXPECT_EQ(PixelsOf(bitmap), expected) << compression;
     }
@@ -280,8 +272,8 @@ TEST(BitmapTest, DamagedOrUnsupportedFilesFailCleanly)
         {"run past the row", Form("PBM ", BMHD(4, 2, 8, 1) + cmap + Chunk("BODY", Bytes({0xF9, 1, 0xF9, 1}))), 0},
         {"BODY past the file", Form("ILBM", BMHD(16, 1, 24, 0) + Chunk("BODY", row24, 0x7FFFFFF0)), 0},
         {"CMAP past the file", Form("ILBM", BMHD(16, 1, 8, 0) + Chunk("CMAP", "", 0x7FFFFFF0)), 0},
-        {"huge picture, tiny body",
-         Form("PBM ", BMHD(16384, 16384, 24, 1) + Chunk("BODY", Bytes({0x81, 0, 0x81, 0}))), 0},
+        {"huge picture, tiny body", Form("PBM ", BMHD(16384, 16384, 24, 1) + Chunk("BODY", Bytes({0x81, 0, 0x81, 0}))),
+         0},
         {"8-bit BMP", BMP(2, 2, 8, std::string(8, '\0')), error_bitmap_unsupported},
         {"BMP too wide", BMP(0x40000000, 1, 24, std::string(12, '\0')), error_bitmap_unsupported},
         {"BMP top-down", BMP(1, 0xFFFFFFFF, 24, std::string(4, '\0')), error_bitmap_unsupported},
@@ -290,8 +282,7 @@ TEST(BitmapTest, DamagedOrUnsupportedFilesFailCleanly)
         {"BMP size short of the rows", BMP(1, 2, 24, std::string(8, '\0'), 54 + 7), 0},
         {"BMP size inside the header", BMP(1, 1, 24, std::string(4, '\0'), 20), 0},
     };
-    for (const sDamaged& c : cases)
-    {
+    for (const sDamaged& c : cases) {
         KcBitmap bitmap;
         bitmap.Default();
         KDebugLastError();
@@ -308,8 +299,7 @@ TEST(BitmapTest, DamagedOrUnsupportedFilesFailCleanly)
 TEST(BitmapTest, PictureWithoutPixelsLoadsEmpty)
 {
     const std::string cmap = Chunk("CMAP", Bytes({1, 2, 3}));
-    for (const auto& [width, height] : {std::pair{0u, 2u}, std::pair{3u, 0u}})
-    {
+    for (const auto& [width, height] : {std::pair{0u, 2u}, std::pair{3u, 0u}}) {
         KcBitmap bitmap;
         ASSERT_TRUE(LoadBytes(bitmap, Form("PBM ", BMHD(width, height, 8, 0) + cmap + Chunk("BODY", "")))) << width;
         EXPECT_EQ(bitmap.Width(), width);
@@ -349,8 +339,7 @@ TEST(BitmapTest, DefaultIsACheckerboardOfFourPixelCells)
     ASSERT_EQ(bitmap.Height(), 32u);
     ASSERT_EQ(bitmap.Size(), 3072u);
     const tPixels green = Cell(0, 255, 0), blue = Cell(0, 0, 255);
-    for (unsigned y = 0; y < 32; ++y)
-    {
+    for (unsigned y = 0; y < 32; ++y) {
         for (unsigned x = 0; x < 32; ++x)
             ASSERT_EQ(PixelAt(bitmap, x, y), ((x / 4 + y / 4) % 2 ? blue : green)) << x << "," << y;
     }

@@ -53,8 +53,7 @@ TEST_F(CachedFileTest, OpenChecksArgumentsFirst)
         {"present", KiFile::mode_read | KiFile::mode_write},
         {"present", KiFile::mode_read | KiFile::mode_append},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const KcString name = c.relative ? Name(c.relative) : KcString();
         EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(file.Open(name, c.mode)); }), error_file_bad_argument) << c.mode;
         EXPECT_FALSE(file.IsOpen());

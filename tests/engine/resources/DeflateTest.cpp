@@ -36,8 +36,8 @@ std::string SampleText()
 // Python's zlib, run as a separate program over files of the folder.
 bool Python(const KcTempFolder& folder, const std::string& call)
 {
-    const std::string script = "import zlib; f = lambda n: open('" + folder.Path("") +
-                               "' + n, 'rb').read(); open('" + folder.Path("out") + "', 'wb').write(" + call + ")";
+    const std::string script = "import zlib; f = lambda n: open('" + folder.Path("") + "' + n, 'rb').read(); open('" +
+                               folder.Path("out") + "', 'wb').write(" + call + ")";
     return std::system(("python3 -c \"" + script + "\"").c_str()) == 0;
 }
 

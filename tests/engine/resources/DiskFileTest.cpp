@@ -44,8 +44,7 @@ TEST_F(DiskFileTest, OpenRejectsBadArguments)
         {"present", KiFile::mode_read | KiFile::mode_append},
         {"present", KiFile::mode_append},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const KcString name = c.relative ? Name(c.relative) : KcString();
         EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(file.Open(name, c.mode)); }), error_file_bad_argument) << c.mode;
         EXPECT_FALSE(file.IsOpen());
@@ -163,7 +162,7 @@ TEST_F(DiskFileTest, ClosedFileRefusesEverything)
 TEST_F(DiskFileTest, WindowsStyleNamesOpenTheExistingFile)
 {
     folder.WriteBytes("Data/Sub/File.TXT", "found");
-    const KcString name = Name("") .CString() + KcString("DATA\\sub\\file.txt");
+    const KcString name = Name("").CString() + KcString("DATA\\sub\\file.txt");
     ASSERT_TRUE(file.Open(name, read_mode));
     EXPECT_EQ(file.Filename(), name);
     EXPECT_EQ(Read(5), "found");

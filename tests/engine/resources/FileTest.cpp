@@ -19,8 +19,7 @@ TEST(FileErrors, CodesAndWhatRecordsThem)
         unsigned value;
         std::function<void()> record;
     } const cases[] = {
-        {error_file_bad_argument, 0x100001,
-         [] { KcMemoryFile().Open(nullptr, 0, 0, false); }},
+        {error_file_bad_argument, 0x100001, [] { KcMemoryFile().Open(nullptr, 0, 0, false); }},
         {error_file_cache_sizes_while_open, 0x100002,
          [] {
              KcMemoryFile file;
@@ -38,8 +37,7 @@ TEST(FileErrors, CodesAndWhatRecordsThem)
              file.Open(nullptr, KiFile::mode_write, 0, false);
          }},
         {error_file_not_open, 0x100006, [] { KcMemoryFile().Close(); }},
-        {error_file_not_opened_for_writing, 0x100007,
-         [] { KcMemoryFileOver("abc").File().Write("x", 1); }},
+        {error_file_not_opened_for_writing, 0x100007, [] { KcMemoryFileOver("abc").File().Write("x", 1); }},
         {error_file_opened_for_writing, 0x100008,
          [] {
              KcMemoryFile file;
@@ -66,11 +64,9 @@ TEST(FileErrors, CodesAndWhatRecordsThem)
              KcTextFile(&over.File()).ReadString(line);
          }},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(unsigned(c.code), c.value);
-        if (c.record)
-        {
+        if (c.record) {
             EXPECT_EQ(ErrorOf(c.record), c.value) << std::hex << c.value;
         }
     }

@@ -47,4 +47,3 @@ unsigned ErrorOf(F&& call)
     call();
     return KDebugLastError();
 }
-

@@ -76,8 +76,7 @@ void PrintTo(const HeaderCase& c, std::ostream* os)
 }
 
 class GIZFileHeaderTest : public testing::TestWithParam<HeaderCase>
-{
-};
+{};
 
 TEST_P(GIZFileHeaderTest, NeedsHeaderVersionAndAnchorInOrder)
 {
@@ -105,30 +104,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GIZFileTest, ReadsGroupsObjectsAndKeyFrames)
 {
-    const std::string text = header +
-                             "GROUP face\r\n"
-                             "NUMOBJECTS 3\r\n"
-                             "LOADOBJECT smile.lwo\r\n"
-                             "LOADOBJECT frown.lwo\r\n"
-                             "LOADOBJECT blink.lwo\r\n"
-                             "KEYFRAMES 2\r\n"
-                             "0 1 0.5 1.5 -2\r\n"
-                             "0.25\r\n"
-                             "0.5\r\n"
-                             "1\r\n"
-                             "30 0 1 2 3\r\n"
-                             "1e-1\r\n"
-                             "0\r\n"
-                             "-0.75\r\n"
-                             "\r\n"
-                             "GROUP hands\n"
-                             "LOADOBJECT fist.lwo\n"
-                             "LOADOBJECT open.lwo\n"
-                             "KEYFRAMES 1\n"
-                             "12 7 0 0 0.125\n"
-                             "\n"
-                             "0.3\n"
-                             "0.7\n";
+    const std::string text = header + "GROUP face\r\n"
+                                      "NUMOBJECTS 3\r\n"
+                                      "LOADOBJECT smile.lwo\r\n"
+                                      "LOADOBJECT frown.lwo\r\n"
+                                      "LOADOBJECT blink.lwo\r\n"
+                                      "KEYFRAMES 2\r\n"
+                                      "0 1 0.5 1.5 -2\r\n"
+                                      "0.25\r\n"
+                                      "0.5\r\n"
+                                      "1\r\n"
+                                      "30 0 1 2 3\r\n"
+                                      "1e-1\r\n"
+                                      "0\r\n"
+                                      "-0.75\r\n"
+                                      "\r\n"
+                                      "GROUP hands\n"
+                                      "LOADOBJECT fist.lwo\n"
+                                      "LOADOBJECT open.lwo\n"
+                                      "KEYFRAMES 1\n"
+                                      "12 7 0 0 0.125\n"
+                                      "\n"
+                                      "0.3\n"
+                                      "0.7\n";
     KcGIZFile giz;
     ASSERT_TRUE(Load(giz, text));
     EXPECT_FLOAT_EQ(giz.Version(), 1.0f);
@@ -149,15 +147,14 @@ TEST(GIZFileTest, ReadsGroupsObjectsAndKeyFrames)
 
 TEST(GIZFileTest, LowerCaseCommandsAreIgnored)
 {
-    const std::string text = header +
-                             "group lower\n"
-                             "Group mixed\n"
-                             "GROUP real\n"
-                             "loadobject a\n"
-                             "LoadObject b\n"
-                             "LOADOBJECT c\n"
-                             "keyframes 1\n"
-                             "numobjects 9\n";
+    const std::string text = header + "group lower\n"
+                                      "Group mixed\n"
+                                      "GROUP real\n"
+                                      "loadobject a\n"
+                                      "LoadObject b\n"
+                                      "LOADOBJECT c\n"
+                                      "keyframes 1\n"
+                                      "numobjects 9\n";
     KcGIZFile giz;
     ASSERT_TRUE(Load(giz, text));
     ASSERT_EQ(GroupNames(giz), (Names{"real"}));
@@ -191,15 +188,14 @@ TEST(GIZFileTest, SecondPassReadsTheWholeFileAndKeyFrameLinesAreData)
 
 TEST(GIZFileTest, MalformedNumbersKeepTheirInitialValues)
 {
-    const std::string text = header +
-                             "GROUP g\nLOADOBJECT a\nLOADOBJECT b\n"
-                             "KEYFRAMES 2\n"
-                             "x 1 a 2.5 3\n"
-                             "oops\n"
-                             "0.5\n"
-                             "-4 true 1 2 3\n"
-                             "   \n"
-                             "0.25\n";
+    const std::string text = header + "GROUP g\nLOADOBJECT a\nLOADOBJECT b\n"
+                                      "KEYFRAMES 2\n"
+                                      "x 1 a 2.5 3\n"
+                                      "oops\n"
+                                      "0.5\n"
+                                      "-4 true 1 2 3\n"
+                                      "   \n"
+                                      "0.25\n";
     KcGIZFile giz;
     ASSERT_TRUE(Load(giz, text));
     KcGIZFile::sGroup& group = giz.Group(0);
@@ -225,14 +221,13 @@ TEST(GIZFileTest, FileEndingInsideAKeyFrameBlockLeavesTheRestAtZero)
 // allocated for them; the lines that follow are read as usual.
 TEST(GIZFileTest, CountsTheFileCannotHoldAreRefused)
 {
-    const std::string text = header +
-                             "GROUP g\n"
-                             "NUMOBJECTS 2000000000\n"
-                             "LOADOBJECT a\n"
-                             "KEYFRAMES 2000000000\n"
-                             "LOADOBJECT b\n"
-                             "KEYFRAMES 20\n"
-                             "1 1 1 1 1\n";
+    const std::string text = header + "GROUP g\n"
+                                      "NUMOBJECTS 2000000000\n"
+                                      "LOADOBJECT a\n"
+                                      "KEYFRAMES 2000000000\n"
+                                      "LOADOBJECT b\n"
+                                      "KEYFRAMES 20\n"
+                                      "1 1 1 1 1\n";
     KcGIZFile giz;
     ASSERT_TRUE(Load(giz, text));
     KcGIZFile::sGroup& group = giz.Group(0);

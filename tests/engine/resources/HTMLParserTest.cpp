@@ -56,8 +56,8 @@ std::vector<std::string> Parse(const std::string& html)
 // The accessors in the order of the state bits.
 unsigned StateOf(const Parser& parser)
 {
-    const bool bits[] = {parser.InHTMLTag(),  parser.InHEADTag(),         parser.InTITLETag(),  parser.InBODYTag(),
-                         parser.InBTag(),     parser.InITag(),            parser.InFONTTag(),   parser.InATag(),
+    const bool bits[] = {parser.InHTMLTag(),        parser.InHEADTag(),   parser.InTITLETag(),   parser.InBODYTag(),
+                         parser.InBTag(),           parser.InITag(),      parser.InFONTTag(),    parser.InATag(),
                          parser.InTARN_FILTERTag(), parser.InCENTERTag(), parser.InHIDEACT0Tag()};
     unsigned state = 0;
     for (unsigned i = 0; i < sizeof(bits) / sizeof(bits[0]); ++i) {
@@ -253,7 +253,8 @@ TEST(HTMLParser, GetTextBetweenTags)
     };
     const sCase cases[] = {
         {"<html><title>My <b>page</b></title><body>x", Parser::tag_title, "My <B>page</B>", true},
-        {"<body><font face=\"Arial\">Hi &amp; bye</font>", Parser::tag_body, "<FONT  face=arial>Hi & bye</FONT>", false},
+        {"<body><font face=\"Arial\">Hi &amp; bye</font>", Parser::tag_body, "<FONT  face=arial>Hi & bye</FONT>",
+         false},
         {"<b>one</b><b>two</b>", Parser::tag_b, "one", true},
         {"<a><zz q=1>x</a>", Parser::tag_a, "<  q=1>x", true},
         {"<br>x<br>", Parser::tag_br, "", false},

@@ -135,8 +135,7 @@ void PrintTo(const TypedCase& c, std::ostream* os)
 }
 
 class IFFFileTypedTest : public testing::TestWithParam<TypedCase>
-{
-};
+{};
 
 TEST_P(IFFFileTypedTest, WritesBigEndianAndReadsBack)
 {
@@ -152,41 +151,41 @@ TEST_P(IFFFileTypedTest, WritesBigEndianAndReadsBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, IFFFileTypedTest,
-    testing::Values(
-        TypedCase{"Nat8", [](KcIFFFile& f) { return f.WriteNat8(0xFE); }, Bytes({0xFE}),
-                  [](KcIFFFile& f) { EXPECT_EQ(f.ReadNat8(), 0xFE); }},
-        TypedCase{"Int8", [](KcIFFFile& f) { return f.WriteInt8(-2); }, Bytes({0xFE}),
-                  [](KcIFFFile& f) { EXPECT_EQ(f.ReadInt8(), -2); }},
-        TypedCase{"Nat16", [](KcIFFFile& f) { return f.WriteNat16(0x1234); }, Bytes({0x12, 0x34}),
-                  [](KcIFFFile& f) { EXPECT_EQ(f.ReadNat16(), 0x1234); }},
-        TypedCase{"Int16", [](KcIFFFile& f) { return f.WriteInt16(-2); }, Bytes({0xFF, 0xFE}),
-                  [](KcIFFFile& f) { EXPECT_EQ(f.ReadInt16(), -2); }},
-        TypedCase{"Nat32", [](KcIFFFile& f) { return f.WriteNat32(258); }, Bytes({0, 0, 1, 2}),
-                  [](KcIFFFile& f) { EXPECT_EQ(f.ReadNat32(), 258u); }},
-        TypedCase{"Int32", [](KcIFFFile& f) { return f.WriteInt32(-65536); }, Bytes({0xFF, 0xFF, 0, 0}),
-                  [](KcIFFFile& f) { EXPECT_EQ(f.ReadInt32(), -65536); }},
-        TypedCase{"Nat64", [](KcIFFFile& f) { return f.WriteNat64(0x0102030405060708ull); },
-                  Bytes({1, 2, 3, 4, 5, 6, 7, 8}),
-                  [](KcIFFFile& f) { EXPECT_EQ(f.ReadNat64(), 0x0102030405060708ull); }},
-        TypedCase{"Int64", [](KcIFFFile& f) { return f.WriteInt64(-2); },
-                  Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}),
-                  [](KcIFFFile& f) { EXPECT_EQ(f.ReadInt64(), -2); }},
-        TypedCase{"Float32", [](KcIFFFile& f) { return f.WriteFloat32(1.0f); }, Bytes({0x3F, 0x80, 0, 0}),
-                  [](KcIFFFile& f) { EXPECT_EQ(f.ReadFloat32(), 1.0f); }},
-        TypedCase{"Float64", [](KcIFFFile& f) { return f.WriteFloat64(-2.5); },
-                  Bytes({0xC0, 0x04, 0, 0, 0, 0, 0, 0}),
-                  [](KcIFFFile& f) { EXPECT_EQ(f.ReadFloat64(), -2.5); }},
-        TypedCase{"Bools", [](KcIFFFile& f) { return f.WriteBool(true) && f.WriteBool(false); }, Bytes({1, 0}),
-                  [](KcIFFFile& f) {
-                      EXPECT_TRUE(f.ReadBool());
-                      EXPECT_FALSE(f.ReadBool());
-                  }},
-        TypedCase{"String", [](KcIFFFile& f) { return f.WriteString("abc") && f.WriteString(""); },
-                  std::string("abc\0\0", 5),
-                  [](KcIFFFile& f) {
-                      EXPECT_STREQ(f.ReadString(), "abc");
-                      EXPECT_STREQ(f.ReadString(), "");
-                  }}),
+    testing::Values(TypedCase{"Nat8", [](KcIFFFile& f) { return f.WriteNat8(0xFE); }, Bytes({0xFE}),
+                              [](KcIFFFile& f) { EXPECT_EQ(f.ReadNat8(), 0xFE); }},
+                    TypedCase{"Int8", [](KcIFFFile& f) { return f.WriteInt8(-2); }, Bytes({0xFE}),
+                              [](KcIFFFile& f) { EXPECT_EQ(f.ReadInt8(), -2); }},
+                    TypedCase{"Nat16", [](KcIFFFile& f) { return f.WriteNat16(0x1234); }, Bytes({0x12, 0x34}),
+                              [](KcIFFFile& f) { EXPECT_EQ(f.ReadNat16(), 0x1234); }},
+                    TypedCase{"Int16", [](KcIFFFile& f) { return f.WriteInt16(-2); }, Bytes({0xFF, 0xFE}),
+                              [](KcIFFFile& f) { EXPECT_EQ(f.ReadInt16(), -2); }},
+                    TypedCase{"Nat32", [](KcIFFFile& f) { return f.WriteNat32(258); }, Bytes({0, 0, 1, 2}),
+                              [](KcIFFFile& f) { EXPECT_EQ(f.ReadNat32(), 258u); }},
+                    TypedCase{"Int32", [](KcIFFFile& f) { return f.WriteInt32(-65536); }, Bytes({0xFF, 0xFF, 0, 0}),
+                              [](KcIFFFile& f) { EXPECT_EQ(f.ReadInt32(), -65536); }},
+                    TypedCase{"Nat64", [](KcIFFFile& f) { return f.WriteNat64(0x0102030405060708ull); },
+                              Bytes({1, 2, 3, 4, 5, 6, 7, 8}),
+                              [](KcIFFFile& f) { EXPECT_EQ(f.ReadNat64(), 0x0102030405060708ull); }},
+                    TypedCase{"Int64", [](KcIFFFile& f) { return f.WriteInt64(-2); },
+                              Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}),
+                              [](KcIFFFile& f) { EXPECT_EQ(f.ReadInt64(), -2); }},
+                    TypedCase{"Float32", [](KcIFFFile& f) { return f.WriteFloat32(1.0f); }, Bytes({0x3F, 0x80, 0, 0}),
+                              [](KcIFFFile& f) { EXPECT_EQ(f.ReadFloat32(), 1.0f); }},
+                    TypedCase{"Float64", [](KcIFFFile& f) { return f.WriteFloat64(-2.5); },
+                              Bytes({0xC0, 0x04, 0, 0, 0, 0, 0, 0}),
+                              [](KcIFFFile& f) { EXPECT_EQ(f.ReadFloat64(), -2.5); }},
+                    TypedCase{"Bools", [](KcIFFFile& f) { return f.WriteBool(true) && f.WriteBool(false); },
+                              Bytes({1, 0}),
+                              [](KcIFFFile& f) {
+                                  EXPECT_TRUE(f.ReadBool());
+                                  EXPECT_FALSE(f.ReadBool());
+                              }},
+                    TypedCase{"String", [](KcIFFFile& f) { return f.WriteString("abc") && f.WriteString(""); },
+                              std::string("abc\0\0", 5),
+                              [](KcIFFFile& f) {
+                                  EXPECT_STREQ(f.ReadString(), "abc");
+                                  EXPECT_STREQ(f.ReadString(), "");
+                              }}),
     [](const testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
 
 TEST(IFFFileTest, NonzeroByteReadsAsTrue)
@@ -288,11 +287,9 @@ class IFFFileReadTest : public testing::Test
 protected:
     // The stored form size is deliberately wrong: it must not matter.
     IFFFileReadTest()
-        : m_file("FORM" + Nat32(3) + "TEST" + Chunk("ABCD", "odd") + Chunk("EFGH", "even") +
-                 Chunk("ABCD", "second")),
+        : m_file("FORM" + Nat32(3) + "TEST" + Chunk("ABCD", "odd") + Chunk("EFGH", "even") + Chunk("ABCD", "second")),
           m_iff(&m_file.File())
-    {
-    }
+    {}
 
     KcMemoryFileOver m_file;
     KcIFFFile m_iff;

@@ -67,8 +67,7 @@ void PrintTo(const LineCase& c, std::ostream* os)
 }
 
 class INIFileLineTest : public testing::TestWithParam<LineCase>
-{
-};
+{};
 
 TEST_P(INIFileLineTest, StoresWhatTheLineDefines)
 {
@@ -82,30 +81,29 @@ TEST_P(INIFileLineTest, StoresWhatTheLineDefines)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, INIFileLineTest,
-    testing::Values(
-        LineCase{"key=7", "key", {"7"}}, LineCase{"key   =   7", "key", {"7"}},
-        LineCase{"key\t=\tv", "key", {"v"}}, LineCase{"   key = v", "key", {"v"}},
-        LineCase{"key = value ; comment", "key", {"value ; comment"}},
-        LineCase{"key = \"a b\" ; c", "key", {"a b"}}, LineCase{"key = \"  kept\"", "key", {"  kept"}},
-        LineCase{"key = \"open", "key", {"open"}}, LineCase{"key =   trailing  ", "key", {"trailing  "}},
-        LineCase{"key = a\tb", "key", {"a\tb"}}, LineCase{"key = a\"b", "key", {"a"}},
-        LineCase{"key = ", "key", {""}}, LineCase{"key = \"\"", "key", {""}},
-        LineCase{"key = a = b", "key", {"a = b"}},
-        // Without '=' the whole line is the key.
-        LineCase{"flag", "flag", {""}}, LineCase{"  ; note", "; note", {""}},
-        LineCase{"Keyboard , Escape", "Keyboard , Escape", {""}},
-        // Comments are only in column 1; blanks and malformed lines store nothing.
-        LineCase{"; note", nullptr, {}}, LineCase{";key = v", nullptr, {}}, LineCase{"", nullptr, {}},
-        LineCase{" \t ", nullptr, {}}, LineCase{"= v", nullptr, {}}, LineCase{"key x = v", nullptr, {}},
-        LineCase{"key[1] x = v", nullptr, {}},
-        // Numbered keys.
-        LineCase{"key [2] = x", "key", {"", "", "x"}}, LineCase{"key[1]=x", "key", {"", "x"}},
-        LineCase{"key[] = x", "key", {"x"}}, LineCase{"key[abc] = x", "key", {"x"}},
-        LineCase{"key[2 = x", "key", {"", "", "x"}}, LineCase{"key[0] = \"a b\"", "key", {"a b"}},
-        // Indices outside [0, 65535] are refused, however large.
-        LineCase{"key[-1] = x", nullptr, {}}, LineCase{"key[65536] = x", nullptr, {}},
-        LineCase{"key[4294967296] = x", nullptr, {}}, LineCase{"key[4294967297] = x", nullptr, {}},
-        LineCase{"key[99999999999999999999] = x", nullptr, {}}));
+    testing::Values(LineCase{"key=7", "key", {"7"}}, LineCase{"key   =   7", "key", {"7"}},
+                    LineCase{"key\t=\tv", "key", {"v"}}, LineCase{"   key = v", "key", {"v"}},
+                    LineCase{"key = value ; comment", "key", {"value ; comment"}},
+                    LineCase{"key = \"a b\" ; c", "key", {"a b"}}, LineCase{"key = \"  kept\"", "key", {"  kept"}},
+                    LineCase{"key = \"open", "key", {"open"}}, LineCase{"key =   trailing  ", "key", {"trailing  "}},
+                    LineCase{"key = a\tb", "key", {"a\tb"}}, LineCase{"key = a\"b", "key", {"a"}},
+                    LineCase{"key = ", "key", {""}}, LineCase{"key = \"\"", "key", {""}},
+                    LineCase{"key = a = b", "key", {"a = b"}},
+                    // Without '=' the whole line is the key.
+                    LineCase{"flag", "flag", {""}}, LineCase{"  ; note", "; note", {""}},
+                    LineCase{"Keyboard , Escape", "Keyboard , Escape", {""}},
+                    // Comments are only in column 1; blanks and malformed lines store nothing.
+                    LineCase{"; note", nullptr, {}}, LineCase{";key = v", nullptr, {}}, LineCase{"", nullptr, {}},
+                    LineCase{" \t ", nullptr, {}}, LineCase{"= v", nullptr, {}}, LineCase{"key x = v", nullptr, {}},
+                    LineCase{"key[1] x = v", nullptr, {}},
+                    // Numbered keys.
+                    LineCase{"key [2] = x", "key", {"", "", "x"}}, LineCase{"key[1]=x", "key", {"", "x"}},
+                    LineCase{"key[] = x", "key", {"x"}}, LineCase{"key[abc] = x", "key", {"x"}},
+                    LineCase{"key[2 = x", "key", {"", "", "x"}}, LineCase{"key[0] = \"a b\"", "key", {"a b"}},
+                    // Indices outside [0, 65535] are refused, however large.
+                    LineCase{"key[-1] = x", nullptr, {}}, LineCase{"key[65536] = x", nullptr, {}},
+                    LineCase{"key[4294967296] = x", nullptr, {}}, LineCase{"key[4294967297] = x", nullptr, {}},
+                    LineCase{"key[99999999999999999999] = x", nullptr, {}}));
 
 TEST(INIFileTest, LargestIndexIsAcceptedAndAppendingBeyondItIsRefused)
 {
@@ -119,10 +117,8 @@ TEST(INIFileTest, AppendedAndNumberedValuesFillOneArray)
 {
     const KcINIFile ini = Loaded("[Ships]\r\nname[] = a\r\nname[] = b\r\nname[5] = f\r\n"
                                  "count = 1\r\ncount = 2\r\nlist[1] = y\r\nlist[] = z\r\nlist[0] = x\r\n");
-    EXPECT_EQ(TableOf(ini), (Table{{"Ships",
-                                    {{"name", {"a", "b", "", "", "", "f"}},
-                                     {"count", {"2"}},
-                                     {"list", {"x", "y", "z"}}}}}));
+    EXPECT_EQ(TableOf(ini),
+              (Table{{"Ships", {{"name", {"a", "b", "", "", "", "f"}}, {"count", {"2"}}, {"list", {"x", "y", "z"}}}}}));
 }
 
 TEST(INIFileTest, SectionLines)
@@ -223,8 +219,7 @@ void PrintTo(const VectorCase& c, std::ostream* os)
 }
 
 class INIFileVectorTest : public testing::TestWithParam<VectorCase>
-{
-};
+{};
 
 TEST_P(INIFileVectorTest, VectorsAndColoursParseTheSameText)
 {
@@ -246,9 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                     VectorCase{"(1 ,2,3)", true, {1, 0, 2}}, VectorCase{"(1,2,3,4)", true, {1, 2, 3}},
                     VectorCase{"(-1e2,.25,+3)", true, {-100, 0.25f, 3}}, VectorCase{"()", true, {0, 0, 0}},
                     VectorCase{"(", true, {0, 0, 0}}, VectorCase{"(a,b,c)", true, {0, 0, 0}},
-                    VectorCase{"(1,", true, {1, 1, 1}},
-                    VectorCase{"(1, ", true, {1, 0, 0}}, VectorCase{"1,2,3", false, {}},
-                    VectorCase{"", false, {}}, VectorCase{"x(1,2,3)", false, {}}));
+                    VectorCase{"(1,", true, {1, 1, 1}}, VectorCase{"(1, ", true, {1, 0, 0}},
+                    VectorCase{"1,2,3", false, {}}, VectorCase{"", false, {}}, VectorCase{"x(1,2,3)", false, {}}));
 
 TEST(INIFileTest, VectorGettersFallBackForMissingValues)
 {
@@ -399,8 +393,7 @@ void PrintTo(const SaveCase& c, std::ostream* os)
 }
 
 class INIFileSaveTest : public testing::TestWithParam<SaveCase>
-{
-};
+{};
 
 TEST_P(INIFileSaveTest, WritesKeyLines)
 {
@@ -414,15 +407,15 @@ TEST_P(INIFileSaveTest, WritesKeyLines)
     EXPECT_EQ(Saved(ini), std::string("[Sec]\r\n") + c.bytes + "\r\n") << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, INIFileSaveTest,
-    testing::Values(SaveCase{"plain", {"v"}, "k = v\r\n"}, SaveCase{"empty", {""}, "k = \r\n"},
-                    SaveCase{"space", {"a b"}, "k = \"a b\"\r\n"}, SaveCase{"tab", {"a\tb"}, "k = a\tb\r\n"},
-                    SaveCase{"semicolon", {"x;y"}, "k = x;y\r\n"},
-                    SaveCase{"numbered", {"a", "b c"}, "k[0] = a\r\nk[1] = \"b c\"\r\n"},
-                    SaveCase{"gaps", {"", "x", ""}, "k[0] = \r\nk[1] = x\r\nk[2] = \r\n"},
-                    SaveCase{"none", {}, ""}),
-    [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, INIFileSaveTest,
+                         testing::Values(SaveCase{"plain", {"v"}, "k = v\r\n"}, SaveCase{"empty", {""}, "k = \r\n"},
+                                         SaveCase{"space", {"a b"}, "k = \"a b\"\r\n"},
+                                         SaveCase{"tab", {"a\tb"}, "k = a\tb\r\n"},
+                                         SaveCase{"semicolon", {"x;y"}, "k = x;y\r\n"},
+                                         SaveCase{"numbered", {"a", "b c"}, "k[0] = a\r\nk[1] = \"b c\"\r\n"},
+                                         SaveCase{"gaps", {"", "x", ""}, "k[0] = \r\nk[1] = x\r\nk[2] = \r\n"},
+                                         SaveCase{"none", {}, ""}),
+                         [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 TEST(INIFileTest, SaveWritesEverySectionAsOneBlock)
 {

@@ -209,10 +209,8 @@ TEST(LWOTest, PolygonsKeepVerticesAndSurface)
 TEST(LWOTest, VertexIndicesPastThePointsAreDropped)
 {
     KcLWO lwo;
-    ASSERT_TRUE(Load(lwo, KcLWOWriter()
-                              .Polygons({{{0, 4, 3, 65535}, 7}, {{9}, 1}, {{1, 2, 3}, 2}})
-                              .Points(square)
-                              .Bytes()));
+    ASSERT_TRUE(
+        Load(lwo, KcLWOWriter().Polygons({{{0, 4, 3, 65535}, 7}, {{9}, 1}, {{1, 2, 3}, 2}}).Points(square).Bytes()));
     ASSERT_EQ(lwo.Polygons().Count(), 3u);
     EXPECT_EQ(Vertices(lwo.Polygons()[0]), (std::vector<std::uint16_t>{0, 3}));
     EXPECT_EQ(lwo.Polygons()[0].m_vertex_count, 2u);
@@ -335,9 +333,8 @@ TEST(LWOTest, TextureFieldsAreRead)
 TEST(LWOTest, EveryTextureStartSetsItsType)
 {
     const std::pair<const char*, KcLWO::eTextureType> starts[] = {
-        {"CTEX", KcLWO::TextureColour},       {"DTEX", KcLWO::TextureDiffuse},
-        {"STEX", KcLWO::TextureSpecular},     {"RTEX", KcLWO::TextureReflection},
-        {"TTEX", KcLWO::TextureTransparency}, {"LTEX", KcLWO::TextureLuminosity},
+        {"CTEX", KcLWO::TextureColour},     {"DTEX", KcLWO::TextureDiffuse},      {"STEX", KcLWO::TextureSpecular},
+        {"RTEX", KcLWO::TextureReflection}, {"TTEX", KcLWO::TextureTransparency}, {"LTEX", KcLWO::TextureLuminosity},
         {"BTEX", KcLWO::TextureBump}};
     KcLWOSurfaceWriter surface("S");
     for (const auto& start : starts) {
@@ -355,8 +352,8 @@ TEST(LWOTest, EveryTextureStartSetsItsType)
 
 struct ParameterCase
 {
-    std::vector<int> float_order;    // n of each TFPn in file order; its value is 10 + n
-    std::vector<float> floats;       // the float parameters then held
+    std::vector<int> float_order;  // n of each TFPn in file order; its value is 10 + n
+    std::vector<float> floats;  // the float parameters then held
     std::vector<int> integer_order;  // n of each TIPn; its value is 20 + n
     std::vector<std::uint16_t> integers;
 };
@@ -368,8 +365,7 @@ void PrintTo(const ParameterCase& c, std::ostream* os)
 }
 
 class LWOParameterTest : public testing::TestWithParam<ParameterCase>
-{
-};
+{};
 
 TEST_P(LWOParameterTest, OnlyTheNextNumberIsTaken)
 {
@@ -393,13 +389,11 @@ TEST_P(LWOParameterTest, OnlyTheNextNumberIsTaken)
     EXPECT_EQ(integers, c.integers);
 }
 
-INSTANTIATE_TEST_SUITE_P(LWO, LWOParameterTest,
-                         testing::Values(ParameterCase{{0, 1, 2}, {10, 11, 12}, {0, 1}, {20, 21}},
-                                         ParameterCase{{1}, {1, 1}, {1}, {}},
-                                         ParameterCase{{0, 0}, {10, 1}, {0, 0, 1}, {20, 21}},
-                                         ParameterCase{{0, 2, 1, 3}, {10, 11}, {}, {}},
-                                         ParameterCase{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-                                                       {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, {}, {}}));
+INSTANTIATE_TEST_SUITE_P(
+    LWO, LWOParameterTest,
+    testing::Values(ParameterCase{{0, 1, 2}, {10, 11, 12}, {0, 1}, {20, 21}}, ParameterCase{{1}, {1, 1}, {1}, {}},
+                    ParameterCase{{0, 0}, {10, 1}, {0, 0, 1}, {20, 21}}, ParameterCase{{0, 2, 1, 3}, {10, 11}, {}, {}},
+                    ParameterCase{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, {}, {}}));
 
 TEST(LWOTest, TextureValuesBeforeAnyTextureAreSkipped)
 {
@@ -426,9 +420,8 @@ TEST(LWOTest, TextureValuesBeforeAnyTextureAreSkipped)
 TEST(LWOTest, OddSizedSubChunksMayOrMayNotBePadded)
 {
     KcLWO lwo;
-    ASSERT_TRUE(Load(lwo, KcLWOWriter()
-                              .Surface(KcLWOSurfaceWriter("S").Raw("ODD1", "abc").Flags(7).Colour(1, 2, 3))
-                              .Bytes()));
+    ASSERT_TRUE(
+        Load(lwo, KcLWOWriter().Surface(KcLWOSurfaceWriter("S").Raw("ODD1", "abc").Flags(7).Colour(1, 2, 3)).Bytes()));
     EXPECT_EQ(lwo.Surfaces()[0].m_sub_chunks.Count(), 3u);
     EXPECT_EQ(lwo.Surfaces()[0].m_flags, 7);
     EXPECT_EQ(lwo.Surfaces()[0].m_colour.m_blue, 3);
@@ -505,8 +498,7 @@ TEST(LWOTest, ABuiltSurfaceWritesOnlyWhatItHolds)
     surface.m_textures.Add(texture);
     const std::pair<const char*, std::uint16_t> entries[] = {
         {"TIMG", 4},  // no texture yet: not written
-        {"FLAG", 2}, {"UNKN", 4}, {"STEX", 8}, {"TFP0", 4},
-        {"TFP1", 4},  // no such parameter: not written
+        {"FLAG", 2}, {"UNKN", 4}, {"STEX", 8}, {"TFP0", 4}, {"TFP1", 4},  // no such parameter: not written
         {"TIP0", 2},  // none either
         {"LTEX", 2},  // only one texture is held
         {"TFLG", 2}};
@@ -565,8 +557,7 @@ TEST(LWOTest, SizesPastTheEndOfTheFileAreCutToIt)
     EXPECT_EQ(lwo.SurfaceNames().Count(), 2u);
 
     // The second polygon claims 200 vertices that are not there.
-    const std::string polygons =
-        KcLWOWriter().Points(square).Polygons({{{0, 1, 2}, 1}, {{3, 2, 1}, 1}}).Bytes();
+    const std::string polygons = KcLWOWriter().Points(square).Polygons({{{0, 1, 2}, 1}, {{3, 2, 1}, 1}}).Bytes();
     std::string cut = Patched32(polygons, 12 + 8 + 48 + 4, huge);
     cut.replace(12 + 8 + 48 + 8 + 10, 2, KcLWOWriter::BigEndian16(200));
     ASSERT_TRUE(Load(lwo, cut));

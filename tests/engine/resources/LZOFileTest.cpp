@@ -225,8 +225,7 @@ TEST_F(LZOFileTest, ArgumentsAreCheckedAsForDiskFiles)
               error_file_bad_argument);
     EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(file.Open(name, KiFile::mode_read | KiFile::mode_append)); }),
               error_file_bad_argument);
-    EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(file.Open(PathOf("missing.lzo"), 1)); }),
-              error_file_native_open_failed);
+    EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(file.Open(PathOf("missing.lzo"), 1)); }), error_file_native_open_failed);
     ASSERT_TRUE(file.Open(name, KiFile::mode_read));
     EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(file.Open(name, KiFile::mode_read)); }), error_file_already_open);
     EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(OpenOwned(file, PackedByTool("abc"))); }), error_file_already_open);
@@ -259,8 +258,7 @@ TEST_F(LZOFileTest, CopyOfAMemoryFileOutlivesItsSource)
     KcMemoryFile closed;
     KcLZOFile empty(closed);
     EXPECT_FALSE(empty.IsOpen());
-    EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(empty.Compress(PathOf("x.lzo"))); }),
-              error_file_not_open);
+    EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(empty.Compress(PathOf("x.lzo"))); }), error_file_not_open);
     EXPECT_FALSE(m_folder.Exists("x.lzo"));
 }
 

@@ -65,15 +65,14 @@ TEST(MemoryFile, OpenRejectsBadArguments)
         unsigned mode;
         bool with_buffer;
     } const cases[] = {
-        {0, true},                                      // neither read nor write
+        {0, true},  // neither read nor write
         {KiFile::mode_read | KiFile::mode_write, true},  // both
-        {KiFile::mode_append, true},                    // append alone
+        {KiFile::mode_append, true},  // append alone
         {KiFile::mode_read | KiFile::mode_append, true},
-        {read_mode, false},    // nothing to read
+        {read_mode, false},  // nothing to read
         {append_mode, false},  // nothing to append to
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         KcMemoryFile file;
         void* buffer = c.with_buffer ? bytes : nullptr;
         EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(file.Open(buffer, c.mode, 4, false)); }), error_file_bad_argument)
@@ -153,21 +152,15 @@ TEST(MemoryFile, GrowsInWholeSteps)
         unsigned capacity;
         unsigned length;
     } const cases[] = {
-        {4, {}, 4096, 0},
-        {4, {10000}, 12288, 10000},
-        {4, {4096}, 4096, 4096},
-        {4, {4096, 1}, 8192, 4097},
-        {1, {1500}, 2048, 1500},
-        {1, {100, 100, 100}, 1024, 300},
+        {4, {}, 4096, 0},           {4, {10000}, 12288, 10000}, {4, {4096}, 4096, 4096},
+        {4, {4096, 1}, 8192, 4097}, {1, {1500}, 2048, 1500},    {1, {100, 100, 100}, 1024, 300},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         KcInspectedMemoryFile file;
         ASSERT_TRUE(file.SetCacheSizes(c.kilobytes));
         ASSERT_TRUE(file.Open(nullptr, write_mode, 0, false));
         unsigned written = 0;
-        for (unsigned count : c.writes)
-        {
+        for (unsigned count : c.writes) {
             const std::string bytes(count, static_cast<char>('a' + written % 26));
             EXPECT_TRUE(Write(file, bytes));
             written += count;
@@ -183,8 +176,7 @@ TEST(MemoryFile, GrowingKeepsContent)
     ASSERT_TRUE(file.SetCacheSizes(1));
     ASSERT_TRUE(file.Open(nullptr, write_mode, 0, false));
     std::string expected;
-    for (int i = 0; i < 300; ++i)
-    {
+    for (int i = 0; i < 300; ++i) {
         const std::string piece = std::to_string(i) + ",";
         EXPECT_TRUE(Write(file, piece));
         expected += piece;
@@ -214,19 +206,13 @@ TEST(MemoryFile, SeekIsClampedIntoTheFile)
         bool succeeds;
         unsigned position;
     } const cases[] = {
-        {0, KiFile::FromStart, true, 0},
-        {10, KiFile::FromStart, true, 10},
-        {-5, KiFile::FromStart, false, 0},
-        {11, KiFile::FromStart, false, 10},
-        {2, KiFile::FromCurrent, true, 5},
-        {-4, KiFile::FromCurrent, false, 0},
-        {INT_MAX, KiFile::FromCurrent, false, 10},
-        {-3, KiFile::FromEnd, true, 7},
-        {1, KiFile::FromEnd, false, 10},
-        {INT_MIN, KiFile::FromEnd, false, 0},
+        {0, KiFile::FromStart, true, 0},           {10, KiFile::FromStart, true, 10},
+        {-5, KiFile::FromStart, false, 0},         {11, KiFile::FromStart, false, 10},
+        {2, KiFile::FromCurrent, true, 5},         {-4, KiFile::FromCurrent, false, 0},
+        {INT_MAX, KiFile::FromCurrent, false, 10}, {-3, KiFile::FromEnd, true, 7},
+        {1, KiFile::FromEnd, false, 10},           {INT_MIN, KiFile::FromEnd, false, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         KcMemoryFileOver over("0123456789");
         KcMemoryFile& file = over.File();
         ASSERT_TRUE(file.Seek(3, KiFile::FromStart));

@@ -58,8 +58,7 @@ void PrintTo(const FileCase& c, std::ostream* os)
 }
 
 class ParserFileTest : public testing::TestWithParam<FileCase>
-{
-};
+{};
 
 TEST_P(ParserFileTest, GivesTheLinesAndWordsOfTheFile)
 {
@@ -77,18 +76,14 @@ const std::string long_line(600, 'q');
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ParserFileTest,
-    testing::Values(FileCase{"A\r\n\r\nB", {"A", "B"}, {"A", "B"}},
-                    FileCase{"x", {"x"}, {"x"}},
-                    FileCase{"", {}, {}},
-                    FileCase{"\r\n\n\r", {}, {}},
-                    FileCase{"  \t", {""}, {}},
-                    FileCase{"first line\rsecond\n", {"first line", "second"}, {"first", "line", "second"}},
-                    FileCase{" a;b #c \"d\"\n", {"a;b #c \"d\""}, {"a;b", "#c", "\"d\""}},
-                    FileCase{std::string("12\f\0x\tyz\n", 9), {"12\f"}, {"12", "x", "yz"}},
-                    FileCase{long_line + "\r\n" + long_line + "z", {long_line, long_line + "z"},
-                             {long_line, long_line + "z"}},
-                    FileCase{std::string(300, ' ') + "w", {"w"}, {"w"}},
-                    FileCase{std::string(300, '\n') + "w\r", {"w"}, {"w"}}));
+    testing::Values(
+        FileCase{"A\r\n\r\nB", {"A", "B"}, {"A", "B"}}, FileCase{"x", {"x"}, {"x"}}, FileCase{"", {}, {}},
+        FileCase{"\r\n\n\r", {}, {}}, FileCase{"  \t", {""}, {}},
+        FileCase{"first line\rsecond\n", {"first line", "second"}, {"first", "line", "second"}},
+        FileCase{" a;b #c \"d\"\n", {"a;b #c \"d\""}, {"a;b", "#c", "\"d\""}},
+        FileCase{std::string("12\f\0x\tyz\n", 9), {"12\f"}, {"12", "x", "yz"}},
+        FileCase{long_line + "\r\n" + long_line + "z", {long_line, long_line + "z"}, {long_line, long_line + "z"}},
+        FileCase{std::string(300, ' ') + "w", {"w"}, {"w"}}, FileCase{std::string(300, '\n') + "w\r", {"w"}, {"w"}}));
 
 TEST(ParserTest, LinesAndWordsWalkTheFileIndependently)
 {
@@ -180,8 +175,7 @@ void PrintTo(const TokenCase& c, std::ostream* os)
 }
 
 class ParserTokenTest : public testing::TestWithParam<TokenCase>
-{
-};
+{};
 
 TEST_P(ParserTokenTest, SplitsTheText)
 {
@@ -191,23 +185,16 @@ TEST_P(ParserTokenTest, SplitsTheText)
     if (c.delimiter == 0) {
         EXPECT_EQ(ReadAll(parser, NextToken), c.tokens);
     } else {
-        EXPECT_EQ(ReadAll(parser, [&](KcParser& p, KcString& out) { return p.GetString(out, c.delimiter); }),
-                  c.tokens);
+        EXPECT_EQ(ReadAll(parser, [&](KcParser& p, KcString& out) { return p.GetString(out, c.delimiter); }), c.tokens);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParserTokenTest,
-    testing::Values(TokenCase{"12  abc ", 0, {"12", "abc"}},
-                    TokenCase{"", 0, {}},
-                    TokenCase{" \t\r\n\f", 0, {}},
-                    TokenCase{"a;b # \"c d\"", 0, {"a;b", "#", "\"c", "d\""}},
-                    TokenCase{"a b,c", ',', {"a b", "c"}},
-                    TokenCase{"  x ,y,", ',', {"x ", "y"}},
-                    TokenCase{"1,,2", ',', {"1"}},
-                    TokenCase{",2", ',', {}},
-                    TokenCase{"no delimiter here", ';', {"no delimiter here"}},
-                    TokenCase{"", ',', {}}));
+    testing::Values(TokenCase{"12  abc ", 0, {"12", "abc"}}, TokenCase{"", 0, {}}, TokenCase{" \t\r\n\f", 0, {}},
+                    TokenCase{"a;b # \"c d\"", 0, {"a;b", "#", "\"c", "d\""}}, TokenCase{"a b,c", ',', {"a b", "c"}},
+                    TokenCase{"  x ,y,", ',', {"x ", "y"}}, TokenCase{"1,,2", ',', {"1"}}, TokenCase{",2", ',', {}},
+                    TokenCase{"no delimiter here", ';', {"no delimiter here"}}, TokenCase{"", ',', {}}));
 
 // An empty field stops a delimited parse where it is.
 TEST(ParserTest, EmptyFieldStaysPut)
@@ -277,8 +264,7 @@ bool Convert(KcParser& parser, Conversion conversion, double& value)
 }
 
 class ParserConversionTest : public testing::TestWithParam<ConversionCase>
-{
-};
+{};
 
 TEST_P(ParserConversionTest, ConvertsOrRefusesAndConsumes)
 {
@@ -295,26 +281,17 @@ TEST_P(ParserConversionTest, ConvertsOrRefusesAndConsumes)
 
 INSTANTIATE_TEST_SUITE_P(
     Tokens, ParserConversionTest,
-    testing::Values(ConversionCase{"1.5e3", Conversion::Float, true, 1500},
-                    ConversionCase{"-.25", Conversion::Float, true, -0.25},
-                    ConversionCase{"7", Conversion::Float, true, 7},
-                    ConversionCase{".", Conversion::Float, true, 0},
-                    ConversionCase{"1.5f", Conversion::Float, false, 0},
-                    ConversionCase{"nan", Conversion::Float, false, 0},
-                    ConversionCase{"12", Conversion::Int, true, 12},
-                    ConversionCase{"-40", Conversion::Int, true, -40},
-                    ConversionCase{"+5", Conversion::Int, true, 5},
-                    ConversionCase{"1-2", Conversion::Int, true, 1},
-                    ConversionCase{"12x", Conversion::Int, false, 0},
-                    ConversionCase{"1.5", Conversion::Int, false, 0},
-                    ConversionCase{"3", Conversion::Nat, true, 3},
-                    ConversionCase{"0", Conversion::Nat, true, 0},
-                    ConversionCase{"-3", Conversion::Nat, false, 0},
-                    ConversionCase{"2", Conversion::Bool, true, 1},
-                    ConversionCase{"0", Conversion::Bool, true, 0},
-                    ConversionCase{"-1", Conversion::Bool, false, 0},
-                    ConversionCase{"true", Conversion::Bool, false, 0},
-                    ConversionCase{"false", Conversion::Bool, false, 0}));
+    testing::Values(
+        ConversionCase{"1.5e3", Conversion::Float, true, 1500}, ConversionCase{"-.25", Conversion::Float, true, -0.25},
+        ConversionCase{"7", Conversion::Float, true, 7}, ConversionCase{".", Conversion::Float, true, 0},
+        ConversionCase{"1.5f", Conversion::Float, false, 0}, ConversionCase{"nan", Conversion::Float, false, 0},
+        ConversionCase{"12", Conversion::Int, true, 12}, ConversionCase{"-40", Conversion::Int, true, -40},
+        ConversionCase{"+5", Conversion::Int, true, 5}, ConversionCase{"1-2", Conversion::Int, true, 1},
+        ConversionCase{"12x", Conversion::Int, false, 0}, ConversionCase{"1.5", Conversion::Int, false, 0},
+        ConversionCase{"3", Conversion::Nat, true, 3}, ConversionCase{"0", Conversion::Nat, true, 0},
+        ConversionCase{"-3", Conversion::Nat, false, 0}, ConversionCase{"2", Conversion::Bool, true, 1},
+        ConversionCase{"0", Conversion::Bool, true, 0}, ConversionCase{"-1", Conversion::Bool, false, 0},
+        ConversionCase{"true", Conversion::Bool, false, 0}, ConversionCase{"false", Conversion::Bool, false, 0}));
 
 TEST(ParserTest, EmptyTextRefusesEveryToken)
 {
@@ -345,14 +322,10 @@ TEST(ParserTest, StringTypesCheckCharactersOnly)
         bool as_float, as_integer, as_string, as_envelope;
     };
     const Case cases[] = {
-        {"", false, false, false, false},
-        {"0123456789", true, true, true, true},
-        {"+-", true, true, true, true},
-        {"1.5e+3", true, false, true, true},
-        {"2d-1E4D", true, false, true, true},
-        {"1 2", false, false, true, true},
-        {"x", false, false, true, true},
-        {"(envelope)", false, false, true, true},
+        {"", false, false, false, false},     {"0123456789", true, true, true, true},
+        {"+-", true, true, true, true},       {"1.5e+3", true, false, true, true},
+        {"2d-1E4D", true, false, true, true}, {"1 2", false, false, true, true},
+        {"x", false, false, true, true},      {"(envelope)", false, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -82,9 +82,8 @@ class RMTestThing : public KcObject
 
 KM_DEFINE_CLASS(RMTestThing, KcObject);
 KM_BEGIN_PROPERTIES(RMTestThing)
-    KM_PROPERTY(RMTestThing, m_health, "health", KtInt, 3),
-    KM_PROPERTY(RMTestThing, m_label, "label", KtString, 3),
-KM_END_PROPERTIES(RMTestThing, KcObject);
+KM_PROPERTY(RMTestThing, m_health, "health", KtInt, 3), KM_PROPERTY(RMTestThing, m_label, "label", KtString, 3),
+    KM_END_PROPERTIES(RMTestThing, KcObject);
 
 // The engine's 15-bit generator: state * 214013 + 2531011, bits 16 to 30.
 unsigned FirstDraw(std::uint32_t seed)
@@ -153,7 +152,8 @@ protected:
         m_folder.WriteBytes("plain.tmp", content);
         fs::create_directories(fs::path(InRoot(relative)).parent_path());
         const std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "lzotool").string();
-        ASSERT_TRUE(Shell(Quoted(tool) + " pack " + Quoted(m_folder.Path("plain.tmp")) + " " + Quoted(InRoot(relative))));
+        ASSERT_TRUE(
+            Shell(Quoted(tool) + " pack " + Quoted(m_folder.Path("plain.tmp")) + " " + Quoted(InRoot(relative))));
     }
 
     // Members go in in the order given, which is their directory order.
@@ -167,7 +167,8 @@ protected:
         }
         fs::create_directories(fs::path(InRoot(archive)).parent_path());
         fs::remove(InRoot(archive));
-        ASSERT_TRUE(Shell("cd " + Quoted(m_folder.Path("stage")) + " && zip -q -X -D " + Quoted(InRoot(archive)) + names));
+        ASSERT_TRUE(
+            Shell("cd " + Quoted(m_folder.Path("stage")) + " && zip -q -X -D " + Quoted(InRoot(archive)) + names));
     }
 
     std::string Found(const KcString& request) const
@@ -273,8 +274,10 @@ TEST_F(ResourceManagerTest, LooseFilesComeBeforeArchivesUpTheDirectoryChain)
     Write("images/gui/gui.txt", "./images/gui/gui.txt");
     WriteLZO("images/gui/gui.dat.lzo", "./images/gui/gui.dat.lzo");
     Write("images/gui/gui.dat", "./images/gui/gui.dat");
-    WriteZip("images/gui.zip", {{"gui.txt", "gui.txt in ./images/gui.zip"}, {"gui.dat", "gui.dat in ./images/gui.zip"}});
-    WriteZip("images.zip", {{"gui/gui.dat", "gui/gui.dat in ./images.zip"}, {"gui/gui.txt", "gui/gui.txt in ./images.zip"}});
+    WriteZip("images/gui.zip",
+             {{"gui.txt", "gui.txt in ./images/gui.zip"}, {"gui.dat", "gui.dat in ./images/gui.zip"}});
+    WriteZip("images.zip",
+             {{"gui/gui.dat", "gui/gui.dat in ./images.zip"}, {"gui/gui.txt", "gui/gui.txt in ./images.zip"}});
     WriteZip("..zip", {{"images/gui/gui.dat", "images/gui/gui.dat in ..zip"},
                        {"images/gui/gui.txt", "images/gui/gui.txt in ..zip"}});
     Write("data/images/gui/gui.txt", "data/images/gui/gui.txt");
@@ -350,9 +353,9 @@ TEST_F(ResourceManagerTest, RequestsCannotLeaveTheSearchDirectories)
     Write("first2/secret.txt", "secret beside the configured directory");
     Write("inside/ok.txt", "ok");
     Write("inside/..ok.txt", "a name that starts with two dots");
-    for (const char* request : {"testres:/../secret", "testres:/inside/../../secret", "TESTRES:\\..\\Secret",
-                                "testres|..|secret", "testres:2/secret", "testres:/../*", "testres:/..",
-                                "testres:/inside/..", "testres:/../root/inside/ok"}) {
+    for (const char* request :
+         {"testres:/../secret", "testres:/inside/../../secret", "TESTRES:\\..\\Secret", "testres|..|secret",
+          "testres:2/secret", "testres:/../*", "testres:/..", "testres:/inside/..", "testres:/../root/inside/ok"}) {
         EXPECT_EQ(Found(request), "<none>") << request;
         EXPECT_FALSE(m_manager->Exists(request)) << request;
         EXPECT_TRUE(m_manager->FindWildcard(request).IsEmpty()) << request;

@@ -25,8 +25,7 @@ std::vector<std::string> Lines(const std::string& bytes)
     KcTextFile text(&over.File());
     std::vector<std::string> lines;
     KcString line;
-    while (!text.Eof())
-    {
+    while (!text.Eof()) {
         EXPECT_TRUE(text.ReadString(line));
         lines.emplace_back(line.CString(), line.Length());
     }
@@ -52,12 +51,7 @@ TEST(TextFile, ReadCharTurnsEveryCrIntoALineEnd)
         const char* bytes;
         const char* characters;
     } const cases[] = {
-        {"A\r\nB", "A\nB"},
-        {"A\rB", "A\nB"},
-        {"A\r", "A\n"},
-        {"\r\r\n\r", "\n\n\n"},
-        {"a\nb", "a\nb"},
-        {"", ""},
+        {"A\r\nB", "A\nB"}, {"A\rB", "A\nB"}, {"A\r", "A\n"}, {"\r\r\n\r", "\n\n\n"}, {"a\nb", "a\nb"}, {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Characters(c.bytes), c.characters) << c.bytes;
@@ -92,8 +86,7 @@ TEST(TextFile, ReadStringAtTheEndGivesAnEmptyLine)
 
 TEST(TextFile, ReadStringRefusesCrWithoutLf)
 {
-    for (const char* bytes : {"a\rb", "a\r"})
-    {
+    for (const char* bytes : {"a\rb", "a\r"}) {
         KcMemoryFileOver over(bytes);
         KcTextFile text(&over.File());
         KcString line;
@@ -140,8 +133,7 @@ TEST(TextFile, WritesLineEndsAsCrLf)
 TEST(TextFile, FormattedOutputIsCutAt1023Characters)
 {
     const std::string long_text(2000, 'f');
-    const std::string written =
-        Written([&](KcTextFile& t) { EXPECT_TRUE(t.WriteFormatted("%s", long_text.c_str())); });
+    const std::string written = Written([&](KcTextFile& t) { EXPECT_TRUE(t.WriteFormatted("%s", long_text.c_str())); });
     EXPECT_EQ(written, std::string(KcTextFile::max_formatted_length, 'f'));
 }
 

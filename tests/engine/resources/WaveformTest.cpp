@@ -39,7 +39,8 @@ std::string Riff(const std::string& chunks)
 // 8-bit mono at 11025 samples per second.
 std::string Format(unsigned size = 16)
 {
-    const std::string fields = Little16(1) + Little16(1) + Little32(11025) + Little32(11025) + Little16(1) + Little16(8);
+    const std::string fields =
+        Little16(1) + Little16(1) + Little32(11025) + Little32(11025) + Little16(1) + Little16(8);
     return Chunk("fmt ", (fields + std::string(4, '\0')).substr(0, size));
 }
 
@@ -77,7 +78,9 @@ TEST(WaveformTest, LoadsWhatPythonsWaveModuleWrites)
 {
     KcTempFolder folder;
     const std::string script = "import wave\n"
-                               "w = wave.open('" + folder.Path("tone.wav") + "', 'wb')\n"
+                               "w = wave.open('" +
+                               folder.Path("tone.wav") +
+                               "', 'wb')\n"
                                "w.setnchannels(2); w.setsampwidth(2); w.setframerate(22050)\n"
                                "w.writeframes(bytes((i * 7 + 3) % 256 for i in range(4 * 301)))\n"
                                "w.close()\n";
@@ -102,9 +105,9 @@ TEST(WaveformTest, LoadsWhatSoxWrites)
 {
     KcTempFolder folder;
     const std::string wav = folder.Path("beep.wav"), raw = folder.Path("beep.raw");
-    const std::string file = Shell("sox -q -n -r 8000 -c 1 -b 8 -e unsigned-integer '" + wav +
-                                       "' synth 0.05 sine 440 2>/dev/null",
-                                   folder, "beep.wav");
+    const std::string file =
+        Shell("sox -q -n -r 8000 -c 1 -b 8 -e unsigned-integer '" + wav + "' synth 0.05 sine 440 2>/dev/null", folder,
+              "beep.wav");
     const std::string samples = Shell("sox -q '" + wav + "' -t raw '" + raw + "'", folder, "beep.raw");
 
     KcWaveform wave;
@@ -147,14 +150,12 @@ TEST(WaveformTest, ChunkWalk)
         {"RIFF ends before data", "RIFF" + Little32(4 + 24) + "WAVE" + Format() + Data("abcd"), nullptr},
         {"RIFF length past the file", "RIFF" + Little32(0xFFFFFFFF) + "WAVE" + Format() + Data("ab"), "ab"},
     };
-    for (const sWave& c : cases)
-    {
+    for (const sWave& c : cases) {
         KcWaveform wave;
         ASSERT_TRUE(LoadBytes(wave, Riff(Format() + Data("before"))));
         const bool loaded = LoadBytes(wave, c.m_bytes);
         EXPECT_EQ(loaded, c.m_samples != nullptr) << c.m_what;
-        if (!c.m_samples)
-        {
+        if (!c.m_samples) {
             ExpectEmpty(wave);
             continue;
         }

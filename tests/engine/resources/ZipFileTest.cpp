@@ -56,8 +56,7 @@ std::string NoiseContent(size_t size)
 {
     std::string bytes(size, '\0');
     std::uint32_t state = 12345;
-    for (char& c : bytes)
-    {
+    for (char& c : bytes) {
         state = state * 1103515245u + 12345u;
         c = static_cast<char>(state >> 23);
     }
@@ -187,15 +186,13 @@ protected:
 TEST_F(ZipFileTest, MembersMatchUnzipStoredAndDeflated)
 {
     const char* const members[] = {"text.txt", "dir/sub/noise.bin", "empty", "ReadMe.TXT"};
-    for (const char* options : {"-0", "-9", "-1"})
-    {
+    for (const char* options : {"-0", "-9", "-1"}) {
         SCOPED_TRACE(options);
         const std::string archive = std::string("a") + options + ".zip";
         Zip(archive, options, "text.txt dir/sub/noise.bin empty ReadMe.TXT");
         ASSERT_TRUE(OpenArchive(archive));
         EXPECT_EQ(Names(zip.Files()), std::vector<std::string>(std::begin(members), std::end(members)));
-        for (const char* member : members)
-        {
+        for (const char* member : members) {
             const std::optional<std::string> content = Member(member);
             ASSERT_TRUE(content) << member;
             EXPECT_EQ(*content, Unzip(archive, member)) << member;
@@ -228,8 +225,7 @@ TEST_F(ZipFileTest, PrefersAnLZOMemberAndUnpacksIt)
     ASSERT_TRUE(packer.Compress(folder.Path("m.lzo").c_str()));
     folder.WriteBytes("m", "the plain member");
     folder.WriteBytes("broken.lzo", std::string("\x10\0\0\0", 4) + NoiseContent(12));
-    for (const char* options : {"-0", "-9"})
-    {
+    for (const char* options : {"-0", "-9"}) {
         SCOPED_TRACE(options);
         const std::string archive = std::string("lzo") + options + ".zip";
         Zip(archive, options, "m m.lzo broken.lzo");
@@ -247,8 +243,7 @@ TEST_F(ZipFileTest, FindsTheEndRecordBehindAComment)
     const sArchiveBytes plain = Bytes("plain.zip");
     // 1003 to 1009 bytes put the record across the boundary of the last two
     // windows; 65513 is the longest comment the search still reaches.
-    for (unsigned length : {0u, 100u, 1003u, 1006u, 1009u, 1010u, 5000u, 65513u})
-    {
+    for (unsigned length : {0u, 100u, 1003u, 1006u, 1009u, 1010u, 5000u, 65513u}) {
         SCOPED_TRACE(length);
         sArchiveBytes commented = plain;
         commented.Put16(commented.End() + 20, length);
@@ -272,8 +267,7 @@ TEST_F(ZipFileTest, RefusesWhatHoldsNoEndRecordWithinReach)
     folder.WriteBytes("nothing.zip", "");
     // An empty archive with nothing in front: its record at position 0 reads as none.
     folder.WriteBytes("empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
-    for (const char* archive : {"far.zip", "text.zip", "short.zip", "nothing.zip", "empty.zip"})
-    {
+    for (const char* archive : {"far.zip", "text.zip", "short.zip", "nothing.zip", "empty.zip"}) {
         EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(OpenArchive(archive)); }), error_zip_no_end_record) << archive;
         EXPECT_TRUE(Names(zip.Files()).empty());
         EXPECT_EQ(zip.CreateFile("ReadMe.TXT"), nullptr);
@@ -306,8 +300,7 @@ TEST_F(ZipFileTest, RefusesMembersItCannotUnpack)
 
 TEST_F(ZipFileTest, AlteredDataFailsTheCrc)
 {
-    for (const char* options : {"-0", "-9"})
-    {
+    for (const char* options : {"-0", "-9"}) {
         SCOPED_TRACE(options);
         Zip("good.zip", options, "ReadMe.TXT text.txt");
         sArchiveBytes bytes = Bytes("good.zip");
@@ -369,8 +362,7 @@ TEST_F(ZipFileTest, RefusesEndRecordsThatDoNotAddUp)
         {"directory offset wraps", end + 16, 0xFFFFFFF0u, true, error_zip_bad_structure},
         {"bad first signature", plain.Central(0), 0x02014B51, true, error_zip_bad_structure},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         sArchiveBytes bytes = plain;
         c.wide ? bytes.Put32(c.at, c.value) : bytes.Put16(c.at, c.value);
         Save("bad.zip", bytes);
@@ -424,14 +416,12 @@ TEST_F(ZipFileTest, ChecksEveryOffsetAndSizeBeforeUse)
         {"local method differs", "stored.zip", [](auto& b, size_t, size_t l, std::uint32_t) { b.Put16(l + 8, 8); }},
         {"local signature", "stored.zip", [](auto& b, size_t, size_t l, std::uint32_t) { b.Put32(l, 0); }},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         sArchiveBytes bytes = Bytes(c.archive);
         c.damage(bytes, bytes.Central(1), bytes.Local(1), bytes.Get32(bytes.End() + 16));
         Save("bad.zip", bytes);
         ASSERT_TRUE(OpenArchive("bad.zip")) << c.what;
-        EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(Member("text.txt"), std::nullopt); }), error_zip_bad_structure)
-            << c.what;
+        EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(Member("text.txt"), std::nullopt); }), error_zip_bad_structure) << c.what;
         EXPECT_EQ(Member("ReadMe.TXT"), "Read me first.\n") << c.what;
     }
 }

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "support/QuillAssembler.h"
-#include "support/TempFolder.h"
 #include "engine/resources/IFFFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/Args.h"
 #include "engine/utils/Debug.h"
+#include "support/QuillAssembler.h"
+#include "support/TempFolder.h"
 
 namespace
 {
@@ -67,8 +67,7 @@ protected:
     {
         m_folder.WriteBytes("packages/" + name + ".pkg", AssembleQuillFile(source));
     }
-    void WriteChunks(const std::string& name, const std::vector<QuillChunk>& chunks,
-                     const std::string& type = "PKG ")
+    void WriteChunks(const std::string& name, const std::vector<QuillChunk>& chunks, const std::string& type = "PKG ")
     {
         m_folder.WriteBytes("packages/" + name + ".pkg", QuillForm(chunks, type));
     }
@@ -282,8 +281,7 @@ export main
         std::uint8_t opcode;
         std::uint32_t dependency, value, arguments;
     };
-    for (const Site& site : {Site{0, 21, 0, 0, 0}, Site{13, 21, 1, 3, 3}, Site{26, 24, 1, 1, 1}})
-    {
+    for (const Site& site : {Site{0, 21, 0, 0, 0}, Site{13, 21, 1, 3, 3}, Site{26, 24, 1, 1, 1}}) {
         SCOPED_TRACE(site.at);
         EXPECT_EQ(main->Bytecode()[site.at], site.opcode);
         EXPECT_EQ(WordAt(*main, site.at + 1), site.dependency);
@@ -338,8 +336,7 @@ TEST_F(PackageTest, NativeTableCallsByIndex)
 TEST_F(PackageTest, SystemAndOwnNameLoadNothingButTheirObjectsArePatched)
 {
     QuillPackage package = Assemble("package selfish\nexport go\n InternalCall 0 go 0\n NewObject 0\n Return\n");
-    package.imports = {{"__system", {{"print", {0}}}, {{"sys.KcScriptString", {14}}}},
-                       {"selfish", {{"go", {0}}}, {}}};
+    package.imports = {{"__system", {{"print", {0}}}, {{"sys.KcScriptString", {14}}}}, {"selfish", {{"go", {0}}}, {}}};
     package.has_imports = true;
     WriteChunks("selfish", QuillChunks(package));
     tHeld selfish = Load("selfish");
@@ -397,8 +394,7 @@ TEST_F(PackageTest, NamesOtherThanLettersDigitsAndUnderscoresAreRefused)
 {
     m_folder.WriteBytes("packages/sub/inner.pkg", AssembleQuillFile("package sub/inner\n"));
     Write("under_1", "package under_1\n");
-    for (const char* name : {"sub/inner", "sub\\inner", "../packages/under_1", "under_1.x", "", "a b"})
-    {
+    for (const char* name : {"sub/inner", "sub\\inner", "../packages/under_1", "under_1.x", "", "a b"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(KcPackage::Load(KcString(name)), nullptr);
         EXPECT_FALSE(KcPackage::IsValidName(KcString(name)));
@@ -411,8 +407,7 @@ TEST_F(PackageTest, NamesOtherThanLettersDigitsAndUnderscoresAreRefused)
 
 TEST_F(PackageTest, FormatVersionsTwoAndThreeLoadAlike)
 {
-    for (const char* version : {"2", "3"})
-    {
+    for (const char* version : {"2", "3"}) {
         Write("versioned", std::string("package versioned ") + version + "\nexport go\n Return\n");
         EXPECT_TRUE(Load("versioned")) << version;
     }
@@ -451,9 +446,13 @@ const BrokenCase broken_cases[] = {
     {"version 1", "package broken 1\n", error_package_version_too_old},
     {"version 0", "package broken 0\n", error_package_version_too_old},
     {"header without version", plain, error_package_version_too_old, nullptr,
-     [](std::vector<QuillChunk>& chunks) { *FindChunk(chunks, "PKHD") = QuillChunk{"PKHD", {}}.String("broken"); }},
+     [](std::vector<QuillChunk>& chunks) {
+         *FindChunk(chunks, "PKHD") = QuillChunk{"PKHD", {}}.String("broken");
+     }},
     {"import table longer than its records", calling, error_package_malformed, nullptr,
-     [](std::vector<QuillChunk>& chunks) { *FindChunk(chunks, "ITAB") = QuillChunk{"ITAB", {}}.U32(2); }},
+     [](std::vector<QuillChunk>& chunks) {
+         *FindChunk(chunks, "ITAB") = QuillChunk{"ITAB", {}}.U32(2);
+     }},
     {"import without a package name", calling, error_package_malformed,
      [](QuillPackage& package) { package.imports[0].package.clear(); }},
     {"function import chunk missing", calling, error_package_malformed, nullptr,
@@ -463,9 +462,13 @@ const BrokenCase broken_cases[] = {
     {"export chunk missing", plain, error_package_malformed, nullptr,
      [](std::vector<QuillChunk>& chunks) { chunks.erase(FindChunk(chunks, "FEXP")); }},
     {"code shorter than its count", plain, error_package_malformed, nullptr,
-     [](std::vector<QuillChunk>& chunks) { *FindChunk(chunks, "CODE") = QuillChunk{"CODE", {19}}.U32(100); }},
+     [](std::vector<QuillChunk>& chunks) {
+         *FindChunk(chunks, "CODE") = QuillChunk{"CODE", {19}}.U32(100);
+     }},
     {"more literals than bytes", plain, error_package_malformed, nullptr,
-     [](std::vector<QuillChunk>& chunks) { chunks.push_back(QuillChunk{"STAB", {}}.U32(0xFFFFFFFF)); }},
+     [](std::vector<QuillChunk>& chunks) {
+         chunks.push_back(QuillChunk{"STAB", {}}.U32(0xFFFFFFFF));
+     }},
     {"more fix-up sites than bytes", calling, error_package_malformed, nullptr,
      [](std::vector<QuillChunk>& chunks) {
          *FindChunk(chunks, "FIMP") = QuillChunk{"FIMP", {}}.String("first").U32(0x40000000).U32(0);
@@ -486,8 +489,7 @@ const BrokenCase broken_cases[] = {
     {"jump into an operand", "package broken\nexport go\n GoTrue 2\n Return\n", error_package_malformed},
     {"internal call past the code", "package broken\nexport go\n InternalCall 0 14 0\n Return\n",
      error_package_malformed},
-    {"timed jump past the code", "package broken\nexport go\n TimedJump 21 0 1.5\n Return\n",
-     error_package_malformed},
+    {"timed jump past the code", "package broken\nexport go\n TimedJump 21 0 1.5\n Return\n", error_package_malformed},
     {"developer jump past the code", "package broken\nexport go\n GoNotDeveloper 6\n Return\n",
      error_package_malformed},
     {"call of a dependency that is not linked", "package broken\nexport go\n Call 0 1 0\n Return\n",
@@ -506,8 +508,7 @@ const BrokenCase broken_cases[] = {
 TEST_F(PackageTest, DamagedPackagesAreRefusedWithTheirCode)
 {
     Write("lib", library_source);
-    for (const BrokenCase& broken : broken_cases)
-    {
+    for (const BrokenCase& broken : broken_cases) {
         SCOPED_TRACE(broken.label);
         QuillPackage package = Assemble(broken.source);
         if (broken.edit_package)

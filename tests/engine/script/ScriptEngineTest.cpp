@@ -75,12 +75,11 @@ KcPackage& Natives()
     return package;
 }
 
-const char* const busy_loop =
-    "export main\n"
-    "loop:\n"
-    "call enginetest.Work 0\n"
-    "Pop\n"
-    "Goto loop\n";
+const char* const busy_loop = "export main\n"
+                              "loop:\n"
+                              "call enginetest.Work 0\n"
+                              "Pop\n"
+                              "Goto loop\n";
 
 // The lengths of the runs of one task in the record, with the task.
 std::vector<std::pair<unsigned, unsigned>> Turns(const std::vector<unsigned>& calls)

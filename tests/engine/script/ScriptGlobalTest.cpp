@@ -126,8 +126,8 @@ TEST_F(ScriptGlobalTest, AForgedObjectHandleNeverReachesTheTable)
     KcScriptString string("kept");
     G().Create("s", Handle(string), KcScriptGlobal::global_string, KcScriptGlobal::access_writable);
     KcScriptList list;
-    for (KtQuillValue forged : {KtQuillValue::FromUnsigned(0), KtQuillValue::FromUnsigned(string.Handle() + 1),
-                                Handle(list)}) {
+    for (KtQuillValue forged :
+         {KtQuillValue::FromUnsigned(0), KtQuillValue::FromUnsigned(string.Handle() + 1), Handle(list)}) {
         G().Set("s", forged);
         G().Create("s", forged, KcScriptGlobal::global_string, KcScriptGlobal::access_writable);
         G().Create("t", forged, KcScriptGlobal::global_string, KcScriptGlobal::access_writable);

@@ -34,7 +34,7 @@ KcSet<unsigned> SetOf(std::initializer_list<unsigned> values, unsigned buckets =
 TEST(ScriptObject, TypeFromNameKnowsOnlyTheExactClassNames)
 {
     const std::pair<const char*, unsigned> cases[] = {
-        {"KcScriptString", 1}, {"KcScriptList", 2},   {"KcScriptSet", 3},   {"kcscriptstring", 0},
+        {"KcScriptString", 1}, {"KcScriptList", 2},   {"KcScriptSet", 3},  {"kcscriptstring", 0},
         {"KCSCRIPTSET", 0},    {"KiScriptObject", 0}, {"KcScriptSet ", 0}, {"", 0},
     };
     for (const auto& [name, type] : cases) {

@@ -6,9 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "support/QuillAssembler.h"
-#include "support/SteppingClock.h"
-#include "support/TempFolder.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
@@ -17,6 +14,9 @@
 #include "engine/utils/Debug.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/Registry.h"
+#include "support/QuillAssembler.h"
+#include "support/SteppingClock.h"
+#include "support/TempFolder.h"
 
 namespace
 {
@@ -281,8 +281,8 @@ TEST_F(ScriptTaskTest, CompiledCallsRunInTheirOwnPackageAndComeBack)
 {
     KcPackage* p_callee = LoadBody("Halt\nexport subtract\nEndTimeslice\nLoad 0\nLoad 1\nSubtractI\nReturn\n");
     ASSERT_NE(p_callee, nullptr);
-    ASSERT_TRUE(StartBody("LoadImmediate8I 5\nLoadImmediate8I 3\nLoadImmediate8I 7\ncall " + std::string(p_callee->Name()) +
-                          ".subtract 2\nEndTimeslice\nHalt\n"));
+    ASSERT_TRUE(StartBody("LoadImmediate8I 5\nLoadImmediate8I 3\nLoadImmediate8I 7\ncall " +
+                          std::string(p_callee->Name()) + ".subtract 2\nEndTimeslice\nHalt\n"));
     KcPackage* p_caller = m_task.Package();
     ASSERT_NE(p_caller, p_callee);
     m_task.Execute(0.0f, 0);

@@ -13,7 +13,8 @@ TEST(ApproxSqrt, GivesExactRootsOfSquares)
     {
         float x;
         float root;
-    } cases[] = {{0.0f, 0.0f}, {-0.0f, 0.0f}, {4.0f, 2.0f}, {0.25f, 0.5f}, {9.0f, 3.0f}, {1.0f, 1.0f}, {65536.0f, 256.0f}};
+    } cases[] = {{0.0f, 0.0f}, {-0.0f, 0.0f}, {4.0f, 2.0f},      {0.25f, 0.5f},
+                 {9.0f, 3.0f}, {1.0f, 1.0f},  {65536.0f, 256.0f}};
     for (const auto& c : cases)
         EXPECT_EQ(KApproxSqrt(c.x), c.root) << "x = " << c.x;
     EXPECT_NEAR(KApproxSqrt(2.0f), 1.4142135f, 2e-7f);
@@ -23,8 +24,7 @@ TEST(ApproxSqrt, GivesExactRootsOfSquares)
 TEST(ApproxSqrt, StaysWithinItsRelativeErrorEverywhere)
 {
     double worst = 0.0;
-    for (float x = 1e-36f; x < 1e36f; x *= 1.0137f)
-    {
+    for (float x = 1e-36f; x < 1e36f; x *= 1.0137f) {
         const double exact = std::sqrt(double(x));
         worst = std::max(worst, std::abs(KApproxSqrt(x) - exact) / exact);
     }
@@ -62,8 +62,7 @@ TEST(ApproxTrig, StaysWithinItsAbsoluteErrorOverManyTurns)
 {
     double worst_sin = 0.0;
     double worst_cos = 0.0;
-    for (float x = -100.0f; x <= 100.0f; x += 0.000731f)
-    {
+    for (float x = -100.0f; x <= 100.0f; x += 0.000731f) {
         worst_sin = std::max(worst_sin, std::abs(KApproxSin(x) - std::sin(double(x))));
         worst_cos = std::max(worst_cos, std::abs(KApproxCos(x) - std::cos(double(x))));
     }
@@ -93,9 +92,9 @@ TEST(ApproxTrig, ReadsIndexTwoToTheTwentyEightDirectly)
 
 TEST(ApproxTrig, AnswersFinitelyForArgumentsBeyondTheIndexRange)
 {
-    const float inputs[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f, 1e30f};
-    for (float x : inputs)
-    {
+    const float inputs[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f,
+                            1e30f};
+    for (float x : inputs) {
         EXPECT_TRUE(std::isfinite(KApproxSin(x))) << x;
         EXPECT_TRUE(std::isfinite(KApproxCos(x))) << x;
     }

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "support/ArchiveReader.h"
-#include "support/ArchiveTesting.h"
 #include "engine/utils/Message.h"
 #include "engine/utils/Object.h"
 #include "engine/utils/Value.h"
+#include "support/ArchiveReader.h"
+#include "support/ArchiveTesting.h"
 
 using namespace archive_testing;
 
@@ -64,21 +64,11 @@ TEST(ValueArchiveTest, ValuesWithAPayloadRoundTrip)
         ForBothArchives(value, [&](const KcValue& loaded, const char* how) {
             ASSERT_EQ(loaded.Type(), value.Type()) << how;
             switch (value.Type()) {
-            case KtString:
-                EXPECT_EQ(loaded.String(), value.String()) << how;
-                break;
-            case KtVector:
-                EXPECT_EQ(loaded.Vector(), value.Vector()) << how;
-                break;
-            case KtDoubleVector:
-                EXPECT_EQ(loaded.DoubleVector(), value.DoubleVector()) << how;
-                break;
-            case KtBool:
-                EXPECT_EQ(loaded.Bool(), value.Bool()) << how;
-                break;
-            default:
-                EXPECT_EQ(loaded.OID(), value.OID()) << how;
-                break;
+            case KtString: EXPECT_EQ(loaded.String(), value.String()) << how; break;
+            case KtVector: EXPECT_EQ(loaded.Vector(), value.Vector()) << how; break;
+            case KtDoubleVector: EXPECT_EQ(loaded.DoubleVector(), value.DoubleVector()) << how; break;
+            case KtBool: EXPECT_EQ(loaded.Bool(), value.Bool()) << how; break;
+            default: EXPECT_EQ(loaded.OID(), value.OID()) << how; break;
             }
         });
     }

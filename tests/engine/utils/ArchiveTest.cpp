@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/utils/FileArchive.h"
 #include "support/ArchiveReader.h"
 #include "support/ArchiveTesting.h"
-#include "engine/utils/FileArchive.h"
 
 using namespace archive_testing;
 
@@ -289,10 +289,10 @@ TEST_F(ObjectPointerTest, AnObjectIsWrittenOnceAtItsFirstReference)
                   });
               }),
               error_archive_class_map_not_stored);
-    EXPECT_EQ(bytes, Bytes({0, 0, 0, 1, 0, 0, 0, 1,     // class index, object index
-                            0x80, 0, 0, 2, 'n', 0,      // name
-                            0, 0, 0, 7, 0, 0, 0, 0,     // value, null link
-                            0, 0, 0, 1, 0, 0, 0, 1}));  // the second reference
+    EXPECT_EQ(bytes, Bytes({0,    0, 0, 1, 0,   0, 0, 1,  // class index, object index
+                            0x80, 0, 0, 2, 'n', 0,  // name
+                            0,    0, 0, 7, 0,   0, 0, 0,  // value, null link
+                            0,    0, 0, 1, 0,   0, 0, 1}));  // the second reference
 }
 
 TEST_F(ObjectPointerTest, StoringNullWritesClassIndexZeroAndStillNeedsAClassMap)

@@ -49,8 +49,7 @@ TEST(BitArchiveTest, NumbersKeepMemoryOrder)
     double d = -2.0;
     archive << one << f << b << d;
     EXPECT_EQ(archive.BitCount(), 32u + 32u + 8u + 64u);
-    EXPECT_EQ(Content(archive),
-              Bytes({1, 0, 0, 0, 0, 0, 0x80, 0x3F, 1, 0, 0, 0, 0, 0, 0, 0, 0xC0}));
+    EXPECT_EQ(Content(archive), Bytes({1, 0, 0, 0, 0, 0, 0x80, 0x3F, 1, 0, 0, 0, 0, 0, 0, 0, 0xC0}));
 }
 
 TEST(BitArchiveTest, MixedWidthsAtEveryAlignmentLoadBack)
@@ -65,8 +64,8 @@ TEST(BitArchiveTest, MixedWidthsAtEveryAlignmentLoadBack)
     KcBitArchive out(KcArchive::Store);
     for (int i = 0; i < 400; ++i) {
         const unsigned bits = 1 + random() % 64;
-        const unsigned long long value = (static_cast<unsigned long long>(random()) << 32 | random()) &
-                                         (bits == 64 ? ~0ULL : (1ULL << bits) - 1);
+        const unsigned long long value =
+            (static_cast<unsigned long long>(random()) << 32 | random()) & (bits == 64 ? ~0ULL : (1ULL << bits) - 1);
         out.StoreBits(&value, bits);
         fields.push_back({bits, value});
     }

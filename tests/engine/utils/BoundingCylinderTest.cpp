@@ -64,9 +64,9 @@ TEST(BoundingCylinder, PointsWithinTheRadiusOfTheSegment)
     {
         Vector point;
         bool inside;
-    } cases[] = {{{0, 0, 5}, true},      {{2, 0, 5}, true},    {{0, -2, 0}, true},      {{0, 0, 12}, true},
-                 {{0, 0, -2}, true},     {{2.01f, 0, 5}, false}, {{0, 0, 12.01f}, false}, {{1.5f, 1.5f, 11}, false},
-                 {{1.5f, 1.5f, 10}, false}};
+    } cases[] = {{{0, 0, 5}, true},       {{2, 0, 5}, true},         {{0, -2, 0}, true},
+                 {{0, 0, 12}, true},      {{0, 0, -2}, true},        {{2.01f, 0, 5}, false},
+                 {{0, 0, 12.01f}, false}, {{1.5f, 1.5f, 11}, false}, {{1.5f, 1.5f, 10}, false}};
     for (const auto& c : cases)
         EXPECT_EQ(capsule.IsIntersecting(c.point), c.inside) << c.point.x << " " << c.point.y << " " << c.point.z;
 }

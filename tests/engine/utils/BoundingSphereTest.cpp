@@ -82,7 +82,7 @@ TEST(BoundingSphere, PointsOnTheSurfaceIntersect)
     {
         Vector point;
         bool inside;
-    } cases[] = {{{1, 1, 1}, true},  {{4, 1, 1}, true},     {{1, -2, 1}, true},     {{3, 3, 2}, true},
+    } cases[] = {{{1, 1, 1}, true},      {{4, 1, 1}, true},      {{1, -2, 1}, true},  {{3, 3, 2}, true},
                  {{1, 1, 4.01f}, false}, {{3, 3, 2.01f}, false}, {{-10, 1, 1}, false}};
     for (const auto& c : cases)
         EXPECT_EQ(sphere.IsIntersecting(c.point), c.inside) << c.point.x << " " << c.point.y << " " << c.point.z;
@@ -96,8 +96,7 @@ TEST(BoundingSphere, TouchingSpheresIntersect)
     EXPECT_FALSE(a.IsIntersecting(Sphere(Vector(3.01f, 0, 0), 2)));
 
     std::mt19937 rng(3);
-    for (int n = 0; n < 2000; ++n)
-    {
+    for (int n = 0; n < 2000; ++n) {
         const KcBoundingSphere p = Sphere(RandomVector(rng, 3), Uniform(rng, 0, 2));
         const KcBoundingSphere q = Sphere(RandomVector(rng, 3), Uniform(rng, 0, 2));
         const KcGenericVector<double> offset(double(p.Position().x) - q.Position().x,
@@ -216,8 +215,7 @@ TEST(BoundingSphere, MergingKeepsWhicheverSphereAlreadyEnclosesTheOther)
         {"one around it", Sphere(Vector(2, 2, 3), 2), big, big},
         {"one beside it", Sphere(Vector(0, 0, 0), 1), Sphere(Vector(4, 0, 0), 1), Sphere(Vector(2, 0, 0), 3)},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         KcBoundingSphere sphere = c.start;
         sphere.Add(c.other);
         EXPECT_TRUE(Near(sphere.Position(), c.expected.Position(), 1e-6)) << c.what;
@@ -228,8 +226,7 @@ TEST(BoundingSphere, MergingKeepsWhicheverSphereAlreadyEnclosesTheOther)
 TEST(BoundingSphere, MergingEnclosesBothAndNoMore)
 {
     std::mt19937 rng(5);
-    for (int n = 0; n < 1000; ++n)
-    {
+    for (int n = 0; n < 1000; ++n) {
         const KcBoundingSphere a = Sphere(RandomVector(rng, 5), Uniform(rng, 0, 3));
         const KcBoundingSphere b = Sphere(RandomVector(rng, 5), Uniform(rng, 0, 3));
         KcBoundingSphere merged = a;

@@ -56,8 +56,7 @@ TEST(Bounds, SetNeedsEveryMinimumAtMostItsMaximum)
     ExpectExtents(KcBounds(Vector(-1, -2, -3), Vector(4, 5, 6)), Vector(-1, -2, -3), Vector(4, 5, 6));
 
     const Vector inverted[] = {{2, 0, 0}, {0, 2, 0}, {0, 0, 2}};
-    for (const Vector& min : inverted)
-    {
+    for (const Vector& min : inverted) {
         KcBounds box = Box(-1, -1, -1, 1, 1, 1);
         box.Set(min, Vector(1.5f, 1.5f, 1.5f));
         EXPECT_FALSE(box.IsValid());
@@ -130,7 +129,7 @@ TEST(Bounds, PointsOnTheFacesAreInside)
     {
         Vector point;
         bool inside;
-    } cases[] = {{{0.5f, 1, 1}, true},  {{0, 0, 0}, true},     {{1, 2, 3}, true},    {{1, 1, 1}, true},
+    } cases[] = {{{0.5f, 1, 1}, true},    {{0, 0, 0}, true},         {{1, 2, 3}, true},        {{1, 1, 1}, true},
                  {{-0.01f, 1, 1}, false}, {{0.5f, 2.01f, 1}, false}, {{0.5f, 1, 3.01f}, false}};
     for (const auto& c : cases)
         EXPECT_EQ(box.IsIntersecting(c.point), c.inside) << c.point.x << " " << c.point.y << " " << c.point.z;
@@ -144,11 +143,10 @@ TEST(Bounds, BoxesThatTouchIntersect)
         KcBounds other;
         bool meets;
     } cases[] = {{Box(0.5f, 0.5f, 0.5f, 2, 2, 2), true}, {Box(1, 0, 0, 2, 1, 1), true},
-                 {Box(-1, -1, -1, 0, 0, 0), true},        {Box(0.2f, 0.2f, 0.2f, 0.3f, 0.3f, 0.3f), true},
-                 {Box(-5, -5, -5, 5, 5, 5), true},        {Box(1.01f, 0, 0, 2, 1, 1), false},
-                 {Box(0, -2, 0, 1, -0.01f, 1), false},    {Box(0, 0, 1.5f, 1, 1, 2), false}};
-    for (const auto& c : cases)
-    {
+                 {Box(-1, -1, -1, 0, 0, 0), true},       {Box(0.2f, 0.2f, 0.2f, 0.3f, 0.3f, 0.3f), true},
+                 {Box(-5, -5, -5, 5, 5, 5), true},       {Box(1.01f, 0, 0, 2, 1, 1), false},
+                 {Box(0, -2, 0, 1, -0.01f, 1), false},   {Box(0, 0, 1.5f, 1, 1, 2), false}};
+    for (const auto& c : cases) {
         EXPECT_EQ(box.IsIntersecting(c.other), c.meets) << c.other.XMin() << " " << c.other.YMin();
         EXPECT_EQ(c.other.IsIntersecting(box), c.meets);
     }
@@ -164,12 +162,10 @@ TEST(Bounds, SphereTestMeasuresToTheNearestPointOfTheBox)
     EXPECT_TRUE(box.IsIntersecting(Sphere(Vector(0.5f, 0.5f, 3), 2)));
 
     std::mt19937 rng(7);
-    for (int n = 0; n < 2000; ++n)
-    {
+    for (int n = 0; n < 2000; ++n) {
         const KcBoundingSphere sphere = Sphere(RandomVector(rng, 3), Uniform(rng, 0, 2));
         double squared = 0;
-        for (unsigned i = 0; i < 3; ++i)
-        {
+        for (unsigned i = 0; i < 3; ++i) {
             const double c = sphere.Position()[i];
             const double nearest = std::clamp(c, double(box.Min()[i]), double(box.Max()[i]));
             squared += (c - nearest) * (c - nearest);
@@ -206,8 +202,7 @@ TEST(Bounds, TransformOfAUnitBoxTurnedAQuarterOfPiAboutZ)
 TEST(Bounds, TransformGivesTheTightBoxOfTheEightCorners)
 {
     std::mt19937 rng(11);
-    for (int n = 0; n < 300; ++n)
-    {
+    for (int n = 0; n < 300; ++n) {
         const Vector a = RandomVector(rng, 5), b = RandomVector(rng, 5);
         KcBounds box;
         box.AddPoint(a);
@@ -216,8 +211,7 @@ TEST(Bounds, TransformGivesTheTightBoxOfTheEightCorners)
         m.Set(RandomVector(rng, 20), RandomInvertible(rng));
 
         KcBounds expected;
-        for (unsigned corner = 0; corner < 8; ++corner)
-        {
+        for (unsigned corner = 0; corner < 8; ++corner) {
             Vector p((corner & 1) ? box.XMax() : box.XMin(), (corner & 2) ? box.YMax() : box.YMin(),
                      (corner & 4) ? box.ZMax() : box.ZMin());
             p *= m;

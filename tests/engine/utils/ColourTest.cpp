@@ -41,8 +41,7 @@ TEST(Colour, PacksTruncatedComponentsAsAlphaRedGreenBlue)
         // Not masked: a component above 1 carries into the next one up.
         {0.0f, 2.0f, 0.0f, 0.0f, 0x0001FE00u},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(KcColour::Pack(c.r, c.g, c.b, c.a), c.packed) << std::hex << c.packed;
         EXPECT_EQ(KcColour(c.r, c.g, c.b).Pack(c.a), c.packed) << std::hex << c.packed;
     }
@@ -73,8 +72,7 @@ TEST(Colour, ConvertsRgbToHsv)
         {KcColour(0.5f, 0.25f, 0.0f), pi / 6.0f, 1.0f, 0.5f},
         {KcColour(0.2f, 0.4f, 0.3f), 5.0f * pi / 6.0f, 0.5f, 0.4f},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const KcGenericVector<float> hsv = c.colour.GetHSV();
         EXPECT_NEAR(hsv.x, c.hue, 1e-6f) << c.colour.r << ' ' << c.colour.g << ' ' << c.colour.b;
         EXPECT_FLOAT_EQ(hsv.y, c.saturation);
@@ -88,11 +86,17 @@ TEST(Colour, ConvertsHsvBackToTheSameColour)
     cyan.SetHSV(KcColour::Cyan().GetHSV());
     EXPECT_EQ(cyan, KcColour::Cyan());
 
-    const KcColour colours[] = {KcColour::Red(), KcColour::Yellow(), KcColour::Green(), KcColour::Blue(),
-                                KcColour::Magenta(), KcColour(0.2f, 0.4f, 0.3f), KcColour(0.9f, 0.1f, 0.6f),
-                                KcColour(0.3f, 0.3f, 0.8f), KcColour(0.7f, 0.6f, 0.1f), KcColour::Grey()};
-    for (const KcColour& original : colours)
-    {
+    const KcColour colours[] = {KcColour::Red(),
+                                KcColour::Yellow(),
+                                KcColour::Green(),
+                                KcColour::Blue(),
+                                KcColour::Magenta(),
+                                KcColour(0.2f, 0.4f, 0.3f),
+                                KcColour(0.9f, 0.1f, 0.6f),
+                                KcColour(0.3f, 0.3f, 0.8f),
+                                KcColour(0.7f, 0.6f, 0.1f),
+                                KcColour::Grey()};
+    for (const KcColour& original : colours) {
         KcColour round_trip(0.123f, 0.456f, 0.789f);
         round_trip.SetHSV(original.GetHSV());
         EXPECT_NEAR(round_trip.r, original.r, 1e-6f);
@@ -111,14 +115,13 @@ TEST(Colour, SetHsvTakesAFullTurnAsRed)
 TEST(Colour, SetHsvLeavesTheColourForHuesItCannotPlace)
 {
     const KcGenericVector<float> cases[] = {
-        {1.0f, 0.0f, 0.7f},      // grey but with a hue
-        {-0.5f, 1.0f, 1.0f},     // negative hue
-        {-1.0f, 1.0f, 1.0f},     // "no hue" with a saturation
-        {7.0f, 1.0f, 1.0f},      // beyond a full turn
+        {1.0f, 0.0f, 0.7f},  // grey but with a hue
+        {-0.5f, 1.0f, 1.0f},  // negative hue
+        {-1.0f, 1.0f, 1.0f},  // "no hue" with a saturation
+        {7.0f, 1.0f, 1.0f},  // beyond a full turn
         {std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f},
     };
-    for (const auto& hsv : cases)
-    {
+    for (const auto& hsv : cases) {
         KcColour c(0.1f, 0.2f, 0.3f);
         c.SetHSV(hsv);
         EXPECT_EQ(c, KcColour(0.1f, 0.2f, 0.3f)) << hsv.x << ' ' << hsv.y;

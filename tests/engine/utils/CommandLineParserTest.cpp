@@ -100,8 +100,7 @@ TEST(CommandLineParserTest, ParsesSwitchesValuesAndQuotes)
         {"orrery stray count 9 -- - --x -y", {1, false, false, false, "none", "default", {}}},
         {"", {1, false, false, false, "none", "default", {}}},
     };
-    for (const sCase& c : cases)
-    {
+    for (const sCase& c : cases) {
         sTargets targets;
         KcCommandLineParser parser;
         targets.Declare(parser);
@@ -140,4 +139,4 @@ TEST(CommandLineParserTest, ParamsAreEqualWhenKindTargetAndNamesAre)
     EXPECT_FALSE(base == (Param{Param::kind_integer, &target, "total", "c"}));
     EXPECT_FALSE(base == (Param{Param::kind_integer, &target, "count", "n"}));
 }
-} // namespace
+}  // namespace

@@ -63,15 +63,13 @@ KcArray<int> ConfigSubject::m_levels;
 
 KM_DEFINE_CLASS(ConfigSubject, KcObject);
 KM_BEGIN_PROPERTIES(ConfigSubject)
-    KM_PROPERTY(ConfigSubject, m_health, "health", KtInt, 3),
-    KM_STATIC_PROPERTY(ConfigSubject::m_speed, "speed", KtInt),
+KM_PROPERTY(ConfigSubject, m_health, "health", KtInt, 3), KM_STATIC_PROPERTY(ConfigSubject::m_speed, "speed", KtInt),
     KM_STATIC_PROPERTY(ConfigSubject::m_scale, "scale", KtFloat),
     KM_STATIC_PROPERTY(ConfigSubject::m_enabled, "enabled", KtBool),
     KM_STATIC_PROPERTY(ConfigSubject::m_folder, "folder", KtString),
     KM_STATIC_PROPERTY(ConfigSubject::m_offset, "offset", KtVector),
     KM_STATIC_PROPERTY(ConfigSubject::m_tint, "tint", KtColour),
-    KM_STATIC_PROPERTY(ConfigSubject::m_levels, "levels", KtIntArray),
-KM_END_PROPERTIES(ConfigSubject, KcObject);
+    KM_STATIC_PROPERTY(ConfigSubject::m_levels, "levels", KtIntArray), KM_END_PROPERTIES(ConfigSubject, KcObject);
 
 // No table of its own, so no static property of its own either.
 class ConfigSubjectNoTable : public ConfigSubject
@@ -122,8 +120,7 @@ KcConfig& Config()
 
 void ClearConfiguration()
 {
-    while (Config().Sections().Count() > 0)
-    {
+    while (Config().Sections().Count() > 0) {
         const KcString name = Config().Sections().FirstNode()->m_key;
         Config().RemoveSection(name);
     }
@@ -217,8 +214,7 @@ std::string OwnSections(const std::string& saved, std::string& header)
     std::vector<std::string> blocks = Split(saved, "\r\n\r\n");
     header = blocks.empty() ? "" : blocks[0];
     std::string kept;
-    for (size_t i = 1; i < blocks.size(); ++i)
-    {
+    for (size_t i = 1; i < blocks.size(); ++i) {
         const std::string first_line = blocks[i].substr(0, blocks[i].find("\r\n"));
         const bool foreign_class = first_line.size() > 2 && first_line[0] == '[' && !own.count(first_line) &&
                                    KcRegistry::Instance().IsClass(first_line.substr(1, first_line.size() - 2).c_str());
@@ -321,8 +317,7 @@ TEST_F(ConfigTest, FailedSaveKeepsThePreviousFile)
     // The temporary file cannot be made, or every write to it fails.
     const auto cases = {+[] { fs::create_directory("tarn.ini.tmp"); },
                         +[] { fs::create_symlink("/dev/full", "tarn.ini.tmp"); }};
-    for (auto block_temporary_file : cases)
-    {
+    for (auto block_temporary_file : cases) {
         block_temporary_file();
         Config().Save();
         ASSERT_TRUE(fs::is_regular_file(fs::symlink_status("tarn.ini")));
@@ -444,4 +439,4 @@ TEST(ConfigFirstTraceTest, DeveloperOptionsAreIgnoredOutsideDeveloperMode)
 {
     RunFirstTrace(DeveloperOptionsAreIgnoredOutsideDeveloperMode);
 }
-} // namespace
+}  // namespace

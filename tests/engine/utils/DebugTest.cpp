@@ -9,8 +9,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <vector>
 #include <sys/utsname.h>
+#include <vector>
 
 #include "engine/utils/DebugSettings.h"
 #include "engine/utils/DeveloperMode.h"
@@ -61,8 +61,7 @@ TEST(DebugErrorTest, EveryCodeIsDescribedAsUnavailable)
 
 TEST(DebugLocationTest, NamesFileAndLine)
 {
-    EXPECT_STREQ(KDebugLocationString("engine/Registry.cpp", 42).CString(),
-                 "engine/Registry.cpp (42) : ");
+    EXPECT_STREQ(KDebugLocationString("engine/Registry.cpp", 42).CString(), "engine/Registry.cpp (42) : ");
     EXPECT_STREQ(KDebugLocationString("x", -1).CString(), "x (-1) : ");
 }
 
@@ -85,8 +84,7 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-void TraceMessage(const char* channel, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void TraceMessage(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 void TraceMessage(const char* channel, const char* format, ...)
 {
@@ -242,8 +240,7 @@ TEST_F(TraceTest, LineIsChannelPaddedToTenThenModuleFieldThenMessage)
         {"overlong message cut", "TARN", fill + fill, prefix + fill.substr(1) + "\n"},
     };
     StartLog();
-    for (const sLineCase& c : cases)
-    {
+    for (const sLineCase& c : cases) {
         EmptyLog();
         TraceMessage(c.channel, "%s", c.message.c_str());
         std::string line = ReadFile(m_log);
@@ -276,9 +273,8 @@ TEST_F(TraceTest, SetUpDiscardsTheOldLogAndWritesTheBanner)
     const std::regex time(R"(Time: \w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4})");
     EXPECT_TRUE(std::regex_match(lines[2], time)) << lines[2];
     EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(User: "[^"]*" on "[^"]+")"))) << lines[3];
-    EXPECT_TRUE(std::regex_match(
-        lines[4], std::regex("Operating system: " + std::string(system.sysname) +
-                             R"( version \d+\.\d+ \[Build #\d+\])")))
+    EXPECT_TRUE(std::regex_match(lines[4], std::regex("Operating system: " + std::string(system.sysname) +
+                                                      R"( version \d+\.\d+ \[Build #\d+\])")))
         << lines[4];
     EXPECT_EQ(lines[5], "Trace messages routed to log file");
     EXPECT_EQ(lines[6], rule);
@@ -292,9 +288,8 @@ TEST_F(TraceTest, OperatingSystemVersionComesFromTheKernelRelease)
     int major = 0, minor = 0, patch = 0;
     std::sscanf(system.release, "%d.%d.%d", &major, &minor, &patch);
     StartLog();
-    std::string expected = "Operating system: " + std::string(system.sysname) + " version " +
-                           std::to_string(major) + "." + std::to_string(minor) + " [Build #" +
-                           std::to_string(patch) + "]\n";
+    std::string expected = "Operating system: " + std::string(system.sysname) + " version " + std::to_string(major) +
+                           "." + std::to_string(minor) + " [Build #" + std::to_string(patch) + "]\n";
     EXPECT_NE(ReadFile(m_log).find(expected), std::string::npos);
 }
 
@@ -317,8 +312,7 @@ TEST_F(TraceTest, LogThatCannotBeCreatedOrHeldStaysOff)
         long_path += "./";
     const fs::path paths[] = {m_folder / "missing" / "trace.log", long_path + "trace.log"};
     m_settings.trace_to_log = true;
-    for (const fs::path& path : paths)
-    {
+    for (const fs::path& path : paths) {
         KDebugResetTrace();
         m_settings.log_file = path.c_str();
         KTrace(0, "first\n");
@@ -342,8 +336,7 @@ TEST_F(TraceTest, NoLogFileUnlessLogOnAndNamed)
         {"log off, default name", false, "tarn.log"},
     };
     EnterFolder();
-    for (const sCase& c : cases)
-    {
+    for (const sCase& c : cases) {
         KDebugResetTrace();
         m_settings.trace_to_log = c.trace_to_log;
         m_settings.log_file = c.log_file;
@@ -373,10 +366,9 @@ TEST_F(TraceTest, DebuggerCheckIsReportedOnceAndLinesStayOffWithoutDebugger)
     KTrace(0, "second\n");
     std::string debugger = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(debugger,
-              "TARN: kDebugOut: Checking for debugger...\n"
-              "TARN: kDebugOut: No debugger detected! (Note that the debugger cannot be detected "
-              "under Windows'95.) System will not send trace messages to OutputDebugString.\n");
+    EXPECT_EQ(debugger, "TARN: kDebugOut: Checking for debugger...\n"
+                        "TARN: kDebugOut: No debugger detected! (Note that the debugger cannot be detected "
+                        "under Windows'95.) System will not send trace messages to OutputDebugString.\n");
     std::vector<std::string> lines = Lines(ReadFile(m_log));
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(lines[5], "Trace messages routed to debugger");
@@ -388,8 +380,7 @@ TEST_F(TraceTest, DeveloperModeFollowsTheSettings)
     const bool held[] = {true, false, true, false, false};
     const bool configured[] = {false, true, false, true, true};
     // Options are read only in developer mode; otherwise they keep what they held.
-    for (bool developer_mode : {true, false})
-    {
+    for (bool developer_mode : {true, false}) {
         for (int i = 0; i < KcDeveloperMode::option_count; ++i)
             KcDeveloperMode::EnableOption(static_cast<Option>(i), held[i]);
         KDebugResetTrace();

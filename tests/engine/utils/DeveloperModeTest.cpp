@@ -74,8 +74,7 @@ TEST_F(DeveloperModeTest, EachOptionSwitchesOnlyItself)
         KcDeveloperMode::EnableOption(static_cast<Option>(i), false);
 
     KcDeveloperMode::EnableOption(KcDeveloperMode::package_trace, true);
-    for (int i = 0; i < KcDeveloperMode::option_count; ++i)
-    {
+    for (int i = 0; i < KcDeveloperMode::option_count; ++i) {
         bool expected = i == KcDeveloperMode::package_trace;
         EXPECT_EQ(KcDeveloperMode::IsEnabled(static_cast<Option>(i)), expected) << "option " << i;
     }
@@ -85,8 +84,7 @@ TEST_F(DeveloperModeTest, OptionsOutsideTheTableAreIgnored)
 {
     KcDeveloperMode::Enable(true);
     const sSnapshot before = TakeSnapshot();
-    for (int outside : {static_cast<int>(KcDeveloperMode::option_count), 7})
-    {
+    for (int outside : {static_cast<int>(KcDeveloperMode::option_count), 7}) {
         KcDeveloperMode::EnableOption(static_cast<Option>(outside), true);
         EXPECT_FALSE(KcDeveloperMode::IsEnabled(static_cast<Option>(outside))) << outside;
     }

@@ -39,8 +39,8 @@ bool IsMapped(const std::string& file)
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line)) {
-        if (line.size() >= file.size() + 1 && line.compare(line.size() - file.size() - 1, std::string::npos,
-                                                           "/" + file) == 0) {
+        if (line.size() >= file.size() + 1 &&
+            line.compare(line.size() - file.size() - 1, std::string::npos, "/" + file) == 0) {
             return true;
         }
     }
@@ -289,4 +289,4 @@ TEST_F(ExtensionTest, TheNativeLoaderReportsEachFailure)
     EXPECT_FALSE(copy.IsLoaded());
     EXPECT_EQ(KDebugLastError(), 0u);
 }
-} // namespace
+}  // namespace

@@ -10,8 +10,8 @@ TEST(Flags, TestsAgainstMasks)
         unsigned mask;
         bool any_set, all_set, all_clear, any_clear;
     } cases[] = {
-        {0x4, true, true, false, false},  {0x6, true, false, false, true}, {0x2, false, false, true, true},
-        {0x5, true, true, false, false},  {0xA, false, false, true, true}, {0x0, false, true, true, false},
+        {0x4, true, true, false, false},         {0x6, true, false, false, true}, {0x2, false, false, true, true},
+        {0x5, true, true, false, false},         {0xA, false, false, true, true}, {0x0, false, true, true, false},
         {0xFFFFFFFFu, true, false, false, true},
     };
     for (const auto& c : cases) {

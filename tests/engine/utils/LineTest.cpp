@@ -52,8 +52,7 @@ double SampledSegmentDistance(const KcLine& a, const KcLine& b, double& bestS, d
         s = std::clamp(s, 0.0, 1.0);
         t = std::clamp(t, 0.0, 1.0);
         const double q = SquaredDistance(a, s, b, t);
-        if (q < best)
-        {
+        if (q < best) {
             best = q;
             bestS = s;
             bestT = t;
@@ -63,8 +62,7 @@ double SampledSegmentDistance(const KcLine& a, const KcLine& b, double& bestS, d
     for (int i = 0; i <= coarse; ++i)
         for (int j = 0; j <= coarse; ++j)
             sample(double(i) / coarse, double(j) / coarse);
-    for (double window = 1.0 / coarse; window > 1e-9; window /= 2)
-    {
+    for (double window = 1.0 / coarse; window > 1e-9; window /= 2) {
         const double centreS = bestS, centreT = bestT;
         for (int i = -3; i <= 3; ++i)
             for (int j = -3; j <= 3; ++j)
@@ -195,8 +193,7 @@ TEST(Line, LineDistanceToPoint)
         {{12, -1, 1}, 2, 3},
         {{4, 0, 0}, 0, 1},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         float t = -99;
         EXPECT_FLOAT_EQ(line.LineDistanceToPoint(c.p, t), c.distance) << c.p.x;
         EXPECT_FLOAT_EQ(t, c.t) << c.p.x;
@@ -217,15 +214,14 @@ TEST(Line, RayAndSegmentDistanceToPoint)
         Vector p;
         float ray, segment;
     } cases[] = {
-        {{0, 0, 0}, largest, 0},     // level with the start
-        {{0, 5, 0}, largest, 25},    // level with the start, off the line
-        {{-2, 1, 0}, largest, 5},    // behind the start
-        {{2, 3, 0}, 9, 9},           // beside the segment
-        {{7, 0, 4}, 16, 25},         // beyond the end: the ray is not clamped
-        {{4, 2, 0}, 4, 4},           // level with the end
+        {{0, 0, 0}, largest, 0},  // level with the start
+        {{0, 5, 0}, largest, 25},  // level with the start, off the line
+        {{-2, 1, 0}, largest, 5},  // behind the start
+        {{2, 3, 0}, 9, 9},  // beside the segment
+        {{7, 0, 4}, 16, 25},  // beyond the end: the ray is not clamped
+        {{4, 2, 0}, 4, 4},  // level with the end
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(line.RayDistanceToPoint(c.p), c.ray) << c.p.x << ", " << c.p.y;
         EXPECT_FLOAT_EQ(line.SegmentDistanceToPoint(c.p), c.segment) << c.p.x << ", " << c.p.y;
     }
@@ -242,8 +238,7 @@ TEST(Line, LineIntersectionFindsTheCrossing)
     EXPECT_FLOAT_EQ(line.LineIntersection(Segment(Vector(25, 3, 3), Vector(25, 1, 1))), 2.5f);
 
     std::mt19937 rng(31);
-    for (int n = 0; n < 500; ++n)
-    {
+    for (int n = 0; n < 500; ++n) {
         const Vector crossing = RandomVector(rng, 10);
         const Vector d0 = RandomDirection(rng), d1 = RandomDirection(rng);
         if (std::abs(d0.Dot(d1)) > 0.95f)
@@ -272,8 +267,7 @@ TEST(Line, LineDistanceToLine)
 
     // Against the closed form |D·(d0×d1)|² / |d0×d1|².
     std::mt19937 rng(32);
-    for (int n = 0; n < 500; ++n)
-    {
+    for (int n = 0; n < 500; ++n) {
         const KcLine a = Segment(RandomVector(rng, 10), RandomVector(rng, 10));
         const KcLine b = Segment(RandomVector(rng, 10), RandomVector(rng, 10));
         DoubleVector d0, d1, offset;
@@ -296,15 +290,14 @@ TEST(Line, RayDistanceToRay)
         Vector start, end;
         float distance;
     } cases[] = {
-        {{5, -3, 2}, {5, 3, 2}, 4},     // crosses above the first ray
+        {{5, -3, 2}, {5, 3, 2}, 4},  // crosses above the first ray
         {{-5, -3, 2}, {-5, 3, 2}, 29},  // crosses behind the first ray's start
-        {{-1, 0, 0}, {-2, 0, 0}, 1},    // pointing away along the same line
-        {{-1, 0, 3}, {5, 0, 3}, 9},     // parallel, overlapping
-        {{3, 4, 0}, {3, 5, 0}, 16},     // pointing away: its start is closest
-        {{3, 4, 0}, {3, 3, 0}, 0},      // pointing at the first ray
+        {{-1, 0, 0}, {-2, 0, 0}, 1},  // pointing away along the same line
+        {{-1, 0, 3}, {5, 0, 3}, 9},  // parallel, overlapping
+        {{3, 4, 0}, {3, 5, 0}, 16},  // pointing away: its start is closest
+        {{3, 4, 0}, {3, 3, 0}, 0},  // pointing at the first ray
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const KcLine other = Segment(c.start, c.end);
         EXPECT_NEAR(x.RayDistanceToRay(other), c.distance, 1e-5) << c.start.x << ", " << c.start.y;
         EXPECT_NEAR(other.RayDistanceToRay(x), c.distance, 1e-5) << c.start.x << ", " << c.start.y;
@@ -313,8 +306,7 @@ TEST(Line, RayDistanceToRay)
     // Long segments stand in for the rays where their closest points lie
     // short of the far ends.
     std::mt19937 rng(33);
-    for (int n = 0; n < 300; ++n)
-    {
+    for (int n = 0; n < 300; ++n) {
         const KcLine a = Segment(RandomVector(rng, 10), RandomVector(rng, 10));
         const KcLine b = Segment(RandomVector(rng, 10), RandomVector(rng, 10));
         KcLine longA = a, longB = b;
@@ -335,21 +327,20 @@ TEST(Line, SegmentDistanceToSegmentCases)
         Vector a0, a1, b0, b1;
         float distance, s, t;
     } cases[] = {
-        {{-5, 0, 0}, {5, 0, 0}, {0, -5, 0}, {0, 5, 0}, 0, 0.5f, 0.5f},    // crossing at the midpoints
-        {{0, 0, 0}, {10, 0, 0}, {0, 2, 0}, {10, 2, 0}, 4, 0, 0},          // side by side
-        {{0, 0, 0}, {10, 0, 0}, {10, 2, 0}, {0, 2, 0}, 4, 1, 0},          // side by side, opposed
-        {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {5, 0, 0}, 4, 1, 0},            // in line, apart
-        {{0, 0, 0}, {1, 0, 0}, {5, 0, 0}, {3, 0, 0}, 4, 1, 1},            // in line, apart, opposed
-        {{0, 0, 0}, {4, 0, 0}, {2, 0, 0}, {6, 0, 0}, 0, 0.5f, 0},         // in line, overlapping
-        {{0, 0, 0}, {4, 0, 0}, {5, 1, 0}, {5, 9, 0}, 2, 1, 0},            // corner to corner
-        {{0, 0, 0}, {4, 0, 0}, {2, 3, -1}, {2, 3, 1}, 9, 0.5f, 0.5f},     // skew, interior
-        {{0, 0, 0}, {4, 0, 0}, {2, 3, 1}, {2, 3, 5}, 10, 0.5f, 0},        // skew, clamped on one
-        {{1, 1, 1}, {1, 1, 1}, {1, 4, 5}, {1, 4, 5}, 25, 0, 0},           // two points
-        {{1, 1, 1}, {1, 1, 1}, {-3, 3, 1}, {5, 3, 1}, 4, 0, 0.5f},        // a point and a segment
-        {{-3, 3, 1}, {5, 3, 1}, {1, 1, 1}, {1, 1, 1}, 4, 0.5f, 0},        // a segment and a point
+        {{-5, 0, 0}, {5, 0, 0}, {0, -5, 0}, {0, 5, 0}, 0, 0.5f, 0.5f},  // crossing at the midpoints
+        {{0, 0, 0}, {10, 0, 0}, {0, 2, 0}, {10, 2, 0}, 4, 0, 0},  // side by side
+        {{0, 0, 0}, {10, 0, 0}, {10, 2, 0}, {0, 2, 0}, 4, 1, 0},  // side by side, opposed
+        {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {5, 0, 0}, 4, 1, 0},  // in line, apart
+        {{0, 0, 0}, {1, 0, 0}, {5, 0, 0}, {3, 0, 0}, 4, 1, 1},  // in line, apart, opposed
+        {{0, 0, 0}, {4, 0, 0}, {2, 0, 0}, {6, 0, 0}, 0, 0.5f, 0},  // in line, overlapping
+        {{0, 0, 0}, {4, 0, 0}, {5, 1, 0}, {5, 9, 0}, 2, 1, 0},  // corner to corner
+        {{0, 0, 0}, {4, 0, 0}, {2, 3, -1}, {2, 3, 1}, 9, 0.5f, 0.5f},  // skew, interior
+        {{0, 0, 0}, {4, 0, 0}, {2, 3, 1}, {2, 3, 5}, 10, 0.5f, 0},  // skew, clamped on one
+        {{1, 1, 1}, {1, 1, 1}, {1, 4, 5}, {1, 4, 5}, 25, 0, 0},  // two points
+        {{1, 1, 1}, {1, 1, 1}, {-3, 3, 1}, {5, 3, 1}, 4, 0, 0.5f},  // a point and a segment
+        {{-3, 3, 1}, {5, 3, 1}, {1, 1, 1}, {1, 1, 1}, 4, 0.5f, 0},  // a segment and a point
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const KcLine a = Segment(c.a0, c.a1), b = Segment(c.b0, c.b1);
         float s = -1, t = -1;
         EXPECT_NEAR(a.SegmentDistanceToSegment(b, s, t), c.distance, 1e-5) << c.a0.x << " " << c.b0.x;
@@ -361,8 +352,7 @@ TEST(Line, SegmentDistanceToSegmentCases)
 TEST(Line, SegmentDistanceToSegmentAgreesWithDenseSampling)
 {
     std::mt19937 rng(34);
-    for (int n = 0; n < 1000; ++n)
-    {
+    for (int n = 0; n < 1000; ++n) {
         SCOPED_TRACE(n);
         ExpectSegmentDistanceMatchesSampling(Segment(RandomVector(rng, 10), RandomVector(rng, 10)),
                                              Segment(RandomVector(rng, 10), RandomVector(rng, 10)));
@@ -372,8 +362,7 @@ TEST(Line, SegmentDistanceToSegmentAgreesWithDenseSampling)
 TEST(Line, ParallelSegmentDistanceAgreesWithDenseSampling)
 {
     std::mt19937 rng(35);
-    for (int n = 0; n < 300; ++n)
-    {
+    for (int n = 0; n < 300; ++n) {
         SCOPED_TRACE(n);
         // Directions along an axis stay exactly parallel after normalising.
         Vector direction(0, 0, 0);

@@ -88,9 +88,9 @@ TEST(PrimeBucketCount, StepsThroughTheTableThenDoublesPlusOne)
         unsigned n;
         unsigned next;
     } cases[] = {
-        {0, 3},          {2, 3},           {3, 5},           {13, 17},        {17, 37},
-        {18, 71},        {37, 71},         {100, 277},       {36821, 69653},  {36822, 73645},
-        {50000, 100001}, {69653, 139307},  {69654, 139309},  {139307, 278615}, {0x7FFFFFFFu, 0xFFFFFFFFu},
+        {0, 3},          {2, 3},          {3, 5},          {13, 17},         {17, 37},
+        {18, 71},        {37, 71},        {100, 277},      {36821, 69653},   {36822, 73645},
+        {50000, 100001}, {69653, 139307}, {69654, 139309}, {139307, 278615}, {0x7FFFFFFFu, 0xFFFFFFFFu},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PrimeBucketCount(c.n), c.next) << "n = " << c.n;

@@ -85,8 +85,7 @@ TEST(Matrix, RowVectorsMultiplyOnTheLeft)
 TEST(Matrix, ProductAppliesTheLeftFactorFirst)
 {
     std::mt19937 rng(11);
-    for (int i = 0; i < 200; ++i)
-    {
+    for (int i = 0; i < 200; ++i) {
         const Matrix3 a = RandomInvertible(rng), b = RandomInvertible(rng), c = RandomInvertible(rng);
         const Vector p = RandomVector(rng, 10);
         EXPECT_TRUE(Near(Times(p, a * b), Times(Times(p, a), b), 1e-4));
@@ -127,8 +126,7 @@ TEST(Matrix, InverseUndoesTheMatrix)
 {
     std::mt19937 rng(13);
     const Matrix3 identity(KIdentity);
-    for (int i = 0; i < 200; ++i)
-    {
+    for (int i = 0; i < 200; ++i) {
         const Matrix3 a = RandomInvertible(rng);
         const Matrix3 inverse = a.Inverse();
         EXPECT_TRUE(Near(a * inverse, identity, 1e-5));
@@ -148,8 +146,7 @@ TEST(Matrix, TransposeSwapsAcrossTheDiagonalAndInvertsRotations)
     EXPECT_EQ(m, Matrix3(1, 4, 7, 2, 5, 8, 3, 6, 9));
 
     std::mt19937 rng(14);
-    for (int i = 0; i < 50; ++i)
-    {
+    for (int i = 0; i < 50; ++i) {
         const Matrix3 r(RandomRotation(rng));
         Matrix3 t = r;
         t.Transpose();
@@ -164,8 +161,7 @@ TEST(Matrix, QuaternionMatrixTurnsPointsAsTheSandwichDoes)
     EXPECT_TRUE(Near(Times(Vector(1, 0, 0), Matrix3(quarterZ)), Vector(0, 1, 0), 1e-6));
 
     std::mt19937 rng(15);
-    for (int i = 0; i < 200; ++i)
-    {
+    for (int i = 0; i < 200; ++i) {
         const Quaternion a = RandomRotation(rng), b = RandomRotation(rng);
         const Vector p = RandomVector(rng, 10);
         const Matrix3 ma(a), mb(b);
@@ -182,8 +178,7 @@ TEST(Matrix, QuaternionMatrixTurnsPointsAsTheSandwichDoes)
 TEST(Matrix, AxisAngleMatchesTheQuaternionOfTheSameRotation)
 {
     std::mt19937 rng(16);
-    for (int i = 0; i < 200; ++i)
-    {
+    for (int i = 0; i < 200; ++i) {
         const Vector axis = RandomVector(rng, 5);  // not unit: normalised first
         const float angle = Uniform(rng, -7, 7);
         Quaternion q;

@@ -21,7 +21,7 @@ public:
     static inline int m_live = 0;
 };
 
-} // namespace
+}  // namespace
 
 // Messages of the test program. The child is defined first, so it registers
 // before its base and is linked when the base arrives.
@@ -58,8 +58,7 @@ protected:
     void SetUp() override { KDebugLastError(); }
     void TearDown() override
     {
-        for (unsigned id : {kLate, kLateBase, kOther})
-        {
+        for (unsigned id : {kLate, kLateBase, kOther}) {
             if (m_registry.IsMessage(id))
                 m_registry.UnregisterMessage(id);
         }
@@ -72,7 +71,7 @@ protected:
     KcMessageRegistry& m_registry = KcMessageRegistry::Instance();
 };
 
-} // namespace
+}  // namespace
 
 TEST(ReferenceTrackerTest, PtrCountsHoldersAndDeletesWithTheLast)
 {

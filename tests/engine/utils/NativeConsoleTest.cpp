@@ -21,8 +21,7 @@ namespace
 class cStandardHandles
 {
 public:
-    cStandardHandles(int input, int output)
-        : m_saved_input(dup(STDIN_FILENO)), m_saved_output(dup(STDOUT_FILENO))
+    cStandardHandles(int input, int output) : m_saved_input(dup(STDIN_FILENO)), m_saved_output(dup(STDOUT_FILENO))
     {
         std::fflush(stdout);
         dup2(input, STDIN_FILENO);
@@ -41,8 +40,7 @@ private:
     // is closed again.
     static void Restore(int saved, int handle)
     {
-        if (saved < 0)
-        {
+        if (saved < 0) {
             close(handle);
             return;
         }
@@ -115,8 +113,7 @@ protected:
     // Feeds InputAsync one call per key until it reports a line.
     int CallsUntilLine(KcString& line, int limit)
     {
-        for (int call = 1; call <= limit; ++call)
-        {
+        for (int call = 1; call <= limit; ++call) {
             if (KnNativeConsoleWin32::InputAsync(line))
                 return call;
         }
@@ -197,12 +194,10 @@ TEST_F(NativeConsoleTest, BlockingInputReadsOneLineAtATime)
 {
     Type("hello world\r\n\r\nlast");
     EndTyping();
-    const sLineCase cases[] = {{"first line", "hello world"},
-                               {"empty line", ""},
-                               {"line ended by the end of input", "last"}};
+    const sLineCase cases[] = {
+        {"first line", "hello world"}, {"empty line", ""}, {"line ended by the end of input", "last"}};
     KcString line;
-    for (const sLineCase& c : cases)
-    {
+    for (const sLineCase& c : cases) {
         ASSERT_TRUE(KnNativeConsoleWin32::Input(line)) << c.typed;
         EXPECT_EQ(line, c.line) << c.typed;
     }
@@ -316,8 +311,7 @@ protected:
     std::string Screen(size_t length)
     {
         std::string text = ScreenNow();
-        for (int attempt = 0; attempt < 1000 && text.size() < length; ++attempt)
-        {
+        for (int attempt = 0; attempt < 1000 && text.size() < length; ++attempt) {
             usleep(1000);
             text += ScreenNow();
         }
@@ -344,8 +338,7 @@ TEST_F(NativeConsoleTerminalTest, KeysArriveOneAtATimeWithoutEchoUntilClosed)
     ASSERT_EQ(write(m_controller, "k", 1), 1);
     KcString line;
     std::string echoed;
-    for (int attempt = 0; attempt < 1000 && echoed.empty(); ++attempt)
-    {
+    for (int attempt = 0; attempt < 1000 && echoed.empty(); ++attempt) {
         EXPECT_FALSE(KnNativeConsoleWin32::InputAsync(line));
         usleep(1000);
         echoed = ScreenNow();

@@ -51,7 +51,7 @@ void Touch(const fs::path& file, long long seconds)
 
 struct sFileTimeCase
 {
-    long long written;   // seconds since 1970, UTC
+    long long written;  // seconds since 1970, UTC
     unsigned expected;
 };
 
@@ -59,14 +59,13 @@ TEST_F(NativeFileSystemTest, FileTimeCountsSecondsSince1970ByTheFourYearRule)
 {
     const sFileTimeCase cases[] = {
         {0, 0},
-        {86400, 86400},              // 1970-01-02
+        {86400, 86400},  // 1970-01-02
         {951868800 + 3661, 951872461},  // 2000-03-01 01:01:01, a leap year either way
         // 2100 is no leap year, but the four-year rule counts a 29 February.
-        {4107542400, 4107628800},    // 2100-03-01
+        {4107542400, 4107628800},  // 2100-03-01
     };
     m_folder.Write("stamp.txt", "x");
-    for (const sFileTimeCase& c : cases)
-    {
+    for (const sFileTimeCase& c : cases) {
         Touch("stamp.txt", c.written);
         EXPECT_EQ(KnFileSystemWin32::FileTime("stamp.txt"), c.expected) << c.written;
     }
@@ -91,17 +90,14 @@ TEST_F(NativeFileSystemTest, NamesResolveWithEitherSeparatorAndAnyLetterCase)
     m_folder.Write("Data/Sub/File.INI", "x");
     const char* spellings[] = {"Data/Sub/File.INI", "data\\sub\\file.ini", "DATA/SUB\\FILE.INI",
                                ".\\data\\Sub\\..\\SUB\\file.ini", "data//sub\\\\file.ini"};
-    for (const char* name : spellings)
-    {
+    for (const char* name : spellings) {
         EXPECT_TRUE(KnFileSystemWin32::Exists(name)) << name;
         EXPECT_TRUE(fs::exists(KnFileSystemWin32::NativePath(name).CString())) << name;
     }
-    EXPECT_STREQ(KnFileSystemWin32::NativePath("data\\sub\\file.ini").CString(),
-                 "Data/Sub/File.INI");
+    EXPECT_STREQ(KnFileSystemWin32::NativePath("data\\sub\\file.ini").CString(), "Data/Sub/File.INI");
 
     KcString absolute = Here() + "\\DATA\\sub\\file.ini";
-    EXPECT_STREQ(KnFileSystemWin32::NativePath(absolute).CString(),
-                 (m_here / "Data/Sub/File.INI").c_str());
+    EXPECT_STREQ(KnFileSystemWin32::NativePath(absolute).CString(), (m_here / "Data/Sub/File.INI").c_str());
 }
 
 TEST_F(NativeFileSystemTest, MissingComponentsKeepTheirSpellingAndExactNamesWin)
@@ -117,8 +113,7 @@ TEST_F(NativeFileSystemTest, MissingComponentsKeepTheirSpellingAndExactNamesWin)
     // byte order.
     m_folder.Write("data/own.txt");
     EXPECT_STREQ(KnFileSystemWin32::NativePath("data\\own.txt").CString(), "data/own.txt");
-    EXPECT_STREQ(KnFileSystemWin32::NativePath("DATA\\sub\\file.ini").CString(),
-                 "Data/Sub/File.INI");
+    EXPECT_STREQ(KnFileSystemWin32::NativePath("DATA\\sub\\file.ini").CString(), "Data/Sub/File.INI");
     EXPECT_FALSE(KnFileSystemWin32::Exists("DATA\\own.txt"));
 }
 
@@ -149,9 +144,8 @@ protected:
     {
         NativeFileSystemTest::SetUp();
         // Made out of order, so that the order found is not the order made.
-        for (const char* file : {"data/zeta.ini", "data/B.INI", "data/a.ini", "data/notes.txt",
-                                 "data/Sub/inner.ini", "data/Sub/deeper/last.ini",
-                                 "data/dir.ini/hidden.ini", "top.ini"})
+        for (const char* file : {"data/zeta.ini", "data/B.INI", "data/a.ini", "data/notes.txt", "data/Sub/inner.ini",
+                                 "data/Sub/deeper/last.ini", "data/dir.ini/hidden.ini", "top.ini"})
             m_folder.Write(file);
         m_folder.MakeFolder("data/Empty");
     }
@@ -165,10 +159,8 @@ TEST_F(NativeSearchTest, FilesComeSortedBehindThePatternsDirectoryPart)
     EXPECT_EQ(Strings(KnFileSystemWin32::FindFiles("DATA/*.INI", false)),
               (tList{"DATA/B.INI", "DATA/a.ini", "DATA/zeta.ini"}));
     EXPECT_EQ(Strings(KnFileSystemWin32::FindFiles("*.ini", false)), (tList{"top.ini"}));
-    EXPECT_EQ(Strings(KnFileSystemWin32::FindFiles("data\\?.ini", false)),
-              (tList{"data\\B.INI", "data\\a.ini"}));
-    EXPECT_EQ(Strings(KnFileSystemWin32::FindFiles("data\\NOTES.TXT", false)),
-              (tList{"data\\notes.txt"}));
+    EXPECT_EQ(Strings(KnFileSystemWin32::FindFiles("data\\?.ini", false)), (tList{"data\\B.INI", "data\\a.ini"}));
+    EXPECT_EQ(Strings(KnFileSystemWin32::FindFiles("data\\NOTES.TXT", false)), (tList{"data\\notes.txt"}));
     EXPECT_TRUE(Strings(KnFileSystemWin32::FindFiles("missing\\*", false)).empty());
     EXPECT_TRUE(Strings(KnFileSystemWin32::FindFiles("data\\", false)).empty());
 
@@ -183,8 +175,7 @@ TEST_F(NativeSearchTest, RecursiveFilesFollowTheirParentsInSortedFolderOrder)
     EXPECT_EQ(Strings(KnFileSystemWin32::FindFiles("data\\*.ini", true)),
               (tList{"data\\B.INI", "data\\a.ini", "data\\zeta.ini", "data\\Sub\\inner.ini",
                      "data\\Sub\\deeper\\last.ini", "data\\dir.ini\\hidden.ini"}));
-    EXPECT_EQ(Strings(KnFileSystemWin32::FindFiles("last.ini", true)),
-              (tList{"data\\Sub\\deeper\\last.ini"}));
+    EXPECT_EQ(Strings(KnFileSystemWin32::FindFiles("last.ini", true)), (tList{"data\\Sub\\deeper\\last.ini"}));
 }
 
 TEST_F(NativeSearchTest, RecursionDoesNotFollowLinkedFolders)
@@ -201,10 +192,8 @@ TEST_F(NativeSearchTest, DirectoriesComeAsFullNames)
     EXPECT_EQ(Strings(KnFileSystemWin32::FindDirectories("*", false)), (tList{here + "\\data"}));
     EXPECT_EQ(Strings(KnFileSystemWin32::FindDirectories("data\\*", false)),
               (tList{here + "\\data\\Empty", here + "\\data\\Sub", here + "\\data\\dir.ini"}));
-    EXPECT_EQ(Strings(KnFileSystemWin32::FindDirectories("data\\*.ini", false)),
-              (tList{here + "\\data\\dir.ini"}));
-    EXPECT_EQ(Strings(KnFileSystemWin32::FindDirectories(Here() + "/data/s*", false)),
-              (tList{here + "/data/Sub"}));
+    EXPECT_EQ(Strings(KnFileSystemWin32::FindDirectories("data\\*.ini", false)), (tList{here + "\\data\\dir.ini"}));
+    EXPECT_EQ(Strings(KnFileSystemWin32::FindDirectories(Here() + "/data/s*", false)), (tList{here + "/data/Sub"}));
     EXPECT_EQ(Strings(KnFileSystemWin32::FindDirectories("data\\d*", true)),
               (tList{here + "\\data\\dir.ini", here + "\\data\\Sub\\deeper"}));
 
@@ -218,8 +207,7 @@ TEST_F(NativeSearchTest, DirectoryContentsAreTheFilesOfTheCurrentDirectory)
     using tList = std::vector<std::string>;
     EXPECT_EQ(Strings(KnFileSystemWin32::DirectoryContents()), (tList{"top.ini"}));
     ASSERT_TRUE(KnFileSystemWin32::SetCurrentDirectory("DATA"));
-    EXPECT_EQ(Strings(KnFileSystemWin32::DirectoryContents()),
-              (tList{"B.INI", "a.ini", "notes.txt", "zeta.ini"}));
+    EXPECT_EQ(Strings(KnFileSystemWin32::DirectoryContents()), (tList{"B.INI", "a.ini", "notes.txt", "zeta.ini"}));
 }
 
 TEST_F(NativeFileSystemTest, ThereAreNoCdDrives)

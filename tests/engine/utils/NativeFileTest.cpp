@@ -103,8 +103,7 @@ TEST_F(NativeFileTest, ModeBitsChooseAccessAndWhatHappensToAnExistingFile)
         {"keeping alone", keep_existing, false, "abcdef"},
         {"hints alone", write_through | random_access, false, "abcdef"},
     };
-    for (const sModeCase& c : cases)
-    {
+    for (const sModeCase& c : cases) {
         m_folder.Write("data.bin", "abcdef");
         EXPECT_EQ(m_file.Open("data.bin", c.flags), c.opens) << c.what;
         WriteText("AB");

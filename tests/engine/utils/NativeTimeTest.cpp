@@ -32,8 +32,7 @@ TEST(NativeTimeCounterTest, CyclesAreTheLowBitsAndMillisecondsTheWholeCountModul
         // Milliseconds that no longer fit start again from 0.
         {wrap + 7 * nanoseconds_per_millisecond, static_cast<unsigned>(wrap + 7000000), 7},
     };
-    for (const sCounterCase& c : cases)
-    {
+    for (const sCounterCase& c : cases) {
         KcTestClock clock(c.nanoseconds);
         EXPECT_EQ(KnTimeWin32::SystemCycles(), c.cycles) << c.nanoseconds;
         EXPECT_EQ(KnTimeWin32::SystemMilliseconds(), c.milliseconds) << c.nanoseconds;
@@ -54,9 +53,9 @@ TEST(NativeTimeCounterTest, RealClockIsTheMonotonicClockInNanoseconds)
     unsigned milliseconds = KnTimeWin32::SystemMilliseconds();
     clock_gettime(CLOCK_MONOTONIC, &after);
     auto ToMilliseconds = [](const timespec& t) {
-        return static_cast<unsigned>((static_cast<std::uint64_t>(t.tv_sec) * 1000000000 +
-                                      static_cast<std::uint64_t>(t.tv_nsec)) /
-                                     nanoseconds_per_millisecond);
+        return static_cast<unsigned>(
+            (static_cast<std::uint64_t>(t.tv_sec) * 1000000000 + static_cast<std::uint64_t>(t.tv_nsec)) /
+            nanoseconds_per_millisecond);
     };
     EXPECT_GE(milliseconds, ToMilliseconds(before));
     EXPECT_LE(milliseconds, ToMilliseconds(after));
@@ -118,8 +117,7 @@ TEST_F(FrameTimingTest, DeltaMovesFromOneHundredTowardTheFrameTimeOverEightFrame
     // Each frame replaces one of the initial 100 ms entries with 20 ms.
     const unsigned expected[] = {80, 70, 60, 50, 40, 30, 20, 20};
     unsigned time = 0;
-    for (unsigned delta : expected)
-    {
+    for (unsigned delta : expected) {
         Frame(20);
         time += delta;
         EXPECT_EQ(KnTimeWin32::AppDeltaTime(), delta);
@@ -139,14 +137,11 @@ TEST_F(FrameTimingTest, OneFrameCountsAtMostOneHundredAndTheAverageIsTruncated)
 {
     const sFrameCase cases[] = {
         {"same millisecond", 0, 17},  // 140 / 8
-        {"ordinary frame", 36, 22},
-        {"exactly the cap", 100, 30},
-        {"a 500 ms frame", 500, 30},
-        {"a long stall", 4000000000u, 30},
+        {"ordinary frame", 36, 22},  {"exactly the cap", 100, 30},
+        {"a 500 ms frame", 500, 30}, {"a long stall", 4000000000u, 30},
     };
     StartBothTimers(20);
-    for (const sFrameCase& c : cases)
-    {
+    for (const sFrameCase& c : cases) {
         Settle(20);
         unsigned app_before = KnTimeWin32::AppTime();
         unsigned game_before = KnTimeWin32::GameTime();
@@ -161,8 +156,7 @@ TEST(NativeTimeWrapTest, FrameTimeIsMeasuredAcrossTheWrapOfTheMillisecondClock)
 {
     KcTestClock near_wrap(0xFFFFFFF0ull * nanoseconds_per_millisecond);
     KnTimeWin32::AppTimerStart();
-    for (int i = 0; i < 9; ++i)
-    {
+    for (int i = 0; i < 9; ++i) {
         near_wrap.Advance(10);
         KnTimeWin32::Tick();
     }
@@ -253,8 +247,8 @@ std::vector<unsigned> LocalFields(std::time_t moment)
     std::tm local = {};
     localtime_r(&moment, &local);
     return {static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_mon + 1),
-            static_cast<unsigned>(local.tm_mday), static_cast<unsigned>(local.tm_hour),
-            static_cast<unsigned>(local.tm_min), static_cast<unsigned>(local.tm_sec)};
+            static_cast<unsigned>(local.tm_mday),        static_cast<unsigned>(local.tm_hour),
+            static_cast<unsigned>(local.tm_min),         static_cast<unsigned>(local.tm_sec)};
 }
 
 TEST(NativeTimeRealTimeTest, IsTheLocalCalendarTimeWithFullYearAndMonthFromOne)
@@ -267,7 +261,7 @@ TEST(NativeTimeRealTimeTest, IsTheLocalCalendarTimeWithFullYearAndMonthFromOne)
     std::time_t after = std::time(nullptr);
     std::vector<unsigned> fields = Fields(now);
     EXPECT_TRUE(fields == LocalFields(before) || fields == LocalFields(after))
-        << now.m_year << "-" << now.m_month << "-" << now.m_day << " " << now.m_hour << ":"
-        << now.m_minute << ":" << now.m_second;
+        << now.m_year << "-" << now.m_month << "-" << now.m_day << " " << now.m_hour << ":" << now.m_minute << ":"
+        << now.m_second;
 }
 }  // namespace

@@ -46,23 +46,18 @@ int INISubject::m_shared = 2;
 
 KM_DEFINE_CLASS(INISubject, KcObject);
 KM_BEGIN_PROPERTIES(INISubject)
-    KM_PROPERTY(INISubject, m_count, "count", KtInt, 3),
-    KM_PROPERTY(INISubject, m_ratio, "ratio", KtFloat, 3),
-    KM_PROPERTY(INISubject, m_enabled, "enabled", KtBool, 3),
-    KM_PROPERTY(INISubject, m_label, "label", KtString, 3),
-    KM_PROPERTY(INISubject, m_position, "position", KtVector, 3),
-    KM_PROPERTY(INISubject, m_tint, "tint", KtColour, 3),
+KM_PROPERTY(INISubject, m_count, "count", KtInt, 3), KM_PROPERTY(INISubject, m_ratio, "ratio", KtFloat, 3),
+    KM_PROPERTY(INISubject, m_enabled, "enabled", KtBool, 3), KM_PROPERTY(INISubject, m_label, "label", KtString, 3),
+    KM_PROPERTY(INISubject, m_position, "position", KtVector, 3), KM_PROPERTY(INISubject, m_tint, "tint", KtColour, 3),
     KM_PROPERTY(INISubject, m_counts, "counts", KtIntArray, 3),
     KM_PROPERTY(INISubject, m_ratios, "ratios", KtFloatArray, 3),
     KM_PROPERTY(INISubject, m_labels, "labels", KtStringArray, 3),
     KM_PROPERTY(INISubject, m_positions, "positions", KtVectorArray, 3),
     KM_PROPERTY(INISubject, m_tints, "tints", KtColourArray, 3),
-    KM_PROPERTY(INISubject, m_flags, "flags", KtBoolArray, 3),
-    KM_PROPERTY(INISubject, m_target, "target", KtOID, 3),
+    KM_PROPERTY(INISubject, m_flags, "flags", KtBoolArray, 3), KM_PROPERTY(INISubject, m_target, "target", KtOID, 3),
     KM_PROPERTY(INISubject, m_origin, "origin", KtDoubleVector, 3),
     KM_PROPERTY(INISubject, m_serial, "serial", KtInt, KcClass::property_readable),
-    KM_STATIC_PROPERTY(INISubject::m_shared, "shared", KtInt),
-KM_END_PROPERTIES(INISubject, KcObject);
+    KM_STATIC_PROPERTY(INISubject::m_shared, "shared", KtInt), KM_END_PROPERTIES(INISubject, KcObject);
 
 // Its own "count" hides the subject's.
 class INIDerived : public INISubject
@@ -75,8 +70,7 @@ class INIDerived : public INISubject
 
 KM_DEFINE_CLASS(INIDerived, INISubject);
 KM_BEGIN_PROPERTIES(INIDerived)
-    KM_PROPERTY(INIDerived, m_own_count, "count", KtInt, 3),
-KM_END_PROPERTIES(INIDerived, INISubject);
+KM_PROPERTY(INIDerived, m_own_count, "count", KtInt, 3), KM_END_PROPERTIES(INIDerived, INISubject);
 
 namespace
 {
@@ -203,8 +197,7 @@ TEST(ObjectModifiersTest, ReadAppliesAndRemoveUndoes)
         {"enabled", KcValue(true), "yes", KcValue(true), KcValue(true)},
         {"serial", KcValue(5), "*3", KcValue(5), KcValue(5)},
     };
-    for (const sModifierCase& c : cases)
-    {
+    for (const sModifierCase& c : cases) {
         const std::string label = std::string(c.property) + " " + c.modifier;
         INISubject subject;
         // The read-only "serial" keeps its default, which is the initial value.
@@ -240,4 +233,4 @@ TEST(ObjectModifiersTest, HiddenAndUserPropertiesAreChangedOnceByName)
     EXPECT_EQ(derived.m_count, 7);
     EXPECT_EQ(derived.Property("bonus").Int(), 5);
 }
-} // namespace
+}  // namespace

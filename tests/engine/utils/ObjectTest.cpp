@@ -40,13 +40,10 @@ int TestWidget::m_instances_made = 3;
 
 KM_DEFINE_CLASS(TestWidget, KcObject);
 KM_BEGIN_PROPERTIES(TestWidget)
-    KM_PROPERTY(TestWidget, m_count, "count", KtInt, 3),
-    KM_PROPERTY(TestWidget, m_ratio, "ratio", KtFloat, 3),
-    KM_PROPERTY(TestWidget, m_enabled, "enabled", KtBool, 3),
-    KM_PROPERTY(TestWidget, m_target, "target", KtOID, 3),
+KM_PROPERTY(TestWidget, m_count, "count", KtInt, 3), KM_PROPERTY(TestWidget, m_ratio, "ratio", KtFloat, 3),
+    KM_PROPERTY(TestWidget, m_enabled, "enabled", KtBool, 3), KM_PROPERTY(TestWidget, m_target, "target", KtOID, 3),
     KM_PROPERTY(TestWidget, m_label, "label", KtString, 3),
-    KM_PROPERTY(TestWidget, m_position, "position", KtVector, 3),
-    KM_PROPERTY(TestWidget, m_tint, "tint", KtColour, 3),
+    KM_PROPERTY(TestWidget, m_position, "position", KtVector, 3), KM_PROPERTY(TestWidget, m_tint, "tint", KtColour, 3),
     KM_PROPERTY(TestWidget, m_origin, "origin", KtDoubleVector, 3),
     KM_PROPERTY(TestWidget, m_counts, "counts", KtIntArray, 3),
     KM_PROPERTY(TestWidget, m_ratios, "ratios", KtFloatArray, 3),
@@ -57,8 +54,7 @@ KM_BEGIN_PROPERTIES(TestWidget)
     KM_PROPERTY(TestWidget, m_tints, "tints", KtColourArray, 3),
     KM_PROPERTY(TestWidget, m_origins, "origins", KtDoubleVectorArray, 3),
     KM_PROPERTY(TestWidget, m_serial, "serial", KtInt, KcClass::property_readable),
-    KM_STATIC_PROPERTY(TestWidget::m_instances_made, "instances_made", KtInt),
-KM_END_PROPERTIES(TestWidget, KcObject);
+    KM_STATIC_PROPERTY(TestWidget::m_instances_made, "instances_made", KtInt), KM_END_PROPERTIES(TestWidget, KcObject);
 
 // Declares its own "count", which hides the widget's.
 class TestGadget : public TestWidget
@@ -71,8 +67,7 @@ class TestGadget : public TestWidget
 
 KM_DEFINE_CLASS(TestGadget, TestWidget);
 KM_BEGIN_PROPERTIES(TestGadget)
-    KM_PROPERTY(TestGadget, m_own_count, "count", KtInt, 3),
-KM_END_PROPERTIES(TestGadget, TestWidget);
+KM_PROPERTY(TestGadget, m_own_count, "count", KtInt, 3), KM_END_PROPERTIES(TestGadget, TestWidget);
 
 // No table of its own: it uses the gadget's.
 class TestGizmo : public TestGadget
@@ -312,33 +307,32 @@ TEST_F(ObjectTest, DumpPropertiesListsEveryPropertyWithItsValue)
     KcString text;
     w.DumpProperties(text);
 
-    const std::string expected =
-        "Instance with ID " + std::to_string(w.ID()) + " of class \"TestWidget\" (Class ID " +
-        std::to_string(w.ClassID()) + ")\n" +
-        "\nRegistered properties:\n\n"
-        "count (KtInt, RW) = 7\n"
-        "ratio (KtFloat, RW) = 0.500000\n"
-        "enabled (KtBool, RW) = 1\n"
-        "target (KcOID, RW) = 42\n"
-        "label (KcString, RW) = hello\n"
-        "position (KcVector, RW) = 1.000000 2.000000 3.000000\n"
-        "tint (unknown, RW) = ?\n"
-        "origin (KcDoubleVector, RW) = -1.500000 0.000000 2.250000\n"
-        "counts (unknown, RW) = ?\n"
-        "ratios (unknown, RW) = ?\n"
-        "flags (unknown, RW) = ?\n"
-        "targets (unknown, RW) = ?\n"
-        "labels (unknown, RW) = ?\n"
-        "positions (unknown, RW) = ?\n"
-        "tints (unknown, RW) = ?\n"
-        "origins (unknown, RW) = ?\n"
-        "serial (KtInt, R) = 99\n"
-        "instances_made (KtInt, RW) = 3\n"
-        "name (KcString, RW) = widget\n"
-        "id (KcOID, R) = " +
-        std::to_string(w.ID()) +
-        "\n"
-        "note (KcString, RWU) = hi\n";
+    const std::string expected = "Instance with ID " + std::to_string(w.ID()) + " of class \"TestWidget\" (Class ID " +
+                                 std::to_string(w.ClassID()) + ")\n" +
+                                 "\nRegistered properties:\n\n"
+                                 "count (KtInt, RW) = 7\n"
+                                 "ratio (KtFloat, RW) = 0.500000\n"
+                                 "enabled (KtBool, RW) = 1\n"
+                                 "target (KcOID, RW) = 42\n"
+                                 "label (KcString, RW) = hello\n"
+                                 "position (KcVector, RW) = 1.000000 2.000000 3.000000\n"
+                                 "tint (unknown, RW) = ?\n"
+                                 "origin (KcDoubleVector, RW) = -1.500000 0.000000 2.250000\n"
+                                 "counts (unknown, RW) = ?\n"
+                                 "ratios (unknown, RW) = ?\n"
+                                 "flags (unknown, RW) = ?\n"
+                                 "targets (unknown, RW) = ?\n"
+                                 "labels (unknown, RW) = ?\n"
+                                 "positions (unknown, RW) = ?\n"
+                                 "tints (unknown, RW) = ?\n"
+                                 "origins (unknown, RW) = ?\n"
+                                 "serial (KtInt, R) = 99\n"
+                                 "instances_made (KtInt, RW) = 3\n"
+                                 "name (KcString, RW) = widget\n"
+                                 "id (KcOID, R) = " +
+                                 std::to_string(w.ID()) +
+                                 "\n"
+                                 "note (KcString, RWU) = hi\n";
     EXPECT_EQ(std::string(text.CString()), expected);
 }
 
@@ -456,4 +450,4 @@ TEST_F(ObjectTest, ClassesCreateInstancesUnlessAbstract)
     EXPECT_TRUE(KcObject::StaticClass()->IsAbstract());
     EXPECT_EQ(KcObject::StaticClass()->CreateInstance(), nullptr);
 }
-} // namespace
+}  // namespace

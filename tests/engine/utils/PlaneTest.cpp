@@ -27,8 +27,7 @@ TEST(Plane, EvaluatesTheSignedDistance)
 TEST(Plane, TransformKeepsPointsOnThePlane)
 {
     std::mt19937 rng(51);
-    for (int n = 0; n < 200; ++n)
-    {
+    for (int n = 0; n < 200; ++n) {
         const Vector normal = RandomDirection(rng), onPlane = RandomVector(rng, 20);
         Plane plane(normal, -normal.Dot(onPlane));
         KcGenericMatrix4x4<float> m;

@@ -95,8 +95,7 @@ TEST(Polygon, CopiesOwnTheirVertices)
     Polygon assigned;
     assigned = original;
     original.Clear();
-    for (const Polygon* p : {&copy, &assigned})
-    {
+    for (const Polygon* p : {&copy, &assigned}) {
         ASSERT_EQ(p->VertexCount(), 3u);
         EXPECT_EQ(p->Vertex(2), Vector(1, 1, 0));
         EXPECT_EQ(p->Plane(), Plane(Vector(0, 0, 1), 0));

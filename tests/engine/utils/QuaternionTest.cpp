@@ -53,14 +53,20 @@ TEST(Quaternion, HamiltonProductOfTheBasis)
     {
         Quaternion a, b, product;
     } cases[] = {
-        {i, j, k},          {j, k, i},          {k, i, j},
-        {j, i, {0, 0, 0, -1}}, {k, j, {0, -1, 0, 0}}, {i, k, {0, 0, -1, 0}},
-        {i, i, minusOne},   {j, j, minusOne},   {k, k, minusOne},
-        {one, k, k},        {k, one, k},
+        {i, j, k},
+        {j, k, i},
+        {k, i, j},
+        {j, i, {0, 0, 0, -1}},
+        {k, j, {0, -1, 0, 0}},
+        {i, k, {0, 0, -1, 0}},
+        {i, i, minusOne},
+        {j, j, minusOne},
+        {k, k, minusOne},
+        {one, k, k},
+        {k, one, k},
         {{1, 2, 3, 4}, {5, 6, 7, 8}, {-60, 12, 30, 24}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(c.a * c.b, c.product);
         Quaternion inPlace = c.a;
         inPlace *= c.b;
@@ -72,8 +78,7 @@ TEST(Quaternion, InverseIsTheConjugate)
 {
     EXPECT_EQ(Quaternion(1, 2, 3, 4).Inverse(), Quaternion(1, -2, -3, -4));
     std::mt19937 rng(21);
-    for (int n = 0; n < 100; ++n)
-    {
+    for (int n = 0; n < 100; ++n) {
         const Quaternion q = RandomRotation(rng);
         EXPECT_TRUE(Near(q * q.Inverse(), Quaternion(1, 0, 0, 0), 1e-6));
     }
@@ -110,8 +115,7 @@ TEST(Quaternion, FromEulerIsHeadingTimesPitchTimesRoll)
 {
     const Vector x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
     std::mt19937 rng(22);
-    for (int n = 0; n < 200; ++n)
-    {
+    for (int n = 0; n < 200; ++n) {
         const float a = Uniform(rng, -4, 4), b = Uniform(rng, -4, 4), c = Uniform(rng, -4, 4);
         Quaternion q;
         q.FromEuler(a, b, c);
@@ -127,8 +131,7 @@ TEST(Quaternion, FromEulerIsHeadingTimesPitchTimesRoll)
 TEST(Quaternion, RotationBetweenTurnsOneDirectionOntoTheOther)
 {
     std::mt19937 rng(23);
-    for (int n = 0; n < 500; ++n)
-    {
+    for (int n = 0; n < 500; ++n) {
         const Vector u = RandomDirection(rng), v = RandomDirection(rng);
         const Quaternion q = KRotationBetween(u, v);
         EXPECT_NEAR(q.LengthSquared(), 1, 1e-5);
@@ -147,7 +150,6 @@ TEST(Quaternion, RotationBetweenSpecialCases)
     const Quaternion halfTurn = KRotationBetween(forward, -forward);
     EXPECT_TRUE(Near(halfTurn, Quaternion(std::cos(KMathHalfPi), 0, std::sin(KMathHalfPi), 0), 0));
     EXPECT_TRUE(Near(Turn(forward, halfTurn), -forward, 1e-6));
-
 }
 
 TEST(Quaternion, RotationBetweenOppositesTurnsEveryDirectionRound)
@@ -155,15 +157,13 @@ TEST(Quaternion, RotationBetweenOppositesTurnsEveryDirectionRound)
     // The half turn about the up axis alone would leave any u with a vertical
     // component pointing partly the wrong way.
     const Vector directions[] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0.6f, 0.8f}, {0.8f, -0.6f, 0}};
-    for (const Vector& u : directions)
-    {
+    for (const Vector& u : directions) {
         const Quaternion q = KRotationBetween(u, -u);
         EXPECT_NEAR(q.LengthSquared(), 1, 1e-6);
         EXPECT_TRUE(Near(Turn(u, q), -u, 1e-6)) << u.x << ", " << u.y << ", " << u.z;
     }
     std::mt19937 rng(27);
-    for (int n = 0; n < 200; ++n)
-    {
+    for (int n = 0; n < 200; ++n) {
         const Vector u = RandomDirection(rng);
         EXPECT_TRUE(Near(Turn(u, KRotationBetween(u, -u)), -u, 1e-5));
     }
@@ -172,8 +172,7 @@ TEST(Quaternion, RotationBetweenOppositesTurnsEveryDirectionRound)
 TEST(Slerp, OfARotationWithItselfIsThatRotation)
 {
     std::mt19937 rng(24);
-    for (int n = 0; n < 50; ++n)
-    {
+    for (int n = 0; n < 50; ++n) {
         const Quaternion a = RandomRotation(rng);
         for (float t : {0.0f, 0.3f, 0.5f, 1.0f})
             EXPECT_TRUE(Near(KSlerp(a, a, t), a, 1e-6)) << t;
@@ -195,8 +194,7 @@ TEST(Slerp, TurnsAtAConstantRateBetweenTheEnds)
         EXPECT_TRUE(Near(KSlerp(a, b, c.t), AxisAngle(axis, c.angle), 2e-6)) << c.t;
 
     std::mt19937 rng(25);
-    for (int n = 0; n < 200; ++n)
-    {
+    for (int n = 0; n < 200; ++n) {
         const Quaternion p = RandomRotation(rng), q = RandomRotation(rng);
         const float t = Uniform(rng, 0, 1);
         EXPECT_NEAR(KSlerp(p, q, t).LengthSquared(), 1, 1e-4);
@@ -216,15 +214,13 @@ TEST(Slerp, TakesTheLongWayWhenTheEndsAreInOppositeHemispheres)
 TEST(Slerp, OppositeEndsTurnThroughAPerpendicularQuaternion)
 {
     std::mt19937 rng(26);
-    for (int n = 0; n < 50; ++n)
-    {
+    for (int n = 0; n < 50; ++n) {
         const Quaternion a = RandomRotation(rng);
         const Quaternion b(-a.w, -a.x, -a.y, -a.z);
         EXPECT_TRUE(Near(KSlerp(a, b, 0), a, 1e-6));
         const Quaternion end = KSlerp(a, b, 1);
         EXPECT_NEAR(end.Dot(a), 0, 1e-6);
-        for (float t : {0.25f, 0.5f, 0.75f, 1.0f})
-        {
+        for (float t : {0.25f, 0.5f, 0.75f, 1.0f}) {
             const Quaternion q = KSlerp(a, b, t);
             EXPECT_NEAR(q.LengthSquared(), 1, 1e-5);
             EXPECT_NEAR(q.Dot(a), std::cos(t * KMathHalfPi), 1e-6) << t;
@@ -236,8 +232,7 @@ TEST(Quaternion, FiniteAndChangePrecision)
 {
     EXPECT_TRUE(KFinite(KcGenericQuaternion<float>(1, 2, 3, 4)));
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
-    for (float b : bad)
-    {
+    for (float b : bad) {
         EXPECT_FALSE(KFinite(KcGenericQuaternion<float>(b, 0, 0, 0)));
         EXPECT_FALSE(KFinite(KcGenericQuaternion<float>(0, b, 0, 0)));
         EXPECT_FALSE(KFinite(KcGenericQuaternion<double>(0, 0, b, 0)));

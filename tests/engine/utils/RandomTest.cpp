@@ -31,8 +31,7 @@ TEST(Rand, ReplaysTheClassicSequence)
     EXPECT_EQ(KRand(), 18467);
     EXPECT_EQ(KRand(), 6334);
 
-    for (uint32_t seed : {0u, 1u, 12345u, 0xFFFFFFFFu})
-    {
+    for (uint32_t seed : {0u, 1u, 12345u, 0xFFFFFFFFu}) {
         KSRand(seed);
         ClassicRand reference(seed);
         for (int i = 0; i < 1000; ++i)
@@ -79,8 +78,7 @@ TEST(Random, StartsItsKnownSequences)
 
 TEST(Random, FollowsThe48BitGeneratorForAnySeed)
 {
-    for (uint32_t seed : {0u, 1u, 12345u, 0x8000FFFFu, 0xFFFFFFFFu})
-    {
+    for (uint32_t seed : {0u, 1u, 12345u, 0x8000FFFFu, 0xFFFFFFFFu}) {
         KcRandom random(seed);
         Reference48 reference(seed);
         for (int i = 0; i < 2000; ++i)
@@ -123,8 +121,7 @@ uint32_t SeedGiving(uint32_t v)
 TEST(Random, FloatReachesOneOnlyForTheLargestStates)
 {
     const uint32_t top = 0x7FFFFFFFu;
-    for (uint32_t v : {top, top - 62})
-    {
+    for (uint32_t v : {top, top - 62}) {
         KcRandom random(SeedGiving(v));
         EXPECT_EQ(random.Float(), 1.0f) << v;
     }
@@ -135,8 +132,7 @@ TEST(Random, FloatReachesOneOnlyForTheLargestStates)
 TEST(Random, FloatInARangeWeighsItsEnds)
 {
     KcRandom random(7), reference(7);
-    for (int i = 0; i < 100; ++i)
-    {
+    for (int i = 0; i < 100; ++i) {
         const float x = reference.Float();
         EXPECT_EQ(random.Float(-2.0f, 6.0f), (1.0f - x) * -2.0f + x * 6.0f);
     }
@@ -145,8 +141,7 @@ TEST(Random, FloatInARangeWeighsItsEnds)
 TEST(Random, IntRoundsToTheNearestWithHalvesGoingDown)
 {
     KcRandom random(3), reference(3);
-    for (int i = 0; i < 1000; ++i)
-    {
+    for (int i = 0; i < 1000; ++i) {
         const float x = reference.Float();
         const int expected = x > 0.5f ? 1 : 0;
         ASSERT_EQ(random.Int(0, 1), expected) << x;
@@ -167,8 +162,7 @@ TEST(Random, IntReachesBothEndsAtHalfTheInnerRate)
     KcRandom random(2024);
     int counts[5] = {};
     const int draws = 200000;
-    for (int i = 0; i < draws; ++i)
-    {
+    for (int i = 0; i < draws; ++i) {
         const int n = random.Int(-2, 2);
         ASSERT_GE(n, -2);
         ASSERT_LE(n, 2);
@@ -211,8 +205,7 @@ void ExpectDirection(const KcGenericVector<float>& v, double x, double y, double
 TEST(Random, UnitVectorNormalisesThreeDrawsFromTheCube)
 {
     KcRandom random(31), reference(31);
-    for (int i = 0; i < 500; ++i)
-    {
+    for (int i = 0; i < 500; ++i) {
         const KcGenericVector<float> v = random.UnitVector();
         const double x = reference.Float(-1.0f, 1.0f);
         const double y = reference.Float(-1.0f, 1.0f) + 0.00001f;
@@ -247,8 +240,7 @@ protected:
 
 TEST_F(GlobalRandom, SignedFloatAndCentreWeightedShapeOneDraw)
 {
-    for (int i = 0; i < 500; ++i)
-    {
+    for (int i = 0; i < 500; ++i) {
         EXPECT_NEAR(KnRandom::SignedFloat(), Signed(reference), 1e-6);
 
         const double r = Uniform(reference);
@@ -263,8 +255,7 @@ TEST_F(GlobalRandom, SignedFloatAndCentreWeightedShapeOneDraw)
 
 TEST_F(GlobalRandom, UnitVectorUsesExactlyThreeDraws)
 {
-    for (int i = 0; i < 500; ++i)
-    {
+    for (int i = 0; i < 500; ++i) {
         const KcGenericVector<float> v = KnRandom::UnitVector();
         const double x = Signed(reference);
         const double y = Signed(reference) + 0.00001f;
@@ -280,8 +271,7 @@ TEST_F(GlobalRandom, UnitVectorUsesExactlyThreeDraws)
 TEST_F(GlobalRandom, ConeVectorPitchesThenHeadsTheForwardAxis)
 {
     const float angle = 0.3f;
-    for (int i = 0; i < 500; ++i)
-    {
+    for (int i = 0; i < 500; ++i) {
         const KcGenericVector<float> v = KnRandom::ConeVector(angle);
         const double h = -angle + Uniform(reference) * (2.0 * angle);
         const double p = -angle + Uniform(reference) * (2.0 * angle);
@@ -302,8 +292,7 @@ TEST_F(GlobalRandom, ConeVectorOfNoAngleIsForward)
 
 TEST_F(GlobalRandom, OrientationTurnsForwardOntoARandomUnitVector)
 {
-    for (int i = 0; i < 200; ++i)
-    {
+    for (int i = 0; i < 200; ++i) {
         KSRand(seed + i);
         const KcGenericVector<float> forward = KnRandom::UnitVector();
         KSRand(seed + i);

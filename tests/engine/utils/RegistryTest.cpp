@@ -515,7 +515,7 @@ TEST_F(RegistryTest, ABroadcastHandlerMayDestroyAnotherTarget)
     EXPECT_EQ(left->m_p_victim, nullptr);
     delete left;
 }
-} // namespace
+}  // namespace
 
 // Deleted oldest first, most objects leave stale ids in the pending list;
 // filing must skip them and list exactly the survivors.

@@ -5,7 +5,7 @@
 namespace
 {
 typedef KcRect<float> tRect;
-} // namespace
+}  // namespace
 
 TEST(StatisticLayoutList, BoxesSplitTheRectangleByDefault)
 {

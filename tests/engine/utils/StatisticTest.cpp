@@ -137,8 +137,10 @@ TEST(StatisticRegistry, HasFiveDistinctRoots)
         KcStatisticComposite* root;
         const char* name;
     } roots[] = {
-        {registry.SystemStatistics(), "System statistics"}, {registry.UserStatistics(), "User statistics"},
-        {registry.SystemTimer(), "System timer"},           {registry.UserTimer(), "User timer"},
+        {registry.SystemStatistics(), "System statistics"},
+        {registry.UserStatistics(), "User statistics"},
+        {registry.SystemTimer(), "System timer"},
+        {registry.UserTimer(), "User timer"},
         {registry.LoadTimer(), "Loading timer"},
     };
     for (const auto& r : roots) {

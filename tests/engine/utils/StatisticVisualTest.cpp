@@ -20,20 +20,17 @@ typedef KcRect<float> tRect;
 struct sItem
 {
     std::string m_text;  // empty for a rectangle
-    tRect m_rect;        // for a text, its top-left corner in left and top
+    tRect m_rect;  // for a text, its top-left corner in left and top
     KcColour m_colour;
 
-    bool operator==(const sItem& o) const
-    {
-        return m_text == o.m_text && m_rect == o.m_rect && m_colour == o.m_colour;
-    }
+    bool operator==(const sItem& o) const { return m_text == o.m_text && m_rect == o.m_rect && m_colour == o.m_colour; }
 };
 
 std::ostream& operator<<(std::ostream& out, const sItem& item)
 {
     return out << "{\"" << item.m_text << "\" " << item.m_rect.left << "," << item.m_rect.top << ","
-               << item.m_rect.right << "," << item.m_rect.bottom << " (" << item.m_colour.r << ","
-               << item.m_colour.g << "," << item.m_colour.b << ")}";
+               << item.m_rect.right << "," << item.m_rect.bottom << " (" << item.m_colour.r << "," << item.m_colour.g
+               << "," << item.m_colour.b << ")}";
 }
 
 sItem Text(const std::string& text, float x, float y)
@@ -89,7 +86,7 @@ std::vector<sItem> AxisAt(float top)
     }
     return ticks;
 }
-} // namespace
+}  // namespace
 
 TEST_F(StatisticVisualTest, ValueListIndentsChildrenAndScalesLargeValues)
 {
@@ -104,8 +101,8 @@ TEST_F(StatisticVisualTest, ValueListIndentsChildrenAndScalesLargeValues)
     m_layout.Draw(&visual, &root);
     // Each line uses 0.6 of the text height and the gap of 2.
     const std::vector<sItem> expected = {
-        Text("Root", 0, 0), Text("a =", 16, 8),  Text("1024", 114, 8),  Text("b =", 16, 16),
-        Text("1.00K", 114, 16), Text("Sub", 16, 24), Text("c =", 32, 32), Text("2.00M", 114, 32),
+        Text("Root", 0, 0),     Text("a =", 16, 8),  Text("1024", 114, 8), Text("b =", 16, 16),
+        Text("1.00K", 114, 16), Text("Sub", 16, 24), Text("c =", 32, 32),  Text("2.00M", 114, 32),
     };
     EXPECT_EQ(Items(), expected);
     EXPECT_FLOAT_EQ(m_layout.TextBox().top, 40);
@@ -152,9 +149,14 @@ TEST_F(StatisticVisualTest, ListBarOfAFrameTimerIsColouredByItsLength)
         expected.push_back(tick);
     }
     const std::vector<sItem> leaves = {
-        Text("Render", 0, 14),   Bar(102, 14, 112, 22, KcColour::White()), Bar(114, 14, 129, 22, KcColour::Yellow()),
-        Text("15ms", 132, 14),   Text("Physics", 0, 26),                    Bar(102, 26, 112, 34, KcColour::Red()),
-        Bar(114, 26, 119, 34, KcColour::Green()), Text("5ms", 122, 26),
+        Text("Render", 0, 14),
+        Bar(102, 14, 112, 22, KcColour::White()),
+        Bar(114, 14, 129, 22, KcColour::Yellow()),
+        Text("15ms", 132, 14),
+        Text("Physics", 0, 26),
+        Bar(102, 26, 112, 34, KcColour::Red()),
+        Bar(114, 26, 119, 34, KcColour::Green()),
+        Text("5ms", 122, 26),
     };
     expected.insert(expected.end(), leaves.begin(), leaves.end());
     for (const sItem& tick : AxisAt(38)) {
@@ -171,9 +173,8 @@ TEST_F(StatisticVisualTest, ListBarColourThresholds)
         KcColour colour;
         const char* label;
     } cases[] = {
-        {10000, KcColour::Green(), "10ms"},   {10999, KcColour::Green(), "11ms"},
-        {11000, KcColour::Yellow(), "11ms"},  {20999, KcColour::Yellow(), "21ms"},
-        {21000, KcColour::Red(), "21ms"},     {123456, KcColour::Red(), "123ms"},
+        {10000, KcColour::Green(), "10ms"},  {10999, KcColour::Green(), "11ms"}, {11000, KcColour::Yellow(), "11ms"},
+        {20999, KcColour::Yellow(), "21ms"}, {21000, KcColour::Red(), "21ms"},   {123456, KcColour::Red(), "123ms"},
     };
     for (const auto& c : cases) {
         m_device->Forget();

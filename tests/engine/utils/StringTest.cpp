@@ -39,8 +39,7 @@ TEST(StringHash, KnownValues)
         const char* text;
         unsigned hash;
     } const cases[] = {{"abc", 0xDAFFF000u}, {"abcde", 0xB0FFF052u}, {"", 0u}, {"a", 218u << 24}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(KHashItem(c.text), c.hash) << c.text;
         EXPECT_EQ(KHashItem(KcString(c.text)), c.hash) << c.text;
     }
@@ -60,8 +59,7 @@ TEST(StringHash, StopsAtFirstZeroByte)
 TEST(StringHash, TableIsAPermutation)
 {
     std::set<unsigned> entries;
-    for (unsigned c = 1; c < 256; ++c)
-    {
+    for (unsigned c = 1; c < 256; ++c) {
         const char text[2] = {static_cast<char>(c), 0};
         const unsigned hash = KHashItem(text);
         EXPECT_EQ(hash & 0x00FFFFFFu, 0u);
@@ -89,21 +87,18 @@ TEST(StringCase, Tables)
     {
         unsigned char byte, upper, lower;
     } const cases[] = {
-        {'a', 'A', 'a'},   {'Z', 'Z', 'z'},   {0xE9, 0xC9, 0xE9}, {0xC0, 0xC0, 0xE0}, {0xF1, 0xD1, 0xF1},
+        {'a', 'A', 'a'},    {'Z', 'Z', 'z'},    {0xE9, 0xC9, 0xE9}, {0xC0, 0xC0, 0xE0}, {0xF1, 0xD1, 0xF1},
         {0xDC, 0xDC, 0xFC}, {0xF8, 0xF8, 0xF8}, {0xFF, 0xFF, 0xFF}, {0xD7, 0xD7, 0xD7}, {0xF7, 0xF7, 0xF7},
-        {0xD0, 0xD0, 0xD0}, {0xFD, 0xFD, 0xFD}, {'1', '1', '1'},   {0x7B, 0x7B, 0x7B},
+        {0xD0, 0xD0, 0xD0}, {0xFD, 0xFD, 0xFD}, {'1', '1', '1'},    {0x7B, 0x7B, 0x7B},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(KcString::m_upper_case[c.byte], c.upper) << int(c.byte);
         EXPECT_EQ(KcString::m_lower_case[c.byte], c.lower) << int(c.byte);
     }
     unsigned changed = 0;
-    for (unsigned c = 0; c < 256; ++c)
-    {
+    for (unsigned c = 0; c < 256; ++c) {
         const unsigned upper = KcString::m_upper_case[c];
-        if (upper != c)
-        {
+        if (upper != c) {
             ++changed;
             EXPECT_EQ(KcString::m_lower_case[upper], c) << c;
         }
@@ -130,8 +125,7 @@ bool ReferenceMatch(const std::string& s, const std::string& p)
 {
     if (p.empty())
         return s.empty();
-    if (p[0] == '*')
-    {
+    if (p[0] == '*') {
         const std::string rest = p.substr(1);
         if (rest.empty())
             return true;
@@ -155,8 +149,7 @@ bool ReferenceMatchCollapsed(const std::string& s, std::string p)
 void AllWords(const std::string& alphabet, unsigned max_length, std::vector<std::string>& out)
 {
     out.assign(1, "");
-    for (size_t begin = 0; out[begin].size() < max_length;)
-    {
+    for (size_t begin = 0; out[begin].size() < max_length;) {
         const size_t end = out.size();
         for (size_t i = begin; i < end; ++i)
             for (char c : alphabet)
@@ -174,12 +167,26 @@ TEST(StringWildcards, Cases)
         const char* pattern;
         bool match;
     } const cases[] = {
-        {"abc", "a*c", true},   {"abc", "*", true},      {"abc", "a?c", true},   {"abc", "***c", true},
-        {"abc", "a*b", false},  {"abc", "ABC", false},   {"", "", true},         {"", "*", true},
-        {"", "*a", false},      {"", "?", false},        {"abc", "", false},     {"abc", "abc*", true},
-        {"abc", "*abc", true},  {"abc", "??", false},    {"abc", "????", false}, {"a*c", "a\\*c", false},
-        {"mississippi", "m*iss*ppi", true},              {"mississippi", "m*iss*x", false},
-        {"texture:/gui/a", "texture:/*", true},          {"aab", "*ab", true},
+        {"abc", "a*c", true},
+        {"abc", "*", true},
+        {"abc", "a?c", true},
+        {"abc", "***c", true},
+        {"abc", "a*b", false},
+        {"abc", "ABC", false},
+        {"", "", true},
+        {"", "*", true},
+        {"", "*a", false},
+        {"", "?", false},
+        {"abc", "", false},
+        {"abc", "abc*", true},
+        {"abc", "*abc", true},
+        {"abc", "??", false},
+        {"abc", "????", false},
+        {"a*c", "a\\*c", false},
+        {"mississippi", "m*iss*ppi", true},
+        {"mississippi", "m*iss*x", false},
+        {"texture:/gui/a", "texture:/*", true},
+        {"aab", "*ab", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KcString(c.text).MatchWithWildcards(c.pattern), c.match) << c.text << " / " << c.pattern;
@@ -191,8 +198,7 @@ TEST(StringWildcards, AgreesWithReferenceOnAllShortInputs)
     std::vector<std::string> patterns;
     AllWords("ab", 5, texts);
     AllWords("ab?*", 5, patterns);
-    for (const std::string& p : patterns)
-    {
+    for (const std::string& p : patterns) {
         const KcString pattern(p.c_str());
         for (const std::string& t : texts)
             ASSERT_EQ(KcString(t.c_str()).MatchWithWildcards(pattern), ReferenceMatchCollapsed(t, p))
@@ -222,11 +228,9 @@ TEST(StringToken, Sequences)
         {"x=1;y=2", ";=", {{"x", "=1;y=2"}, {"1", ";y=2"}, {"y", "=2"}, {"2", ""}}},
         {"", " ", {{"", ""}}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         KcString s(c.text);
-        for (const auto& [token, rest] : c.steps)
-        {
+        for (const auto& [token, rest] : c.steps) {
             EXPECT_EQ(s.GetToken(c.delimiters), token) << c.text;
             EXPECT_EQ(s, rest) << c.text;
         }
@@ -291,8 +295,7 @@ TEST(StringBuffer, EveryEmptyStringSharesTheEmptyBuffer)
                                     made,
                                     right_trimmed,
                                     from_wide};
-        for (const KcString& s : empties)
-        {
+        for (const KcString& s : empties) {
             EXPECT_EQ(s.CString(), EmptyCharacters());
             EXPECT_EQ(s.Length(), 0u);
             EXPECT_TRUE(s.IsEmpty());
@@ -355,8 +358,11 @@ TEST(StringBuffer, ConstructionFromText)
         KcString s;
         std::string text;
     } const cases[] = {
-        {KcString("hello"), "hello"}, {KcString("hello", 3), "hel"}, {KcString("hello", 99), "hello"},
-        {KcString('x'), "x"},         {KcString(long_text.c_str()), long_text},
+        {KcString("hello"), "hello"},
+        {KcString("hello", 3), "hel"},
+        {KcString("hello", 99), "hello"},
+        {KcString('x'), "x"},
+        {KcString(long_text.c_str()), long_text},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Bytes(c.s), c.text);
@@ -399,7 +405,7 @@ TEST(StringConcatenation, Results)
         KcString result;
         const char* text;
     } const cases[] = {
-        {a + KcString("cd"), "abcd"}, {a + "cd", "abcd"}, {"cd" + a, "cdab"},
+        {a + KcString("cd"), "abcd"}, {a + "cd", "abcd"},        {"cd" + a, "cdab"},
         {KcString() + "cd", "cd"},    {"cd" + KcString(), "cd"},
     };
     for (const auto& c : cases)
@@ -436,8 +442,7 @@ TEST(StringFormat, CutsAtLimit)
 TEST(StringCompare, NullCString)
 {
     const KcString values[] = {KcString(), KcString("a")};
-    for (const KcString& s : values)
-    {
+    for (const KcString& s : values) {
         EXPECT_FALSE(s == no_text);
         EXPECT_FALSE(s < no_text);
         EXPECT_FALSE(s > no_text);
@@ -459,11 +464,10 @@ TEST(StringCompare, Ordering)
         const char* b;
         int sign;
     } const cases[] = {
-        {"abc", "abc", 0}, {"abc", "abd", -1}, {"b", "abc", 1}, {"", "a", -1},
-        {"a", "A", 1},     {"\xE9", "a", 1},  {"ab", "abc", -1},
+        {"abc", "abc", 0}, {"abc", "abd", -1}, {"b", "abc", 1},   {"", "a", -1},
+        {"a", "A", 1},     {"\xE9", "a", 1},   {"ab", "abc", -1},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const KcString a(c.a);
         const KcString b(c.b);
         EXPECT_EQ(a == b, c.sign == 0) << c.a << " " << c.b;
@@ -496,8 +500,14 @@ TEST(StringPieces, Values)
         KcString piece;
         const char* text;
     } const cases[] = {
-        {s.Left(2), "ab"},      {s.Left(99), "abcdef"}, {s.Right(2), "ef"},        {s.Right(99), "abcdef"},
-        {s.Mid(1, 3), "bcd"},   {s.Mid(4, 99), "ef"},   {s.Mid(2, 0xFFFFFFFFu), "cdef"}, {s.Mid(5, 1), "f"},
+        {s.Left(2), "ab"},
+        {s.Left(99), "abcdef"},
+        {s.Right(2), "ef"},
+        {s.Right(99), "abcdef"},
+        {s.Mid(1, 3), "bcd"},
+        {s.Mid(4, 99), "ef"},
+        {s.Mid(2, 0xFFFFFFFFu), "cdef"},
+        {s.Mid(5, 1), "f"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.piece, c.text);
@@ -508,8 +518,7 @@ TEST(StringPieces, Values)
         unsigned left, right;
         const char* text;
     } const cuts[] = {{0, 0, "abcdef"}, {2, 0, "cdef"}, {0, 2, "abcd"}, {2, 3, "c"}, {6, 0, ""}, {1, 9, ""}};
-    for (const auto& c : cuts)
-    {
+    for (const auto& c : cuts) {
         KcString cut = s;
         cut.TrimLeft(c.left);
         cut.TrimRight(c.right);
@@ -543,10 +552,9 @@ TEST(StringConversion, Numbers)
         const char* text;
         int integer;
         float real;
-    } const cases[] = {{"", 0, 0.0f},      {"42", 42, 42.0f},   {"  -7x", -7, -7.0f}, {"abc", 0, 0.0f},
+    } const cases[] = {{"", 0, 0.0f},       {"42", 42, 42.0f},   {"  -7x", -7, -7.0f}, {"abc", 0, 0.0f},
                        {"2.5e1", 2, 25.0f}, {"+3.75", 3, 3.75f}, {".5", 0, 0.5f}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(KcString(c.text).ToInt(), c.integer) << c.text;
         EXPECT_FLOAT_EQ(KcString(c.text).ToFloat(), c.real) << c.text;
     }
@@ -560,8 +568,7 @@ TEST(StringConversion, ToSingleChar)
         unsigned size;
         const char* text;
     } const cases[] = {{1, ""}, {3, "he"}, {6, "hello"}, {50, "hello"}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         char out[8];
         std::memset(out, '#', sizeof(out));
         s.ToSingleChar(out, c.size);
@@ -602,8 +609,7 @@ TEST(StringStrip, RemovesEverySetCharacter)
         {std::string(1500, 'x').append("-").append(1500, 'y'), "x", std::string("-").append(1500, 'y')},
         {std::string(1023, 'a') + "b", "a", "b"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         KcString s(c.text.c_str());
         s.Strip(c.set);
         EXPECT_EQ(Bytes(s), c.result) << c.text.size();
@@ -616,16 +622,14 @@ TEST(StringStrip, RemovesEverySetCharacter)
 TEST(StringPools, PurgeKeepsLiveStrings)
 {
     std::vector<KcString> kept;
-    for (unsigned length = 1; length < 200; ++length)
-    {
+    for (unsigned length = 1; length < 200; ++length) {
         KcString dropped(std::string(length, 'd').c_str());
         kept.emplace_back(std::string(length, static_cast<char>('a' + length % 26)).c_str());
     }
     for (size_t i = 0; i < kept.size(); i += 2)
         kept[i] = KcString();
     KcString::Purge();
-    for (size_t i = 1; i < kept.size(); i += 2)
-    {
+    for (size_t i = 1; i < kept.size(); i += 2) {
         const unsigned length = static_cast<unsigned>(i + 1);
         EXPECT_EQ(Bytes(kept[i]), std::string(length, static_cast<char>('a' + length % 26)));
     }

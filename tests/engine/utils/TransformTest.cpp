@@ -102,8 +102,7 @@ TEST(Transform, MatrixIsBuiltFromTheStoredPartsWhateverTheFlags)
 TEST(Transform, PointsGoThroughRotationScaleTranslationAndTheChain)
 {
     std::mt19937 rng(41);
-    for (int n = 0; n < 200; ++n)
-    {
+    for (int n = 0; n < 200; ++n) {
         KcTransform first, second, third;
         first.SetRotation(Matrix3(RandomRotation(rng)));
         first.SetScale(Uniform(rng, 0.5f, 2));

@@ -177,9 +177,14 @@ TEST_F(TreeTest, MinimalPathLeadsUpFromTheTarget)
         KcTree* target;
         std::vector<KcTree*> path;
     } cases[] = {
-        {&root, &g, {&g, &a, &root}}, {&root, &b, {&b, &root}}, {&root, &root, {&root}},
-        {&root, &stranger, {}},       {&a, &g, {&g, &a}},       {&g, &root, {}},
-        {&c, &g, {}},                 {&root, nullptr, {}},
+        {&root, &g, {&g, &a, &root}},
+        {&root, &b, {&b, &root}},
+        {&root, &root, {&root}},
+        {&root, &stranger, {}},
+        {&a, &g, {&g, &a}},
+        {&g, &root, {}},
+        {&c, &g, {}},
+        {&root, nullptr, {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Nodes(c.from->MinimalPath(c.target)), c.path)
@@ -298,10 +303,10 @@ TEST(TreeArchive, StoresLinksAsObjectPointersAfterTheName)
     const std::string bytes = FileBytes([&](KcArchive& archive) { archive << pointer; });
     EXPECT_EQ(bytes, Bytes({0, 0, 0, 1, 0, 0, 0, 1, 0x80, 0, 0, 2, 'r', 0,  // root
                             0, 0, 0, 1, 0, 0, 0, 2, 0x80, 0, 0, 2, 'c', 0,  // its first child
-                            0, 0, 0, 0, 0, 0, 0, 0,                         // no child, no sibling
-                            0, 0, 0, 1, 0, 0, 0, 1,                         // parent: the root again
-                            1,                                              // auto delete
-                            0, 0, 0, 0, 0, 0, 0, 0,                         // root: no sibling, no parent
+                            0, 0, 0, 0, 0, 0, 0, 0,  // no child, no sibling
+                            0, 0, 0, 1, 0, 0, 0, 1,  // parent: the root again
+                            1,  // auto delete
+                            0, 0, 0, 0, 0, 0, 0, 0,  // root: no sibling, no parent
                             1}));
 }
 

@@ -46,46 +46,48 @@ KcValue OfType(KeType type)
     return value;
 }
 
-bool SamePayload(const KcString& a, const KcString& b) { return a == b; }
-bool SamePayload(const Vector& a, const Vector& b) { return a == b; }
-bool SamePayload(const DoubleVector& a, const DoubleVector& b) { return a == b; }
-bool SamePayload(const Quaternion& a, const Quaternion& b) { return a == b; }
-bool SamePayload(const KcColour& a, const KcColour& b) { return a == b; }
-bool SamePayload(const OIDList& a, const OIDList& b) { return Items(a) == Items(b); }
+bool SamePayload(const KcString& a, const KcString& b)
+{
+    return a == b;
+}
+bool SamePayload(const Vector& a, const Vector& b)
+{
+    return a == b;
+}
+bool SamePayload(const DoubleVector& a, const DoubleVector& b)
+{
+    return a == b;
+}
+bool SamePayload(const Quaternion& a, const Quaternion& b)
+{
+    return a == b;
+}
+bool SamePayload(const KcColour& a, const KcColour& b)
+{
+    return a == b;
+}
+bool SamePayload(const OIDList& a, const OIDList& b)
+{
+    return Items(a) == Items(b);
+}
 
 // Same type and same payload; inline payloads compare bit for bit, so a NaN
 // matches itself.
 void ExpectSameValue(const KcValue& actual, const KcValue& expected)
 {
     ASSERT_EQ(actual.Type(), expected.Type());
-    switch (expected.Type())
-    {
+    switch (expected.Type()) {
     case KtInt:
     case KtFloat:
     case KtBool:
-    case KtOID:
-        EXPECT_EQ(actual.OID(), expected.OID());
-        break;
-    case KtString:
-        EXPECT_EQ(actual.String(), expected.String());
-        break;
-    case KtVector:
-        EXPECT_TRUE(SamePayload(actual.Vector(), expected.Vector()));
-        break;
-    case KtColour:
-        EXPECT_TRUE(SamePayload(actual.Colour(), expected.Colour()));
-        break;
-    case KtDoubleVector:
-        EXPECT_TRUE(SamePayload(actual.DoubleVector(), expected.DoubleVector()));
-        break;
-    case KtQuaternion:
-        EXPECT_TRUE(SamePayload(actual.Quaternion(), expected.Quaternion()));
-        break;
-    case KtOIDArray:
-        EXPECT_EQ(Items(actual.List()), Items(expected.List()));
-        break;
-    default:
-        break;
+    case KtOID: EXPECT_EQ(actual.OID(), expected.OID()); break;
+    case KtString: EXPECT_EQ(actual.String(), expected.String()); break;
+    case KtVector: EXPECT_TRUE(SamePayload(actual.Vector(), expected.Vector())); break;
+    case KtColour: EXPECT_TRUE(SamePayload(actual.Colour(), expected.Colour())); break;
+    case KtDoubleVector: EXPECT_TRUE(SamePayload(actual.DoubleVector(), expected.DoubleVector())); break;
+    case KtQuaternion: EXPECT_TRUE(SamePayload(actual.Quaternion(), expected.Quaternion())); break;
+    case KtOIDArray: EXPECT_EQ(Items(actual.List()), Items(expected.List())); break;
+    default: break;
     }
 }
 
@@ -136,18 +138,38 @@ const std::vector<sConversion>& Conversions()
         {"string array", OfType(KtStringArray), KtStringArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
         {"vector array", OfType(KtVectorArray), KtVectorArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
         {"colour array", OfType(KtColourArray), KtColourArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
-        {"double-vector array", OfType(KtDoubleVectorArray), KtDoubleVectorArray, 0, 0.0f, false, 0u, kZero, kBlack,
-         {}, {}, {}},
-        {"quaternion array", OfType(KtQuaternionArray), KtQuaternionArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {},
+        {"double-vector array",
+         OfType(KtDoubleVectorArray),
+         KtDoubleVectorArray,
+         0,
+         0.0f,
+         false,
+         0u,
+         kZero,
+         kBlack,
+         {},
+         {},
+         {}},
+        {"quaternion array",
+         OfType(KtQuaternionArray),
+         KtQuaternionArray,
+         0,
+         0.0f,
+         false,
+         0u,
+         kZero,
+         kBlack,
+         {},
+         {},
          {}},
     };
     return table;
 }
 
 // Targets with no conversion: the value keeps its type and payload.
-const KeType kKeepingTargets[] = {KtEmpty, KtString, KtDoubleVector, KtQuaternion, KtIntArray,
-                                  KtFloatArray, KtBoolArray, KtOIDArray, KtStringArray, KtVectorArray,
-                                  KtColourArray, KtDoubleVectorArray, KtQuaternionArray};
+const KeType kKeepingTargets[] = {
+    KtEmpty,    KtString,      KtDoubleVector, KtQuaternion,  KtIntArray,          KtFloatArray,     KtBoolArray,
+    KtOIDArray, KtStringArray, KtVectorArray,  KtColourArray, KtDoubleVectorArray, KtQuaternionArray};
 
 KcValue CastCopy(const KcValue& source, KeType target)
 {
@@ -175,12 +197,11 @@ void ExpectOwnedAssign(const KcValue& source, KeType type, const T& sentinel)
     EXPECT_TRUE(SamePayload(target, source.Type() == type ? static_cast<const T&>(source) : sentinel));
 }
 
-} // namespace
+}  // namespace
 
 TEST(ValueTest, CastEveryTypeToEveryTarget)
 {
-    for (const sConversion& row : Conversions())
-    {
+    for (const sConversion& row : Conversions()) {
         SCOPED_TRACE(row.label);
         ASSERT_EQ(row.source.Type(), row.type);
         ExpectSameValue(CastCopy(row.source, KtInt), row.to_int);
@@ -189,8 +210,7 @@ TEST(ValueTest, CastEveryTypeToEveryTarget)
         ExpectSameValue(CastCopy(row.source, KtOID), row.to_oid);
         ExpectSameValue(CastCopy(row.source, KtVector), row.to_vector);
         ExpectSameValue(CastCopy(row.source, KtColour), row.to_colour);
-        for (KeType target : kKeepingTargets)
-        {
+        for (KeType target : kKeepingTargets) {
             SCOPED_TRACE(target);
             ExpectSameValue(CastCopy(row.source, target), row.source);
         }
@@ -199,8 +219,7 @@ TEST(ValueTest, CastEveryTypeToEveryTarget)
 
 TEST(ValueTest, AssignEveryTypeToEveryTarget)
 {
-    for (const sConversion& row : Conversions())
-    {
+    for (const sConversion& row : Conversions()) {
         SCOPED_TRACE(row.label);
         ExpectScalarAssign(row.source, row.int_out, 12345);
         ExpectScalarAssign(row.source, row.float_out, 123.5f);
@@ -265,11 +284,18 @@ TEST(ValueTest, CopiesOwnTheirPayload)
 TEST(ValueTest, AssignmentTakesEveryType)
 {
     KcValue value(KcString("first"));
-    const std::vector<KcValue> sequence = {7,     2.5f,         true,         9u, KcString("s"), MakeList({1}),
-                                           kZero, DoubleVector(1, 2, 3), Quaternion(1, 0, 0, 0),
-                                           KcColour(0.5f, 0.5f, 0.5f), KcValue()};
-    for (const KcValue& next : sequence)
-    {
+    const std::vector<KcValue> sequence = {7,
+                                           2.5f,
+                                           true,
+                                           9u,
+                                           KcString("s"),
+                                           MakeList({1}),
+                                           kZero,
+                                           DoubleVector(1, 2, 3),
+                                           Quaternion(1, 0, 0, 0),
+                                           KcColour(0.5f, 0.5f, 0.5f),
+                                           KcValue()};
+    for (const KcValue& next : sequence) {
         value = next;
         ExpectSameValue(value, next);
     }
@@ -281,13 +307,11 @@ TEST(ValueTest, BecomeTypeGivesFreshPayloadsAndKeepsItsOwnType)
     value.BecomeType(KtString);
     EXPECT_EQ(value.String(), "keep");
 
-    const std::vector<KcValue> fresh = {KcString(), MakeList({}), kZero, DoubleVector(0, 0, 0),
-                                        Quaternion(0, 0, 0, 0), kBlack};
-    for (const KcValue& expected : fresh)
-    {
+    const std::vector<KcValue> fresh = {KcString(), MakeList({}), kZero, DoubleVector(0, 0, 0), Quaternion(0, 0, 0, 0),
+                                        kBlack};
+    for (const KcValue& expected : fresh) {
         // From an inline type and from another owned type.
-        for (KcValue changed : {KcValue(7), KcValue(Quaternion(1, 2, 3, 4)), KcValue(KcString("old"))})
-        {
+        for (KcValue changed : {KcValue(7), KcValue(Quaternion(1, 2, 3, 4)), KcValue(KcString("old"))}) {
             if (changed.Type() == expected.Type())
                 continue;
             changed.BecomeType(expected.Type());

@@ -76,8 +76,7 @@ TEST(Vector, DotAndCrossFollowTheRightHandRule)
     EXPECT_EQ(Vector(1, 2, 3).Dot(Vector(4, -5, 6)), 12);
 
     std::mt19937 rng(7);
-    for (int i = 0; i < 100; ++i)
-    {
+    for (int i = 0; i < 100; ++i) {
         const Vector a = RandomVector(rng, 10), b = RandomVector(rng, 10);
         const Vector n = a.Cross(b);
         EXPECT_NEAR(n.Dot(a), 0, 1e-3);
@@ -95,14 +94,11 @@ TEST(Vector, LengthAndNormalise)
     {
         Vector in, out;
     } cases[] = {
-        {{3, 0, 4}, {0.6f, 0, 0.8f}},
-        {{0, 0, 0}, {0, 0, 0}},
+        {{3, 0, 4}, {0.6f, 0, 0.8f}},   {{0, 0, 0}, {0, 0, 0}},
         {{5e-7f, 0, 0}, {5e-7f, 0, 0}},  // below the single-precision tolerance
-        {{2e-6f, 0, 0}, {1, 0, 0}},
-        {{0, -8, 0}, {0, -1, 0}},
+        {{2e-6f, 0, 0}, {1, 0, 0}},     {{0, -8, 0}, {0, -1, 0}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         Vector v = c.in;
         v.Normalise();
         EXPECT_TRUE(Near(v, c.out, 1e-7)) << c.in.x << ", " << c.in.y << ", " << c.in.z;
@@ -128,12 +124,8 @@ TEST(Vector, ApproximateLengthUsesTheWeightedFormula)
         Vector v;
         float expected;
     } cases[] = {
-        {{3, 4, 0}, 4.75f},
-        {{-3, -4, 0}, 4.75f},
-        {{0, 0, 5}, 5.0f},
-        {{5, 0, 0}, 5.0f},
-        {{1, 1, 1}, 1.59375f},
-        {{4, 3, 2}, 4 + 0.34375f * 2 + 0.25f * 3},
+        {{3, 4, 0}, 4.75f}, {{-3, -4, 0}, 4.75f},  {{0, 0, 5}, 5.0f},
+        {{5, 0, 0}, 5.0f},  {{1, 1, 1}, 1.59375f}, {{4, 3, 2}, 4 + 0.34375f * 2 + 0.25f * 3},
         {{0, 0, 0}, 0.0f},
     };
     for (const auto& c : cases)
@@ -154,10 +146,8 @@ TEST(Vector, FiniteRejectsAnyNanOrInfiniteComponent)
     const float inf = std::numeric_limits<float>::infinity();
     EXPECT_TRUE(KFinite(Vector(1, -2, 3e38f)));
     EXPECT_TRUE(KFinite(DoubleVector(1, -2, 1e300)));
-    for (unsigned i = 0; i < 3; ++i)
-    {
-        for (float bad : {nan, inf, -inf})
-        {
+    for (unsigned i = 0; i < 3; ++i) {
+        for (float bad : {nan, inf, -inf}) {
             Vector v(1, 2, 3);
             v[i] = bad;
             EXPECT_FALSE(KFinite(v)) << "component " << i << " = " << bad;
@@ -211,8 +201,7 @@ TEST(MathScalars, ClampTestsAndComparisons)
     } cases[] = {
         {-2, -1}, {3, 2}, {0.5f, 0.5f}, {-1, -1}, {2, 2}, {std::numeric_limits<float>::quiet_NaN(), -1},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         float x = c.in;
         KMathClamp(x, -1.0f, 2.0f);
         EXPECT_EQ(x, c.out) << c.in;

@@ -52,8 +52,7 @@ protected:
     std::vector<sCircle> Circles() const
     {
         std::vector<sCircle> circles;
-        for (const auto& primitive : m_device->Primitives())
-        {
+        for (const auto& primitive : m_device->Primitives()) {
             const auto& state = primitive.m_vertices.front().m_state;
             circles.push_back({state.m_r, state.m_g, state.m_b, state.m_alpha, KBoundsOf(primitive)});
         }
@@ -98,8 +97,7 @@ TEST_F(ColliderDebugTest, SphereShowsItsRadiusAndTheSimBoundsAsCircles)
     {
         float r, g, b, radius;
     } expected[] = {{0, 1, 1, 64}, {1, 0, 1, 128}};
-    for (unsigned i = 0; i < 2; ++i)
-    {
+    for (unsigned i = 0; i < 2; ++i) {
         const sCircle& c = circles[i];
         EXPECT_EQ(c.r, expected[i].r) << i;
         EXPECT_EQ(c.g, expected[i].g) << i;
@@ -127,8 +125,7 @@ TEST_F(ColliderDebugTest, CirclesOutsideTheViewportOrBehindTheCameraAreLeftOut)
         {{4.6f, 0, 0}, 1},
         {{9, 0, 0}, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         tPosition position = m_focus;
         KPositionAdd(position, c.offset);
         tSim sim = SphereSim(position, 2);
@@ -181,14 +178,12 @@ TEST_F(ColliderDebugTest, HullDrawsItsTrianglesAndNormalsWhereItsSimStands)
     ASSERT_EQ(triangles.size(), count);
     ASSERT_EQ(lines.size(), count);
     const float uv[3][2] = {{0, 0}, {1, 1}, {0, 1}};
-    for (unsigned i = 0; i < count; ++i)
-    {
+    for (unsigned i = 0; i < count; ++i) {
         tVector corners[3];
         hull.Mesh().GetVertices(i, corners);
         ASSERT_EQ(triangles[i].m_vertices.size(), 3u);
         EXPECT_EQ(triangles[i].m_texture, "texture:/images/debug/triangle") << i;
-        for (unsigned j = 0; j < 3; ++j)
-        {
+        for (unsigned j = 0; j < 3; ++j) {
             const E::sVertex& v = triangles[i].m_vertices[j];
             EXPECT_EQ(tVector(v.m_x, v.m_y, v.m_z), corners[j]) << i << " " << j;
             EXPECT_EQ(tVector(v.m_state.m_r, v.m_state.m_g, v.m_state.m_b), tVector(1, 1, 1)) << i;
@@ -228,8 +223,7 @@ TEST_F(ColliderDebugTest, HullOutsideTheViewOrWithoutTrianglesDrawsOnlyItsSphere
         {cube.CString(), {0, 0, -20}},
         {"collision_hull:/hulls/debug_absent", {0, 0, 0}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         tPosition position = m_focus;
         KPositionAdd(position, c.offset);
         tSim sim = HullSim(position, identity, c.url);

@@ -24,13 +24,11 @@ TEST(SphereColliderTest, RadiusIsNeverNegativeOrUndefined)
         float given;
         float stored;
     } cases[] = {{2.5f, 2.5f}, {0, 0}, {-1, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         KcSphereCollider set(7.0f);
         set.SetRadius(c.given);
         const KcSphereCollider constructed(c.given);
-        for (const KcSphereCollider* collider : {static_cast<const KcSphereCollider*>(&set), &constructed})
-        {
+        for (const KcSphereCollider* collider : {static_cast<const KcSphereCollider*>(&set), &constructed}) {
             EXPECT_EQ(collider->Radius(), c.stored) << c.given;
             EXPECT_EQ(collider->RadiusSquared(), c.stored * c.stored) << c.given;
         }
@@ -44,8 +42,7 @@ TEST(LineColliderTest, LengthIsTwiceTheHalfLength)
         float length;
         float half;
     } cases[] = {{0, 0.5f}, {4, 2}, {-2, -1}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const KcLineCollider line(c.length);
         EXPECT_EQ(line.HalfLength(), c.half) << c.length;
         EXPECT_EQ(line.Radius(), c.half) << c.length;
@@ -90,8 +87,7 @@ protected:
 
 TEST_F(ColliderCreateTest, NoHullNameGivesASphereOfTheSimRadius)
 {
-    for (const char* text : {"[Class]\nname=KcTestSim\n", "[CollisionHull]\nname=\n"})
-    {
+    for (const char* text : {"[Class]\nname=KcTestSim\n", "[CollisionHull]\nname=\n"}) {
         tSim sim = Sim(3.5f);
         std::unique_ptr<KiCollider> collider(KiCollider::Create(sim.get(), Template(text), 1));
         ASSERT_NE(collider, nullptr) << text;
@@ -178,10 +174,12 @@ TEST(ColliderMotionTest, FastMovingExactlyWhenTheStepIsLongerThanTheRadius)
     {
         tPosition to;
         bool fast;
-    } cases[] = {{{1.5, 0, 0}, false}, {{2, 0, 0}, false}, {{0, 2.5, 0}, true},
-                 {{1.2, 1.2, 1.2}, true}, {{-1.1, 0, -1.1}, false}};
-    for (const auto& c : cases)
-    {
+    } cases[] = {{{1.5, 0, 0}, false},
+                 {{2, 0, 0}, false},
+                 {{0, 2.5, 0}, true},
+                 {{1.2, 1.2, 1.2}, true},
+                 {{-1.1, 0, -1.1}, false}};
+    for (const auto& c : cases) {
         tSim sim = SphereSim(tPosition(100, 0, 0), 2);
         sim->Step(tPosition(100, 0, 0), tPosition(100, 0, 0) + c.to);
         tVector step;
@@ -290,9 +288,9 @@ TEST(CollisionResultsTest, NormaliseTurnsTheNormalFromTheGreaterIdToTheSmaller)
         const KiSim* a;
         const KiSim* b;
         float z;
-    } cases[] = {{smaller.get(), greater.get(), -1}, {greater.get(), smaller.get(), 1}, {smaller.get(), smaller.get(), -1}};
-    for (const auto& c : cases)
-    {
+    } cases[] = {
+        {smaller.get(), greater.get(), -1}, {greater.get(), smaller.get(), 1}, {smaller.get(), smaller.get(), -1}};
+    for (const auto& c : cases) {
         KcCollisionResults results;
         results.SetNormal(tVector(0, 0, 1));
         results.Normalise(*c.a, *c.b);

@@ -1,7 +1,7 @@
+#include "engine/world/ColliderUtils.h"
 #include "engine/utils/BoundingSphere.h"
 #include "engine/utils/Bounds.h"
 #include "engine/utils/Line.h"
-#include "engine/world/ColliderUtils.h"
 #include "engine/world/CollisionResults.h"
 #include "engine/world/HullMesh.h"
 #include "engine/world/Triangle.h"
@@ -52,8 +52,7 @@ std::string Box(float h, bool fin = false)
                                      {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
     KnHullTesting::tPolygons polygons = {{{0, 3, 2, 1}, 1}, {{4, 5, 6, 7}, 1}, {{0, 1, 5, 4}, 1},
                                          {{2, 3, 7, 6}, 1}, {{1, 2, 6, 5}, 1}, {{0, 4, 7, 3}, 1}};
-    if (fin)
-    {
+    if (fin) {
         points.insert(points.end(), {{0, 0, 4 * h}, {h, 0, 4 * h}, {0, h, 4 * h}});
         polygons.push_back({{8, 9, 10}, 1});
     }
@@ -65,18 +64,12 @@ class ColliderUtilsTest : public ::testing::Test
 protected:
     tSim Make(const sShape& s) const
     {
-        switch (s.shape)
-        {
-        case shape_line:
-            return LineSim(s.position, s.orientation, s.size);
-        case shape_sphere:
-            return SphereSim(s.position, s.size);
-        case shape_cube:
-            return HullSim(s.position, s.orientation, m_cube);
-        case shape_tetrahedron:
-            return HullSim(s.position, s.orientation, m_tetrahedron);
-        case shape_big_box:
-            return HullSim(s.position, s.orientation, m_big_box);
+        switch (s.shape) {
+        case shape_line: return LineSim(s.position, s.orientation, s.size);
+        case shape_sphere: return SphereSim(s.position, s.size);
+        case shape_cube: return HullSim(s.position, s.orientation, m_cube);
+        case shape_tetrahedron: return HullSim(s.position, s.orientation, m_tetrahedron);
+        case shape_big_box: return HullSim(s.position, s.orientation, m_big_box);
         }
         return nullptr;
     }
@@ -116,8 +109,7 @@ TEST_F(ColliderUtilsTest, NormalIsTheSameWhicheverOrderThePairComesIn)
         {"fewer triangles first", {shape_tetrahedron, {-0.5, -0.3, -0.2}}, {shape_cube, {0, 0, 0}}, false},
         {"fewer triangles second", {shape_cube, {0, 0, 0}}, {shape_tetrahedron, {-0.5, -0.3, -0.2}}, false},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const tSim a = Make(c.a);
         const tSim b = Make(c.b);
         KcCollisionResults forward, backward;
@@ -127,8 +119,7 @@ TEST_F(ColliderUtilsTest, NormalIsTheSameWhicheverOrderThePairComesIn)
         EXPECT_TRUE(Near(forward.Normal(), backward.Normal(), 1e-5)) << c.name;
         EXPECT_TRUE(Near(forward.Point(), backward.Point(), 1e-4)) << c.name;
         EXPECT_NEAR(forward.Normal().Length(), 1, 1e-5) << c.name;
-        if (c.along_x)
-        {
+        if (c.along_x) {
             EXPECT_TRUE(Near(forward.Normal(), tVector(a->Position().x > b->Position().x ? 1 : -1, 0, 0), 1e-5))
                 << c.name;
         }
@@ -158,27 +149,36 @@ TEST_F(ColliderUtilsTest, HitsMissesAndTouches)
         {"line through hull", {shape_line, {0.2, 0.1, -3}, 6}, {shape_cube, {0, 0, 0}}, true},
         {"line short of hull", {shape_line, {0.2, 0.1, -4}, 1.5f}, {shape_cube, {0, 0, 0}}, false},
         {"line beside hull", {shape_line, {1.5, 0.1, -3}, 6}, {shape_cube, {0, 0, 0}}, false},
-        {"line leaving hull sphere", {shape_line, {0.2, 0.1, -3}, 6, Turn(tVector(0, 1, 0), KMathPi)},
-         {shape_cube, {0, 0, 0}}, false},
-        {"line through turned hull", {shape_line, {0.2, 0.1, -3}, 6},
-         {shape_cube, {0, 0, 0}, 1, Turn(tVector(1, 1, 0), 0.7f)}, true},
+        {"line leaving hull sphere",
+         {shape_line, {0.2, 0.1, -3}, 6, Turn(tVector(0, 1, 0), KMathPi)},
+         {shape_cube, {0, 0, 0}},
+         false},
+        {"line through turned hull",
+         {shape_line, {0.2, 0.1, -3}, 6},
+         {shape_cube, {0, 0, 0}, 1, Turn(tVector(1, 1, 0), 0.7f)},
+         true},
         {"sphere into hull face", {shape_sphere, {1.5, 0, 0}, 0.8f}, {shape_cube, {0, 0, 0}}, true},
         {"sphere touching hull face", {shape_sphere, {1.5, 0.1, 0}, 0.5f}, {shape_cube, {0, 0, 0}}, true},
         {"sphere off hull edge", {shape_sphere, {1.6, 1.6, 0}, 0.5f}, {shape_cube, {0, 0, 0}}, false},
         {"sphere inside hull", {shape_sphere, {0, 0, 0}, 0.5f}, {shape_cube, {0, 0, 0}}, false},
         {"sphere far from hull", {shape_sphere, {5, 0, 0}, 1}, {shape_cube, {0, 0, 0}}, false},
-        {"sphere against turned hull", {shape_sphere, {1.5, 0, 0}, 0.5f},
-         {shape_cube, {0, 0, 0}, 1, Turn(tVector(0, 0, 1), KMathPi / 4)}, true},
+        {"sphere against turned hull",
+         {shape_sphere, {1.5, 0, 0}, 0.5f},
+         {shape_cube, {0, 0, 0}, 1, Turn(tVector(0, 0, 1), KMathPi / 4)},
+         true},
         {"hulls overlapping", {shape_cube, {0, 0, 0}}, {shape_cube, {1.5, 0.3, 0.1}}, true},
         {"hulls apart", {shape_cube, {0, 0, 0}}, {shape_cube, {2.5, 0, 0}}, false},
-        {"hulls turned into each other", {shape_cube, {0, 0, 0}},
-         {shape_cube, {2.3, 0, 0}, 1, Turn(tVector(0, 0, 1), KMathPi / 4)}, true},
-        {"hulls turned apart", {shape_cube, {0, 0, 0}},
-         {shape_cube, {2.5, 0, 0}, 1, Turn(tVector(0, 0, 1), KMathPi / 4)}, false},
+        {"hulls turned into each other",
+         {shape_cube, {0, 0, 0}},
+         {shape_cube, {2.3, 0, 0}, 1, Turn(tVector(0, 0, 1), KMathPi / 4)},
+         true},
+        {"hulls turned apart",
+         {shape_cube, {0, 0, 0}},
+         {shape_cube, {2.5, 0, 0}, 1, Turn(tVector(0, 0, 1), KMathPi / 4)},
+         false},
         {"hull nested without crossing", {shape_big_box, {0, 0, 0}}, {shape_cube, {0.5, 0, 0}}, false},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const tSim a = Make(c.a);
         const tSim b = Make(c.b);
         KcCollisionResults forward, backward;
@@ -192,12 +192,11 @@ TEST_F(ColliderUtilsTest, LineReachesTheFirstHullFaceAlongIt)
     const tSim line = Make({shape_line, {0.2, 0.1, -3}, 6});
     const tSim cube = Make({shape_cube, {10, 0, 0}});
     // Turned about y, the face met is one of the cube's x faces.
-    for (const tVector& axis : {tVector(0, 0, 1), tVector(0, 1, 0)})
-    {
+    for (const tVector& axis : {tVector(0, 0, 1), tVector(0, 1, 0)}) {
         cube->Place(tPosition(0, 0, 0), Turn(axis, KMathPi / 2));
         KcCollisionResults results;
-        ASSERT_TRUE(KcColliderUtils::CheckLineHull(static_cast<const KcLineCollider*>(line->Collider()),
-                                                   &Hull(cube), results));
+        ASSERT_TRUE(
+            KcColliderUtils::CheckLineHull(static_cast<const KcLineCollider*>(line->Collider()), &Hull(cube), results));
         EXPECT_TRUE(results.IsValid());
         EXPECT_TRUE(Near(results.Point(), tPosition(0.2, 0.1, -1), 1e-5)) << axis.y;
         // From the line into the face it enters.
@@ -214,8 +213,8 @@ TEST_F(ColliderUtilsTest, LineOfNegativeLengthMeetsTheHullFromItsFarEnd)
     line->Place(tPosition(0.2, 0.1, 3));
     const tSim cube = Make({shape_cube, {0, 0, 0}});
     KcCollisionResults results;
-    ASSERT_TRUE(KcColliderUtils::CheckLineHull(static_cast<const KcLineCollider*>(line->Collider()), &Hull(cube),
-                                               results));
+    ASSERT_TRUE(
+        KcColliderUtils::CheckLineHull(static_cast<const KcLineCollider*>(line->Collider()), &Hull(cube), results));
     EXPECT_TRUE(Near(results.Point(), tPosition(0.2, 0.1, -1), 1e-5));
     EXPECT_TRUE(Near(results.Normal(), tVector(0, 0, 1), 1e-5));
 }
@@ -225,8 +224,7 @@ TEST_F(ColliderUtilsTest, HullContactLiesOnTheFaceThatTheOtherHullCrosses)
     // The cube reaches half a unit into the box through its x = 3 face.
     const tSim box = Make({shape_big_box, {100, 0, 0}});
     const tSim cube = Make({shape_cube, {103.5, 0.2, 0.1}});
-    for (const bool box_first : {true, false})
-    {
+    for (const bool box_first : {true, false}) {
         KcCollisionResults results;
         ASSERT_TRUE(box_first ? Check(box, cube, results) : Check(cube, box, results)) << box_first;
         EXPECT_NEAR(results.Point().x, 103, 1e-5) << box_first;
@@ -242,8 +240,7 @@ TEST_F(ColliderUtilsTest, HullWithFewerTrianglesIsTheOneCarriedIntoTheOther)
     const tSim cube = Make({shape_cube, {0, 0, 0}});
     const tSim finned = HullSim(tPosition(1.5, 0.3, 0.1), identity, m_finned_cube);
     ASSERT_EQ(Hull(finned).Mesh()->Mesh().TriangleCount(), 13u);
-    for (const bool cube_first : {true, false})
-    {
+    for (const bool cube_first : {true, false}) {
         KcCollisionResults results;
         ASSERT_TRUE(cube_first ? Check(cube, finned, results) : Check(finned, cube, results)) << cube_first;
         // The finned cube's x = 0.5 face, not the cube's x = 1 face.
@@ -303,8 +300,7 @@ TEST(ColliderSegmentTest, SegmentSphereSlabTest)
         {{0, 0.9f, -10.5f}, 1, -10, false, {}},
         {{0, 0.9f, -9.5f}, 1, -10, true, {0, 0.66896474f, 0.7432941f}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         KcLine line;
         line.SetOrigin(tVector(KZero));
         line.SetDirection(KcGenericMatrix3x3<float>(KIdentity));
@@ -332,21 +328,22 @@ TEST(ColliderSegmentTest, SegmentMeetsATriangleOnlyFromItsFront)
         tVector end;
         bool hit;
     } cases[] = {
-        {{0.5f, 0.5f, 3}, {0.5f, 0.5f, -1}, true},  {{0.5f, 0.5f, -1}, {0.5f, 0.5f, 3}, false},
-        {{0.5f, 0.5f, 3}, {1.5f, 0.5f, 3}, false},  {{1.5f, 1.5f, 3}, {1.5f, 1.5f, -1}, false},
-        {{0, 0, 3}, {0, 0, -1}, true},              {{0.5f, 0.5f, 3}, {0.5f, 0.5f, 2}, true},
+        {{0.5f, 0.5f, 3}, {0.5f, 0.5f, -1}, true},
+        {{0.5f, 0.5f, -1}, {0.5f, 0.5f, 3}, false},
+        {{0.5f, 0.5f, 3}, {1.5f, 0.5f, 3}, false},
+        {{1.5f, 1.5f, 3}, {1.5f, 1.5f, -1}, false},
+        {{0, 0, 3}, {0, 0, -1}, true},
+        {{0.5f, 0.5f, 3}, {0.5f, 0.5f, 2}, true},
         {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, -1}, true},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         KcLine line;
         line.Set(c.start, c.end);
         KcCollisionResults results;
         float t = FLT_MAX;
         ASSERT_EQ(KcColliderUtils::LineSegmentTriangleTest(line, triangle, t, results), c.hit)
             << c.start.x << ", " << c.start.y << ", " << c.start.z;
-        if (!c.hit)
-        {
+        if (!c.hit) {
             EXPECT_EQ(t, FLT_MAX);
             continue;
         }
@@ -440,8 +437,7 @@ TEST_F(ColliderUtilsTest, HullRunningAtAColliderAtRestIsSweptRelativeToIt)
         {shape_cube, 4.2, -2, true, 4.2 - std::sqrt(3.0)},
         {shape_cube, 4.2, 2, false, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const tSim hull = Make({c.at_rest == shape_sphere ? shape_cube : shape_big_box, {0, 0, 0}});
         const tSim rest = Make({c.at_rest, {c.x, 0.2, 0.1}, 0.5f});
         hull->Step(tPosition(c.from, 0, 0), tPosition(0, 0, 0));
@@ -471,15 +467,13 @@ TEST_F(ColliderUtilsTest, SimsCanSettleForTheSphereTest)
         bool calculated;
     } cases[] = {{0, 0, false, false}, {2, 0, false, false}, {0, 6, false, false},
                  {2, 2, true, false},  {6, 2, true, false},  {6, 6, true, true}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         sphere->m_collider_answer = c.sphere_answer;
         cube->m_collider_answer = c.hull_answer;
         KcCollisionResults results;
         EXPECT_EQ(KcColliderUtils::CheckSphereHull(s, &Hull(cube), results), c.hit)
             << c.sphere_answer << " " << c.hull_answer;
-        if (c.hit)
-        {
+        if (c.hit) {
             EXPECT_EQ(results.IsValid(), c.calculated) << c.sphere_answer << " " << c.hull_answer;
         }
     }
@@ -551,8 +545,7 @@ TEST_F(ColliderScanTest, SphereAgainstHullMatchesAScanOfEveryTriangle)
     const KcHullMesh& mesh = *Hull(hull).Mesh();
     std::uniform_real_distribution<float> place(-4.5f, 4.5f), size(0.05f, 1.2f);
     unsigned hits = 0, misses = 0;
-    for (unsigned n = 0; n < 400; ++n)
-    {
+    for (unsigned n = 0; n < 400; ++n) {
         tVector local(place(rng), place(rng), place(rng));
         tVector offset = local;
         offset *= hull->OrientationMatrix();
@@ -583,8 +576,7 @@ TEST_F(ColliderScanTest, FastSphereAgainstHullMatchesAScanOfEveryTriangle)
     const KcHullMesh& mesh = *Hull(hull).Mesh();
     std::uniform_real_distribution<float> place(-3.5f, 3.5f), size(0.05f, 0.6f), step(-3, 3);
     unsigned hits = 0, misses = 0;
-    for (unsigned n = 0; n < 400; ++n)
-    {
+    for (unsigned n = 0; n < 400; ++n) {
         tVector offset(place(rng), place(rng), place(rng));
         tPosition position = hull->Position();
         KPositionAdd(position, offset);
@@ -605,8 +597,7 @@ TEST_F(ColliderScanTest, FastSphereAgainstHullMatchesAScanOfEveryTriangle)
         const float r = sphere->Radius();
         bool expected = false;
         if (start.LengthSquared() <= KSquare(r + Hull(hull).Radius()))
-            for (unsigned i = 0; i < mesh.Mesh().TriangleCount() && !expected; ++i)
-            {
+            for (unsigned i = 0; i < mesh.Mesh().TriangleCount() && !expected; ++i) {
                 const KcBoundingSphere& ts = mesh.BoundingSpheres()[i];
                 const KcTriangle triangle = mesh.Mesh().Triangle(i);
                 float t;
@@ -632,8 +623,7 @@ TEST_F(ColliderScanTest, HullAgainstHullMatchesAScanOfEveryTrianglePair)
     const tSim large = SoupSim(rng, "scan_pair_large", tPosition(50, 50, 50));
     std::uniform_real_distribution<float> place(-6, 6), unit(-1, 1);
     unsigned hits = 0, misses = 0;
-    for (unsigned n = 0; n < 60; ++n)
-    {
+    for (unsigned n = 0; n < 60; ++n) {
         const KcString url = m_hulls.Write("scan_pair_small_" + std::to_string(n), KnHullTesting::Soup(rng, 30, 2, 1));
         tPosition position = large->Position();
         KPositionAdd(position, tVector(place(rng), place(rng), place(rng)));
@@ -643,8 +633,7 @@ TEST_F(ColliderScanTest, HullAgainstHullMatchesAScanOfEveryTrianglePair)
         ASSERT_LT(small_count, large_count);
 
         bool expected = false;
-        for (unsigned i = 0; i < large_count && !expected; ++i)
-        {
+        for (unsigned i = 0; i < large_count && !expected; ++i) {
             const KcTriangle a = WorldTriangle(large, i, large->Position());
             for (unsigned j = 0; j < small_count && !expected; ++j)
                 expected = KcTriangle::CalculateIntersection(a, WorldTriangle(small, j, large->Position()));
@@ -652,8 +641,7 @@ TEST_F(ColliderScanTest, HullAgainstHullMatchesAScanOfEveryTrianglePair)
         KcCollisionResults forward, backward;
         EXPECT_EQ(Check(small, large, forward), expected) << n;
         EXPECT_EQ(Check(large, small, backward), expected) << n;
-        if (expected)
-        {
+        if (expected) {
             EXPECT_TRUE(Near(forward.Normal(), backward.Normal(), 1e-5)) << n;
         }
         ++(expected ? hits : misses);

@@ -31,8 +31,7 @@ TEST(HullMeshTest, LoadsTrianglesSpheresBoundsAndTree)
         {"cube", KnHullTesting::Cube(), 12, std::sqrt(3.0f), {-1, -1, -1}, {1, 1, 1}},
         {"tetrahedron", KnHullTesting::Tetrahedron(), 4, 4, {0, 0, 0}, {2, 3, 4}},
     };
-    for (const sHullCase& c : cases)
-    {
+    for (const sHullCase& c : cases) {
         SCOPED_TRACE(c.name);
         KcHullMesh hull;
         ASSERT_TRUE(KnHullTesting::Load(hull, c.bytes));
@@ -41,8 +40,7 @@ TEST(HullMeshTest, LoadsTrianglesSpheresBoundsAndTree)
         EXPECT_EQ(hull.Bounds().Min(), c.min);
         EXPECT_EQ(hull.Bounds().Max(), c.max);
         ASSERT_EQ(hull.BoundingSpheres().Count(), c.triangles);
-        for (unsigned i = 0; i < c.triangles; ++i)
-        {
+        for (unsigned i = 0; i < c.triangles; ++i) {
             const KcBoundingSphere& sphere = hull.BoundingSpheres()[i];
             EXPECT_EQ(sphere.Position(), hull.Mesh().Centroid(i));
             float farthest = 0;
@@ -72,8 +70,7 @@ TEST(HullMeshTest, OnlyDegeneratePolygonsGiveAnEmptyHull)
 // A failed load empties a hull that held triangles.
 TEST(HullMeshTest, UnreadableFilesLeaveNoTriangles)
 {
-    for (const std::string& bytes : {std::string("not a LightWave object"), KcLWOWriter("ILBM").Bytes()})
-    {
+    for (const std::string& bytes : {std::string("not a LightWave object"), KcLWOWriter("ILBM").Bytes()}) {
         KcHullMesh hull;
         ASSERT_TRUE(KnHullTesting::Load(hull, KnHullTesting::Cube()));
         EXPECT_FALSE(KnHullTesting::Load(hull, bytes));
@@ -122,8 +119,7 @@ TEST(HullMeshTest, CopiesNeverShareTheTree)
     ASSERT_TRUE(KnHullTesting::Load(*source, KnHullTesting::Cube()));
     const KcHullMesh copy(*source);
     std::unique_ptr<KcHullMesh> clone(source->Clone());
-    for (const KcHullMesh* empty : {&copy, const_cast<const KcHullMesh*>(clone.get())})
-    {
+    for (const KcHullMesh* empty : {&copy, const_cast<const KcHullMesh*>(clone.get())}) {
         EXPECT_EQ(empty->Mesh().TriangleCount(), 0u);
         EXPECT_EQ(empty->BoundingSpheres().Count(), 0u);
         EXPECT_EQ(empty->Partition(), nullptr);

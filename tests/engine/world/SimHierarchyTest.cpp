@@ -163,9 +163,8 @@ TEST(SimTree, AttachingAnAncestorRehangsThisSimInItsPlace)
 TEST(SimTree, MovingASimWithinItsTreeDetachesItFromItsOldParent)
 {
     KcTestSim root, a, b;
-    sPlaced placed[] = {{root, tPosition(0, 0, 0), AboutZ(10)},
-                        {a, tPosition(3, 0, 0), AboutX(30)},
-                        {b, tPosition(0, 3, 0), identity}};
+    sPlaced placed[] = {
+        {root, tPosition(0, 0, 0), AboutZ(10)}, {a, tPosition(3, 0, 0), AboutX(30)}, {b, tPosition(0, 3, 0), identity}};
     AttachInPlace(root, a);
     AttachInPlace(root, b);
     AttachInPlace(a, b);
@@ -474,9 +473,9 @@ TEST_F(SimSubsimTest, SubsimsArePlacedAtTheSetupScenesNulls)
     sim.PlaceSubsimAtNull(nullptr, loaded, "Muzzle");
     EXPECT_EQ(untouched.Position(), tVector(0, 0, 0));
 
-    const KcString url = m_templates.WriteTemplate(
-        "sims/armed", "[Class]\nname=KcTestSim\n[SetupScene]\nname=lws:/scenes/setup\n"
-                      "[Subsims]\ntemplate[0]=ini:/subs/gun\nnull[0]=Muzzle\n");
+    const KcString url =
+        m_templates.WriteTemplate("sims/armed", "[Class]\nname=KcTestSim\n[SetupScene]\nname=lws:/scenes/setup\n"
+                                                "[Subsims]\ntemplate[0]=ini:/subs/gun\nnull[0]=Muzzle\n");
     KcTestSim* armed = dynamic_cast<KcTestSim*>(KiSim::Create(url));
     ASSERT_NE(armed, nullptr);
     EXPECT_EQ(armed->m_setup_scene_name, KcString("lws:/scenes/setup"));
@@ -510,8 +509,8 @@ TEST_F(SimSubsimTest, ChildrenArePlacedAtTheSetupScenesNulls)
     carrier->SetSimFlag(KiSim::sim_culled);
     delete carrier;
 
-    const KcString unloadable = m_templates.WriteTemplate(
-        "sims/lost", "[Class]\nname=KcTestSim\n[SetupScene]\nname=lws:/scenes/missing\n");
+    const KcString unloadable =
+        m_templates.WriteTemplate("sims/lost", "[Class]\nname=KcTestSim\n[SetupScene]\nname=lws:/scenes/missing\n");
     EXPECT_EQ(SignalledBy([&] { EXPECT_EQ(KiSim::Create(unloadable), nullptr); }), 0xC0004u);
 }
 

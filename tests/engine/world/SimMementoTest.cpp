@@ -125,16 +125,15 @@ TEST_F(SimMementoTest, UnorderedStampsPredictNoMotion)
         float t0, t1, t2;  // oldest first
         double x0, x1, x2;
     } cases[] = {
-        {2, 2, 2, 1, 2, 3},    // equal stamps, straight
-        {1, 2, 2, 1, 2, 3},    // newest step zero
-        {1, 1, 2, 1, 2, 3},    // older step zero
-        {3, 2, 1, 1, 2, 3},    // reversed order, straight
-        {1, 3, 2, 1, 2, 3},    // newest packet older than the one before
-        {2, 2, 2, 0, 1, 0},    // equal stamps, sharp turn
-        {1, 3, 2, 0, 1, 0},    // reordered, sharp turn
+        {2, 2, 2, 1, 2, 3},  // equal stamps, straight
+        {1, 2, 2, 1, 2, 3},  // newest step zero
+        {1, 1, 2, 1, 2, 3},  // older step zero
+        {3, 2, 1, 1, 2, 3},  // reversed order, straight
+        {1, 3, 2, 1, 2, 3},  // newest packet older than the one before
+        {2, 2, 2, 0, 1, 0},  // equal stamps, sharp turn
+        {1, 3, 2, 0, 1, 0},  // reordered, sharp turn
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         KcTestSimMemento memento(m_sim);
         memento.AddRecentPacketDetails(Position(c.x0, 0, 0), c.t0);
         memento.AddRecentPacketDetails(Position(c.x1, 0, 0), c.t1);
@@ -155,8 +154,7 @@ TEST_F(SimMementoTest, AngleStaysANumberAlongAnyStraightTrack)
 {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> any(-1e6, 1e6);
-    for (int i = 0; i < 2000; ++i)
-    {
+    for (int i = 0; i < 2000; ++i) {
         const Position start(any(random), any(random), any(random));
         const Position step(any(random) * 1e-3, any(random) * 1e-3, any(random) * 1e-3);
         KcTestSimMemento memento(m_sim);

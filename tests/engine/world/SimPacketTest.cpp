@@ -176,8 +176,7 @@ TEST_F(SimPacketTest, RestingSimWritesFourBits)
 TEST_F(SimPacketTest, EveryTenthPacketIsCompleteAndTheCounterWraps)
 {
     std::vector<unsigned> complete;
-    for (unsigned packet = 0; packet < 270; ++packet)
-    {
+    for (unsigned packet = 0; packet < 270; ++packet) {
         if (Write() != 0)
             complete.push_back(packet);
         EXPECT_EQ(m_complete, complete.size() && complete.back() == packet);
@@ -212,8 +211,7 @@ TEST_F(SimPacketTest, OnlyChangesBeyondTheThresholdsAreSent)
          },
          5e-7, 2e-6, 128},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         KcNetTestSim sim;
         KcTestSimMemento sent(sim);
         KcBitArchive archive(KcArchive::Store);
@@ -335,8 +333,7 @@ TEST_F(SimPacketTest, PacketsHoldingNonFiniteValuesAreDropped)
     const sUpdate updates[] = {{&bad, nullptr, &position, nullptr},
                                {nullptr, &bad, &position, nullptr},
                                {nullptr, nullptr, &position, &bad_orientation}};
-    for (const auto& update : updates)
-    {
+    for (const auto& update : updates) {
         KcBitArchive archive = LoadingCopy(UpdatePacket(update));
         m_sim.ReadUpdatePacket(archive, 3);
         EXPECT_EQ(m_sim.Position(), Position(1e7 + 0.25, -3, 4.5));
@@ -400,8 +397,7 @@ TEST_F(SimPacketTest, ShortPacketKeepsUnreadFields)
 TEST_F(ProxyTest, ProxyFollowsTheTrackInsteadOfJumping)
 {
     const Position before = m_proxy.Position();
-    for (int i = 1; i <= 3; ++i)
-    {
+    for (int i = 1; i <= 3; ++i) {
         const Position position(i, 0, 0);
         ReadUpdate({nullptr, nullptr, &position, nullptr}, float(i));
     }
@@ -417,8 +413,7 @@ TEST_F(ProxyTest, ProxyFollowsTheTrackInsteadOfJumping)
 
 TEST_F(ProxyTest, EqualStampsPredictNoVelocity)
 {
-    for (int i = 1; i <= 3; ++i)
-    {
+    for (int i = 1; i <= 3; ++i) {
         const Position position(i, 0, 0);
         ReadUpdate({nullptr, nullptr, &position, nullptr}, 2);
     }
@@ -509,21 +504,20 @@ TEST(SimOwnershipTest, StateMessagesComeOnlyFromTheOwningMachine)
         bool collision;
         bool accepted;
     } cases[] = {
-        {0, 0, false, 0, false, true},           // made here
-        {0, 0, false, 2, false, false},          // a peer cannot touch a local sim
-        {8, (3u << 24) | 5, true, 3, false, true},   // a client states its own sim on the server
+        {0, 0, false, 0, false, true},  // made here
+        {0, 0, false, 2, false, false},  // a peer cannot touch a local sim
+        {8, (3u << 24) | 5, true, 3, false, true},  // a client states its own sim on the server
         {8, (3u << 24) | 5, true, 4, false, false},  // another client cannot
         {8, (3u << 24) | 5, true, 0, false, false},
         {2, (1u << 24) | 5, false, 1, false, true},  // the server relays another player's sim
         {2, (1u << 24) | 5, false, 3, false, false},
         {4, (1u << 24) | 5, false, 1, false, true},
-        {4, 0, true, 2, false, false},           // the server's own sim
-        {4, 0, true, 2, true, true},             // ... takes collision reports from clients
+        {4, 0, true, 2, false, false},  // the server's own sim
+        {4, 0, true, 2, true, true},  // ... takes collision reports from clients
         {8, (3u << 24) | 5, true, 4, true, false},
         {0, 0, false, 2, true, false},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         KcRecordingNetworkDevice device;
         device.SetSessions(c.server_session, !c.server_session);
         KcNetTestSim sim;
@@ -531,15 +525,12 @@ TEST(SimOwnershipTest, StateMessagesComeOnlyFromTheOwningMachine)
         sim.SetRemoteID(c.remote_id);
         KcNetTestSim source;
         source.SetVelocity(Vector(4, 0, 0));
-        if (c.collision)
-        {
+        if (c.collision) {
             KcTestSimMemento memento(source);
             KcBitArchive packet(KcArchive::Store);
             source.WriteCollisionPacket(packet, memento);
             sim.SendMessage(From(c.sender, new KmMultiplayCollisionSim(c.remote_id, 1, packet)));
-        }
-        else
-        {
+        } else {
             const Vector velocity(4, 0, 0);
             sim.SendMessage(
                 From(c.sender, new KmMultiplayUpdateSim(c.remote_id, 1, 0, false, UpdatePacket({&velocity}))));

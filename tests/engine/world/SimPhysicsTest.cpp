@@ -357,8 +357,8 @@ TEST_F(SimContactTest, OnlyTheLighterIsPushedWhenOneIsMoreThanTwiceTheOther)
     {
         float m_mass_a, m_mass_b;
         bool m_a_moves, m_b_moves;
-    } cases[] = {{3, 1, false, true}, {1, 3, true, false}, {1.5f, 1, true, true}, {1, 2, true, true},
-                 {0, 1, false, true}, {1, 0, true, false}};
+    } cases[] = {{3, 1, false, true}, {1, 3, true, false}, {1.5f, 1, true, true},
+                 {1, 2, true, true},  {0, 1, false, true}, {1, 0, true, false}};
     for (const auto& c : cases) {
         SetUp();
         m_a->SetMass(c.m_mass_a);
@@ -669,10 +669,14 @@ TEST(SimNetworkPhysics, IntegrationFollowsTheMementoThatTheRoleAndSessionChoose)
         KiSim::eNetRole m_role;
         bool m_position, m_orientation;
     } cases[] = {
-        {false, true, KiSim::net_role_proxy, true, true},        {false, true, KiSim::net_role_server_sim, true, true},
-        {false, true, KiSim::net_role_local, false, false},      {false, true, KiSim::net_role_client_copy, false, false},
-        {true, false, KiSim::net_role_client_copy, true, false}, {true, false, KiSim::net_role_server_sim, false, false},
-        {true, false, KiSim::net_role_local, false, false},      {false, false, KiSim::net_role_proxy, false, false},
+        {false, true, KiSim::net_role_proxy, true, true},
+        {false, true, KiSim::net_role_server_sim, true, true},
+        {false, true, KiSim::net_role_local, false, false},
+        {false, true, KiSim::net_role_client_copy, false, false},
+        {true, false, KiSim::net_role_client_copy, true, false},
+        {true, false, KiSim::net_role_server_sim, false, false},
+        {true, false, KiSim::net_role_local, false, false},
+        {false, false, KiSim::net_role_proxy, false, false},
     };
     const tPosition origin(0, 0, 0);
     for (const auto& c : cases) {

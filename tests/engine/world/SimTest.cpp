@@ -166,7 +166,7 @@ TEST_F(SimTest, CreateFailuresGiveNullAndTheirErrorCode)
     Template("bad/fails", "[Properties]\nfail_load=1\n");
     m_templates.Write("bad/noclass.ini", "[Properties]\nmass=1\n");
     const std::pair<const char*, unsigned> cases[] = {
-        {"ini:/bad/missing", 0xC0001}, {"ini:/bad/noclass", 0xC0002}, {"ini:/bad/unknown", 0xC0002},
+        {"ini:/bad/missing", 0xC0001}, {"ini:/bad/noclass", 0xC0002},  {"ini:/bad/unknown", 0xC0002},
         {"ini:/bad/group", 0xC0002},   {"ini:/bad/abstract", 0xC0003}, {"ini:/bad/fails", 0xC0004},
     };
     for (const auto& [url, code] : cases)
@@ -177,9 +177,9 @@ TEST_F(SimTest, ModifierTemplatesApplyInOrderAndAMissingOneIsSkipped)
 {
     m_templates.Write("mods/heavy.ini", "[Modifiers]\nmass=*3\nradius=/0\n");
     m_templates.Write("mods/lighter.ini", "[Modifiers]\nmass=-1\n");
-    const KcString url = Template("sims/modded",
-                                  "[Properties]\nmass=2\nradius=5\n[Modifiers]\ntemplate[0]=ini:/mods/heavy\n"
-                                  "template[1]=ini:/mods/none\ntemplate[2]=ini:/mods/lighter\n");
+    const KcString url =
+        Template("sims/modded", "[Properties]\nmass=2\nradius=5\n[Modifiers]\ntemplate[0]=ini:/mods/heavy\n"
+                                "template[1]=ini:/mods/none\ntemplate[2]=ini:/mods/lighter\n");
     KiSim* sim = KiSim::Create(url);
     ASSERT_NE(sim, nullptr);
     EXPECT_EQ(sim->Mass(), 5.0f) << "2 * 3 - 1";
@@ -190,8 +190,8 @@ TEST_F(SimTest, ModifierTemplatesApplyInOrderAndAMissingOneIsSkipped)
 TEST_F(SimTest, OnlyTheChildrenBeforeTheFirstGapAreCreated)
 {
     const KcString part = Template("sims/part", "[Properties]\nmass=1\n");
-    const KcString url = Template("sims/ship", "[Properties]\nmass=10\n[Children]\ntemplate[0]=" +
-                                                   std::string(part) + "\ntemplate[2]=" + std::string(part) + "\n");
+    const KcString url = Template("sims/ship", "[Properties]\nmass=10\n[Children]\ntemplate[0]=" + std::string(part) +
+                                                   "\ntemplate[2]=" + std::string(part) + "\n");
     KiSim* sim = KiSim::Create(url);
     ASSERT_NE(sim, nullptr);
     ASSERT_EQ(sim->ChildCount(), 1u);
@@ -206,8 +206,8 @@ TEST_F(SimTest, OnlyTheChildrenBeforeTheFirstGapAreCreated)
 TEST_F(SimTest, AChildThatCannotBeCreatedIsSkipped)
 {
     const KcString part = Template("sims/part", "");
-    const KcString url = Template("sims/ship", "[Children]\ntemplate[0]=ini:/sims/nothing\ntemplate[1]=" +
-                                                   std::string(part) + "\n");
+    const KcString url =
+        Template("sims/ship", "[Children]\ntemplate[0]=ini:/sims/nothing\ntemplate[1]=" + std::string(part) + "\n");
     KiSim* sim = KiSim::Create(url);
     ASSERT_NE(sim, nullptr);
     EXPECT_EQ(sim->ChildCount(), 1u);
@@ -219,9 +219,9 @@ TEST_F(SimTest, AFailedLoadDeletesTheChildrenItMade)
 {
     const KcString part = Template("sims/part", "");
     const KcString weak = Template("sims/weak", "[Properties]\nweakly_parented=1\n");
-    const KcString url = Template("sims/broken", "[Children]\ntemplate[0]=" + std::string(part) + "\ntemplate[1]=" +
-                                                     std::string(weak) + "\ntemplate[2]=" + std::string(part) +
-                                                     "\nnull[2]=NoSuchNull\n");
+    const KcString url =
+        Template("sims/broken", "[Children]\ntemplate[0]=" + std::string(part) + "\ntemplate[1]=" + std::string(weak) +
+                                    "\ntemplate[2]=" + std::string(part) + "\nnull[2]=NoSuchNull\n");
     const int test_sims = KcTestSim::s_alive;
     const int live = LiveSims();
     EXPECT_EQ(SignalledBy([&] { EXPECT_EQ(KiSim::Create(url), nullptr); }), 0xC0004u);
@@ -236,8 +236,8 @@ TEST_F(SimTest, ATemplateThatListsItselfLoadsWithoutTheRepeatedChild)
     const KcString loop = Template("sims/loop", "[Children]\ntemplate[0]=ini:/sims/loop\n");
     const KcString outer = Template("sims/outer", "[Children]\ntemplate[0]=ini:/sims/inner\n");
     for (const bool cached : {false, true}) {
-        Template("sims/inner", std::string("[Children]\ntemplate[0]=") +
-                                   (cached ? "INI:\\Sims/Outer" : "ini:/sims/outer") + "\n");
+        Template("sims/inner",
+                 std::string("[Children]\ntemplate[0]=") + (cached ? "INI:\\Sims/Outer" : "ini:/sims/outer") + "\n");
         if (cached)
             KiSim::CreateCache();
         KiSim* sim = nullptr;
@@ -259,9 +259,8 @@ TEST_F(SimTest, SubsimsAreCreatedInTemplateOrderAndSkippedWhenMissing)
 {
     m_templates.Write("subs/gun.ini", "[Class]\nname=KcSubsim\n[Properties]\nname=gun\n");
     m_templates.Write("subs/engine.ini", "[Class]\nname=KcSubsim\n[Properties]\nname=engine\n");
-    const KcString url =
-        Template("sims/armed", "[Subsims]\ntemplate[0]=ini:/subs/gun\ntemplate[1]=ini:/subs/none\n"
-                               "template[2]=ini:/subs/engine\ntemplate[4]=ini:/subs/gun\n");
+    const KcString url = Template("sims/armed", "[Subsims]\ntemplate[0]=ini:/subs/gun\ntemplate[1]=ini:/subs/none\n"
+                                                "template[2]=ini:/subs/engine\ntemplate[4]=ini:/subs/gun\n");
     KcTestSim* sim = CreateTestSim(url);
     ASSERT_NE(sim, nullptr);
     ASSERT_EQ(sim->SubsimArray().Count(), 2u);
@@ -292,8 +291,9 @@ TEST_F(SimTest, TheCacheReadsATemplateOnceAndClonesItsWholeTree)
     KiSim::CreateCache();
     m_templates.Write("subs/gun.ini", "[Class]\nname=KcSubsim\n[Properties]\nname=gun\n");
     const KcString part = Template("sims/part", "[Properties]\nmass=1\nradius=1\n");
-    const KcString url = Template("sims/ship", "[Properties]\nmass=10\nradius=2\n[Children]\ntemplate[0]=" +
-                                                   std::string(part) + "\n[Subsims]\ntemplate[0]=ini:/subs/gun\n");
+    const KcString url =
+        Template("sims/ship", "[Properties]\nmass=10\nradius=2\n[Children]\ntemplate[0]=" + std::string(part) +
+                                  "\n[Subsims]\ntemplate[0]=ini:/subs/gun\n");
     KiSim* first = KiSim::Create(url);
     ASSERT_NE(first, nullptr);
     m_templates.Write("sims/ship.ini", "[Class]\nname=KcTestSim\n[Properties]\nmass=99\n");
@@ -421,8 +421,8 @@ TEST_F(SimTest, ReloadAvatarTakesAFreshCopyFromThePrototypeForTheWholeTree)
     KiSim::CreateCache();
     m_templates.Write("avatars/hull.ini", "[Class]\nname=KcTestAvatar\n");
     const KcString part = Template("sims/part", "[Avatar]\nname=ini:/avatars/hull\n");
-    const KcString url = Template("sims/ship", "[Avatar]\nname=ini:/avatars/hull\n[Children]\ntemplate[0]=" +
-                                                   std::string(part) + "\n");
+    const KcString url =
+        Template("sims/ship", "[Avatar]\nname=ini:/avatars/hull\n[Children]\ntemplate[0]=" + std::string(part) + "\n");
     KiSim* ship = KiSim::Create(url);
     ASSERT_NE(ship, nullptr);
     KiSim* child = ship->Children()[0];
@@ -523,9 +523,9 @@ TEST_F(SimTest, InstanceCountReturnsAfterAWorldDeletesASimWithChildrenAndSubsims
 {
     m_templates.Write("subs/gun.ini", "[Class]\nname=KcSubsim\n");
     const KcString part = Template("sims/part", "[Subsims]\ntemplate[0]=ini:/subs/gun\n");
-    const KcString url = Template("sims/ship", "[Children]\ntemplate[0]=" + std::string(part) +
-                                                   "\ntemplate[1]=" + std::string(part) +
-                                                   "\n[Subsims]\ntemplate[0]=ini:/subs/gun\n");
+    const KcString url =
+        Template("sims/ship", "[Children]\ntemplate[0]=" + std::string(part) + "\ntemplate[1]=" + std::string(part) +
+                                  "\n[Subsims]\ntemplate[0]=ini:/subs/gun\n");
     const int live = LiveSims();
     {
         KcWorld world;
@@ -674,8 +674,8 @@ TEST(SimArchive, StoresTheTailAfterTheObjectPointers)
     const std::string bytes = archive_testing::FileBytes([&](KcArchive& archive) { sim.Serialise(archive); });
     const std::string tail = bytes.substr(bytes.size() - 36);
     using archive_testing::Bytes;
-    EXPECT_EQ(tail, Bytes({0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 4, 1, 0,
-                           0, 7, 0x40, 0x20, 0, 0}))
+    EXPECT_EQ(tail, Bytes({0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0, 0,
+                           0, 0, 0, 0, 0, 6, 0, 0, 0, 4, 1, 0, 0, 7, 0x40, 0x20, 0, 0}))
         << "flags, world, avatar, collider, subsim count, mask, role, remote id, remote time";
 }
 

@@ -34,16 +34,14 @@ struct sScene
     explicit sScene(const std::vector<Vector>& centres, float radius = 0.1f)
     {
         KcTriangleMesh::tVertices vertices;
-        for (const Vector& c : centres)
-        {
+        for (const Vector& c : centres) {
             vertices.Add(c + Vector(radius, 0, 0));
             vertices.Add(c + Vector(0, radius, 0));
             vertices.Add(c + Vector(0, 0, radius));
         }
         mesh.AddVertices(vertices);
         mesh.SetMaxTriangles(static_cast<unsigned>(centres.size()));
-        for (unsigned i = 0; i < centres.size(); ++i)
-        {
+        for (unsigned i = 0; i < centres.size(); ++i) {
             // Corners in another order keep coinciding triangles apart.
             static const unsigned orders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
             const unsigned* order = orders[i % 6];
@@ -93,8 +91,7 @@ TEST(SpacePartitionTest, FewTrianglesOrOneCentreMakeALeafRoot)
     EXPECT_EQ(sScene({}).Build(), nullptr);
     const std::vector<std::vector<Vector>> cases = {
         {{1, 2, 3}}, {{1, 2, 3}, {-4, 0, 9}}, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}};
-    for (const auto& centres : cases)
-    {
+    for (const auto& centres : cases) {
         const auto root = sScene(centres).Build();
         ASSERT_NE(root, nullptr);
         EXPECT_TRUE(root->IsLeaf());
@@ -108,19 +105,18 @@ TEST(SpacePartitionTest, FewTrianglesOrOneCentreMakeALeafRoot)
 // (low z, high x, low y) to (high z, low x, high y).
 TEST(SpacePartitionTest, ChildrenFollowTheOctantOrder)
 {
-    const std::vector<Vector> centres = {{-1, 1, 1},  {1, -1, -1}, {1, 1, 1},   {-1, -1, -1},
-                                         {1, -1, 1},  {-1, 1, -1}, {1, 1, -1},  {-1, -1, 1}};
+    const std::vector<Vector> centres = {{-1, 1, 1}, {1, -1, -1}, {1, 1, 1},  {-1, -1, -1},
+                                         {1, -1, 1}, {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}};
     const auto root = sScene(centres).Build();
     ASSERT_NE(root, nullptr);
     EXPECT_FALSE(root->IsLeaf());
     EXPECT_EQ(root->Triangles().Count(), 0u);
     EXPECT_EQ(root->SplitPoint(), Vector(0, 0, 0));
-    const std::vector<Vector> expected = {{1, -1, -1}, {1, 1, -1},  {-1, -1, -1}, {-1, 1, -1},
-                                          {1, -1, 1},  {1, 1, 1},   {-1, -1, 1},  {-1, 1, 1}};
+    const std::vector<Vector> expected = {{1, -1, -1}, {1, 1, -1}, {-1, -1, -1}, {-1, 1, -1},
+                                          {1, -1, 1},  {1, 1, 1},  {-1, -1, 1},  {-1, 1, 1}};
     const auto children = Children(*root);
     ASSERT_EQ(children.size(), expected.size());
-    for (unsigned k = 0; k < children.size(); ++k)
-    {
+    for (unsigned k = 0; k < children.size(); ++k) {
         ASSERT_EQ(Held(*children[k]).size(), 1u) << k;
         EXPECT_EQ(centres[Held(*children[k])[0]], expected[k]) << k;
     }
@@ -152,13 +148,11 @@ std::vector<unsigned> ExpectEnclosing(const KcSpacePartition& node, const sScene
     // No two random centres coincide, so no leaf holds more than two.
     EXPECT_EQ(node.IsLeaf(), !below.empty());
     EXPECT_LE(below.size(), 2u);
-    for (const KcSpacePartition* child : Children(node))
-    {
+    for (const KcSpacePartition* child : Children(node)) {
         const std::vector<unsigned> inChild = ExpectEnclosing(*child, scene);
         below.insert(below.end(), inChild.begin(), inChild.end());
     }
-    for (unsigned i : below)
-    {
+    for (unsigned i : below) {
         EXPECT_TRUE(Encloses(node.BoundingSphere(), scene.spheres[i]));
         const KcBounds box(scene.mesh.Triangle(i));
         EXPECT_TRUE(node.Bounds().IsIntersecting(box.Min()) && node.Bounds().IsIntersecting(box.Max()));
@@ -189,8 +183,7 @@ void ExpectSameTree(const KcSpacePartition& a, const KcSpacePartition& b)
     EXPECT_EQ(a.BoundingSphere(), b.BoundingSphere());
     const auto ca = Children(a), cb = Children(b);
     ASSERT_EQ(ca.size(), cb.size());
-    for (unsigned k = 0; k < ca.size(); ++k)
-    {
+    for (unsigned k = 0; k < ca.size(); ++k) {
         EXPECT_EQ(cb[k]->Parent(), &b);
         ExpectSameTree(*ca[k], *cb[k]);
     }
@@ -261,8 +254,7 @@ TEST_F(SpacePartitionRandomTest, SearchesFindWhatAScanFinds)
 {
     const Spheres& spheres = m_hull.BoundingSpheres();
     std::uniform_real_distribution<float> radius(0, 4);
-    for (int round = 0; round < 200; ++round)
-    {
+    for (int round = 0; round < 200; ++round) {
         KcBoundingSphere sphere;
         sphere.SetPosition(KnMathsTesting::RandomVector(m_rng, 12));
         sphere.SetRadius(radius(m_rng));
@@ -272,8 +264,7 @@ TEST_F(SpacePartitionRandomTest, SearchesFindWhatAScanFinds)
         cylinder.SetLine(axis);
         cylinder.SetRadius(radius(m_rng) * 0.5f);
         std::set<unsigned> bySphere, byCylinder;
-        for (unsigned i = 0; i < spheres.Count(); ++i)
-        {
+        for (unsigned i = 0; i < spheres.Count(); ++i) {
             if (spheres[i].IsIntersecting(sphere))
                 bySphere.insert(i);
             if (cylinder.IsIntersecting(spheres[i]))
@@ -309,16 +300,14 @@ void ExpectPairsBetweenScans(const KcHullMesh& a, const KcHullMesh& b, const KcT
     for (unsigned k = 0; k < pairs.Count(); ++k)
         EXPECT_TRUE(found.insert({pairs[k].first, pairs[k].second}).second) << "pair found twice";
     PairSet loose, strict;
-    for (unsigned j = 0; j < b.BoundingSpheres().Count(); ++j)
-    {
+    for (unsigned j = 0; j < b.BoundingSpheres().Count(); ++j) {
         KcBoundingSphere moved = b.BoundingSpheres()[j];
         KcBounds movedBox(moved);
         moved.Transform(t);
         movedBox.Transform(t);
         KcBounds cornerBox(b.Mesh().Triangle(j));
         cornerBox.Transform(t);
-        for (unsigned i = 0; i < a.BoundingSpheres().Count(); ++i)
-        {
+        for (unsigned i = 0; i < a.BoundingSpheres().Count(); ++i) {
             const KcBoundingSphere& sphere = a.BoundingSpheres()[i];
             if (!sphere.IsIntersecting(moved) || !KcBounds(sphere).IsIntersecting(movedBox))
                 continue;
@@ -336,8 +325,7 @@ TEST_F(SpacePartitionRandomTest, IntersectionFindsThePairsAScanFinds)
 {
     KcHullMesh other;
     ASSERT_TRUE(KnHullTesting::Load(other, KnHullTesting::Soup(m_rng, 300, 8, 1.0f)));
-    for (int round = 0; round < 10; ++round)
-    {
+    for (int round = 0; round < 10; ++round) {
         const KcTransform t = RandomPlacement(m_rng, 6);
         ExpectPairsBetweenScans(m_hull, other, t);
         ExpectPairsBetweenScans(other, m_hull, t);
@@ -348,8 +336,8 @@ TEST_F(SpacePartitionRandomTest, IntersectionFindsThePairsAScanFinds)
 TEST_F(SpacePartitionRandomTest, LeafRootMeetsAnotherHull)
 {
     KcHullMesh single;
-    ASSERT_TRUE(KnHullTesting::Load(single, KnHullTesting::Object({{-30, -30, 0}, {30, -30, 0}, {0, 30, 0}},
-                                                                  {{{0, 1, 2}, 1}})));
+    ASSERT_TRUE(KnHullTesting::Load(
+        single, KnHullTesting::Object({{-30, -30, 0}, {30, -30, 0}, {0, 30, 0}}, {{{0, 1, 2}, 1}})));
     ASSERT_TRUE(single.Partition()->IsLeaf());
     const KcTransform identity = Placement(KcGenericMatrix3x3<float>(KIdentity), Vector(0, 0, 0));
     ExpectPairsBetweenScans(m_hull, single, identity);

@@ -60,8 +60,7 @@ protected:
 
 KM_DEFINE_CLASS(SubsimTestPart, KcSubsim);
 KM_BEGIN_PROPERTIES(SubsimTestPart)
-    KM_PROPERTY(SubsimTestPart, m_power, "power", KtFloat, 3),
-KM_END_PROPERTIES(SubsimTestPart, KcSubsim);
+KM_PROPERTY(SubsimTestPart, m_power, "power", KtFloat, 3), KM_END_PROPERTIES(SubsimTestPart, KcSubsim);
 
 class SubsimTestFailing : public KcSubsim
 {
@@ -91,8 +90,8 @@ protected:
         m_gun = m_templates.WriteTemplate("subs/gun", "[Class]\nname=SubsimTestPart\n[Properties]\npower=3\n"
                                                       "[Modifiers]\ntemplate[0]=ini:/mods/double\n"
                                                       "template[1]=ini:/mods/missing\ntemplate[2]=ini:/mods/plus\n");
-        m_turret = m_templates.WriteTemplate("subs/turret",
-                                             "[Class]\nname=SubsimTestPart\n[Avatar]\nname=ini:/avatars/box\n");
+        m_turret =
+            m_templates.WriteTemplate("subs/turret", "[Class]\nname=SubsimTestPart\n[Avatar]\nname=ini:/avatars/box\n");
     }
 
     ~SubsimTest() override

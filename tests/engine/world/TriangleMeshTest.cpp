@@ -169,14 +169,12 @@ TEST(TriangleMesh, TransformByAMatrixFillsFromTheSourceArrays)
     moved.Transform(source.Vertices(), source.Planes(), m);
     ASSERT_EQ(moved.VertexCount(), source.VertexCount());
     ASSERT_EQ(moved.TriangleCount(), source.TriangleCount());
-    for (unsigned i = 0; i < source.VertexCount(); ++i)
-    {
+    for (unsigned i = 0; i < source.VertexCount(); ++i) {
         Vector expected = source.Vertices()[i];
         expected *= m;
         EXPECT_EQ(moved.Vertices()[i], expected);
     }
-    for (unsigned k = 0; k < source.TriangleCount(); ++k)
-    {
+    for (unsigned k = 0; k < source.TriangleCount(); ++k) {
         Plane expected = source.Planes()[k];
         expected.Transform(m);
         expected.normal.Normalise();
@@ -223,8 +221,7 @@ TEST(TriangleMesh, CopiesOwnTheirTriangles)
     original.reset();
 
     const KcTriangleMesh* meshes[] = {&copy, &assigned};
-    for (const KcTriangleMesh* mesh : meshes)
-    {
+    for (const KcTriangleMesh* mesh : meshes) {
         EXPECT_EQ(mesh->MaxTriangles(), 4u);
         ASSERT_EQ(mesh->TriangleCount(), 3u);
         EXPECT_NE(mesh->Triangles(), nullptr);

@@ -148,8 +148,7 @@ struct tFlatReference
     bool operator()(const tCorners& a, const tCorners& b) const
     {
         tPoint p[3], q[3];
-        for (unsigned i = 0; i < 3; ++i)
-        {
+        for (unsigned i = 0; i < 3; ++i) {
             p[i] = Flatten(a.v[i]);
             q[i] = Flatten(b.v[i]);
         }
@@ -188,8 +187,7 @@ TEST(Triangle, EdgesRunFromEachCornerToTheNext)
         Vector start, direction;
         float length;
     } cases[] = {{0, {0, 0, 0}, {1, 0, 0}, 3}, {1, {3, 0, 0}, {-0.6f, 0.8f, 0}, 5}, {2, {0, 4, 0}, {0, -1, 0}, 4}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const KcLine edge = t.Edge(c.index);
         EXPECT_EQ(edge.Start(), c.start) << c.index;
         EXPECT_TRUE(Near(edge.Direction(), c.direction, 1e-6)) << c.index;
@@ -214,10 +212,10 @@ TEST(Triangle, CentroidIsTheMeanOfTheCorners)
                       {{5, 5, 5}, {5, 5, 5}, {6, 5, 5}},
                       {{2, 2, 2}, {2, 2, 2}, {2, 2, 2}},
                       {{0, 0, 0}, {10, 0, 0}, {4, 1e-4f, 0}},
-                      {{1.1f, 2.3f, -0.7f}, {1.1f + 3.3f * 1e-3f, 2.3f + 1.9f * 1e-3f, -0.7f - 2.9f * 1e-3f},
+                      {{1.1f, 2.3f, -0.7f},
+                       {1.1f + 3.3f * 1e-3f, 2.3f + 1.9f * 1e-3f, -0.7f - 2.9f * 1e-3f},
                        {1.1f - 3.3f * 0.5f, 2.3f - 1.9f * 0.5f, -0.7f + 2.9f * 0.5f}}};
-    for (const auto& d : degenerate)
-    {
+    for (const auto& d : degenerate) {
         const Vector mean((d.v0.x + d.v1.x + d.v2.x) / 3, (d.v0.y + d.v1.y + d.v2.y) / 3,
                           (d.v0.z + d.v1.z + d.v2.z) / 3);
         EXPECT_TRUE(Near(KcTriangle::CalculateCentroid(d.v0, d.v1, d.v2), mean, 1e-5));
@@ -227,14 +225,12 @@ TEST(Triangle, CentroidIsTheMeanOfTheCorners)
 TEST(Triangle, TransformInPlaceKeepsThePlaneOnTheCorners)
 {
     std::mt19937 rng(17);
-    for (int n = 0; n < 200; ++n)
-    {
+    for (int n = 0; n < 200; ++n) {
         const KcTriangle original = Flat(RandomVector(rng, 5), RandomVector(rng, 5), RandomVector(rng, 5));
         const Matrix4 m = RandomRigid(rng);
         KcTriangle moved = original;
         moved.Transform(m);
-        for (unsigned i = 0; i < 3; ++i)
-        {
+        for (unsigned i = 0; i < 3; ++i) {
             Vector expected = original[i];
             expected *= m;
             EXPECT_EQ(moved[i], expected);
@@ -266,8 +262,7 @@ TEST(Triangle, TransformedCopyLeavesTheNormalAsTheMatrixMakesIt)
 TEST(Triangle, TransformThroughAChainScalesThePlaneDistance)
 {
     std::mt19937 rng(19);
-    for (int n = 0; n < 200; ++n)
-    {
+    for (int n = 0; n < 200; ++n) {
         const KcTriangle original = Flat(RandomVector(rng, 5), RandomVector(rng, 5), RandomVector(rng, 5));
         KcTransform rigid, scale;
         rigid.SetRotation(Matrix3(RandomRotation(rng)));
@@ -277,8 +272,7 @@ TEST(Triangle, TransformThroughAChainScalesThePlaneDistance)
 
         KcTriangle moved = original;
         moved.Transform(rigid);
-        for (unsigned i = 0; i < 3; ++i)
-        {
+        for (unsigned i = 0; i < 3; ++i) {
             Vector expected = original[i];
             rigid.Transform(expected);
             EXPECT_EQ(moved[i], expected);
@@ -305,8 +299,8 @@ TEST(TriangleIntersection, KnownCases)
         {"crossing the plane beside it", Flat(Vector(3, 3, -1), Vector(4, 3, 1), Vector(3, 4, 1)), false},
         {"crossing the plane along y, beside it", Flat(Vector(0.5f, 3, -1), Vector(0.5f, 4, -1), Vector(0.5f, 3.5f, 1)),
          false},
-        {"crossing the plane along y, through it",
-         Flat(Vector(0.5f, 0, -1), Vector(0.5f, 4, -1), Vector(0.5f, 0, 1)), true},
+        {"crossing the plane along y, through it", Flat(Vector(0.5f, 0, -1), Vector(0.5f, 4, -1), Vector(0.5f, 0, 1)),
+         true},
         {"a corner on its face", Flat(Vector(0.5f, 0.5f, 0), Vector(1, 0.5f, 1), Vector(0.5f, 1, 1)), true},
         {"meeting a corner along the planes' line", Flat(Vector(2, 0, -1), Vector(4, 0, -1), Vector(2, 0, 1)), true},
         {"sharing an edge", Flat(Vector(0, 0, 0), Vector(2, 0, 0), Vector(1, 0, 1)), true},
@@ -319,8 +313,7 @@ TEST(TriangleIntersection, KnownCases)
         {"coplanar, apart", Flat(Vector(3, 3, 0), Vector(4, 3, 0), Vector(3, 4, 0)), false},
         {"coplanar, just past the hypotenuse", Flat(Vector(1.1f, 1, 0), Vector(2, 1, 0), Vector(2, 2, 0)), false},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(a.IsIntersecting(c.b), c.meets) << c.what;
         EXPECT_EQ(KcTriangle::CalculateIntersection(c.b, a), c.meets) << c.what << ", other way round";
     }
@@ -331,14 +324,12 @@ TEST(TriangleIntersection, AgreesWithTheEdgeByEdgeReference)
 {
     std::mt19937 rng(23);
     int meets = 0, misses = 0, unsure = 0;
-    for (int n = 0; n < 4000; ++n)
-    {
+    for (int n = 0; n < 4000; ++n) {
         const Vector ca = RandomVector(rng, 0.3f), cb = RandomVector(rng, 0.3f);
         const KcTriangle a = Flat(ca + RandomVector(rng, 1), ca + RandomVector(rng, 1), ca + RandomVector(rng, 1));
         const KcTriangle b = Flat(cb + RandomVector(rng, 1), cb + RandomVector(rng, 1), cb + RandomVector(rng, 1));
         const std::optional<bool> expected = Robustly(a, b, EdgesMeet);
-        if (!expected)
-        {
+        if (!expected) {
             ++unsure;
             continue;
         }
@@ -356,8 +347,7 @@ TEST(TriangleIntersection, AgreesWithTheEdgeByEdgeReference)
 TEST(TriangleIntersection, CoplanarAgreesWithTheReference)
 {
     std::mt19937 rng(29);
-    for (unsigned axis = 0; axis < 3; ++axis)
-    {
+    for (unsigned axis = 0; axis < 3; ++axis) {
         const tFlatReference reference{axis};
         const auto corner = [&](const Vector& centre) {
             Vector p = centre + RandomVector(rng, 1);
@@ -365,8 +355,7 @@ TEST(TriangleIntersection, CoplanarAgreesWithTheReference)
             return p;
         };
         int meets = 0, misses = 0;
-        for (int n = 0; n < 1500; ++n)
-        {
+        for (int n = 0; n < 1500; ++n) {
             const Vector ca = RandomVector(rng, 1), cb = RandomVector(rng, 1);
             const KcTriangle a = Flat(corner(ca), corner(ca), corner(ca));
             const KcTriangle b = Flat(corner(cb), corner(cb), corner(cb));
@@ -402,8 +391,7 @@ TEST(TriangleSegment, PlaneTestCountsSegmentsEnteringFromTheFront)
         {"at the limit", Segment(Vector(0, 0, 1), Vector(0, 0, -1)), 0.5f, false, 0.5f},
         {"within a larger limit", Segment(Vector(0, 0, 4), Vector(0, 0, 2)), 2.5f, true, 2},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         float t = untouched;
         EXPECT_EQ(triangle.LineSegmentPlaneTest(c.line, c.limit, t), c.hits) << c.what;
         EXPECT_FLOAT_EQ(t, c.t) << c.what;
@@ -425,13 +413,16 @@ TEST(TriangleSegment, HitsOnTheBorderCount)
         Vector through;
         bool hits;
     } cases[] = {
-        {"inside", {0.25f, 0.25f, 0}, true},   {"on the edge from V0 to V2", {0, 0.5f, 0}, true},
-        {"on the edge from V0 to V1", {0.5f, 0, 0}, true}, {"on the hypotenuse", {0.5f, 0.5f, 0}, true},
-        {"on a corner", {1, 0, 0}, true},      {"beyond the hypotenuse", {0.5f, 0.5625f, 0}, false},
-        {"beside V0", {-0.0625f, 0.5f, 0}, false}, {"below V1", {0.5f, -0.0625f, 0}, false},
+        {"inside", {0.25f, 0.25f, 0}, true},
+        {"on the edge from V0 to V2", {0, 0.5f, 0}, true},
+        {"on the edge from V0 to V1", {0.5f, 0, 0}, true},
+        {"on the hypotenuse", {0.5f, 0.5f, 0}, true},
+        {"on a corner", {1, 0, 0}, true},
+        {"beyond the hypotenuse", {0.5f, 0.5625f, 0}, false},
+        {"beside V0", {-0.0625f, 0.5f, 0}, false},
+        {"below V1", {0.5f, -0.0625f, 0}, false},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         float t = 1;
         const KcLine line = Segment(c.through + Vector(0, 0, 1), c.through - Vector(0, 0, 3));
         EXPECT_EQ(triangle.IsIntersecting(line, t), c.hits) << c.what;
@@ -472,8 +463,7 @@ std::optional<std::optional<double>> ExpectedHit(const KcTriangle& t, const KcLi
         return std::optional<double>();
     const Precise x = start + segment * hit;
     double inward = 1e300;
-    for (unsigned i = 0; i < 3; ++i)
-    {
+    for (unsigned i = 0; i < 3; ++i) {
         const Precise edge = c.v[(i + 1) % 3] - c.v[i];
         inward = std::min(inward, edge.Cross(x - c.v[i]).Dot(n) / edge.Length());
     }
@@ -486,8 +476,7 @@ TEST(TriangleSegment, AgreesWithTheReference)
 {
     std::mt19937 rng(31);
     int hits = 0, misses = 0;
-    for (int n = 0; n < 4000; ++n)
-    {
+    for (int n = 0; n < 4000; ++n) {
         const KcTriangle t = Flat(RandomVector(rng, 1), RandomVector(rng, 1), RandomVector(rng, 1));
         // Aim near the triangle, mostly from its front, so that many segments reach it.
         const float s = Uniform(rng, -0.3f, 1.3f), u = Uniform(rng, -0.3f, 1.3f - s);
@@ -502,13 +491,10 @@ TEST(TriangleSegment, AgreesWithTheReference)
         float parameter = limit;
         const bool hit = t.IsIntersecting(line, parameter);
         EXPECT_EQ(hit, expected->has_value()) << "segment " << n;
-        if (hit && expected->has_value())
-        {
+        if (hit && expected->has_value()) {
             EXPECT_NEAR(parameter, **expected, 1e-4) << "segment " << n;
             ++hits;
-        }
-        else
-        {
+        } else {
             EXPECT_EQ(parameter, limit) << "segment " << n;
             ++misses;
         }
@@ -526,10 +512,14 @@ TEST(TriangleDistance, EachRegionOfTheTriangle)
         Vector point;
         float squared;
     } cases[] = {
-        {"over the inside", {0.25f, 0.25f, 2}, 4},  {"in the plane inside", {0.25f, 0.25f, 0}, 0},
-        {"beyond V0", {-1, -1, 0}, 2},              {"beyond V1", {3, 0, 1}, 5},
-        {"beyond V2", {-1, 3, 0}, 5},               {"beside the edge V0 V1", {0.5f, -1, 0}, 1},
-        {"beside the edge V0 V2", {-1, 0.5f, 2}, 5}, {"beside the hypotenuse", {1, 1, 0}, 0.5f},
+        {"over the inside", {0.25f, 0.25f, 2}, 4},
+        {"in the plane inside", {0.25f, 0.25f, 0}, 0},
+        {"beyond V0", {-1, -1, 0}, 2},
+        {"beyond V1", {3, 0, 1}, 5},
+        {"beyond V2", {-1, 3, 0}, 5},
+        {"beside the edge V0 V1", {0.5f, -1, 0}, 1},
+        {"beside the edge V0 V2", {-1, 0.5f, 2}, 5},
+        {"beside the hypotenuse", {1, 1, 0}, 0.5f},
         {"over the hypotenuse", {0.5f, 0.5f, 3}, 9},
     };
     for (const auto& c : cases)
@@ -559,8 +549,7 @@ double ReferenceDistance(const KcTriangle& t, const Vector& point)
 TEST(TriangleDistance, AgreesWithTheReference)
 {
     std::mt19937 rng(37);
-    for (int n = 0; n < 4000; ++n)
-    {
+    for (int n = 0; n < 4000; ++n) {
         const KcTriangle t = Flat(RandomVector(rng, 1), RandomVector(rng, 1), RandomVector(rng, 1));
         const Vector p = RandomVector(rng, 2);
         const double expected = ReferenceDistance(t, p);

@@ -17,7 +17,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using tPosition = KcGenericVector<double>;
 using tVector = KcGenericVector<float>;

@@ -16,7 +16,8 @@
 #include <map>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using tPosition = KcGenericVector<double>;
 using tVector = KcGenericVector<float>;
@@ -207,8 +208,7 @@ TEST_F(WorldTest, CullDecidesInterestAndRemovalAsTheFlagsSay)
         {"far without a range", true, 0, 1e7, none, true, true},
         {"far without a range in another world", false, 0, 1e7, none, true, true},
         {"near and destroyed", true, 1000, 100, KiSim::sim_destroyed, false, false},
-        {"destroyed and non-cullable", true, 1000, 100, KiSim::sim_destroyed | KiSim::sim_non_cullable, false,
-         false},
+        {"destroyed and non-cullable", true, 1000, 100, KiSim::sim_destroyed | KiSim::sim_non_cullable, false, false},
     };
     for (const sCase& c : cases) {
         KcWorld world;
@@ -476,8 +476,7 @@ TEST_F(WorldTest, SerialisedAsNameCountAndSims)
         world.SetName(KcString("w"));
         world.Serialise(archive);
     });
-    const std::string stored =
-        archive_testing::FileBytes([this](KcArchive& archive) { m_world.Serialise(archive); });
+    const std::string stored = archive_testing::FileBytes([this](KcArchive& archive) { m_world.Serialise(archive); });
     // The same name, then the count 2 where the empty world has 0.
     ASSERT_GE(empty_world.size(), 4u);
     const std::size_t count_at = empty_world.size() - 4;

@@ -13,5 +13,4 @@ int TestConfiguredPlugin::m_limit = 5;
 
 KM_DEFINE_CLASS(TestConfiguredPlugin, KcObject);
 KM_BEGIN_PROPERTIES(TestConfiguredPlugin)
-    KM_STATIC_PROPERTY(TestConfiguredPlugin::m_limit, "limit", KtInt),
-KM_END_PROPERTIES(TestConfiguredPlugin, KcObject);
+KM_STATIC_PROPERTY(TestConfiguredPlugin::m_limit, "limit", KtInt), KM_END_PROPERTIES(TestConfiguredPlugin, KcObject);

@@ -27,14 +27,14 @@ private:
 // Defined first, so the class registers before its base.
 KM_DEFINE_CLASS(TestDerived, TestBase);
 KM_BEGIN_PROPERTIES(TestDerived)
-    KM_PROPERTY(TestDerived, m_messages, "messages", KtInt, KcClass::property_readable),
+KM_PROPERTY(TestDerived, m_messages, "messages", KtInt, KcClass::property_readable),
     KM_PROPERTY(TestDerived, m_last_message, "last_message", KtInt, KcClass::property_readable),
-KM_END_PROPERTIES(TestDerived, TestBase);
+    KM_END_PROPERTIES(TestDerived, TestBase);
 
 KM_DEFINE_CLASS(TestBase, KcObject);
 KM_BEGIN_PROPERTIES(TestBase)
-    KM_PROPERTY(TestBase, m_level, "level", KtInt, KcClass::property_readable | KcClass::property_writable),
-KM_END_PROPERTIES(TestBase, KcObject);
+KM_PROPERTY(TestBase, m_level, "level", KtInt, KcClass::property_readable | KcClass::property_writable),
+    KM_END_PROPERTIES(TestBase, KcObject);
 
 void TestDerived::OnMessage(KcPtr<KmBase> message)
 {

@@ -40,8 +40,7 @@ static int pack(const unsigned char* in, size_t size, const char* out_name)
     lzo_uint packed = 0;
     for (int i = 0; i < 4; ++i)
         out[i] = (unsigned char)(size >> (8 * i));
-    int ok = lzo1x_1_compress(in, size, out + 4, &packed, work) == LZO_E_OK &&
-             write_file(out_name, out, 4 + packed);
+    int ok = lzo1x_1_compress(in, size, out + 4, &packed, work) == LZO_E_OK && write_file(out_name, out, 4 + packed);
     free(work);
     free(out);
     return ok;
