@@ -539,3 +539,16 @@ TEST_F(RegistryTest, ObjectsDeletedBeforeFilingAreNeverListed)
         delete objects[i];
     }
 }
+
+// This program names the test doubles only as text: each must still have
+// registered itself, however the linker treats their object files.
+TEST(RegistrarLinkTest, EveryTestDoubleIsCreatedByName)
+{
+    for (const char* name : {"KcRecordingGraphicsDevice", "KcRecordingTextureImage", "KcRecordingNetworkDevice",
+                             "KcTestSim", "KcNetTestSim", "KcTestAvatar"}) {
+        KcObject* object = KcRegistry::Instance().CreateInstance(name);
+        ASSERT_NE(object, nullptr) << name;
+        EXPECT_STREQ(object->ClassName(), name);
+        delete object;
+    }
+}
