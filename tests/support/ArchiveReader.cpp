@@ -46,7 +46,7 @@ std::string DecodeFileArchive(const std::string& bytes, const std::string& items
     }
     const bool written = WriteAll(fd, bytes);
     close(fd);
-    const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "archive_reader.py";
+    const std::filesystem::path script = std::filesystem::path(TARN_TEST_SUPPORT_DIR) / "archive_reader.py";
     const std::string output = written
                                    ? RunCommand("python3 '" + script.string() + "' '" + path + "' " + items + " 2>&1")
                                    : "cannot write " + path;
