@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "engine/utils/CycleClock.h"
+
 namespace
 {
 const std::uint64_t cycles_per_second = 1000000000;
@@ -10,18 +12,31 @@ const unsigned cost_samples = 10000;
 // One frame never counts for more than this, and the history starts full of it.
 const unsigned longest_frame = 100;
 
-std::uint64_t MonotonicNanoseconds()
+// Each thread keeps its own clock, so reading it takes no lock. Initial-exec
+// TLS: the engine library is loaded with the program, and a read must not
+// cost a call to find the variable.
+constinit thread_local KnCycleClock tls_clock
+    __attribute__((tls_model("initial-exec"))) (KnCycleClock::CounterTicks, KnCycleClock::MonotonicNanoseconds);
+
+std::uint64_t CounterNanoseconds()
 {
-    timespec now;
-    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0)
-        return 0;
-    return static_cast<std::uint64_t>(now.tv_sec) * cycles_per_second + static_cast<std::uint64_t>(now.tv_nsec);
+    return tls_clock.Read();
+}
+
+// Reading the monotonic clock costs tens of nanoseconds on some machines, and
+// the engine reads the clock inside the interpreter's slice checks and around
+// every timed call; an invariant counter is far cheaper.
+KnTimeWin32::CounterSource RealClock()
+{
+    static const KnTimeWin32::CounterSource source =
+        KnCycleClock::HasInvariantCounter() ? CounterNanoseconds : KnCycleClock::MonotonicNanoseconds;
+    return source;
 }
 }  // namespace
 
 // Everything but the instance is constant-initialised, so the clock answers
 // even to static initialisers that run before the calibration.
-KnTimeWin32::CounterSource KnTimeWin32::m_p_counter_source = MonotonicNanoseconds;
+KnTimeWin32::CounterSource KnTimeWin32::m_p_counter_source = KnCycleClock::MonotonicNanoseconds;
 unsigned KnTimeWin32::m_system_cycles_cost = 0;
 double KnTimeWin32::m_seconds_per_cycle = 1.0 / cycles_per_second;
 double KnTimeWin32::m_cycles_per_second = cycles_per_second;
@@ -34,6 +49,7 @@ KnTimeWin32 KnTimeWin32::m_instance;
 
 KnTimeWin32::KnTimeWin32()
 {
+    m_p_counter_source = RealClock();
     Calibrate();
 }
 
@@ -56,7 +72,7 @@ unsigned KnTimeWin32::MeasureCyclesCost()
 
 void KnTimeWin32::SetCounterSource(CounterSource source)
 {
-    m_p_counter_source = source ? source : MonotonicNanoseconds;
+    m_p_counter_source = source ? source : RealClock();
     m_app = {};
     m_game = {};
     Calibrate();

@@ -4,7 +4,8 @@
 
 // The engine's clock. The monotonic clock in nanoseconds plays the processor's
 // cycle counter, so a "cycle" is a nanosecond and the rate is known without
-// measuring it. On top of it run two timers, application and game, that
+// measuring it; where the processor has an invariant time-stamp counter it is
+// read instead, scaled to the monotonic clock (KnCycleClock). On top of it run two timers, application and game, that
 // advance by the average of the last eight frame times.
 class KnTimeWin32
 {
