@@ -14,8 +14,7 @@ KcArgs::KcArgs(const KcArgs& other) : m_count(0), m_capacity(0), m_p_args(nullpt
 KcArgs& KcArgs::operator=(const KcArgs& other)
 {
     if (this != &other) {
-        delete[] m_p_args;
-        m_p_args = nullptr;
+        Release();
         CopyFrom(other);
     }
     return *this;
@@ -23,7 +22,20 @@ KcArgs& KcArgs::operator=(const KcArgs& other)
 
 KcArgs::~KcArgs()
 {
-    delete[] m_p_args;
+    Release();
+}
+
+void KcArgs::Release()
+{
+    if (m_p_args != m_inline) {
+        delete[] m_p_args;
+    }
+    m_p_args = nullptr;
+}
+
+KtQuillValue* KcArgs::Storage(unsigned capacity)
+{
+    return capacity <= inline_capacity ? m_inline : new KtQuillValue[capacity];
 }
 
 void KcArgs::CopyFrom(const KcArgs& other)
@@ -32,7 +44,7 @@ void KcArgs::CopyFrom(const KcArgs& other)
     m_count = other.m_count;
     m_capacity = other.m_capacity;
     if (m_capacity) {
-        m_p_args = new KtQuillValue[m_capacity];
+        m_p_args = Storage(m_capacity);
         std::copy(other.m_p_args, other.m_p_args + m_count, m_p_args);
     }
 }
@@ -61,10 +73,12 @@ void KcArgs::Append(KtQuillValue value)
         if (capacity == m_count) {
             return;
         }
-        KtQuillValue* p_block = new KtQuillValue[capacity];
-        std::copy(m_p_args, m_p_args + m_count, p_block);
-        delete[] m_p_args;
-        m_p_args = p_block;
+        KtQuillValue* p_block = Storage(capacity);
+        if (p_block != m_p_args) {
+            std::copy(m_p_args, m_p_args + m_count, p_block);
+            Release();
+            m_p_args = p_block;
+        }
         m_capacity = capacity;
     }
     m_p_args[m_count++] = value;

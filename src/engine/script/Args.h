@@ -35,11 +35,18 @@ public:
     KtQuillValue ReturnValue() const { return m_return_value; }
 
 private:
+    // Natives take few arguments: up to this many live inside the object, so
+    // a call allocates nothing. The capacity reported grows as it always did.
+    static constexpr unsigned inline_capacity = 8;
+
     void Append(KtQuillValue value);
     void CopyFrom(const KcArgs& other);
+    void Release();
+    KtQuillValue* Storage(unsigned capacity);
 
     KtQuillValue m_return_value;
     unsigned m_count;
     unsigned m_capacity;
     KtQuillValue* m_p_args;
+    KtQuillValue m_inline[inline_capacity];
 };

@@ -158,3 +158,33 @@ TEST(ArgsTest, StaticRegistrationNeedsARegistree)
     EXPECT_TRUE(package.LookupFunction("found", index, native));
     EXPECT_FALSE(package.LookupFunction("lost", index, native));
 }
+
+// Blocks short enough to live inside the object and longer ones on the heap
+// copy and assign into one another in every combination.
+TEST(ArgsTest, ShortAndLongBlocksCopyIntoEachOther)
+{
+    for (const unsigned from_count : {0u, 3u, 8u, 9u, 20u}) {
+        for (const unsigned to_count : {0u, 2u, 12u}) {
+            KcArgs from;
+            for (unsigned i = 0; i < from_count; ++i) {
+                from.AddInt(static_cast<int>(i * 7));
+            }
+            KcArgs to;
+            for (unsigned i = 0; i < to_count; ++i) {
+                to.AddInt(-1);
+            }
+            to = from;
+            KcArgs copy(to);
+            from.AddInt(99);
+            ASSERT_EQ(to.Count(), from_count);
+            ASSERT_EQ(copy.Capacity(), to.Capacity());
+            for (unsigned i = 0; i < from_count; ++i) {
+                EXPECT_EQ(to.Arg(i).m_int, static_cast<int>(i * 7));
+                EXPECT_EQ(copy.Arg(i).m_int, static_cast<int>(i * 7));
+            }
+            copy.AddInt(5);
+            EXPECT_EQ(copy.Arg(from_count).m_int, 5);
+            EXPECT_EQ(to.Arg(from_count).m_int, 0);
+        }
+    }
+}
