@@ -23,6 +23,7 @@ bool ByPair(const KcBroadPhase::sPair& a, const KcBroadPhase::sPair& b)
 bool KcBroadPhase::Build(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSim*>& mobile, float range)
 {
     m_range = range;
+    m_epoch = KiSim::MotionEpoch();
     m_items.clear();
     m_static_pairs.clear();
     m_mobile_pairs.clear();
@@ -55,9 +56,7 @@ bool KcBroadPhase::Snapshot(const KiSim& sim, unsigned index, bool mobile, doubl
         return false;
     }
     sItem item;
-    item.m_p_sim = &sim;
     item.m_position = sim.Position();
-    item.m_radius = radius;
     item.m_extent = (radius + half_range) * (1 + widening);
     item.m_low = item.m_position.x - item.m_extent;
     item.m_index = index;
@@ -103,29 +102,8 @@ void KcBroadPhase::AddPair(const sItem& a, const sItem& b)
     }
 }
 
-bool KcBroadPhase::IsCurrent(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSim*>& mobile, float range) const
+// Bit for bit, so that a NaN range compares equal to itself.
+bool KcBroadPhase::IsCurrent(float range) const
 {
-    if (std::memcmp(&range, &m_range, sizeof range) != 0 ||
-        m_items.size() != std::size_t(fixed.Count()) + mobile.Count()) {
-        return false;
-    }
-    for (unsigned i = 0; i < fixed.Count(); ++i) {
-        if (!Matches(m_items[i], fixed[i])) {
-            return false;
-        }
-    }
-    for (unsigned j = 0; j < mobile.Count(); ++j) {
-        if (!Matches(m_items[fixed.Count() + j], mobile[j])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Bit for bit, so that a NaN compares equal to itself.
-bool KcBroadPhase::Matches(const sItem& item, const KiSim* sim)
-{
-    const float radius = sim->BoundsRadius();
-    return item.m_p_sim == sim && std::memcmp(&item.m_radius, &radius, sizeof radius) == 0 &&
-           std::memcmp(&item.m_position, &sim->Position(), sizeof item.m_position) == 0;
+    return KiSim::MotionEpoch() == m_epoch && std::memcmp(&range, &m_range, sizeof range) == 0;
 }

@@ -29,17 +29,14 @@ public:
     bool Build(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSim*>& mobile, float range);
     const std::vector<sPair>& StaticPairs() const { return m_static_pairs; }
     const std::vector<sPair>& MobilePairs() const { return m_mobile_pairs; }
-    // Whether the lists still hold the sims of the snapshot at the same
-    // positions with the same radii, under the same range: a callback may
-    // have changed any of them.
-    bool IsCurrent(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSim*>& mobile, float range) const;
+    // Whether no sim has moved or changed its bounds since the snapshot and
+    // the range is the same: a callback may have changed any of them.
+    bool IsCurrent(float range) const;
 
 private:
     struct sItem
     {
-        const KiSim* m_p_sim;
         KcGenericVector<double> m_position;
-        float m_radius;
         double m_low;  // x - extent
         double m_extent;  // radius plus half the range, widened for rounding
         unsigned m_index;  // in its own list
@@ -49,9 +46,9 @@ private:
     bool Snapshot(const KiSim& sim, unsigned index, bool mobile, double half_range);
     void Sweep();
     void AddPair(const sItem& a, const sItem& b);
-    static bool Matches(const sItem& item, const KiSim* sim);
 
     float m_range = 0;
+    unsigned m_epoch = 0;
     std::vector<sItem> m_items;  // static sims, then mobile ones
     std::vector<const sItem*> m_order;
     std::vector<sPair> m_static_pairs;

@@ -535,7 +535,7 @@ bool KcWorld::IsBroadPhaseStale()
 {
     const bool called_out = m_pair_called_out;
     m_pair_called_out = false;
-    return called_out && !m_broad_phase.IsCurrent(m_static_collidees, m_mobile_collidees, m_potential_collision_range);
+    return called_out && !m_broad_phase.IsCurrent(m_potential_collision_range);
 }
 
 bool KcWorld::CheckAllPairsFrom(unsigned phase, unsigned first, unsigned second, unsigned fixed, unsigned mobile)

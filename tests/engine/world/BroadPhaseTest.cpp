@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -212,4 +213,26 @@ TEST(BroadPhaseTest, RadiiOrARangeThatAllowNoSweepAreRefused)
     EXPECT_TRUE(phase.Build(fixed, mobile, std::numeric_limits<float>::quiet_NaN()));
     b.SetRadius(std::numeric_limits<float>::quiet_NaN());
     EXPECT_FALSE(phase.Build(fixed, mobile, 0));
+}
+
+// The broad phase trusts the epoch to notice any motion a callback makes.
+TEST(BroadPhaseTest, EveryWayOfMovingOrResizingASimChangesTheMotionEpoch)
+{
+    KcTestSim parent;
+    KcTestSim* child = new KcTestSim;
+    parent.SetVelocity(tVector(1, 0, 0));
+    const std::pair<const char*, std::function<void()>> moves[] = {
+        {"SetPosition", [&] { parent.SetPosition(tPosition(1, 2, 3)); }},
+        {"SetRadius", [&] { parent.SetRadius(4); }},
+        {"AttachChild", [&] { parent.AttachChild(child, tVector(2, 0, 0), tQuaternion()); }},
+        {"Simulate", [&] { parent.Simulate(0.5f); }},
+        {"DetachFromParent", [&] { child->DetachFromParent(); }},
+        {"assignment", [&] { *child = parent; }},
+    };
+    for (const auto& [name, move] : moves) {
+        const unsigned before = KiSim::MotionEpoch();
+        move();
+        EXPECT_NE(KiSim::MotionEpoch(), before) << name;
+    }
+    delete child;
 }
