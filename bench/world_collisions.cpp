@@ -128,6 +128,6 @@ void BM_SortAndSweepPairs(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_WorldCheckCollisions)->Arg(100)->Arg(1000);
+BENCHMARK(BM_WorldCheckCollisions)->RangeMultiplier(2)->Range(125, 8000);
 BENCHMARK(BM_BruteForcePairs)->Arg(100)->Arg(1000);
-BENCHMARK(BM_SortAndSweepPairs)->Arg(100)->Arg(1000);
+BENCHMARK(BM_SortAndSweepPairs)->RangeMultiplier(2)->Range(125, 8000);

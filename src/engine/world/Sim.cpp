@@ -217,6 +217,7 @@ KiSim& KiSim::operator=(const KiSim& other)
     if (this == &other)
         return *this;
     KcObject::operator=(other);
+    ++s_motion_epoch;
     m_mass = other.m_mass;
     m_radius = other.m_radius;
     m_bounds_radius = other.m_bounds_radius;
@@ -495,6 +496,7 @@ void KiSim::SetSimFlag(unsigned bits)
 void KiSim::Serialise(KcArchive& archive)
 {
     KcObject::Serialise(archive);
+    ++s_motion_epoch;
     archive << m_mass << m_radius;
     SerialiseMatrix(archive, m_moment_of_inertia);
     SerialiseVector(archive, m_position);

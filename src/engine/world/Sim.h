@@ -99,6 +99,9 @@ class KiSim : public KcObject
     static bool LoadAvatars();
     // The number of live sims.
     static KcStatistic& InstanceCount();
+    // Changes whenever any sim's position or bounds radius is written, so a
+    // pass can tell in one comparison whether its snapshot of them still holds.
+    static unsigned MotionEpoch() { return s_motion_epoch; }
 
     // ---- Lifetime and archive form ----
     virtual void Destroy();
@@ -286,6 +289,8 @@ protected:
     static KcMap<KcString, const KiSim*>* m_p_prototypes;
 
 private:
+    static inline unsigned s_motion_epoch = 0;
+
     friend class KcWorld;
     friend class KcGroup;
 

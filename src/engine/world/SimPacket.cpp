@@ -182,6 +182,7 @@ void KiSim::UpdateMemento(KiSimMemento& memento) const
 void KiSim::RecallMemento(const KiSimMemento& memento)
 {
     // The orientation matrix follows at the next integration.
+    ++s_motion_epoch;
     m_position = memento.m_position;
     m_orientation = memento.m_orientation;
     m_velocity = memento.m_velocity;

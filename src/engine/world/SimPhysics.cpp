@@ -160,6 +160,7 @@ void KiSim::SetPosition(const DoubleVector& position)
         return;
     }
     m_position = position;
+    ++s_motion_epoch;
     if (m_p_collider) {
         // The jump counts as the collider's displacement.
         m_p_collider->Update(0);
@@ -239,6 +240,7 @@ void KiSim::Integrate(float dt)
     if (m_p_collider) {
         m_p_collider->Update(0);
     }
+    ++s_motion_epoch;
     KPositionAdd(m_position, m_velocity * dt);
     m_orientation = Spin(m_orientation, m_angular_velocity, dt);
     bool steer_orientation = false;
@@ -256,6 +258,7 @@ void KiSim::UpdateChild(KiSim* child)
 {
     const Vector r = Times(child->m_child_position, m_orientation_matrix);
     KPositionAdd(m_position, r, child->m_position);
+    ++s_motion_epoch;
     child->SetOrientation(m_orientation * child->m_child_orientation);
     child->SetAngularVelocity(m_angular_velocity);
     child->SetVelocity(m_velocity + m_angular_velocity.Cross(r));
@@ -336,6 +339,7 @@ void KiSim::SubtractMomentOfInertia(const Vector& offset, const Matrix3x3& inert
 
 void KiSim::UpdateBoundsRadius()
 {
+    ++s_motion_epoch;
     m_bounds_radius = m_radius;
     for (unsigned i = 0; i < m_children.Count(); ++i) {
         const KiSim* child = m_children[i];

@@ -1,5 +1,7 @@
 #include "engine/world/World.h"
 
+#include <algorithm>
+
 #include "engine/render/SceneNode.h"
 #include "engine/utils/Archive.h"
 #include "engine/utils/Matrix.h"
@@ -498,6 +500,9 @@ void KcWorld::BuildCollideeLists()
     }
 }
 
+// Only the pairs the broad phase finds can pass TestPair's box test; they are
+// tested in the order of the all-pairs loops. A callback that moves a sim
+// makes the candidates stale: the rest of the pass then tests every pair.
 bool KcWorld::CheckCollisions()
 {
     const unsigned mobile = m_mobile_collidees.Count();
@@ -506,14 +511,47 @@ bool KcWorld::CheckCollisions()
     g_collider_checks.Reset();
     g_pair_checks.SetValue(static_cast<int>(mobile * fixed + mobile * mobile / 2));
     m_collisions.Clear(false);
+    if (!m_broad_phase.Build(m_static_collidees, m_mobile_collidees, m_potential_collision_range)) {
+        return CheckAllPairsFrom(0, 0, 0, fixed, mobile);
+    }
     bool recorded = false;
-    for (unsigned i = 0; i < fixed; ++i) {
-        for (unsigned j = 0; j < mobile; ++j) {
-            recorded |= TestPair(*m_static_collidees[i], *m_mobile_collidees[j]);
+    for (const KcBroadPhase::sPair& pair : m_broad_phase.StaticPairs()) {
+        recorded |= TestPair(*m_static_collidees[pair.m_first], *m_mobile_collidees[pair.m_second]);
+        if (IsBroadPhaseStale()) {
+            return CheckAllPairsFrom(0, pair.m_first, pair.m_second + 1, fixed, mobile) || recorded;
         }
     }
-    for (unsigned i = 0; i < mobile; ++i) {
-        for (unsigned j = i + 1; j < mobile; ++j) {
+    for (const KcBroadPhase::sPair& pair : m_broad_phase.MobilePairs()) {
+        recorded |= TestPair(*m_mobile_collidees[pair.m_first], *m_mobile_collidees[pair.m_second]);
+        if (IsBroadPhaseStale()) {
+            return CheckAllPairsFrom(1, pair.m_first, pair.m_second + 1, fixed, mobile) || recorded;
+        }
+    }
+    return recorded;
+}
+
+// Only a pair that reached the sims' callbacks can have moved anything.
+bool KcWorld::IsBroadPhaseStale()
+{
+    const bool called_out = m_pair_called_out;
+    m_pair_called_out = false;
+    return called_out && !m_broad_phase.IsCurrent(m_potential_collision_range);
+}
+
+bool KcWorld::CheckAllPairsFrom(unsigned phase, unsigned first, unsigned second, unsigned fixed, unsigned mobile)
+{
+    bool recorded = false;
+    if (phase == 0) {
+        for (unsigned i = first; i < fixed; ++i) {
+            for (unsigned j = i == first ? second : 0; j < mobile; ++j) {
+                recorded |= TestPair(*m_static_collidees[i], *m_mobile_collidees[j]);
+            }
+        }
+        first = 0;
+        second = 1;
+    }
+    for (unsigned i = first; i < mobile; ++i) {
+        for (unsigned j = i == first ? std::max(second, i + 1) : i + 1; j < mobile; ++j) {
             recorded |= TestPair(*m_mobile_collidees[i], *m_mobile_collidees[j]);
         }
     }
@@ -532,6 +570,7 @@ bool KcWorld::TestPair(KiSim& a, KiSim& b)
     const float reach = b.BoundsRadius() + a.BoundsRadius();
     const float potential_reach = reach + m_potential_collision_range;
     if (KAbs(d.x) < potential_reach && KAbs(d.y) < potential_reach && KAbs(d.z) < potential_reach) {
+        m_pair_called_out = true;
         b.OnPotentialCollision(a, d);
         a.OnPotentialCollision(b, -d);
     } else if (m_potential_collision_range > reach) {
@@ -540,6 +579,7 @@ bool KcWorld::TestPair(KiSim& a, KiSim& b)
     if (!IsWithinBox(d, reach) || reach * reach < d.LengthSquared()) {
         return false;
     }
+    m_pair_called_out = true;
     if (!b.CanCollideWith(a) || !a.CanCollideWith(b)) {
         return false;
     }

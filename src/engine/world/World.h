@@ -5,6 +5,7 @@
 #include "engine/utils/Object.h"
 #include "engine/utils/Set.h"
 #include "engine/utils/Vector.h"
+#include "engine/world/BroadPhase.h"
 
 class KiSim;
 
@@ -108,6 +109,10 @@ private:
     static void UpdateInterest(KiSim& sim, bool interesting);
     void RunThinkPass();
     void RunSimulatePass();
+    // The all-pairs pass from the given pair on (phase 0: static with
+    // mobile, phase 1: mobile with mobile), over the counts the pass began with.
+    bool IsBroadPhaseStale();
+    bool CheckAllPairsFrom(unsigned phase, unsigned first, unsigned second, unsigned fixed, unsigned mobile);
     // True when the pair collided and the collision was recorded.
     bool TestPair(KiSim& a, KiSim& b);
     bool IsBeyondRenderingRange(double distance_squared) const;
@@ -137,4 +142,8 @@ private:
     KcArray<KiSim*> m_mobile_collidees;
     KcCompactArray<KiSim*> m_static_collidees;
     KcArray<sCollision> m_collisions;
+    // Scratch of the collision pass, never copied.
+    KcBroadPhase m_broad_phase;
+    // Set by TestPair when it reached a sim's callbacks, which may move sims.
+    bool m_pair_called_out = false;
 };
