@@ -78,7 +78,7 @@ class KcScriptEngine : public KcObject
 
     static int m_overall_timeslice;
     static int m_task_timeslice;
-    // Live tasks at most; a start past it fails.
+    // Live tasks at most; a start past it fails, and 0 or less lets none start.
     static int m_max_tasks;
 
 protected:
@@ -101,6 +101,7 @@ private:
         KcScriptTask* m_p_previous_sibling = nullptr;
     };
 
+    // False when as many tasks live as may; the first refusal of a run traces.
     bool IsBelowTaskLimit();
     void Unlink(KcScriptTask* p_task);
     void RemoveTask(KcScriptTask* p_task);
