@@ -3,7 +3,9 @@
 // it lie a compiled package "fuzzdep" (exports "f" at 0 and "g" at 1) and a
 // native package "fuzznative" (native "n"), so that inputs can link against
 // both. The engine's clock advances with every reading, so the ticks' time
-// budget bounds the instructions run.
+// budget bounds the instructions run. The budget lets an input fill the
+// engine to its task limit, grow a chain of tasks that long, or mark objects
+// hundreds of thousands of times.
 #include <unistd.h>
 
 #include <cstddef>
@@ -33,10 +35,12 @@ const unsigned char dependency_form[] = {
 // An atomic section is never cut by time, so code that opens one and loops
 // runs for ever by design; such code is only loaded.
 const unsigned char enter_atomic = 67;
-const unsigned ticks_per_input = 3;
-// Fifty readings to the millisecond: a five-millisecond tick runs a few
-// thousand instructions at most.
-const std::uint64_t nanoseconds_per_reading = 20000;
+const unsigned ticks_per_input = 4;
+// A thousand readings to the millisecond, and long ticks: an input runs a
+// few million instructions, or some tens of thousands of short task turns,
+// at most.
+const std::uint64_t nanoseconds_per_reading = 1000;
+const int tick_milliseconds = 250;
 
 void Native(KcArgs& args, KcScriptTask&)
 {
@@ -90,6 +94,7 @@ void Run(KcPackage& package)
     if (!code || std::memchr(code, enter_atomic, package.BytecodeSize()))
         return;
     KcScriptEngine& engine = KcScriptEngine::Instance();
+    KcScriptEngine::m_overall_timeslice = tick_milliseconds;
     KcArgs args;
     args.AddInt(3);
     args.AddInt(-1);

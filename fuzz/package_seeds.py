@@ -170,11 +170,30 @@ def tasks():
     ], imports=(("fuzzdep", "f", "start"),))
 
 
+def chain():
+    # Each task starts the next and halts on its next turn: the first to halt
+    # takes a chain as long as the task limit with it.
+    return runnable([
+        ("again", "InternalStart", 0, "again", 0), (None, "Pop"), (None, "EndTimeslice"), (None, "Halt"),
+    ])
+
+
+def bomb():
+    # Starts copies of itself for as long as it runs.
+    return runnable([("again", "InternalStart", 0, "again", 0), (None, "Pop"), (None, "Goto", "again")])
+
+
+def marks():
+    # Marks one object again and again until the budget ends.
+    return runnable([(None, "NewObject", 1), ("again", "MarkObject"), (None, "Goto", "again")])
+
+
 def main():
     folder = os.path.join(HERE, "corpus", "package_fuzz")
     os.makedirs(folder, exist_ok=True)
     for name, content in (("linked.pkg", linked()), ("damaged.pkg", damaged()), ("header.pkg", header_only()),
-                          ("arithmetic.pkg", arithmetic()), ("objects.pkg", objects()), ("tasks.pkg", tasks())):
+                          ("arithmetic.pkg", arithmetic()), ("objects.pkg", objects()), ("tasks.pkg", tasks()),
+                          ("chain.pkg", chain()), ("bomb.pkg", bomb()), ("marks.pkg", marks())):
         with open(os.path.join(folder, name), "wb") as out:
             out.write(content)
 

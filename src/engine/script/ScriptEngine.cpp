@@ -33,12 +33,13 @@ int StatisticValue(std::uint64_t value)
 
 int KcScriptEngine::m_overall_timeslice = 5;
 int KcScriptEngine::m_task_timeslice = 2;
+int KcScriptEngine::m_max_tasks = 16384;
 
 KM_DEFINE_CLASS(KcScriptEngine, KcObject);
 KM_BEGIN_PROPERTIES(KcScriptEngine)
 KM_STATIC_PROPERTY(KcScriptEngine::m_overall_timeslice, "overall_timeslice", KtInt),
     KM_STATIC_PROPERTY(KcScriptEngine::m_task_timeslice, "task_timeslice", KtInt),
-    KM_END_PROPERTIES(KcScriptEngine, KcObject);
+    KM_STATIC_PROPERTY(KcScriptEngine::m_max_tasks, "max_tasks", KtInt), KM_END_PROPERTIES(KcScriptEngine, KcObject);
 
 KcScriptEngine& KcScriptEngine::Instance()
 {
@@ -47,7 +48,8 @@ KcScriptEngine& KcScriptEngine::Instance()
 }
 
 KcScriptEngine::KcScriptEngine()
-    : m_running(true), m_cursor(0), m_tick_nesting(0), m_p_atomic_task(new KcScriptTask(0)), m_running_task_count(0)
+    : m_running(true), m_limit_traced(false), m_cursor(0), m_tick_nesting(0), m_p_atomic_task(new KcScriptTask(0)),
+      m_running_task_count(0)
 {}
 
 KcScriptEngine::~KcScriptEngine()
@@ -107,7 +109,7 @@ void KcScriptEngine::RunTurns(unsigned& instructions)
         KcScriptTask* task = m_tasks[m_cursor];
         instructions += task->Execute(ApplicationSeconds(), std::min(overall - elapsed, per_task));
         if (task->IsHalted()) {
-            DestroyTask(m_cursor);
+            DestroyTask(task);
             if (m_tasks.Count() == 0) {
                 return;
             }
@@ -142,10 +144,12 @@ bool KcScriptEngine::CallFunction(const KcString& name, KcArgs& args)
 
 unsigned KcScriptEngine::StartTask(const KcString& name, KcArgs& args)
 {
-    const unsigned index = CreateTask(0);
-    KcScriptTask* task = m_tasks[index];
+    KcScriptTask* task = CreateTask(nullptr);
+    if (!task) {
+        return 0;
+    }
     if (!task->Start(name, args)) {
-        DestroyTask(index);
+        DestroyTask(task);
         return 0;
     }
     task->SetName(name);
@@ -154,11 +158,12 @@ unsigned KcScriptEngine::StartTask(const KcString& name, KcArgs& args)
 
 unsigned KcScriptEngine::StartTask(KcPackage* package, unsigned offset, KcArgs& args, KcScriptTask* starter)
 {
-    const bool has_parent = starter != nullptr && starter != m_p_atomic_task;
-    const unsigned index = CreateTask(has_parent ? starter->ID() : 0);
-    KcScriptTask* task = m_tasks[index];
+    KcScriptTask* task = CreateTask(starter != m_p_atomic_task ? starter : nullptr);
+    if (!task) {
+        return 0;
+    }
     if (!task->Start(package, offset, args)) {
-        DestroyTask(index);
+        DestroyTask(task);
         return 0;
     }
     return task->ID();
@@ -174,47 +179,100 @@ int KcScriptEngine::FindTask(unsigned id) const
     return -1;
 }
 
-int KcScriptEngine::FindChild(unsigned parent_id) const
-{
-    for (unsigned i = 0; i < m_tasks.Count(); ++i) {
-        if (m_tasks[i]->ParentID() == parent_id) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 KcScriptTask* KcScriptEngine::TaskWithID(unsigned id) const
 {
     const int index = FindTask(id);
     return index < 0 ? nullptr : m_tasks[static_cast<unsigned>(index)];
 }
 
-unsigned KcScriptEngine::CreateTask(unsigned parent_id)
+bool KcScriptEngine::IsBelowTaskLimit()
 {
-    ++m_running_task_count;
-    m_tasks.Add(new KcScriptTask(parent_id));
-    return m_tasks.Count() - 1;
+    const unsigned limit = static_cast<unsigned>(std::max(m_max_tasks, 0));
+    if (m_tasks.Count() < limit) {
+        m_limit_traced = false;
+        return true;
+    }
+    if (!m_limit_traced) {
+        KTrace(3, "Task not started: %u tasks are live, as many as max_tasks allows\n", m_tasks.Count());
+        m_limit_traced = true;
+    }
+    return false;
 }
 
-// Destroying the children moves tasks about in the array, so the task is
-// found again by its id before it is taken out.
-void KcScriptEngine::DestroyTask(unsigned index)
+// Children are linked first in their parent's list. An outside starter (a
+// task the engine does not run) gives only its id.
+KcScriptTask* KcScriptEngine::CreateTask(KcScriptTask* p_parent)
 {
-    const unsigned id = m_tasks[index]->ID();
-    for (int child = FindChild(id); child >= 0; child = FindChild(id)) {
-        DestroyTask(static_cast<unsigned>(child));
+    if (!IsBelowTaskLimit()) {
+        return nullptr;
     }
-    index = static_cast<unsigned>(FindTask(id));
-    KcScriptTask* task = m_tasks[index];
-    m_task_states.Remove(id);
-    if (!task->IsSuspended() && m_running_task_count != 0) {
+    KcScriptTask* task = new KcScriptTask(p_parent ? p_parent->ID() : 0);
+    sTaskLinks& links = m_links[task];
+    links.m_index = m_tasks.Count();
+    if (p_parent && m_links.Contains(p_parent)) {
+        sTaskLinks& parent = m_links.Lookup(p_parent);
+        links.m_p_parent = p_parent;
+        links.m_p_next_sibling = parent.m_p_first_child;
+        if (parent.m_p_first_child) {
+            m_links.Lookup(parent.m_p_first_child).m_p_previous_sibling = task;
+        }
+        parent.m_p_first_child = task;
+    }
+    ++m_running_task_count;
+    m_tasks.Add(task);
+    return task;
+}
+
+// The family is gathered breadth first and destroyed from its far end, so
+// children go before their parents, and no walk recurses.
+void KcScriptEngine::DestroyTask(KcScriptTask* p_task)
+{
+    Unlink(p_task);
+    KcArray<KcScriptTask*> family;
+    family.Add(p_task);
+    for (unsigned i = 0; i < family.Count(); ++i) {
+        for (KcScriptTask* child = m_links.Lookup(family[i]).m_p_first_child; child;
+             child = m_links.Lookup(child).m_p_next_sibling) {
+            family.Add(child);
+        }
+    }
+    for (unsigned i = family.Count(); i-- != 0;) {
+        RemoveTask(family[i]);
+    }
+}
+
+void KcScriptEngine::Unlink(KcScriptTask* p_task)
+{
+    sTaskLinks& links = m_links.Lookup(p_task);
+    if (links.m_p_previous_sibling) {
+        m_links.Lookup(links.m_p_previous_sibling).m_p_next_sibling = links.m_p_next_sibling;
+    } else if (links.m_p_parent) {
+        m_links.Lookup(links.m_p_parent).m_p_first_child = links.m_p_next_sibling;
+    }
+    if (links.m_p_next_sibling) {
+        m_links.Lookup(links.m_p_next_sibling).m_p_previous_sibling = links.m_p_previous_sibling;
+    }
+    links.m_p_parent = nullptr;
+    links.m_p_next_sibling = nullptr;
+    links.m_p_previous_sibling = nullptr;
+}
+
+// The last task fills the hole.
+void KcScriptEngine::RemoveTask(KcScriptTask* p_task)
+{
+    const unsigned index = m_links.Lookup(p_task).m_index;
+    m_links.Remove(p_task);
+    m_task_states.Remove(p_task->ID());
+    if (!p_task->IsSuspended() && m_running_task_count != 0) {
         --m_running_task_count;
     }
     const unsigned last = m_tasks.Count() - 1;
-    m_tasks[index] = m_tasks[last];
+    if (index != last) {
+        m_tasks[index] = m_tasks[last];
+        m_links.Lookup(m_tasks[index]).m_index = index;
+    }
     m_tasks.RemoveAt(last);
-    delete task;
+    delete p_task;
 }
 
 void KcScriptEngine::HaltTask(unsigned id)
@@ -253,6 +311,7 @@ void KcScriptEngine::DetachTask(unsigned id)
 {
     if (KcScriptTask* task = TaskWithID(id)) {
         task->Reparent(0);
+        Unlink(task);
     }
 }
 
@@ -270,6 +329,7 @@ void KcScriptEngine::HaltAllTasks()
     }
     if (m_tick_nesting == 0) {
         m_tasks.Clear(true);
+        m_links.RemoveAll();
     }
     m_running_task_count = 0;
     m_task_states.RemoveAll();

@@ -78,17 +78,33 @@ class KcScriptEngine : public KcObject
 
     static int m_overall_timeslice;
     static int m_task_timeslice;
+    // Live tasks at most; a start past it fails, and 0 or less lets none start.
+    static int m_max_tasks;
 
 protected:
     // The index of the task with the id, or -1.
     int FindTask(unsigned id) const;
-    // The index of a new halted task.
-    unsigned CreateTask(unsigned parent_id);
+    // A new halted task, a child of the parent when that is a live task;
+    // null when as many tasks live as may.
+    KcScriptTask* CreateTask(KcScriptTask* p_parent);
     // Destroys the task's children first, unless detached.
-    void DestroyTask(unsigned index);
+    void DestroyTask(KcScriptTask* p_task);
 
 private:
-    int FindChild(unsigned parent_id) const;
+    // A live task's place in m_tasks and its links into its family.
+    struct sTaskLinks
+    {
+        unsigned m_index = 0;
+        KcScriptTask* m_p_parent = nullptr;
+        KcScriptTask* m_p_first_child = nullptr;
+        KcScriptTask* m_p_next_sibling = nullptr;
+        KcScriptTask* m_p_previous_sibling = nullptr;
+    };
+
+    // False when as many tasks live as may; the first refusal of a run traces.
+    bool IsBelowTaskLimit();
+    void Unlink(KcScriptTask* p_task);
+    void RemoveTask(KcScriptTask* p_task);
     KcScriptTask* TaskWithID(unsigned id) const;
     bool IsStateMapped(const KcScriptState* state) const;
     void RemoveState(KcScriptState* state);
@@ -99,7 +115,10 @@ private:
     void LoadStates(KcArchive& archive);
 
     KcArray<KcScriptTask*> m_tasks;
+    KcMap<KcScriptTask*, sTaskLinks> m_links;
     bool m_running;
+    // Set by a start the limit refused, so that a run of refusals traces once.
+    bool m_limit_traced;
     unsigned m_cursor;
     unsigned m_tick_nesting;
     KcScriptTask* m_p_atomic_task;

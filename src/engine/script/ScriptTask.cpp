@@ -278,6 +278,8 @@ void KcScriptTask::SetCodePackage(KcPackage* p_package)
 void KcScriptTask::Halt()
 {
     DeleteMarkedObjects();
+    m_marks.Clear(true);
+    m_mark_places.RemoveAll();
     m_flags |= flag_halted;
     Release(m_p_initial_package);
     m_p_initial_package = nullptr;
@@ -375,11 +377,63 @@ bool KcScriptTask::Local(unsigned index, unsigned& cell) const
 }
 
 // Marked objects ---------------------------------------------------------------------
+// All frames' marks share one list. The running frame's marks are a run at its
+// top, above the runs of the frames below; the runs of frames that returned
+// are dropped when the frame under them marks again. Each handle's latest
+// place finds a mark in the current run at once, and the place it shadowed
+// comes back when the mark is dropped.
 
-void KcScriptTask::MarkObject(unsigned handle)
+bool KcScriptTask::MarkObject(unsigned handle)
 {
-    if (m_depth < m_frames.Count()) {
-        m_frames[m_depth].m_marked.Add(handle);
+    if (m_depth >= m_frames.Count()) {
+        return false;
+    }
+    const unsigned first = MarkedRunStart();
+    sMarkedRun& run = m_frames[m_depth].m_marked;
+    ForgetMarksFrom(first + run.m_count);
+    unsigned place = no_place;
+    if (m_mark_places.Find(handle, place) && place >= first) {
+        return true;
+    }
+    if (m_marks.Count() >= max_marks) {
+        return false;
+    }
+    m_marks.Add(sMark{handle, place});
+    m_mark_places[handle] = m_marks.Count() - 1;
+    ++run.m_count;
+    return true;
+}
+
+// A frame's run lies after the run of the nearest placed frame below it; the
+// empty frames between are placed there too, so each call is walked once.
+unsigned KcScriptTask::MarkedRunStart()
+{
+    unsigned placed = m_depth;
+    while (placed != 0 && m_frames[placed].m_marked.m_first == sMarkedRun::unplaced) {
+        --placed;
+    }
+    sMarkedRun& base = m_frames[placed].m_marked;
+    if (base.m_first == sMarkedRun::unplaced) {
+        base.m_first = 0;
+    }
+    for (unsigned depth = placed + 1; depth <= m_depth; ++depth) {
+        m_frames[depth].m_marked.m_first = base.m_first + base.m_count;
+    }
+    return m_frames[m_depth].m_marked.m_first;
+}
+
+void KcScriptTask::ForgetMarksFrom(unsigned place)
+{
+    for (unsigned i = m_marks.Count(); i > place; --i) {
+        const sMark& mark = m_marks[i - 1];
+        if (mark.m_shadowed == no_place) {
+            m_mark_places.Remove(mark.m_handle);
+        } else {
+            m_mark_places[mark.m_handle] = mark.m_shadowed;
+        }
+    }
+    if (place < m_marks.Count()) {
+        m_marks.SetSize(place);
     }
 }
 
@@ -388,18 +442,15 @@ void KcScriptTask::DeleteMarkedObjects()
     if (m_depth >= m_frames.Count()) {
         return;
     }
-    KcArray<unsigned>& marked = m_frames[m_depth].m_marked;
-    for (unsigned i = 0; i < marked.Count(); ++i) {
-        for (unsigned j = 0; j < i; ++j) {
-            if (marked[j] == marked[i]) {
-                marked[j] = 0;
-            }
-        }
+    sMarkedRun& run = m_frames[m_depth].m_marked;
+    if (run.m_count == 0) {
+        return;
     }
-    for (unsigned i = 0; i < marked.Count(); ++i) {
-        delete KiScriptObject::Find(marked[i]);
+    for (unsigned i = run.m_first; i < run.m_first + run.m_count; ++i) {
+        delete KiScriptObject::Find(m_marks[i].m_handle);
     }
-    marked.Clear(false);
+    ForgetMarksFrom(run.m_first);
+    run.m_count = 0;
 }
 
 // Execution --------------------------------------------------------------------------------
@@ -1090,11 +1141,7 @@ bool KcScriptTask::MarkTop()
     if (handle == 0) {
         return true;
     }
-    if (!KiScriptObject::Find(handle)) {
-        return false;
-    }
-    MarkObject(handle);
-    return true;
+    return KiScriptObject::Find(handle) && MarkObject(handle);
 }
 
 bool KcScriptTask::StoreObject()

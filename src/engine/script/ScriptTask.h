@@ -4,6 +4,7 @@
 
 #include "engine/script/QuillValue.h"
 #include "engine/utils/Array.h"
+#include "engine/utils/Map.h"
 #include "engine/utils/Object.h"
 
 class KcArgs;
@@ -105,6 +106,9 @@ class KcScriptTask : public KcObject
     static constexpr unsigned max_stack_cells = 1u << 24;
     // Nested calls a task may make; deeper recursion is malformed.
     static constexpr unsigned max_call_depth = 1u << 16;
+    // Marks a task may hold over all its frames, as many as there can be live
+    // script objects; code marking more is malformed.
+    static constexpr unsigned max_marks = 1u << 20;
 
     explicit KcScriptTask(unsigned parent_id = 0);
     ~KcScriptTask() override;
@@ -117,8 +121,10 @@ class KcScriptTask : public KcObject
     bool EnsureStackAllows(unsigned n);
     bool GrowStack(unsigned n);
 
-    // The object in a cell, by its handle.
-    void MarkObject(unsigned handle);
+    // The object in a cell, by its handle, for the current frame; an object
+    // the frame has marked already adds nothing. False when the task holds as
+    // many marks as it may.
+    bool MarkObject(unsigned handle);
     void DeleteMarkedObjects();
 
     // Qualified name "package.function". False for a native function, which
@@ -148,13 +154,32 @@ class KcScriptTask : public KcObject
     KtQuillValue StackCell(unsigned index) const;
 
 private:
+    // A frame's marks: a run of the task's marked list.
+    struct sMarkedRun
+    {
+        static constexpr unsigned unplaced = 0xFFFFFFFF;
+        unsigned m_first = unplaced;
+        unsigned m_count = 0;
+
+        // Empties the run; it is placed again at the frame's first mark.
+        void Clear(bool) { *this = sMarkedRun(); }
+    };
+
+    struct sMark
+    {
+        unsigned m_handle;
+        // The handle's place in the list before this mark, or no_place.
+        unsigned m_shadowed;
+    };
+    static constexpr unsigned no_place = 0xFFFFFFFF;
+
     struct sFrame
     {
         unsigned m_return_offset = 0;
         unsigned m_saved_stack = 0;
         unsigned m_saved_frame = 0;
         KcPackage* m_p_return_package = nullptr;
-        KcArray<unsigned> m_marked;
+        sMarkedRun m_marked;
     };
 
     // Splits "package.function", loads the package and finds the export;
@@ -201,6 +226,11 @@ private:
     bool RunCallee(unsigned char opcode, unsigned dependency, unsigned value, KcArgs& args, KtQuillValue& result);
     bool Dependency(unsigned index, KcPackage*& p_package) const;
 
+    // Where the current frame's run starts, placing it when a call emptied it.
+    unsigned MarkedRunStart();
+    // Drops the marks from the place on, giving each handle its earlier place.
+    void ForgetMarksFrom(unsigned place);
+
     bool ObjectInstruction(unsigned char opcode);
     // Pushes the object's handle; an object without one is deleted and 0
     // pushed.
@@ -227,6 +257,9 @@ private:
     KcArray<sFrame> m_frames;
     unsigned m_depth;
     float m_resume_time;
+    KcArray<sMark> m_marks;
+    // Each marked handle's latest place in m_marks.
+    KcMap<unsigned, unsigned> m_mark_places;
 
     // Per Execute call.
     float m_time;

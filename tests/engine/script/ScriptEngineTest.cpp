@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,7 +13,9 @@
 #include "engine/script/Package.h"
 #include "engine/script/ScriptState.h"
 #include "engine/script/ScriptTask.h"
+#include "engine/utils/Config.h"
 #include "engine/utils/Debug.h"
+#include "engine/utils/DebugSettings.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
@@ -156,6 +160,7 @@ protected:
         Engine().DestroyAllStates();
         KcScriptEngine::m_overall_timeslice = 5;
         KcScriptEngine::m_task_timeslice = 2;
+        KcScriptEngine::m_max_tasks = 16384;
         g_p_clock = nullptr;
     }
 
@@ -436,6 +441,128 @@ TEST_F(ScriptEngineTest, DestroyingATaskTakesItsFamilyButNotADetachedChild)
     ASSERT_NE(Task(detached), nullptr);
     EXPECT_FALSE(Task(other)->IsHalted());
     EXPECT_FALSE(Task(detached)->IsHalted());
+}
+
+// Each task of the chain starts the next, one generation a turn, and then
+// waits. Destroying the family walks it without recursion: a chain this long
+// overflowed the stack.
+TEST_F(ScriptEngineTest, ALongChainOfTasksGoesWithItsRootButNotADetachedMember)
+{
+    const int chain = 150000;
+    const int detached = 1000;
+    KcScriptEngine::m_max_tasks = chain + 1;
+    const std::string name = WritePackage("export main\nLoad 0\nGoFalse idle\nLoadOne\nLoad 0\nSubtractI\n"
+                                          "InternalStart 0 main 1\nPop\nidle:\nEndTimeslice\nGoto idle\n");
+    KcArgs args;
+    args.AddInt(chain);
+    const unsigned root = Engine().StartTask((name + ".main").c_str(), args);
+    ASSERT_NE(root, 0u);
+    // A turn cut short by the end of a tick leaves the next generation to the
+    // next pass over the chain: long ticks keep the passes few.
+    KcScriptEngine::m_overall_timeslice = 1000;
+    for (int tick = 0; tick < 100 && Engine().TaskCount() <= unsigned(chain); ++tick) {
+        Engine().Tick();
+    }
+    ASSERT_EQ(Engine().TaskCount(), unsigned(chain + 1));
+
+    // Each task's argument is the number of generations after it.
+    KcArray<KcString> lines;
+    Engine().RunningTasks(lines);
+    unsigned member = 0;
+    for (unsigned i = 0; i < lines.Count() && member == 0; ++i) {
+        const unsigned id = unsigned(std::stoul(std::string(lines[i])));
+        member = Task(id)->StackCell(1).m_int == detached ? id : 0;
+    }
+    ASSERT_NE(member, 0u);
+    Engine().DetachTask(member);
+
+    Engine().HaltTask(root);
+    for (int tick = 0; tick < 100 && Task(root); ++tick) {
+        Engine().Tick();
+    }
+    EXPECT_EQ(Task(root), nullptr);
+    EXPECT_EQ(Engine().TaskCount(), unsigned(detached + 1));
+    EXPECT_EQ(Engine().RunningTaskCount(), unsigned(detached + 1));
+    ASSERT_NE(Task(member), nullptr);
+    EXPECT_TRUE(Task(member)->IsRunning());
+}
+
+TEST_F(ScriptEngineTest, TheTaskLimitIsTakenFromTheConfiguration)
+{
+    EXPECT_EQ(Engine().DynamicClass()->Property("max_tasks").Int(), 16384);
+    KcConfig::Instance().SetValue("KcScriptEngine", "max_tasks", 12);
+    Engine().DynamicClass()->LoadConfiguration();
+    KcConfig::Instance().Remove("KcScriptEngine", "max_tasks");
+    EXPECT_EQ(KcScriptEngine::m_max_tasks, 12);
+}
+
+// Trace lines of level 3 go to a log in the test's folder while it lives.
+class TaskLimitTraceTest : public ScriptEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptEngineTest::SetUp();
+        s_log = m_p_folder->Path("trace.log");
+        m_previous_provider = KDebugSetSettingsProvider(Settings);
+        KDebugResetTrace();
+    }
+
+    void TearDown() override
+    {
+        KDebugSetSettingsProvider(m_previous_provider);
+        KDebugResetTrace();
+        ScriptEngineTest::TearDown();
+    }
+
+    static KcDebugSettings Settings()
+    {
+        KcDebugSettings settings;
+        settings.trace_to_log = true;
+        settings.log_file = s_log.c_str();
+        settings.trace_level = 3;
+        return settings;
+    }
+
+    static unsigned LimitLines()
+    {
+        std::ifstream log(s_log);
+        unsigned count = 0;
+        for (std::string line; std::getline(log, line);) {
+            count += line.find("max_tasks") != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+
+    KDebugSettingsProvider m_previous_provider = nullptr;
+    static std::string s_log;
+};
+
+std::string TaskLimitTraceTest::s_log;
+
+// A task that starts itself in a loop fills the engine up to the limit; every
+// start past it gives 0, and a run of refusals traces one line.
+TEST_F(TaskLimitTraceTest, StartsPastTheLimitFailWithOneTraceLine)
+{
+    KcScriptEngine::m_max_tasks = 40;
+    const std::string bomb = WritePackage("export main\nloop:\nInternalStart 0 main 0\nPop\nGoto loop\n");
+    const std::string busy = WritePackage(busy_loop);
+    ASSERT_NE(Start(bomb + ".main"), 0u);
+    Engine().Tick();
+    Engine().Tick();
+    EXPECT_EQ(Engine().TaskCount(), 40u);
+    EXPECT_EQ(Start(busy + ".main"), 0u);
+    EXPECT_EQ(StartChild(busy, nullptr), 0u);
+    EXPECT_EQ(Engine().TaskCount(), 40u);
+    EXPECT_EQ(Engine().RunningTaskCount(), 40u);
+    EXPECT_EQ(LimitLines(), 1u);
+
+    // Below the limit again, a start succeeds, and the next refusal traces.
+    Engine().HaltAllTasks();
+    ASSERT_NE(Start(bomb + ".main"), 0u);
+    Engine().Tick();
+    EXPECT_EQ(Engine().TaskCount(), 40u);
+    EXPECT_EQ(LimitLines(), 2u);
 }
 
 TEST_F(ScriptEngineTest, TheAtomicTaskStartsNoChildren)

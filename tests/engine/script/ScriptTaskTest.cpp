@@ -449,6 +449,73 @@ TEST_F(ScriptTaskTest, MarkedObjectsAreDeletedOnceAndOnHalt)
     EXPECT_EQ(KiScriptObject::LiveCount(), live);
 }
 
+// Marks of one object past the bound on marks: each after the first adds
+// nothing, and the object goes once.
+TEST_F(ScriptTaskTest, MarkingAnObjectAgainAddsNothing)
+{
+    const unsigned live = KiScriptObject::LiveCount();
+    ASSERT_TRUE(StartBody("NewObject 1\nLoadImmediate32U " + std::to_string(KcScriptTask::max_marks + 1) +
+                          "\nloop:\nLoad 0\nMarkObject\nPop\nLoadImmediate8I -1\nAddI\nCopy\nGoTrue loop\n"
+                          "EndTimeslice\nDeleteMarkedObjects\nEndTimeslice\nHalt\n"));
+    m_task.Execute(0.0f, 0);
+    ASSERT_TRUE(m_task.IsRunning());
+    EXPECT_EQ(KiScriptObject::LiveCount(), live + 1);
+    m_task.Execute(0.0f, 0);
+    EXPECT_TRUE(m_task.IsRunning());
+    EXPECT_EQ(KiScriptObject::LiveCount(), live);
+}
+
+// A frame's marks go with it when it returns; the frame below keeps its own,
+// and deletes only those.
+TEST_F(ScriptTaskTest, MarksBelongToTheirFrame)
+{
+    ASSERT_TRUE(StartBody("NewObject 1\nMarkObject\nNewObject 1\nLoad 0\nLoad 1\nInternalCall 0 inner 2\nPop\n"
+                          "Load 0\nMarkObject\nPop\nNewObject 1\nMarkObject\nEndTimeslice\nDeleteMarkedObjects\n"
+                          "EndTimeslice\nHalt\ninner:\nLoad 1\nMarkObject\nLoad 0\nMarkObject\nLoadZero\nReturn\n"));
+    m_task.Execute(0.0f, 0);
+    const unsigned first = m_task.StackCell(1).m_handle;
+    const unsigned second = m_task.StackCell(2).m_handle;
+    const unsigned third = m_task.StackCell(3).m_handle;
+    ASSERT_NE(KiScriptObject::Find(first), nullptr);
+    ASSERT_NE(KiScriptObject::Find(second), nullptr);
+    ASSERT_NE(KiScriptObject::Find(third), nullptr);
+    m_task.Execute(0.0f, 0);
+    EXPECT_EQ(KiScriptObject::Find(first), nullptr);
+    EXPECT_EQ(KiScriptObject::Find(third), nullptr);
+    KiScriptObject* forgotten = KiScriptObject::Find(second);
+    EXPECT_NE(forgotten, nullptr);
+    delete forgotten;
+}
+
+// The task's marks over all its frames are bounded, stale marks too: here
+// each object is deleted by a call that marked it again, after its first
+// mark. Three hundred objects made and deleted first give the loop as many
+// slots to go round, so that no handle comes back.
+TEST_F(ScriptTaskTest, TheMarksOfATaskAreBounded)
+{
+    const unsigned live = KiScriptObject::LiveCount();
+    ASSERT_TRUE(StartBody("LoadImmediate16I 300\nInternalCall 0 spawn 1\nPop\nLoadImmediate32U " +
+                          std::to_string(KcScriptTask::max_marks - 1) +
+                          "\nloop:\nNewObject 1\nMarkObject\nInternalCall 0 drop 1\nPop\n"
+                          "LoadImmediate8I -1\nLoad 0\nAddI\nStore 0\nGoTrue loop\nEndTimeslice\n"
+                          "NewObject 1\nMarkObject\nNewObject 1\nEndTimeslice\nMarkObject\nEndTimeslice\n"
+                          "spawn:\nNewObject 1\nMarkObject\nPop\nLoadImmediate8I -1\nLoad 0\nAddI\nStore 0\n"
+                          "GoTrue spawn\nDeleteMarkedObjects\nLoadZero\nReturn\n"
+                          "drop:\nLoad 0\nMarkObject\nDeleteMarkedObjects\nReturn\n"));
+    m_task.Execute(0.0f, 0);
+    ASSERT_TRUE(m_task.IsRunning());
+    EXPECT_EQ(KiScriptObject::LiveCount(), live);
+    // The last mark the bound allows, and an object for one more.
+    m_task.Execute(0.0f, 0);
+    ASSERT_TRUE(m_task.IsRunning());
+    const unsigned refused = m_task.StackCell(m_task.StackDepth() - 1).m_handle;
+    m_task.Execute(0.0f, 0);
+    EXPECT_TRUE(m_task.IsHalted());
+    // Halting deleted the marked object; the refused one was never marked.
+    EXPECT_EQ(KiScriptObject::LiveCount(), live + 1);
+    delete KiScriptObject::Find(refused);
+}
+
 TEST_F(ScriptTaskTest, StoreObjectCopiesContentIntoTheLocal)
 {
     ASSERT_TRUE(StartBody("NewObject 1\nMarkObject\nLoadString 0\nMarkObject\nStoreObject 0\nEndTimeslice\n"
