@@ -118,12 +118,6 @@ int TruncateToInt(float value)
                ? FloatResult(opcode, t.m_float, u.m_float)
                : IntegerResult(opcode, t, u);
 }
-
-// Little-endian, whatever the host.
-inline unsigned Word(const unsigned char* at)
-{
-    return unsigned(at[0]) | unsigned(at[1]) << 8 | unsigned(at[2]) << 16 | unsigned(at[3]) << 24;
-}
 }
 
 KcScriptTask::KcScriptTask(unsigned parent_id)
@@ -492,14 +486,244 @@ unsigned KcScriptTask::Execute(float time, unsigned slice)
     return count;
 }
 
+// Common instructions ------------------------------------------------------------------
+
+// Signed and wider than the 32-bit cell indices and code offsets, so no
+// check below can overflow and the compiler may fold its constants.
+struct KcScriptTask::sRegisters
+{
+    // The code an instruction runs in; the fast loop reads the opcode after
+    // an instruction that goes on in sequence unchecked, so there each such
+    // instruction also makes sure that the next opcode byte is code.
+    const unsigned char* m_p_code;
+    std::int64_t m_code_size;
+    std::int64_t m_lookahead;
+    KtQuillValue* m_p_stack;
+    std::int64_t m_cells;
+    // At the instruction's opcode.
+    std::int64_t m_ip;
+    std::int64_t m_top;
+    std::int64_t m_frame;
+
+    // The opcode and its immediates are code.
+    bool Fits(unsigned immediate_bytes) const { return m_ip + immediate_bytes + m_lookahead < m_code_size; }
+    // The current frame holds at least n cells.
+    bool Holds(std::int64_t n) const { return m_top + 1 >= m_frame + n; }
+    bool HasRoom() const { return m_top + 1 < m_cells; }
+    // The little-endian word at this offset from the opcode, whatever the host.
+    unsigned Word(unsigned offset) const
+    {
+        const unsigned char* const at = m_p_code + m_ip + offset;
+        return unsigned(at[0]) | unsigned(at[1]) << 8 | unsigned(at[2]) << 16 | unsigned(at[3]) << 24;
+    }
+    // The local the first immediate names, when it lies in the frame.
+    bool Local(std::int64_t& cell) const
+    {
+        cell = m_frame + Word(1);
+        return cell <= m_top;
+    }
+    eEffect Next(unsigned immediate_bytes)
+    {
+        m_ip += 1 + immediate_bytes;
+        return effect_done;
+    }
+};
+
+KcScriptTask::sRegisters KcScriptTask::Registers(unsigned lookahead) const
+{
+    return {m_p_code, m_code_size, lookahead, m_p_stack, m_stack_cells, m_ip, m_top, m_frame};
+}
+
+void KcScriptTask::Keep(const sRegisters& r)
+{
+    m_ip = static_cast<unsigned>(r.m_ip);
+    m_top = static_cast<unsigned>(r.m_top);
+    m_frame = static_cast<unsigned>(r.m_frame);
+}
+
+// Every instruction checks all it needs before it changes anything, so
+// whatever it refuses Step can take from the start.
+
+[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::Skip(sRegisters& r)
+{
+    return r.Fits(0) ? r.Next(0) : effect_refused;
+}
+
+[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::Pop(sRegisters& r, unsigned char opcode)
+{
+    const unsigned immediate_bytes = opcode == op_pop_n ? 1 : 0;
+    if (!r.Fits(immediate_bytes)) {
+        return effect_refused;
+    }
+    const unsigned n = opcode == op_pop_n ? r.m_p_code[r.m_ip + 1] : 1;
+    if (!r.Holds(n)) {
+        return effect_refused;
+    }
+    r.m_top -= n;
+    return r.Next(immediate_bytes);
+}
+
+[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::Load(sRegisters& r, unsigned char opcode)
+{
+    unsigned immediate_bytes = 0;
+    switch (opcode) {
+    case op_load_immediate_8i:
+    case op_load_immediate_8u: immediate_bytes = 1; break;
+    case op_load_immediate_16i:
+    case op_load_immediate_16u: immediate_bytes = 2; break;
+    case op_load_immediate_32i:
+    case op_load_immediate_32u:
+    case op_load: immediate_bytes = 4; break;
+    default: break;
+    }
+    if (!r.Fits(immediate_bytes)) {
+        return effect_refused;
+    }
+    if (!r.HasRoom()) {
+        return effect_needs_room;
+    }
+    const unsigned char* const at = r.m_p_code + r.m_ip + 1;
+    KtQuillValue value;
+    std::int64_t cell = 0;
+    switch (opcode) {
+    case op_copy:
+        if (!r.Holds(1)) {
+            return effect_refused;
+        }
+        value = r.m_p_stack[r.m_top];
+        break;
+    case op_load_zero:
+    case op_load_one: value = KtQuillValue::FromUnsigned(opcode - op_load_zero); break;
+    case op_load_immediate_8i: value = KtQuillValue::FromInt(static_cast<signed char>(at[0])); break;
+    case op_load_immediate_16i: value = KtQuillValue::FromInt(static_cast<short>(at[0] | at[1] << 8)); break;
+    case op_load_immediate_8u: value = KtQuillValue::FromUnsigned(at[0]); break;
+    case op_load_immediate_16u: value = KtQuillValue::FromUnsigned(at[0] | at[1] << 8); break;
+    case op_load_immediate_32i:
+    case op_load_immediate_32u: value = KtQuillValue::FromUnsigned(r.Word(1)); break;
+    default:
+        if (!r.Local(cell)) {
+            return effect_refused;
+        }
+        value = r.m_p_stack[cell];
+        break;
+    }
+    r.m_p_stack[++r.m_top] = value;
+    return r.Next(immediate_bytes);
+}
+
+[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::Store(sRegisters& r)
+{
+    std::int64_t cell = 0;
+    if (!r.Fits(4) || !r.Holds(1) || !r.Local(cell)) {
+        return effect_refused;
+    }
+    r.m_p_stack[cell] = r.m_p_stack[r.m_top];
+    return r.Next(4);
+}
+
+// The target is not checked: the next fetch is.
+[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::Jump(sRegisters& r, unsigned char opcode)
+{
+    if (!r.Fits(4)) {
+        return effect_refused;
+    }
+    bool taken = true;
+    if (opcode == op_go_false || opcode == op_go_true) {
+        if (!r.Holds(1)) {
+            return effect_refused;
+        }
+        const bool zero = r.m_p_stack[r.m_top--].m_unsigned == 0;
+        taken = (opcode == op_go_false) == zero;
+    } else if (opcode == op_go_not_developer) {
+        taken = !KcDeveloperMode::IsEnabled();
+    }
+    r.m_ip = taken ? r.Word(1) : r.m_ip + 5;
+    return effect_done;
+}
+
+[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::Binary(sRegisters& r, unsigned char opcode)
+{
+    if (!r.Fits(0) || !r.Holds(2)) {
+        return effect_refused;
+    }
+    --r.m_top;
+    r.m_p_stack[r.m_top] = BinaryResult(opcode, r.m_p_stack[r.m_top + 1], r.m_p_stack[r.m_top]);
+    return r.Next(0);
+}
+
+[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::Unary(sRegisters& r, unsigned char opcode)
+{
+    if (!r.Fits(0) || !r.Holds(1)) {
+        return effect_refused;
+    }
+    r.m_p_stack[r.m_top] = UnaryResult(opcode, r.m_p_stack[r.m_top]);
+    return r.Next(0);
+}
+
+// The arguments become the first locals of the callee's frame.
+[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::EnterCall(sRegisters& r, unsigned char opcode)
+{
+    if (!r.Fits(12)) {
+        return effect_refused;
+    }
+    const std::int64_t n = r.Word(9);
+    KcPackage* p_callee = m_p_package;
+    if (!r.Holds(n) || m_depth + 1 >= max_call_depth || (opcode == op_call && !Dependency(r.Word(1), p_callee))) {
+        return effect_refused;
+    }
+    sFrame& frame = m_frames[++m_depth];
+    frame.m_return_offset = static_cast<unsigned>(r.m_ip + 13);
+    frame.m_saved_stack = static_cast<unsigned>(r.m_top - n);
+    frame.m_saved_frame = static_cast<unsigned>(r.m_frame);
+    frame.m_p_return_package = opcode == op_call ? m_p_package : nullptr;
+    frame.m_marked.Clear(false);
+    r.m_frame = r.m_top - n + 1;
+    r.m_ip = r.Word(5);
+    if (opcode == op_call) {
+        SwitchPackage(r, p_callee);
+    }
+    return effect_done;
+}
+
+// The result takes the place of the arguments. Step takes the return from
+// the entry function, which ends the task.
+[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::LeaveCall(sRegisters& r)
+{
+    if (!r.Holds(1) || m_depth == 0) {
+        return effect_refused;
+    }
+    const sFrame& left = m_frames[m_depth];
+    // The callee's frame begins at the result's cell; checked all the same,
+    // so that no frame can reach outside the stack.
+    const std::int64_t result_cell = std::int64_t{left.m_saved_stack} + 1;
+    if (result_cell > r.m_top) {
+        return effect_refused;
+    }
+    --m_depth;
+    r.m_p_stack[result_cell] = r.m_p_stack[r.m_top];
+    r.m_top = result_cell;
+    r.m_frame = left.m_saved_frame;
+    r.m_ip = left.m_return_offset;
+    if (left.m_p_return_package) {
+        SwitchPackage(r, left.m_p_return_package);
+    }
+    return effect_done;
+}
+
+void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
+{
+    SetCodePackage(p_package);
+    r.m_p_code = m_p_code;
+    r.m_code_size = m_code_size;
+}
+
 // Runs the common instructions with the registers in locals until one needs
-// the general path, the slice ends (true) or the code ends. Every handler
-// checks what Step checks before it changes anything: whatever it does not
-// take - calls out, objects, a stack that must grow, malformed code - it
-// leaves untouched for Step, which then fails or runs it. A handler that goes
-// on in sequence also makes sure the next opcode byte is code, and one that
-// jumps that its target is, so dispatch reads the opcode unchecked.
-bool KcScriptTask::RunInline(unsigned& count, unsigned deadline, bool timed)
+// Step, the slice ends (true) or the code ends. Dispatch reads the opcode
+// unchecked: an instruction that goes on in sequence has made sure that the
+// next opcode byte is code, and after a jump, call or return the target is
+// checked here. Each handler keeps its own dispatch, whose jump the
+// processor predicts per opcode, instead of sharing one.
+[[gnu::optimize("no-crossjumping")]] bool KcScriptTask::RunInline(unsigned& count, unsigned deadline, bool timed)
 {
 // Four and sixteen opcode bytes past the last opcode, which do nothing.
 #define QUILL_SKIP_4 &&l_skip, &&l_skip, &&l_skip, &&l_skip
@@ -509,14 +733,14 @@ bool KcScriptTask::RunInline(unsigned& count, unsigned deadline, bool timed)
                                               &&l_pop,
                                               &&l_pop_n,
                                               &&l_copy,
-                                              &&l_load_constant,
-                                              &&l_load_constant,
+                                              &&l_load_zero,
+                                              &&l_load_one,
                                               &&l_load_immediate_8i,
                                               &&l_load_immediate_16i,
-                                              &&l_load_immediate_32,
+                                              &&l_load_immediate_32i,
                                               &&l_load_immediate_8u,
                                               &&l_load_immediate_16u,
-                                              &&l_load_immediate_32,
+                                              &&l_load_immediate_32u,
                                               &&l_load,
                                               &&l_store,
                                               &&l_general,
@@ -526,7 +750,7 @@ bool KcScriptTask::RunInline(unsigned& count, unsigned deadline, bool timed)
                                               &&l_general,
                                               &&l_return,
                                               &&l_internal_call,
-                                              &&l_general,
+                                              &&l_call,
                                               &&l_general,
                                               &&l_general,
                                               &&l_general,
@@ -574,7 +798,7 @@ bool KcScriptTask::RunInline(unsigned& count, unsigned deadline, bool timed)
                                               &&l_general,
                                               &&l_general,
                                               &&l_general,
-                                              &&l_general,
+                                              &&l_go_not_developer,
                                               QUILL_SKIP_16,
                                               QUILL_SKIP_16,
                                               QUILL_SKIP_16,
@@ -597,61 +821,36 @@ bool KcScriptTask::RunInline(unsigned& count, unsigned deadline, bool timed)
     if (!m_p_stack || m_ip >= m_code_size) {
         return false;
     }
-    const unsigned char* const code = m_p_code;
-    // Wider than the cell indices, so no check below can wrap.
-    const std::uint64_t size = m_code_size;
-    KtQuillValue* const stack = m_p_stack;
-    const std::uint64_t cells = m_stack_cells;
-    std::uint64_t ip = m_ip;
-    std::uint64_t top = m_top;
-    std::uint64_t frame = m_frame;
+    sRegisters r = Registers(1);
     unsigned ran = count;
     // The count after which the next clock reading is due; untimed, a full
     // wrap of the count away, where it is simply set again.
     unsigned due = timed ? NextClockReading(ran) : ran;
 
-// The opcode byte at ip and width immediates after it are code, and so is
-// the opcode byte after them.
-#define QUILL_CODE(width)                                                                                              \
-    if (ip + (width) + 1 >= size)                                                                                      \
-    goto l_general
-// Cells the current frame holds at least.
-#define QUILL_HOLDS_1                                                                                                  \
-    if (top < frame)                                                                                                   \
-    goto l_general
-#define QUILL_HOLDS_2                                                                                                  \
-    if (top <= frame)                                                                                                  \
-    goto l_general
-#define QUILL_ROOM                                                                                                     \
-    if (top + 1 >= cells)                                                                                              \
+#define QUILL_RUN(effect)                                                                                              \
+    if ((effect) != effect_done)                                                                                       \
     goto l_general
 #define QUILL_DISPATCH                                                                                                 \
     if (++ran == due) {                                                                                                \
         goto l_clock;                                                                                                  \
     }                                                                                                                  \
-    goto* handlers[code[ip]]
-#define QUILL_NEXT(width)                                                                                              \
-    ip += 1 + (width);                                                                                                 \
+    goto* handlers[r.m_p_code[r.m_ip]]
+#define QUILL_TARGET_DISPATCH                                                                                          \
+    if (++ran == due) {                                                                                                \
+        goto l_clock;                                                                                                  \
+    }                                                                                                                  \
+    if (r.m_ip >= r.m_code_size) {                                                                                     \
+        goto l_general;                                                                                                \
+    }                                                                                                                  \
+    goto* handlers[r.m_p_code[r.m_ip]]
+#define QUILL_IN_SEQUENCE(effect)                                                                                      \
+    QUILL_RUN(effect);                                                                                                 \
     QUILL_DISPATCH
-#define QUILL_BINARY(opcode)                                                                                           \
-    QUILL_HOLDS_2;                                                                                                     \
-    QUILL_CODE(0);                                                                                                     \
-    --top;                                                                                                             \
-    stack[top] = BinaryResult(opcode, stack[top + 1], stack[top]);                                                     \
-    QUILL_NEXT(0)
-#define QUILL_UNARY(opcode)                                                                                            \
-    QUILL_HOLDS_1;                                                                                                     \
-    QUILL_CODE(0);                                                                                                     \
-    stack[top] = UnaryResult(opcode, stack[top]);                                                                      \
-    QUILL_NEXT(0)
-#define QUILL_PUSH(value, width)                                                                                       \
-    QUILL_CODE(width);                                                                                                 \
-    QUILL_ROOM;                                                                                                        \
-    stack[top + 1] = (value);                                                                                          \
-    ++top;                                                                                                             \
-    QUILL_NEXT(width)
+#define QUILL_TO_TARGET(effect)                                                                                        \
+    QUILL_RUN(effect);                                                                                                 \
+    QUILL_TARGET_DISPATCH
 
-    goto* handlers[code[ip]];
+    goto* handlers[r.m_p_code[r.m_ip]];
 
 l_clock:
     if (!timed) {
@@ -662,237 +861,145 @@ l_clock:
     } else {
         due = NextClockReading(ran);
     }
-    goto* handlers[code[ip]];
+    if (r.m_ip >= r.m_code_size) {
+        goto l_general;
+    }
+    goto* handlers[r.m_p_code[r.m_ip]];
 
 l_skip:
-    QUILL_CODE(0);
-    QUILL_NEXT(0);
+    QUILL_IN_SEQUENCE(Skip(r));
 l_pop:
-    QUILL_HOLDS_1;
-    QUILL_CODE(0);
-    --top;
-    QUILL_NEXT(0);
+    QUILL_IN_SEQUENCE(Pop(r, op_pop));
 l_pop_n:
-    QUILL_CODE(1);
-    if (top + 1 < frame + code[ip + 1]) {
-        goto l_general;
-    }
-    top -= code[ip + 1];
-    QUILL_NEXT(1);
+    QUILL_IN_SEQUENCE(Pop(r, op_pop_n));
 l_copy:
-    QUILL_HOLDS_1;
-    QUILL_PUSH(stack[top], 0);
-l_load_constant:
-    QUILL_PUSH(KtQuillValue::FromUnsigned(code[ip] - op_load_zero), 0);
+    QUILL_IN_SEQUENCE(Load(r, op_copy));
+l_load_zero:
+    QUILL_IN_SEQUENCE(Load(r, op_load_zero));
+l_load_one:
+    QUILL_IN_SEQUENCE(Load(r, op_load_one));
 l_load_immediate_8i:
-    QUILL_PUSH(KtQuillValue::FromInt(static_cast<signed char>(code[ip + 1])), 1);
+    QUILL_IN_SEQUENCE(Load(r, op_load_immediate_8i));
 l_load_immediate_16i:
-    QUILL_PUSH(KtQuillValue::FromInt(static_cast<short>(code[ip + 1] | code[ip + 2] << 8)), 2);
+    QUILL_IN_SEQUENCE(Load(r, op_load_immediate_16i));
+l_load_immediate_32i:
+    QUILL_IN_SEQUENCE(Load(r, op_load_immediate_32i));
 l_load_immediate_8u:
-    QUILL_PUSH(KtQuillValue::FromUnsigned(code[ip + 1]), 1);
+    QUILL_IN_SEQUENCE(Load(r, op_load_immediate_8u));
 l_load_immediate_16u:
-    QUILL_PUSH(KtQuillValue::FromUnsigned(code[ip + 1] | code[ip + 2] << 8), 2);
-l_load_immediate_32:
-    QUILL_PUSH(KtQuillValue::FromUnsigned(Word(code + ip + 1)), 4);
+    QUILL_IN_SEQUENCE(Load(r, op_load_immediate_16u));
+l_load_immediate_32u:
+    QUILL_IN_SEQUENCE(Load(r, op_load_immediate_32u));
 l_load:
-    QUILL_CODE(4);
-    if (frame + Word(code + ip + 1) > top) {
-        goto l_general;
-    }
-    QUILL_PUSH(stack[frame + Word(code + ip + 1)], 4);
+    QUILL_IN_SEQUENCE(Load(r, op_load));
 l_store:
-    QUILL_CODE(4);
-    QUILL_HOLDS_1;
-    if (frame + Word(code + ip + 1) > top) {
-        goto l_general;
-    }
-    stack[frame + Word(code + ip + 1)] = stack[top];
-    QUILL_NEXT(4);
+    QUILL_IN_SEQUENCE(Store(r));
 l_goto:
-    if (ip + 4 >= size || Word(code + ip + 1) >= size) {
-        goto l_general;
-    }
-    ip = Word(code + ip + 1);
-    QUILL_DISPATCH;
+    QUILL_TO_TARGET(Jump(r, op_goto));
 l_go_false:
+    QUILL_TO_TARGET(Jump(r, op_go_false));
 l_go_true:
-    QUILL_HOLDS_1;
-    if (ip + 4 >= size) {
-        goto l_general;
-    }
-    {
-        const bool taken = (stack[top].m_unsigned == 0) == (code[ip] == op_go_false);
-        const std::uint64_t next = taken ? Word(code + ip + 1) : ip + 5;
-        if (next >= size) {
-            goto l_general;
-        }
-        --top;
-        ip = next;
-    }
-    QUILL_DISPATCH;
+    QUILL_TO_TARGET(Jump(r, op_go_true));
+l_go_not_developer:
+    QUILL_TO_TARGET(Jump(r, op_go_not_developer));
 l_internal_call:
-    if (ip + 12 >= size) {
-        goto l_general;
-    }
-    {
-        const std::uint64_t n = Word(code + ip + 9);
-        const std::uint64_t offset = Word(code + ip + 5);
-        if (top + 1 < frame + n || m_depth + 1 >= max_call_depth || offset >= size) {
-            goto l_general;
-        }
-        sFrame& callee = m_frames[++m_depth];
-        callee.m_return_offset = static_cast<unsigned>(ip + 13);
-        callee.m_saved_stack = static_cast<unsigned>(top - n);
-        callee.m_saved_frame = static_cast<unsigned>(frame);
-        callee.m_p_return_package = nullptr;
-        callee.m_marked.Clear(false);
-        frame = top - n + 1;
-        ip = offset;
-    }
-    QUILL_DISPATCH;
+    QUILL_TO_TARGET(EnterCall(r, op_internal_call));
+l_call:
+    QUILL_TO_TARGET(EnterCall(r, op_call));
 l_return:
-    // A return into the same package; a return from the entry function or
-    // into another package takes the general path.
-    QUILL_HOLDS_1;
-    if (m_depth == 0) {
-        goto l_general;
-    }
-    {
-        const sFrame& left = m_frames[m_depth];
-        if (left.m_p_return_package || std::uint64_t{left.m_saved_stack} + 1 >= cells || left.m_return_offset >= size) {
-            goto l_general;
-        }
-        const KtQuillValue result = stack[top];
-        --m_depth;
-        top = std::uint64_t{left.m_saved_stack} + 1;
-        frame = left.m_saved_frame;
-        ip = left.m_return_offset;
-        stack[top] = result;
-    }
-    QUILL_DISPATCH;
-
+    QUILL_TO_TARGET(LeaveCall(r));
 l_add_i:
-    QUILL_BINARY(op_add_i);
+    QUILL_IN_SEQUENCE(Binary(r, op_add_i));
 l_subtract_i:
-    QUILL_BINARY(op_subtract_i);
+    QUILL_IN_SEQUENCE(Binary(r, op_subtract_i));
 l_multiply_i:
-    QUILL_BINARY(op_multiply_i);
+    QUILL_IN_SEQUENCE(Binary(r, op_multiply_i));
 l_divide_i:
-    QUILL_BINARY(op_divide_i);
+    QUILL_IN_SEQUENCE(Binary(r, op_divide_i));
 l_modulus_i:
-    QUILL_BINARY(op_modulus_i);
+    QUILL_IN_SEQUENCE(Binary(r, op_modulus_i));
 l_equal:
-    QUILL_BINARY(op_equal);
+    QUILL_IN_SEQUENCE(Binary(r, op_equal));
 l_not_equal:
-    QUILL_BINARY(op_not_equal);
+    QUILL_IN_SEQUENCE(Binary(r, op_not_equal));
 l_greater_i:
-    QUILL_BINARY(op_greater_i);
+    QUILL_IN_SEQUENCE(Binary(r, op_greater_i));
 l_less_i:
-    QUILL_BINARY(op_less_i);
+    QUILL_IN_SEQUENCE(Binary(r, op_less_i));
 l_greater_equal_i:
-    QUILL_BINARY(op_greater_equal_i);
+    QUILL_IN_SEQUENCE(Binary(r, op_greater_equal_i));
 l_less_equal_i:
-    QUILL_BINARY(op_less_equal_i);
+    QUILL_IN_SEQUENCE(Binary(r, op_less_equal_i));
 l_add_f:
-    QUILL_BINARY(op_add_f);
+    QUILL_IN_SEQUENCE(Binary(r, op_add_f));
 l_subtract_f:
-    QUILL_BINARY(op_subtract_f);
+    QUILL_IN_SEQUENCE(Binary(r, op_subtract_f));
 l_multiply_f:
-    QUILL_BINARY(op_multiply_f);
+    QUILL_IN_SEQUENCE(Binary(r, op_multiply_f));
 l_divide_f:
-    QUILL_BINARY(op_divide_f);
+    QUILL_IN_SEQUENCE(Binary(r, op_divide_f));
 l_modulus_f:
-    QUILL_BINARY(op_modulus_f);
+    QUILL_IN_SEQUENCE(Binary(r, op_modulus_f));
 l_greater_f:
-    QUILL_BINARY(op_greater_f);
+    QUILL_IN_SEQUENCE(Binary(r, op_greater_f));
 l_less_f:
-    QUILL_BINARY(op_less_f);
+    QUILL_IN_SEQUENCE(Binary(r, op_less_f));
 l_greater_equal_f:
-    QUILL_BINARY(op_greater_equal_f);
+    QUILL_IN_SEQUENCE(Binary(r, op_greater_equal_f));
 l_less_equal_f:
-    QUILL_BINARY(op_less_equal_f);
+    QUILL_IN_SEQUENCE(Binary(r, op_less_equal_f));
 l_logical_and:
-    QUILL_BINARY(op_logical_and);
+    QUILL_IN_SEQUENCE(Binary(r, op_logical_and));
 l_logical_or:
-    QUILL_BINARY(op_logical_or);
+    QUILL_IN_SEQUENCE(Binary(r, op_logical_or));
 l_bitwise_and:
-    QUILL_BINARY(op_bitwise_and);
+    QUILL_IN_SEQUENCE(Binary(r, op_bitwise_and));
 l_bitwise_or:
-    QUILL_BINARY(op_bitwise_or);
+    QUILL_IN_SEQUENCE(Binary(r, op_bitwise_or));
 l_bitwise_xor:
-    QUILL_BINARY(op_bitwise_xor);
+    QUILL_IN_SEQUENCE(Binary(r, op_bitwise_xor));
 l_negate_i:
-    QUILL_UNARY(op_negate_i);
+    QUILL_IN_SEQUENCE(Unary(r, op_negate_i));
 l_negate_f:
-    QUILL_UNARY(op_negate_f);
+    QUILL_IN_SEQUENCE(Unary(r, op_negate_f));
 l_logical_not:
-    QUILL_UNARY(op_logical_not);
+    QUILL_IN_SEQUENCE(Unary(r, op_logical_not));
 l_bitwise_not:
-    QUILL_UNARY(op_bitwise_not);
+    QUILL_IN_SEQUENCE(Unary(r, op_bitwise_not));
 l_int_to_float:
-    QUILL_UNARY(op_int_to_float);
+    QUILL_IN_SEQUENCE(Unary(r, op_int_to_float));
 l_float_to_int:
-    QUILL_UNARY(op_float_to_int);
+    QUILL_IN_SEQUENCE(Unary(r, op_float_to_int));
 l_to_boolean:
-    QUILL_UNARY(op_to_boolean);
+    QUILL_IN_SEQUENCE(Unary(r, op_to_boolean));
 
-#undef QUILL_PUSH
-#undef QUILL_UNARY
-#undef QUILL_BINARY
-#undef QUILL_NEXT
+#undef QUILL_TO_TARGET
+#undef QUILL_IN_SEQUENCE
+#undef QUILL_TARGET_DISPATCH
 #undef QUILL_DISPATCH
-#undef QUILL_ROOM
-#undef QUILL_HOLDS_2
-#undef QUILL_HOLDS_1
-#undef QUILL_CODE
+#undef QUILL_RUN
 
 l_general:
     count = ran;
-    m_ip = static_cast<unsigned>(ip);
-    m_top = static_cast<unsigned>(top);
-    m_frame = static_cast<unsigned>(frame);
+    Keep(r);
     return m_end;
 }
 
 bool KcScriptTask::Step(unsigned char opcode)
 {
-    unsigned value = 0;
-    int signed_value = 0;
     switch (opcode) {
-    case op_no_op: return true;
-    case op_pop: return PopCells(1);
-    case op_pop_n: return FetchImmediate8U(value) && PopCells(value);
-    case op_copy: return HasOperands(1) && Push(m_p_stack[m_top]);
-    case op_load_zero: return PushUnsigned(0);
-    case op_load_one: return PushUnsigned(1);
-    case op_load_immediate_8i: return FetchImmediate8I(signed_value) && Push(KtQuillValue::FromInt(signed_value));
-    case op_load_immediate_16i: return FetchImmediate16I(signed_value) && Push(KtQuillValue::FromInt(signed_value));
-    case op_load_immediate_8u: return FetchImmediate8U(value) && PushUnsigned(value);
-    case op_load_immediate_16u: return FetchImmediate16U(value) && PushUnsigned(value);
-    case op_load_immediate_32i:
-    case op_load_immediate_32u: return FetchImmediate32(value) && PushUnsigned(value);
-    case op_load: return LoadLocal();
-    case op_store: return StoreLocal();
     case op_reserve: return Reserve();
-    case op_goto:
-    case op_go_false:
-    case op_go_true:
-    case op_go_not_developer: return Jump(opcode);
     case op_halt: Halt(); return true;
-    case op_return: return LeaveCall();
-    case op_internal_call:
-    case op_call: return EnterCall(opcode);
+    case op_return:
+        if (m_depth == 0) {
+            Halt();
+            return true;
+        }
+        return StepCommon(opcode);
     case op_native_call:
     case op_internal_start:
     case op_start:
     case op_native_start: return CallOut(opcode);
-    case op_negate_i:
-    case op_negate_f:
-    case op_logical_not:
-    case op_bitwise_not:
-    case op_int_to_float:
-    case op_float_to_int:
-    case op_to_boolean: return Unary(opcode);
     case op_new_object:
     case op_mark_object:
     case op_delete_marked_objects:
@@ -908,37 +1015,68 @@ bool KcScriptTask::Step(unsigned char opcode)
             --m_atomic;
         }
         return true;
+    default: return StepCommon(opcode);
+    }
+}
+
+// A common instruction with the registers in members, the stack grown when
+// it must be.
+bool KcScriptTask::StepCommon(unsigned char opcode)
+{
+    if (!m_p_stack) {
+        return false;
+    }
+    sRegisters r = Registers(0);
+    // Execute has already fetched the opcode.
+    --r.m_ip;
+    eEffect effect = Common(r, opcode);
+    if (effect == effect_needs_room && EnsureStackAllows(1)) {
+        r.m_p_stack = m_p_stack;
+        r.m_cells = m_stack_cells;
+        effect = Common(r, opcode);
+    }
+    if (effect != effect_done) {
+        return false;
+    }
+    Keep(r);
+    return true;
+}
+
+KcScriptTask::eEffect KcScriptTask::Common(sRegisters& r, unsigned char opcode)
+{
+    switch (opcode) {
+    case op_pop:
+    case op_pop_n: return Pop(r, opcode);
+    case op_copy:
+    case op_load_zero:
+    case op_load_one:
+    case op_load_immediate_8i:
+    case op_load_immediate_16i:
+    case op_load_immediate_32i:
+    case op_load_immediate_8u:
+    case op_load_immediate_16u:
+    case op_load_immediate_32u:
+    case op_load: return Load(r, opcode);
+    case op_store: return Store(r);
+    case op_goto:
+    case op_go_false:
+    case op_go_true:
+    case op_go_not_developer: return Jump(r, opcode);
+    case op_internal_call:
+    case op_call: return EnterCall(r, opcode);
+    case op_return: return LeaveCall(r);
+    case op_negate_i:
+    case op_negate_f:
+    case op_logical_not:
+    case op_bitwise_not:
+    case op_int_to_float:
+    case op_float_to_int:
+    case op_to_boolean: return Unary(r, opcode);
     default:
-        // The two-operand instructions; bytes past the last opcode do nothing.
-        return opcode >= opcode_count || Binary(opcode);
+        // The two-operand instructions; NoOp and bytes past the last opcode
+        // do nothing.
+        return opcode == op_no_op || opcode >= opcode_count ? Skip(r) : Binary(r, opcode);
     }
-}
-
-bool KcScriptTask::PopCells(unsigned n)
-{
-    if (!HasOperands(n)) {
-        return false;
-    }
-    m_top -= n;
-    return true;
-}
-
-bool KcScriptTask::LoadLocal()
-{
-    unsigned index = 0;
-    unsigned cell = 0;
-    return FetchImmediate32(index) && Local(index, cell) && Push(m_p_stack[cell]);
-}
-
-bool KcScriptTask::StoreLocal()
-{
-    unsigned index = 0;
-    unsigned cell = 0;
-    if (!FetchImmediate32(index) || !HasOperands(1) || !Local(index, cell)) {
-        return false;
-    }
-    m_p_stack[cell] = m_p_stack[m_top];
-    return true;
 }
 
 bool KcScriptTask::Reserve()
@@ -953,99 +1091,7 @@ bool KcScriptTask::Reserve()
     return true;
 }
 
-bool KcScriptTask::Jump(unsigned char opcode)
-{
-    unsigned offset = 0;
-    if (!FetchImmediate32(offset)) {
-        return false;
-    }
-    bool taken = true;
-    if (opcode == op_go_false || opcode == op_go_true) {
-        if (!HasOperands(1)) {
-            return false;
-        }
-        const bool zero = m_p_stack[m_top--].m_unsigned == 0;
-        taken = (opcode == op_go_false) == zero;
-    } else if (opcode == op_go_not_developer) {
-        taken = !KcDeveloperMode::IsEnabled();
-    }
-    if (taken) {
-        m_ip = offset;
-    }
-    return true;
-}
-
-// Arithmetic -------------------------------------------------------------------------
-
-bool KcScriptTask::Binary(unsigned char opcode)
-{
-    if (!HasOperands(2)) {
-        return false;
-    }
-    const KtQuillValue t = m_p_stack[m_top];
-    const KtQuillValue u = m_p_stack[m_top - 1];
-    --m_top;
-    m_p_stack[m_top] = BinaryResult(opcode, t, u);
-    return true;
-}
-
-bool KcScriptTask::Unary(unsigned char opcode)
-{
-    if (!HasOperands(1)) {
-        return false;
-    }
-    m_p_stack[m_top] = UnaryResult(opcode, m_p_stack[m_top]);
-    return true;
-}
-
 // Calls --------------------------------------------------------------------------------
-
-bool KcScriptTask::EnterCall(unsigned char opcode)
-{
-    unsigned dependency = 0;
-    unsigned offset = 0;
-    unsigned n = 0;
-    if (!FetchImmediate32(dependency) || !FetchImmediate32(offset) || !FetchImmediate32(n) || !HasOperands(n) ||
-        m_depth + 1 >= max_call_depth) {
-        return false;
-    }
-    KcPackage* p_callee = m_p_package;
-    if (opcode == op_call && !Dependency(dependency, p_callee)) {
-        return false;
-    }
-    ++m_depth;
-    sFrame& frame = m_frames[m_depth];
-    frame.m_return_offset = m_ip;
-    frame.m_saved_stack = m_top - n;
-    frame.m_saved_frame = m_frame;
-    frame.m_p_return_package = opcode == op_call ? m_p_package : nullptr;
-    frame.m_marked.Clear(false);
-    m_frame = m_top - n + 1;
-    SetCodePackage(p_callee);
-    m_ip = offset;
-    return true;
-}
-
-bool KcScriptTask::LeaveCall()
-{
-    if (m_depth == 0) {
-        Halt();
-        return true;
-    }
-    if (!HasOperands(1)) {
-        return false;
-    }
-    const KtQuillValue result = m_p_stack[m_top];
-    const sFrame& frame = m_frames[m_depth];
-    --m_depth;
-    m_top = frame.m_saved_stack;
-    m_frame = frame.m_saved_frame;
-    if (frame.m_p_return_package) {
-        SetCodePackage(frame.m_p_return_package);
-    }
-    m_ip = frame.m_return_offset;
-    return Push(result);
-}
 
 bool KcScriptTask::CallOut(unsigned char opcode)
 {
@@ -1218,36 +1264,6 @@ bool KcScriptTask::FetchBytes(unsigned count, unsigned& value)
     }
     m_ip += count;
     return true;
-}
-
-bool KcScriptTask::FetchImmediate8I(int& value)
-{
-    unsigned bits = 0;
-    if (!FetchBytes(1, bits)) {
-        return false;
-    }
-    value = static_cast<signed char>(bits);
-    return true;
-}
-
-bool KcScriptTask::FetchImmediate16I(int& value)
-{
-    unsigned bits = 0;
-    if (!FetchBytes(2, bits)) {
-        return false;
-    }
-    value = static_cast<short>(bits);
-    return true;
-}
-
-bool KcScriptTask::FetchImmediate8U(unsigned& value)
-{
-    return FetchBytes(1, value);
-}
-
-bool KcScriptTask::FetchImmediate16U(unsigned& value)
-{
-    return FetchBytes(2, value);
 }
 
 bool KcScriptTask::FetchImmediate32(unsigned& value)

@@ -194,15 +194,30 @@ private:
     // Halts the task on malformed code; always false.
     bool Fail();
 
+    // The registers an instruction works on; the fast loop keeps them in
+    // locals, Step in members.
+    struct sRegisters;
+    // What became of a common instruction.
+    enum eEffect
+    {
+        effect_done,
+        // The stack must grow first; nothing was changed.
+        effect_needs_room,
+        // Malformed, or a case for Step; nothing was changed.
+        effect_refused
+    };
+
     // The common instructions, run with the registers in locals.
     bool RunInline(unsigned& count, unsigned deadline, bool timed);
 
     // One instruction's effect; false when the code is malformed.
     bool Step(unsigned char opcode);
-    bool FetchImmediate8I(int& value);
-    bool FetchImmediate16I(int& value);
-    bool FetchImmediate8U(unsigned& value);
-    bool FetchImmediate16U(unsigned& value);
+    // A common instruction with the registers in members; it grows the stack
+    // when the instruction needs room.
+    bool StepCommon(unsigned char opcode);
+    eEffect Common(sRegisters& r, unsigned char opcode);
+    sRegisters Registers(unsigned lookahead) const;
+    void Keep(const sRegisters& r);
     bool FetchImmediate32(unsigned& value);
     bool FetchBytes(unsigned count, unsigned& value);
 
@@ -210,18 +225,21 @@ private:
     bool HasOperands(unsigned n) const;
     bool Push(KtQuillValue value);
     bool PushUnsigned(unsigned value);
-    bool PopCells(unsigned n);
     bool Local(unsigned index, unsigned& cell) const;
-    bool LoadLocal();
-    bool StoreLocal();
     bool Reserve();
-    bool Jump(unsigned char opcode);
 
-    bool Binary(unsigned char opcode);
-    bool Unary(unsigned char opcode);
+    // Each common instruction, written once for the fast loop and Step.
+    static eEffect Skip(sRegisters& r);
+    static eEffect Pop(sRegisters& r, unsigned char opcode);
+    static eEffect Load(sRegisters& r, unsigned char opcode);
+    static eEffect Store(sRegisters& r);
+    static eEffect Jump(sRegisters& r, unsigned char opcode);
+    static eEffect Binary(sRegisters& r, unsigned char opcode);
+    static eEffect Unary(sRegisters& r, unsigned char opcode);
+    eEffect EnterCall(sRegisters& r, unsigned char opcode);
+    eEffect LeaveCall(sRegisters& r);
+    void SwitchPackage(sRegisters& r, KcPackage* p_package);
 
-    bool EnterCall(unsigned char opcode);
-    bool LeaveCall();
     bool CallOut(unsigned char opcode);
     bool RunCallee(unsigned char opcode, unsigned dependency, unsigned value, KcArgs& args, KtQuillValue& result);
     bool Dependency(unsigned index, KcPackage*& p_package) const;

@@ -232,6 +232,82 @@ TEST_F(ScriptTaskTest, StackInstructions)
     EXPECT_EQ(m_task.StackCell(0).m_unsigned, KcScriptTask::stack_sentinel);
 }
 
+// The first stack holds a few dozen cells: pushing hundreds grows it on the
+// way, and every push still lands its value in order.
+TEST_F(ScriptTaskTest, EveryPushGrowsAFullStack)
+{
+    const struct
+    {
+        const char* first;
+        const char* push;
+        unsigned expected;
+    } cases[] = {
+        {"LoadImmediate8I 9\n", "Copy\n", 9},
+        {"", "LoadZero\n", 0},
+        {"", "LoadOne\n", 1},
+        {"", "LoadImmediate8I -2\n", 0xFFFFFFFEu},
+        {"", "LoadImmediate16I -300\n", 0xFFFFFED4u},
+        {"", "LoadImmediate32I 70000\n", 70000},
+        {"", "LoadImmediate8U 200\n", 200},
+        {"", "LoadImmediate16U 60000\n", 60000},
+        {"", "LoadImmediate32U 0x12345678\n", 0x12345678},
+        {"LoadImmediate8I 9\n", "Load 0\n", 9},
+    };
+    const unsigned pushes = 300;
+    for (const auto& c : cases) {
+        std::string body = c.first;
+        for (unsigned i = 0; i < pushes; ++i) {
+            body += c.push;
+        }
+        ASSERT_TRUE(StartBody(body + "EndTimeslice\nHalt\n")) << c.push;
+        const unsigned first = *c.first ? 1 : 0;
+        EXPECT_EQ(m_task.Execute(0.0f, 0), first + pushes + 1) << c.push;
+        ASSERT_EQ(m_task.StackDepth(), 1 + first + pushes) << c.push;
+        for (unsigned i = 1 + first; i < m_task.StackDepth(); ++i) {
+            ASSERT_EQ(m_task.StackCell(i).m_unsigned, c.expected) << c.push << " cell " << i;
+        }
+    }
+}
+
+// The last instruction of the code runs; the task then halts at the one
+// missing after it, which counts as run. One that fails halts it at once.
+TEST_F(ScriptTaskTest, TheLastInstructionRunsBeforeTheEndOfTheCodeHaltsTheTask)
+{
+    const struct
+    {
+        const char* body;
+        unsigned instructions;
+    } cases[] = {
+        {"LoadOne\n", 2},
+        {"LoadOne\nLoadImmediate32U 7\n", 3},
+        {"LoadOne\nCopy\n", 3},
+        {"LoadOne\nLoad 0\n", 3},
+        {"LoadOne\nStore 0\n", 3},
+        {"LoadOne\nPopN 1\n", 3},
+        {"LoadOne\nNegateI\n", 3},
+        {"LoadOne\nLoadOne\nAddI\n", 4},
+        {"NoOp\n", 2},
+        {"byte 200\n", 2},
+        {"LoadOne\nLoad 1\n", 2},
+        {"Pop\n", 1},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(StartBody(c.body)) << c.body;
+        EXPECT_EQ(m_task.Execute(0.0f, 0), c.instructions) << c.body;
+        EXPECT_TRUE(m_task.IsHalted()) << c.body;
+    }
+}
+
+TEST_F(ScriptTaskTest, AJumpThatEndsTheCodeGoesBackIntoIt)
+{
+    for (const char* jump : {"Goto back\n", "LoadOne\nGoTrue back\n", "LoadZero\nGoFalse back\n"}) {
+        ASSERT_TRUE(StartBody("Goto last\nback:\nLoadImmediate8I 4\nEndTimeslice\nHalt\nlast:\n" + std::string(jump)));
+        m_task.Execute(0.0f, 0);
+        ASSERT_TRUE(m_task.IsRunning()) << jump;
+        EXPECT_EQ(m_task.StackCell(m_task.StackDepth() - 1).m_int, 4) << jump;
+    }
+}
+
 TEST_F(ScriptTaskTest, ArgumentsAreTheFirstLocals)
 {
     KcArgs args;
@@ -388,6 +464,15 @@ TEST_F(ScriptTaskTest, SliceClockIsReadOnlyInItsWindows)
     ASSERT_TRUE(StartBody("loop:\nGoto loop\n"));
     EXPECT_EQ(m_task.Execute(0.0f, 10), 10u);
     // Instructions 1 to 63 give 63 readings; the 37 more come after 128 to 164.
+    EXPECT_EQ(m_task.Execute(0.0f, 100), 164u);
+}
+
+// An instruction only the general path runs keeps the windows of the clock.
+TEST_F(ScriptTaskTest, SliceClockWindowsHoldAcrossBothPaths)
+{
+    KcSteppingClock clock(0, 1000000);
+    ASSERT_TRUE(StartBody("loop:\nLeaveAtomic\nGoto loop\n"));
+    EXPECT_EQ(m_task.Execute(0.0f, 10), 10u);
     EXPECT_EQ(m_task.Execute(0.0f, 100), 164u);
 }
 
