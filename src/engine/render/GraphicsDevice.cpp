@@ -5,6 +5,10 @@
 
 KM_DEFINE_ABSTRACT_CLASS(KiGraphicsDevice, KcObject);
 
+// Through an alias, so that the message is registered by its own short name.
+using mControl = KiGraphicsDevice::mControl;
+KM_DEFINE_MESSAGE(mControl, "KmBase", 1);
+
 namespace
 {
 KiGraphicsDevice* instance = nullptr;
@@ -14,7 +18,44 @@ KcString& LoadedExtension()
     static KcString extension;
     return extension;
 }
+
+unsigned CurrentDeviceID()
+{
+    return instance ? instance->ID() : 0;
+}
 }  // namespace
+
+KiGraphicsDevice::mControl::mControl() : mControl(0, nullptr) {}
+
+KiGraphicsDevice::mControl::mControl(unsigned control, const void* data)
+    : KmBase(CurrentDeviceID()), m_control(control), m_p_data(data)
+{}
+
+bool KiGraphicsDevice::Driver::operator==(const Driver& o) const
+{
+    if (!(m_name == o.m_name) || m_window_capable != o.m_window_capable || m_modes.Count() != o.m_modes.Count()) {
+        return false;
+    }
+    KcListIterator<DisplayMode> a(m_modes), b(o.m_modes);
+    for (a.First(), b.First(); !a.IsDone(); a.Next(), b.Next()) {
+        if (!(a.Current() == b.Current())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void KiGraphicsDevice::SetPreSceneBeginFunc(tPreSceneBeginFunc, void*) {}
+
+KiGraphicsDevice::tPreSceneBeginFunc KiGraphicsDevice::PreSceneBeginFunc()
+{
+    return nullptr;
+}
+
+void* KiGraphicsDevice::PreSceneBeginData()
+{
+    return nullptr;
+}
 
 KiGraphicsDevice* KiGraphicsDevice::Instance()
 {

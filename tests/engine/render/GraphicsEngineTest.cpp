@@ -58,10 +58,22 @@ void ExpectVertex(const E::sVertex& v, float x, float y, float alpha)
 
 TEST_F(GraphicsEngineTest, ConstructionSendsTheWholeStateOnceInDispatchOrder)
 {
-    const tCalls expected = {
-        "SetTransform 1",      "SetTransform 2", "SetTransform 4", "SetAddressPixels 0", "SetViewport 0 0 640 480 0",
-        "SetCull 2",           "SetBlend 0",     "SetZTest 2",     "SetZWrite 1",        "SetUseTextureAlpha 1",
-        "SetTextureImage null"};
+    const tCalls expected = {"SetTransform 1",
+                             "SetTransform 2",
+                             "SetTransform 4",
+                             "SetAddressPixels 0",
+                             "SetViewport 0 0 640 480 0",
+                             "SetCull 2",
+                             "SetBlend 0",
+                             "SetZTest 2",
+                             "SetZWrite 1",
+                             "SetUseTextureAlpha 1",
+                             "SetTextureImage null",
+                             "SetTextureFilter 1",
+                             "SetTextureAddress 0 0",
+                             "EnableFog 0",
+                             "SetFogParameters 0.000000 1000.000000",
+                             "SetSolidFill"};
     EXPECT_EQ(m_device->Calls(), expected);
 }
 
@@ -69,9 +81,10 @@ TEST_F(GraphicsEngineTest, FirstDrawResetsTheStaleDeviceAndLaterDrawsSendOnlyCha
 {
     m_device->Forget();
     DrawTriangle();
-    const tCalls first = {"ResetSceneState",      "SetCull 2",        "SetBlend 0",
-                          "SetZTest 2",           "SetZWrite 1",      "SetUseTextureAlpha 1",
-                          "SetTextureImage null", "DrawImmediate 3 3"};
+    const tCalls first = {"ResetSceneState",      "SetCull 2",          "SetBlend 0",
+                          "SetZTest 2",           "SetZWrite 1",        "SetUseTextureAlpha 1",
+                          "SetTextureImage null", "SetTextureFilter 1", "SetTextureAddress 0 0",
+                          "DrawImmediate 3 3"};
     EXPECT_EQ(m_device->Calls(), first);
 
     m_device->Forget();
