@@ -9,9 +9,10 @@ KM_DEFINE_ABSTRACT_CLASS(KiGraphicsDevice, KcObject);
 using mControl = KiGraphicsDevice::mControl;
 KM_DEFINE_MESSAGE(mControl, "KmBase", 1);
 
+KiGraphicsDevice* KiGraphicsDevice::m_p_instance = nullptr;
+
 namespace
 {
-KiGraphicsDevice* instance = nullptr;
 // The extension loaded to create the device, unloaded with it.
 KcString& LoadedExtension()
 {
@@ -21,7 +22,8 @@ KcString& LoadedExtension()
 
 unsigned CurrentDeviceID()
 {
-    return instance ? instance->ID() : 0;
+    KiGraphicsDevice* device = KiGraphicsDevice::Instance();
+    return device ? device->ID() : 0;
 }
 }  // namespace
 
@@ -57,15 +59,10 @@ void* KiGraphicsDevice::PreSceneBeginData()
     return nullptr;
 }
 
-KiGraphicsDevice* KiGraphicsDevice::Instance()
-{
-    return instance;
-}
-
 KiGraphicsDevice::~KiGraphicsDevice()
 {
-    if (instance == this) {
-        instance = nullptr;
+    if (m_p_instance == this) {
+        m_p_instance = nullptr;
     }
 }
 
@@ -76,11 +73,11 @@ bool KiGraphicsDevice::Create(const KcString& class_name)
     extension.MakeEmpty();
     KcObject* object = KcRegistry::Instance().CreateInstance(class_name, &extension);
     if (object && object->IsKindOf(StaticClass())) {
-        instance = static_cast<KiGraphicsDevice*>(object);
+        m_p_instance = static_cast<KiGraphicsDevice*>(object);
         KTrace(5, "Device creation succeeded\n");
         return true;
     }
-    instance = nullptr;
+    m_p_instance = nullptr;
     KTrace(5, "Device creation failed\n");
     delete object;
     if (!extension.IsEmpty()) {
@@ -92,8 +89,8 @@ bool KiGraphicsDevice::Create(const KcString& class_name)
 
 void KiGraphicsDevice::Destroy()
 {
-    delete instance;
-    instance = nullptr;
+    delete m_p_instance;
+    m_p_instance = nullptr;
     KcString& extension = LoadedExtension();
     if (!extension.IsEmpty()) {
         KcRegistry::Instance().UnloadExtension(extension);

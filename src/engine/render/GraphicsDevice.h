@@ -110,7 +110,7 @@ public:
     // loads the extension first); false leaves no device and no extension.
     static bool Create(const KcString& class_name);
     static void Destroy();
-    static KiGraphicsDevice* Instance();
+    static KiGraphicsDevice* Instance() { return m_p_instance; }
 
     ~KiGraphicsDevice() override;
 
@@ -200,4 +200,8 @@ public:
 
 protected:
     KiGraphicsDevice() = default;
+
+private:
+    // The current device, null when there is none.
+    static KiGraphicsDevice* m_p_instance;
 };

@@ -373,7 +373,7 @@ void KcGraphicsEngine::CheckDirtyStates(unsigned mask)
     }
 }
 
-void KcGraphicsEngine::DispatchState(bool force)
+void KcGraphicsEngine::DispatchChangedState(bool force)
 {
     UpdateCamera();
     KiGraphicsDevice* device = KiGraphicsDevice::Instance();
@@ -638,11 +638,8 @@ void KcGraphicsEngine::SetViewportToWindow()
     SetViewport(viewport, false);
 }
 
-void KcGraphicsEngine::UpdateCamera()
+void KcGraphicsEngine::RebuildCamera()
 {
-    if (!(m_dirty & D_Camera)) {
-        return;
-    }
     BuildCameraMatrix();
     BuildProjectionMatrix();
     m_dirty = (m_dirty & ~D_Camera) | D_WorldToCamera | D_Projection;

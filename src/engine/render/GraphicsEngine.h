@@ -248,6 +248,13 @@ public:
         bool m_z_write = true;
         bool m_use_texture_alpha = true;
         sTexture m_texture;
+
+        sPolygonState() = default;
+        sPolygonState(eCull cull, eBlend blend, eZTest z_test, bool z_write, bool use_texture_alpha,
+                      const sTexture& texture)
+            : m_cull(cull), m_blend(blend), m_z_test(z_test), m_z_write(z_write),
+              m_use_texture_alpha(use_texture_alpha), m_texture(texture)
+        {}
     };
 
     struct sVertexState
@@ -431,14 +438,29 @@ public:
 private:
     void Mark(unsigned bits) { m_dirty |= bits; }
     void LocalToWorldChanged();
-    void UpdateCamera();
+    // Rebuilds the camera matrices when the camera or clip planes changed.
+    void UpdateCamera()
+    {
+        if (m_dirty & D_Camera) {
+            RebuildCamera();
+        }
+    }
+    void RebuildCamera();
     void BuildCameraMatrix();
     void BuildProjectionMatrix();
     void UpdateDerivedTransform(eDerivedTransform index);
     float ScreenDepth(const tMatrix& screen, const tVector& point) const;
     bool MatchesMirror(unsigned bit) const;
     void CheckDirtyStates(unsigned mask);
-    void DispatchState(bool force);
+    // Every draw comes here first: with nothing dirty and the device up to
+    // date, there is nothing to send.
+    void DispatchState(bool force)
+    {
+        if (force || m_dirty != 0 || m_device_stale) {
+            DispatchChangedState(force);
+        }
+    }
+    void DispatchChangedState(bool force);
     void DispatchTransforms(KiGraphicsDevice& device);
     void DispatchPolygonState(KiGraphicsDevice& device);
     void DispatchLateGroup(KiGraphicsDevice& device);

@@ -736,6 +736,14 @@ TEST_F(DispatchTest, OnlyChangedGroupsReachTheDeviceInDispatchOrder)
         {"a whole polygon state",
          [](E& e, auto draw, auto) { e.SetPolygonState(E::sPolygonState()), draw(); },
          {"DrawImmediate 3 3"}},
+        {"another whole polygon state",
+         [](E& e, auto draw, KiTextureImage* image) {
+             e.SetPolygonState(E::sPolygonState(E::C_None, E::B_OnePlusOne, E::ZT_Less, false, false,
+                                                E::sTexture(image, E::TA_Clamp, E::TA_Clamp, E::TF_None)));
+             draw();
+         },
+         {"SetCull 0", "SetBlend 1", "SetZTest 1", "SetZWrite 0", "SetUseTextureAlpha 0", image_call,
+          "SetTextureFilter 0", "SetTextureAddress 1 1", "DrawImmediate 3 3"}},
         {"fog and fill pushed and popped",
          [](E& e, auto draw, auto) {
              e.Push(E::D_LateGroup);
