@@ -2,6 +2,7 @@
 
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/Primitive.h"
 
 namespace
 {
@@ -14,30 +15,83 @@ class KcNullGraphicsDevice : public KiGraphicsDevice
     KM_DECLARE_CLASS(KcNullGraphicsDevice);
 
 public:
+    void SetMinimumDisplayMode(const DisplayMode&) override {}
+    void SetMaximumDisplayMode(const DisplayMode&) override {}
+    KcList<Driver> Drivers() override { return KcList<Driver>(); }
+    bool SetDriver(const Driver&) override { return true; }
+    bool SetDisplayMode(const DisplayMode&) override { return true; }
+    bool SetWindowed() override { return true; }
+    KcString CurrentDriverName() override { return KcString(""); }
+    Driver CurrentDriver() override { return Driver(); }
     unsigned Width() override { return 1024; }
     unsigned Height() override { return 768; }
-    void SetTransform(unsigned, const E::tMatrix&) override {}
-    void SetViewport(const E::sViewport&, bool) override {}
-    void SetAddressPixels(bool) override {}
-    void SetCull(E::eCull) override {}
-    void SetBlend(E::eBlend) override {}
-    void SetZTest(E::eZTest) override {}
-    void SetZWrite(bool) override {}
-    void SetUseTextureAlpha(bool) override {}
-    void SetTextureImage(KiTextureImage*) override {}
+    unsigned BitDepth() override { return 32; }
+    bool BindToWindow(tWindowHandle) override { return true; }
+    bool UnbindFromWindow() override { return true; }
+    bool IsBound() override { return true; }
+    tWindowHandle Window() override { return nullptr; }
+    bool Initialise() override { return true; }
+    bool Terminate() override { return true; }
+    bool IsInitialised() override { return true; }
+    bool Suspend() override { return true; }
+    bool Restore() override { return true; }
+    bool BeginFrame() override { return true; }
+    bool EndFrame() override { return true; }
+    bool OnWindowMoved() override { return true; }
+    bool FlipToGDISurface() override { return true; }
+    void SetBackgroundColour(const KcColour&) override {}
+    KiSurface* CreateSurface() override { return nullptr; }
+    KiShader* CreateShader() override { return nullptr; }
     KiTextureImage* CreateTextureImage(const KcString&, const KcString&, E::eTextureType, E::eTextureQuality,
                                        bool) override
     {
         return nullptr;
     }
-    void ResetSceneState() override {}
+    unsigned MaxActiveLights() override { return 8; }
+    void SetLights(const KcCompactArray<E::sLight>& lights) override { benchmark::DoNotOptimize(lights.Count()); }
+    void SetTransform(unsigned, const E::tMatrix&) override { ++m_state_calls; }
+    void SetViewport(const E::sViewport&, bool) override { ++m_state_calls; }
+    void SetAddressPixels(bool) override { ++m_state_calls; }
+    void SetCull(E::eCull) override { ++m_state_calls; }
+    void SetBlend(E::eBlend) override { ++m_state_calls; }
+    void SetZTest(E::eZTest) override { ++m_state_calls; }
+    void SetZWrite(bool) override { ++m_state_calls; }
+    void SetUseTextureAlpha(bool) override { ++m_state_calls; }
+    void SetTextureImage(KiTextureImage*) override { ++m_state_calls; }
+    void SetTextureAddress(E::eTextureAddress, E::eTextureAddress) override { ++m_state_calls; }
+    void SetTextureFilter(E::eTextureFilter) override { ++m_state_calls; }
+    void ResetSceneState() override { ++m_state_calls; }
+    void EnableFog(bool) override { ++m_state_calls; }
+    bool FogEnabled() override { return false; }
+    void SetFogParameters(const E::sFogParameters&) override { ++m_state_calls; }
     void DrawImmediate(E::ePrimitiveType, const KcArray<E::sVertex>& vertices) override
     {
         benchmark::DoNotOptimize(vertices.Count());
     }
+    KiPrimitive* Capture(E::ePrimitiveType, const KcArray<E::sVertex>&) override { return nullptr; }
+    unsigned RenderSurfaces(KiSurface** surfaces, unsigned count) override
+    {
+        benchmark::DoNotOptimize(surfaces);
+        return count;
+    }
+    unsigned RenderPrimitive(KiPrimitive&) override { return 0; }
+    void SetPointFill() override { ++m_state_calls; }
+    void SetSolidFill() override { ++m_state_calls; }
+    void SetWireframeFill() override { ++m_state_calls; }
+    bool SupportsCapability(unsigned) override { return false; }
+
+    // State calls received, so that a benchmark can show it sent none.
+    unsigned m_state_calls = 0;
 };
 
 KM_DEFINE_CLASS(KcNullGraphicsDevice, KiGraphicsDevice);
+
+class KcNullPrimitive : public KiPrimitive
+{
+    KM_DECLARE_CLASS(KcNullPrimitive);
+};
+
+KM_DEFINE_CLASS(KcNullPrimitive, KiPrimitive);
 
 class GraphicsFixture : public benchmark::Fixture
 {
@@ -55,9 +109,116 @@ public:
     }
 
 protected:
+    KcNullGraphicsDevice& Device() const { return static_cast<KcNullGraphicsDevice&>(*KiGraphicsDevice::Instance()); }
+    // The device as callers see it: calls through it stay virtual.
+    KiGraphicsDevice* Interface() const
+    {
+        KiGraphicsDevice* device = KiGraphicsDevice::Instance();
+        benchmark::DoNotOptimize(device);
+        return device;
+    }
+
     KcGraphicsEngine* m_engine = nullptr;
 };
+
+// 128 lights: 8 directional spread through the list, the rest point lights
+// of which only every ninth reaches the sphere near the origin.
+void AddLights(KcGraphicsEngine& engine)
+{
+    for (int i = 0; i < 128; ++i) {
+        E::sLight light;
+        light.m_type = i % 16 == 5 ? E::sLight::LT_Directional : E::sLight::LT_Point;
+        light.m_position = E::tVector(i % 9 == 0 ? 5.0f : 500.0f + i, 0, 0);
+        light.m_range = 10;
+        engine.AddLight(light);
+    }
+}
+
+// The selection written as a plain loop over the same records.
+void SelectLights(const E::sLightList& list, const E::tVector& centre, float radius, unsigned limit,
+                  KcCompactArray<E::sLight>& active)
+{
+    active.Clear(false);
+    for (unsigned i = 0; i < list.m_count && active.Count() < limit; ++i) {
+        if (list.m_lights[i].m_type != E::sLight::LT_Point) {
+            active.Add(list.m_lights[i]);
+        }
+    }
+    for (unsigned i = 0; i < list.m_count && active.Count() < limit; ++i) {
+        const E::sLight& light = list.m_lights[i];
+        const E::tVector d = light.m_position - centre;
+        const float s = radius + light.m_range;
+        if (light.m_type == E::sLight::LT_Point && d.Dot(d) <= s * s) {
+            active.Add(light);
+        }
+    }
+}
 }  // namespace
+
+// A draw with nothing changed: the engine's dispatch and then the device's
+// call, against the device's call alone. No state call may reach the device.
+BENCHMARK_F(GraphicsFixture, UnchangedDispatch)(benchmark::State& state)
+{
+    KcNullPrimitive primitive;
+    m_engine->RenderPrimitive(primitive);
+    Device().m_state_calls = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(m_engine->RenderPrimitive(primitive));
+    }
+    state.counters["state_calls"] = Device().m_state_calls;
+}
+
+BENCHMARK_F(GraphicsFixture, UnchangedDispatchReferenceVirtualCall)(benchmark::State& state)
+{
+    KcNullPrimitive primitive;
+    KiGraphicsDevice* device = Interface();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(device->RenderPrimitive(primitive));
+    }
+}
+
+// A new sphere each time, so that every call selects again.
+BENCHMARK_F(GraphicsFixture, ActivateLightsNear128)(benchmark::State& state)
+{
+    AddLights(*m_engine);
+    float x = 0;
+    for (auto _ : state) {
+        x = x == 0 ? 1.0f : 0.0f;
+        m_engine->ActivateLightsNear(E::tVector(x, 0, 0), 20);
+        benchmark::DoNotOptimize(m_engine->ActiveLights().Count());
+    }
+}
+
+BENCHMARK_F(GraphicsFixture, ActivateLightsNear128ReferencePlainLoop)(benchmark::State& state)
+{
+    AddLights(*m_engine);
+    KcCompactArray<E::sLight> active;
+    const unsigned limit = Interface()->MaxActiveLights();
+    float x = 0;
+    for (auto _ : state) {
+        x = x == 0 ? 1.0f : 0.0f;
+        SelectLights(m_engine->Lights(), E::tVector(x, 0, 0), 20, limit, active);
+        benchmark::DoNotOptimize(active.Count());
+    }
+}
+
+BENCHMARK_F(GraphicsFixture, RenderSurfaces100)(benchmark::State& state)
+{
+    KiSurface* surfaces[100] = {};
+    m_engine->RenderSurfaces(surfaces, 100);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(m_engine->RenderSurfaces(surfaces, 100));
+    }
+}
+
+BENCHMARK_F(GraphicsFixture, RenderSurfaces100ReferenceVirtualCall)(benchmark::State& state)
+{
+    KiSurface* surfaces[100] = {};
+    KiGraphicsDevice* device = Interface();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(device->RenderSurfaces(surfaces, 100));
+    }
+}
 
 // 100 triangles through immediate mode, with a state change per primitive.
 BENCHMARK_F(GraphicsFixture, ImmediateTriangles)(benchmark::State& state)

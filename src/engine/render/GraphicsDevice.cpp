@@ -5,26 +5,64 @@
 
 KM_DEFINE_ABSTRACT_CLASS(KiGraphicsDevice, KcObject);
 
+// Through an alias, so that the message is registered by its own short name.
+using mControl = KiGraphicsDevice::mControl;
+KM_DEFINE_MESSAGE(mControl, "KmBase", 1);
+
+KiGraphicsDevice* KiGraphicsDevice::m_p_instance = nullptr;
+
 namespace
 {
-KiGraphicsDevice* instance = nullptr;
 // The extension loaded to create the device, unloaded with it.
 KcString& LoadedExtension()
 {
     static KcString extension;
     return extension;
 }
+
+unsigned CurrentDeviceID()
+{
+    KiGraphicsDevice* device = KiGraphicsDevice::Instance();
+    return device ? device->ID() : 0;
+}
 }  // namespace
 
-KiGraphicsDevice* KiGraphicsDevice::Instance()
+KiGraphicsDevice::mControl::mControl() : mControl(0, nullptr) {}
+
+KiGraphicsDevice::mControl::mControl(unsigned control, const void* data)
+    : KmBase(CurrentDeviceID()), m_control(control), m_p_data(data)
+{}
+
+bool KiGraphicsDevice::Driver::operator==(const Driver& o) const
 {
-    return instance;
+    if (!(m_name == o.m_name) || m_window_capable != o.m_window_capable || m_modes.Count() != o.m_modes.Count()) {
+        return false;
+    }
+    KcListIterator<DisplayMode> a(m_modes), b(o.m_modes);
+    for (a.First(), b.First(); !a.IsDone(); a.Next(), b.Next()) {
+        if (!(a.Current() == b.Current())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void KiGraphicsDevice::SetPreSceneBeginFunc(tPreSceneBeginFunc, void*) {}
+
+KiGraphicsDevice::tPreSceneBeginFunc KiGraphicsDevice::PreSceneBeginFunc()
+{
+    return nullptr;
+}
+
+void* KiGraphicsDevice::PreSceneBeginData()
+{
+    return nullptr;
 }
 
 KiGraphicsDevice::~KiGraphicsDevice()
 {
-    if (instance == this) {
-        instance = nullptr;
+    if (m_p_instance == this) {
+        m_p_instance = nullptr;
     }
 }
 
@@ -35,11 +73,11 @@ bool KiGraphicsDevice::Create(const KcString& class_name)
     extension.MakeEmpty();
     KcObject* object = KcRegistry::Instance().CreateInstance(class_name, &extension);
     if (object && object->IsKindOf(StaticClass())) {
-        instance = static_cast<KiGraphicsDevice*>(object);
+        m_p_instance = static_cast<KiGraphicsDevice*>(object);
         KTrace(5, "Device creation succeeded\n");
         return true;
     }
-    instance = nullptr;
+    m_p_instance = nullptr;
     KTrace(5, "Device creation failed\n");
     delete object;
     if (!extension.IsEmpty()) {
@@ -51,8 +89,8 @@ bool KiGraphicsDevice::Create(const KcString& class_name)
 
 void KiGraphicsDevice::Destroy()
 {
-    delete instance;
-    instance = nullptr;
+    delete m_p_instance;
+    m_p_instance = nullptr;
     KcString& extension = LoadedExtension();
     if (!extension.IsEmpty()) {
         KcRegistry::Instance().UnloadExtension(extension);

@@ -3,6 +3,7 @@
 #include "engine/gui/Font.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/TextureImage.h"
+#include "engine/utils/Statistic.h"
 #include "engine/utils/String.h"
 
 #include <cmath>
@@ -12,10 +13,23 @@ KM_DEFINE_CLASS(KcGraphicsEngine, KcObject);
 
 namespace
 {
+typedef KcGraphicsEngine E;
+
 constexpr float full_turn = 6.2831855f;
 constexpr float line_depth = 0.5f;
 constexpr float text_depth = 0.1f;
-constexpr unsigned transform_group = 0x7f;
+constexpr float tiny = 1e-6f;
+// Changing local-to-world, and rebuilding the camera, stale these derived
+// transforms.
+constexpr unsigned local_derived = 0x2b;
+constexpr unsigned camera_derived = 0x37;
+// What RenderSurfaces keeps dirty for its own dispatch, and what it leaves
+// dirty after the surfaces' shaders ran.
+constexpr unsigned surface_dispatch = 0x38007f;
+constexpr unsigned after_surfaces = E::D_PolygonGroup | E::D_Lights | E::D_GlobalAlpha;
+
+KcStatisticTimer g_frame_begin_timer("Frame begin", KcStatisticRegistry::Instance().UserTimer());
+KcStatisticTimer g_frame_end_timer("Frame end", KcStatisticRegistry::Instance().UserTimer());
 
 // A comparison with a NaN counts as equal, so a NaN never forces a resend.
 bool Same(float a, float b)
@@ -23,7 +37,7 @@ bool Same(float a, float b)
     return !(a < b) && !(a > b);
 }
 
-bool Same(const KcGraphicsEngine::tMatrix& a, const KcGraphicsEngine::tMatrix& b)
+bool Same(const E::tMatrix& a, const E::tMatrix& b)
 {
     const float* pa = &a.m00;
     const float* pb = &b.m00;
@@ -35,9 +49,62 @@ bool Same(const KcGraphicsEngine::tMatrix& a, const KcGraphicsEngine::tMatrix& b
     return true;
 }
 
+bool Same(const E::sClipPlanes& a, const E::sClipPlanes& b)
+{
+    const E::tPlane &pa = a.m_user_plane, &pb = b.m_user_plane;
+    return Same(a.m_near, b.m_near) && Same(a.m_far, b.m_far) && Same(pa.normal.x, pb.normal.x) &&
+           Same(pa.normal.y, pb.normal.y) && Same(pa.normal.z, pb.normal.z) && Same(pa.d, pb.d);
+}
+
+bool Same(const E::sFogParameters& a, const E::sFogParameters& b)
+{
+    return Same(a.m_start, b.m_start) && Same(a.m_end, b.m_end) && Same(a.m_r, b.m_r) && Same(a.m_g, b.m_g) &&
+           Same(a.m_b, b.m_b);
+}
+
 float Ratio(float a, float b)
 {
     return b != 0.0f ? a / b : 0.0f;
+}
+
+// Upper 3x3 inverted, translation carried through it; column 3 stays
+// (0, 0, 0, 1).
+E::tMatrix AffineInverse(const E::tMatrix& m)
+{
+    const KcGenericMatrix3x3<float> r = m.Rotation().Inverse();
+    E::tVector t(-m.m30, -m.m31, -m.m32);
+    t *= r;
+    E::tMatrix inverse;
+    inverse.Set(t, r);
+    return inverse;
+}
+
+// v normalised, or unchanged when too short to normalise.
+E::tVector Normalised(const E::tVector& v)
+{
+    const float length = std::sqrt(v.Dot(v));
+    return length < tiny ? v : E::tVector(v.x / length, v.y / length, v.z / length);
+}
+
+E::tVector Cross(const E::tVector& a, const E::tVector& b)
+{
+    return E::tVector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+template<class T>
+void PushIf(bool wanted, KcStack<T>& stack, const T& value)
+{
+    if (wanted) {
+        stack.Push(value);
+    }
+}
+
+template<class T>
+T PopFrom(KcStack<T>& stack)
+{
+    const T value = stack.Top();
+    stack.Pop();
+    return value;
 }
 }  // namespace
 
@@ -45,32 +112,58 @@ KcGraphicsEngine::sCamera::sCamera()
     : m_tan_half_fov(std::tan(0.35f)), m_cot_half_fov(1.0f / std::tan(0.35f)), m_sec_half_fov(1.0f / std::cos(0.35f))
 {}
 
-KcGraphicsEngine::sTexture::sTexture(KiTextureImage* image) : m_p_image(image)
+KcGraphicsEngine::sLightList& KcGraphicsEngine::sLightList::operator=(const sLightList& other)
 {
-    if (m_p_image) {
-        m_p_image->IncRef();
+    m_count = other.m_count;
+    for (unsigned i = 0; i < m_count; ++i) {
+        m_lights[i] = other.m_lights[i];
+    }
+    return *this;
+}
+
+KcGraphicsEngine::sTexture::sTexture(KiTextureImage* image, eTextureAddress u, eTextureAddress v, eTextureFilter filter)
+    : m_address_u(u), m_address_v(v), m_filter(filter)
+{
+    SetImage(image);
+}
+
+KcGraphicsEngine::sTexture::sTexture(const KcString& name, const KcString& alpha_name, eTextureAddress u,
+                                     eTextureAddress v, eTextureType type, eTextureFilter filter,
+                                     eTextureQuality quality, bool mipmaps)
+    : m_address_u(u), m_address_v(v), m_filter(filter)
+{
+    if (KiGraphicsDevice* device = KiGraphicsDevice::Instance()) {
+        SetImage(device->CreateTextureImage(name, alpha_name, type, quality, mipmaps));
     }
 }
 
-KcGraphicsEngine::sTexture::sTexture(const sTexture& other) : sTexture(other.m_p_image) {}
+KcGraphicsEngine::sTexture::sTexture(const sTexture& other)
+    : sTexture(other.m_p_image, other.m_address_u, other.m_address_v, other.m_filter)
+{}
 
 KcGraphicsEngine::sTexture& KcGraphicsEngine::sTexture::operator=(const sTexture& other)
 {
-    KiTextureImage* const old = m_p_image;
-    m_p_image = other.m_p_image;
-    if (m_p_image) {
-        m_p_image->IncRef();
-    }
-    if (old) {
-        old->DecRef();
-    }
+    SetImage(other.m_p_image);
+    m_address_u = other.m_address_u;
+    m_address_v = other.m_address_v;
+    m_filter = other.m_filter;
     return *this;
 }
 
 KcGraphicsEngine::sTexture::~sTexture()
 {
+    SetImage(nullptr);
+}
+
+void KcGraphicsEngine::sTexture::SetImage(KiTextureImage* image)
+{
+    KiTextureImage* const old = m_p_image;
+    m_p_image = image;
     if (m_p_image) {
-        m_p_image->DecRef();
+        m_p_image->IncRef();
+    }
+    if (old) {
+        old->DecRef();
     }
 }
 
@@ -89,6 +182,12 @@ KcGraphicsEngine::KcGraphicsEngine()
 KcGraphicsEngine::~KcGraphicsEngine() = default;
 
 // ---------------------------------------------------------------- state
+
+void KcGraphicsEngine::SetPolygonState(const sPolygonState& state)
+{
+    m_requested.m_polygon = state;
+    Mark(D_PolygonGroup);
+}
 
 void KcGraphicsEngine::SetCull(eCull cull)
 {
@@ -122,8 +221,27 @@ void KcGraphicsEngine::SetUseTextureAlpha(bool use)
 
 void KcGraphicsEngine::SetTextureImage(KiTextureImage* image)
 {
-    m_requested.m_polygon.m_texture = sTexture(image);
+    m_requested.m_polygon.m_texture.SetImage(image);
     Mark(D_TextureImage);
+}
+
+void KcGraphicsEngine::SetTextureAddress(eTextureAddress u, eTextureAddress v)
+{
+    m_requested.m_polygon.m_texture.m_address_u = u;
+    m_requested.m_polygon.m_texture.m_address_v = v;
+    Mark(D_TextureAddress);
+}
+
+void KcGraphicsEngine::SetTextureFilter(eTextureFilter filter)
+{
+    m_requested.m_polygon.m_texture.m_filter = filter;
+    Mark(D_TextureFilter);
+}
+
+void KcGraphicsEngine::SetTexture(const sTexture& texture)
+{
+    m_requested.m_polygon.m_texture = texture;
+    Mark(D_Texture);
 }
 
 void KcGraphicsEngine::SetGlobalAlpha(float alpha)
@@ -132,87 +250,130 @@ void KcGraphicsEngine::SetGlobalAlpha(float alpha)
     Mark(D_GlobalAlpha);
 }
 
+void KcGraphicsEngine::EnableFog(bool enable)
+{
+    m_requested.m_fog_enabled = enable;
+    Mark(D_FogEnabled);
+}
+
+void KcGraphicsEngine::SetFogParameters(const sFogParameters& fog)
+{
+    m_requested.m_fog = fog;
+    Mark(D_FogParameters);
+}
+
+void KcGraphicsEngine::SetRenderFillStyle(eRenderFill fill)
+{
+    if (fill != m_requested.m_fill) {
+        m_requested.m_fill = fill;
+        Mark(D_FillStyle);
+    }
+}
+
 void KcGraphicsEngine::Push(unsigned mask)
 {
-    sPushed saved;
-    saved.m_mask = mask;
-    saved.m_local_to_world = m_requested.m_local_to_world;
-    saved.m_camera = m_requested.m_camera;
-    saved.m_viewport = m_requested.m_viewport;
-    saved.m_clip_planes = m_requested.m_clip_planes;
-    saved.m_polygon = m_requested.m_polygon;
-    saved.m_global_alpha = m_requested.m_global_alpha;
-    m_pushed.Push(saved);
+    const sState& s = m_requested;
+    PushIf(mask & D_LocalToWorld, m_pushed_transforms, s.m_local_to_world);
+    PushIf(mask & D_Camera, m_pushed_cameras, s.m_camera);
+    PushIf(mask & D_Viewport, m_pushed_viewports, s.m_viewport);
+    PushIf(mask & D_ClipPlanes, m_pushed_clip_planes, s.m_clip_planes);
+    PushIf(mask & D_Lights, m_pushed_lights, s.m_lights);
+    PushIf(mask & D_PolygonGroup, m_pushed_polygon_states, s.m_polygon);
+    if (mask & D_LateGroup) {
+        PushIf(mask & D_GlobalAlpha, m_pushed_global_alphas, s.m_global_alpha);
+        PushIf(mask & D_FogParameters, m_pushed_fog_parameters, s.m_fog);
+        PushIf(mask & D_FogEnabled, m_pushed_fog_enabled, s.m_fog_enabled);
+        PushIf(mask & D_FillStyle, m_pushed_fill_styles, s.m_fill);
+    }
+    m_pushed_masks.Push(mask);
 }
 
 void KcGraphicsEngine::Pop()
 {
     // An unmatched Pop is a caller's error: it restores nothing.
-    if (m_pushed.Count() == 0) {
+    if (m_pushed_masks.Count() == 0) {
         return;
     }
-    const sPushed saved = m_pushed.Top();
-    m_pushed.Pop();
-    const unsigned mask = saved.m_mask;
+    const unsigned mask = PopFrom(m_pushed_masks);
+    sState& s = m_requested;
     if (mask & D_LocalToWorld) {
-        SetTransform(saved.m_local_to_world);
+        SetTransform(PopFrom(m_pushed_transforms));
     }
     if (mask & D_Camera) {
-        SetCamera(saved.m_camera);
+        SetCamera(PopFrom(m_pushed_cameras));
     }
     if (mask & D_Viewport) {
-        SetViewport(saved.m_viewport, false);
+        SetViewport(PopFrom(m_pushed_viewports), false);
     }
     if (mask & D_ClipPlanes) {
-        m_requested.m_clip_planes = saved.m_clip_planes;
-        Mark(D_Camera);
+        SetClipPlanes(PopFrom(m_pushed_clip_planes));
+    }
+    if (mask & D_Lights) {
+        s.m_lights = m_pushed_lights.Top();
+        m_pushed_lights.Pop();
+        Mark(D_Lights);
     }
     if (mask & D_PolygonGroup) {
-        m_requested.m_polygon = saved.m_polygon;
-        Mark(D_PolygonGroup);
+        SetPolygonState(PopFrom(m_pushed_polygon_states));
     }
     if (mask & D_GlobalAlpha) {
-        SetGlobalAlpha(saved.m_global_alpha);
+        SetGlobalAlpha(PopFrom(m_pushed_global_alphas));
+    }
+    if (mask & D_FogParameters) {
+        SetFogParameters(PopFrom(m_pushed_fog_parameters));
+    }
+    if (mask & D_FogEnabled) {
+        EnableFog(PopFrom(m_pushed_fog_enabled));
+    }
+    if (mask & D_FillStyle) {
+        s.m_fill = PopFrom(m_pushed_fill_styles);
+        Mark(D_FillStyle);
     }
 }
 
-void KcGraphicsEngine::CheckDirtyStates(unsigned mask)
+bool KcGraphicsEngine::MatchesMirror(unsigned bit) const
 {
     const sState& r = m_requested;
     const sState& m = m_mirror;
     const sPolygonState& rp = r.m_polygon;
     const sPolygonState& mp = m.m_polygon;
-    const struct
-    {
-        unsigned m_bit;
-        bool m_same;
-    } checks[] = {
-        {D_LocalToWorld, Same(r.m_local_to_world, m.m_local_to_world)},
-        {D_WorldToCamera, Same(r.m_world_to_camera, m.m_world_to_camera)},
-        {D_Projection, Same(r.m_projection, m.m_projection)},
-        {D_AddressPixels, r.m_address_pixels == m.m_address_pixels},
-        {D_Viewport, r.m_viewport == m.m_viewport},
-        {D_ClipPlanes,
-         Same(r.m_clip_planes.m_near, m.m_clip_planes.m_near) && Same(r.m_clip_planes.m_far, m.m_clip_planes.m_far)},
-        {D_Cull, rp.m_cull == mp.m_cull},
-        {D_Blend, rp.m_blend == mp.m_blend},
-        {D_ZTest, rp.m_z_test == mp.m_z_test},
-        {D_ZWrite, rp.m_z_write == mp.m_z_write},
-        {D_UseTextureAlpha, rp.m_use_texture_alpha == mp.m_use_texture_alpha},
-        {D_TextureImage, rp.m_texture.Image() == mp.m_texture.Image()},
-        {D_GlobalAlpha, Same(r.m_global_alpha, m.m_global_alpha)},
-    };
-    if (m_dirty == 0) {
-        return;
+    switch (bit) {
+    case D_LocalToWorld: return Same(r.m_local_to_world, m.m_local_to_world);
+    case D_WorldToCamera: return Same(r.m_world_to_camera, m.m_world_to_camera);
+    case D_Projection: return Same(r.m_projection, m.m_projection);
+    case D_ClipPlanes: return Same(r.m_clip_planes, m.m_clip_planes);
+    case D_AddressPixels: return r.m_address_pixels == m.m_address_pixels;
+    case D_Viewport: return r.m_viewport == m.m_viewport;
+    case D_Cull: return rp.m_cull == mp.m_cull;
+    case D_Blend: return rp.m_blend == mp.m_blend;
+    case D_ZTest: return rp.m_z_test == mp.m_z_test;
+    case D_ZWrite: return rp.m_z_write == mp.m_z_write;
+    case D_TextureImage: return rp.m_texture.Image() == mp.m_texture.Image();
+    case D_TextureFilter: return rp.m_texture.m_filter == mp.m_texture.m_filter;
+    case D_TextureAddressU: return rp.m_texture.m_address_u == mp.m_texture.m_address_u;
+    case D_TextureAddressV: return rp.m_texture.m_address_v == mp.m_texture.m_address_v;
+    case D_UseTextureAlpha: return rp.m_use_texture_alpha == mp.m_use_texture_alpha;
+    case D_GlobalAlpha: return Same(r.m_global_alpha, m.m_global_alpha);
+    case D_FogParameters: return Same(r.m_fog, m.m_fog);
+    case D_FogEnabled: return r.m_fog_enabled == m.m_fog_enabled;
+    case D_FillStyle: return r.m_fill == m.m_fill;
+    default: return false;  // camera, lights and the polygon marker are never compared
     }
-    for (const auto& check : checks) {
-        if ((mask & check.m_bit) && check.m_same) {
-            m_dirty &= ~check.m_bit;
+}
+
+void KcGraphicsEngine::CheckDirtyStates(unsigned mask)
+{
+    unsigned candidates = m_dirty & mask & ~(D_Camera | D_Lights | D_PolygonState);
+    while (candidates) {
+        const unsigned bit = candidates & (~candidates + 1);
+        candidates &= candidates - 1;
+        if (MatchesMirror(bit)) {
+            m_dirty &= ~bit;
         }
     }
 }
 
-void KcGraphicsEngine::DispatchState(bool force)
+void KcGraphicsEngine::DispatchChangedState(bool force)
 {
     UpdateCamera();
     KiGraphicsDevice* device = KiGraphicsDevice::Instance();
@@ -233,6 +394,7 @@ void KcGraphicsEngine::DispatchState(bool force)
     if (device) {
         DispatchTransforms(*device);
         DispatchPolygonState(*device);
+        DispatchLateGroup(*device);
     }
     if (m_dirty & D_Viewport) {
         m_clear_depth = false;
@@ -243,7 +405,7 @@ void KcGraphicsEngine::DispatchState(bool force)
 
 void KcGraphicsEngine::DispatchTransforms(KiGraphicsDevice& device)
 {
-    if (!(m_dirty & transform_group)) {
+    if (!(m_dirty & D_TransformGroup)) {
         return;
     }
     if (m_dirty & D_LocalToWorld) {
@@ -287,14 +449,103 @@ void KcGraphicsEngine::DispatchPolygonState(KiGraphicsDevice& device)
     if (m_dirty & D_TextureImage) {
         device.SetTextureImage(p.m_texture.Image());
     }
+    if (m_dirty & D_TextureFilter) {
+        device.SetTextureFilter(p.m_texture.m_filter);
+    }
+    if (m_dirty & D_TextureAddress) {
+        device.SetTextureAddress(p.m_texture.m_address_u, p.m_texture.m_address_v);
+    }
+}
+
+void KcGraphicsEngine::DispatchLateGroup(KiGraphicsDevice& device)
+{
+    if (!(m_dirty & D_LateGroup)) {
+        return;
+    }
+    if (m_dirty & D_FogEnabled) {
+        device.EnableFog(m_requested.m_fog_enabled);
+    }
+    if (m_dirty & D_FogParameters) {
+        device.SetFogParameters(m_requested.m_fog);
+    }
+    if (m_dirty & D_FillStyle) {
+        switch (m_requested.m_fill) {
+        case RF_Points: device.SetPointFill(); break;
+        case RF_Solid: device.SetSolidFill(); break;
+        case RF_Wireframe: device.SetWireframeFill(); break;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- cameras and transforms
 
+void KcGraphicsEngine::LocalToWorldChanged()
+{
+    Mark(D_LocalToWorld);
+    m_derived_dirty |= local_derived;
+}
+
 void KcGraphicsEngine::SetTransform(const tMatrix& local_to_world)
 {
     m_requested.m_local_to_world = local_to_world;
-    Mark(D_LocalToWorld);
+    LocalToWorldChanged();
+}
+
+void KcGraphicsEngine::ConcatenateTransform(const tMatrix& transform)
+{
+    m_requested.m_local_to_world = transform * m_requested.m_local_to_world;
+    LocalToWorldChanged();
+}
+
+void KcGraphicsEngine::SetIdentityTransform()
+{
+    m_requested.m_local_to_world.SetIdentity();
+    LocalToWorldChanged();
+}
+
+const KcGraphicsEngine::tMatrix& KcGraphicsEngine::WorldToCamera()
+{
+    UpdateCamera();
+    return m_requested.m_world_to_camera;
+}
+
+const KcGraphicsEngine::tMatrix& KcGraphicsEngine::CameraToScreen()
+{
+    UpdateCamera();
+    return m_requested.m_projection;
+}
+
+const KcGraphicsEngine::tMatrix& KcGraphicsEngine::DerivedTransform(eDerivedTransform index)
+{
+    UpdateCamera();
+    UpdateDerivedTransform(index);
+    return m_derived[index];
+}
+
+void KcGraphicsEngine::UpdateDerivedTransform(eDerivedTransform index)
+{
+    const unsigned bit = 1u << index;
+    if (!(m_derived_dirty & bit)) {
+        return;
+    }
+    const sState& s = m_requested;
+    tMatrix& m = m_derived[index];
+    switch (index) {
+    case DT_LocalToCamera: m = s.m_local_to_world * s.m_world_to_camera; break;
+    case DT_LocalToScreen:
+        UpdateDerivedTransform(DT_LocalToCamera);
+        m = m_derived[DT_LocalToCamera] * s.m_projection;
+        break;
+    case DT_WorldToScreen: m = s.m_world_to_camera * s.m_projection; break;
+    case DT_WorldToLocal: m = AffineInverse(s.m_local_to_world); break;
+    case DT_CameraToWorld: m = AffineInverse(s.m_world_to_camera); break;
+    case DT_CameraToLocal:
+        UpdateDerivedTransform(DT_LocalToCamera);
+        m = AffineInverse(m_derived[DT_LocalToCamera]);
+        break;
+    case DT_Count: break;
+    }
+    m_derived_dirty &= ~bit;
 }
 
 void KcGraphicsEngine::SetCamera(const sCamera& camera)
@@ -302,6 +553,22 @@ void KcGraphicsEngine::SetCamera(const sCamera& camera)
     m_requested.m_camera = camera;
     m_requested.m_address_pixels = camera.m_address_pixels;
     Mark(D_Camera | D_AddressPixels);
+}
+
+void KcGraphicsEngine::SetPinholeCamera(const tVector& eye, const tVector& target, const tVector& up,
+                                        float field_of_view)
+{
+    sCamera camera;
+    camera.m_eye = eye;
+    camera.m_forward = Normalised(target - eye);
+    camera.m_right = Normalised(Cross(up, camera.m_forward));
+    camera.m_up = Cross(camera.m_forward, camera.m_right);
+    const float fov = std::fabs(field_of_view) >= tiny ? field_of_view : sCamera().m_field_of_view;
+    camera.m_field_of_view = fov;
+    camera.m_tan_half_fov = std::tan(fov / 2);
+    camera.m_cot_half_fov = 1.0f / camera.m_tan_half_fov;
+    camera.m_sec_half_fov = 1.0f / std::cos(fov / 2);
+    SetCamera(camera);
 }
 
 void KcGraphicsEngine::SetPixelCamera()
@@ -315,11 +582,35 @@ void KcGraphicsEngine::SetPixelCamera()
     SetCamera(camera);
 }
 
+void KcGraphicsEngine::SetAddressPixels(bool address_pixels)
+{
+    m_requested.m_address_pixels = address_pixels;
+    Mark(D_AddressPixels);
+}
+
+void KcGraphicsEngine::SetClipPlanes(const sClipPlanes& planes)
+{
+    m_requested.m_clip_planes = planes;
+    Mark(D_Camera);
+}
+
 void KcGraphicsEngine::SetClipPlanes(float near_distance, float far_distance)
 {
-    m_requested.m_clip_planes.m_near = near_distance;
-    m_requested.m_clip_planes.m_far = far_distance;
-    Mark(D_Camera);
+    sClipPlanes planes = m_requested.m_clip_planes;
+    planes.m_near = near_distance;
+    planes.m_far = far_distance;
+    planes.m_user_plane_enabled = false;
+    SetClipPlanes(planes);
+}
+
+void KcGraphicsEngine::SetClipPlanes(float near_distance, float far_distance, const tPlane& user_plane)
+{
+    sClipPlanes planes;
+    planes.m_near = near_distance;
+    planes.m_far = far_distance;
+    planes.m_user_plane = user_plane;
+    planes.m_user_plane_enabled = true;
+    SetClipPlanes(planes);
 }
 
 void KcGraphicsEngine::SetViewport(const sViewport& viewport, bool clear_depth)
@@ -347,37 +638,12 @@ void KcGraphicsEngine::SetViewportToWindow()
     SetViewport(viewport, false);
 }
 
-const KcGraphicsEngine::tMatrix& KcGraphicsEngine::WorldToCamera()
+void KcGraphicsEngine::RebuildCamera()
 {
-    UpdateCamera();
-    return m_requested.m_world_to_camera;
-}
-
-const KcGraphicsEngine::tMatrix& KcGraphicsEngine::CameraToScreen()
-{
-    UpdateCamera();
-    return m_requested.m_projection;
-}
-
-const KcGraphicsEngine::tMatrix& KcGraphicsEngine::WorldToScreen()
-{
-    UpdateCamera();
-    if (m_world_to_screen_dirty) {
-        m_world_to_screen = m_requested.m_world_to_camera * m_requested.m_projection;
-        m_world_to_screen_dirty = false;
-    }
-    return m_world_to_screen;
-}
-
-void KcGraphicsEngine::UpdateCamera()
-{
-    if (!(m_dirty & D_Camera)) {
-        return;
-    }
     BuildCameraMatrix();
     BuildProjectionMatrix();
     m_dirty = (m_dirty & ~D_Camera) | D_WorldToCamera | D_Projection;
-    m_world_to_screen_dirty = true;
+    m_derived_dirty |= camera_derived;
 }
 
 void KcGraphicsEngine::BuildCameraMatrix()
@@ -414,10 +680,15 @@ void KcGraphicsEngine::BuildProjectionMatrix()
     p.m32 = -n * d / (d - n);
 }
 
+float KcGraphicsEngine::ScreenDepth(const tMatrix& m, const tVector& p) const
+{
+    return p.x * m.m02 + p.y * m.m12 + p.z * m.m22 + m.m32;
+}
+
 bool KcGraphicsEngine::TransformToViewport(const tMatrix& m, tVector& point) const
 {
     const tVector p = point;
-    const float d = p.x * m.m02 + p.y * m.m12 + p.z * m.m22 + m.m32;
+    const float d = ScreenDepth(m, p);
     const float x = (p.x * m.m00 + p.y * m.m10 + p.z * m.m20 + m.m30) / d;
     const float y = (p.x * m.m01 + p.y * m.m11 + p.z * m.m21 + m.m31) / d;
     point.Set((x + 1) * m_requested.m_half_width, (1 - y) * m_requested.m_half_height, d);
@@ -432,22 +703,33 @@ void KcGraphicsEngine::TransformToViewport(const tMatrix& screen, KcArray<tVecto
     }
 }
 
+bool KcGraphicsEngine::TransformToViewportChecked(const tMatrix& screen, tVector& point) const
+{
+    tVector projected = point;
+    if (!TransformToViewport(screen, projected)) {
+        return false;
+    }
+    point = projected;
+    return true;
+}
+
 bool KcGraphicsEngine::OutsideViewFrustrum(const tVector& point)
 {
     tVector c = point;
     c *= WorldToCamera();
     const sClipPlanes& planes = m_requested.m_clip_planes;
-    if (!(c.z >= planes.m_near) || c.z > planes.m_far) {
+    if (!(c.z >= planes.m_near) || !(c.z <= planes.m_far)) {
         return true;
     }
     const float t = c.z * m_requested.m_camera.m_tan_half_fov;
     const float ty = t * m_requested.m_inverse_aspect;
-    return c.x > t || c.x < -t || c.y > ty || c.y < -ty;
+    // Written as the inside test, so that a NaN reads as outside.
+    return !(c.x <= t && c.x >= -t && c.y <= ty && c.y >= -ty);
 }
 
 bool KcGraphicsEngine::OutsideViewFrustrum(const tVector& centre, float radius)
 {
-    if (radius < 1e-6f) {
+    if (radius < tiny) {
         return OutsideViewFrustrum(centre);
     }
     tVector c = centre;
@@ -457,8 +739,121 @@ bool KcGraphicsEngine::OutsideViewFrustrum(const tVector& centre, float radius)
     const float r = radius * camera.m_sec_half_fov;
     const float t = c.z * camera.m_tan_half_fov;
     const float ty = t * m_requested.m_inverse_aspect;
-    return c.z + radius < planes.m_near || c.z - radius > planes.m_far || c.x - r > t || c.x + r < -t || c.y - r > ty ||
-           c.y + r < -ty;
+    // Written as the inside test, so that a NaN reads as outside.
+    return !(c.z + radius >= planes.m_near && c.z - radius <= planes.m_far && c.x - r <= t && c.x + r >= -t &&
+             c.y - r <= ty && c.y + r >= -ty);
+}
+
+float KcGraphicsEngine::PixelRadius(const tVector& centre, float radius) const
+{
+    const tVector d = centre - m_requested.m_camera.m_eye;
+    return PixelDistance(radius, std::sqrt(d.Dot(d)));
+}
+
+float KcGraphicsEngine::PixelDistance(float size, float distance) const
+{
+    const sViewport& v = m_requested.m_viewport;
+    return size * static_cast<float>(v.m_width > v.m_height ? v.m_width : v.m_height) / distance;
+}
+
+// ---------------------------------------------------------------- lights
+
+void KcGraphicsEngine::ClearLights()
+{
+    m_requested.m_lights.m_count = 0;
+    Mark(D_Lights);
+}
+
+void KcGraphicsEngine::AddLight(const sLight& light)
+{
+    sLightList& list = m_requested.m_lights;
+    if (list.m_count < sLightList::max_lights) {
+        list.m_lights[list.m_count++] = light;
+    }
+    Mark(D_Lights);
+}
+
+void KcGraphicsEngine::StartLightSelection(bool near)
+{
+    m_near_selection = near;
+    m_dirty &= ~D_Lights;
+    m_active_lights.Clear(false);
+}
+
+void KcGraphicsEngine::ActivateLight(const sLight& light, unsigned limit)
+{
+    if (m_active_lights.Count() < limit) {
+        m_active_lights.Add(light);
+    }
+}
+
+void KcGraphicsEngine::ActivateLights()
+{
+    if (!m_near_selection && !(m_dirty & D_Lights)) {
+        return;
+    }
+    StartLightSelection(false);
+    KiGraphicsDevice* device = KiGraphicsDevice::Instance();
+    const unsigned limit = device ? device->MaxActiveLights() : 0;
+    const sLightList& list = m_requested.m_lights;
+    for (unsigned i = 0; i < list.m_count && m_active_lights.Count() < limit; ++i) {
+        m_active_lights.Add(list.m_lights[i]);
+    }
+    m_active_lights_changed = true;
+}
+
+void KcGraphicsEngine::ActivateLightsNear(const tVector& centre, float radius)
+{
+    if (m_near_selection && !(m_dirty & D_Lights) && centre == m_near_centre && radius == m_near_radius) {
+        return;
+    }
+    StartLightSelection(true);
+    m_near_centre = centre;
+    m_near_radius = radius;
+    KiGraphicsDevice* device = KiGraphicsDevice::Instance();
+    const unsigned limit = device ? device->MaxActiveLights() : 0;
+    const sLightList& list = m_requested.m_lights;
+    for (unsigned i = 0; i < list.m_count && m_active_lights.Count() < limit; ++i) {
+        if (list.m_lights[i].m_type != sLight::LT_Point) {
+            m_active_lights.Add(list.m_lights[i]);
+        }
+    }
+    for (unsigned i = 0; i < list.m_count && m_active_lights.Count() < limit; ++i) {
+        const sLight& light = list.m_lights[i];
+        if (light.m_type != sLight::LT_Point) {
+            continue;
+        }
+        const float s = radius + light.m_range;
+        const float dx = light.m_position.x - centre.x;
+        const float dy = light.m_position.y - centre.y;
+        const float dz = light.m_position.z - centre.z;
+        if (std::fabs(dx) <= s && std::fabs(dy) <= s && std::fabs(dz) <= s && dx * dx + dy * dy + dz * dz <= s * s) {
+            m_active_lights.Add(light);
+        }
+    }
+    m_active_lights_changed = true;
+}
+
+// ---------------------------------------------------------------- frames
+
+void KcGraphicsEngine::BeginFrame()
+{
+    g_frame_begin_timer.Start();
+    if (KiGraphicsDevice* device = KiGraphicsDevice::Instance()) {
+        device->BeginFrame();
+    }
+    m_device_stale = true;
+    m_triangles_rendered = 0;
+    g_frame_begin_timer.Stop();
+}
+
+void KcGraphicsEngine::EndFrame()
+{
+    g_frame_end_timer.Start();
+    if (KiGraphicsDevice* device = KiGraphicsDevice::Instance()) {
+        device->EndFrame();
+    }
+    g_frame_end_timer.Stop();
 }
 
 // ---------------------------------------------------------------- immediate mode
@@ -495,6 +890,7 @@ void KcGraphicsEngine::SetTexCoord(float u, float v)
 
 void KcGraphicsEngine::Begin(ePrimitiveType type)
 {
+    m_in_primitive = true;
     m_primitive_type = type;
     m_vertices.Clear(false);
 }
@@ -514,8 +910,23 @@ void KcGraphicsEngine::AddVertex(const sVertex& vertex)
     m_vertices.Add(vertex);
 }
 
+void KcGraphicsEngine::AddVertices(const sVertex* vertices, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i) {
+        m_vertices.Add(vertices[i]);
+    }
+}
+
+void KcGraphicsEngine::AddVertices(const KcArray<sVertex>& vertices)
+{
+    for (unsigned i = 0; i < vertices.Count(); ++i) {
+        m_vertices.Add(vertices[i]);
+    }
+}
+
 void KcGraphicsEngine::End()
 {
+    m_in_primitive = false;
     if (m_vertices.Count() == 0) {
         return;
     }
@@ -524,17 +935,47 @@ void KcGraphicsEngine::End()
         return;
     }
     const eBlend blend = m_requested.m_polygon.m_blend;
-    const bool translucent = global_alpha < 1.0f;
-    if (translucent) {
+    const bool faded = ApplyFogFade(blend);
+    if (global_alpha < 1.0f || faded) {
         Translucent(blend);
     }
     DispatchState(false);
-    if (KiGraphicsDevice* device = KiGraphicsDevice::Instance()) {
-        device->DrawImmediate(m_primitive_type, m_vertices);
+    KiGraphicsDevice* device = KiGraphicsDevice::Instance();
+    if (!device) {
+        return;
     }
-    if (m_requested.m_polygon.m_blend != blend) {
-        SetBlend(blend);
+    if (faded) {
+        device->EnableFog(false);
     }
+    device->DrawImmediate(m_primitive_type, m_vertices);
+    SetBlend(blend);
+    if (faded) {
+        device->EnableFog(true);
+    }
+}
+
+// Additive drawing that device fog would brighten fades out with depth
+// instead. True when it did.
+bool KcGraphicsEngine::ApplyFogFade(eBlend blend)
+{
+    if (!m_requested.m_fog_enabled || (blend != B_OnePlusOne && blend != B_AlphaPlusOne)) {
+        return false;
+    }
+    const sVertex& first = m_vertices[0];
+    const float d = TransformLocalToCameraZ(tVector(first.m_x, first.m_y, first.m_z));
+    const sFogParameters& fog = m_requested.m_fog;
+    float f = (d - fog.m_start) / (fog.m_end - fog.m_start);
+    if (d <= fog.m_start) {
+        f = 0.0f;
+    } else if (d > fog.m_end) {
+        f = 1.0f;
+    }
+    const float keep = 1.0f - f;
+    for (unsigned i = 0; i < m_vertices.Count(); ++i) {
+        float& alpha = m_vertices[i].m_state.m_alpha;
+        alpha = blend == B_OnePlusOne ? keep : alpha * keep;
+    }
+    return true;
 }
 
 void KcGraphicsEngine::Translucent(eBlend blend)
@@ -544,6 +985,45 @@ void KcGraphicsEngine::Translucent(eBlend blend)
     } else if (blend == B_OnePlusOne) {
         SetBlend(B_AlphaPlusOne);
     }
+}
+
+KiPrimitive* KcGraphicsEngine::Capture()
+{
+    m_in_primitive = false;
+    KiGraphicsDevice* device = KiGraphicsDevice::Instance();
+    return device ? device->Capture(m_primitive_type, m_vertices) : nullptr;
+}
+
+unsigned KcGraphicsEngine::RenderPrimitive(KiPrimitive& primitive)
+{
+    DispatchState(false);
+    KiGraphicsDevice* device = KiGraphicsDevice::Instance();
+    const unsigned triangles = device ? device->RenderPrimitive(primitive) : 0;
+    m_triangles_rendered += triangles;
+    return triangles;
+}
+
+unsigned KcGraphicsEngine::RenderSurfaces(KiSurface** surfaces, unsigned count)
+{
+    // Surfaces bring their own shaders: polygon state, lights and global
+    // alpha need not be sent for them.
+    m_dirty &= surface_dispatch;
+    m_device_stale = false;
+    DispatchState(false);
+    KiGraphicsDevice* device = KiGraphicsDevice::Instance();
+    if (!device) {
+        return 0;
+    }
+    if (m_active_lights_changed) {
+        device->SetLights(m_active_lights);
+        m_active_lights_changed = false;
+    }
+    // After the shaders ran, the device's polygon state cannot be relied on.
+    m_dirty = after_surfaces;
+    const unsigned triangles = device->RenderSurfaces(surfaces, count);
+    m_device_stale = true;
+    m_triangles_rendered += triangles;
+    return triangles;
 }
 
 // ---------------------------------------------------------------- 2D drawing

@@ -5,12 +5,15 @@
 #include "engine/utils/List.h"
 #include "engine/utils/Matrix.h"
 #include "engine/utils/Object.h"
+#include "engine/utils/Plane.h"
 #include "engine/utils/Rect.h"
 #include "engine/utils/Vector.h"
 
 class KcFont;
 class KcString;
 class KiGraphicsDevice;
+class KiPrimitive;
+class KiSurface;
 class KiTextureImage;
 
 // The single drawing front end: callers set state here and draw; the engine
@@ -57,15 +60,33 @@ public:
         AL_Centre = 1,
         AL_Right = 2
     };
+    enum eTextureAddress
+    {
+        TA_Tile = 0,
+        TA_Clamp = 1,
+        TA_Wrap = 2
+    };
+    enum eTextureFilter
+    {
+        TF_None = 0,
+        TF_Linear = 1
+    };
     enum eTextureType
     {
         TT_Colour = 0,
         TT_ColourAlpha = 1
     };
+    // Any value <= 0 counts as normal, any value > 0 as high.
     enum eTextureQuality
     {
         TQ_Normal = 0,
         TQ_High = 1
+    };
+    enum eRenderFill
+    {
+        RF_Points = 0,
+        RF_Solid = 1,
+        RF_Wireframe = 2
     };
 
     // Dirty bits; the same bits name the groups that Push saves.
@@ -78,20 +99,44 @@ public:
         D_ClipPlanes = 0x10,
         D_AddressPixels = 0x20,
         D_Viewport = 0x40,
+        D_TransformGroup = 0x7f,
+        D_Lights = 0x80,
         D_Cull = 0x100,
         D_Blend = 0x200,
         D_ZTest = 0x400,
         D_ZWrite = 0x800,
         D_PolygonState = 0x1000,
         D_TextureImage = 0x2000,
+        D_TextureFilter = 0x4000,
+        D_TextureAddressU = 0x8000,
+        D_TextureAddressV = 0x10000,
+        D_TextureAddress = 0x18000,
+        D_Texture = 0x1e000,
         D_UseTextureAlpha = 0x20000,
         D_PolygonGroup = 0x3ff00,
         D_GlobalAlpha = 0x40000,
+        D_FogParameters = 0x80000,
+        D_FogEnabled = 0x100000,
+        D_FillStyle = 0x200000,
+        D_LateGroup = 0x3c0000,
         D_All = 0x3fffff
+    };
+
+    // The cached combinations of the transforms.
+    enum eDerivedTransform
+    {
+        DT_LocalToCamera = 0,
+        DT_LocalToScreen = 1,
+        DT_WorldToScreen = 2,
+        DT_WorldToLocal = 3,
+        DT_CameraToWorld = 4,
+        DT_CameraToLocal = 5,
+        DT_Count = 6
     };
 
     typedef KcGenericMatrix4x4<float> tMatrix;
     typedef KcGenericVector<float> tVector;
+    typedef KcGenericPlane<float> tPlane;
 
     struct sCamera
     {
@@ -114,8 +159,15 @@ public:
     {
         float m_near = 0.1f;
         float m_far = 10000.0f;
+        // World space; meaningful while enabled.
+        tPlane m_user_plane{tVector(0, 0, 0), 0};
+        bool m_user_plane_enabled = false;
 
-        bool operator==(const sClipPlanes& o) const { return m_near == o.m_near && m_far == o.m_far; }
+        // The enabled flag is not compared.
+        bool operator==(const sClipPlanes& o) const
+        {
+            return m_near == o.m_near && m_far == o.m_far && m_user_plane == o.m_user_plane;
+        }
     };
 
     struct sViewport
@@ -125,18 +177,64 @@ public:
         bool operator==(const sViewport&) const = default;
     };
 
+    struct sLight
+    {
+        enum eType
+        {
+            LT_Directional = 0,
+            LT_Directional2 = 1,
+            LT_Point = 2
+        };
+
+        eType m_type = LT_Point;
+        KcColour m_colour{1.0f, 1.0f, 1.0f};
+        tVector m_position{0, 0, 0};
+        tVector m_direction{0, 0, 0};
+        float m_range = 100.0f;
+    };
+
+    // All the lights of the scene; copies take only the lights held.
+    struct sLightList
+    {
+        static constexpr unsigned max_lights = 128;
+
+        sLight m_lights[max_lights];
+        unsigned m_count = 0;
+
+        sLightList() = default;
+        sLightList(const sLightList& other) { *this = other; }
+        sLightList& operator=(const sLightList& other);
+    };
+
+    struct sFogParameters
+    {
+        float m_r = 1, m_g = 1, m_b = 1;
+        float m_start = 0.0f;
+        float m_end = 1000.0f;
+    };
+
     // A texture binding that holds one reference on its image.
     class sTexture
     {
     public:
         sTexture() = default;
-        explicit sTexture(KiTextureImage* image);
+        explicit sTexture(KiTextureImage* image, eTextureAddress u = TA_Tile, eTextureAddress v = TA_Tile,
+                          eTextureFilter filter = TF_Linear);
+        // Loads the image through the current device; without a device the
+        // binding has no image.
+        sTexture(const KcString& name, const KcString& alpha_name, eTextureAddress u, eTextureAddress v,
+                 eTextureType type, eTextureFilter filter, eTextureQuality quality, bool mipmaps);
         // The new image is counted before the old one is released.
         sTexture(const sTexture& other);
         sTexture& operator=(const sTexture& other);
         ~sTexture();
 
         KiTextureImage* Image() const { return m_p_image; }
+        void SetImage(KiTextureImage* image);
+
+        eTextureAddress m_address_u = TA_Tile;
+        eTextureAddress m_address_v = TA_Tile;
+        eTextureFilter m_filter = TF_Linear;
 
     private:
         KiTextureImage* m_p_image = nullptr;
@@ -150,6 +248,13 @@ public:
         bool m_z_write = true;
         bool m_use_texture_alpha = true;
         sTexture m_texture;
+
+        sPolygonState() = default;
+        sPolygonState(eCull cull, eBlend blend, eZTest z_test, bool z_write, bool use_texture_alpha,
+                      const sTexture& texture)
+            : m_cull(cull), m_blend(blend), m_z_test(z_test), m_z_write(z_write),
+              m_use_texture_alpha(use_texture_alpha), m_texture(texture)
+        {}
     };
 
     struct sVertexState
@@ -176,10 +281,14 @@ public:
         sViewport m_viewport;
         // width / height, height / width, width / 2, height / 2
         float m_aspect = 0, m_inverse_aspect = 0, m_half_width = 0, m_half_height = 0;
-        bool m_address_pixels = false;
+        sLightList m_lights;
         sPolygonState m_polygon;
         sVertexState m_vertex;
         float m_global_alpha = 1.0f;
+        sFogParameters m_fog;
+        eRenderFill m_fill = RF_Solid;
+        bool m_fog_enabled = false;
+        bool m_address_pixels = false;
     };
 
     // The shared engine, made on first use; the device should exist by then.
@@ -192,13 +301,23 @@ public:
     const sState& State() const { return m_requested; }
     const tMatrix& LocalToWorld() const { return m_requested.m_local_to_world; }
     const sCamera& Camera() const { return m_requested.m_camera; }
-    const sViewport& Viewport() const { return m_requested.m_viewport; }
-    const sPolygonState& PolygonState() const { return m_requested.m_polygon; }
-    float GlobalAlpha() const { return m_requested.m_global_alpha; }
+    bool AddressPixels() const { return m_requested.m_address_pixels; }
     float NearClipPlane() const { return m_requested.m_clip_planes.m_near; }
     float FarClipPlane() const { return m_requested.m_clip_planes.m_far; }
+    bool IsClipPlaneEnabled() const { return m_requested.m_clip_planes.m_user_plane_enabled; }
+    const tPlane& ClippingPlane() const { return m_requested.m_clip_planes.m_user_plane; }
+    const sViewport& Viewport() const { return m_requested.m_viewport; }
+    const sLightList& Lights() const { return m_requested.m_lights; }
+    const KcCompactArray<sLight>& ActiveLights() const { return m_active_lights; }
+    const sPolygonState& PolygonState() const { return m_requested.m_polygon; }
+    float GlobalAlpha() const { return m_requested.m_global_alpha; }
+    bool FogEnabled() const { return m_requested.m_fog_enabled; }
+    const sFogParameters& FogParameters() const { return m_requested.m_fog; }
+    eRenderFill RenderFillStyle() const { return m_requested.m_fill; }
+    unsigned TrianglesRendered() const { return m_triangles_rendered; }
 
     // Polygon state.
+    void SetPolygonState(const sPolygonState& state);
     void SetCull(eCull cull);
     void SetBlend(eBlend blend);
     void SetZTest(eZTest test);
@@ -206,32 +325,83 @@ public:
     void SetUseTextureAlpha(bool use);
     // Null draws untextured.
     void SetTextureImage(KiTextureImage* image);
+    void SetTextureAddress(eTextureAddress u, eTextureAddress v);
+    void SetTextureFilter(eTextureFilter filter);
+    void SetTexture(const sTexture& texture);
+    // Applied to every vertex alpha; never sent to the device.
     void SetGlobalAlpha(float alpha);
+    void EnableFog(bool enable);
+    void SetFogParameters(const sFogParameters& fog);
+    void SetRenderFillStyle(eRenderFill fill);
 
-    // Saves the groups named by the mask (local-to-world, camera, clip planes,
-    // viewport, polygon state, global alpha); Pop restores the last saved set.
+    // Saves the groups named by the mask; Pop restores the last saved set.
+    // A Pop without a Push does nothing.
     void Push(unsigned mask);
     void Pop();
 
-    // Transforms, camera, clip planes and viewport.
+    // Transforms.
     void SetTransform(const tMatrix& local_to_world);
-    void SetCamera(const sCamera& camera);
-    void SetPixelCamera();
-    void SetClipPlanes(float near_distance, float far_distance);
-    void SetViewport(const sViewport& viewport, bool clear_depth);
-    void SetViewportToWindow();
+    // The given transform is applied first, in local space.
+    void ConcatenateTransform(const tMatrix& transform);
+    void SetIdentityTransform();
     const tMatrix& WorldToCamera();
     const tMatrix& CameraToScreen();
-    const tMatrix& WorldToScreen();
+    const tMatrix& DerivedTransform(eDerivedTransform index);
+    const tMatrix& LocalToCamera() { return DerivedTransform(DT_LocalToCamera); }
+    const tMatrix& LocalToScreen() { return DerivedTransform(DT_LocalToScreen); }
+    const tMatrix& WorldToScreen() { return DerivedTransform(DT_WorldToScreen); }
+    const tMatrix& WorldToLocal() { return DerivedTransform(DT_WorldToLocal); }
+    const tMatrix& CameraToWorld() { return DerivedTransform(DT_CameraToWorld); }
+    const tMatrix& CameraToLocal() { return DerivedTransform(DT_CameraToLocal); }
 
-    // Points through a screen transform to viewport pixels, depth in z.
-    // The single form answers whether the point lies in the view volume.
+    // Camera and clip planes.
+    void SetCamera(const sCamera& camera);
+    void SetPinholeCamera(const tVector& eye, const tVector& target, const tVector& up, float field_of_view);
+    void SetPixelCamera();
+    void SetAddressPixels(bool address_pixels);
+    void SetClipPlanes(const sClipPlanes& planes);
+    void SetClipPlanes(float near_distance, float far_distance);
+    // With the user plane (world space) enabled.
+    void SetClipPlanes(float near_distance, float far_distance, const tPlane& user_plane);
+
+    // Viewport; a change alone keeps the projection.
+    void SetViewport(const sViewport& viewport, bool clear_depth);
+    void SetViewportToWindow();
+
+    // Points to viewport pixels (relative to its top left), screen depth in
+    // z; the single forms answer whether the point lies in the view volume.
+    // The checked forms change the point only when it does.
+    bool TransformLocalToViewport(tVector& point) { return TransformToViewport(LocalToScreen(), point); }
+    bool TransformWorldToViewport(tVector& point) { return TransformToViewport(WorldToScreen(), point); }
+    void TransformLocalToViewport(KcArray<tVector>& points) { TransformToViewport(LocalToScreen(), points); }
+    void TransformWorldToViewport(KcArray<tVector>& points) { TransformToViewport(WorldToScreen(), points); }
+    bool TransformLocalToViewportChecked(tVector& point) { return TransformToViewportChecked(LocalToScreen(), point); }
+    bool TransformWorldToViewportChecked(tVector& point) { return TransformToViewportChecked(WorldToScreen(), point); }
+    float TransformLocalToCameraZ(const tVector& point) { return ScreenDepth(LocalToScreen(), point); }
+    float TransformWorldToCameraZ(const tVector& point) { return ScreenDepth(WorldToScreen(), point); }
     bool TransformToViewport(const tMatrix& screen, tVector& point) const;
     void TransformToViewport(const tMatrix& screen, KcArray<tVector>& points) const;
+    bool TransformToViewportChecked(const tMatrix& screen, tVector& point) const;
 
-    // True when certainly outside (world coordinates).
+    // True when certainly outside (world coordinates); a point or sphere
+    // that cannot be compared counts as outside.
     bool OutsideViewFrustrum(const tVector& point);
     bool OutsideViewFrustrum(const tVector& centre, float radius);
+    // Estimated sizes in pixels.
+    float PixelRadius(const tVector& centre, float radius) const;
+    float PixelDistance(float size, float distance) const;
+
+    // Lights: the scene's list and the device's active selection, sent with
+    // the next surfaces.
+    void ClearLights();
+    void AddLight(const sLight& light);
+    void ActivateLights();
+    // Directional lights first, then the point lights reaching the sphere.
+    void ActivateLightsNear(const tVector& centre, float radius);
+
+    // Frames.
+    void BeginFrame();
+    void EndFrame();
 
     // Vertex state, read when vertices are added.
     void SetColour(const KcColour& colour);
@@ -245,7 +415,14 @@ public:
     void AddVertex(float x, float y, float z);
     void AddVertex(const tVector& position);
     void AddVertex(const sVertex& vertex);
+    void AddVertices(const sVertex* vertices, unsigned count);
+    void AddVertices(const KcArray<sVertex>& vertices);
     void End();
+    // Closes the primitive undrawn and hands it to the device; the caller
+    // owns the result.
+    KiPrimitive* Capture();
+    unsigned RenderPrimitive(KiPrimitive& primitive);
+    unsigned RenderSurfaces(KiSurface** surfaces, unsigned count);
 
     // 2D drawing in the current camera, normally the pixel camera.
     void SetLineWidth(float width);
@@ -259,26 +436,37 @@ public:
     void DrawText(const KcPoint<float>& point, const KcString& text, KcFont* font, eTextAlignment alignment);
 
 private:
-    // What one Push saved: only the groups named by its mask are meaningful.
-    struct sPushed
-    {
-        unsigned m_mask;
-        tMatrix m_local_to_world;
-        sCamera m_camera;
-        sViewport m_viewport;
-        sClipPlanes m_clip_planes;
-        sPolygonState m_polygon;
-        float m_global_alpha;
-    };
-
     void Mark(unsigned bits) { m_dirty |= bits; }
-    void UpdateCamera();
+    void LocalToWorldChanged();
+    // Rebuilds the camera matrices when the camera or clip planes changed.
+    void UpdateCamera()
+    {
+        if (m_dirty & D_Camera) {
+            RebuildCamera();
+        }
+    }
+    void RebuildCamera();
     void BuildCameraMatrix();
     void BuildProjectionMatrix();
+    void UpdateDerivedTransform(eDerivedTransform index);
+    float ScreenDepth(const tMatrix& screen, const tVector& point) const;
+    bool MatchesMirror(unsigned bit) const;
     void CheckDirtyStates(unsigned mask);
-    void DispatchState(bool force);
+    // Every draw comes here first: with nothing dirty and the device up to
+    // date, there is nothing to send.
+    void DispatchState(bool force)
+    {
+        if (force || m_dirty != 0 || m_device_stale) {
+            DispatchChangedState(force);
+        }
+    }
+    void DispatchChangedState(bool force);
     void DispatchTransforms(KiGraphicsDevice& device);
     void DispatchPolygonState(KiGraphicsDevice& device);
+    void DispatchLateGroup(KiGraphicsDevice& device);
+    void StartLightSelection(bool near);
+    void ActivateLight(const sLight& light, unsigned limit);
+    bool ApplyFogFade(eBlend blend);
     void Translucent(eBlend blend);
     // A strip with two vertices per point, offset along the mitre vectors.
     void RenderLines(const float* points, unsigned n, float alpha_plus, float alpha_minus, float offset, float width);
@@ -288,13 +476,37 @@ private:
     sState m_requested;
     sState m_mirror;
     unsigned m_dirty = 0;
+    unsigned m_triangles_rendered = 0;
     bool m_device_stale = true;
     bool m_clear_depth = false;
-    KcStack<sPushed> m_pushed;
+
+    // One stack per group, and the masks of the pushes.
+    KcStack<tMatrix> m_pushed_transforms;
+    KcStack<sCamera> m_pushed_cameras;
+    KcStack<sViewport> m_pushed_viewports;
+    KcStack<sClipPlanes> m_pushed_clip_planes;
+    KcStack<sLightList> m_pushed_lights;
+    KcStack<sPolygonState> m_pushed_polygon_states;
+    KcStack<float> m_pushed_global_alphas;
+    KcStack<sFogParameters> m_pushed_fog_parameters;
+    KcStack<bool> m_pushed_fog_enabled;
+    KcStack<eRenderFill> m_pushed_fill_styles;
+    KcStack<unsigned> m_pushed_masks;
+
+    bool m_active_lights_changed = true;
+    bool m_near_selection = false;
+    tVector m_near_centre{0, 0, 0};
+    float m_near_radius = 0.0f;
+    KcCompactArray<sLight> m_active_lights;
+
+    bool m_in_primitive = false;
     ePrimitiveType m_primitive_type = PT_Points;
     KcArray<sVertex> m_vertices;
-    bool m_world_to_screen_dirty = true;
-    tMatrix m_world_to_screen{KIdentity};
+
+    unsigned m_derived_dirty = 0;
+    tMatrix m_derived[DT_Count] = {tMatrix(KIdentity), tMatrix(KIdentity), tMatrix(KIdentity),
+                                   tMatrix(KIdentity), tMatrix(KIdentity), tMatrix(KIdentity)};
+
     float m_line_width = 1.0f;
     float m_line_fade_width = 0.0f;
     float m_chord_tolerance_squared = 100.0f;

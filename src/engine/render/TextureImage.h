@@ -4,10 +4,19 @@
 
 // A texture resource made by the graphics device ("texture" requests). Its
 // holders count references; the resource manager purges it once none is
-// left, so a holder never deletes it.
+// left, so a holder never deletes it. A device reloads its images itself
+// when it loses them.
 class KiTextureImage : public KiResource
 {
     KM_DECLARE_ABSTRACT_CLASS(KiTextureImage);
+
+public:
+    // Size of the loaded image in texels.
+    virtual unsigned Width() const = 0;
+    virtual unsigned Height() const = 0;
+    // The device's texel offset over width and height: added by callers
+    // that map pixels exactly to texels.
+    virtual const float* TexelOffset() const = 0;
 
 protected:
     KiTextureImage() = default;

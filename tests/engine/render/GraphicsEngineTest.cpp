@@ -1,5 +1,9 @@
+#include <array>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -7,6 +11,9 @@
 
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/Primitive.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Surface.h"
 #include "engine/render/TextureImage.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/String.h"
@@ -58,10 +65,22 @@ void ExpectVertex(const E::sVertex& v, float x, float y, float alpha)
 
 TEST_F(GraphicsEngineTest, ConstructionSendsTheWholeStateOnceInDispatchOrder)
 {
-    const tCalls expected = {
-        "SetTransform 1",      "SetTransform 2", "SetTransform 4", "SetAddressPixels 0", "SetViewport 0 0 640 480 0",
-        "SetCull 2",           "SetBlend 0",     "SetZTest 2",     "SetZWrite 1",        "SetUseTextureAlpha 1",
-        "SetTextureImage null"};
+    const tCalls expected = {"SetTransform 1",
+                             "SetTransform 2",
+                             "SetTransform 4",
+                             "SetAddressPixels 0",
+                             "SetViewport 0 0 640 480 0",
+                             "SetCull 2",
+                             "SetBlend 0",
+                             "SetZTest 2",
+                             "SetZWrite 1",
+                             "SetUseTextureAlpha 1",
+                             "SetTextureImage null",
+                             "SetTextureFilter 1",
+                             "SetTextureAddress 0 0",
+                             "EnableFog 0",
+                             "SetFogParameters 0.000000 1000.000000",
+                             "SetSolidFill"};
     EXPECT_EQ(m_device->Calls(), expected);
 }
 
@@ -69,9 +88,10 @@ TEST_F(GraphicsEngineTest, FirstDrawResetsTheStaleDeviceAndLaterDrawsSendOnlyCha
 {
     m_device->Forget();
     DrawTriangle();
-    const tCalls first = {"ResetSceneState",      "SetCull 2",        "SetBlend 0",
-                          "SetZTest 2",           "SetZWrite 1",      "SetUseTextureAlpha 1",
-                          "SetTextureImage null", "DrawImmediate 3 3"};
+    const tCalls first = {"ResetSceneState",      "SetCull 2",          "SetBlend 0",
+                          "SetZTest 2",           "SetZWrite 1",        "SetUseTextureAlpha 1",
+                          "SetTextureImage null", "SetTextureFilter 1", "SetTextureAddress 0 0",
+                          "DrawImmediate 3 3"};
     EXPECT_EQ(m_device->Calls(), first);
 
     m_device->Forget();
@@ -615,4 +635,642 @@ TEST_F(GraphicsEngineTest, DegenerateCurvesAndLinesStayFinite)
     EXPECT_EQ(LastPrimitive().m_vertices.front().m_y, LastPrimitive().m_vertices.back().m_y);
     m_engine->DrawCircle(0, 0, std::nanf(""));
     m_engine->DrawEllipse(0, 0, 10, 10, 1e30f, 0);
+}
+
+// ---------------------------------------------------------------- state dispatch, lights, frames and surfaces
+
+namespace
+{
+const char* const dispatch_texture = "texture:/images/tests/dispatch";
+
+// The polygon state the first draw of a frame sends whole.
+const tCalls whole_polygon_state = {"ResetSceneState",      "SetCull 2",          "SetBlend 0",
+                                    "SetZTest 2",           "SetZWrite 1",        "SetUseTextureAlpha 1",
+                                    "SetTextureImage null", "SetTextureFilter 1", "SetTextureAddress 0 0"};
+
+tCalls Joined(tCalls a, const tCalls& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct sDispatchCase
+{
+    const char* m_name;
+    std::function<void(KcGraphicsEngine&, const std::function<void()>& draw, KiTextureImage* image)> m_steps;
+    tCalls m_expected;
+};
+
+class DispatchTest : public GraphicsEngineTest
+{
+protected:
+    DispatchTest()
+    {
+        KcResourceManager::Instance().Initialise();
+        m_image = m_device->CreateTextureImage(dispatch_texture, "", E::TT_Colour, E::TQ_Normal, false);
+    }
+    ~DispatchTest() override
+    {
+        m_engine.reset();
+        KcResourceManager::Instance().PurgeResource(dispatch_texture);
+    }
+
+    KiTextureImage* m_image;
+};
+}  // namespace
+
+TEST_F(DispatchTest, OnlyChangedGroupsReachTheDeviceInDispatchOrder)
+{
+    const std::string image_call = std::string("SetTextureImage ") + dispatch_texture;
+    const sDispatchCase cases[] = {
+        {"a cull mode it already has",
+         [](E& e, auto draw, auto) { e.SetCull(E::C_Anticlockwise), draw(); },
+         {"DrawImmediate 3 3"}},
+        {"a texture set and set back",
+         [](E& e, auto draw, KiTextureImage* image) {
+             e.SetTextureImage(image);
+             e.SetTextureAddress(E::TA_Clamp, E::TA_Wrap);
+             e.SetTextureImage(nullptr);
+             e.SetTextureAddress(E::TA_Tile, E::TA_Tile);
+             draw();
+         },
+         {"DrawImmediate 3 3"}},
+        {"the first draw after BeginFrame",
+         [](E& e, auto draw, auto) {
+             e.BeginFrame();
+             draw();
+         },
+         Joined(Joined({"BeginFrame"}, whole_polygon_state), {"DrawImmediate 3 3"})},
+        {"a fill style pushed, drawn and popped",
+         [](E& e, auto draw, auto) {
+             e.Push(E::D_FillStyle);
+             e.SetRenderFillStyle(E::RF_Wireframe);
+             draw();
+             e.Pop();
+             draw();
+         },
+         {"SetWireframeFill", "DrawImmediate 3 3", "SetSolidFill", "DrawImmediate 3 3"}},
+        {"the fill style it already has",
+         [](E& e, auto draw, auto) { e.SetRenderFillStyle(E::RF_Solid), draw(); },
+         {"DrawImmediate 3 3"}},
+        {"one polygon bit pushes the whole polygon state",
+         [](E& e, auto draw, KiTextureImage* image) {
+             e.Push(E::D_Cull);
+             e.SetBlend(E::B_OnePlusOne);
+             e.SetTextureImage(image);
+             draw();
+             e.Pop();
+             draw();
+         },
+         {"SetBlend 1", image_call, "DrawImmediate 3 3", "SetBlend 0", "SetTextureImage null", "DrawImmediate 3 3"}},
+        {"fog and texture addressing",
+         [](E& e, auto draw, KiTextureImage* image) {
+             e.SetFogParameters(E::sFogParameters{0.5f, 0.5f, 0.5f, 10, 20});
+             e.EnableFog(true);
+             e.SetTexture(E::sTexture(image, E::TA_Clamp, E::TA_Wrap, E::TF_None));
+             e.SetZWrite(false);
+             draw();
+         },
+         {"SetZWrite 0", image_call, "SetTextureFilter 0", "SetTextureAddress 1 2", "EnableFog 1",
+          "SetFogParameters 10.000000 20.000000", "DrawImmediate 3 3"}},
+        {"a whole polygon state",
+         [](E& e, auto draw, auto) { e.SetPolygonState(E::sPolygonState()), draw(); },
+         {"DrawImmediate 3 3"}},
+        {"another whole polygon state",
+         [](E& e, auto draw, KiTextureImage* image) {
+             e.SetPolygonState(E::sPolygonState(E::C_None, E::B_OnePlusOne, E::ZT_Less, false, false,
+                                                E::sTexture(image, E::TA_Clamp, E::TA_Clamp, E::TF_None)));
+             draw();
+         },
+         {"SetCull 0", "SetBlend 1", "SetZTest 1", "SetZWrite 0", "SetUseTextureAlpha 0", image_call,
+          "SetTextureFilter 0", "SetTextureAddress 1 1", "DrawImmediate 3 3"}},
+        {"fog and fill pushed and popped",
+         [](E& e, auto draw, auto) {
+             e.Push(E::D_LateGroup);
+             e.EnableFog(true);
+             e.SetRenderFillStyle(E::RF_Points);
+             e.SetGlobalAlpha(0.5f);
+             e.Pop();
+             draw();
+         },
+         {"DrawImmediate 3 3"}},
+    };
+    for (const sDispatchCase& c : cases) {
+        m_engine = std::make_unique<KcGraphicsEngine>();
+        Settle();
+        c.m_steps(
+            *m_engine, [this] { DrawTriangle(); }, m_image);
+        EXPECT_EQ(m_device->Calls(), c.m_expected) << c.m_name;
+        m_device->Forget();
+    }
+}
+
+TEST_F(DispatchTest, PopWithoutPushKeepsEveryState)
+{
+    Settle();
+    m_engine->SetCull(E::C_None);
+    m_engine->Pop();
+    DrawTriangle();
+    EXPECT_EQ(m_device->Calls(), (tCalls{"SetCull 0", "DrawImmediate 3 3"}));
+}
+
+TEST_F(DispatchTest, PushedLightsAndClipPlanesComeBack)
+{
+    E::sLight light;
+    m_engine->AddLight(light);
+    const E::tPlane plane(E::tVector(0, 1, 0), 2);
+    m_engine->SetClipPlanes(1, 50, plane);
+    m_engine->Push(E::D_Lights | E::D_ClipPlanes);
+    m_engine->ClearLights();
+    m_engine->SetClipPlanes(2, 60);
+    EXPECT_FALSE(m_engine->IsClipPlaneEnabled());
+    m_engine->Pop();
+    EXPECT_EQ(m_engine->Lights().m_count, 1u);
+    EXPECT_TRUE(m_engine->IsClipPlaneEnabled());
+    EXPECT_EQ(m_engine->ClippingPlane(), plane);
+    EXPECT_FLOAT_EQ(m_engine->FarClipPlane(), 50);
+}
+
+TEST_F(GraphicsEngineTest, WorldToLocalIsWorkedOutOncePerChange)
+{
+    const E::tMatrix move(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 4, 6, 8, 1);
+    m_engine->SetTransform(move);
+    const E::tMatrix& inverse = m_engine->WorldToLocal();
+    EXPECT_FLOAT_EQ(inverse.m00, 0.5f);
+    EXPECT_FLOAT_EQ(inverse.m30, -2.0f);
+    EXPECT_FLOAT_EQ(inverse.m32, -4.0f);
+    EXPECT_FLOAT_EQ(inverse.m33, 1.0f);
+    // Changed behind the engine's back, the cache is still served...
+    const_cast<E::tMatrix&>(m_engine->LocalToWorld()).m30 = 100;
+    EXPECT_FLOAT_EQ(m_engine->WorldToLocal().m30, -2.0f);
+    // ... until a real change.
+    m_engine->ConcatenateTransform(E::tMatrix(KIdentity));
+    EXPECT_FLOAT_EQ(m_engine->WorldToLocal().m30, -50.0f);
+    m_engine->SetIdentityTransform();
+    EXPECT_EQ(m_engine->WorldToLocal(), E::tMatrix(KIdentity));
+}
+
+TEST_F(GraphicsEngineTest, ConcatenationAppliesTheGivenTransformFirst)
+{
+    const E::tMatrix scale(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1);
+    const E::tMatrix move(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1);
+    m_engine->SetTransform(move);
+    m_engine->ConcatenateTransform(scale);
+    E::tVector p(1, 0, 0);
+    p *= m_engine->LocalToWorld();
+    EXPECT_FLOAT_EQ(p.x, 7);
+    m_engine->SetPinholeCamera(E::tVector(0, 0, -10), E::tVector(0, 0, 0), E::tVector(0, 1, 0), 0);
+    EXPECT_FLOAT_EQ(m_engine->Camera().m_field_of_view, 0.7f);
+    const E::tMatrix to_camera = m_engine->LocalToWorld() * m_engine->WorldToCamera();
+    const E::tMatrix back = m_engine->CameraToLocal() * to_camera;
+    const E::tMatrix identity(KIdentity);
+    for (unsigned i = 0; i < 16; ++i) {
+        EXPECT_NEAR((&back.m00)[i], (&identity.m00)[i], 1e-5) << i;
+    }
+    const E::tMatrix world = m_engine->CameraToWorld() * m_engine->WorldToCamera();
+    EXPECT_NEAR(world.m30, 0, 1e-5);
+    EXPECT_NEAR(world.m00, 1, 1e-5);
+}
+
+namespace
+{
+typedef std::array<double, 16> tMatrixD;
+
+tMatrixD Multiply(const tMatrixD& a, const tMatrixD& b)
+{
+    tMatrixD r{};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            for (int k = 0; k < 4; ++k) {
+                r[i * 4 + j] += a[i * 4 + k] * b[k * 4 + j];
+            }
+        }
+    }
+    return r;
+}
+
+std::array<double, 3> Normalise(std::array<double, 3> v)
+{
+    const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return {v[0] / l, v[1] / l, v[2] / l};
+}
+
+std::array<double, 3> CrossD(const std::array<double, 3>& a, const std::array<double, 3>& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// The expected projection of one point: pixels, depth and whether inside.
+struct sProjected
+{
+    double x, y, d;
+    bool inside;
+};
+
+sProjected Project(const tMatrixD& m, const E::tVector& p, double w, double h, double n, double f)
+{
+    const double px = p.x, py = p.y, pz = p.z;
+    const double d = px * m[2] + py * m[6] + pz * m[10] + m[14];
+    const double x = (px * m[0] + py * m[4] + pz * m[8] + m[12]) / d;
+    const double y = (px * m[1] + py * m[5] + pz * m[9] + m[13]) / d;
+    return {(x + 1) * w / 2, (1 - y) * h / 2, d, n <= d && d <= f && -1 <= x && x <= 1 && -1 <= y && y <= 1};
+}
+
+// Away from the volume's edges, where float and double may disagree.
+bool Clear(const sProjected& p, double w, double h, double n, double f)
+{
+    const double margin = 1e-3;
+    auto away = [&](double v, double lo, double hi) {
+        return std::fabs(v - lo) > margin * (hi - lo + 1) && std::fabs(v - hi) > margin * (hi - lo + 1);
+    };
+    return away(p.x, 0, w) && away(p.y, 0, h) && away(p.d, n, f);
+}
+}  // namespace
+
+TEST_F(GraphicsEngineTest, ProjectionsAgreeWithADoublePrecisionWorking)
+{
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<float> coordinate(-50, 50);
+    const double w = 640, h = 480, n = 0.5, f = 400;
+    const std::array<double, 3> eye{3, -2, -40}, target{1, 2, 0}, up{0, 1, 0};
+    const double fov = 1.1;
+    m_engine->SetClipPlanes(static_cast<float>(n), static_cast<float>(f));
+    m_engine->SetPinholeCamera(E::tVector(3, -2, -40), E::tVector(1, 2, 0), E::tVector(0, 1, 0),
+                               static_cast<float>(fov));
+    const E::tMatrix local(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 2, 3, 4, 1);
+    m_engine->SetTransform(local);
+
+    const auto forward = Normalise({target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]});
+    const auto right = Normalise(CrossD(up, forward));
+    const auto new_up = CrossD(forward, right);
+    auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    };
+    const tMatrixD camera{
+        right[0], new_up[0], forward[0], 0, right[1],         new_up[1],         forward[1],         0,
+        right[2], new_up[2], forward[2], 0, -dot(right, eye), -dot(new_up, eye), -dot(forward, eye), 1};
+    const double cot = 1 / std::tan(fov / 2);
+    const tMatrixD projection{cot, 0, 0, 0, 0, w / h * cot, 0, 0, 0, 0, f / (f - n), 1, 0, 0, -n * f / (f - n), 0};
+    const tMatrixD local_d{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 2, 3, 4, 1};
+    const tMatrixD world_to_screen = Multiply(camera, projection);
+    const tMatrixD local_to_screen = Multiply(local_d, world_to_screen);
+
+    const E::tMatrix& p = m_engine->CameraToScreen();
+    for (unsigned i = 0; i < 16; ++i) {
+        EXPECT_NEAR((&p.m00)[i], projection[i], 1e-4 * (1 + std::fabs(projection[i]))) << i;
+    }
+    unsigned inside = 0;
+    for (int i = 0; i < 200; ++i) {
+        const E::tVector point(coordinate(random), coordinate(random), coordinate(random) + 60);
+        const struct
+        {
+            const tMatrixD& m_matrix;
+            bool m_local;
+        } forms[] = {{world_to_screen, false}, {local_to_screen, true}};
+        for (const auto& form : forms) {
+            const sProjected expected = Project(form.m_matrix, point, w, h, n, f);
+            if (!Clear(expected, w, h, n, f)) {
+                continue;
+            }
+            const double tolerance = 1e-3 * (1 + std::fabs(expected.d));
+            E::tVector single = point, checked = point;
+            KcArray<E::tVector> array;
+            array.Add(point);
+            const bool in =
+                form.m_local ? m_engine->TransformLocalToViewport(single) : m_engine->TransformWorldToViewport(single);
+            const bool checked_in = form.m_local ? m_engine->TransformLocalToViewportChecked(checked)
+                                                 : m_engine->TransformWorldToViewportChecked(checked);
+            const float depth =
+                form.m_local ? m_engine->TransformLocalToCameraZ(point) : m_engine->TransformWorldToCameraZ(point);
+            if (form.m_local) {
+                m_engine->TransformLocalToViewport(array);
+            } else {
+                m_engine->TransformWorldToViewport(array);
+            }
+            EXPECT_EQ(in, expected.inside) << i;
+            EXPECT_EQ(checked_in, expected.inside) << i;
+            EXPECT_NEAR(depth, expected.d, tolerance) << i;
+            EXPECT_NEAR(single.z, expected.d, tolerance) << i;
+            EXPECT_NEAR(array[0].x, expected.x, 1e-2 * (1 + std::fabs(expected.x))) << i;
+            EXPECT_NEAR(array[0].y, expected.y, 1e-2 * (1 + std::fabs(expected.y))) << i;
+            if (expected.inside) {
+                ++inside;
+                EXPECT_NEAR(single.x, expected.x, 1e-2) << i;
+                EXPECT_NEAR(single.y, expected.y, 1e-2) << i;
+                EXPECT_NEAR(checked.x, expected.x, 1e-2) << i;
+            } else {
+                EXPECT_EQ(checked, point) << i;
+            }
+        }
+    }
+    // Both outcomes are exercised.
+    EXPECT_GT(inside, 20u);
+    EXPECT_LT(inside, 380u);
+}
+
+TEST_F(GraphicsEngineTest, PixelSizesScaleByTheLargerViewportSide)
+{
+    m_engine->SetPinholeCamera(E::tVector(0, 0, 0), E::tVector(0, 0, 1), E::tVector(0, 1, 0), 0.7f);
+    EXPECT_FLOAT_EQ(m_engine->PixelRadius(E::tVector(0, 30, 40), 5), 5 * 640 / 50.0f);
+    EXPECT_FLOAT_EQ(m_engine->PixelDistance(2, 64), 20);
+}
+
+namespace
+{
+E::sLight LightAt(E::sLight::eType type, float x, float range = 1)
+{
+    E::sLight light;
+    light.m_type = type;
+    light.m_position = E::tVector(x, 0, 0);
+    light.m_range = range;
+    return light;
+}
+
+class LightTest : public GraphicsEngineTest
+{
+protected:
+    void RenderNothing() { m_engine->RenderSurfaces(nullptr, 0); }
+    unsigned SetLightsSent() const
+    {
+        unsigned n = 0;
+        for (const std::string& call : m_device->Calls()) {
+            n += call.rfind("SetLights", 0) == 0;
+        }
+        return n;
+    }
+};
+}  // namespace
+
+TEST_F(LightTest, DirectionalLightsComeFirstThenTheEarliestReachingPointLights)
+{
+    // Point lights at x = 10, 20, ... 100 with range 1; the sphere at x = 0
+    // with radius 75 reaches those up to x = 76: six of them.
+    for (int i = 1; i <= 10; ++i) {
+        m_engine->AddLight(LightAt(E::sLight::LT_Point, 10.0f * i));
+        if (i <= 3) {
+            m_engine->AddLight(LightAt(i == 2 ? E::sLight::LT_Directional2 : E::sLight::LT_Directional, -1.0f * i));
+        }
+    }
+    m_engine->ActivateLightsNear(E::tVector(0, 0, 0), 75);
+    const KcCompactArray<E::sLight>& active = m_engine->ActiveLights();
+    ASSERT_EQ(active.Count(), 8u);
+    const float expected[] = {-1, -2, -3, 10, 20, 30, 40, 50};
+    for (unsigned i = 0; i < 8; ++i) {
+        EXPECT_FLOAT_EQ(active[i].m_position.x, expected[i]) << i;
+    }
+    m_engine->ActivateLights();
+    ASSERT_EQ(active.Count(), 8u);
+    EXPECT_FLOAT_EQ(active[1].m_position.x, -1.0f);
+}
+
+TEST_F(LightTest, AChosenSelectionIsSentOnceWithTheNextSurfaces)
+{
+    m_engine->AddLight(LightAt(E::sLight::LT_Point, 1));
+    m_engine->ActivateLightsNear(E::tVector(0, 0, 0), 5);
+    RenderNothing();
+    EXPECT_EQ(SetLightsSent(), 1u);
+    // A draw clears the lights' dirty bit that the surfaces left.
+    DrawTriangle();
+    m_device->Forget();
+    m_engine->ActivateLightsNear(E::tVector(0, 0, 0), 5);
+    RenderNothing();
+    EXPECT_EQ(SetLightsSent(), 0u);
+    m_engine->ActivateLightsNear(E::tVector(0, 0, 1), 5);
+    RenderNothing();
+    EXPECT_EQ(SetLightsSent(), 1u);
+}
+
+TEST_F(LightTest, TheListHoldsAtMost128Lights)
+{
+    for (int i = 0; i < 130; ++i) {
+        m_engine->AddLight(LightAt(E::sLight::LT_Point, static_cast<float>(i)));
+    }
+    EXPECT_EQ(m_engine->Lights().m_count, 128u);
+    EXPECT_FLOAT_EQ(m_engine->Lights().m_lights[127].m_position.x, 127.0f);
+}
+
+namespace
+{
+struct sFogCase
+{
+    E::eBlend m_blend;
+    float m_alpha;
+    float m_drawn_alpha;
+    E::eBlend m_drawn_blend;
+    bool m_device_fog;
+};
+}  // namespace
+
+TEST_F(GraphicsEngineTest, AdditiveDrawingFadesWithFogInsteadOfUsingTheDevicesFog)
+{
+    // With identity camera matrices the screen depth is z.
+    const sFogCase cases[] = {
+        {E::B_OnePlusOne, 0.8f, 0.5f, E::B_AlphaPlusOne, false},
+        {E::B_AlphaPlusOne, 0.8f, 0.4f, E::B_AlphaPlusOne, false},
+        {E::B_None, 0.8f, 0.8f, E::B_None, true},
+        {E::B_AlphaPlusInvAlpha, 0.8f, 0.8f, E::B_AlphaPlusInvAlpha, true},
+    };
+    for (const sFogCase& c : cases) {
+        m_engine = std::make_unique<KcGraphicsEngine>();
+        m_engine->SetFogParameters(E::sFogParameters{0, 0, 0, 100, 200});
+        m_engine->EnableFog(true);
+        m_engine->SetBlend(c.m_blend);
+        m_engine->SetAlpha(c.m_alpha);
+        Settle();
+        m_engine->Begin(E::PT_TriangleList);
+        m_engine->AddVertex(0, 0, 150);
+        m_engine->AddVertex(1, 0, 150);
+        m_engine->AddVertex(0, 1, 400);
+        m_engine->End();
+        const auto& drawn = LastPrimitive();
+        EXPECT_EQ(drawn.m_blend, c.m_drawn_blend) << c.m_blend;
+        EXPECT_EQ(drawn.m_fog, c.m_device_fog) << c.m_blend;
+        for (const E::sVertex& v : drawn.m_vertices) {
+            EXPECT_FLOAT_EQ(v.m_state.m_alpha, c.m_drawn_alpha) << c.m_blend;
+        }
+        // The device's fog is switched off around the draw only.
+        if (!c.m_device_fog) {
+            const tCalls& calls = m_device->Calls();
+            ASSERT_GE(calls.size(), 3u);
+            EXPECT_EQ(tCalls(calls.end() - 3, calls.end()),
+                      (tCalls{"EnableFog 0", "DrawImmediate 3 3", "EnableFog 1"}));
+        }
+        EXPECT_TRUE(m_device->FogEnabled());
+        EXPECT_EQ(m_engine->PolygonState().m_blend, c.m_blend);
+        m_engine->EnableFog(false);
+        DrawTriangle();
+        EXPECT_EQ(LastPrimitive().m_blend, c.m_blend);
+    }
+}
+
+TEST_F(GraphicsEngineTest, AddedVerticesFollowTheOnesAlreadyAdded)
+{
+    E::sVertex more[2];
+    more[0] = E::sVertex{5, 5, 5, E::sVertexState{0.5f, 0.5f, 0.5f, 0.25f, 1, 1}};
+    more[1] = more[0];
+    more[1].m_x = 6;
+    KcArray<E::sVertex> array;
+    array.Add(more[0]);
+    m_engine->Begin(E::PT_Points);
+    m_engine->AddVertex(1, 0, 0);
+    m_engine->AddVertex(2, 0, 0);
+    m_engine->AddVertices(more, 2);
+    m_engine->AddVertices(array);
+    m_engine->End();
+    const auto& v = LastPrimitive().m_vertices;
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_EQ((std::vector<float>{v[0].m_x, v[1].m_x, v[2].m_x, v[3].m_x, v[4].m_x}),
+              (std::vector<float>{1, 2, 5, 6, 5}));
+    EXPECT_FLOAT_EQ(v[2].m_state.m_alpha, 0.25f);
+}
+
+namespace
+{
+// A surface of n triangles over three vertices.
+std::unique_ptr<KiSurface> Triangles(unsigned n, KiShader* shader)
+{
+    std::unique_ptr<KiSurface> surface(KiSurface::Create());
+    const float vertices[] = {0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1};
+    std::vector<unsigned short> indices;
+    for (unsigned i = 0; i < n; ++i) {
+        indices.insert(indices.end(), {0, 1, 2});
+    }
+    KiSurface::cVertexDeclaration declaration;
+    declaration.Add(KiSurface::cVertexDeclaration::C_Position);
+    declaration.Add(KiSurface::cVertexDeclaration::C_Normal);
+    surface->SetGeometry(3, vertices, declaration, static_cast<unsigned>(indices.size()), indices.data());
+    surface->SetShader(shader);
+    return surface;
+}
+}  // namespace
+
+TEST_F(GraphicsEngineTest, SurfacesCountTrianglesAndLeaveThePolygonStateToBeSentAgain)
+{
+    std::unique_ptr<KiShader> shader(KiShader::Create());
+    auto hundred = Triangles(100, shader.get());
+    auto fifty = Triangles(50, shader.get());
+    KiSurface* first[] = {hundred.get()};
+    KiSurface* second[] = {fifty.get()};
+    Settle();
+    m_engine->BeginFrame();
+    EXPECT_EQ(m_engine->TrianglesRendered(), 0u);
+
+    // Surfaces bring their own shaders: the cull mode waits, the transform
+    // goes, and no scene reset is made for them.
+    m_engine->SetCull(E::C_None);
+    m_engine->SetTransform(E::tMatrix(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1));
+    m_device->Forget();
+    EXPECT_EQ(m_engine->RenderSurfaces(first, 1), 100u);
+    EXPECT_EQ(m_device->Calls(), (tCalls{"SetTransform 1", "SetLights 0", "RenderSurfaces 1 100"}));
+    m_device->Forget();
+    EXPECT_EQ(m_engine->RenderSurfaces(second, 1), 50u);
+    EXPECT_EQ(m_device->Calls(), (tCalls{"RenderSurfaces 1 50"}));
+    EXPECT_EQ(m_engine->TrianglesRendered(), 150u);
+
+    m_device->Forget();
+    DrawTriangle();
+    tCalls expected = whole_polygon_state;
+    expected[1] = "SetCull 0";
+    expected.push_back("DrawImmediate 3 3");
+    EXPECT_EQ(m_device->Calls(), expected);
+
+    m_engine->BeginFrame();
+    EXPECT_EQ(m_engine->TrianglesRendered(), 0u);
+    m_engine->EndFrame();
+}
+
+TEST_F(GraphicsEngineTest, CapturedPrimitivesAreDrawnAgainAndCounted)
+{
+    Settle();
+    m_engine->SetGlobalAlpha(0.0f);
+    m_engine->Begin(E::PT_TriangleStrip);
+    for (int i = 0; i < 5; ++i) {
+        m_engine->AddVertex(static_cast<float>(i), static_cast<float>(i % 2), 1);
+    }
+    m_engine->SetCull(E::C_None);
+    std::unique_ptr<KiPrimitive> primitive(m_engine->Capture());
+    ASSERT_NE(primitive, nullptr);
+    // No state is sent, and no alpha applied, for a capture.
+    EXPECT_EQ(m_device->Calls(), (tCalls{"Capture 5 5"}));
+    EXPECT_EQ(static_cast<KcRecordingPrimitive&>(*primitive).Vertices().size(), 5u);
+    m_engine->BeginFrame();
+    EXPECT_EQ(m_engine->RenderPrimitive(*primitive), 3u);
+    EXPECT_EQ(m_engine->RenderPrimitive(*primitive), 3u);
+    EXPECT_EQ(m_engine->TrianglesRendered(), 6u);
+    EXPECT_EQ(m_device->Calls().back(), "RenderPrimitive 3");
+}
+
+// Extreme and non-finite inputs: every call returns and nothing that cannot
+// be compared reads as visible.
+TEST_F(GraphicsEngineTest, ExtremeAndNonFiniteInputsNeverReadAsVisible)
+{
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::max(),
+                              -std::numeric_limits<float>::max(),
+                              std::numeric_limits<float>::denorm_min(),
+                              0.0f,
+                              -0.0f,
+                              1e-30f,
+                              1e30f};
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> pick(0, 2 * std::size(specials) - 1);
+    std::uniform_real_distribution<float> ordinary(-100, 100);
+    auto value = [&] {
+        const int i = pick(random);
+        return i < static_cast<int>(std::size(specials)) ? specials[i] : ordinary(random);
+    };
+    auto vector = [&] { return E::tVector(value(), value(), value()); };
+    auto is_nan = [](const E::tVector& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); };
+    for (int round = 0; round < 400; ++round) {
+        if (round % 4 == 0) {
+            m_engine->SetClipPlanes(value(), value());
+        } else {
+            m_engine->SetClipPlanes(0.1f, 1000.0f);
+        }
+        if (round % 2) {
+            m_engine->SetPinholeCamera(vector(), vector(), vector(), value());
+        } else {
+            m_engine->SetCamera(E::sCamera());
+        }
+        m_engine->SetViewport(E::sViewport{0, 0, round % 3 ? 640 : 0, round % 5 ? 480 : 0}, false);
+        m_engine->SetTransform(E::tMatrix(value(), 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, value(), 0, 0, 1));
+        const E::tVector point = vector();
+        const float radius = value();
+        const bool outside_point = m_engine->OutsideViewFrustrum(point);
+        const bool outside_sphere = m_engine->OutsideViewFrustrum(point, radius);
+        E::tVector world = point, local = point, checked = point;
+        const bool in_world = m_engine->TransformWorldToViewport(world);
+        const bool in_local = m_engine->TransformLocalToViewport(local);
+        const bool in_checked = m_engine->TransformWorldToViewportChecked(checked);
+        m_engine->TransformWorldToCameraZ(point);
+        m_engine->PixelRadius(point, radius);
+        if (is_nan(point) || std::isnan(radius)) {
+            EXPECT_TRUE(outside_sphere) << round;
+        }
+        if (is_nan(point)) {
+            EXPECT_TRUE(outside_point) << round;
+            EXPECT_FALSE(in_world) << round;
+            EXPECT_FALSE(in_local) << round;
+        }
+        if (in_world) {
+            EXPECT_FALSE(is_nan(world)) << round;
+        }
+        if (!in_checked) {
+            EXPECT_TRUE(checked == point || is_nan(point)) << round;
+        }
+        m_engine->ClearLights();
+        for (int i = 0; i < 12; ++i) {
+            E::sLight light = LightAt(i % 4 ? E::sLight::LT_Point : E::sLight::LT_Directional, value(), value());
+            light.m_position = vector();
+            m_engine->AddLight(light);
+        }
+        m_engine->ActivateLightsNear(vector(), value());
+        EXPECT_LE(m_engine->ActiveLights().Count(), 8u);
+        for (unsigned i = 0; i < m_engine->ActiveLights().Count(); ++i) {
+            const E::sLight& light = m_engine->ActiveLights()[i];
+            EXPECT_TRUE(light.m_type != E::sLight::LT_Point || !is_nan(light.m_position)) << round;
+        }
+    }
 }
