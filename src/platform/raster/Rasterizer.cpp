@@ -81,6 +81,11 @@ private:
     void Point(const ClipVertex& a);
     // Shades one pixel from its screen-linear values (attributes still times 1/w).
     void Pixel(int x, int y, double z, double rhw, const double* linear, const float* lod);
+    // Runs the depth test; the value to store comes back in `value`.
+    bool DepthPasses(int x, int y, double z, double rhw, uint32_t* value) const;
+    // A triangle of one colour everywhere, without texture, fog or blending, needs
+    // only its depth per pixel: the raw colour, or false when each pixel must be shaded.
+    bool FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visible) const;
 
     const State& m_state;
     Image& m_colour;
@@ -207,12 +212,27 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
         ddy[i] = (q2 * ex1 - q1 * ex2) * inverse;
         base[i] = q0 - ddx[i] * ox - ddy[i] * oy;
     }
+    uint32_t flatRaw = 0;
+    bool visible = true;
+    const bool flat = FlatColour(v, &flatRaw, &visible);
+    if (!visible) {
+        return;
+    }
     double linear[kValues];
     float lod[kMaxStages] = {};
     for (int py = y0; py <= y1; ++py) {
         int64_t e[3] = {row[0], row[1], row[2]};
         for (int px = x0; px <= x1; ++px) {
-            if ((e[0] | e[1] | e[2]) >= 0) {
+            if ((e[0] | e[1] | e[2]) >= 0 && flat) {
+                uint32_t depthValue = 0;
+                if (!m_depth || DepthPasses(px, py, base[2] + ddx[2] * px + ddy[2] * py,
+                                            base[3] + ddx[3] * px + ddy[3] * py, &depthValue)) {
+                    m_colour.WriteRaw(px, py, flatRaw);
+                    if (m_depth && m_state.depthWrite) {
+                        m_depth->WriteRaw(px, py, depthValue);
+                    }
+                }
+            } else if ((e[0] | e[1] | e[2]) >= 0) {
                 for (int i = 2; i < kValues; ++i) {
                     linear[i] = base[i] + ddx[i] * px + ddy[i] * py;
                 }
@@ -288,17 +308,45 @@ void Context::Point(const ClipVertex& a)
     }
 }
 
+bool Context::DepthPasses(int x, int y, double z, double rhw, uint32_t* value) const
+{
+    const double d = m_state.depth == DepthMode::W ? 1.0 / rhw / m_wFar : z;
+    const uint32_t max = DepthMax(m_depth->PixelFormat());
+    *value = static_cast<uint32_t>(Saturate(static_cast<float>(d)) * static_cast<double>(max) + 0.5);
+    return Passes(m_state.depthCompare, *value, m_depth->ReadRaw(x, y) & max);
+}
+
+bool Context::FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visible) const
+{
+    if (m_state.fog != FogMode::Off || m_state.blend) {
+        return false;
+    }
+    for (int s = 0; s < kMaxStages; ++s) {
+        if (m_needs.stage[s]) {
+            return false;
+        }
+    }
+    float c[4];
+    for (int k = 0; k < 4; ++k) {
+        const double first = v[0]->v[4 + kColour + k] / v[0]->v[3];
+        if (v[1]->v[4 + kColour + k] / v[1]->v[3] != first || v[2]->v[4 + kColour + k] / v[2]->v[3] != first) {
+            return false;
+        }
+        c[k] = Saturate(static_cast<float>(first));
+    }
+    const float coords[2 * kMaxStages] = {}, lod[kMaxStages] = {};
+    const Colour colour = CombineStages(m_state, {c[0], c[1], c[2], c[3]}, coords, lod);
+    *visible = !m_state.alphaTest || Passes(m_state.alphaCompare, ToByte(colour.a), m_state.alphaReference);
+    *raw = Encode(m_colour.PixelFormat(), colour);
+    return true;
+}
+
 void Context::Pixel(int x, int y, double z, double rhw, const double* linear, const float* lod)
 {
     const double w = 1.0 / rhw;
     uint32_t depthValue = 0;
-    if (m_depth) {
-        const double d = m_state.depth == DepthMode::W ? w / m_wFar : z;
-        const uint32_t max = DepthMax(m_depth->PixelFormat());
-        depthValue = static_cast<uint32_t>(Saturate(static_cast<float>(d)) * static_cast<double>(max) + 0.5);
-        if (!Passes(m_state.depthCompare, depthValue, m_depth->ReadRaw(x, y) & max)) {
-            return;
-        }
+    if (m_depth && !DepthPasses(x, y, z, rhw, &depthValue)) {
+        return;
     }
     const double* attributes = linear + 4;
     const Colour diffuse{Saturate(static_cast<float>(attributes[kColour] * w)),
