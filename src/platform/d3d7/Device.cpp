@@ -211,37 +211,35 @@ Result Device::SetTexture(uint32_t stage, Surface* texture)
     return Result::Ok;
 }
 
-Result Device::SetTransform(TransformType type, const Matrix& matrix)
+Matrix* Device::TransformSlot(TransformType type)
 {
     const uint32_t t = static_cast<uint32_t>(type);
-    Matrix* target =
-        type == TransformType::World        ? &m_world
-        : type == TransformType::View       ? &m_view
-        : type == TransformType::Projection ? &m_projection
-        : t >= static_cast<uint32_t>(TransformType::Texture0) && t <= static_cast<uint32_t>(TransformType::Texture7)
-            ? &m_texture[t - static_cast<uint32_t>(TransformType::Texture0)]
-            : nullptr;
-    if (!target) {
+    const uint32_t first = static_cast<uint32_t>(TransformType::Texture0);
+    switch (type) {
+    case TransformType::World: return &m_world;
+    case TransformType::View: return &m_view;
+    case TransformType::Projection: return &m_projection;
+    default: return t >= first && t <= static_cast<uint32_t>(TransformType::Texture7) ? &m_texture[t - first] : nullptr;
+    }
+}
+
+Result Device::SetTransform(TransformType type, const Matrix& matrix)
+{
+    Matrix* slot = TransformSlot(type);
+    if (!slot) {
         return Result::InvalidParams;
     }
-    *target = matrix;
+    *slot = matrix;
     return Result::Ok;
 }
 
 Result Device::GetTransform(TransformType type, Matrix* matrix) const
 {
-    const uint32_t t = static_cast<uint32_t>(type);
-    const Matrix* source =
-        type == TransformType::World        ? &m_world
-        : type == TransformType::View       ? &m_view
-        : type == TransformType::Projection ? &m_projection
-        : t >= static_cast<uint32_t>(TransformType::Texture0) && t <= static_cast<uint32_t>(TransformType::Texture7)
-            ? &m_texture[t - static_cast<uint32_t>(TransformType::Texture0)]
-            : nullptr;
-    if (!source || !matrix) {
+    const Matrix* slot = const_cast<Device*>(this)->TransformSlot(type);
+    if (!slot || !matrix) {
         return Result::InvalidParams;
     }
-    *matrix = *source;
+    *matrix = *slot;
     return Result::Ok;
 }
 

@@ -58,6 +58,8 @@ private:
     ~Device() override = default;
 
     void SetDefaults();
+    // The matrix a transform type names, or null.
+    Matrix* TransformSlot(TransformType type);
     raster::State BuildState() const;
     void BuildStage(int stage, raster::Stage& out) const;
     Result Draw(PrimitiveType type, VertexBuffer* buffer, uint32_t start, uint32_t count, const uint16_t* indices,

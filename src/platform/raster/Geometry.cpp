@@ -132,6 +132,23 @@ bool Finite(const Polygon& polygon)
     return true;
 }
 
+// After clipping and projection every corner must be finite and inside the guard
+// band: rounding between corners of vastly different w can leave a corner with w
+// of 0, and such a sliver is dropped.
+bool OnScreen(const Polygon& polygon)
+{
+    if (!Finite(polygon)) {
+        return false;
+    }
+    for (int i = 0; i < polygon.count; ++i) {
+        const double* v = polygon.vertex[i].v;
+        if (!(std::fabs(v[0]) <= 2 * kGuardBand && std::fabs(v[1]) <= 2 * kGuardBand && v[3] > 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }
 
 int VertexLayout::Stride() const
@@ -302,7 +319,7 @@ bool ClipAndProject(Polygon& polygon, bool transformed, const Viewport& viewport
                 polygon.vertex[i].v[k] *= polygon.vertex[i].v[3];
             }
         }
-        return Clip(polygon, kScreenPlanes);
+        return Clip(polygon, kScreenPlanes) && OnScreen(polygon);
     }
     if (!Clip(polygon, kClipPlanes)) {
         return false;
@@ -319,7 +336,7 @@ bool ClipAndProject(Polygon& polygon, bool transformed, const Viewport& viewport
             v[k] *= rhw;
         }
     }
-    return true;
+    return OnScreen(polygon);
 }
 
 }

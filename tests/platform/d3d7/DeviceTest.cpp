@@ -44,10 +44,10 @@ protected:
         LayerTest::TearDown();
     }
 
-    Ref<VertexBuffer> Buffer(uint32_t count)
+    Ref<VertexBuffer> Buffer(uint32_t count, uint32_t format = kScreenFormat)
     {
         VertexBufferDesc desc;
-        desc.vertexFormat = kScreenFormat;
+        desc.vertexFormat = format;
         desc.vertexCount = count;
         desc.caps = kVbWriteOnly | kVbSystemMemory;
         VertexBuffer* buffer = nullptr;
@@ -197,12 +197,7 @@ TEST_F(DeviceTest, TexturedDrawThroughTheMipChain)
         uint32_t diffuse;
         float u, v;
     };
-    VertexBufferDesc desc;
-    desc.vertexFormat = kFvfXyzRhw | kFvfDiffuse | (1u << kFvfTexCountShift);
-    desc.vertexCount = 4;
-    VertexBuffer* raw = nullptr;
-    ASSERT_EQ(m_d3d->CreateVertexBuffer(desc, &raw, 0), Result::Ok);
-    Ref<VertexBuffer> buffer(raw);
+    Ref<VertexBuffer> buffer = Buffer(4, kFvfXyzRhw | kFvfDiffuse | (1u << kFvfTexCountShift));
     void* data = nullptr;
     ASSERT_EQ(buffer->Lock(kLockDiscard, &data, nullptr), Result::Ok);
     const TexturedVertex quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
@@ -277,12 +272,7 @@ TEST_F(DeviceTest, LitModelThroughTheTransforms)
     {
         float x, y, z, nx, ny, nz;
     };
-    VertexBufferDesc desc;
-    desc.vertexFormat = kFvfXyz | kFvfNormal;
-    desc.vertexCount = 4;
-    VertexBuffer* raw = nullptr;
-    ASSERT_EQ(m_d3d->CreateVertexBuffer(desc, &raw, 0), Result::Ok);
-    Ref<VertexBuffer> buffer(raw);
+    Ref<VertexBuffer> buffer = Buffer(4, kFvfXyz | kFvfNormal);
     void* data = nullptr;
     ASSERT_EQ(buffer->Lock(kLockDiscard, &data, nullptr), Result::Ok);
     const ModelVertex quad[4] = {
