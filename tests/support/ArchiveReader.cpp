@@ -1,5 +1,7 @@
 #include "ArchiveReader.h"
 
+#include "Command.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,22 +9,6 @@
 
 namespace
 {
-std::string RunCommand(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return "cannot run: " + command;
-    }
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = fread(chunk, 1, sizeof(chunk), pipe)) > 0) {
-        output.append(chunk, n);
-    }
-    pclose(pipe);
-    return output;
-}
-
 bool WriteAll(int fd, const std::string& bytes)
 {
     size_t done = 0;

@@ -1,0 +1,133 @@
+// The rasterizer at 800 x 600 on one core: a depth-tested flat fill of the whole
+// target against memset of the same colour and depth bytes, then bilinear-textured,
+// modulated, depth-tested triangles and small triangles for their own rates.
+#include "platform/raster/Rasterizer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace raster;
+
+namespace
+{
+
+constexpr int kWidth = 800, kHeight = 600;
+
+struct Vertex
+{
+    float x, y, z, rhw;
+    uint32_t diffuse;
+    float u, v;
+};
+
+VertexLayout Layout()
+{
+    VertexLayout layout;
+    layout.transformed = true;
+    layout.diffuse = true;
+    layout.coordSets = 1;
+    return layout;
+}
+
+struct Target
+{
+    Image colour, depth;
+    State state;
+    Target()
+    {
+        colour.Create(Format::XRGB8888, kWidth, kHeight);
+        depth.Create(Format::Z24X8, kWidth, kHeight);
+        state.viewport = {0, 0, kWidth, kHeight, 0, 1};
+        state.cull = Cull::None;
+        state.depthCompare = Compare::Always;
+    }
+    void Draw(const std::vector<Vertex>& vertices)
+    {
+        raster::Draw(state, Layout(), reinterpret_cast<const uint8_t*>(vertices.data()), vertices.size(),
+                     Primitive::Triangles, nullptr, vertices.size(), colour, &depth);
+    }
+};
+
+std::vector<Vertex> Screen(uint32_t colour)
+{
+    const float w = kWidth, h = kHeight;
+    return {{0, 0, 0.5f, 1, colour, 0, 0}, {w, 0, 0.5f, 1, colour, 8, 0}, {w, h, 0.5f, 1, colour, 8, 6},
+            {0, 0, 0.5f, 1, colour, 0, 0}, {w, h, 0.5f, 1, colour, 8, 6}, {0, h, 0.5f, 1, colour, 0, 6}};
+}
+
+void FlatFill(benchmark::State& bench)
+{
+    Target target;
+    const std::vector<Vertex> screen = Screen(0xFF336699);
+    for (auto _ : bench) {
+        target.Draw(screen);
+        benchmark::ClobberMemory();
+    }
+    bench.SetItemsProcessed(bench.iterations() * kWidth * kHeight);
+}
+
+void MemsetReference(benchmark::State& bench)
+{
+    std::vector<uint8_t> colour(kWidth * kHeight * 4), depth(kWidth * kHeight * 4);
+    for (auto _ : bench) {
+        std::memset(colour.data(), 0x66, colour.size());
+        std::memset(depth.data(), 0x80, depth.size());
+        benchmark::ClobberMemory();
+    }
+    bench.SetItemsProcessed(bench.iterations() * kWidth * kHeight);
+}
+
+void TexturedFill(benchmark::State& bench)
+{
+    Target target;
+    Image texture;
+    texture.Create(Format::XRGB8888, 256, 256);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            texture.WriteRaw(x, y, static_cast<uint32_t>(x << 16 | y << 8 | (x ^ y)));
+        }
+    }
+    Stage& stage = target.state.stages[0];
+    stage.texture.level[0] = &texture;
+    stage.texture.count = 1;
+    stage.colourOp = StageOp::Modulate;
+    stage.colourArg1 = StageArg::Texture;
+    stage.colourArg2 = StageArg::Diffuse;
+    stage.magFilter = stage.minFilter = Filter::Linear;
+    const std::vector<Vertex> screen = Screen(0xFFC0C0C0);
+    for (auto _ : bench) {
+        target.Draw(screen);
+        benchmark::ClobberMemory();
+    }
+    bench.SetItemsProcessed(bench.iterations() * kWidth * kHeight);
+}
+
+void SmallTriangles(benchmark::State& bench)
+{
+    // Right triangles of legs 4: eight pixels each, spread over the target.
+    Target target;
+    std::vector<Vertex> triangles;
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> x(0, kWidth - 8), y(0, kHeight - 8);
+    for (int i = 0; i < 4096; ++i) {
+        const float px = static_cast<float>(x(random)), py = static_cast<float>(y(random));
+        triangles.push_back({px, py, 0.5f, 1, 0xFFFFFFFF, 0, 0});
+        triangles.push_back({px + 4, py, 0.5f, 1, 0xFFFFFFFF, 0, 0});
+        triangles.push_back({px, py + 4, 0.5f, 1, 0xFFFFFFFF, 0, 0});
+    }
+    for (auto _ : bench) {
+        target.Draw(triangles);
+        benchmark::ClobberMemory();
+    }
+    bench.SetItemsProcessed(bench.iterations() * 4096);
+}
+
+}
+
+BENCHMARK(MemsetReference);
+BENCHMARK(FlatFill);
+BENCHMARK(TexturedFill);
+BENCHMARK(SmallTriangles);

@@ -1,0 +1,527 @@
+#include "platform/raster/Rasterizer.h"
+
+#include "platform/raster/Sampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace raster
+{
+namespace
+{
+
+constexpr int64_t kOne = 1 << kSubPixelBits;
+
+bool IsColourTarget(Format format)
+{
+    return format == Format::RGB565 || format == Format::RGB555 || format == Format::XRGB8888 ||
+           format == Format::ARGB8888;
+}
+
+float Factor(BlendFactor factor, const Colour& source, const Colour& target, int channel)
+{
+    const float s[4] = {source.r, source.g, source.b, source.a};
+    const float t[4] = {target.r, target.g, target.b, target.a};
+    switch (factor) {
+    case BlendFactor::Zero: return 0.0f;
+    case BlendFactor::One: return 1.0f;
+    case BlendFactor::SourceColour: return s[channel];
+    case BlendFactor::InverseSourceColour: return 1.0f - s[channel];
+    case BlendFactor::SourceAlpha: return source.a;
+    case BlendFactor::InverseSourceAlpha: return 1.0f - source.a;
+    case BlendFactor::TargetAlpha: return target.a;
+    case BlendFactor::InverseTargetAlpha: return 1.0f - target.a;
+    case BlendFactor::TargetColour: return t[channel];
+    case BlendFactor::InverseTargetColour: return 1.0f - t[channel];
+    case BlendFactor::SourceAlphaSaturated: return channel == 3 ? 1.0f : std::min(source.a, 1.0f - target.a);
+    }
+    return 0.0f;
+}
+
+float Argument(StageArg argument, float diffuse, float current, float texture)
+{
+    switch (argument) {
+    case StageArg::Diffuse: return diffuse;
+    case StageArg::Current: return current;
+    case StageArg::Texture: return texture;
+    }
+    return current;
+}
+
+float Operate(StageOp op, float a, float b)
+{
+    switch (op) {
+    case StageOp::SelectArg1: return a;
+    case StageOp::SelectArg2: return b;
+    case StageOp::Modulate: return a * b;
+    case StageOp::Modulate2x: return Saturate(2.0f * a * b);
+    case StageOp::Disable: break;
+    }
+    return b;
+}
+
+// Which attributes a draw needs per pixel.
+struct Needs
+{
+    bool fog = false;
+    bool stage[kMaxStages] = {};
+};
+
+class Context
+{
+public:
+    Context(const State& state, Image& colour, Image* depth);
+
+    void DrawPolygon(Polygon& polygon, Primitive primitive);
+
+private:
+    void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
+    void Line(const ClipVertex& a, const ClipVertex& b);
+    void Point(const ClipVertex& a);
+    // Shades one pixel from its screen-linear values (attributes still times 1/w).
+    void Pixel(int x, int y, double z, double rhw, const double* linear, const float* lod);
+    // Runs the depth test; the value to store comes back in `value`.
+    bool DepthPasses(int x, int y, double z, double rhw, uint32_t* value) const;
+    // A triangle of one colour everywhere, without texture, fog or blending, needs
+    // only its depth per pixel: the raw colour, or false when each pixel must be shaded.
+    bool FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visible) const;
+
+    const State& m_state;
+    Image& m_colour;
+    Image* m_depth;
+    Needs m_needs;
+    double m_wFar = 1.0;
+    int m_left, m_top, m_right, m_bottom;  // scissor, right and bottom exclusive
+};
+
+Context::Context(const State& state, Image& colour, Image* depth) : m_state(state), m_colour(colour), m_depth(depth)
+{
+    if (state.depth == DepthMode::Off) {
+        m_depth = nullptr;
+    }
+    m_needs.fog = state.fog == FogMode::Vertex;
+    for (int s = 0; s < kMaxStages && state.stages[s].colourOp != StageOp::Disable; ++s) {
+        m_needs.stage[s] = state.stages[s].texture.count > 0;
+    }
+    // The far distance of the projection scales w into the depth range.
+    const double m22 = state.projection.m[2][2], m32 = state.projection.m[3][2];
+    const double far = m32 / (1.0 - m22);
+    m_wFar = std::isfinite(far) && far > 0 ? far : 1.0;
+    const Viewport& v = state.viewport;
+    m_left = std::clamp(v.x, 0, colour.Width());
+    m_top = std::clamp(v.y, 0, colour.Height());
+    m_right = std::clamp(v.x + std::max(v.width, 0), m_left, colour.Width());
+    m_bottom = std::clamp(v.y + std::max(v.height, 0), m_top, colour.Height());
+}
+
+void Context::DrawPolygon(Polygon& polygon, Primitive primitive)
+{
+    if (polygon.count == 1) {
+        Point(polygon.vertex[0]);
+        return;
+    }
+    if (primitive == Primitive::Lines || primitive == Primitive::LineStrip) {
+        Line(polygon.vertex[0], polygon.vertex[1]);
+        return;
+    }
+    // Orientation of the whole clipped polygon decides culling; y runs downwards.
+    double area = 0;
+    for (int i = 0; i < polygon.count; ++i) {
+        const double* p = polygon.vertex[i].v;
+        const double* q = polygon.vertex[(i + 1) % polygon.count].v;
+        area += p[0] * q[1] - q[0] * p[1];
+    }
+    if (area == 0 || (m_state.cull == Cull::Clockwise && area > 0) ||
+        (m_state.cull == Cull::CounterClockwise && area < 0)) {
+        return;
+    }
+    switch (m_state.fill) {
+    case Fill::Point:
+        for (int i = 0; i < polygon.count; ++i) {
+            Point(polygon.vertex[i]);
+        }
+        break;
+    case Fill::Wireframe:
+        for (int i = 0; i < polygon.count; ++i) {
+            Line(polygon.vertex[i], polygon.vertex[(i + 1) % polygon.count]);
+        }
+        break;
+    case Fill::Solid:
+        for (int i = 1; i + 1 < polygon.count; ++i) {
+            Triangle(polygon.vertex[0], polygon.vertex[i], polygon.vertex[i + 1]);
+        }
+        break;
+    }
+}
+
+int64_t Snap(double v)
+{
+    return std::llround(v * static_cast<double>(kOne));
+}
+
+void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
+{
+    const ClipVertex* v[3] = {&a, &b, &c};
+    int64_t x[3], y[3];
+    for (int i = 0; i < 3; ++i) {
+        x[i] = Snap(v[i]->v[0]);
+        y[i] = Snap(v[i]->v[1]);
+    }
+    int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+    if (area == 0) {
+        return;
+    }
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(x[1], x[2]);
+        std::swap(y[1], y[2]);
+        area = -area;
+    }
+    // Pixel centres lie on whole pixel coordinates.
+    const auto ceilPixel = [](int64_t f) { return static_cast<int>((f + kOne - 1) >> kSubPixelBits); };
+    const auto floorPixel = [](int64_t f) { return static_cast<int>(f >> kSubPixelBits); };
+    const int x0 = std::max(m_left, ceilPixel(std::min({x[0], x[1], x[2]})));
+    const int x1 = std::min(m_right - 1, floorPixel(std::max({x[0], x[1], x[2]})));
+    const int y0 = std::max(m_top, ceilPixel(std::min({y[0], y[1], y[2]})));
+    const int y1 = std::min(m_bottom - 1, floorPixel(std::max({y[0], y[1], y[2]})));
+    if (x0 > x1 || y0 > y1) {
+        return;
+    }
+    // Edge k runs from vertex k to k + 1 with the inside positive; a pixel centre
+    // on an edge belongs to the triangle only on a top or a left edge.
+    int64_t row[3], stepX[3], stepY[3];
+    for (int k = 0; k < 3; ++k) {
+        const int n = (k + 1) % 3;
+        const int64_t dx = x[n] - x[k], dy = y[n] - y[k];
+        const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+        row[k] = dx * (y0 * kOne - y[k]) - dy * (x0 * kOne - x[k]) - (topLeft ? 0 : 1);
+        stepX[k] = -dy * kOne;
+        stepY[k] = dx * kOne;
+    }
+    // Planes of the screen-linear values over the snapped positions.
+    const double ex1 = static_cast<double>(x[1] - x[0]) / kOne, ey1 = static_cast<double>(y[1] - y[0]) / kOne;
+    const double ex2 = static_cast<double>(x[2] - x[0]) / kOne, ey2 = static_cast<double>(y[2] - y[0]) / kOne;
+    const double inverse = 1.0 / (ex1 * ey2 - ex2 * ey1);
+    const double ox = static_cast<double>(x[0]) / kOne, oy = static_cast<double>(y[0]) / kOne;
+    constexpr int kValues = 4 + kAttributes;
+    double base[kValues], ddx[kValues], ddy[kValues];
+    for (int i = 2; i < kValues; ++i) {
+        const double q0 = v[0]->v[i], q1 = v[1]->v[i] - q0, q2 = v[2]->v[i] - q0;
+        ddx[i] = (q1 * ey2 - q2 * ey1) * inverse;
+        ddy[i] = (q2 * ex1 - q1 * ex2) * inverse;
+        base[i] = q0 - ddx[i] * ox - ddy[i] * oy;
+    }
+    uint32_t flatRaw = 0;
+    bool visible = true;
+    const bool flat = FlatColour(v, &flatRaw, &visible);
+    if (!visible) {
+        return;
+    }
+    double linear[kValues];
+    float lod[kMaxStages] = {};
+    for (int py = y0; py <= y1; ++py) {
+        int64_t e[3] = {row[0], row[1], row[2]};
+        for (int px = x0; px <= x1; ++px) {
+            if ((e[0] | e[1] | e[2]) >= 0 && flat) {
+                uint32_t depthValue = 0;
+                if (!m_depth || DepthPasses(px, py, base[2] + ddx[2] * px + ddy[2] * py,
+                                            base[3] + ddx[3] * px + ddy[3] * py, &depthValue)) {
+                    m_colour.WriteRaw(px, py, flatRaw);
+                    if (m_depth && m_state.depthWrite) {
+                        m_depth->WriteRaw(px, py, depthValue);
+                    }
+                }
+            } else if ((e[0] | e[1] | e[2]) >= 0) {
+                for (int i = 2; i < kValues; ++i) {
+                    linear[i] = base[i] + ddx[i] * px + ddy[i] * py;
+                }
+                for (int s = 0; s < kMaxStages; ++s) {
+                    if (!m_needs.stage[s]) {
+                        continue;
+                    }
+                    // Screen derivatives of u and v: d(q/r) = (dq - (q/r) dr) / r.
+                    const int iu = 4 + kCoords + 2 * s, iv = iu + 1;
+                    const double r = linear[3], u = linear[iu] / r, vv = linear[iv] / r;
+                    const Image& top = *m_state.stages[s].texture.level[0];
+                    const double dux = (ddx[iu] - u * ddx[3]) / r * top.Width();
+                    const double dvx = (ddx[iv] - vv * ddx[3]) / r * top.Height();
+                    const double duy = (ddy[iu] - u * ddy[3]) / r * top.Width();
+                    const double dvy = (ddy[iv] - vv * ddy[3]) / r * top.Height();
+                    const double rho = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
+                    lod[s] = static_cast<float>(0.5 * std::log2(rho));
+                }
+                Pixel(px, py, linear[2], linear[3], linear, lod);
+            }
+            for (int k = 0; k < 3; ++k) {
+                e[k] += stepX[k];
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            row[k] += stepY[k];
+        }
+    }
+}
+
+void Context::Line(const ClipVertex& a, const ClipVertex& b)
+{
+    const double dx = b.v[0] - a.v[0], dy = b.v[1] - a.v[1];
+    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    const int major = xMajor ? 0 : 1;
+    const double start = a.v[major], length = xMajor ? dx : dy;
+    if (length == 0) {
+        return;
+    }
+    // The first end's pixel is drawn and the last end's is not, so strips meet without overlap.
+    int lo, hi;
+    if (length > 0) {
+        lo = static_cast<int>(std::ceil(start));
+        hi = static_cast<int>(std::ceil(b.v[major]));
+    } else {
+        lo = static_cast<int>(std::floor(b.v[major])) + 1;
+        hi = static_cast<int>(std::floor(start)) + 1;
+    }
+    lo = std::max(lo, xMajor ? m_left : m_top);
+    hi = std::min(hi, xMajor ? m_right : m_bottom);
+    constexpr int kValues = 4 + kAttributes;
+    double linear[kValues];
+    const float lod[kMaxStages] = {};
+    for (int i = lo; i < hi; ++i) {
+        const double t = (i - start) / length;
+        for (int k = 0; k < kValues; ++k) {
+            linear[k] = a.v[k] + (b.v[k] - a.v[k]) * t;
+        }
+        const int minor = static_cast<int>(std::floor(linear[1 - major] + 0.5));
+        const int px = xMajor ? i : minor, py = xMajor ? minor : i;
+        if (px >= m_left && px < m_right && py >= m_top && py < m_bottom) {
+            Pixel(px, py, linear[2], linear[3], linear, lod);
+        }
+    }
+}
+
+void Context::Point(const ClipVertex& a)
+{
+    const int px = static_cast<int>(std::ceil(a.v[0] - 0.5)), py = static_cast<int>(std::ceil(a.v[1] - 0.5));
+    const float lod[kMaxStages] = {};
+    if (px >= m_left && px < m_right && py >= m_top && py < m_bottom) {
+        Pixel(px, py, a.v[2], a.v[3], a.v, lod);
+    }
+}
+
+bool Context::DepthPasses(int x, int y, double z, double rhw, uint32_t* value) const
+{
+    const double d = m_state.depth == DepthMode::W ? 1.0 / rhw / m_wFar : z;
+    const uint32_t max = DepthMax(m_depth->PixelFormat());
+    *value = static_cast<uint32_t>(Saturate(static_cast<float>(d)) * static_cast<double>(max) + 0.5);
+    return Passes(m_state.depthCompare, *value, m_depth->ReadRaw(x, y) & max);
+}
+
+bool Context::FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visible) const
+{
+    if (m_state.fog != FogMode::Off || m_state.blend) {
+        return false;
+    }
+    for (int s = 0; s < kMaxStages; ++s) {
+        if (m_needs.stage[s]) {
+            return false;
+        }
+    }
+    float c[4];
+    for (int k = 0; k < 4; ++k) {
+        const double first = v[0]->v[4 + kColour + k] / v[0]->v[3];
+        if (v[1]->v[4 + kColour + k] / v[1]->v[3] != first || v[2]->v[4 + kColour + k] / v[2]->v[3] != first) {
+            return false;
+        }
+        c[k] = Saturate(static_cast<float>(first));
+    }
+    const float coords[2 * kMaxStages] = {}, lod[kMaxStages] = {};
+    const Colour colour = CombineStages(m_state, {c[0], c[1], c[2], c[3]}, coords, lod);
+    *visible = !m_state.alphaTest || Passes(m_state.alphaCompare, ToByte(colour.a), m_state.alphaReference);
+    *raw = Encode(m_colour.PixelFormat(), colour);
+    return true;
+}
+
+void Context::Pixel(int x, int y, double z, double rhw, const double* linear, const float* lod)
+{
+    const double w = 1.0 / rhw;
+    uint32_t depthValue = 0;
+    if (m_depth && !DepthPasses(x, y, z, rhw, &depthValue)) {
+        return;
+    }
+    const double* attributes = linear + 4;
+    const Colour diffuse{Saturate(static_cast<float>(attributes[kColour] * w)),
+                         Saturate(static_cast<float>(attributes[kColour + 1] * w)),
+                         Saturate(static_cast<float>(attributes[kColour + 2] * w)),
+                         Saturate(static_cast<float>(attributes[kColour + 3] * w))};
+    float coords[2 * kMaxStages] = {};
+    for (int s = 0; s < kMaxStages; ++s) {
+        if (m_needs.stage[s]) {
+            coords[2 * s] = static_cast<float>(attributes[kCoords + 2 * s] * w);
+            coords[2 * s + 1] = static_cast<float>(attributes[kCoords + 2 * s + 1] * w);
+        }
+    }
+    Colour colour = CombineStages(m_state, diffuse, coords, lod);
+    if (m_state.alphaTest && !Passes(m_state.alphaCompare, ToByte(colour.a), m_state.alphaReference)) {
+        return;
+    }
+    if (m_state.fog != FogMode::Off) {
+        const float f = m_state.fog == FogMode::Vertex
+                            ? Saturate(static_cast<float>(attributes[kFog] * w))
+                            : Saturate(static_cast<float>((m_state.fogEnd - w) / (m_state.fogEnd - m_state.fogStart)));
+        const Colour& fog = m_state.fogColour;
+        colour = {colour.r * f + fog.r * (1 - f), colour.g * f + fog.g * (1 - f), colour.b * f + fog.b * (1 - f),
+                  colour.a};
+    }
+    if (m_state.blend) {
+        colour = Blend(m_state, colour, m_colour.Read(x, y));
+    }
+    m_colour.Write(x, y, colour);
+    if (m_depth && m_state.depthWrite) {
+        m_depth->WriteRaw(x, y, depthValue);
+    }
+}
+
+// Runs `each` over the vertex numbers of every primitive in the list.
+template<typename Each>
+void Assemble(Primitive primitive, size_t count, Each each)
+{
+    switch (primitive) {
+    case Primitive::Points:
+        for (size_t i = 0; i < count; ++i) {
+            each(i, i, i, 1);
+        }
+        break;
+    case Primitive::Lines:
+        for (size_t i = 0; i + 1 < count; i += 2) {
+            each(i, i + 1, i + 1, 2);
+        }
+        break;
+    case Primitive::LineStrip:
+        for (size_t i = 0; i + 1 < count; ++i) {
+            each(i, i + 1, i + 1, 2);
+        }
+        break;
+    case Primitive::Triangles:
+        for (size_t i = 0; i + 2 < count; i += 3) {
+            each(i, i + 1, i + 2, 3);
+        }
+        break;
+    case Primitive::TriangleStrip:
+        // Every second triangle swaps its first two corners to keep the winding.
+        for (size_t i = 0; i + 2 < count; ++i) {
+            if (i % 2) {
+                each(i + 1, i, i + 2, 3);
+            } else {
+                each(i, i + 1, i + 2, 3);
+            }
+        }
+        break;
+    case Primitive::TriangleFan:
+        for (size_t i = 1; i + 1 < count; ++i) {
+            each(0, i, i + 1, 3);
+        }
+        break;
+    }
+}
+
+}
+
+bool Passes(Compare compare, uint32_t value, uint32_t reference)
+{
+    switch (compare) {
+    case Compare::Never: return false;
+    case Compare::Less: return value < reference;
+    case Compare::Equal: return value == reference;
+    case Compare::LessEqual: return value <= reference;
+    case Compare::Greater: return value > reference;
+    case Compare::NotEqual: return value != reference;
+    case Compare::GreaterEqual: return value >= reference;
+    case Compare::Always: return true;
+    }
+    return false;
+}
+
+Colour Blend(const State& state, const Colour& source, const Colour& target)
+{
+    float out[4];
+    const float s[4] = {source.r, source.g, source.b, source.a};
+    const float t[4] = {target.r, target.g, target.b, target.a};
+    for (int c = 0; c < 4; ++c) {
+        out[c] = Saturate(s[c] * Factor(state.sourceBlend, source, target, c) +
+                          t[c] * Factor(state.targetBlend, source, target, c));
+    }
+    return {out[0], out[1], out[2], out[3]};
+}
+
+Colour CombineStages(const State& state, const Colour& diffuse, const float* coords, const float* lod)
+{
+    Colour current = diffuse;
+    for (int s = 0; s < kMaxStages; ++s) {
+        const Stage& stage = state.stages[s];
+        if (stage.colourOp == StageOp::Disable) {
+            break;
+        }
+        const Colour texel =
+            stage.texture.count ? Sample(stage, coords[2 * s], coords[2 * s + 1], lod[s]) : Colour{1, 1, 1, 1};
+        const float d[4] = {diffuse.r, diffuse.g, diffuse.b, diffuse.a};
+        const float c[4] = {current.r, current.g, current.b, current.a};
+        const float t[4] = {texel.r, texel.g, texel.b, texel.a};
+        float out[4];
+        for (int k = 0; k < 3; ++k) {
+            out[k] = Operate(stage.colourOp, Argument(stage.colourArg1, d[k], c[k], t[k]),
+                             Argument(stage.colourArg2, d[k], c[k], t[k]));
+        }
+        out[3] = stage.alphaOp == StageOp::Disable ? c[3]
+                                                   : Operate(stage.alphaOp, Argument(stage.alphaArg1, d[3], c[3], t[3]),
+                                                             Argument(stage.alphaArg2, d[3], c[3], t[3]));
+        current = {out[0], out[1], out[2], out[3]};
+    }
+    return current;
+}
+
+DrawResult Draw(const State& state, const VertexLayout& layout, const uint8_t* vertices, size_t vertexCount,
+                Primitive primitive, const uint16_t* indices, size_t count, Image& colour, Image* depth)
+{
+    if (!IsColourTarget(colour.PixelFormat()) || colour.Empty() ||
+        (depth &&
+         (!IsDepth(depth->PixelFormat()) || depth->Width() < colour.Width() || depth->Height() < colour.Height()))) {
+        return DrawResult::BadTarget;
+    }
+    if (indices) {
+        for (size_t i = 0; i < count; ++i) {
+            if (indices[i] >= vertexCount) {
+                return DrawResult::IndexOutOfRange;
+            }
+        }
+    } else if (count > vertexCount) {
+        return DrawResult::IndexOutOfRange;
+    }
+    const VertexProcessor processor(state, layout);
+    const size_t stride = static_cast<size_t>(layout.Stride());
+    // Each vertex is processed once, on first use.
+    std::vector<ClipVertex> processed(vertexCount);
+    std::vector<bool> done(vertexCount, false);
+    const auto fetch = [&](size_t n) -> const ClipVertex& {
+        const size_t index = indices ? indices[n] : n;
+        if (!done[index]) {
+            processed[index] = processor.Process(vertices + index * stride);
+            done[index] = true;
+        }
+        return processed[index];
+    };
+    Context context(state, colour, depth);
+    Assemble(primitive, count, [&](size_t a, size_t b, size_t c, int corners) {
+        Polygon polygon;
+        polygon.count = corners;
+        polygon.vertex[0] = fetch(a);
+        polygon.vertex[1] = fetch(b);
+        polygon.vertex[2] = fetch(c);
+        Wrap(polygon, state);
+        if (ClipAndProject(polygon, layout.transformed, state.viewport)) {
+            context.DrawPolygon(polygon, primitive);
+        }
+    });
+    return DrawResult::Ok;
+}
+
+}

@@ -1,0 +1,24 @@
+#include "RasterCheck.h"
+
+#include "Command.h"
+
+#include <filesystem>
+#include <fstream>
+
+bool WritePpm(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << ' ' << height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    return static_cast<bool>(out);
+}
+
+std::string RunRasterCheck(const std::string& mode, const std::vector<std::string>& scenesAndImages)
+{
+    const std::filesystem::path script = std::filesystem::path(TARN_TEST_SUPPORT_DIR) / "raster_check.py";
+    std::string command = "python3 -S '" + script.string() + "' " + mode;
+    for (const std::string& path : scenesAndImages) {
+        command += " '" + path + "'";
+    }
+    return RunCommand(command + " 2>&1");
+}
