@@ -448,36 +448,16 @@ TEST_F(ObjectPointerTest, AClassNameIsReadUpToItsBound)
 
 namespace
 {
-void Append32(std::string& bytes, unsigned value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        bytes += static_cast<char>((value >> shift) & 0xFF);
-    }
-}
-
 // An archive of depth nodes, each holding the next at its first reference
-// (16 bytes a level), then a second reference to the first node, then the
-// class map.
+// (16 bytes a level), then a second reference to the first node.
 std::string NestedNodes(unsigned depth)
 {
     std::string objects;
     for (unsigned i = 1; i <= depth; ++i) {
-        Append32(objects, 1);  // class index
-        Append32(objects, i);  // object index
-        Append32(objects, 0);  // empty name
-        Append32(objects, i);  // value
+        objects += Word(1) + Word(i) + Word(0) + Word(i);  // class and object index, empty name, value
     }
-    Append32(objects, 0);  // the last link is null
-    Append32(objects, 1);
-    Append32(objects, 1);
-    std::string bytes;
-    Append32(bytes, static_cast<unsigned>(4 + objects.size()));
-    bytes += objects;
-    const std::string name = "ArchiveTestNode";
-    Append32(bytes, 1);
-    Append32(bytes, 1);
-    Append32(bytes, static_cast<unsigned>(name.size() + 1));
-    return bytes + name + std::string(1, '\0');
+    objects += Word(0) + Word(1) + Word(1);  // the last link is null
+    return WithClassMap(objects, {"ArchiveTestNode"});
 }
 
 // The nodes reached from first along their links.
