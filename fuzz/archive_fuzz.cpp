@@ -190,9 +190,9 @@ void LoadObjects(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Object graphs nest once per eight bytes; far larger inputs would only
-    // measure the stack.
-    if (size == 0 || size > 1u << 16) {
+    // Up to 1 MiB: object graphs nest once per eight bytes, well past the
+    // archive's nesting bound.
+    if (size == 0 || size > 1u << 20) {
         return 0;
     }
     LoadFromFile(data, size);

@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as the scene "lws:/avatars/fuzzed": as a scene,
 // evaluating every element's motion and envelopes at a few times, and as an
 // avatar. Beside it lies a small scene "inner" that "scene" commands can
-// name. Inputs are capped at 64 KiB: a chain of hundreds of thousands of
-// nested nulls would overflow the stack in the node tree's recursive walks.
+// name. Inputs up to 1 MiB: enough for chains of nulls far deeper than the
+// avatar loader takes.
 #include <unistd.h>
 
 #include <cstddef>
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const size_t largest_input = 65536;
+const size_t largest_input = 1u << 20;
 const float probe_times[] = {-3.5f, 0.0f, 0.25f, 1.0f, 7.75f, 1e9f};
 
 const char inner_scene[] = "LWSC\n1\n\nFirstFrame 0\nLastFrame 10\nFramesPerSecond 10\n\n"

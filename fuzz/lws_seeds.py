@@ -81,11 +81,19 @@ def fan():
     return HEADER + "".join(element("AddNullObject <scene name=./fuzzed>", STILL) for _ in range(4))
 
 
+def deep():
+    # A chain of nulls one level deeper than the avatar loader takes.
+    levels = 16385
+    lines = ["AddNullObject a\nParentObject %d\n" % i for i in range(1, levels - 1)]
+    return HEADER + "AddNullObject a\n" + "".join(lines) + "AddNullObject <node class=KcSceneNode>\nParentObject %d\n" % (levels - 1)
+
+
 def main():
     folder = os.path.join(HERE, "corpus", "lws_fuzz")
     os.makedirs(folder, exist_ok=True)
     for name, content in (("hierarchy.lws", hierarchy()), ("dissolving.lws", dissolving()),
-                          ("light.lws", light()), ("nested.lws", nested()), ("commands.lws", commands()), ("fan.lws", fan())):
+                          ("light.lws", light()), ("nested.lws", nested()), ("commands.lws", commands()), ("fan.lws", fan()),
+                          ("deep.lws", deep())):
         with open(os.path.join(folder, name), "w", newline="\n") as out:
             out.write(content)
 

@@ -142,4 +142,24 @@ inline std::string Bytes(std::initializer_list<unsigned char> bytes)
 {
     return std::string(bytes.begin(), bytes.end());
 }
+
+// A 32-bit number as a persistent archive writes it, most significant first.
+inline std::string Word(unsigned value)
+{
+    return Bytes({static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+                  static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)});
+}
+
+// Object bytes written by hand, laid out as StoreWithClassMap lays them out
+// for LoadWithClassMap: the class map's offset, the objects, then a class map
+// naming class index i + 1 after names[i].
+inline std::string WithClassMap(const std::string& objects, std::initializer_list<const char*> names)
+{
+    std::string bytes = Word(static_cast<unsigned>(4 + objects.size())) + objects + Word(names.size());
+    unsigned index = 0;
+    for (const std::string name : names) {
+        bytes += Word(++index) + Word(static_cast<unsigned>(name.size() + 1)) + name + std::string(1, '\0');
+    }
+    return bytes;
+}
 }  // namespace archive_testing

@@ -3,6 +3,7 @@
 #include "engine/render/SceneCommandParser.h"
 #include "engine/render/SceneNode.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/utils/Debug.h"
 #include "engine/utils/Statistic.h"
 
 #include <vector>
@@ -18,6 +19,10 @@ unsigned nested_loads = 0;
 // that depth: the scenes read for one avatar are counted too.
 const unsigned most_scenes_per_avatar = 256;
 unsigned scenes_for_avatar = 0;
+
+// Levels of the scenes that "scene" commands place below others count
+// towards the deepest level.
+unsigned levels_above_scene = 0;
 
 KcNestedStatisticTimer& LoadTimer()
 {
@@ -155,13 +160,23 @@ KiSceneNode* KcAvatarLoader::BuildGraph(KcScene::sNull* element)
     KiSceneNode* result = nullptr;
     while (!steps.empty()) {
         sBuildStep& step = steps.back();
+        if (step.m_p_next_child && levels_above_scene + steps.size() >= deepest_level) {
+            KDebugSignalError(error_scene_bad_value);
+            for (const sBuildStep& built : steps) {
+                DeleteNodes(built.m_children);
+            }
+            return Unsupported();
+        }
         if (step.m_p_next_child) {
             KcScene::sNull* child = step.m_p_next_child->m_value;
             step.m_p_next_child = step.m_p_next_child->m_p_next;
             steps.push_back(sBuildStep{child, child->m_children.Head(), KcArray<KiSceneNode*>()});
             continue;
         }
+        const unsigned levels_above = levels_above_scene;
+        levels_above_scene += static_cast<unsigned>(steps.size() - 1);
         result = BuildElement(step.m_p_element, step.m_children);
+        levels_above_scene = levels_above;
         steps.pop_back();
         if (!steps.empty() && result) {
             steps.back().m_children.Add(result);

@@ -12,13 +12,18 @@ class KiSceneNode;
 class KcAvatarLoader
 {
 public:
+    // The frame passes (prepare, build, hide) go down the node tree one call
+    // level per tree level, since nodes extend them by overriding.
+    static constexpr unsigned deepest_level = 16384;
+
     KcAvatarLoader();
     ~KcAvatarLoader();
 
     // Null when nothing can be built from the resource, and also when it
     // needs node kinds the engine cannot make yet (models, lights, lens
     // flares, cameras, moving elements, animation, channel switch, detail
-    // level and envelope nodes).
+    // level and envelope nodes), or when its tree is more than deepest_level
+    // levels deep (error_scene_bad_value).
     KiSceneNode* Load(const KcString& name, bool cameras, bool lights, bool group);
     // The same load, untimed.
     KiSceneNode* LoadWireframe(const KcString& name);

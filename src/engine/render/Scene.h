@@ -10,7 +10,8 @@
 
 enum eSceneError : unsigned
 {
-    // A negative count or frame, an empty name or an unknown end behaviour.
+    // A negative count or frame, an empty name or an unknown end behaviour;
+    // also an avatar deeper than the avatar loader takes.
     error_scene_bad_value = 0x4012D
 };
 

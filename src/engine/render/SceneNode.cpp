@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 KM_DEFINE_ABSTRACT_CLASS(KiSceneNode, KcTree);
 KM_DEFINE_CLASS(KcSceneNode, KiSceneNode);
@@ -270,15 +271,33 @@ void KiSceneNode::FindWorldRadius(float& out) const
     out = m_radius * LargestComponent(scale);
 }
 
+// Parents are listed before their children, so read backwards every child's
+// radius is complete before it reaches its parent's; no recursion, since a
+// subtree may be hundreds of thousands of levels deep.
 void KiSceneNode::FindSubtreeWorldRadius(float& out) const
 {
-    const float largest = LargestComponent(m_scale);
-    out = m_radius * largest;
-    for (const KiSceneNode* child = FirstChildNode(); child; child = child->NextSiblingNode()) {
-        float child_radius = 0;
-        child->FindSubtreeWorldRadius(child_radius);
-        out = std::max(out, largest * child_radius + ComponentProduct(m_scale, child->m_position).Length());
+    struct sEntry
+    {
+        const KiSceneNode* m_p_node;
+        std::size_t m_parent;
+        float m_radius;
+    };
+    std::vector<sEntry> entries{{this, 0, 0}};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const KiSceneNode* node = entries[i].m_p_node;
+        entries[i].m_radius = node->m_radius * LargestComponent(node->m_scale);
+        for (const KiSceneNode* child = node->FirstChildNode(); child; child = child->NextSiblingNode()) {
+            entries.push_back({child, i, 0});
+        }
     }
+    for (std::size_t i = entries.size(); i-- > 1;) {
+        sEntry& parent = entries[entries[i].m_parent];
+        const tVector& scale = parent.m_p_node->m_scale;
+        parent.m_radius =
+            std::max(parent.m_radius, LargestComponent(scale) * entries[i].m_radius +
+                                          ComponentProduct(scale, entries[i].m_p_node->m_position).Length());
+    }
+    out = entries[0].m_radius;
 }
 
 const KiSceneNode::tVector& KiSceneNode::WorldPosition()
@@ -364,38 +383,43 @@ float KiSceneNode::ChannelValue(const KcMapKey<KcString>& name) const
     return 0;
 }
 
-// This node, then its later siblings, then the children of the last sibling
-// back to this node's own; a loop along the sibling chain so that long
-// chains do not deepen the stack.
+// This node, then its later siblings, then the subtrees below them from the
+// last sibling back to this node; a stack of chains still to search stands
+// in for recursion, so deep trees do not deepen the call stack.
 KiSceneNode* KiSceneNode::FindChild(const KcString& name) const
 {
-    KcCompactArray<const KiSceneNode*> chain;
-    for (const KiSceneNode* node = this; node; node = node->NextSiblingNode()) {
-        if (node->Name() == name) {
-            return const_cast<KiSceneNode*>(node);
-        }
-        chain.Add(node);
-    }
-    for (unsigned i = chain.Count(); i-- > 0;) {
-        const KiSceneNode* child = chain[i]->FirstChildNode();
-        KiSceneNode* found = child ? child->FindChild(name) : nullptr;
-        if (found) {
-            return found;
+    std::vector<const KiSceneNode*> chains{this};
+    while (!chains.empty()) {
+        const KiSceneNode* first = chains.back();
+        chains.pop_back();
+        for (const KiSceneNode* node = first; node; node = node->NextSiblingNode()) {
+            if (node->Name() == name) {
+                return const_cast<KiSceneNode*>(node);
+            }
+            if (node->FirstChild()) {
+                chains.push_back(node->FirstChildNode());
+            }
         }
     }
     return nullptr;
 }
 
+// This node, then each child's subtree in chain order.
 KiSceneNode* KiSceneNode::FindChildByClass(unsigned class_id)
 {
-    if (IsKindOf(class_id)) {
-        return this;
-    }
-    for (KiSceneNode* child = FirstChildNode(); child; child = child->NextSiblingNode()) {
-        KiSceneNode* found = child->FindChildByClass(class_id);
-        if (found) {
-            return found;
+    std::vector<KiSceneNode*> work{this};
+    std::vector<KiSceneNode*> children;
+    while (!work.empty()) {
+        KiSceneNode* node = work.back();
+        work.pop_back();
+        if (node->IsKindOf(class_id)) {
+            return node;
         }
+        children.clear();
+        for (KiSceneNode* child = node->FirstChildNode(); child; child = child->NextSiblingNode()) {
+            children.push_back(child);
+        }
+        work.insert(work.end(), children.rbegin(), children.rend());
     }
     return nullptr;
 }

@@ -46,7 +46,8 @@ public:
     KiSceneNode* Clone() const override = 0;
     void Serialise(KcArchive& archive) override;
 
-    // The passes of a frame.
+    // The passes of a frame. Each goes down one call level per tree level:
+    // the avatar loader keeps trees within its depth bound.
     virtual void Prepare();
     virtual void Build(KcSceneGraph& graph);
     virtual void Render(KcGraphicsEngine& engine);

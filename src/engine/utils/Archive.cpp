@@ -20,7 +20,7 @@ const unsigned local_buffer_length = 4096;
 KcArchive::KcArchive(eMode mode, bool persistent)
     : m_storing(mode == Store), m_objects_stored(false), m_persistent(persistent), m_class_map_done(false),
       m_class_indices(17), m_class_ids(17), m_object_indices(17), m_objects(17), m_next_object_index(1),
-      m_next_class_index(1)
+      m_next_class_index(1), m_object_depth(0), m_objects_failed(false)
 {}
 
 KcArchive::~KcArchive()
@@ -170,6 +170,10 @@ void KcArchive::StoreObject(KcObject* object)
 {
     m_objects_stored = true;
     unsigned class_index = 0;
+    if (object && m_object_depth >= largest_object_depth) {
+        KDebugSignalError(error_archive_read_past_end);
+        object = nullptr;
+    }
     if (!object) {
         *this << class_index;
         return;
@@ -188,15 +192,26 @@ void KcArchive::StoreObject(KcObject* object)
     object_index = m_next_object_index++;
     m_object_indices[object] = object_index;
     *this << object_index;
-    object->Serialise(*this);
+    SerialiseNested(*object);
+}
+
+void KcArchive::SerialiseNested(KcObject& object)
+{
+    ++m_object_depth;
+    object.Serialise(*this);
+    --m_object_depth;
 }
 
 // A class index that the class map does not name asks the registry for class
-// id 0, which it refuses: the pointer loads as null.
+// id 0, which it refuses: the pointer loads as null. Once nesting has gone
+// past its bound the stream is out of step, so nothing more is read.
 KcObject* KcArchive::LoadObject()
 {
     if (!m_class_map_done) {
         KDebugSignalError(error_archive_class_map_not_loaded);
+        return nullptr;
+    }
+    if (m_objects_failed) {
         return nullptr;
     }
     unsigned class_index = 0;
@@ -210,12 +225,17 @@ KcObject* KcArchive::LoadObject()
     if (m_objects.Find(object_index, object)) {
         return object;
     }
+    if (m_object_depth >= largest_object_depth) {
+        KDebugSignalError(error_archive_read_past_end);
+        m_objects_failed = true;
+        return nullptr;
+    }
     unsigned class_id = 0;
     m_class_ids.Find(class_index, class_id);
     object = KcRegistry::Instance().CreateInstance(class_id);
     if (object) {
         m_objects[object_index] = object;
-        object->Serialise(*this);
+        SerialiseNested(*object);
     }
     return object;
 }

@@ -17,7 +17,7 @@ enum eArchiveError : unsigned
     error_archive_class_map_not_loaded = 0x10192,
     error_archive_class_not_registered = 0x10193,
     // Also for a count that claims more than the archive still holds, or more
-    // than its bound.
+    // than its bound, and for objects nested past their bound.
     error_archive_read_past_end = 0x10196
 };
 
@@ -42,6 +42,12 @@ public:
     static constexpr unsigned largest_spare_bucket_count = 1091;
     // Class names are at most this long, terminator included.
     static constexpr unsigned largest_class_name = 1024;
+    // An object's data follows its first reference, inside the data of the
+    // object that refers to it, so each level of nesting is a level of calls.
+    // Past this many, a load fails, every later object loading as null, and a
+    // store writes null, so that nothing runs out of stack and what is stored
+    // loads. A sibling chain of tree nodes nests once per node.
+    static constexpr unsigned largest_object_depth = 4096;
 
     // Raw bytes in memory order.
     virtual void SerialiseBuffer(void* data, unsigned bytes);
@@ -102,6 +108,8 @@ private:
     void LoadCharacters(KcString& value, unsigned count);
     void StoreObject(KcObject* object);
     KcObject* LoadObject();
+    // Moves the object's data one nesting level down.
+    void SerialiseNested(KcObject& object);
     void LoadClassEntry();
     bool IsDirection(bool storing) const;
 
@@ -115,6 +123,8 @@ private:
     KcMap<unsigned, KcObject*> m_objects;
     unsigned m_next_object_index;
     unsigned m_next_class_index;
+    unsigned m_object_depth;
+    bool m_objects_failed;
 };
 
 // Members of any object-pointer type go straight into an archive. A loaded

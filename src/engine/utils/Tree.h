@@ -4,6 +4,8 @@
 #include "engine/utils/List.h"
 #include "engine/utils/Object.h"
 
+#include <vector>
+
 // A parent/child node: windows, scene-graph nodes and space partitions are
 // trees. The children of a node form a singly linked sibling chain; a child
 // whose auto-delete flag is set is deleted with its parent, any other child is
@@ -25,7 +27,9 @@ public:
     // After the object's own data: first child, next sibling and parent as
     // object pointers, then the auto-delete flag. An object pointer carries
     // the object's data at its first reference, so storing a root stores
-    // its subtree.
+    // its subtree. Links that would not make a tree (a node below itself, a
+    // node in two chains or outside its parent's) are cut as they load, with
+    // error_archive_read_past_end.
     void Serialise(KcArchive& archive) override;
 
     // Derived classes may keep their own bookkeeping here, calling the base
@@ -77,6 +81,11 @@ private:
 
     // Empties the chain; every child loses its links to this node first.
     void ReleaseChildren(eRelease release);
+    // Clones other's children in chain order as this node's.
+    void CopyChildren(const KcTree& other);
+    // Makes the links of freshly loaded nodes a tree again.
+    static void RepairLinks(const std::vector<KcTree*>& nodes);
+    static bool CutParentCycles(const std::vector<KcTree*>& nodes);
     // True for this node and its ancestors.
     bool IsInBranch(const KcTree* node) const;
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class KcTransform;
 
@@ -33,13 +34,19 @@ public:
     // be allocated.
     bool SetMaxTriangles(unsigned n);
     unsigned MaxTriangles() const { return m_maxTriangles; }
-    void SetMaxVertices(unsigned n) { m_vertices.SetCapacity(n); }
+    void SetMaxVertices(unsigned n)
+    {
+        m_vertices.SetCapacity(n);
+        ForgetIndex();
+    }
 
     // Element i goes to vertex slot i: from slot 0, not after the vertices held.
     void AddVertices(const tVertices& vertices);
     // Appends the triangle and its plane. False, adding nothing, when an index
     // has no vertex or the triangle array is full. The same three positions in
-    // the same order as a triangle already held are not added again.
+    // the same order as a triangle already held are not added again; held
+    // triangles are found through a hash of their positions, so each addition
+    // costs the same however many are held.
     bool AddTriangle(uint32_t i0, uint32_t i1, uint32_t i2);
 
     unsigned TriangleCount() const { return m_planes.Count(); }
@@ -50,8 +57,16 @@ public:
     const tPlanes& PlaneEquations() const { return m_planes; }
     const KcTriangleIndexed* Triangles() const { return m_triangles.get(); }
 
-    void SetVertices(const tVertices& vertices) { m_vertices = vertices; }
-    void SetPlanes(const tPlanes& planes) { m_planes = planes; }
+    void SetVertices(const tVertices& vertices)
+    {
+        m_vertices = vertices;
+        ForgetIndex();
+    }
+    void SetPlanes(const tPlanes& planes)
+    {
+        m_planes = planes;
+        ForgetIndex();
+    }
     // Takes over an array of size entries, which becomes the maximum. Its
     // first TriangleCount() entries must index this mesh's arrays.
     void SetTriangles(std::unique_ptr<KcTriangleIndexed[]> triangles, unsigned size);
@@ -77,10 +92,24 @@ private:
     bool ReplaceTriangles(unsigned n, const KcTriangleIndexed* from, unsigned kept);
     // The entries in use that the triangle array really holds.
     unsigned TrianglesHeld() const { return std::min(TriangleCount(), m_maxTriangles); }
-    bool Holds(const tVector& v0, const tVector& v1, const tVector& v2) const;
+    // The index of held triangles by position: open addressing over triangle
+    // numbers, rebuilt from the held triangles after anything but AddTriangle
+    // changes them or their vertices.
+    static constexpr uint32_t no_triangle = UINT32_MAX;
+    void ForgetIndex();
+    // Indexes the held triangles not indexed yet.
+    void UpdateIndex();
+    // Keeps the table at most half full with one more entry.
+    void ReserveIndexEntry();
+    // The slot holding a triangle with these positions, or the empty slot
+    // where it would go.
+    std::size_t Slot(const tVector corners[3]) const;
 
     tVertices m_vertices;
     tPlanes m_planes;
     std::unique_ptr<KcTriangleIndexed[]> m_triangles;
     unsigned m_maxTriangles = 0;
+    std::vector<uint32_t> m_index;
+    unsigned m_indexed = 0;
+    unsigned m_indexCount = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/render/SceneNode.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/utils/Debug.h"
 #include "support/LWSWriter.h"
 #include "support/TempFolder.h"
 
@@ -258,6 +259,35 @@ TEST_F(AvatarLoaderTest, LongChainOfNullsBuildsWithoutDeepRecursion)
     }
     EXPECT_EQ(levels, links + 1);
     EXPECT_STREQ(node->Name(), "leaf");
+}
+
+// The frame passes recurse per level, so the depth of an avatar is bounded;
+// 300,000 nested nulls once built an avatar that overflowed the stack.
+TEST_F(AvatarLoaderTest, AvatarsDeeperThanTheBoundAreRefused)
+{
+    for (unsigned levels : {KcAvatarLoader::deepest_level, KcAvatarLoader::deepest_level + 1, 300000u}) {
+        SCOPED_TRACE(levels);
+        KcLWSWriter chain;
+        chain.Line("AddNullObject <node class=KcSceneNode name=top>");
+        for (unsigned i = 1; i < levels; ++i) {
+            chain.Line("AddNullObject <node class=KcSceneNode>").Line("ParentObject " + std::to_string(i));
+        }
+        m_p_folder->Write("avatars/deep.lws", chain.Text());
+        KiSceneNode* root = nullptr;
+        KDebugLastError();
+        root = LoadOnSmallStack("lws:/avatars/deep");
+        const bool within = levels <= KcAvatarLoader::deepest_level;
+        EXPECT_EQ(KDebugLastError(), within ? 0u : unsigned(error_scene_bad_value));
+        ASSERT_EQ(root != nullptr, within);
+        if (root) {
+            // The passes that recurse still fit the stack at the bound.
+            root->Prepare();
+            root->OnHide();
+            float radius = 0;
+            root->FindSubtreeWorldRadius(radius);
+            delete root;
+        }
+    }
 }
 
 // Node kinds that the engine cannot make yet fail the whole avatar rather

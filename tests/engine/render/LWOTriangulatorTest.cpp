@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -49,6 +50,32 @@ TEST(LWOTriangulatorTest, PolygonsBecomeFansOverThePoints)
     EXPECT_EQ(mesh.Vertices()[3], Vector(1, 3, 0));
     EXPECT_EQ(Triangles(mesh), (std::vector<Corners>{{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {5, 1, 0}}));
     EXPECT_EQ(mesh.Planes()[0].normal, Vector(0, 0, 1));
+}
+
+// Six polygons of all 65,535 corners of a circle once cost minutes: every
+// candidate triangle was compared with every kept one. Every fan after the
+// first repeats it, so the mesh holds the first fan alone, in its order.
+TEST(LWOTriangulatorTest, RepeatedHugePolygonsKeepOneFan)
+{
+    const unsigned corners = 65535;
+    std::vector<std::uint16_t> all;
+    KcLWO lwo;
+    for (unsigned i = 0; i < corners; ++i) {
+        const double angle = 6.283185307179586 * i / corners;
+        lwo.Points().Add(
+            Vector(static_cast<float>(1000 * std::cos(angle)), static_cast<float>(1000 * std::sin(angle)), 0));
+        all.push_back(static_cast<std::uint16_t>(i));
+    }
+    AddPolygon(lwo, all);
+    KcTriangleMesh once;
+    KcLWOTriangulator triangulator;
+    ASSERT_TRUE(triangulator.BuildMesh(lwo, once));
+    for (int i = 0; i < 5; ++i)
+        AddPolygon(lwo, all);
+    KcTriangleMesh six;
+    ASSERT_TRUE(triangulator.BuildMesh(lwo, six));
+    EXPECT_GT(once.TriangleCount(), 60000u);
+    EXPECT_EQ(Triangles(six), Triangles(once));
 }
 
 // The third corner must lie at least 1e-6 from the line through the first

@@ -1,5 +1,7 @@
 #include "engine/render/SceneNode.h"
 
+#include "engine/render/SceneGraph.h"
+
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Statistic.h"
 #include "support/ArchiveTesting.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace
@@ -259,6 +262,31 @@ TEST(SceneNodeTest, FindChildSearchesLaterSiblingsBeforeChildren)
     EXPECT_EQ(root.FindChild("missing"), nullptr);
     EXPECT_EQ(root.FindChildByClass(KcSceneNode::StaticClassID()), &root);
     EXPECT_EQ(root.FindChildByClass(KcTree::StaticClassID()), &root);
+}
+
+// Chains 200,000 levels deep once overflowed the stack in these walks.
+TEST(SceneNodeTest, DeepTreesAreSearchedWithoutRecursion)
+{
+    const unsigned depth = 200000;
+    // Built from the bottom up: each new parent is a root, so adding is cheap.
+    KcSceneNode* const bottom = new KcSceneNode;
+    bottom->SetName("bottom");
+    bottom->SetRadius(1);
+    KcSceneNode* top = bottom;
+    for (unsigned i = 1; i < depth; ++i) {
+        top->SetPosition({0, 1, 0});
+        KcSceneNode* parent = new KcSceneNode;
+        parent->AddChild(top);
+        top = parent;
+    }
+    std::unique_ptr<KcSceneNode> root(top);
+    float radius = 0;
+    root->FindSubtreeWorldRadius(radius);
+    EXPECT_FLOAT_EQ(radius, static_cast<float>(depth));
+    EXPECT_EQ(root->FindChild("bottom"), bottom);
+    EXPECT_EQ(root->FindChildByClass(KcSceneGraph::StaticClassID()), nullptr);
+    std::unique_ptr<KiSceneNode> copy(root->Clone());
+    EXPECT_NE(copy->FindChild("bottom"), nullptr);
 }
 
 TEST(SceneNodeTest, QuaternionOrientationAndTransformSetters)

@@ -445,3 +445,78 @@ TEST_F(ObjectPointerTest, AClassNameIsReadUpToItsBound)
     EXPECT_EQ(SignalledBy([&] { archive.LoadClassMap(); }), error_archive_class_not_registered);
     EXPECT_EQ(source.File().Where(), 12u + KcArchive::largest_class_name);
 }
+
+namespace
+{
+// An archive of depth nodes, each holding the next at its first reference
+// (16 bytes a level), then a second reference to the first node.
+std::string NestedNodes(unsigned depth)
+{
+    std::string objects;
+    for (unsigned i = 1; i <= depth; ++i) {
+        objects += Word(1) + Word(i) + Word(0) + Word(i);  // class and object index, empty name, value
+    }
+    objects += Word(0) + Word(1) + Word(1);  // the last link is null
+    return WithClassMap(objects, {"ArchiveTestNode"});
+}
+
+// The nodes reached from first along their links.
+std::vector<KcObject*> Chain(KcObject* first)
+{
+    std::vector<KcObject*> chain;
+    for (auto* node = dynamic_cast<ArchiveTestNode*>(first); node;
+         node = dynamic_cast<ArchiveTestNode*>(node->m_p_next)) {
+        chain.push_back(node);
+    }
+    return chain;
+}
+}  // namespace
+
+// A chain 100,000 deep once ran the loader out of stack. Past the bound the
+// load fails: the nodes within it are kept, and no later object loads.
+TEST_F(ObjectPointerTest, NestingPastTheBoundFailsTheLoad)
+{
+    const unsigned bound = KcArchive::largest_object_depth;
+    const struct
+    {
+        unsigned depth;
+        unsigned error;
+    } cases[] = {{bound, 0}, {bound + 1, error_archive_read_past_end}, {100000, error_archive_read_past_end}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        const std::string bytes = NestedNodes(c.depth);
+        std::vector<KcObject*> loaded;
+        EXPECT_EQ(SignalledBy([&] { loaded = LoadWithClassMap(bytes, 2); }), c.error);
+        const std::vector<KcObject*> chain = Chain(loaded[0]);
+        Own(chain);
+        ASSERT_EQ(chain.size(), std::min(c.depth, bound));
+        EXPECT_EQ(static_cast<ArchiveTestNode*>(chain.back())->m_value, static_cast<int>(chain.size()));
+        // The same first node referred to again: only a failed load refuses it.
+        EXPECT_EQ(loaded[1], c.error ? nullptr : chain.front());
+    }
+}
+
+// What a store writes must load: past the bound it writes null.
+TEST_F(ObjectPointerTest, StoringPastTheBoundWritesNull)
+{
+    const unsigned bound = KcArchive::largest_object_depth;
+    for (unsigned depth : {bound, bound + 1}) {
+        SCOPED_TRACE(depth);
+        std::vector<ArchiveTestNode*> nodes;
+        for (unsigned i = 0; i < depth; ++i) {
+            nodes.push_back(Make<ArchiveTestNode>(""));
+            nodes.back()->m_value = static_cast<int>(i);
+            if (i > 0) {
+                nodes[i - 1]->m_p_next = nodes[i];
+            }
+        }
+        std::string bytes;
+        EXPECT_EQ(SignalledBy([&] { bytes = StoreWithClassMap({nodes[0]}); }),
+                  depth > bound ? error_archive_read_past_end : 0u);
+        std::vector<KcObject*> loaded;
+        EXPECT_EQ(SignalledBy([&] { loaded = LoadWithClassMap(bytes, 1); }), 0u);
+        const std::vector<KcObject*> chain = Chain(loaded[0]);
+        Own(chain);
+        EXPECT_EQ(chain.size(), bound);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -339,4 +340,106 @@ TEST(TreeArchive, ARootBringsItsWholeSubtreeBack)
     delete loaded;
     EXPECT_EQ(b_loaded->Parent(), nullptr);
     delete b_loaded;
+}
+
+namespace
+{
+// A node's data as KcTree stores it: empty name, links, auto-delete set.
+std::string NodeData(const std::string& first, const std::string& next, const std::string& parent)
+{
+    return Word(0) + first + next + parent + Bytes({1});
+}
+
+std::string Ref(unsigned index)
+{
+    return Word(1) + Word(index);
+}
+
+const std::string null_link = Word(0);
+
+// Every node of the class KcTree alive now: the loaded ones, which the
+// archive does not hand out when their links were cut.
+std::vector<KcTree*> LiveTrees()
+{
+    KcRegistry::Instance().FinishInstanceRegistration();
+    std::vector<KcTree*> trees;
+    KcMapIterator<unsigned, KcObject*> instances = KcTree::StaticClass()->InstanceIterator();
+    for (instances.First(); !instances.IsDone(); instances.Next()) {
+        trees.push_back(static_cast<KcTree*>(instances.Current()));
+    }
+    return trees;
+}
+}  // namespace
+
+// Links that make no tree: after loading, every walk ends and every node is
+// in at most one place, so all can be taken apart and deleted.
+TEST(TreeArchive, LinksThatMakeNoTreeAreCut)
+{
+    const struct
+    {
+        const char* name;
+        std::string objects;
+    } cases[] = {
+        {"own child and parent", Ref(1) + NodeData(Ref(1), null_link, Ref(1))},
+        {"each other's parent", Ref(1) + NodeData(Ref(2) + NodeData(Ref(1), null_link, Ref(1)), null_link, Ref(2))},
+        {"sibling loop",
+         Ref(1) + NodeData(Ref(2) + NodeData(null_link, Ref(3) + NodeData(null_link, Ref(2), Ref(1)), Ref(1)),
+                           null_link, null_link)},
+        {"own sibling", Ref(1) + NodeData(Ref(2) + NodeData(null_link, Ref(2), Ref(1)), null_link, null_link)},
+        {"child of a stranger",
+         Ref(1) + NodeData(Ref(2) + NodeData(null_link, null_link, null_link), null_link, null_link)},
+    };
+    const std::vector<KcTree*> before = LiveTrees();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<KcObject*> loaded;
+        EXPECT_EQ(SignalledBy([&] { loaded = LoadWithClassMap(WithClassMap(c.objects, {"KcTree"}), 1); }),
+                  error_archive_read_past_end);
+        ASSERT_NE(loaded[0], nullptr);
+        std::vector<KcTree*> trees;
+        for (KcTree* tree : LiveTrees()) {
+            if (std::find(before.begin(), before.end(), tree) == before.end()) {
+                trees.push_back(tree);
+            }
+        }
+        for (KcTree* tree : trees) {
+            EXPECT_TRUE(tree->Check());
+            EXPECT_LE(tree->ChildCount(), 2u);
+            EXPECT_TRUE(!tree->Parent() || tree->Parent()->IsChild(tree));
+        }
+        for (KcTree* tree : trees) {
+            tree->RemoveAllChildren();
+        }
+        for (KcTree* tree : trees) {
+            delete tree;
+        }
+    }
+}
+
+// A chain of nulls in a scene can be hundreds of thousands of levels deep.
+TEST(Tree, DeepChainsCopyWalkAndDeleteWithoutRecursion)
+{
+    const unsigned depth = 300000;
+    int destroyed = 0;
+    // Built from the bottom up: each new parent is a root, so adding is cheap.
+    auto* const bottom = new TestNode("", &destroyed);
+    TestNode* root = bottom;
+    for (unsigned i = 1; i < depth; ++i) {
+        auto* parent = new TestNode("", &destroyed);
+        parent->AddChild(root);
+        root = parent;
+    }
+    EXPECT_TRUE(root->Check());
+    EXPECT_EQ(root->MinimalPath(bottom).Count(), depth);
+    KcTree* copy = root->Clone();
+    unsigned copied = 1;
+    for (const KcTree* node = copy->FirstChild(); node; node = node->FirstChild()) {
+        EXPECT_EQ(node->ChildCount(), node->FirstChild() ? 1u : 0u);
+        ++copied;
+    }
+    EXPECT_EQ(copied, depth);
+    delete copy;
+    EXPECT_EQ(destroyed, static_cast<int>(depth));
+    delete root;
+    EXPECT_EQ(destroyed, static_cast<int>(2 * depth));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -84,6 +85,46 @@ TEST(TriangleMesh, TheSameCornersInTheSameOrderAreAddedOnce)
     EXPECT_TRUE(mesh.AddTriangle(1, 2, 0));
     EXPECT_EQ(mesh.TriangleCount(), 4u);
     EXPECT_EQ(mesh[3].VertexIndex(0), 1u);
+}
+
+// Held triangles are found by position, so the index must follow every
+// change to the positions and treat equal floats alike.
+TEST(TriangleMesh, DuplicatesFollowThePositionsHeldNow)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct sCase
+    {
+        const char* name;
+        Vector moved;  // the new position of vertex 0 before the second add
+        bool added;
+    } const cases[] = {
+        {"unchanged", {0, 0, 1}, false},
+        {"moved", {0, 0, 2}, true},
+        {"negative zero", {-0.0f, 0, 1}, false},
+        {"not a number", {nan, 0, 1}, true},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KcTriangleMesh mesh = SmallMesh();
+        EXPECT_TRUE(mesh.AddTriangle(0, 1, 2));
+        ASSERT_TRUE(mesh.SetMaxTriangles(8));
+        EXPECT_TRUE(mesh.AddTriangle(0, 1, 2));
+        ASSERT_EQ(mesh.TriangleCount(), 3u);
+        // A copy of the same positions: only vertex 5 changes.
+        Vertices vertices = mesh.Vertices();
+        vertices.Add(c.moved);
+        mesh.AddVertices(vertices);
+        EXPECT_TRUE(mesh.AddTriangle(5, 1, 2));
+        EXPECT_EQ(mesh.TriangleCount(), c.added ? 4u : 3u);
+        // Moving a held triangle's own vertex frees its old positions.
+        vertices[0] = Vector(7, 7, 7);
+        mesh.AddVertices(vertices);
+        const unsigned before = mesh.TriangleCount();
+        vertices.Add(Vector(0, 0, 1));
+        mesh.AddVertices(vertices);
+        EXPECT_TRUE(mesh.AddTriangle(6, 1, 2));
+        EXPECT_EQ(mesh.TriangleCount(), before + 1);
+    }
 }
 
 TEST(TriangleMesh, RefusesTrianglesItHasNoRoomOrNoVerticesFor)
