@@ -1,11 +1,13 @@
 // Looks arbitrary requests up, and loads them, in a small tree of loose files,
 // an LZO-named sibling and ZIP archives. Files beside the search directories
 // hold "SECRET": a request that reaches one has left its search directory.
+// The input is a list of requests, one a line, looked up in turn.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -132,13 +134,20 @@ void LookUp(KcResourceManager& manager, const KcString& request)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static cTree tree;
-    if (size > 4096)
+    if (size > 1u << 20)
         return 0;
     tree.Enter();
     KcResourceManager& manager = KcResourceManager::Instance();
-    LookUp(manager, KcString(reinterpret_cast<const char*>(data), static_cast<unsigned>(size)));
-    if (size % 16 == 0)
-        manager.Purge();
+    const char* text = reinterpret_cast<const char*>(data);
+    size_t start = 0;
+    for (unsigned line = 1; start <= size; ++line) {
+        const void* newline = std::memchr(text + start, '\n', size - start);
+        const size_t end = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text) : size;
+        LookUp(manager, KcString(text + start, static_cast<unsigned>(end - start)));
+        if (line % 16 == 0)
+            manager.Purge();
+        start = end + 1;
+    }
     tree.Leave();
     return 0;
 }

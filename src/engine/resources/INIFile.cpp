@@ -157,6 +157,7 @@ bool KcINIFile::Load(KiFile* file)
     KeyTable* current = nullptr;
     KcString line, section, key, value;
     int index = 0;
+    std::uint64_t budget = std::uint64_t(values_per_byte) * (file ? file->Size() : 0) + values_per_load;
     while (!text.Eof() && text.ReadString(line)) {
         if (!ParseLine(line, section, key, value, index)) {
             continue;
@@ -164,20 +165,25 @@ bool KcINIFile::Load(KiFile* file)
         if (!section.IsEmpty()) {
             current = &m_sections[section];
         } else if (current) {
-            StoreLine(*current, key, value, index);
+            StoreLine(*current, key, value, index, budget);
         }
     }
     LoadingTimer().Stop();
     return true;
 }
 
-void KcINIFile::StoreLine(KeyTable& keys, const KcString& key, const KcString& value, int index)
+// A refused line leaves no trace, not even its key.
+void KcINIFile::StoreLine(KeyTable& keys, const KcString& key, const KcString& value, int index, std::uint64_t& budget)
 {
-    Values& values = keys[key];
-    const unsigned slot = index < 0 ? values.Count() : static_cast<unsigned>(index);
-    if (slot <= largest_numbered_index) {
-        values[slot] = value;
+    const KcMapKey<KcString> name(key);
+    const unsigned count = keys.Contains(name) ? keys.Lookup(name).Count() : 0;
+    const unsigned slot = index < 0 ? count : static_cast<unsigned>(index);
+    const unsigned created = slot < count ? 0 : slot + 1 - count;
+    if (slot > largest_numbered_index || created > budget) {
+        return;
     }
+    budget -= created;
+    keys[key][slot] = value;
 }
 
 bool KcINIFile::ParseLine(const KcString& line, KcString& section, KcString& key, KcString& value, int& index)

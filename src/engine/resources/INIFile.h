@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/utils/Array.h"
 #include "engine/utils/Colour.h"
 #include "engine/utils/Map.h"
@@ -24,6 +26,13 @@ public:
     // Numbered keys beyond this index, or below 0, are refused when loading,
     // so that a line cannot make a value array of any size it likes.
     static const unsigned largest_numbered_index = 65535;
+    // A load creates at most this many values per byte of its file, plus one
+    // key's worth at the largest index, so that short lines of high indices
+    // cannot make arrays far larger than the file. Gaps that a numbered key
+    // leaves count as values. A line past the budget is refused as a
+    // malformed line is, and the load goes on.
+    static const unsigned values_per_byte = 4;
+    static const unsigned values_per_load = largest_numbered_index + 1;
 
     KcINIFile();
     explicit KcINIFile(KiFile* file);
@@ -140,7 +149,9 @@ private:
     const KcString* FindValue(const KcString& section, const KcString& key, unsigned index) const;
     Values& MakeValues(const KcString& section, const KcString& key);
 
-    void StoreLine(KeyTable& keys, const KcString& key, const KcString& value, int index);
+    // budget: the values the load may still create; what the line creates is
+    // taken from it.
+    static void StoreLine(KeyTable& keys, const KcString& key, const KcString& value, int index, std::uint64_t& budget);
 
     SectionTable m_sections;
 };

@@ -9,8 +9,9 @@ class KcLZOFile : public KcMemoryFile
 {
 public:
     // Lengths above either limit are refused before anything is allocated:
-    // the largest content a file may claim, and how far one packed byte can
-    // unpack at most (an LZO1X length run adds 255 bytes per byte).
+    // the largest content a file may claim (a ZIP member's too), and how far
+    // one packed byte can unpack at most (an LZO1X length run adds 255 bytes
+    // per byte).
     static constexpr unsigned max_unpacked_size = 256u << 20;
     static constexpr unsigned max_unpack_ratio = 256;
 

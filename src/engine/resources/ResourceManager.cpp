@@ -1,6 +1,7 @@
 #include "engine/resources/ResourceManager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/resources/CachedFile.h"
 #include "engine/resources/DiskFile.h"
@@ -111,18 +112,15 @@ bool SplitAtLastSeparator(const KcString& path, KcString& head, KcString& tail)
     return true;
 }
 
-// A path that is joined to a search directory by concatenation stays below
-// it only when it starts a new component and never climbs out of one.
-bool IsContainedPath(const KcString& path)
+// The one guard of every name the manager opens or tests on disk: the name
+// is a directory of the search (a search directory, or one below it that
+// holds an archive) followed by what a request, its type, an extension or a
+// wildcard pick made of it, and must stay below that directory.
+bool StaysBelow(const KcString& directory, const KcString& name)
 {
-    if (path.GetAt(0) != '/')
-        return false;
-    const char* text = path.CString();
-    for (unsigned i = 0; i < path.Length(); ++i) {
-        if (text[i] == '/' && text[i + 1] == '.' && text[i + 2] == '.' && (text[i + 3] == '/' || text[i + 3] == 0))
-            return false;
-    }
-    return true;
+    const unsigned length = directory.Length();
+    return length > 0 && name.Length() >= length && std::strncmp(name.CString(), directory.CString(), length) == 0 &&
+           KnFileSystemWin32::IsBelowDirectory(name.CString() + length);
 }
 
 // Where the directory's default stands in for a missing file.
@@ -372,7 +370,9 @@ bool KcResourceManager::Exists(const KcString& request)
     KcString normalised, type, path, parameters;
     if (!NormaliseOrSignal(request, normalised))
         return false;
-    if (!SplitRequest(normalised, type, path, parameters) || !IsContainedPath(path))
+    // The path is held to the rule itself, as a lookup holds it before adding
+    // an extension.
+    if (!SplitRequest(normalised, type, path, parameters) || !KnFileSystemWin32::IsBelowDirectory(path))
         return false;
     return !FindFullFilename(path + ".*").IsEmpty();
 }
@@ -394,7 +394,7 @@ KcString KcResourceManager::FindFullFilename(const KcString& name) const
 {
     for (unsigned i = 0; i < m_search_list.Count(); ++i) {
         const KcString full = m_search_list[i] + name;
-        if (KnFileSystemWin32::Exists(full))
+        if (StaysBelow(m_search_list[i], full) && KnFileSystemWin32::Exists(full))
             return full;
     }
     return KcString();
@@ -419,7 +419,7 @@ bool KcResourceManager::GetFile(const KcString& request, KcString& archive, KcSt
         return true;
     }
     KcString type, path, parameters;
-    if (!SplitRequest(request, type, path, parameters) || !IsContainedPath(path))
+    if (!SplitRequest(request, type, path, parameters))
         return false;
     const sClassBinding* binding = FindBinding(type);
     KcList<KcString> own_name;
@@ -427,7 +427,7 @@ bool KcResourceManager::GetFile(const KcString& request, KcString& archive, KcSt
         own_name.AddTail(type);
     const KcList<KcString>& extensions = binding ? binding->m_extensions : own_name;
     for (unsigned i = 0; i < m_search_list.Count(); ++i) {
-        const eSearch result = SearchDirectory(m_search_list[i] + path, extensions, archive, file, file_object);
+        const eSearch result = SearchDirectory(m_search_list[i], path, extensions, archive, file, file_object);
         if (result != search_missed)
             return result == search_found;
     }
@@ -453,29 +453,34 @@ KiFile* KcResourceManager::OpenLocation(const KcString& archive, const KcString&
     return file_object;
 }
 
-KcResourceManager::eSearch KcResourceManager::SearchDirectory(const KcString& candidate,
+// The candidate is checked whole before the archive walk, whose archive
+// names are its leading components.
+KcResourceManager::eSearch KcResourceManager::SearchDirectory(const KcString& search_directory, const KcString& path,
                                                               const KcList<KcString>& extensions, KcString& archive,
                                                               KcString& file, KiFile*& file_object)
 {
+    const KcString candidate = search_directory + path;
+    if (!StaysBelow(search_directory, candidate))
+        return search_missed;
     KcString directory, leaf;
     if (!SplitAtLastSeparator(candidate, directory, leaf))
         return search_failed;
-    if (KnFileSystemWin32::Exists(directory) && FindLooseFile(candidate, extensions, file, file_object))
+    if (KnFileSystemWin32::Exists(directory) &&
+        FindLooseFile(search_directory, candidate, extensions, file, file_object))
         return search_found;
     return FindInArchives(directory, leaf, extensions, archive, file, file_object) ? search_found : search_missed;
 }
 
-bool KcResourceManager::FindLooseFile(const KcString& candidate, const KcList<KcString>& extensions, KcString& file,
-                                      KiFile*& file_object)
+bool KcResourceManager::FindLooseFile(const KcString& search_directory, const KcString& candidate,
+                                      const KcList<KcString>& extensions, KcString& file, KiFile*& file_object)
 {
     const bool wild = HasWildcard(candidate);
     for (KcList<KcString>::sNode* node = extensions.Head(); node; node = KcList<KcString>::Next(node)) {
         KcString name = candidate + "." + node->m_value;
-        if (wild || HasWildcard(node->m_value)) {
+        if (wild || HasWildcard(node->m_value))
             name = PickWildcard(nullptr, name);
-            if (name.IsEmpty())
-                continue;
-        }
+        if (!StaysBelow(search_directory, name))
+            continue;
         if (LoadFile(name, file_object)) {
             file = name;
             return true;
@@ -491,7 +496,7 @@ bool KcResourceManager::FindInArchives(KcString directory, KcString relative, co
 {
     while (!directory.IsEmpty()) {
         const KcString name = directory + ".zip";
-        if (KnFileSystemWin32::Exists(name) && FindMember(name, relative, extensions, file, file_object)) {
+        if (KnFileSystemWin32::Exists(name) && FindMember(directory, relative, extensions, file, file_object)) {
             archive = name;
             return true;
         }
@@ -504,17 +509,18 @@ bool KcResourceManager::FindInArchives(KcString directory, KcString relative, co
     return false;
 }
 
-bool KcResourceManager::FindMember(const KcString& archive, const KcString& relative,
+// A member's name is held to the rule of loose files, as though the archive
+// were its directory.
+bool KcResourceManager::FindMember(const KcString& directory, const KcString& relative,
                                    const KcList<KcString>& extensions, KcString& file, KiFile*& file_object)
 {
-    KcZipFile* zip = OpenZip(archive);
+    KcZipFile* zip = OpenZip(directory + ".zip");
     for (KcList<KcString>::sNode* node = extensions.Head(); node; node = KcList<KcString>::Next(node)) {
         KcString member = relative + "." + node->m_value;
-        if (HasWildcard(member)) {
+        if (HasWildcard(member))
             member = PickWildcard(zip, member);
-            if (member.IsEmpty())
-                continue;
-        }
+        if (!StaysBelow(directory, directory + "/" + member))
+            continue;
         file_object = zip->CreateFile(member);
         if (file_object) {
             file = member;

@@ -28,8 +28,10 @@ enum eResourceManagerError : unsigned
 // a purge; the locations of purged ones are remembered for their next load.
 //
 // A request's path is joined to each search directory and must stay below
-// it: a path that does not start with '/' or that holds a ".." component
-// finds nothing.
+// it: every name the manager opens or tests, once its extension, its type or
+// a wildcard pick is added and inside archives too, must start a new
+// component and hold no empty, "." or ".." one; a request that breaks this
+// finds nothing, as a missing file does.
 class KcResourceManager : public KcObject
 {
     KM_DECLARE_CLASS(KcResourceManager);
@@ -84,7 +86,8 @@ class KcResourceManager : public KcObject
     bool Exists(const KcString& request);
     // The normalised request when a file is found, else empty.
     KcString FindWildcard(const KcString& request);
-    // The first search directory + name that exists, else empty.
+    // The first search directory + name that exists, else empty; a name
+    // that would leave the directory finds nothing.
     KcString FindFullFilename(const KcString& name) const;
     // Empty when the request does not normalise.
     KcString Type(const KcString& request) const;
@@ -141,13 +144,14 @@ private:
     // The request's own file, else its directory's default.
     bool FindWithDefault(const KcString& request, sCacheEntry& entry, KiFile*& file_object);
     KiFile* OpenLocation(const KcString& archive, const KcString& file);
-    eSearch SearchDirectory(const KcString& candidate, const KcList<KcString>& extensions, KcString& archive,
-                            KcString& file, KiFile*& file_object);
-    bool FindLooseFile(const KcString& candidate, const KcList<KcString>& extensions, KcString& file,
-                       KiFile*& file_object);
+    eSearch SearchDirectory(const KcString& search_directory, const KcString& path, const KcList<KcString>& extensions,
+                            KcString& archive, KcString& file, KiFile*& file_object);
+    bool FindLooseFile(const KcString& search_directory, const KcString& candidate, const KcList<KcString>& extensions,
+                       KcString& file, KiFile*& file_object);
     bool FindInArchives(KcString directory, KcString relative, const KcList<KcString>& extensions, KcString& archive,
                         KcString& file, KiFile*& file_object);
-    bool FindMember(const KcString& archive, const KcString& relative, const KcList<KcString>& extensions,
+    // directory: the archive's name without ".zip".
+    bool FindMember(const KcString& directory, const KcString& relative, const KcList<KcString>& extensions,
                     KcString& file, KiFile*& file_object);
     const sClassBinding* FindBinding(const KcString& type) const;
 

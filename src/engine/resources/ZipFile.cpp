@@ -154,7 +154,44 @@ bool KcZipFile::OpenDirectory()
         return false;
     }
     m_bytes_before = static_cast<std::uint32_t>(m_end_position - directory_end);
-    return FirstFile();
+    return CheckLayout() && FirstFile();
+}
+
+bool KcZipFile::CheckLayout()
+{
+    unsigned char* directory = AllocateBytes(m_directory_size);
+    if (!directory)
+        return false;
+    const bool read = ReadBytes(std::uint64_t(m_bytes_before) + m_directory_offset, directory, m_directory_size);
+    const bool apart = read && CollectLayout(directory);
+    KcMemory::Deallocate(directory);
+    return apart;
+}
+
+bool KcZipFile::CollectLayout(const unsigned char* directory)
+{
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    std::uint64_t position = 0;
+    for (unsigned i = 0; i < m_entry_count && position + central_entry_size <= m_directory_size; ++i) {
+        const unsigned char* fixed = directory + position;
+        if (Le32(fixed) != central_signature)
+            break;
+        sEntry entry;
+        DecodeEntry(fixed, entry);
+        const std::uint64_t start = entry.m_local_header_offset;
+        ranges.emplace_back(start, start + local_header_size + entry.m_name_length + StoredSize(entry));
+        position += central_entry_size + entry.m_name_length + entry.m_extra_length + entry.m_comment_length;
+    }
+    std::sort(ranges.begin(), ranges.end());
+    m_member_starts.clear();
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        if (i > 0 && ranges[i].first < ranges[i - 1].second) {
+            KDebugSignalError(error_zip_bad_structure);
+            return false;
+        }
+        m_member_starts.push_back(static_cast<std::uint32_t>(ranges[i].first));
+    }
+    return true;
 }
 
 bool KcZipFile::CloseZip()
@@ -345,7 +382,8 @@ bool KcZipFile::ReadLocalHeader()
     m_current.m_local_extra_length = Le16(header + 28);
     const std::uint64_t data_start =
         offset + local_header_size + m_current.m_name_length + m_current.m_local_extra_length;
-    if (!WithinData(data_start + StoredSize()) || !PlausibleSize())
+    if (!WithinData(data_start + StoredSize(m_current)) || !WithinMember(data_start + StoredSize(m_current)) ||
+        !PlausibleSize())
         return false;
     m_data_start = static_cast<std::uint32_t>(data_start);
     return true;
@@ -360,17 +398,31 @@ bool KcZipFile::WithinData(std::uint64_t end) const
     return false;
 }
 
-// The bytes of the member in the archive: stored members are read at their
-// uncompressed size.
-std::uint32_t KcZipFile::StoredSize() const
+// The local header's extra field is known only here, so the directory's
+// layout check could not count it.
+bool KcZipFile::WithinMember(std::uint64_t end) const
 {
-    return m_current.m_method == method_deflated ? m_current.m_compressed_size : m_current.m_uncompressed_size;
+    const auto next = std::upper_bound(m_member_starts.begin(), m_member_starts.end(), m_current.m_local_header_offset);
+    if (next == m_member_starts.end() || end <= *next)
+        return true;
+    KDebugSignalError(error_zip_bad_structure);
+    return false;
 }
 
+// The bytes of the member in the archive: stored members are read at their
+// uncompressed size.
+std::uint32_t KcZipFile::StoredSize(const sEntry& entry)
+{
+    return entry.m_method == method_deflated ? entry.m_compressed_size : entry.m_uncompressed_size;
+}
+
+// The cap is checked before the ratio, so that it holds for stored members
+// too, before anything is allocated for them.
 bool KcZipFile::PlausibleSize() const
 {
-    if (m_current.m_method != method_deflated ||
-        m_current.m_uncompressed_size <= m_current.m_compressed_size * max_deflate_ratio)
+    const std::uint64_t packed = m_current.m_compressed_size;
+    if (m_current.m_uncompressed_size <= KcLZOFile::max_unpacked_size &&
+        (m_current.m_method != method_deflated || m_current.m_uncompressed_size <= packed * max_deflate_ratio))
         return true;
     KDebugSignalError(error_zip_bad_structure);
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/resources/File.h"
 #include "engine/utils/List.h"
@@ -24,6 +25,10 @@ enum eZipFileError : unsigned
 // directory is read lazily, one entry at a time as names are looked up, and
 // every entry read is cached by its lower-case name, so the directory is
 // walked at most once per opening. Members come out whole as memory files.
+//
+// Opening also reads the directory once whole, to refuse an archive whose
+// members share bytes: a few kilobytes could otherwise name one packed member
+// thousands of times. A member unpacks to no more than an LZO file may.
 class KcZipFile
 {
 public:
@@ -103,6 +108,11 @@ private:
 
     bool IsReadable() const;
     bool OpenDirectory();
+    // Every entry's local header, name and data lie apart from every other's;
+    // the walk stops at the first entry it cannot read, which the lazy walk
+    // refuses when it gets there.
+    bool CheckLayout();
+    bool CollectLayout(const unsigned char* directory);
     bool ReadEndRecord();
     bool ScanWindow(std::uint32_t start, unsigned length, std::uint32_t& found);
     bool ReadName();
@@ -111,7 +121,9 @@ private:
     // beyond the central directory or, for member data, inside it.
     bool WithinDirectory(std::uint64_t end) const;
     bool WithinData(std::uint64_t end) const;
-    std::uint32_t StoredSize() const;
+    // Up to the next member's local header, or the directory after the last.
+    bool WithinMember(std::uint64_t end) const;
+    static std::uint32_t StoredSize(const sEntry& entry);
     bool PlausibleSize() const;
     bool Inflate(unsigned char* output);
     KiFile* MakeMemberFile(unsigned char* data, bool lzo);
@@ -130,5 +142,7 @@ private:
     std::uint32_t m_directory_offset;
     std::uint16_t m_entry_count;
     KcMap<KcString, sEntry> m_name_cache;
+    // Where every member's local header starts, in ascending order.
+    std::vector<std::uint32_t> m_member_starts;
     KcString m_last_name;
 };

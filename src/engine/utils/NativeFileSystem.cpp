@@ -235,6 +235,23 @@ KcString KnFileSystemWin32::NativePath(const KcString& path)
     return KcString(Resolve(path).c_str());
 }
 
+bool KnFileSystemWin32::IsBelowDirectory(const char* text)
+{
+    if (!IsSeparator(text[0]))
+        return false;
+    size_t start = 1;
+    for (size_t i = 1;; ++i) {
+        if (text[i] != 0 && !IsSeparator(text[i]))
+            continue;
+        const size_t length = i - start;
+        if (length == 0 || (text[start] == '.' && (length == 1 || (length == 2 && text[start + 1] == '.'))))
+            return false;
+        if (text[i] == 0)
+            return true;
+        start = i + 1;
+    }
+}
+
 bool KnFileSystemWin32::Exists(const KcString& path)
 {
     size_t leaf_start = LeafStart(path);

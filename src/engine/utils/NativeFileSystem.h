@@ -49,4 +49,8 @@ public:
     // that matches nothing is kept as given, so names still to be created
     // resolve too.
     static KcString NativePath(const KcString& path);
+    // Whether a name joined behind a directory's own name stays below it: it
+    // starts with a separator and no component is empty, "." or "..".
+    // Either separator counts, as every call here reads both.
+    static bool IsBelowDirectory(const char* name);
 };

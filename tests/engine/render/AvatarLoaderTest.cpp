@@ -10,6 +10,7 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -229,10 +230,13 @@ TEST_F(AvatarLoaderTest, ScenesNamingEachOtherStopAtTheNestingLimit)
 // ever (four copies sixteen deep).
 TEST_F(AvatarLoaderTest, SceneNamingItselfManyTimesStopsAtTheSceneLimit)
 {
+    // A link to its own folder spells the scene anew at every level ("."
+    // components are refused in requests).
+    std::filesystem::create_directory_symlink(".", m_p_folder->Path("avatars/again"));
     KcLWSWriter fan;
     fan.AddNull("<node class=KcSceneNode name=leaf>");
     for (unsigned i = 0; i < 4; ++i) {
-        fan.AddNull("<scene name=./fan>");
+        fan.AddNull("<scene name=again/fan>");
     }
     std::unique_ptr<KiSceneNode> root = Load("fan", fan);
     ASSERT_NE(root, nullptr);

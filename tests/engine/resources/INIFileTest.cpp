@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
@@ -512,3 +513,43 @@ TEST(INIFileTest, ConstructorLoadsTheFile)
 }
 
 }  // namespace
+
+namespace
+{
+std::uint64_t ValueCount(const KcINIFile& ini)
+{
+    std::uint64_t count = 0;
+    for (const auto& [section, keys] : TableOf(ini)) {
+        for (const auto& [key, values] : keys)
+            count += values.size();
+    }
+    return count;
+}
+}  // namespace
+
+// 6,000 short lines each asking for a fresh 65,536-value array once took
+// gigabytes; the values stay within the budget of the file's size, and the
+// lines after them load as far as it goes.
+TEST(INIFileTest, ALoadCreatesNoMoreValuesThanItsFileSizeAllows)
+{
+    std::string text = "[S]\r\n";
+    for (int i = 0; i < 6000; ++i)
+        text += "k" + std::to_string(i) + "[65535]=\r\n";
+    text += "k0[7] = kept\r\nfresh = small enough\r\n[T]\r\n";
+    const std::uint64_t budget = std::uint64_t(KcINIFile::values_per_byte) * (text.size() + 140) + 65536;
+    for (int i = 0; i < 10; ++i)
+        text += "after[] = " + std::to_string(i) + "\r\n";
+    const KcINIFile ini = Loaded(text);
+    EXPECT_LE(ValueCount(ini), budget);
+    EXPECT_GT(ValueCount(ini), budget - 65536) << "lines are refused only once the budget runs short";
+    EXPECT_EQ(ini.NumberedString("S", "k0", 7, "-"), KcString("kept")) << "a line that creates nothing still loads";
+    EXPECT_FALSE(ini.ContainsKey("S", "k5999")) << "a refused line makes no key";
+    EXPECT_EQ(ini.String("S", "fresh", "-"), KcString("small enough")) << "a line that fits what is left still loads";
+    EXPECT_EQ(ini.CountNumber("T", "after"), 10u) << "the load goes on past refused lines";
+
+    // Ordinary files, of one value a line, are never near the budget.
+    std::string plain = "[P]\r\n";
+    for (int i = 0; i < 20000; ++i)
+        plain += "v[]=" + std::to_string(i % 10) + "\r\n";
+    EXPECT_EQ(Loaded(plain).CountNumber("P", "v"), 20000u);
+}

@@ -365,6 +365,70 @@ TEST_F(ResourceManagerTest, RequestsCannotLeaveTheSearchDirectories)
     EXPECT_EQ(Found("testres:/inside/..ok"), "a name that starts with two dots");
 }
 
+// Every secret lies where some spelling below would reach it if the name
+// finally opened were not checked: beside the working directory, in it (one
+// level above "first"), beside "first", and at an absolute path that an empty
+// search directory would join to.
+TEST_F(ResourceManagerTest, NoSpellingOfARequestLeavesTheSearchDirectories)
+{
+    for (const char* name : {"secret.txt", "secret.ini", "outer/m.txt"})
+        m_folder.WriteBytes(name, "SECRET outside");
+    for (const char* name : {"secret.txt", "secret.ini", "first2/secret.txt"})
+        Write(name, "SECRET inside the working directory");
+    Write("inside/ok.txt", "ok");
+    Write("inside/..ok.txt", "a name that starts with two dots");
+    Write("pick/x.txt", "picked");
+    m_folder.WriteBytes("shared/file.txt", "through a link the owner placed");
+    fs::create_directory_symlink(m_folder.Path("shared"), InRoot("linked"));
+    ASSERT_TRUE(Shell("cd " + Quoted(m_folder.Path("outer")) + " && zip -q -X -D ../outer.zip m.txt"));
+    m_manager->AddSearchPath("");
+    const std::string absolute = m_folder.Path("secret");
+
+    const std::vector<std::string> registered = {"testres:/../secret",   "testres:/inside/../../secret",
+                                                 "testres:/inside/..",   "testres:/..",
+                                                 "testres:/../*",        "testres:/../secre?",
+                                                 "testres:/./inside/ok", "testres:/inside/./ok",
+                                                 "testres:/inside/.",    "testres:/inside/ok/.",
+                                                 "TESTRES:\\..\\Secret", "testres:\\inside\\..\\..\\secret",
+                                                 "testres|..|secret",    "testres|inside|..|..|secret",
+                                                 "testres:/inside//ok",  "testres://inside/ok",
+                                                 "testres:/inside/ok/",  "testres:2/secret",
+                                                 "testres:secret",       "testres:/../root/inside/ok",
+                                                 "testres:/../outer/m",  "TestRes:/../SECRET",
+                                                 "testres:" + absolute,  "testres:" + absolute + "*"};
+    const std::vector<std::string> type_forms = {
+        "/../secret.ini:/pick/.",       "/../secret.ini:/inside/.",     "/../../secret.ini:/inside/.",
+        "/../SECRET.INI:/Inside/.",     "\\..\\secret.ini:\\inside\\.", "/../secret.ini||pick|.",
+        "/../secret.*:/inside/.",       "/../secret.ini:/inside/",      "/..:/inside/.",
+        "/../../outer/m.txt:/inside/.", "/" + absolute + ".ini:/x"};
+    for (const std::vector<std::string>* requests : {&registered, &type_forms}) {
+        for (const std::string& request : *requests) {
+            const KcString text(request.c_str());
+            EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(Found(text), "<none>") << request; }), 0u) << request;
+            EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(m_manager->Exists(text)) << request; }), 0u) << request;
+            EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(m_manager->FindWildcard(text).IsEmpty()) << request; }), 0u) << request;
+            if (requests == &registered) {
+                EXPECT_EQ(Loaded(text), "<class default>") << request;
+            }
+        }
+    }
+    for (const std::string& name :
+         {std::string("/../secret.txt"), std::string("/inside/../../secret.txt"), std::string("\\..\\secret.txt"),
+          std::string("/inside\\..\\..\\secret.txt"), std::string("../secret.txt"), std::string("//secret.txt"),
+          std::string("/./secret.txt"), std::string("/../secret.*"), std::string("/inside/../../secr?t.txt"),
+          std::string("first/../secret.txt"), absolute + ".txt", std::string()})
+        EXPECT_TRUE(m_manager->FindFullFilename(name.c_str()).IsEmpty()) << name;
+
+    EXPECT_EQ(std::string(m_manager->FindFullFilename("/secret.txt")), "./secret.txt");
+    EXPECT_EQ(std::string(m_manager->FindFullFilename("/linked/file.txt")), "./linked/file.txt");
+    EXPECT_EQ(Found("testres:/inside/ok"), "ok");
+    EXPECT_EQ(Found("testres:/inside/..ok"), "a name that starts with two dots");
+    EXPECT_EQ(Found("testres:/linked/file"), "through a link the owner placed");
+    EXPECT_EQ(Found("testres:/pick/*"), "picked");
+    EXPECT_EQ(Found("txt:/pick/x"), "picked");
+    EXPECT_TRUE(m_manager->Exists("testres:/linked/file"));
+}
+
 TEST_F(ResourceManagerTest, DamagedFilesGiveNoFileAndTheClassDefault)
 {
     Write("damaged/huge.txt.lzo", std::string("\xF0\xFF\xFF\xFF", 4) + "claims almost 4 GiB");

@@ -98,6 +98,75 @@ struct sArchiveBytes
     std::string bytes;
 };
 
+// The archive with copies of central entry index added behind its directory,
+// named "c" and a number as long as the original name (at least 8 long) and
+// pointing at local. The end record's count and size follow.
+sArchiveBytes WithCopies(const sArchiveBytes& archive, unsigned index, unsigned copies, std::uint32_t local)
+{
+    const size_t at = archive.Central(index);
+    const size_t length = 46 + archive.Get16(at + 28) + archive.Get16(at + 30) + archive.Get16(at + 32);
+    const unsigned name_length = archive.Get16(at + 28);
+    sArchiveBytes result{archive.bytes.substr(0, archive.End())};
+    for (unsigned i = 0; i < copies; ++i) {
+        sArchiveBytes entry{archive.bytes.substr(at, length)};
+        const std::string number = std::to_string(i);
+        entry.bytes.replace(46, name_length, "c" + std::string(name_length - 1 - number.size(), '0') + number);
+        entry.Put32(42, local);
+        result.bytes += entry.bytes;
+    }
+    result.bytes += archive.bytes.substr(archive.End());
+    const size_t end = result.End();
+    result.Put16(end + 8, result.Get16(end + 8) + copies);
+    result.Put16(end + 10, result.Get16(end + 10) + copies);
+    result.Put32(end + 12, result.Get32(end + 12) + static_cast<std::uint32_t>(copies * length));
+    return result;
+}
+
+void PutLe(std::string& bytes, std::uint32_t value, unsigned width)
+{
+    for (unsigned i = 0; i < width; ++i)
+        bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+// One member "bomb" of method 8 whose headers declare size bytes unpacked
+// and hold packed as its data; the CRC is never reached.
+std::string DeclaredSizeArchive(const std::string& packed, std::uint32_t size)
+{
+    auto fields = [&](std::string& out) {
+        PutLe(out, 8, 2);
+        PutLe(out, 0, 4);
+        PutLe(out, 0, 4);
+        PutLe(out, static_cast<std::uint32_t>(packed.size()), 4);
+        PutLe(out, size, 4);
+        PutLe(out, 4, 2);
+    };
+    std::string local;
+    PutLe(local, 0x04034B50, 4);
+    PutLe(local, 20, 2);
+    PutLe(local, 0, 2);
+    fields(local);
+    PutLe(local, 0, 2);
+    local += "bomb" + packed;
+    std::string central;
+    PutLe(central, 0x02014B50, 4);
+    PutLe(central, 20, 2);
+    PutLe(central, 20, 2);
+    PutLe(central, 0, 2);
+    fields(central);
+    // Comment length, disk, attributes, then the local header at 0.
+    central += std::string(16, '\0');
+    central += "bomb";
+    std::string end;
+    PutLe(end, 0x06054B50, 4);
+    PutLe(end, 0, 4);
+    PutLe(end, 1, 2);
+    PutLe(end, 1, 2);
+    PutLe(end, static_cast<std::uint32_t>(central.size()), 4);
+    PutLe(end, static_cast<std::uint32_t>(local.size()), 4);
+    PutLe(end, 0, 2);
+    return local + central + end;
+}
+
 // A memory file that counts its reads and tells when it is deleted.
 class KcWatchedFile : public KcMemoryFile
 {
@@ -424,6 +493,67 @@ TEST_F(ZipFileTest, ChecksEveryOffsetAndSizeBeforeUse)
         EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(Member("text.txt"), std::nullopt); }), error_zip_bad_structure) << c.what;
         EXPECT_EQ(Member("ReadMe.TXT"), "Read me first.\n") << c.what;
     }
+}
+
+TEST_F(ZipFileTest, RefusesMembersLargerThanAnLZOFileMayBe)
+{
+    const std::uint32_t cap = KcLZOFile::max_unpacked_size;
+    // Packed data long enough that deflate could really reach the size, so
+    // that the cap and not the ratio refuses it.
+    const std::string packed = NoiseContent((cap + 1u) / 1032 + 1);
+    for (const std::uint32_t size : {cap + 1u, 0x7FFFFFFFu}) {
+        folder.WriteBytes("bomb.zip", DeclaredSizeArchive(packed, size));
+        ASSERT_TRUE(OpenArchive("bomb.zip")) << size;
+        EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(Member("bomb"), std::nullopt); }), error_zip_bad_structure) << size;
+    }
+    // Under the cap the size passes and the data decides.
+    folder.WriteBytes("bomb.zip", DeclaredSizeArchive(packed, 1000));
+    ASSERT_TRUE(OpenArchive("bomb.zip"));
+    EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(Member("bomb"), std::nullopt); }), error_zip_bad_crc);
+}
+
+TEST_F(ZipFileTest, RefusesEntriesThatShareOrOverlapBytesWhenItsDirectoryIsRead)
+{
+    Zip("two.zip", "-9", "ReadMe.TXT text.txt");
+    const sArchiveBytes two = Bytes("two.zip");
+    const std::uint32_t first = static_cast<std::uint32_t>(two.Local(0));
+    const std::uint32_t second = static_cast<std::uint32_t>(two.Local(1));
+    const std::uint32_t data = static_cast<std::uint32_t>(two.Data(1));
+    struct
+    {
+        const char* what;
+        unsigned index;
+        unsigned copies;
+        std::uint32_t local;
+    } const cases[] = {
+        {"10,000 entries naming one member", 1, 10000, second},
+        {"an entry sharing another's local header", 0, 1, first},
+        {"a header inside another's header", 1, 1, second + 10},
+        {"a header inside another's data", 1, 1, data + 4},
+        {"data running into the next member's header", 1, 1, second - 20},
+    };
+    for (const auto& c : cases) {
+        Save("overlap.zip", WithCopies(two, c.index, c.copies, c.local));
+        EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(OpenArchive("overlap.zip")); }), error_zip_bad_structure) << c.what;
+        EXPECT_TRUE(Names(zip.Files()).empty()) << c.what;
+    }
+    ASSERT_TRUE(OpenArchive("two.zip"));
+    EXPECT_EQ(Member("text.txt"), TextContent());
+    EXPECT_EQ(Member("ReadMe.TXT"), "Read me first.\n");
+}
+
+// The directory does not know a local header's extra field; opening the
+// member checks that it does not push the data into the next member.
+TEST_F(ZipFileTest, RefusesALocalExtraFieldThatPushesDataIntoTheNextMember)
+{
+    Zip("stored.zip", "-0", "ReadMe.TXT text.txt");
+    sArchiveBytes bytes = Bytes("stored.zip");
+    const size_t local = bytes.Local(0);
+    bytes.Put16(local + 28, bytes.Get16(local + 28) + 1);
+    Save("pushed.zip", bytes);
+    ASSERT_TRUE(OpenArchive("pushed.zip"));
+    EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(Member("ReadMe.TXT"), std::nullopt); }), error_zip_bad_structure);
+    EXPECT_EQ(Member("text.txt"), TextContent());
 }
 
 TEST_F(ZipFileTest, WalksTheDirectoryLazilyAndOnce)

@@ -267,3 +267,12 @@ TEST(NativeFileSystemFactoryTest, MakesAClosedDiskFile)
     delete file;
 }
 }  // namespace
+
+TEST(NativeFileSystemNames, ANameStaysBelowItsDirectoryOnlyWithPlainComponents)
+{
+    for (const char* name : {"/a", "/a/b.ini", "\\a\\b", "/..a", "/a/...", "/a/..b/c.", "/.hidden", "/a./b"})
+        EXPECT_TRUE(KnFileSystemWin32::IsBelowDirectory(name)) << name;
+    for (const char* name : {"", "a", "a/b", "..", "/", "//a", "/a//b", "/a/", "/.", "/..", "/./a", "/a/.", "/a/../b",
+                             "\\..\\a", "/a\\..", "/a/..\\b", "\\\\a", "/a\\\\b"})
+        EXPECT_FALSE(KnFileSystemWin32::IsBelowDirectory(name)) << name;
+}
