@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "engine/net/Client.h"
-#include "engine/net/MultiplayMessages.h"
 #include "engine/utils/BitArchive.h"
+#include "engine/world/MultiplayMessages.h"
 #include "engine/world/Sim.h"
 #include "engine/world/SimMemento.h"
 

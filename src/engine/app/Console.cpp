@@ -1,9 +1,21 @@
 #include "engine/app/Console.h"
 
+#include "engine/utils/DebugSettings.h"
+
 namespace
 {
 KcConsole* p_instance = nullptr;
+
+// Trace lines reach the console while one exists.
+void PrintTraceLine(const char* line)
+{
+    if (p_instance) {
+        p_instance->Print(line);
+    }
 }
+
+[[maybe_unused]] const bool trace_output_installed = (KDebugSetConsoleOutput(PrintTraceLine), true);
+}  // namespace
 
 KcConsole* KcConsole::Instance()
 {

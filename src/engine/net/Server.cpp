@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "engine/net/MultiplayMessages.h"
 #include "engine/net/ServerResolver.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/Registry.h"
+#include "engine/world/MultiplayMessages.h"
 #include "engine/world/Sim.h"
 #include "engine/world/SimMemento.h"
 

@@ -4,7 +4,6 @@
 #include "engine/utils/Bounds.h"
 #include "engine/utils/Line.h"
 #include "engine/utils/Transform.h"
-#include "engine/world/Triangle.h"
 
 void KcBoundingSphere::Transform(const KcTransform& t)
 {
@@ -25,25 +24,6 @@ bool KcBoundingSphere::IsIntersecting(const tVector& a, const tVector& b, float 
 bool KcBoundingSphere::IsIntersecting(const KcLine& line) const
 {
     return line.SegmentDistanceToPoint(m_centre) <= m_radiusSquared;
-}
-
-bool KcBoundingSphere::IsIntersecting(const KcTriangle& triangle) const
-{
-    return KcBounds(*this).IsIntersecting(triangle.BoundingBox());
-}
-
-bool KcBoundingSphere::IsIntersecting2(const KcTriangle& triangle) const
-{
-    for (unsigned i = 0; i < 3; ++i)
-        if (IsIntersecting(triangle.Vertex(i)))
-            return true;
-    if (KAbs(triangle.PlaneEquation().Evaluate(m_centre)) >= m_radius)
-        return false;
-    const tVector reach = triangle.Normal() * m_radius;
-    KcLine diameter;
-    diameter.Set(m_centre + reach, m_centre - reach);
-    float t = 1;
-    return triangle.IsIntersecting(diameter, t) && t >= 0;
 }
 
 bool KcBoundingSphere::IsIntersecting(const KcBounds& bounds) const

@@ -1,23 +1,13 @@
 #include "engine/utils/Bounds.h"
 
-#include "engine/render/GraphicsEngine.h"
 #include "engine/utils/BoundingSphere.h"
 #include "engine/utils/Transform.h"
-#include "engine/world/Triangle.h"
-
-#include <cfloat>
 
 KcBounds::KcBounds(const KcBoundingSphere& sphere) : KcBounds()
 {
     const float r = sphere.Radius();
     AddPoint(sphere.Position() - tVector(r, r, r));
     AddPoint(sphere.Position() + tVector(r, r, r));
-}
-
-KcBounds::KcBounds(const KcTriangle& triangle) : KcBounds()
-{
-    for (unsigned i = 0; i < 3; ++i)
-        AddPoint(triangle.Vertex(i));
 }
 
 bool KcBounds::IsIntersecting(const KcBoundingSphere& sphere) const
@@ -59,27 +49,4 @@ void KcBounds::Transform(const KcGenericMatrix4x4<float>& m)
 void KcBounds::Transform(const KcTransform& t)
 {
     Transform(t.Matrix());
-}
-
-KcRect<float> KcBounds::GetScreenBounds() const
-{
-    KcRect<float> rect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
-    if (!m_valid)
-        return rect;
-    const tVector& a = m_min;
-    const tVector& b = m_max;
-    const tVector list[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
-                             {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
-    KcArray<tVector> corners(8);
-    for (const tVector& corner : list)
-        corners.Add(corner);
-    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    engine.TransformToViewport(engine.WorldToScreen(), corners);
-    for (unsigned i = 0; i < corners.Count(); ++i) {
-        rect.left = std::min(rect.left, corners[i].x);
-        rect.top = std::min(rect.top, corners[i].y);
-        rect.right = std::max(rect.right, corners[i].x);
-        rect.bottom = std::max(rect.bottom, corners[i].y);
-    }
-    return rect;
 }

@@ -7,7 +7,6 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include "engine/app/Console.h"
 #include "engine/utils/DebugSettings.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/NativeConsole.h"
@@ -50,6 +49,7 @@ KcDebugSettings DefaultSettings()
 }
 
 KDebugSettingsProvider settings_provider = DefaultSettings;
+KDebugConsoleOutput console_output = nullptr;
 
 // ---- line formatting -------------------------------------------------------
 // Each step keeps line[length] == 0 and cuts its output at the end of the line
@@ -158,8 +158,8 @@ void SendToDestinations(const char* line)
         SendToDebugger(line);
     if (KnNativeConsoleWin32::IsOpen())
         KnNativeConsoleWin32::Output(line);
-    if (trace_state.to_console && KcConsole::Instance())
-        KcConsole::Instance()->Print(line);
+    if (trace_state.to_console && console_output)
+        console_output(line);
 }
 
 // ---- set-up and banner -----------------------------------------------------
@@ -356,6 +356,13 @@ KDebugSettingsProvider KDebugSetSettingsProvider(KDebugSettingsProvider provider
 {
     const KDebugSettingsProvider previous = settings_provider;
     settings_provider = provider ? provider : DefaultSettings;
+    return previous;
+}
+
+KDebugConsoleOutput KDebugSetConsoleOutput(KDebugConsoleOutput output)
+{
+    const KDebugConsoleOutput previous = console_output;
+    console_output = output;
     return previous;
 }
 

@@ -28,6 +28,12 @@ using KDebugSettingsProvider = KcDebugSettings (*)();
 // Returns the provider it replaces, so a test can put it back.
 KDebugSettingsProvider KDebugSetSettingsProvider(KDebugSettingsProvider provider);
 
+// The in-game console's printer, which the application layer installs as the
+// library loads; lines for the console go nowhere without it. Returns the
+// printer it replaces.
+using KDebugConsoleOutput = void (*)(const char* line);
+KDebugConsoleOutput KDebugSetConsoleOutput(KDebugConsoleOutput output);
+
 // For tests only: makes the next routed line run the set-up and banner again,
 // with the trace level back at 5, every destination off and the debugger
 // check undone. Developer mode is left as it is.

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "engine/resources/ResourceManager.h"
-
 namespace
 {
 constexpr std::size_t reserve_size = 8192;
@@ -12,6 +10,7 @@ constexpr std::size_t reserve_size = 8192;
 void* KcNewHandler::m_p_reserve = nullptr;
 bool KcNewHandler::m_installed = false;
 std::new_handler KcNewHandler::m_previous = nullptr;
+KcNewHandler::Purge KcNewHandler::m_purge = nullptr;
 
 // A second Begin keeps the reserve and handler it already has, so End still
 // restores the handler that was there first.
@@ -49,8 +48,17 @@ bool KcNewHandler::Handler()
     }
     std::free(m_p_reserve);
     m_p_reserve = nullptr;
-    KcResourceManager::Instance().Purge();
+    if (m_purge) {
+        m_purge();
+    }
     return true;
+}
+
+KcNewHandler::Purge KcNewHandler::SetPurge(Purge purge)
+{
+    const Purge previous = m_purge;
+    m_purge = purge;
+    return previous;
 }
 
 // operator new calls its handler for as long as the handler returns, so once

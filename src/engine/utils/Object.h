@@ -124,6 +124,10 @@ private:
     void CopyUserProperties(const KcObject& other);
     void NotifyPropertiesChanged();
 
+    // Off while a batch of properties is set, so that the object hears of the
+    // batch once at its end.
+    static bool m_notifications_enabled;
+
     unsigned m_id;
     KcClass* m_p_class;
     KcString m_name;

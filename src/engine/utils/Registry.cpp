@@ -1,10 +1,14 @@
 #include "engine/utils/Registry.h"
 
-#include "engine/net/NetworkDevice.h"
-#include "engine/utils/Config.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/Extension.h"
 #include "engine/utils/Object.h"
+
+namespace
+{
+KcRegistry::RemoteSender remote_sender = nullptr;
+KcRegistry::ClassConfigurator class_configurator = nullptr;
+}  // namespace
 
 KcRegistry::cRegistrar::cRegistrar(const char* name, const char* base_name, KcClass::Factory factory, KcClass*& p_class,
                                    const KcClass::sPropertyMap* property_map)
@@ -250,8 +254,8 @@ bool KcRegistry::LoadExtension(const KcString& name)
     }
     extension->AddReference();
     m_extensions[name] = extension;
-    for (KcCompactArrayIterator<KcClass*> it = extension->Classes(); !it.IsDone(); it.Next()) {
-        it.Current()->LoadConfiguration();
+    for (KcCompactArrayIterator<KcClass*> it = extension->Classes(); class_configurator && !it.IsDone(); it.Next()) {
+        class_configurator(*it.Current());
     }
     m_p_loading_extension = nullptr;
     return true;
@@ -278,10 +282,8 @@ void KcRegistry::UnloadExtension(const KcString& name)
 void KcRegistry::DispatchMessage(unsigned id, KcPtr<KmBase> message)
 {
     const unsigned char machine = static_cast<unsigned char>(id >> 24);
-    if (machine != 0 && machine != m_machine) {
-        if (KiNetworkDevice* device = KiNetworkDevice::Instance()) {
-            device->SendMessage(machine, id, message, false, 0);
-        }
+    if (machine != 0 && machine != m_machine && remote_sender) {
+        remote_sender(machine, id, message);
     }
     KcObject* target = FindInstance(id);
     if (!target) {
@@ -325,30 +327,18 @@ void KcRegistry::MessageListenerRemove(MessageListener listener)
     }
 }
 
-// The names are taken first: configuring a class may reach code that changes
-// the configuration.
-void KcRegistry::LoadSystemConfiguration()
+KcRegistry::RemoteSender KcRegistry::SetRemoteSender(RemoteSender sender)
 {
-    const KcINIFile::SectionTable& sections = KcConfig::Instance().Sections();
-    KcArray<KcString> names(sections.Count());
-    for (auto* node = sections.FirstNode(); node; node = sections.NextNode(node)) {
-        names.Add(node->m_key);
-    }
-    for (unsigned i = 0; i < names.Count(); ++i) {
-        KcClass* c = nullptr;
-        if (m_classes_by_name.Find(names[i], c)) {
-            c->LoadConfiguration();
-        }
-    }
+    const RemoteSender previous = remote_sender;
+    remote_sender = sender;
+    return previous;
 }
 
-void KcRegistry::SaveSystemConfiguration() const
+KcRegistry::ClassConfigurator KcRegistry::SetClassConfigurator(ClassConfigurator configurator)
 {
-    for (unsigned id = 1; id < class_table_size; ++id) {
-        if (m_classes[id].m_id != 0) {
-            m_classes[id].SaveConfiguration();
-        }
-    }
+    const ClassConfigurator previous = class_configurator;
+    class_configurator = configurator;
+    return previous;
 }
 
 bool KcRegistry::IsClass(unsigned class_id) const

@@ -37,6 +37,10 @@ public:
 
     // Decides whether a message reaches its local target.
     typedef bool (*MessageListener)(KcPtr<KmBase> message, KcObject* target, void* user);
+    // Sends a message to the object with that id on another machine.
+    typedef void (*RemoteSender)(unsigned char machine, unsigned id, const KcPtr<KmBase>& message);
+    // Configures a class that an extension has just registered.
+    typedef void (*ClassConfigurator)(KcClass& c);
 
     // Class id 0 is never given out, so 1023 classes fit.
     static constexpr unsigned class_table_size = 1024;
@@ -98,6 +102,12 @@ public:
     KcMapIterator<unsigned, KcObject*> InstanceIterator(unsigned class_id);
 
     void SetUniqueMachineID(unsigned char machine) { m_machine = machine; }
+
+    // The network layer installs the sender and the configuration layer the
+    // configurator as the library loads; null leaves that step out. Each
+    // returns the one it replaces.
+    static RemoteSender SetRemoteSender(RemoteSender sender);
+    static ClassConfigurator SetClassConfigurator(ClassConfigurator configurator);
 
     // Configures every registered class that has a section in the engine
     // configuration, in section order.

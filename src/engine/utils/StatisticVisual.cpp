@@ -1,7 +1,5 @@
 #include "engine/utils/StatisticVisual.h"
 
-#include "engine/gui/Font.h"
-#include "engine/render/GraphicsEngine.h"
 #include "engine/utils/List.h"
 #include "engine/utils/Statistic.h"
 #include "engine/utils/StatisticLayout.h"
@@ -25,27 +23,29 @@ struct sTextSize
     float m_height = 0.0f;
 };
 
+KiStatisticCanvas* canvas = nullptr;
+
 sTextSize Measure(KcStatisticLayout* layout, const KcString& text)
 {
     sTextSize size;
-    if (KcFont* font = layout->GetFont()) {
-        font->GetTextSize(text, size.m_width, size.m_height);
+    if (const KcFont* font = layout->GetFont(); font && canvas) {
+        canvas->MeasureText(*font, text, size.m_width, size.m_height);
     }
     return size;
 }
 
 void DrawWhiteText(KcStatisticLayout* layout, const KcPoint<float>& at, const KcString& text)
 {
-    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    engine.SetColour(KcColour::White());
-    engine.DrawText(at, text, layout->GetFont(), KcGraphicsEngine::AL_Left);
+    if (canvas) {
+        canvas->DrawText(at, text, layout->GetFont(), KcColour::White());
+    }
 }
 
 void DrawBar(const KcColour& colour, const KcRect<float>& bar)
 {
-    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    engine.SetColour(colour);
-    engine.DrawFilledRect(bar);
+    if (canvas) {
+        canvas->DrawFilledRect(bar, colour);
+    }
 }
 
 KcString FormatValue(int value)
@@ -71,6 +71,18 @@ KcColour LoadColour(float width)
     return w <= 20 ? KcColour::Yellow() : KcColour::Red();
 }
 }  // namespace
+
+KiStatisticCanvas* KiStatisticCanvas::Instance()
+{
+    return canvas;
+}
+
+KiStatisticCanvas* KiStatisticCanvas::Install(KiStatisticCanvas* replacement)
+{
+    KiStatisticCanvas* const previous = canvas;
+    canvas = replacement;
+    return previous;
+}
 
 // ---------------------------------------------------------------- base and decorators
 

@@ -1,11 +1,39 @@
 #pragma once
 
 #include "engine/utils/Colour.h"
+#include "engine/utils/Rect.h"
 
+class KcFont;
 class KcStatistic;
 class KcStatisticLayout;
+class KcString;
 template<class T>
 class KcList;
+
+// Where statistics are drawn: the render layer installs the graphics engine's
+// 2D calls as the library loads. Until then nothing is drawn and text
+// measures nothing.
+class KiStatisticCanvas
+{
+public:
+    static KiStatisticCanvas* Instance();
+    // Returns the canvas it replaces.
+    static KiStatisticCanvas* Install(KiStatisticCanvas* canvas);
+
+    KiStatisticCanvas(const KiStatisticCanvas&) = delete;
+    KiStatisticCanvas& operator=(const KiStatisticCanvas&) = delete;
+
+    virtual void MeasureText(const KcFont& font, const KcString& text, float& width, float& height) = 0;
+    // Left-aligned at the point; a null font is the engine's default.
+    virtual void DrawText(const KcPoint<float>& at, const KcString& text, KcFont* font, const KcColour& colour) = 0;
+    virtual void DrawFilledRect(const KcRect<float>& rect, const KcColour& colour) = 0;
+
+protected:
+    KiStatisticCanvas() = default;
+    // Never deleted through the interface; installed canvases live as long as
+    // the library.
+    ~KiStatisticCanvas() = default;
+};
 
 // How a statistic is drawn, through the graphics engine's 2D calls into the
 // boxes of a layout.

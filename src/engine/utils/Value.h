@@ -34,6 +34,18 @@ enum KeType : unsigned
     KtQuaternionArray = 18
 };
 
+// Property tables use the array types 10-17 only.
+inline bool KIsArrayType(KeType type)
+{
+    return type >= KtIntArray && type <= KtDoubleVectorArray;
+}
+
+// The type of what one write stores: the element type for arrays.
+inline KeType KStoredType(KeType type)
+{
+    return KIsArrayType(type) ? static_cast<KeType>(type - 9) : type;
+}
+
 // The engine's tagged variant: a type and one payload. Integers, floats,
 // booleans and object ids live in a 32-bit word; strings, vectors, colours,
 // quaternions and object-id lists are heap objects the value owns.

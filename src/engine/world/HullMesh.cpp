@@ -2,12 +2,12 @@
 
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/GraphicsEngine.h"
-#include "engine/render/LWOTriangulator.h"
 #include "engine/resources/File.h"
 #include "engine/resources/LWO.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/BoundingCylinder.h"
 #include "engine/utils/Statistic.h"
+#include "engine/world/LWOTriangulator.h"
 
 KM_DEFINE_CLASS(KcHullMesh, KiResource);
 

@@ -1,9 +1,5 @@
 #include "engine/world/Sim.h"
 
-#include "engine/net/Client.h"
-#include "engine/net/NetworkDevice.h"
-#include "engine/net/Server.h"
-#include "engine/net/ServerResolver.h"
 #include "engine/render/AvatarLoader.h"
 #include "engine/render/Scene.h"
 #include "engine/render/SceneNode.h"
@@ -17,6 +13,7 @@
 #include "engine/world/Collider.h"
 #include "engine/world/Group.h"
 #include "engine/world/ObjectTemplate.h"
+#include "engine/world/SimNetwork.h"
 #include "engine/world/Subsim.h"
 #include "engine/world/World.h"
 
@@ -60,14 +57,7 @@ KcNestedStatisticTimer& LoadTimer()
 
 bool IsHostingServer()
 {
-    const KiNetworkDevice* device = KiNetworkDevice::Instance();
-    return device && device->IsServerSession();
-}
-
-KcServer* RunningServer()
-{
-    const KcServerResolver* resolver = KcServerResolver::Instance();
-    return resolver ? resolver->Server() : nullptr;
+    return KiSimNetwork::Instance().IsServerSession();
 }
 
 // The INI of a resource, false when it cannot be found or read.
@@ -249,8 +239,7 @@ KiSim::~KiSim()
 {
     // Whenever a client exists, not only during its session: a client that
     // outlives its session must not keep a deleted proxy.
-    if (KcClient* client = KcClient::Instance())
-        client->RemoveFromProxyTable(this);
+    KiSimNetwork::Instance().RemoveFromProxyTable(*this);
     DeleteSubsims();
     DetachFromParent();
     if (IsSimFlagSet(sim_culled))
@@ -470,18 +459,14 @@ void KiSim::Destroy()
         SetSimFlag(sim_destroyed);
         return;
     }
+    KiSimNetwork& network = KiSimNetwork::Instance();
     if (IsHostingServer()) {
-        if (KcServer* server = RunningServer())
-            server->OnSimDestruction(this);
+        network.OnSimDestruction(KiSimNetwork::side_server, *this);
         SetSimFlag(sim_destroyed);
         return;
     }
-    KcClient* client = KcClient::Instance();
-    if (IsSimFlagSet(sim_destruction_confirmed) || !client) {
+    if (IsSimFlagSet(sim_destruction_confirmed) || !network.OnSimDestruction(KiSimNetwork::side_client, *this))
         SetSimFlag(sim_destroyed);
-        return;
-    }
-    client->OnSimDestruction(this, 0);
 }
 
 void KiSim::SetSimFlag(unsigned bits)

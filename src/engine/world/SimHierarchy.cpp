@@ -1,11 +1,11 @@
 #include "engine/world/Sim.h"
 
-#include "engine/net/NetworkDevice.h"
 #include "engine/render/Scene.h"
 #include "engine/render/SceneNode.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/Collider.h"
+#include "engine/world/SimNetwork.h"
 #include "engine/world/Subsim.h"
 #include "engine/world/World.h"
 
@@ -278,8 +278,7 @@ void KiSim::OnDetachSubsim(KcSubsim&) {}
 
 void KiSim::AttachAvatar(KiSceneNode* node)
 {
-    const KiNetworkDevice* device = KiNetworkDevice::Instance();
-    if (device && device->IsServerSession())
+    if (KiSimNetwork::Instance().IsServerSession())
         return;
     DetachAvatar();
     m_p_avatar = node;

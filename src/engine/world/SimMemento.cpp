@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/net/NetworkDevice.h"
 #include "engine/utils/Maths.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/Sim.h"
+#include "engine/world/SimNetwork.h"
 
 namespace
 {
@@ -14,8 +14,7 @@ constexpr double degrees_per_radian = 57.295779513082266;
 
 bool IsServerSession()
 {
-    const KiNetworkDevice* device = KiNetworkDevice::Instance();
-    return device && device->IsServerSession();
+    return KiSimNetwork::Instance().IsServerSession();
 }
 
 // q + (½ · (0, ω) ⊗ q) · dt, left unnormalised as the integration leaves it.

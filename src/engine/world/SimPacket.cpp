@@ -3,16 +3,13 @@
 
 #include <cmath>
 
-#include "engine/net/Client.h"
-#include "engine/net/MultiplayMessages.h"
-#include "engine/net/NetworkDevice.h"
-#include "engine/net/Server.h"
-#include "engine/net/ServerResolver.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
+#include "engine/world/MultiplayMessages.h"
 #include "engine/world/Sim.h"
 #include "engine/world/SimMemento.h"
+#include "engine/world/SimNetwork.h"
 
 namespace
 {
@@ -30,8 +27,7 @@ constexpr unsigned update_flag_bits = 4;
 
 bool IsServerSession()
 {
-    const KiNetworkDevice* device = KiNetworkDevice::Instance();
-    return device && device->IsServerSession();
+    return KiSimNetwork::Instance().IsServerSession();
 }
 
 float GameSeconds()
@@ -115,14 +111,10 @@ KiSimMemento* ReceivingMemento(const KiSim& sim)
 {
     switch (sim.NetRole()) {
     case KiSim::net_role_proxy:
-    case KiSim::net_role_server_sim: {
-        const KcClient* client = KcClient::Instance();
-        return client ? client->MementoFromSim(sim.ID()) : nullptr;
-    }
-    case KiSim::net_role_client_copy: {
-        const KcServerResolver* resolver = KcServerResolver::Instance();
-        return resolver && resolver->Server() ? resolver->Server()->MementoFromSim(sim.ID()) : nullptr;
-    }
+    case KiSim::net_role_server_sim:
+        return KiSimNetwork::Instance().MementoFromSim(KiSimNetwork::side_client, sim.ID());
+    case KiSim::net_role_client_copy:
+        return KiSimNetwork::Instance().MementoFromSim(KiSimNetwork::side_server, sim.ID());
     default: return nullptr;
     }
 }
@@ -130,12 +122,9 @@ KiSimMemento* ReceivingMemento(const KiSim& sim)
 // The other sim of a collision, from the sender's numbering to ours.
 unsigned LocalCollisionID(unsigned remote_id)
 {
-    if (IsServerSession()) {
-        const KcServerResolver* resolver = KcServerResolver::Instance();
-        return resolver ? resolver->ResolveProxyID(remote_id) : 0;
-    }
-    const KcClient* client = KcClient::Instance();
-    return client ? client->ResolveProxyID(remote_id) : 0;
+    KiSimNetwork& network = KiSimNetwork::Instance();
+    return network.ResolveProxyID(network.IsServerSession() ? KiSimNetwork::side_server : KiSimNetwork::side_client,
+                                  remote_id);
 }
 
 // The machine that owns the sim's state: the one that made the original of

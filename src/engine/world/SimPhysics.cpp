@@ -1,15 +1,12 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "engine/net/Client.h"
-#include "engine/net/NetworkDevice.h"
-#include "engine/net/Server.h"
-#include "engine/net/ServerResolver.h"
 #include "engine/utils/Maths.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/world/Collider.h"
 #include "engine/world/Sim.h"
 #include "engine/world/SimMemento.h"
+#include "engine/world/SimNetwork.h"
 
 namespace
 {
@@ -88,30 +85,19 @@ Vector PointVelocity(const KiSim& sim, const Vector& r)
     return sim.AngularVelocity().Cross(r) + sim.Velocity();
 }
 
-KcServer* SessionServer()
-{
-    KcServerResolver* resolver = KcServerResolver::Instance();
-    return resolver ? resolver->Server() : nullptr;
-}
-
 // The memento that pulls a mirrored sim toward its received track, or null;
 // a client steers both position and orientation, a server the position only.
 KiSimMemento* CorrectingMemento(const KiSim& sim, bool& steer_orientation)
 {
-    const KiNetworkDevice* device = KiNetworkDevice::Instance();
-    if (!device) {
-        return nullptr;
-    }
+    const KiSimNetwork& network = KiSimNetwork::Instance();
     const KiSim::eNetRole role = sim.NetRole();
-    if ((role == KiSim::net_role_proxy || role == KiSim::net_role_server_sim) && device->IsClientSession()) {
-        const KcClient* client = KcClient::Instance();
+    if ((role == KiSim::net_role_proxy || role == KiSim::net_role_server_sim) && network.IsClientSession()) {
         steer_orientation = true;
-        return client ? client->MementoFromSim(sim.ID()) : nullptr;
+        return network.MementoFromSim(KiSimNetwork::side_client, sim.ID());
     }
-    if (role == KiSim::net_role_client_copy && device->IsServerSession()) {
-        const KcServer* server = SessionServer();
+    if (role == KiSim::net_role_client_copy && network.IsServerSession()) {
         steer_orientation = false;
-        return server ? server->MementoFromSim(sim.ID()) : nullptr;
+        return network.MementoFromSim(KiSimNetwork::side_server, sim.ID());
     }
     return nullptr;
 }
@@ -429,18 +415,11 @@ bool KiSim::ProcessContact(KiSim& other, const DoubleVector& point, const Vector
 void KiSim::OnCollision(KiSim& other, const DoubleVector& point, const Vector& normal)
 {
     SetSimFlag(sim_collided);
-    const KiNetworkDevice* device = KiNetworkDevice::Instance();
-    if (!device) {
-        return;
-    }
-    if (device->IsServerSession()) {
-        if (KcServer* server = SessionServer()) {
-            server->OnCollision(*this, other, point, normal);
-        }
-    } else if (device->IsClientSession()) {
-        if (KcClient* client = KcClient::Instance()) {
-            client->OnCollision(*this, other, point, normal);
-        }
+    KiSimNetwork& network = KiSimNetwork::Instance();
+    if (network.IsServerSession()) {
+        network.OnCollision(KiSimNetwork::side_server, *this, other, point, normal);
+    } else if (network.IsClientSession()) {
+        network.OnCollision(KiSimNetwork::side_client, *this, other, point, normal);
     }
 }
 

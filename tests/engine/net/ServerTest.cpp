@@ -4,9 +4,9 @@
 
 #include <limits>
 
-#include "engine/net/MultiplayMessages.h"
 #include "engine/net/ServerResolver.h"
 #include "engine/utils/BitArchive.h"
+#include "engine/world/MultiplayMessages.h"
 #include "engine/world/SimMemento.h"
 #include "support/NetTesting.h"
 #include "support/RecordingNetworkDevice.h"

@@ -409,6 +409,20 @@ TEST_F(DispatchTest, OwnMachineAndMachineZeroDeliverLocallyOnly)
     EXPECT_EQ(own.m_received.size(), 1u);
 }
 
+// The network layer installs the way out; without it the device hears nothing.
+TEST_F(DispatchTest, TheDeviceIsReachedOnlyThroughTheInstalledSender)
+{
+    const KcRegistry::RemoteSender installed = KcRegistry::SetRemoteSender(nullptr);
+    ASSERT_NE(installed, nullptr);
+    Registry().SetUniqueMachineID(2);
+    TestReceiver proxy;
+    Registry().SetUniqueMachineID(0);
+    Registry().DispatchMessage(proxy.ID(), KcPtr<KmBase>(new KmBase));
+    EXPECT_EQ(KcRegistry::SetRemoteSender(installed), nullptr);
+    EXPECT_TRUE(m_p_device->Sent().empty());
+    EXPECT_EQ(proxy.m_received.size(), 1u);
+}
+
 TEST(DispatchWithoutDeviceTest, TheRemoteCopyIsDroppedAndTheLocalOneDelivered)
 {
     ASSERT_EQ(KiNetworkDevice::Instance(), nullptr);

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/net/Client.h"
-#include "engine/net/MultiplayMessages.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/NativeTime.h"
+#include "engine/world/MultiplayMessages.h"
 #include "engine/world/Sim.h"
 #include "engine/world/SimMemento.h"
 #include "engine/world/World.h"

@@ -1,4 +1,4 @@
-#include "engine/utils/Config.h"
+#include "engine/resources/Config.h"
 
 #include "engine/resources/DiskFile.h"
 #include "engine/resources/TextFile.h"

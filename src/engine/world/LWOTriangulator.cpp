@@ -1,4 +1,4 @@
-#include "engine/render/LWOTriangulator.h"
+#include "engine/world/LWOTriangulator.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "engine/utils/Config.h"
+#include "engine/resources/Config.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/net/MultiplayMessages.h"
+#include "engine/world/MultiplayMessages.h"
 
 #include <gtest/gtest.h>
 
