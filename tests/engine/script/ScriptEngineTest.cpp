@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/resources/Config.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/script/ScriptState.h"
 #include "engine/script/ScriptTask.h"
-#include "engine/utils/Config.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/DebugSettings.h"
 #include "engine/utils/DeveloperMode.h"
