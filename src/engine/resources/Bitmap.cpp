@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/resources/File.h"
 #include "engine/resources/IFFFile.h"
@@ -11,7 +12,6 @@
 #include "engine/utils/Colour.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/DeveloperMode.h"
-#include "engine/utils/Memory.h"
 #include "engine/utils/ScratchMemory.h"
 #include "engine/utils/Statistic.h"
 
@@ -52,11 +52,6 @@ public:
 
     std::uint8_t* Allocate(unsigned n) { return static_cast<std::uint8_t*>(KcScratchMemory::Instance().Allocate(n)); }
 };
-
-std::uint8_t* AllocateBlock(std::uint64_t size)
-{
-    return size ? static_cast<std::uint8_t*>(KcMemory::Allocate(static_cast<std::size_t>(size))) : nullptr;
-}
 
 unsigned BigEndian16(const std::uint8_t* bytes)
 {
@@ -153,9 +148,9 @@ struct KcBitmap::sHeader
     std::uint8_t m_palette[palette_size] = {};
 };
 
-KcBitmap::KcBitmap() : m_width(0), m_height(0), m_size(0), m_p_data(nullptr) {}
+KcBitmap::KcBitmap() : m_width(0), m_height(0) {}
 
-KcBitmap::KcBitmap(const KcBitmap&) : KiResource(), m_width(0), m_height(0), m_size(0), m_p_data(nullptr) {}
+KcBitmap::KcBitmap(const KcBitmap&) : KiResource(), m_width(0), m_height(0) {}
 
 KcBitmap::~KcBitmap()
 {
@@ -167,34 +162,26 @@ KcBitmap& KcBitmap::operator=(const KcBitmap& other)
     if (this == &other)
         return *this;
     Release();
-    std::uint8_t* copy = AllocateBlock(other.m_size);
-    if (copy || !other.m_size) {
-        if (copy)
-            std::memcpy(copy, other.m_p_data, other.m_size);
+    if (m_pixels.CopyFrom(other.m_pixels)) {
         m_width = other.m_width;
         m_height = other.m_height;
-        m_size = other.m_size;
-        m_p_data = copy;
     }
     return *this;
 }
 
 void KcBitmap::Release()
 {
-    KcMemory::Deallocate(m_p_data);
-    m_p_data = nullptr;
+    m_pixels.Release();
     m_width = 0;
     m_height = 0;
-    m_size = 0;
 }
 
-void KcBitmap::Adopt(unsigned width, unsigned height, std::uint8_t* data)
+void KcBitmap::Adopt(unsigned width, unsigned height, KcMemoryBlock& pixels)
 {
     Release();
     m_width = width;
     m_height = height;
-    m_size = width * height * 3;
-    m_p_data = data;
+    m_pixels = std::move(pixels);
 }
 
 bool KcBitmap::Load(KiFile* file)
@@ -220,15 +207,15 @@ void KcBitmap::Default()
     const bool developer = KcDeveloperMode::IsEnabled();
     const KcColour first = developer ? KcColour::Green() : KcColour::Grey();
     const KcColour second = developer ? KcColour::Blue() : KcColour::Grey();
-    std::uint8_t* pixels = AllocateBlock(default_side * default_side * 3);
-    if (!pixels) {
+    KcMemoryBlock pixels;
+    if (!pixels.Allocate(default_side * default_side * 3)) {
         Release();
         return;
     }
     for (unsigned y = 0; y < default_side; ++y) {
         for (unsigned x = 0; x < default_side; ++x) {
             const bool odd = (x / default_cell + y / default_cell) & 1;
-            SetPixel(pixels + (y * default_side + x) * 3, odd ? second : first);
+            SetPixel(pixels.Data() + (y * default_side + x) * 3, odd ? second : first);
         }
     }
     Adopt(default_side, default_side, pixels);
@@ -271,29 +258,22 @@ bool KcBitmap::ReadIFF(KiFile* file)
         return false;
     const unsigned bytes_per_pixel = header.m_planes / 8;
     const std::uint64_t block_size = std::uint64_t(m_width) * m_height * bytes_per_pixel;
+    KcMemoryBlock pixels;
     if (!block_size) {
-        Adopt(m_width, m_height, nullptr);
+        Adopt(m_width, m_height, pixels);
         return true;
     }
-    std::uint8_t* pixels = AllocateBlock(block_size);
-    if (!pixels)
+    if (!pixels.Allocate(block_size) || !ReadBody(iff, header, pixels.Data()))
         return false;
-    if (!ReadBody(iff, header, pixels)) {
-        KcMemory::Deallocate(pixels);
-        return false;
-    }
     if (bytes_per_pixel == 3) {
         Adopt(m_width, m_height, pixels);
         return true;
     }
-    std::uint8_t* rgb = AllocateBlock(block_size * 3);
-    if (rgb) {
-        for (std::uint64_t i = 0; i < block_size; ++i)
-            std::memcpy(rgb + i * 3, header.m_palette + pixels[i] * 3, 3);
-    }
-    KcMemory::Deallocate(pixels);
-    if (!rgb)
+    KcMemoryBlock rgb;
+    if (!rgb.Allocate(block_size * 3))
         return false;
+    for (std::uint64_t i = 0; i < block_size; ++i)
+        std::memcpy(rgb.Data() + i * 3, header.m_palette + pixels.Data()[i] * 3, 3);
     Adopt(m_width, m_height, rgb);
     return true;
 }
@@ -466,11 +446,10 @@ bool KcBitmap::ReadBMP(KiFile* file)
     std::uint8_t* rows = scratch.Allocate(rest);
     if (rest && (!rows || !file->Read(rows, rest)))
         return false;
-    const std::uint64_t size = std::uint64_t(width) * height * 3;
-    std::uint8_t* pixels = AllocateBlock(size);
-    if (size && !pixels)
+    KcMemoryBlock pixels;
+    if (!pixels.Allocate(std::uint64_t(width) * height * 3))
         return false;
-    FlipBMPRows(rows, pixels);
+    FlipBMPRows(rows, pixels.Data());
     Adopt(width, height, pixels);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/resources/Resource.h"
+#include "engine/utils/MemoryBlock.h"
 
 class KcColour;
 class KcIFFFile;
@@ -39,8 +40,8 @@ class KcBitmap : public KiResource
 
     unsigned Width() const { return m_width; }
     unsigned Height() const { return m_height; }
-    unsigned Size() const { return m_size; }
-    const std::uint8_t* Data() const { return m_p_data; }
+    unsigned Size() const { return m_pixels.Size(); }
+    const std::uint8_t* Data() const { return m_pixels.Data(); }
 
 protected:
     // An empty bitmap, whatever other holds.
@@ -61,8 +62,8 @@ private:
     struct sHeader;
 
     void Release();
-    // Takes over data as the picture's pixels.
-    void Adopt(unsigned width, unsigned height, std::uint8_t* data);
+    // Takes over pixels as the picture's.
+    void Adopt(unsigned width, unsigned height, KcMemoryBlock& pixels);
     bool ReadIFF(KiFile* file);
     bool ReadHeader(KcIFFFile& iff, sHeader& header);
     bool ReadBody(KcIFFFile& iff, const sHeader& header, std::uint8_t* pixels) const;
@@ -75,6 +76,5 @@ private:
 
     unsigned m_width;
     unsigned m_height;
-    unsigned m_size;
-    std::uint8_t* m_p_data;
+    KcMemoryBlock m_pixels;
 };

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "engine/resources/File.h"
 #include "engine/resources/ResourceManager.h"
-#include "engine/utils/Memory.h"
 #include "engine/utils/Statistic.h"
 
 KM_DEFINE_CLASS(KcWaveform, KiResource);
@@ -19,17 +17,6 @@ namespace
 constexpr unsigned riff_header_size = 12;
 constexpr unsigned chunk_header_size = 8;
 constexpr unsigned least_format_size = 16;
-
-struct sBlockFree
-{
-    void operator()(std::uint8_t* block) const { KcMemory::Deallocate(block); }
-};
-typedef std::unique_ptr<std::uint8_t, sBlockFree> Block;
-
-Block AllocateBlock(unsigned size)
-{
-    return Block(size ? static_cast<std::uint8_t*>(KcMemory::Allocate(size)) : nullptr);
-}
 
 KcStatisticTimer& LoadTimer()
 {
@@ -86,10 +73,7 @@ bool FindChunks(const std::uint8_t* block, unsigned size, sChunks& chunks)
 }
 }  // namespace
 
-KcWaveform::KcWaveform()
-    : m_format_tag(0), m_channels(0), m_samples_per_sec(0.0f), m_average_bytes_per_sec(0.0f), m_block_align(0),
-      m_bits_per_sample(0), m_size(0), m_p_data(nullptr)
-{}
+KcWaveform::KcWaveform() = default;
 
 KcWaveform::KcWaveform(const KcWaveform&) : KcWaveform() {}
 
@@ -104,33 +88,15 @@ KcWaveform& KcWaveform::operator=(const KcWaveform& other)
         return *this;
     KiResource::operator=(other);
     Release();
-    Block copy = AllocateBlock(other.m_size);
-    if (other.m_size && !copy)
-        return *this;
-    if (copy)
-        std::memcpy(copy.get(), other.m_p_data, other.m_size);
-    m_format_tag = other.m_format_tag;
-    m_channels = other.m_channels;
-    m_samples_per_sec = other.m_samples_per_sec;
-    m_average_bytes_per_sec = other.m_average_bytes_per_sec;
-    m_block_align = other.m_block_align;
-    m_bits_per_sample = other.m_bits_per_sample;
-    m_size = other.m_size;
-    m_p_data = copy.release();
+    if (m_samples.CopyFrom(other.m_samples))
+        m_format = other.m_format;
     return *this;
 }
 
 void KcWaveform::Release()
 {
-    KcMemory::Deallocate(m_p_data);
-    m_p_data = nullptr;
-    m_format_tag = 0;
-    m_channels = 0;
-    m_samples_per_sec = 0.0f;
-    m_average_bytes_per_sec = 0.0f;
-    m_block_align = 0;
-    m_bits_per_sample = 0;
-    m_size = 0;
+    m_samples.Release();
+    m_format = sFormat();
 }
 
 bool KcWaveform::Load(KiFile* file)
@@ -151,29 +117,26 @@ void KcWaveform::Default() {}
 bool KcWaveform::ReadWave(KiFile* file)
 {
     const unsigned size = file->Size();
-    Block block = AllocateBlock(size);
-    if (!block || !file->Read(block.get(), size))
+    KcMemoryBlock block;
+    if (size < riff_header_size || !block.Allocate(size) || !file->Read(block.Data(), size))
         return false;
-    const std::uint8_t* bytes = block.get();
+    const std::uint8_t* bytes = block.Data();
     sChunks chunks;
-    if (size < riff_header_size || !IsID(bytes, "RIFF") || !IsID(bytes + 8, "WAVE") || !FindChunks(bytes, size, chunks))
+    if (!IsID(bytes, "RIFF") || !IsID(bytes + 8, "WAVE") || !FindChunks(bytes, size, chunks))
         return false;
-    Block samples = AllocateBlock(chunks.m_data_size);
-    if (!samples)
+    if (!m_samples.Allocate(chunks.m_data_size))
         return false;
-    std::memcpy(samples.get(), chunks.m_p_data, chunks.m_data_size);
+    std::memcpy(m_samples.Data(), chunks.m_p_data, chunks.m_data_size);
     ReadFormat(chunks.m_p_format);
-    m_size = chunks.m_data_size;
-    m_p_data = samples.release();
     return true;
 }
 
 void KcWaveform::ReadFormat(const std::uint8_t* format)
 {
-    m_format_tag = Little(format, 2);
-    m_channels = Little(format + 2, 2);
-    m_samples_per_sec = static_cast<float>(Little(format + 4, 4));
-    m_average_bytes_per_sec = static_cast<float>(Little(format + 8, 4));
-    m_block_align = Little(format + 12, 2);
-    m_bits_per_sample = Little(format + 14, 2);
+    m_format.m_format_tag = Little(format, 2);
+    m_format.m_channels = Little(format + 2, 2);
+    m_format.m_samples_per_sec = static_cast<float>(Little(format + 4, 4));
+    m_format.m_average_bytes_per_sec = static_cast<float>(Little(format + 8, 4));
+    m_format.m_block_align = Little(format + 12, 2);
+    m_format.m_bits_per_sample = Little(format + 14, 2);
 }

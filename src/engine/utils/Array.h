@@ -69,6 +69,12 @@ public:
 
     const T& operator[](unsigned i) const { return m_items[i]; }
 
+    // The elements in index order, for range-based for.
+    T* begin() { return m_items; }
+    T* end() { return m_items + m_count; }
+    const T* begin() const { return m_items; }
+    const T* end() const { return m_items + m_count; }
+
     void SetCapacity(unsigned n)
     {
         T* block = A::Allocate(n);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/utils/Array.h"
 #include "engine/utils/Map.h"
@@ -142,6 +143,59 @@ unsigned KMemberOffset(M C::*member)
     return static_cast<unsigned>(offset);
 }
 
+// The C++ type that a property of each type tag is read and written as; an
+// array tag stores a KcArray of its element type. Tags with no storage map
+// to void, which no variable has.
+template<KeType type>
+struct KsPropertyStorage
+{
+    typedef void Type;
+};
+
+#define KM_PROPERTY_STORAGE(tag, stored)                                                                               \
+    template<>                                                                                                         \
+    struct KsPropertyStorage<tag>                                                                                      \
+    {                                                                                                                  \
+        typedef stored Type;                                                                                           \
+    };                                                                                                                 \
+    template<>                                                                                                         \
+    struct KsPropertyStorage<tag##Array>                                                                               \
+    {                                                                                                                  \
+        typedef KcArray<stored> Type;                                                                                  \
+    }
+
+KM_PROPERTY_STORAGE(KtInt, int);
+KM_PROPERTY_STORAGE(KtFloat, float);
+KM_PROPERTY_STORAGE(KtBool, bool);
+KM_PROPERTY_STORAGE(KtOID, unsigned);
+KM_PROPERTY_STORAGE(KtString, KcString);
+KM_PROPERTY_STORAGE(KtVector, KcGenericVector<float>);
+KM_PROPERTY_STORAGE(KtColour, KcColour);
+KM_PROPERTY_STORAGE(KtDoubleVector, KcGenericVector<double>);
+KM_PROPERTY_STORAGE(KtQuaternion, KcGenericQuaternion<float>);
+
+#undef KM_PROPERTY_STORAGE
+
+template<KeType type, class T>
+inline constexpr bool KIsPropertyStorage = std::is_same_v<typename KsPropertyStorage<type>::Type, T>;
+
+// The property tables read and write the bytes of a property as the type its
+// tag names, so a member or variable of another type would be silently
+// misread; these refuse it when the table compiles.
+template<KeType type, class C, class M>
+unsigned KPropertyOffset(M C::*member)
+{
+    static_assert(KIsPropertyStorage<type, M>, "the property's type tag does not match the member's type");
+    return KMemberOffset(member);
+}
+
+template<KeType type, class T>
+void* KPropertyAddress(T* variable)
+{
+    static_assert(KIsPropertyStorage<type, T>, "the property's type tag does not match the variable's type");
+    return static_cast<void*>(variable);
+}
+
 // Per-class boilerplate. In the class body, one of the two DECLARE lines
 // (and KM_DECLARE_PROPERTIES for a class with a table of its own); in its
 // source file the matching DEFINE line (and the table between
@@ -237,13 +291,15 @@ public:
 
 #define KM_END_PROPERTIES(cls, base) KM_END_TABLE(cls, &base::m_property_map)
 
-// A member of cls with flags 1 (readable) and 2 (writable).
+// A member of cls with flags 1 (readable) and 2 (writable). The member's
+// type must be the one the tag stores, or the table does not compile.
 #define KM_PROPERTY(cls, member, name, type, flags)                                                                    \
     KcClass::sPrivatePropertyInfo(name, type, flags,                                                                   \
-                                  KMemberOffset(static_cast<decltype(cls::member) cls::*>(&cls::member)))
+                                  KPropertyOffset<type>(static_cast<decltype(cls::member) cls::*>(&cls::member)))
 
-// A class-wide variable: static, writable and readable.
+// A class-wide variable: static, writable and readable. Its type is checked
+// against the tag as a member's is.
 #define KM_STATIC_PROPERTY(variable, name, type)                                                                       \
     KcClass::sPrivatePropertyInfo(name, type,                                                                          \
                                   KcClass::property_static | KcClass::property_writable | KcClass::property_readable,  \
-                                  static_cast<void*>(&variable))
+                                  KPropertyAddress<type>(&variable))

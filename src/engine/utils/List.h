@@ -90,6 +90,25 @@ public:
     static T& Value(sNode* pos) { return pos->m_value; }
 
 private:
+    template<class R>
+    struct sWalk
+    {
+        typedef KcList Container;
+        typedef sNode Node;
+        static sNode* Next(const KcList&, sNode* node) { return node->m_p_next; }
+        static R& View(sNode& node) { return node.m_value; }
+    };
+
+public:
+    // Head to tail, for range-based for.
+    typedef KcNodeIterator<sWalk<T>> iterator;
+    typedef KcNodeIterator<sWalk<const T>> const_iterator;
+    iterator begin() { return iterator(*this, m_p_head); }
+    iterator end() { return iterator(*this, nullptr); }
+    const_iterator begin() const { return const_iterator(*this, m_p_head); }
+    const_iterator end() const { return const_iterator(*this, nullptr); }
+
+private:
     void AppendAll(const KcList& other)
     {
         for (sNode* node = other.m_p_head; node; node = node->m_p_next) {

@@ -112,6 +112,33 @@ public:
     // The bucket counts and the entries; defined with the archive.
     void Serialise(KcArchive& archive);
 
+    // What range-based for sees of an entry: its key and its value.
+    template<class R>
+    struct sEntry
+    {
+        const K& m_key;
+        R& m_value;
+    };
+
+private:
+    template<class R>
+    struct sWalk
+    {
+        typedef KcMap Container;
+        typedef sNode Node;
+        static sNode* Next(const KcMap& map, sNode* node) { return map.NextNode(node); }
+        static sEntry<R> View(sNode& node) { return {node.m_key, node.m_value}; }
+    };
+
+public:
+    // The entries in the order of KcMapIterator, for range-based for.
+    typedef KcNodeIterator<sWalk<V>> iterator;
+    typedef KcNodeIterator<sWalk<const V>> const_iterator;
+    iterator begin() { return iterator(*this, this->FirstNode()); }
+    iterator end() { return iterator(*this, nullptr); }
+    const_iterator begin() const { return const_iterator(*this, this->FirstNode()); }
+    const_iterator end() const { return const_iterator(*this, nullptr); }
+
 private:
     sNode* Locate(const K& key) const { return this->FindNode(key, this->BucketOf(KHashItem(key))); }
     sNode* Locate(const KcMapKey<K>& key) const { return this->FindNode(key.Key(), key.Bucket(this->BucketCount())); }

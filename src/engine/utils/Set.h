@@ -51,6 +51,23 @@ public:
     }
 
 private:
+    struct sWalk
+    {
+        typedef KcSet Container;
+        typedef sNode Node;
+        static sNode* Next(const KcSet& set, sNode* node) { return set.NextNode(node); }
+        static const T& View(sNode& node) { return node.m_key; }
+    };
+
+public:
+    // The members in the order of KcSetIterator, for range-based for; they
+    // are never writable, since a changed member would sit in the wrong chain.
+    typedef KcNodeIterator<sWalk> const_iterator;
+    typedef const_iterator iterator;
+    const_iterator begin() const { return const_iterator(*this, this->FirstNode()); }
+    const_iterator end() const { return const_iterator(*this, nullptr); }
+
+private:
     void RemoveNode(sNode* node, sNode* predecessor)
     {
         this->UnlinkNode(node, predecessor);

@@ -33,7 +33,6 @@ KcMap<KcString, const KiSim*>* KiSim::m_p_prototypes = nullptr;
 
 namespace
 {
-const KiSim::tMatrix zero_matrix(0, 0, 0, 0, 0, 0, 0, 0, 0);
 const KiSim::tVector zero_vector(0, 0, 0);
 const KiSim::tQuaternion identity_quaternion(1, 0, 0, 0);
 
@@ -139,33 +138,16 @@ void SerialiseMatrix(KcArchive& archive, KiSim::tMatrix& m)
 // ---- Construction and destruction ----
 
 KiSim::KiSim()
-    : m_p_group(nullptr), m_mass(0), m_radius(0), m_bounds_radius(0), m_moment_of_inertia(zero_matrix),
-      m_position(0, 0, 0), m_orientation(identity_quaternion), m_velocity(zero_vector), m_angular_velocity(zero_vector),
-      m_force(zero_vector), m_torque(zero_vector), m_mass_inverse(0), m_inverse_moment_of_inertia(zero_matrix),
-      m_world_inverse_moment_of_inertia(zero_matrix), m_orientation_matrix(KIdentity), m_momentum(zero_vector),
-      m_angular_momentum(zero_vector), m_flags(sim_transmit | sim_update), m_p_world(nullptr), m_p_collider(nullptr),
-      m_p_avatar(nullptr), m_collision_mask(collision_mask_none), m_net_role(net_role_local), m_remote_id(0),
-      m_remote_time(0), m_update_packet_count(0), m_p_parent(nullptr), m_child_position(zero_vector),
-      m_child_orientation(identity_quaternion)
 {
+    m_flags = sim_transmit | sim_update;
     if (IsHostingServer())
         m_flags |= sim_networked;
     InstanceCount().IncrementValue(1);
 }
 
-KiSim::KiSim(const KiSim& other)
-    : KcObject(other), m_p_group(nullptr), m_mass(other.m_mass), m_radius(other.m_radius),
-      m_bounds_radius(other.m_bounds_radius), m_moment_of_inertia(other.m_moment_of_inertia),
-      m_position(other.m_position), m_orientation(other.m_orientation), m_velocity(other.m_velocity),
-      m_angular_velocity(other.m_angular_velocity), m_force(zero_vector), m_torque(zero_vector),
-      m_mass_inverse(other.m_mass_inverse), m_inverse_moment_of_inertia(other.m_inverse_moment_of_inertia),
-      m_world_inverse_moment_of_inertia(other.m_world_inverse_moment_of_inertia),
-      m_orientation_matrix(other.m_orientation_matrix), m_momentum(other.m_momentum),
-      m_angular_momentum(other.m_angular_momentum), m_flags(other.m_flags), m_p_world(nullptr), m_p_collider(nullptr),
-      m_p_avatar(nullptr), m_collision_mask(other.m_collision_mask), m_net_role(other.m_net_role), m_remote_id(0),
-      m_remote_time(0), m_update_packet_count(0), m_p_parent(nullptr), m_child_position(zero_vector),
-      m_child_orientation(identity_quaternion), m_template_name(other.m_template_name),
-      m_setup_scene_name(other.m_setup_scene_name)
+// The clone takes the source's body; its place, attachments and network
+// identity start afresh.
+KiSim::KiSim(const KiSim& other) : KcObject(other), KsSimState(static_cast<const KsSimBody&>(other))
 {
     CloneAttachments(other);
     InstanceCount().IncrementValue(1);
@@ -191,13 +173,7 @@ void KiSim::CloneAttachments(const KiSim& other)
         if (child)
             AttachChild(child, source->m_child_position, source->m_child_orientation);
     }
-    m_mass = other.m_mass;
-    m_mass_inverse = other.m_mass_inverse;
-    m_moment_of_inertia = other.m_moment_of_inertia;
-    m_inverse_moment_of_inertia = other.m_inverse_moment_of_inertia;
-    m_bounds_radius = other.m_bounds_radius;
-    m_momentum = other.m_momentum;
-    m_angular_momentum = other.m_angular_momentum;
+    KsSimMass::operator=(other);
 }
 
 // The target keeps its own place (world, group, parent, offset) and its own
@@ -208,30 +184,7 @@ KiSim& KiSim::operator=(const KiSim& other)
         return *this;
     KcObject::operator=(other);
     ++s_motion_epoch;
-    m_mass = other.m_mass;
-    m_radius = other.m_radius;
-    m_bounds_radius = other.m_bounds_radius;
-    m_moment_of_inertia = other.m_moment_of_inertia;
-    m_position = other.m_position;
-    m_orientation = other.m_orientation;
-    m_velocity = other.m_velocity;
-    m_angular_velocity = other.m_angular_velocity;
-    m_force = other.m_force;
-    m_torque = other.m_torque;
-    m_mass_inverse = other.m_mass_inverse;
-    m_inverse_moment_of_inertia = other.m_inverse_moment_of_inertia;
-    m_world_inverse_moment_of_inertia = other.m_world_inverse_moment_of_inertia;
-    m_orientation_matrix = other.m_orientation_matrix;
-    m_momentum = other.m_momentum;
-    m_angular_momentum = other.m_angular_momentum;
-    m_flags = other.m_flags;
-    m_collision_mask = other.m_collision_mask;
-    m_net_role = other.m_net_role;
-    m_remote_id = other.m_remote_id;
-    m_remote_time = other.m_remote_time;
-    m_update_packet_count = other.m_update_packet_count;
-    m_template_name = other.m_template_name;
-    m_setup_scene_name = other.m_setup_scene_name;
+    KsSimState::operator=(other);
     return *this;
 }
 

@@ -31,11 +31,87 @@ enum eSimError : unsigned
     error_sim_not_a_child = 0xC00C9
 };
 
+// A sim's copyable state, apart from its place (world, group, parent, offset)
+// and what it owns (avatar, collider, subsims, children). Grouped in three
+// nested layers by who copies what, so that each copy is one assignment and
+// a field added to a layer is copied with it. KiSim derives from the
+// outermost; its property table reaches these members through it.
+
+// The totals that attaching children adds to: a clone takes them back from
+// its source once its cloned children are attached.
+struct KsSimMass
+{
+protected:
+    KsSimMass() = default;
+    KsSimMass(const KsSimMass&) = default;
+    KsSimMass& operator=(const KsSimMass&) = default;
+
+    float m_mass = 0;
+    float m_mass_inverse = 0;
+    float m_bounds_radius = 0;
+    KcGenericMatrix3x3<float> m_moment_of_inertia{0, 0, 0, 0, 0, 0, 0, 0, 0};
+    KcGenericMatrix3x3<float> m_inverse_moment_of_inertia{0, 0, 0, 0, 0, 0, 0, 0, 0};
+    KcGenericVector<float> m_momentum{0, 0, 0};
+    KcGenericVector<float> m_angular_momentum{0, 0, 0};
+};
+
+// Everything a clone takes from its source.
+struct KsSimBody : KsSimMass
+{
+    enum eNetRole : unsigned
+    {
+        net_role_local = 0,
+        net_role_proxy = 2,
+        net_role_server_sim = 4,
+        net_role_client_copy = 8
+    };
+
+    // Two sims whose masks share a bit never collide.
+    enum eCollisionMask : unsigned
+    {
+        collision_mask_none = 0
+    };
+
+protected:
+    KsSimBody() = default;
+    KsSimBody(const KsSimBody&) = default;
+    KsSimBody& operator=(const KsSimBody&) = default;
+
+    float m_radius = 0;
+    KcGenericVector<double> m_position{0, 0, 0};
+    KcGenericUnitQuaternion<float> m_orientation{1, 0, 0, 0};
+    KcGenericVector<float> m_velocity{0, 0, 0};
+    KcGenericVector<float> m_angular_velocity{0, 0, 0};
+    KcGenericMatrix3x3<float> m_world_inverse_moment_of_inertia{0, 0, 0, 0, 0, 0, 0, 0, 0};
+    KcGenericMatrix3x3<float> m_orientation_matrix{KIdentity};
+    unsigned m_flags = 0;
+    eCollisionMask m_collision_mask = collision_mask_none;
+    eNetRole m_net_role = net_role_local;
+    KcString m_template_name;
+    KcString m_setup_scene_name;
+};
+
+// Everything an assignment takes; a clone starts these afresh.
+struct KsSimState : KsSimBody
+{
+protected:
+    KsSimState() = default;
+    explicit KsSimState(const KsSimBody& body) : KsSimBody(body) {}
+    KsSimState(const KsSimState&) = default;
+    KsSimState& operator=(const KsSimState&) = default;
+
+    KcGenericVector<float> m_force{0, 0, 0};
+    KcGenericVector<float> m_torque{0, 0, 0};
+    unsigned m_remote_id = 0;
+    float m_remote_time = 0;
+    unsigned char m_update_packet_count = 0;
+};
+
 // The abstract base of everything that exists in a world: a rigid body with
 // flags, a network role, an optional parent and children, subsims, an avatar,
 // a collider and a group. Sims are made from object templates, optionally
 // through a cache of prototypes that are cloned.
-class KiSim : public KcObject
+class KiSim : public KcObject, public KsSimState
 {
     KM_DECLARE_ABSTRACT_CLASS(KiSim);
     KM_DECLARE_PROPERTIES()
@@ -71,19 +147,7 @@ class KiSim : public KcObject
         sim_keep_position = 0x40000
     };
 
-    enum eNetRole : unsigned
-    {
-        net_role_local = 0,
-        net_role_proxy = 2,
-        net_role_server_sim = 4,
-        net_role_client_copy = 8
-    };
-
-    // Two sims whose masks share a bit never collide.
-    enum eCollisionMask : unsigned
-    {
-        collision_mask_none = 0
-    };
+    // eNetRole and eCollisionMask come with the state, KsSimBody.
 
     ~KiSim() override;
 
@@ -251,39 +315,16 @@ protected:
     void SetChildOrientation(const tQuaternion& orientation);
     void UpdatePacketCount();
 
-    KcGroup* m_p_group;
-    float m_mass;
-    float m_radius;
-    float m_bounds_radius;
-    tMatrix m_moment_of_inertia;
-    tPosition m_position;
-    tQuaternion m_orientation;
-    tVector m_velocity;
-    tVector m_angular_velocity;
-    tVector m_force;
-    tVector m_torque;
-    float m_mass_inverse;
-    tMatrix m_inverse_moment_of_inertia;
-    tMatrix m_world_inverse_moment_of_inertia;
-    tMatrix m_orientation_matrix;
-    tVector m_momentum;
-    tVector m_angular_momentum;
-    unsigned m_flags;
-    KcWorld* m_p_world;
-    KiCollider* m_p_collider;
-    KiSceneNode* m_p_avatar;
+    // The place and the attachments; the state is in the bases.
+    KcGroup* m_p_group = nullptr;
+    KcWorld* m_p_world = nullptr;
+    KiCollider* m_p_collider = nullptr;
+    KiSceneNode* m_p_avatar = nullptr;
     tSubsimArray m_subsims;
-    eCollisionMask m_collision_mask;
-    eNetRole m_net_role;
-    unsigned m_remote_id;
-    float m_remote_time;
-    unsigned char m_update_packet_count;
     tChildArray m_children;
-    KiSim* m_p_parent;
-    tVector m_child_position;
-    tQuaternion m_child_orientation;
-    KcString m_template_name;
-    KcString m_setup_scene_name;
+    KiSim* m_p_parent = nullptr;
+    tVector m_child_position{0, 0, 0};
+    tQuaternion m_child_orientation{1, 0, 0, 0};
 
     static bool m_load_avatars;
     static KcMap<KcString, const KiSim*>* m_p_prototypes;

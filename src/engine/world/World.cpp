@@ -89,11 +89,7 @@ tVector RandomDirection()
 
 }  // namespace
 
-KcWorld::KcWorld()
-    : m_running(false), m_delta_time(0), m_accumulated_time(0), m_player_focus(KZero), m_player_delta_focus(KZero),
-      m_player_focus_set(false), m_graphics_focus(KZero), m_graphics_delta_focus(KZero), m_graphics_focus_set(false),
-      m_interesting_range(0), m_rendering_range_squared(0), m_potential_collision_range(0)
-{}
+KcWorld::KcWorld() = default;
 
 // The target keeps its own sims and the lists made from them: a sim lives in
 // one world only, and both worlds would otherwise delete it.
@@ -103,19 +99,7 @@ KcWorld& KcWorld::operator=(const KcWorld& other)
         return *this;
     }
     KcObject::operator=(other);
-    m_running = other.m_running;
-    m_delta_time = other.m_delta_time;
-    m_accumulated_time = other.m_accumulated_time;
-    m_player_focus = other.m_player_focus;
-    m_player_delta_focus = other.m_player_delta_focus;
-    m_player_focus_set = other.m_player_focus_set;
-    m_graphics_focus = other.m_graphics_focus;
-    m_graphics_delta_focus = other.m_graphics_delta_focus;
-    m_graphics_focus_set = other.m_graphics_focus_set;
-    m_interesting_range = other.m_interesting_range;
-    m_rendering_range_squared = other.m_rendering_range_squared;
-    m_scene_graph = other.m_scene_graph;
-    m_potential_collision_range = other.m_potential_collision_range;
+    KsWorldState::operator=(other);
     return *this;
 }
 

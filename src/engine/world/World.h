@@ -9,11 +9,31 @@
 
 class KiSim;
 
+// A world's copyable state: everything but its sims and the lists made from
+// them. An assignment of worlds copies it as one, so a field added here is
+// never left out.
+struct KsWorldState
+{
+    bool m_running = false;
+    float m_delta_time = 0;
+    unsigned m_accumulated_time = 0;
+    KcGenericVector<double> m_player_focus{KZero};
+    KcGenericVector<float> m_player_delta_focus{KZero};
+    bool m_player_focus_set = false;
+    KcGenericVector<double> m_graphics_focus{KZero};
+    KcGenericVector<float> m_graphics_delta_focus{KZero};
+    bool m_graphics_focus_set = false;
+    float m_interesting_range = 0;
+    float m_rendering_range_squared = 0;
+    KcSceneGraph m_scene_graph;
+    float m_potential_collision_range = 0;
+};
+
 // A set of sims stepped together. Each tick culls the sims far from the
 // player, lets the root sims think and simulate, and in the one active world
 // finds colliding pairs and has them respond. The world also gathers its
 // sims' avatars into its own scene graph for rendering.
-class KcWorld : public KcObject
+class KcWorld : public KcObject, private KsWorldState
 {
     KM_DECLARE_CLASS(KcWorld);
 
@@ -124,21 +144,9 @@ private:
 
     static KcWorld* m_p_active_world;
 
-    bool m_running;
-    float m_delta_time;
-    unsigned m_accumulated_time;
+    // The sims and the lists made from them; the rest is in the state.
     KcCompactArray<KiSim*> m_sims;
     KcCompactArray<KiSim*> m_interesting_sims;
-    KcGenericVector<double> m_player_focus;
-    KcGenericVector<float> m_player_delta_focus;
-    bool m_player_focus_set;
-    KcGenericVector<double> m_graphics_focus;
-    KcGenericVector<float> m_graphics_delta_focus;
-    bool m_graphics_focus_set;
-    float m_interesting_range;
-    float m_rendering_range_squared;
-    KcSceneGraph m_scene_graph;
-    float m_potential_collision_range;
     KcArray<KiSim*> m_mobile_collidees;
     KcCompactArray<KiSim*> m_static_collidees;
     KcArray<sCollision> m_collisions;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/utils/Array.h"
@@ -320,4 +322,62 @@ TEST(CompactArrayIterator, RemovingTheCurrentElementLetsTheLastTakeItsPlace)
     a.RemoveAt(it.Index());
     EXPECT_EQ(it.Current(), 3);
     EXPECT_EQ(a.Count(), 2u);
+}
+
+namespace
+{
+template<class A>
+std::vector<int> RangeItems(const A& a)
+{
+    std::vector<int> items;
+    for (const int& x : a) {
+        items.push_back(x);
+    }
+    return items;
+}
+
+// Range-based for over both array names: the count's elements in index order,
+// writable only through a non-const array, and never a read that grows.
+template<class A>
+void ExpectRangeFor()
+{
+    static_assert(std::is_same_v<decltype(*std::declval<A&>().begin()), int&>);
+    static_assert(std::is_same_v<decltype(*std::declval<const A&>().begin()), const int&>);
+
+    A empty;
+    EXPECT_TRUE(RangeItems(empty).empty());
+    A reserved(8);
+    EXPECT_TRUE(RangeItems(reserved).empty());
+
+    A a(10);
+    for (int v : {3, 1, 4}) {
+        a.Add(v);
+    }
+    for (int& x : a) {
+        x *= 2;
+    }
+    EXPECT_EQ(RangeItems(a), (std::vector<int>{6, 2, 8}));
+    EXPECT_EQ(RangeItems(a), Items(a));
+    EXPECT_EQ(a.Count(), 3u);
+
+    a.RemoveAt(0);
+    EXPECT_EQ(RangeItems(a), (std::vector<int>{8, 2}));
+    a.Clear(false);
+    EXPECT_TRUE(RangeItems(a).empty());
+    a.Add(5);
+    a.Clear(true);
+    EXPECT_TRUE(RangeItems(a).empty());
+}
+}  // namespace
+
+TEST(ArrayRangeFor, VisitsTheCountedElementsInIndexOrder)
+{
+    ExpectRangeFor<KcArray<int>>();
+    ExpectRangeFor<KcCompactArray<int>>();
+}
+
+TEST(ArrayRangeFor, LayoutIsTheCountTheCapacityAndTheBlock)
+{
+    EXPECT_EQ(sizeof(KcArray<int>), 2 * sizeof(unsigned) + sizeof(int*));
+    EXPECT_EQ(sizeof(KcCompactArray<int>), sizeof(KcArray<int>));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/utils/List.h"
@@ -194,4 +196,49 @@ TEST(Stack, WalksFromTheTopDown)
     }
     EXPECT_EQ(Forward<int>(stack), (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(Backward<int>(stack), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(ListRangeFor, WalksHeadToTailAndWritesThroughANonConstList)
+{
+    static_assert(std::is_same_v<decltype(*std::declval<KcList<int>&>().begin()), int&>);
+    static_assert(std::is_same_v<decltype(*std::declval<const KcList<int>&>().begin()), const int&>);
+
+    KcList<int> list;
+    for (int x : list) {
+        ADD_FAILURE() << "an empty list gave " << x;
+    }
+    list.AddTail(2);
+    list.AddHead(1);
+    list.AddTail(3);
+    for (int& x : list) {
+        x *= 10;
+    }
+    const KcList<int>& view = list;
+    std::vector<int> seen;
+    for (const int& x : view) {
+        seen.push_back(x);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(seen, Forward(list));
+
+    list.RemoveAll();
+    EXPECT_EQ(list.begin(), list.end());
+    EXPECT_EQ(view.begin(), view.end());
+}
+
+TEST(ListRangeFor, StackWalksFromTheTop)
+{
+    KcStack<std::string> stack;
+    stack.Push("bottom");
+    stack.Push("top");
+    std::vector<std::string> seen;
+    for (const std::string& s : stack) {
+        seen.push_back(s);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"top", "bottom"}));
+}
+
+TEST(ListRangeFor, LayoutIsTheTwoEndsAndTheCount)
+{
+    EXPECT_EQ(sizeof(KcList<int>), 3 * sizeof(void*));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/utils/Map.h"
@@ -379,4 +381,42 @@ TEST(Map, StringKeysGrowAndLookUp)
     const KcMapKey<KcString> key(KcString("key7"));
     EXPECT_EQ(map.Lookup(key), 7);
     EXPECT_FALSE(map.Contains(KcString("key200")));
+}
+
+TEST(MapRangeFor, GivesKeysAndValuesInTheIteratorsOrder)
+{
+    static_assert(std::is_same_v<decltype((*std::declval<IntMap&>().begin()).m_value), int&>);
+    static_assert(std::is_same_v<decltype((*std::declval<const IntMap&>().begin()).m_value), const int&>);
+    static_assert(std::is_same_v<decltype((*std::declval<IntMap&>().begin()).m_key), const unsigned&>);
+
+    IntMap map = MapWithKeys(60);
+    ASSERT_GT(map.BucketCount(), 17u);
+    std::vector<unsigned> keys;
+    for (auto [key, value] : map) {
+        value += 1;
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys, KeysInWalkOrder(map));
+    const IntMap& view = map;
+    unsigned visited = 0;
+    for (const auto& entry : view) {
+        EXPECT_EQ(entry.m_value, static_cast<int>(entry.m_key) * 2 + 1);
+        ++visited;
+    }
+    EXPECT_EQ(visited, map.Count());
+}
+
+TEST(MapRangeFor, EmptyMapsGiveNothing)
+{
+    IntMap fresh;
+    EXPECT_EQ(fresh.begin(), fresh.end());
+    IntMap emptied = MapWithKeys(60);
+    emptied.RemoveAll();
+    const IntMap& view = emptied;
+    EXPECT_EQ(view.begin(), view.end());
+    IntMap removed = MapWithKeys(3);
+    for (unsigned k = 0; k < 3; ++k) {
+        removed.Remove(k);
+    }
+    EXPECT_EQ(removed.begin(), removed.end());
 }

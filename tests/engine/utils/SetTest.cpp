@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/utils/Set.h"
@@ -179,4 +181,35 @@ TEST(Set, PointerKeys)
     EXPECT_TRUE(set.Contains(&values[2]));
     int other = 0;
     EXPECT_FALSE(set.Contains(&other));
+}
+
+TEST(SetRangeFor, GivesTheMembersInTheIteratorsOrderAndNeverWritably)
+{
+    static_assert(std::is_same_v<decltype(*std::declval<KcSet<unsigned>&>().begin()), const unsigned&>);
+
+    KcSet<unsigned> set = SetOf(100);
+    ASSERT_GT(set.BucketCount(), 17u);
+    std::vector<unsigned> seen;
+    for (unsigned k : set) {
+        seen.push_back(k);
+    }
+    EXPECT_EQ(seen, Walk(set));
+    const KcSet<unsigned>& view = set;
+    seen.clear();
+    for (const unsigned& k : view) {
+        seen.push_back(k);
+    }
+    EXPECT_EQ(seen, Walk(set));
+}
+
+TEST(SetRangeFor, EmptySetsGiveNothing)
+{
+    KcSet<unsigned> fresh;
+    EXPECT_EQ(fresh.begin(), fresh.end());
+    KcSet<unsigned> emptied = SetOf(100);
+    for (unsigned k = 0; k < 100; ++k) {
+        emptied.Remove(k);
+    }
+    const KcSet<unsigned>& view = emptied;
+    EXPECT_EQ(view.begin(), view.end());
 }

@@ -624,6 +624,93 @@ TEST(SimCopy, ACloneStandsAloneWithItsOwnCopies)
     source.DetachChild(&child);
 }
 
+namespace
+{
+// A distinct value in every field of the sim's state.
+void FillState(KcTestSim& sim)
+{
+    sim.SetMass(3);
+    sim.SetRadius(2);
+    sim.SetMomentOfInertia(KiSim::tMatrix(2, 0, 0, 0, 4, 0, 0, 0, 8));
+    sim.SetPosition(KiSim::tPosition(1, 2, 3));
+    sim.SetOrientation(KiSim::tQuaternion(0, 0, 0, 1));
+    sim.SetVelocity(KiSim::tVector(4, 5, 6));
+    sim.SetAngularVelocity(KiSim::tVector(0, 1, 0));
+    sim.SetSimFlag(KiSim::sim_always_mobile);
+    sim.SetCollisionMask(static_cast<KiSim::eCollisionMask>(6));
+    sim.SetNetRole(KiSim::net_role_proxy);
+    sim.SetRemoteID(9);
+    sim.SetRemoteTime(1.5f);
+    sim.SetTemplateName("ini:/ship");
+    sim.m_setup_scene_name = "lws:/ship";
+    sim.ApplyForce(KiSim::tVector(1, 0, 0));
+    sim.ApplyTorque(KiSim::tVector(0, 0, 1));
+    sim.m_update_packet_count = 4;
+}
+
+// What a clone takes from its source.
+void ExpectSameBody(KcTestSim& copy, KcTestSim& source)
+{
+    EXPECT_EQ(copy.Mass(), source.Mass());
+    EXPECT_EQ(copy.MassInverse(), source.MassInverse());
+    EXPECT_EQ(copy.BoundsRadius(), source.BoundsRadius());
+    EXPECT_EQ(copy.MomentOfInertia(), source.MomentOfInertia());
+    EXPECT_EQ(copy.m_inverse_moment_of_inertia, source.m_inverse_moment_of_inertia);
+    EXPECT_EQ(copy.m_momentum, source.m_momentum);
+    EXPECT_EQ(copy.m_angular_momentum, source.m_angular_momentum);
+    EXPECT_EQ(copy.Radius(), source.Radius());
+    EXPECT_EQ(copy.Position(), source.Position());
+    EXPECT_EQ(copy.Orientation(), source.Orientation());
+    EXPECT_EQ(copy.Velocity(), source.Velocity());
+    EXPECT_EQ(copy.AngularVelocity(), source.AngularVelocity());
+    EXPECT_EQ(copy.m_world_inverse_moment_of_inertia, source.m_world_inverse_moment_of_inertia);
+    EXPECT_EQ(copy.OrientationMatrix(), source.OrientationMatrix());
+    EXPECT_EQ(copy.m_flags, source.m_flags);
+    EXPECT_EQ(copy.CollisionMask(), source.CollisionMask());
+    EXPECT_EQ(copy.NetRole(), source.NetRole());
+    EXPECT_EQ(copy.TemplateName(), source.TemplateName());
+    EXPECT_EQ(copy.m_setup_scene_name, source.m_setup_scene_name);
+}
+}  // namespace
+
+TEST(SimCopy, AnAssignmentTakesTheWholeStateAndACloneAllButTheNetworkIdentityAndForces)
+{
+    KcTestSim source;
+    FillState(source);
+
+    KcTestSim assigned;
+    assigned = source;
+    ExpectSameBody(assigned, source);
+    EXPECT_EQ(assigned.m_force, source.m_force);
+    EXPECT_EQ(assigned.m_torque, source.m_torque);
+    EXPECT_EQ(assigned.RemoteID(), 9u);
+    EXPECT_EQ(assigned.RemoteTime(), 1.5f);
+    EXPECT_EQ(assigned.m_update_packet_count, 4u);
+
+    KcTestSim* clone = static_cast<KcTestSim*>(source.Clone());
+    ExpectSameBody(*clone, source);
+    EXPECT_EQ(clone->m_force, KiSim::tVector(0, 0, 0));
+    EXPECT_EQ(clone->m_torque, KiSim::tVector(0, 0, 0));
+    EXPECT_EQ(clone->RemoteID(), 0u);
+    EXPECT_EQ(clone->RemoteTime(), 0.0f);
+    EXPECT_EQ(clone->m_update_packet_count, 0u);
+    clone->SetSimFlag(KiSim::sim_culled);
+    delete clone;
+}
+
+TEST(SimClass, TablePropertiesReadTheSimsOwnState)
+{
+    KcTestSim sim;
+    FillState(sim);
+    EXPECT_EQ(sim.Property("position").DoubleVector(), sim.Position());
+    EXPECT_EQ(sim.Property("velocity").Vector(), sim.Velocity());
+    EXPECT_EQ(sim.Property("angular_velocity").Vector(), sim.AngularVelocity());
+    EXPECT_EQ(sim.Property("mass").Float(), sim.Mass());
+    EXPECT_EQ(sim.Property("radius").Float(), sim.Radius());
+    EXPECT_EQ(sim.Property("remote_id").OID(), 9u);
+    EXPECT_EQ(sim.Property("template_name").String(), KcString("ini:/ship"));
+}
+
 // ---- Archive form ----
 
 TEST(SimArchive, RoundTripRestoresTheStateAndRebuildsWhatDerivesFromIt)

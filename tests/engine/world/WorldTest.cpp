@@ -626,3 +626,34 @@ TEST_F(WorldRenderTest, RenderTakesTheViewpointWithItsChildrenOrEverySim)
 }
 
 }  // namespace
+
+TEST(WorldCopy, AssignmentTakesTheStateButEachWorldKeepsItsOwnSims)
+{
+    KcWorld source;
+    source.SetPlayerFocus(tPosition(1, 2, 3));
+    source.SetPlayerFocus(tPosition(2, 2, 3));
+    source.SetGraphicsFocus(tPosition(0, 5, 0));
+    source.SetInterestingRange(100);
+    source.SetPotentialCollisionRange(50);
+    source.SetRenderingRange(10);
+    KcTestSim* source_sim = new KcTestSim;
+    source.AddSim(source_sim);
+
+    KcWorld target;
+    KcTestSim* own = new KcTestSim;
+    target.AddSim(own);
+    target = source;
+    EXPECT_EQ(target.PlayerFocus(), source.PlayerFocus());
+    EXPECT_EQ(target.PlayerDeltaFocus(), source.PlayerDeltaFocus());
+    EXPECT_EQ(target.GraphicsFocus(), source.GraphicsFocus());
+    EXPECT_EQ(target.InterestingRange(), 100.0f);
+    EXPECT_EQ(target.PotentialCollisionRange(), 50.0f);
+    EXPECT_FLOAT_EQ(target.RenderingRange(), 10.0f);
+    // The focus counts as set, so the next focus gives a delta from it.
+    target.SetGraphicsFocus(tPosition(0, 7, 0));
+    EXPECT_NE(target.GraphicsDeltaFocus(), tVector(0, 0, 0));
+    EXPECT_TRUE(target.ContainsSim(own));
+    EXPECT_FALSE(target.ContainsSim(source_sim));
+    EXPECT_EQ(own->World(), &target);
+    EXPECT_EQ(source_sim->World(), &source);
+}
