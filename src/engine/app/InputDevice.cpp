@@ -57,6 +57,8 @@ KiInputDevice* KiInputDevice::Instance()
 
 bool KiInputDevice::Create(const KcString& class_name)
 {
+    // A device made before would otherwise be lost with its extension.
+    Destroy();
     instance =
         static_cast<KiInputDevice*>(KCreateDevice("KiInputDevice", StaticClass(), class_name, LoadedExtension()));
     return instance != nullptr;
