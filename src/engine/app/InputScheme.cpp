@@ -140,6 +140,7 @@ KcString LowerKey(const char* prefix, const char* name)
     return key;
 }
 
+// Lines end with CR LF, as the engine's text reader expects them.
 bool WriteText(KiFile& file, const KcString& text)
 {
     return text.IsEmpty() || file.Write(text.CString(), text.Length());
@@ -325,11 +326,11 @@ bool KcInputMapper::Save(KiFile& file) const
     bool written = true;
     for (const sCommand* command : m_commands) {
         KcString text;
-        text.Format("[%s]\n", command->m_name.CString());
+        text.Format("[%s]\r\n", command->m_name.CString());
         for (const tInputID& binding : command->m_bindings) {
             text += GetOutputID(binding);
         }
-        text += "\n";
+        text += "\r\n";
         written = WriteText(file, text) && written;
     }
     return written;
@@ -391,7 +392,7 @@ KcString KcInputMapper::GetOutputID(const tInputID& binding)
             text += word.m_word;
         }
     }
-    text += "\n";
+    text += "\r\n";
     return text;
 }
 
