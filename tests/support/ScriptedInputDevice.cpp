@@ -128,3 +128,13 @@ bool KcScriptedInputDevice::Update()
     }
     return true;
 }
+
+void KcScriptedInputDevice::CreateForceFeedbackEffect(const KcString& url, KiForceFeedback*& slot)
+{
+    if (!m_force_feedback) {
+        slot = nullptr;
+        return;
+    }
+    m_effects.push_back(std::make_unique<KcRecordingEffect>(url.CString(), m_effect_duration));
+    slot = m_effects.back().get();
+}

@@ -4,7 +4,33 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "engine/app/ForceFeedback.h"
 #include "engine/app/InputDevice.h"
+
+// A device effect that records what it is asked to do.
+class KcRecordingEffect : public KiForceFeedback
+{
+public:
+    struct sPlay
+    {
+        unsigned m_flags;
+        float m_strength;
+    };
+    KcRecordingEffect(const std::string& url, float duration) : m_url(url), m_duration(duration) {}
+    void Play(unsigned flags, float strength, const KcGenericVector<float>&) override
+    {
+        m_plays.push_back({flags, strength});
+    }
+    void Stop() override { ++m_stops; }
+    float Duration() override { return m_duration; }
+
+    std::string m_url;
+    float m_duration;
+    std::vector<sPlay> m_plays;
+    unsigned m_stops = 0;
+};
 
 // An input device that plays frames the test queues, registered by class
 // name as a real device is. Each Update applies one frame by the device
@@ -35,8 +61,16 @@ public:
     bool Suspend() override;
     bool Restore() override;
     bool Update() override;
-    bool HasForceFeedback() override { return false; }
-    void CreateForceFeedbackEffect(const KcString&, KiForceFeedback*& slot) override { slot = nullptr; }
+    // Effects are made only with force feedback on; they last the duration
+    // set here.
+    void SetForceFeedback(bool on, float effect_duration)
+    {
+        m_force_feedback = on;
+        m_effect_duration = effect_duration;
+    }
+    const std::vector<std::unique_ptr<KcRecordingEffect>>& Effects() const { return m_effects; }
+    bool HasForceFeedback() override { return m_force_feedback; }
+    void CreateForceFeedbackEffect(const KcString& url, KiForceFeedback*& slot) override;
     void SetFeedbackStrength(float strength) override { m_strength = strength; }
     bool HasJoystick() override { return m_has_joystick; }
 
@@ -58,5 +92,8 @@ private:
 
     std::deque<sFrame> m_frames;
     bool m_has_joystick = false;
+    bool m_force_feedback = false;
+    float m_effect_duration = 0.0f;
+    std::vector<std::unique_ptr<KcRecordingEffect>> m_effects;
     float m_strength = -1.0f;
 };

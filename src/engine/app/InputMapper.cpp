@@ -1,5 +1,6 @@
 #include "engine/app/InputMapper.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/app/InputDevice.h"
@@ -95,16 +96,24 @@ const KcInputMapper::sCommand* KcInputMapper::FindCommand(const KcString& name) 
     return const_cast<KcInputMapper*>(this)->Command(name);
 }
 
+bool KcInputMapper::IsRegistered(unsigned recipient, const KcString& name) const
+{
+    const sCommand* command = FindCommand(name);
+    if (!command) {
+        return false;
+    }
+    return std::any_of(command->m_recipients.begin(), command->m_recipients.end(),
+                       [recipient](const sRecipient& r) { return r.m_id == recipient && !r.m_removed; });
+}
+
 bool KcInputMapper::Register(unsigned recipient, const KcString& name, unsigned number, unsigned mask)
 {
     sCommand* command = Command(name);
     if (!command) {
         return false;
     }
-    for (const sRecipient& r : command->m_recipients) {
-        if (r.m_id == recipient && !r.m_removed) {
-            return true;
-        }
+    if (IsRegistered(recipient, name)) {
+        return true;
     }
     command->m_recipients.push_back(sRecipient{recipient, number, mask, false});
     for (tInputID& binding : command->m_bindings) {

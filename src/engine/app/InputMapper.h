@@ -93,6 +93,8 @@ public:
     // False for a command no loaded scheme named. A recipient already
     // registered for the command keeps its first number and mask.
     bool Register(unsigned recipient, const KcString& command, unsigned number, unsigned mask);
+    // Registered and not removed since.
+    bool IsRegistered(unsigned recipient, const KcString& command) const;
     void Unregister(unsigned recipient, const KcString& command);
     void UnregisterRecipient(unsigned recipient);
     void Update();
