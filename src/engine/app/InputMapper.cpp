@@ -50,7 +50,7 @@ unsigned Modifiers(unsigned flags)
 }
 }  // namespace
 
-KcInputMapper::KcInputMapper() : m_texts_built(false), m_current_scheme(-1)
+KcInputMapper::KcInputMapper() : m_texts_built(false), m_current_scheme(-1), m_p_device(nullptr)
 {
     DetermineInputSchemes();
 }
@@ -125,14 +125,8 @@ bool KcInputMapper::Register(unsigned recipient, const KcString& name, unsigned 
 void KcInputMapper::Unregister(unsigned recipient, const KcString& name)
 {
     for (sCommand* command : m_commands) {
-        if (command->m_name != name) {
-            continue;
-        }
-        for (sRecipient& r : command->m_recipients) {
-            r.m_removed = r.m_removed || r.m_id == recipient;
-        }
-        if (!command->m_dispatching) {
-            DropRemoved(*command);
+        if (command->m_name == name) {
+            RemoveRecipient(*command, recipient);
         }
     }
 }
@@ -140,12 +134,29 @@ void KcInputMapper::Unregister(unsigned recipient, const KcString& name)
 void KcInputMapper::UnregisterRecipient(unsigned recipient)
 {
     for (sCommand* command : m_commands) {
-        Unregister(recipient, command->m_name);
+        RemoveRecipient(*command, recipient);
+    }
+}
+
+void KcInputMapper::RemoveRecipient(sCommand& command, unsigned recipient)
+{
+    for (sRecipient& r : command.m_recipients) {
+        if (r.m_id == recipient) {
+            r.m_removed = true;
+            command.m_any_removed = true;
+        }
+    }
+    if (!command.m_dispatching) {
+        DropRemoved(command);
     }
 }
 
 void KcInputMapper::DropRemoved(sCommand& command)
 {
+    if (!command.m_any_removed) {
+        return;
+    }
+    command.m_any_removed = false;
     std::erase_if(command.m_recipients, [](const sRecipient& r) { return r.m_removed; });
 }
 
@@ -164,7 +175,8 @@ void KcInputMapper::OnMessage(KcPtr<KmBase> message)
 void KcInputMapper::Update()
 {
     m_modifiers = modifier_always;
-    if (const KiInputDevice* device = KiInputDevice::Instance()) {
+    m_p_device = KiInputDevice::Instance();
+    if (const KiInputDevice* device = m_p_device) {
         if (EitherHeld(*device, key_left_control, key_right_control)) {
             m_modifiers |= flag_ctrl;
         }
@@ -236,11 +248,11 @@ void KcInputMapper::SuppressConflicts(const tInputID& binding)
     }
 }
 
-int KcInputMapper::Read(const tInputID& binding)
+int KcInputMapper::Read(const tInputID& binding) const
 {
     int value = 0;
-    if (const KiInputDevice* device = KiInputDevice::Instance()) {
-        device->GetState(binding.m_device, binding.m_object, value);
+    if (m_p_device) {
+        m_p_device->GetState(binding.m_device, binding.m_object, value);
     }
     return value;
 }

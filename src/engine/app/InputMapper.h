@@ -7,6 +7,7 @@
 #include "engine/utils/Object.h"
 
 class KcINIFile;
+class KiInputDevice;
 class KiFile;
 
 // Turns device inputs into named commands. A scheme file under "configs/"
@@ -82,6 +83,7 @@ public:
         // True while the command's own update dispatches; its recipient
         // list then changes only once the update is over.
         bool m_dispatching = false;
+        bool m_any_removed = false;
     };
 
     ~KcInputMapper() override;
@@ -161,7 +163,7 @@ private:
     bool Applies(const tInputID& binding) const;
     static void SuppressConflicts(const tInputID& binding);
     // The device's value, 0 when it cannot be read.
-    static int Read(const tInputID& binding);
+    int Read(const tInputID& binding) const;
     void EvaluateButtons(sCommand& command);
     void EvaluateAxis(sCommand& command);
     void EvaluatePosition(sCommand& command);
@@ -169,6 +171,7 @@ private:
     // removed since, the message make gives it (none when make gives null).
     template<class Make>
     void Dispatch(sCommand& command, Make make);
+    static void RemoveRecipient(sCommand& command, unsigned recipient);
     static void DropRemoved(sCommand& command);
 
     void SetBindings(const KcString& name, const tInputID (&bindings)[num_bindings], unsigned shift_number);
@@ -182,6 +185,8 @@ private:
     KcArray<KcString> m_joystick_texts;
     bool m_texts_built;
     int m_current_scheme;
+    // The device read by the update under way.
+    const KiInputDevice* m_p_device;
 
     static unsigned m_modifiers;
     static bool m_ignore_keyboard;
