@@ -325,18 +325,24 @@ void KcInputMapper::EvaluateButtons(sCommand& command)
     });
 }
 
-void KcInputMapper::EvaluateAxis(sCommand& command)
+template<class Add>
+void KcInputMapper::ForEachApplying(sCommand& command, Add add)
 {
-    float sum = 0.0f;
     for (tInputID& binding : command.m_bindings) {
         if (binding.m_device == 0) {
             break;
         }
-        if (!Applies(binding)) {
-            continue;
+        if (Applies(binding)) {
+            SuppressConflicts(binding);
+            add(binding, Read(binding), (binding.m_flags & flag_inverse) != 0);
         }
-        SuppressConflicts(binding);
-        const int value = Read(binding);
+    }
+}
+
+void KcInputMapper::EvaluateAxis(sCommand& command)
+{
+    float sum = 0.0f;
+    ForEachApplying(command, [&sum](const tInputID& binding, int value, bool inverse) {
         float amount = 0.0f;
         if (binding.m_is_button) {
             amount = static_cast<float>(value & 1);
@@ -345,8 +351,8 @@ void KcInputMapper::EvaluateAxis(sCommand& command)
         } else {
             amount = static_cast<float>(value) * 0.14285715f;
         }
-        sum += (binding.m_flags & flag_inverse) ? -amount : amount;
-    }
+        sum += inverse ? -amount : amount;
+    });
     const float value = sum < -1.0f ? -1.0f : (sum > 1.0f ? 1.0f : sum);
     Dispatch(command, [value](const sRecipient& r) -> KmBase* {
         return r.m_mask == event_axis ? new KmInputAxis(r.m_number, value) : nullptr;
@@ -357,17 +363,9 @@ void KcInputMapper::EvaluatePosition(sCommand& command)
 {
     // Wraps like the 32-bit sum it is rather than overflowing.
     unsigned sum = 0;
-    for (tInputID& binding : command.m_bindings) {
-        if (binding.m_device == 0) {
-            break;
-        }
-        if (!Applies(binding)) {
-            continue;
-        }
-        SuppressConflicts(binding);
-        const unsigned value = static_cast<unsigned>(Read(binding));
-        sum = (binding.m_flags & flag_inverse) ? sum - value : sum + value;
-    }
+    ForEachApplying(command, [&sum](const tInputID&, int value, bool inverse) {
+        sum = inverse ? sum - static_cast<unsigned>(value) : sum + static_cast<unsigned>(value);
+    });
     const int value = static_cast<int>(sum);
     Dispatch(command, [value](const sRecipient& r) -> KmBase* {
         return r.m_mask == event_position ? new KmInputPosition(r.m_number, value) : nullptr;

@@ -165,6 +165,10 @@ private:
     // The device's value, 0 when it cannot be read.
     int Read(const tInputID& binding) const;
     void EvaluateButtons(sCommand& command);
+    // Calls add(binding, value, inverse) for each binding that applies, in
+    // order, after silencing its conflicts.
+    template<class Add>
+    void ForEachApplying(sCommand& command, Add add);
     void EvaluateAxis(sCommand& command);
     void EvaluatePosition(sCommand& command);
     // Sends each recipient registered when the dispatch began, and not
