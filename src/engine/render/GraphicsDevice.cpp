@@ -1,6 +1,6 @@
 #include "engine/render/GraphicsDevice.h"
 
-#include "engine/utils/Debug.h"
+#include "engine/utils/DeviceFactory.h"
 #include "engine/utils/Registry.h"
 
 KM_DEFINE_ABSTRACT_CLASS(KiGraphicsDevice, KcObject);
@@ -68,32 +68,14 @@ KiGraphicsDevice::~KiGraphicsDevice()
 
 bool KiGraphicsDevice::Create(const KcString& class_name)
 {
-    KTrace(5, "Creating device to implement \"%s\" with class \"%s\"...\n", "KiGraphicsDevice", class_name.CString());
-    KcString& extension = LoadedExtension();
-    extension.MakeEmpty();
-    KcObject* object = KcRegistry::Instance().CreateInstance(class_name, &extension);
-    if (object && object->IsKindOf(StaticClass())) {
-        m_p_instance = static_cast<KiGraphicsDevice*>(object);
-        KTrace(5, "Device creation succeeded\n");
-        return true;
-    }
-    m_p_instance = nullptr;
-    KTrace(5, "Device creation failed\n");
-    delete object;
-    if (!extension.IsEmpty()) {
-        KcRegistry::Instance().UnloadExtension(extension);
-        extension.MakeEmpty();
-    }
-    return false;
+    m_p_instance =
+        static_cast<KiGraphicsDevice*>(KCreateDevice("KiGraphicsDevice", StaticClass(), class_name, LoadedExtension()));
+    return m_p_instance != nullptr;
 }
 
 void KiGraphicsDevice::Destroy()
 {
-    delete m_p_instance;
+    KiGraphicsDevice* device = m_p_instance;
     m_p_instance = nullptr;
-    KcString& extension = LoadedExtension();
-    if (!extension.IsEmpty()) {
-        KcRegistry::Instance().UnloadExtension(extension);
-        extension.MakeEmpty();
-    }
+    KDestroyDevice(device, LoadedExtension());
 }

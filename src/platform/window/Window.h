@@ -1,0 +1,48 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+// The native window and its message pump. SDL starts on first use; with
+// SDL_VIDEODRIVER=dummy it runs without a display. Pump drains SDL's queue:
+// a quit is remembered, window events go to the launcher's callback, input
+// events (keyboard, text, mouse, joystick) to every listener registered.
+class KnWindow
+{
+public:
+    typedef void (*WindowCallback)(const SDL_WindowEvent& event, void* user);
+    typedef void (*Listener)(const SDL_Event& event, void* user);
+
+    // Null when SDL or the window could not be made.
+    static KnWindow* Create(const char* title, int width, int height, bool full_screen);
+    ~KnWindow();
+    KnWindow(const KnWindow&) = delete;
+    KnWindow& operator=(const KnWindow&) = delete;
+
+    void SetWindowCallback(WindowCallback callback, void* user);
+    void AddListener(Listener listener, void* user);
+    void RemoveListener(Listener listener, void* user);
+
+    // False once a quit was seen.
+    bool Pump();
+    bool QuitRequested() const { return m_quit; }
+    SDL_Window* Handle() const { return m_p_window; }
+
+private:
+    struct sListener
+    {
+        Listener m_function;
+        void* m_user;
+    };
+
+    explicit KnWindow(SDL_Window* window);
+    static bool IsInputEvent(Uint32 type);
+    void Deliver(const SDL_Event& event);
+
+    SDL_Window* m_p_window;
+    WindowCallback m_p_callback;
+    void* m_p_callback_user;
+    std::vector<sListener> m_listeners;
+    bool m_quit;
+};
