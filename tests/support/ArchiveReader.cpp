@@ -1,5 +1,7 @@
 #include "ArchiveReader.h"
 
+#include "SupportScript.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,22 +9,6 @@
 
 namespace
 {
-std::string RunCommand(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return "cannot run: " + command;
-    }
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = fread(chunk, 1, sizeof(chunk), pipe)) > 0) {
-        output.append(chunk, n);
-    }
-    pclose(pipe);
-    return output;
-}
-
 bool WriteAll(int fd, const std::string& bytes)
 {
     size_t done = 0;
@@ -46,10 +32,8 @@ std::string DecodeFileArchive(const std::string& bytes, const std::string& items
     }
     const bool written = WriteAll(fd, bytes);
     close(fd);
-    const std::filesystem::path script = std::filesystem::path(TARN_TEST_SUPPORT_DIR) / "archive_reader.py";
-    const std::string output = written
-                                   ? RunCommand("python3 '" + script.string() + "' '" + path + "' " + items + " 2>&1")
-                                   : "cannot write " + path;
+    const std::string output =
+        written ? RunSupportScript("archive_reader.py", "'" + path + "' " + items) : "cannot write " + path;
     unlink(path.c_str());
     return output;
 }
