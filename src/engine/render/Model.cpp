@@ -1,5 +1,6 @@
 #include "engine/render/Model.h"
 
+#include "engine/render/LWOTriangulator.h"
 #include "engine/render/SceneCommandParser.h"
 #include "engine/resources/IFFFile.h"
 #include "engine/resources/LWO.h"
@@ -396,9 +397,11 @@ bool KcModel::ReadFrames(KcIFFFile& iff)
 
 bool KcModel::LoadLWO(KiFile* file)
 {
-    // The object reads, but nothing turns its polygons into surfaces yet.
+    // The object reads, but its conversion into surfaces yields nothing.
     KcLWO object;
     file->Seek(0, KiFile::FromStart);
-    object.LoadLWO(*file);
-    return false;
+    if (!object.LoadLWO(*file))
+        return false;
+    KcLWOTriangulator triangulator;
+    return triangulator.BuildModel(object, *this);
 }

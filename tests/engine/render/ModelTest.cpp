@@ -4,6 +4,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
 #include "support/GraphicsTesting.h"
+#include "support/LWOWriter.h"
 #include "support/RecordingGraphicsResources.h"
 #include "support/SupportScript.h"
 #include "support/TempFolder.h"
@@ -52,6 +53,10 @@ protected:
     {
         m_bytes = m_p_folder->ReadBytes("fixtures/" + fixture + ".tmo");
         EXPECT_FALSE(m_bytes.empty()) << fixture;
+        return LoadBytes(name);
+    }
+    bool LoadBytes(const char* name)
+    {
         KcMemoryFile file;
         EXPECT_TRUE(file.Open(m_bytes.data(), KiFile::mode_read, static_cast<unsigned>(m_bytes.size()), false));
         m_model.SetName(name);
@@ -293,6 +298,18 @@ TEST_F(ModelTest, TheBasisLayoutCanBeAskedForWithoutABumpTexture)
     KcModel::m_generate_texture_basis = true;
     ASSERT_TRUE(Load("tint"));
     EXPECT_EQ(Surface(0).Stride(), 20u);
+}
+
+TEST_F(ModelTest, ALightWaveObjectIsNoModel)
+{
+    m_bytes = KcLWOWriter()
+                  .Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})
+                  .SurfaceNames({"hull"})
+                  .Polygons({{{0, 1, 2}, 1}})
+                  .Bytes();
+    EXPECT_FALSE(LoadBytes("model:/models/box"));
+    EXPECT_EQ(KDebugLastError(), error_model_bad_file);
+    EXPECT_EQ(m_model.Surfaces().Count(), 0u);
 }
 
 TEST_F(ModelTest, RegisteredForModelRequests)
