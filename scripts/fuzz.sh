@@ -11,7 +11,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DTARN_SANITIZE=ON -DTARN_TESTS=OFF -DTARN_BENCH=OFF -DTARN_FUZZ=OFF >/dev/null
 cmake --build "$build" --target tarn
 mkdir -p "$root/fuzz/corpus/$target"
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$root/src" \
-        "$root/fuzz/$target.cpp" -L"$build/bin" -ltarn -Wl,-rpath,"$build/bin" \
+extra=()
+if [[ -f "$root/fuzz/$target.sources" ]]; then
+    while read -r source; do extra+=("$root/$source"); done <"$root/fuzz/$target.sources"
+fi
+clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$root/src" -I"$root/tests" \
+        "$root/fuzz/$target.cpp" "${extra[@]}" -L"$build/bin" -ltarn -Wl,-rpath,"$build/bin" \
         -o "$build/$target"
 "$build/$target" -max_total_time="$seconds" "$root/fuzz/corpus/$target"
