@@ -1,6 +1,6 @@
 #include "ArchiveReader.h"
 
-#include "Command.h"
+#include "SupportScript.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,10 +32,8 @@ std::string DecodeFileArchive(const std::string& bytes, const std::string& items
     }
     const bool written = WriteAll(fd, bytes);
     close(fd);
-    const std::filesystem::path script = std::filesystem::path(TARN_TEST_SUPPORT_DIR) / "archive_reader.py";
-    const std::string output = written
-                                   ? RunCommand("python3 '" + script.string() + "' '" + path + "' " + items + " 2>&1")
-                                   : "cannot write " + path;
+    const std::string output =
+        written ? RunSupportScript("archive_reader.py", "'" + path + "' " + items) : "cannot write " + path;
     unlink(path.c_str());
     return output;
 }

@@ -1,8 +1,7 @@
 #include "RasterCheck.h"
 
-#include "Command.h"
+#include "SupportScript.h"
 
-#include <filesystem>
 #include <fstream>
 
 bool WritePpm(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb)
@@ -15,10 +14,9 @@ bool WritePpm(const std::string& path, int width, int height, const std::vector<
 
 std::string RunRasterCheck(const std::string& mode, const std::vector<std::string>& scenesAndImages)
 {
-    const std::filesystem::path script = std::filesystem::path(TARN_TEST_SUPPORT_DIR) / "raster_check.py";
-    std::string command = "python3 -S '" + script.string() + "' " + mode;
+    std::string arguments = mode;
     for (const std::string& path : scenesAndImages) {
-        command += " '" + path + "'";
+        arguments += " '" + path + "'";
     }
-    return RunCommand(command + " 2>&1");
+    return RunSupportScript("raster_check.py", arguments);
 }

@@ -415,9 +415,9 @@ void KcRecordingGraphicsDevice::SetWireframeFill()
     Record("SetWireframeFill");
 }
 
-bool KcRecordingGraphicsDevice::SupportsCapability(unsigned)
+bool KcRecordingGraphicsDevice::SupportsCapability(unsigned capability)
 {
-    return false;
+    return capability == CAP_BumpMappedLayers && m_bump_mapping;
 }
 
 // ---------------------------------------------------------------- drawing

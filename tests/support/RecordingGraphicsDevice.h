@@ -101,6 +101,8 @@ public:
     // What BindToWindow will find, and the device's light limit.
     void SetAvailableDrivers(const KcList<Driver>& drivers) { m_available = drivers; }
     void SetMaxActiveLights(unsigned n) { m_lights.assign(n, sDeviceLight()); }
+    // Whether SupportsCapability(CAP_BumpMappedLayers) answers true.
+    void SetBumpMapping(bool supported) { m_bump_mapping = supported; }
 
     // Every command in order as "name arguments", e.g. "SetCull 2" or
     // "DrawImmediate 5 4" (type and vertex count), "SetTextureImage null" or
@@ -137,6 +139,7 @@ private:
     E::eBlend m_blend = E::B_None;
     std::string m_texture;
     bool m_fog = false;
+    bool m_bump_mapping = false;
     std::vector<sDeviceLight> m_lights = std::vector<sDeviceLight>(8);
     E::tMatrix m_transforms[3] = {E::tMatrix(KIdentity), E::tMatrix(KIdentity), E::tMatrix(KIdentity)};
     E::sViewport m_viewport;

@@ -130,8 +130,10 @@ public:
     bool SaveLWO(KiFile& file);
 
     KcArray<KcGenericVector<float>>& Points() { return m_points; }
+    const KcArray<KcGenericVector<float>>& Points() const { return m_points; }
     KcArray<KcString>& SurfaceNames() { return m_surface_names; }
     KcArray<sPolygon>& Polygons() { return m_polygons; }
+    const KcArray<sPolygon>& Polygons() const { return m_polygons; }
     KcArray<sSurface>& Surfaces() { return m_surfaces; }
 
 private:

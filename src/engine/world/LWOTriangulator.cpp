@@ -1,7 +1,5 @@
 #include "engine/world/LWOTriangulator.h"
 
-#include <cstdint>
-
 #include "engine/resources/LWO.h"
 #include "engine/world/TriangleMesh.h"
 
@@ -39,18 +37,15 @@ std::uint64_t CandidateCount(const KcArray<KcLWO::sPolygon>& polygons)
     return count;
 }
 
-void AddFan(const KcLWO::sPolygon& polygon, KcTriangleMesh& mesh)
+// A corner beyond the points (possible only in an object built by hand)
+// leaves the normal zero.
+tVector FanNormal(const KcArray<tVector>& points, unsigned a, unsigned b, unsigned c)
 {
-    if (polygon.m_vertices.Count() < 3)
-        return;
-    const KcTriangleMesh::tVertices& vertices = mesh.Vertices();
-    const unsigned first = polygon.m_vertices[0];
-    for (unsigned k = 1; k + 1 < polygon.m_vertices.Count(); ++k) {
-        const unsigned second = polygon.m_vertices[k];
-        const unsigned third = polygon.m_vertices[k + 1];
-        if (!IsDegenerate(vertices[first], vertices[second], vertices[third]))
-            mesh.AddTriangle(first, second, third);
-    }
+    if (a >= points.Count() || b >= points.Count() || c >= points.Count())
+        return tVector(0, 0, 0);
+    tVector normal = (points[b] - points[a]).Cross(points[c] - points[b]);
+    normal.Normalise();
+    return normal;
 }
 }  // namespace
 
@@ -58,18 +53,50 @@ KcLWOTriangulator::KcLWOTriangulator() = default;
 
 KcLWOTriangulator::~KcLWOTriangulator() = default;
 
-bool KcLWOTriangulator::BuildMesh(KcLWO& lwo, KcTriangleMesh& mesh)
+bool KcLWOTriangulator::Triangulate(const KcLWO& lwo)
 {
-    const KcArray<KcGenericVector<float>>& points = lwo.Points();
-    mesh.SetMaxVertices(points.Count());
-    mesh.AddVertices(points);
+    const KcArray<KcLWO::sPolygon>& polygons = lwo.Polygons();
+    const KcArray<tVector>& points = lwo.Points();
     // The reader keeps polygons to what the file holds, so the count is
     // bounded by the file's size and fits the 32-bit maximum.
-    const std::uint64_t candidates = CandidateCount(lwo.Polygons());
-    if (candidates > UINT32_MAX || !mesh.SetMaxTriangles(static_cast<unsigned>(candidates)))
+    const std::uint64_t count = CandidateCount(polygons);
+    m_triangles.Clear(true);
+    if (count > UINT32_MAX)
         return false;
-    const KcArray<KcLWO::sPolygon>& polygons = lwo.Polygons();
-    for (unsigned i = 0; i < polygons.Count(); ++i)
-        AddFan(polygons[i], mesh);
+    m_triangles.SetCapacity(static_cast<unsigned>(count));
+    for (unsigned p = 0; p < polygons.Count(); ++p) {
+        const KcLWO::sPolygon& polygon = polygons[p];
+        for (unsigned k = 2; k < polygon.m_vertices.Count(); ++k) {
+            sTriangle triangle;
+            triangle.m_vertices[0] = polygon.m_vertices[0];
+            triangle.m_vertices[1] = polygon.m_vertices[k - 1];
+            triangle.m_vertices[2] = polygon.m_vertices[k];
+            triangle.m_surface = static_cast<std::uint16_t>(polygon.m_surface);
+            triangle.m_normal =
+                FanNormal(points, triangle.m_vertices[0], triangle.m_vertices[1], triangle.m_vertices[2]);
+            m_triangles.Add(triangle);
+        }
+    }
     return true;
+}
+
+bool KcLWOTriangulator::BuildMesh(KcLWO& lwo, KcTriangleMesh& mesh)
+{
+    const KcArray<tVector>& points = lwo.Points();
+    mesh.SetMaxVertices(points.Count());
+    mesh.AddVertices(points);
+    if (!Triangulate(lwo) || !mesh.SetMaxTriangles(m_triangles.Count()))
+        return false;
+    const KcTriangleMesh::tVertices& vertices = mesh.Vertices();
+    for (unsigned i = 0; i < m_triangles.Count(); ++i) {
+        const std::uint16_t* corner = m_triangles[i].m_vertices;
+        if (!IsDegenerate(vertices[corner[0]], vertices[corner[1]], vertices[corner[2]]))
+            mesh.AddTriangle(corner[0], corner[1], corner[2]);
+    }
+    return true;
+}
+
+bool KcLWOTriangulator::BuildModel(const KcLWO&, KcModel&)
+{
+    return false;
 }

@@ -104,3 +104,29 @@ TEST(LWOTriangulatorTest, DegenerateTrianglesAreDropped)
     EXPECT_EQ(Triangles(mesh), (std::vector<Corners>{{0, 1, 2}, {0, 4, 5}}));
 }
 }  // namespace
+
+namespace
+{
+TEST(LWOTriangulatorTest, TrianglesKeepTheirSurfaceAndUnitNormal)
+{
+    KcLWO lwo;
+    for (const Vector& p : {Vector(0, 0, 0), Vector(2, 0, 0), Vector(2, 0, 3), Vector(0, 0, 3)})
+        lwo.Points().Add(p);
+    AddPolygon(lwo, {0, 1, 2, 3});
+    lwo.Polygons()[0].m_surface = 4;
+    AddPolygon(lwo, {0, 1});
+    KcLWOTriangulator triangulator;
+    ASSERT_TRUE(triangulator.Triangulate(lwo));
+    ASSERT_EQ(triangulator.Triangles().Count(), 2u);
+    const std::uint16_t expected[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (unsigned i = 0; i < 2; ++i) {
+        const KcLWOTriangulator::sTriangle& t = triangulator.Triangles()[i];
+        EXPECT_EQ(t.m_vertices[0], expected[i][0]);
+        EXPECT_EQ(t.m_vertices[1], expected[i][1]);
+        EXPECT_EQ(t.m_vertices[2], expected[i][2]);
+        EXPECT_EQ(t.m_surface, 4u);
+        // (P1 - P0) x (P2 - P1) of a fan in the y = 0 plane, made unit.
+        EXPECT_EQ(t.m_normal, Vector(0, -1, 0));
+    }
+}
+}  // namespace

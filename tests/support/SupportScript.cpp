@@ -1,9 +1,12 @@
-#include "Command.h"
+#include "SupportScript.h"
 
 #include <cstdio>
+#include <filesystem>
 
-std::string RunCommand(const std::string& command)
+std::string RunSupportScript(const std::string& script, const std::string& arguments)
 {
+    const std::filesystem::path path = std::filesystem::path(TARN_TEST_SUPPORT_DIR) / script;
+    const std::string command = "python3 '" + path.string() + "' " + arguments + " 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {

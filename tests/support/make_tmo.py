@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Writes TMO model files for the model tests, with struct alone.
+
+usage: make_tmo.py FIXTURE OUTPUT
+       make_tmo.py --all FOLDER     (every fixture as FOLDER/FIXTURE.tmo)
+
+Numbers written field by field are big-endian; the VERT, INDX and DELT arrays
+are little-endian. Chunks are padded to an even length.
+"""
+import struct
+import sys
+
+
+def chunk(cid, data):
+    return cid + struct.pack('>I', len(data)) + data + (b'\0' if len(data) % 2 else b'')
+
+
+def form(ftype, chunks):
+    body = ftype + b''.join(chunks)
+    return b'FORM' + struct.pack('>I', len(body)) + body
+
+
+def cstr(text):
+    return text.encode('latin-1') + b'\0'
+
+
+def ohdr(names, flags=1, count=None, surfaces=0):
+    data = struct.pack('>III', flags, surfaces if count is None else count, len(names))
+    return chunk(b'OHDR', data + b''.join(cstr(n) for n in names))
+
+
+def shdr(command='', colour=(1, 1, 1), opacity=1.0, layers=((0, 0, 0), (0, 0, 0), (0, 0, 0)), env='', count=3):
+    data = cstr(command) + struct.pack('>4f', *colour, opacity)
+    for amount, texture, mode in layers:
+        data += struct.pack('>fII', amount, texture, mode)
+    return chunk(b'SHDR', data + cstr(env) + struct.pack('>II', count, 0))
+
+
+def vert(vertices):
+    return chunk(b'VERT', b''.join(struct.pack('<%df' % len(v), *v) for v in vertices))
+
+
+def indx(indices):
+    return chunk(b'INDX', struct.pack('>H', 0) + struct.pack('<%dH' % len(indices), *indices))
+
+
+def delt(deltas):
+    return chunk(b'DELT', b'\0' * 8 + b''.join(struct.pack('<6f', *d) for d in deltas))
+
+
+def fram(keys_per_channel, channels, keys):
+    data = struct.pack('>II', keys_per_channel, channels)
+    for index, name, frame, spline, tension, continuity, bias, value in keys:
+        data += struct.pack('>I', index) + cstr(name) + struct.pack('>IB4f', frame, spline, tension, continuity,
+                                                                       bias, value)
+    return chunk(b'FRAM', data)
+
+
+def triangle(x, textured=0):
+    """Three vertices in the z = 0 plane around x, normals up z."""
+    points = [(x, 0, 0), (x + 1, 0, 0), (x, 1, 0)]
+    uvs = [(0, 0), (1, 0), (0, 1)]
+    return [(*p, 0, 0, 1, *(c for _ in range(textured) for c in uv)) for p, uv in zip(points, uvs)]
+
+
+def block(x, textured=0, **material):
+    vertices = triangle(x, textured)
+    return [shdr(count=len(vertices), **material), vert(vertices), indx([0, 1, 2])]
+
+
+def surfaces_file(ftype, names, blocks, extra=()):
+    return form(ftype, [ohdr(names, surfaces=len(blocks))] + [c for b in blocks for c in b] + list(extra))
+
+
+RED, GREEN, BLUE, GREY = (1, 0, 0), (0, 1, 0), (0, 0, 1), (0.5, 0.5, 0.5)
+GLOW = ((0, 0, 0), (0, 0, 0), (1, 1, 0))
+
+
+def fixtures():
+    same = dict(colour=GREY)
+    morph_deltas = [delt([(0.5 * s, 0, 0, 0, 0, 0)] * 3) for s in (1, 2)]
+    keys = [(0, 'Smile', 0, 0, 0, 0, 0, 0.0), (0, 'Smile', 50, 1, 0.5, 0.25, -0.5, 1.0)]
+    return {
+        'empty': form(b'TMO ', [ohdr(['a.iff'], flags=0, count=5)]),
+        'order': surfaces_file(b'TMO ', [], [block(0, colour=RED), block(2, colour=GREEN, opacity=0.5),
+                                             block(4, colour=BLUE), block(6, colour=GREY)]),
+        'merge': surfaces_file(b'TMO ', [], [block(0, command='a', **same), block(2, command='b', **same)]),
+        'merge-morph': surfaces_file(b'TMO2', [], [block(0, command='a', **same), block(2, command='b', **same)],
+                                     morph_deltas + [fram(2, 1, keys)]),
+        'morph-no-fram': surfaces_file(b'TMO2', [], [block(0, colour=RED), block(2, colour=GREEN)], morph_deltas),
+        'morph-short': surfaces_file(b'TMO2', [], [block(0, colour=RED)],
+                                     [chunk(b'DELT', b'\0' * 20), fram(1, 1, keys[:1])]),
+        'fram-index': surfaces_file(b'TMO2', [], [block(0)],
+                                    [delt([(0, 0, 0, 0, 0, 0)] * 3),
+                                     fram(1, 2, [(1, 'Blink', 25, 0, 0, 0, 0, 0.5), (7, 'Bad', 0, 0, 0, 0, 0, 1)])]),
+        'textures': surfaces_file(b'TMO ', ['C:\\Art\\Ships\\Hull.IFF', 'Glow.iff', 'Chrome.IFF'],
+                                  [block(0, 1, layers=((1, 1, 0x23), (0.75, 0, 0), (0, 0, 0))),
+                                   block(2, 3, env='D:\\Maps\\Sky.IFF',
+                                         layers=((1, 1, 0x104), (1, 3, 0x200), (1, 2, 0)))]),
+        'tint': surfaces_file(b'TMO ', [], [block(0, colour=(1, 0.5, 0), layers=((0.5, 0, 0), (0, 0, 0), (0, 0, 0)))]),
+        'glow': surfaces_file(b'TMO ', ['Glow.iff'], [block(0, 1, command='<glow channel=thrust>',
+                                                         layers=((0, 0, 0), (0, 0, 0), (1, 1, 0))),
+                                                   block(2, 1, command='<shine channel=thrust>', layers=GLOW, colour=RED),
+                                                   block(4, 1, command='<glow channel=', layers=GLOW, colour=GREEN)]),
+        'bump': surfaces_file(b'TMO ', ['Hull.IFF'],
+                              [[shdr(count=4, layers=((1, 1, 0), (1, 0, 0), (0, 0, 0))),
+                                vert([(0, 0, 0, 0, 0, 1, 0, 0), (2, 0, 0, 0, 0, 1, 1, 0), (2, 2, 0, 0, 0, 1, 1, 1),
+                                      (0, 2, 0, 0, 0, 1, 0, 1)]),
+                                indx([0, 1, 2, 0, 2, 3])]]),
+        'bad-form': form(b'TMOX', [ohdr([])]),
+        'no-ohdr': form(b'TMO ', block(0)),
+        'no-shdr': form(b'TMO ', [ohdr([], surfaces=2)] + block(0)),
+        'no-vert': form(b'TMO ', [ohdr([], surfaces=1), shdr(), indx([0, 1, 2])]),
+        'no-indx': form(b'TMO ', [ohdr([], surfaces=1), shdr(), vert(triangle(0))]),
+        'bad-index': form(b'TMO ', [ohdr([], surfaces=1), shdr(), vert(triangle(0)), indx([0, 1, 3])]),
+        'bad-stride': form(b'TMO ', [ohdr([], surfaces=1), shdr(), vert(triangle(0, 1)), indx([0, 1, 2])]),
+        'zero-vertices': form(b'TMO ', [ohdr([], surfaces=1), shdr(count=0), vert([]), indx([])]),
+    }
+
+
+def main():
+    made = fixtures()
+    targets = made.keys() if sys.argv[1] == '--all' else [sys.argv[1]]
+    for name in targets:
+        path = '%s/%s.tmo' % (sys.argv[2], name) if sys.argv[1] == '--all' else sys.argv[2]
+        with open(path, 'wb') as out:
+            out.write(made[name])
+
+
+main()
