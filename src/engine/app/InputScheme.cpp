@@ -6,10 +6,10 @@
 #include "engine/app/InputDevice.h"
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputNames.h"
+#include "engine/resources/Config.h"
 #include "engine/resources/DiskFile.h"
 #include "engine/resources/INIFile.h"
 #include "engine/resources/LocalisedText.h"
-#include "engine/utils/Config.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/NativeFileSystem.h"
 

@@ -1,9 +1,7 @@
 #include "engine/render/Model.h"
 
-#include "engine/render/LWOTriangulator.h"
 #include "engine/render/SceneCommandParser.h"
 #include "engine/resources/IFFFile.h"
-#include "engine/resources/LWO.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/DeveloperMode.h"
@@ -397,11 +395,8 @@ bool KcModel::ReadFrames(KcIFFFile& iff)
 
 bool KcModel::LoadLWO(KiFile* file)
 {
-    // The object reads, but its conversion into surfaces yields nothing.
-    KcLWO object;
-    file->Seek(0, KiFile::FromStart);
-    if (!object.LoadLWO(*file))
-        return false;
-    KcLWOTriangulator triangulator;
-    return triangulator.BuildModel(object, *this);
+    // LightWave objects are not turned into model surfaces: the load fails
+    // and the model takes its default.
+    (void)file;
+    return false;
 }

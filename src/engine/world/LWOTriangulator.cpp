@@ -95,8 +95,3 @@ bool KcLWOTriangulator::BuildMesh(KcLWO& lwo, KcTriangleMesh& mesh)
     }
     return true;
 }
-
-bool KcLWOTriangulator::BuildModel(const KcLWO&, KcModel&)
-{
-    return false;
-}

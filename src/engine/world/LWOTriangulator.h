@@ -6,7 +6,6 @@
 #include "engine/utils/Vector.h"
 
 class KcLWO;
-class KcModel;
 class KcTriangleMesh;
 
 // Turns a LightWave object into triangles: every polygon is split into a fan
@@ -36,9 +35,6 @@ public:
     // that is not a number, drop the triangle. False only when the triangle
     // array cannot be allocated.
     bool BuildMesh(KcLWO& lwo, KcTriangleMesh& mesh);
-
-    // Objects are not turned into model surfaces: always false.
-    bool BuildModel(const KcLWO& lwo, KcModel& model);
 
 private:
     KcArray<sTriangle> m_triangles;

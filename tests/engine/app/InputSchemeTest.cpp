@@ -4,9 +4,9 @@
 
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputNames.h"
+#include "engine/resources/Config.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/resources/ResourceManager.h"
-#include "engine/utils/Config.h"
 #include "engine/utils/Debug.h"
 #include "support/ScriptedInputDevice.h"
 #include "support/TempFolder.h"
