@@ -24,27 +24,22 @@ void KcRecordingScreen::LogDeletion()
     KcCallLog::Add(std::string("~") + ClassName());
 }
 
-void KcRecordingScreen::OnActivate()
-{
-    Log("OnActivate");
-    if (OnEveryActivation()) {
-        OnEveryActivation()(*this);
-    }
-}
-
 std::function<void()>& KcRecordingScreen::OnNextConstruction()
 {
     static std::function<void()> action;
     return action;
 }
 
-std::function<void(KcRecordingScreen&)>& KcRecordingScreen::OnEveryActivation()
+std::function<void(KcRecordingScreen&, const char*)>& KcRecordingScreen::OnEveryEvent()
 {
-    static std::function<void(KcRecordingScreen&)> action;
+    static std::function<void(KcRecordingScreen&, const char*)> action;
     return action;
 }
 
 void KcRecordingScreen::Log(const char* event)
 {
     KcCallLog::Add(std::string(ClassName()) + "." + event);
+    if (OnEveryEvent()) {
+        OnEveryEvent()(*this, event);
+    }
 }

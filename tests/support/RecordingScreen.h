@@ -6,7 +6,7 @@
 
 // A screen that logs every screen event it receives in the call log as
 // "<class>.<event>", and its deletion as "~<class>". A test may hang an action
-// on its activation. Registered by class name in four classes, so stacks of
+// on its events. Registered by class name in four classes, so stacks of
 // distinct screens can be built by name.
 class KcRecordingScreen : public KiScreen
 {
@@ -18,7 +18,7 @@ public:
     KcRecordingScreen(const KcRecordingScreen&) = delete;
     KcRecordingScreen& operator=(const KcRecordingScreen&) = delete;
 
-    void OnActivate() override;
+    void OnActivate() override { Log("OnActivate"); }
     void OnDeactivate() override { Log("OnDeactivate"); }
     void OnSuspend() override { Log("OnSuspend"); }
     void OnResume() override { Log("OnResume"); }
@@ -27,8 +27,8 @@ public:
 
     // Run by the next construction of a recording screen, then forgotten.
     static std::function<void()>& OnNextConstruction();
-    // Run by every activation while set.
-    static std::function<void(KcRecordingScreen&)>& OnEveryActivation();
+    // Run after every event is logged, with the event's name, while set.
+    static std::function<void(KcRecordingScreen&, const char*)>& OnEveryEvent();
 
 protected:
     // From the most derived destructor, while the class name is still its own.

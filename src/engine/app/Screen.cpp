@@ -1,5 +1,7 @@
 #include "engine/app/Screen.h"
 
+#include "engine/app/Game.h"
+
 #include "engine/utils/Debug.h"
 
 KM_DEFINE_ABSTRACT_CLASS(KiScreen, KcObject);
@@ -16,4 +18,10 @@ KiScreen* KiScreen::CreateScreenInstance(const KcString& class_name)
     }
     KDebugSignalError(error_not_a_screen);
     return nullptr;
+}
+
+KcGame* KiScreen::Game()
+{
+    KcApp* app = KcApp::Instance();
+    return app && app->IsKindOf(KcGame::StaticClass()) ? static_cast<KcGame*>(app) : nullptr;
 }

@@ -2,6 +2,8 @@
 
 #include "engine/utils/Object.h"
 
+class KcGame;
+
 // One mode of the running game, kept on the game's screen stack: activated
 // when it comes on top, ticked and rendered every frame while there, deleted
 // when popped. Screens take input through OnMessage.
@@ -24,6 +26,10 @@ public:
     // A new object of a registered class derived from KiScreen; otherwise
     // records 0x50001 and returns null. Loads no extension.
     static KiScreen* CreateScreenInstance(const KcString& class_name);
+
+protected:
+    // The application as the game.
+    static KcGame* Game();
 };
 
 // Module 5: application and screens.
