@@ -53,18 +53,16 @@ public:
         ++m_count;
     }
 
-    void RemoveHead()
+    void RemoveHead() { Remove(m_p_head); }
+
+    // Unlinks and frees a node of this list; null does nothing.
+    void Remove(sNode* node)
     {
-        sNode* node = m_p_head;
         if (!node) {
             return;
         }
-        m_p_head = node->m_p_next;
-        if (m_p_head) {
-            m_p_head->m_p_previous = nullptr;
-        } else {
-            m_p_tail = nullptr;
-        }
+        (node->m_p_previous ? node->m_p_previous->m_p_next : m_p_head) = node->m_p_next;
+        (node->m_p_next ? node->m_p_next->m_p_previous : m_p_tail) = node->m_p_previous;
         delete node;
         --m_count;
     }

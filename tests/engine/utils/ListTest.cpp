@@ -83,6 +83,33 @@ TEST(List, RemoveHeadUnlinksAndEmptiesCleanly)
     EXPECT_EQ(Backward(list), std::vector<std::string>{"c"});
 }
 
+TEST(List, RemoveUnlinksAnyNodeAndKeepsBothDirections)
+{
+    struct sCase
+    {
+        int m_index;
+        std::vector<std::string> m_left;
+    };
+    const sCase cases[] = {{0, {"b", "c"}}, {1, {"a", "c"}}, {2, {"a", "b"}}};
+    for (const sCase& c : cases) {
+        KcList<std::string> list = ListOf({"a", "b", "c"});
+        auto* node = list.Head();
+        for (int i = 0; i < c.m_index; ++i) {
+            node = KcList<std::string>::Next(node);
+        }
+        list.Remove(node);
+        EXPECT_EQ(Forward(list), c.m_left);
+        EXPECT_EQ(Backward(list), (std::vector<std::string>(c.m_left.rbegin(), c.m_left.rend())));
+        EXPECT_EQ(list.Count(), 2u);
+    }
+    KcList<std::string> single = ListOf({"a"});
+    single.Remove(single.Tail());
+    single.Remove(nullptr);
+    EXPECT_EQ(single.Head(), nullptr);
+    EXPECT_EQ(single.Tail(), nullptr);
+    EXPECT_EQ(single.Count(), 0u);
+}
+
 TEST(List, RemoveAllEmptiesTheList)
 {
     KcList<std::string> list = ListOf({"a", "b", "c"});

@@ -1,0 +1,374 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/app/Game.h"
+#include "engine/app/ScreenOverlayManager.h"
+#include "engine/app/System.h"
+#include "engine/utils/Debug.h"
+#include "support/CallLog.h"
+#include "support/ProcessTesting.h"
+#include "support/RecordingScreen.h"
+#include "support/TestClock.h"
+#include "support/TraceCapture.h"
+
+namespace
+{
+typedef std::vector<std::string> tLog;
+
+// A game whose devices are taken as started, running unless suspended.
+class KcTestGame : public KcGame
+{
+    KM_DECLARE_CLASS(KcTestGame);
+
+public:
+    void Run(bool suspended)
+    {
+        m_initialised = true;
+        m_suspended = suspended;
+    }
+};
+KM_DEFINE_CLASS(KcTestGame, KcGame);
+
+// A pump that logs each drain and reports the quit message when told to.
+class ScriptedPump : public KiMessagePump
+{
+public:
+    bool Drain() override
+    {
+        KcCallLog::Add("pump");
+        return !m_quit;
+    }
+    bool m_quit = false;
+};
+
+std::vector<unsigned> g_sleeps;
+
+void RecordSleep(unsigned milliseconds)
+{
+    g_sleeps.push_back(milliseconds);
+}
+
+// The application is a running test game; sleeps are recorded, and the call
+// log is cleared.
+class GameTest : public ::testing::Test
+{
+protected:
+    GameTest()
+    {
+        KcApp::m_class_name = "KcTestGame";
+        Restart();
+        KnSystem::SetMessagePump(&m_pump);
+        KnSystem::SetSleepHook(RecordSleep);
+        g_sleeps.clear();
+        KcCallLog::Clear();
+    }
+    ~GameTest() override
+    {
+        KcRecordingScreen::OnEveryEvent() = nullptr;
+        KnSystem::TickRecursionDisable();
+        KnSystem::SetMessagePump(nullptr);
+        KnSystem::SetSleepHook(nullptr);
+        KcApp::Destroy();
+        KcApp::m_class_name = "";
+    }
+    // A new running game in place of the old one.
+    static void Restart()
+    {
+        KcApp::Destroy();
+        KcApp::Create();
+        Game().Run(false);
+    }
+    static KcTestGame& Game() { return *static_cast<KcTestGame*>(KcApp::Instance()); }
+
+    // Pushes the screens, the first named on top, and runs their first frame.
+    void Stack(std::initializer_list<const char*> top_first)
+    {
+        std::vector<const char*> names(top_first);
+        for (auto it = names.rbegin(); it != names.rend(); ++it) {
+            Game().PushScreen(*it);
+        }
+        Game().Tick();
+        KcCallLog::Clear();
+    }
+    std::vector<std::string> StackNames() const
+    {
+        std::vector<std::string> names;
+        for (auto* node = Game().Screens().Head(); node; node = KcStack<KiScreen*>::Next(node)) {
+            names.push_back(KcStack<KiScreen*>::Value(node)->ClassName());
+        }
+        return names;
+    }
+
+    KcTestClock m_clock;
+    ScriptedPump m_pump;
+};
+}  // namespace
+
+TEST_F(GameTest, PopThenPushInOneFrameActivatesOnlyTheNewScreen)
+{
+    Stack({"KcScreenB", "KcScreenC"});
+    Game().PopScreen();
+    Game().PushScreen("KcScreenA");
+    Game().Tick();
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"KcScreenB.OnDeactivate", "~KcScreenB", "KcScreenA.OnActivate",
+                                        "KcScreenA.Tick", "KcScreenA.Render"}));
+    EXPECT_EQ(StackNames(), (tLog{"KcScreenA", "KcScreenC"}));
+}
+
+TEST_F(GameTest, QueuedOperationsAsTables)
+{
+    struct sCase
+    {
+        const char* m_name;
+        std::vector<const char*> m_stack;  // top first
+        void (*m_queue)(KcGame&);
+        tLog m_left;
+        unsigned m_error;
+        bool m_quit;
+    };
+    const sCase cases[] = {
+        {"set on empty", {}, [](KcGame& g) { g.SetScreen("KcScreenA"); }, {"KcScreenA"}, 0, false},
+        {"set replaces", {"KcScreenB"}, [](KcGame& g) { g.SetScreen("KcScreenA"); }, {"KcScreenA"}, 0, false},
+        {"unknown push", {"KcScreenB"}, [](KcGame& g) { g.PushScreen("NoSuch"); }, {"KcScreenB"}, 0x50001, false},
+        {"pop empty",
+         {"KcScreenB"},
+         [](KcGame& g) {
+             g.PopScreen();
+             g.PopScreen();
+         },
+         {},
+         0x50002,
+         true},
+        {"pop to",
+         {"KcScreenA", "KcScreenB", "KcScreenX", "KcScreenC"},
+         [](KcGame& g) { g.PopScreensTo("KcScreenX"); },
+         {"KcScreenX", "KcScreenC"},
+         0,
+         false},
+        {"pop to absent",
+         {"KcScreenA", "KcScreenB", "KcScreenC"},
+         [](KcGame& g) { g.PopScreensTo("KcScreenX"); },
+         {},
+         0,
+         true},
+        {"overlay on plain",
+         {"KcScreenB"},
+         [](KcGame& g) { g.AddOverlayScreen("KcScreenA"); },
+         {"KcScreenB"},
+         0x50002,
+         false},
+        {"remove overlay on plain",
+         {"KcScreenB"},
+         [](KcGame& g) { g.RemoveLastOverlay(); },
+         {"KcScreenB"},
+         0x50002,
+         false},
+        {"remove after on empty", {}, [](KcGame& g) { g.RemoveOverlaysAfter("KcScreenA"); }, {}, 0x50002, true},
+        {"clear all",
+         {"KcScreenA", "KcScreenB"},
+         [](KcGame& g) {
+             g.PushScreen("KcScreenC");
+             g.ClearAllScreens();
+         },
+         {},
+         0,
+         true},
+    };
+    for (const sCase& c : cases) {
+        Restart();
+        for (auto it = c.m_stack.rbegin(); it != c.m_stack.rend(); ++it) {
+            Game().PushScreen(*it);
+        }
+        if (!c.m_stack.empty()) {
+            Game().Tick();
+        }
+        KDebugLastError();
+        c.m_queue(Game());
+        Game().Tick();
+        EXPECT_EQ(StackNames(), c.m_left) << c.m_name;
+        EXPECT_EQ(KDebugLastError(), c.m_error) << c.m_name;
+        EXPECT_EQ(Game().QuitRequested(), c.m_quit) << c.m_name;
+    }
+}
+
+TEST_F(GameTest, AFailedPushTracesTheAttemptOnly)
+{
+    Stack({"KcScreenB"});
+    KcTraceCapture trace;
+    Game().PushScreen("NoSuch");
+    Game().Tick();
+    EXPECT_TRUE(trace.Contains("Attempting transition from screen \"KcScreenB\" to screen \"NoSuch\"\n"));
+    EXPECT_FALSE(trace.Contains("Screen transition successful\n"));
+}
+
+TEST_F(GameTest, PopScreensToActivatesTheScreenLeftOnTop)
+{
+    Stack({"KcScreenA", "KcScreenB", "KcScreenX", "KcScreenC"});
+    Game().PopScreensTo("KcScreenX");
+    Game().Tick();
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"KcScreenA.OnDeactivate", "~KcScreenA", "~KcScreenB", "KcScreenX.OnActivate",
+                                        "KcScreenX.Tick", "KcScreenX.Render"}));
+}
+
+TEST_F(GameTest, AFailedOverlayClearsThePendingActivation)
+{
+    Game().PushScreen("KcScreenA");
+    Game().AddOverlayScreen("KcScreenB");
+    Game().Tick();
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"KcScreenA.Tick", "KcScreenA.Render"}));
+}
+
+TEST_F(GameTest, OverlaysOnAManagerAndTheirRemoval)
+{
+    Game().PushScreen("KcScreenOverlayManager");
+    Game().AddOverlayScreen("KcScreenA");
+    Game().AddOverlayScreen("KcScreenB");
+    Game().Tick();
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"KcScreenA.OnActivate", "KcScreenB.OnActivate", "KcScreenA.Tick",
+                                        "KcScreenB.Tick", "KcScreenA.Render", "KcScreenB.Render"}));
+    KcCallLog::Clear();
+    Game().RemoveLastOverlay();
+    Game().Tick();
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"KcScreenB.OnDeactivate", "~KcScreenB", "KcScreenA.OnActivate",
+                                        "KcScreenA.Tick", "KcScreenA.Render"}));
+}
+
+TEST_F(GameTest, APushFromOnActivateWaitsAFrameAndOneFromAConstructorDoesNot)
+{
+    KcRecordingScreen::OnEveryEvent() = [](KcRecordingScreen& screen, const char* event) {
+        if (std::string(event) == "OnActivate" && std::string(screen.ClassName()) == "KcScreenA") {
+            Game().PushScreen("KcScreenB");
+        }
+    };
+    Game().PushScreen("KcScreenA");
+    Game().Tick();
+    EXPECT_EQ(StackNames(), (tLog{"KcScreenA"}));
+    Game().Tick();
+    EXPECT_EQ(StackNames(), (tLog{"KcScreenB", "KcScreenA"}));
+
+    Restart();
+    KcRecordingScreen::OnEveryEvent() = nullptr;
+    KcRecordingScreen::OnNextConstruction() = [] { Game().PushScreen("KcScreenC"); };
+    Game().PushScreen("KcScreenA");
+    Game().Tick();
+    EXPECT_EQ(StackNames(), (tLog{"KcScreenC", "KcScreenA"}));
+}
+
+TEST_F(GameTest, TheFrameRateLimitHoldsFramesBack)
+{
+    Stack({"KcScreenA"});
+    Game().SetFrameRateLimit(30.0f);
+    EXPECT_NEAR(Game().FrameRateLimit(), 30.0f, 1e-3f);
+    m_clock.Advance(40);
+    Game().Tick();  // accepted, restarts the frame timer
+    m_clock.Advance(20);
+    Game().Tick();
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"KcScreenA.Tick", "KcScreenA.Render"}));
+    m_clock.Advance(14);
+    Game().Tick();
+    EXPECT_EQ(KcCallLog::Calls().size(), 4u);
+    for (float limit : {0.0f, 1e-7f}) {
+        Game().SetFrameRateLimit(limit);
+        EXPECT_EQ(Game().FrameRateLimit(), 0.0f);
+        Game().Tick();
+    }
+    EXPECT_EQ(KcCallLog::Calls().size(), 8u);
+}
+
+TEST_F(GameTest, ASuspendedGameSleepsAndRendersNothing)
+{
+    Stack({"KcScreenA"});
+    Game().Run(true);
+    Game().Tick();
+    Game().Tick();
+    EXPECT_EQ(g_sleeps, (std::vector<unsigned>{100, 100}));
+    EXPECT_TRUE(KcCallLog::Calls().empty());
+}
+
+TEST_F(GameTest, AScreenPoppedByANestedTickIsDeletedWhenTheOuterTickReturns)
+{
+    Stack({"KcScreenA"});
+    KnSystem::TickRecursionEnable();
+    KcRecordingScreen::OnEveryEvent() = [](KcRecordingScreen&, const char* event) {
+        if (std::string(event) == "Tick") {
+            KcRecordingScreen::OnEveryEvent() = nullptr;
+            Game().PopScreen();
+            KnSystem::ProgressTick();
+            KcCallLog::Add("load done");
+        }
+    };
+    EXPECT_EQ(KnSystem::Tick(), KnSystem::TR_Quit);
+    EXPECT_EQ(KcCallLog::Calls(),
+              (tLog{"pump", "KcScreenA.Tick", "pump", "KcScreenA.OnDeactivate", "load done", "~KcScreenA"}));
+}
+
+TEST_F(GameTest, SystemTickDrainsThenTicksAndQuitsWithoutATick)
+{
+    Stack({"KcScreenA"});
+    EXPECT_EQ(KnSystem::Tick(), KnSystem::TR_Continue);
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"pump", "KcScreenA.Tick", "KcScreenA.Render"}));
+    KcCallLog::Clear();
+    m_pump.m_quit = true;
+    EXPECT_EQ(KnSystem::Tick(), KnSystem::TR_Quit);
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"pump"}));
+}
+
+TEST_F(GameTest, ProgressTickDoesNothingUntilRecursionIsOnAndTicksEvenOnQuit)
+{
+    Stack({"KcScreenA"});
+    EXPECT_EQ(KnSystem::ProgressTick(), KnSystem::TR_Continue);
+    EXPECT_TRUE(KcCallLog::Calls().empty());
+    KnSystem::TickRecursionEnable();
+    m_pump.m_quit = true;
+    EXPECT_EQ(KnSystem::ProgressTick(), KnSystem::TR_Quit);
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"pump", "KcScreenA.Tick", "KcScreenA.Render"}));
+}
+
+TEST_F(GameTest, NoScreensLeftRequestsQuitting)
+{
+    KcTraceCapture trace;
+    EXPECT_EQ(KnSystem::Tick(), KnSystem::TR_Quit);
+    EXPECT_TRUE(trace.Contains("No screens left on the stack - requesting to quit\n"));
+}
+
+TEST(SystemTest, WithoutAGameTickOnlyDrains)
+{
+    ScriptedPump pump;
+    KnSystem::SetMessagePump(&pump);
+    KcCallLog::Clear();
+    EXPECT_EQ(KnSystem::Tick(), KnSystem::TR_Continue);
+    KcApp::m_class_name = "KcMainApp";
+    KcApp::Create();
+    ASSERT_NE(KcApp::Instance(), nullptr);
+    EXPECT_EQ(KnSystem::Tick(), KnSystem::TR_Continue);
+    KcApp::Destroy();
+    KcApp::m_class_name = "";
+    KnSystem::SetMessagePump(nullptr);
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"pump", "pump"}));
+}
+
+TEST(SystemTest, SleepRoundsSecondsUpToMilliseconds)
+{
+    KnSystem::SetSleepHook(RecordSleep);
+    g_sleeps.clear();
+    KnSystem::Sleep(0.0015f);
+    KnSystem::Sleep(7u);
+    KnSystem::SetSleepHook(nullptr);
+    EXPECT_EQ(g_sleeps, (std::vector<unsigned>{2, 7}));
+}
+
+TEST(AppTest, CreateRefusesAClassThatIsNoApplication)
+{
+    KcTraceCapture trace;
+    for (const char* name : {"testext.TestDerived", "NoSuchApp", "KcScreenA"}) {
+        KcApp::m_class_name = name;
+        KcApp::Create();
+        EXPECT_EQ(KcApp::Instance(), nullptr) << name;
+    }
+    KcApp::m_class_name = "";
+    EXPECT_TRUE(trace.Contains("Trying to create application of class \"testext.TestDerived\"\n"));
+    EXPECT_TRUE(trace.Contains("Failed to create application\n"));
+    EXPECT_FALSE(IsMapped("libtestext.so"));
+}
