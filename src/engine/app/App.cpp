@@ -1,9 +1,9 @@
 #include "engine/app/App.h"
 
-#include "engine/app/PluginFactory.h"
 #include "engine/utils/Archive.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/NewHandler.h"
+#include "engine/utils/PluginFactory.h"
 
 KcApp* KcApp::m_p_instance = nullptr;
 KcString KcApp::m_class_name;

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/utils/Debug.h"
-#include "engine/utils/DeviceFactory.h"
+#include "engine/utils/PluginFactory.h"
 
 KM_DEFINE_ABSTRACT_CLASS(KiInputDevice, KcObject);
 
@@ -18,11 +18,11 @@ KM_STATIC_PROPERTY(KiInputDevice::m_feedback_strength, "feedback_strength", KtFl
 namespace
 {
 KiInputDevice* instance = nullptr;
-// The extension loaded to create the device, unloaded with it.
-KcString& LoadedExtension()
+// Keeps the extension loaded to create the device, unloaded with it.
+KcPluginFactory& Factory()
 {
-    static KcString extension;
-    return extension;
+    static KcPluginFactory factory;
+    return factory;
 }
 
 bool Held(int value)
@@ -59,8 +59,7 @@ bool KiInputDevice::Create(const KcString& class_name)
 {
     // A device made before would otherwise be lost with its extension.
     Destroy();
-    instance =
-        static_cast<KiInputDevice*>(KCreateDevice("KiInputDevice", StaticClass(), class_name, LoadedExtension()));
+    instance = static_cast<KiInputDevice*>(Factory().CreateDevice("KiInputDevice", class_name, StaticClass()));
     return instance != nullptr;
 }
 
@@ -68,7 +67,7 @@ void KiInputDevice::Destroy()
 {
     KiInputDevice* device = instance;
     instance = nullptr;
-    KDestroyDevice(device, LoadedExtension());
+    Factory().Destroy(device);
 }
 
 void KiInputDevice::OnPropertiesChanged()

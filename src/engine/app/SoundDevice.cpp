@@ -1,6 +1,6 @@
 #include "engine/app/SoundDevice.h"
 
-#include "engine/app/PluginFactory.h"
+#include "engine/utils/PluginFactory.h"
 
 KM_DEFINE_ABSTRACT_CLASS(KiSound, KcObject);
 KM_DEFINE_ABSTRACT_CLASS(KiSoundDevice, KcObject);

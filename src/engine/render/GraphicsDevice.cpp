@@ -1,6 +1,6 @@
 #include "engine/render/GraphicsDevice.h"
 
-#include "engine/utils/DeviceFactory.h"
+#include "engine/utils/PluginFactory.h"
 #include "engine/utils/Registry.h"
 
 KM_DEFINE_ABSTRACT_CLASS(KiGraphicsDevice, KcObject);
@@ -13,11 +13,11 @@ KiGraphicsDevice* KiGraphicsDevice::m_p_instance = nullptr;
 
 namespace
 {
-// The extension loaded to create the device, unloaded with it.
-KcString& LoadedExtension()
+// Keeps the extension loaded to create the device, unloaded with it.
+KcPluginFactory& Factory()
 {
-    static KcString extension;
-    return extension;
+    static KcPluginFactory factory;
+    return factory;
 }
 
 unsigned CurrentDeviceID()
@@ -69,7 +69,7 @@ KiGraphicsDevice::~KiGraphicsDevice()
 bool KiGraphicsDevice::Create(const KcString& class_name)
 {
     m_p_instance =
-        static_cast<KiGraphicsDevice*>(KCreateDevice("KiGraphicsDevice", StaticClass(), class_name, LoadedExtension()));
+        static_cast<KiGraphicsDevice*>(Factory().CreateDevice("KiGraphicsDevice", class_name, StaticClass()));
     return m_p_instance != nullptr;
 }
 
@@ -77,5 +77,5 @@ void KiGraphicsDevice::Destroy()
 {
     KiGraphicsDevice* device = m_p_instance;
     m_p_instance = nullptr;
-    KDestroyDevice(device, LoadedExtension());
+    Factory().Destroy(device);
 }

@@ -1,6 +1,7 @@
-#include "engine/app/PluginFactory.h"
+#include "engine/utils/PluginFactory.h"
 
 #include "engine/utils/Debug.h"
+#include "engine/utils/Registry.h"
 
 KcObject* KcPluginFactory::Create(const KcString& class_name, const KcClass* base)
 {
