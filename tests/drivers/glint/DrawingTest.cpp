@@ -191,8 +191,8 @@ TEST_F(GlintDrawingTest, CapturedPrimitivesCountTheirTriangles)
         unsigned vertices;
         unsigned triangles;
     } cases[] = {
-        {E::PT_TriangleList, 7, 2},     {E::PT_TriangleStrip, 3000, 2998}, {E::PT_TriangleFan, 3000, 2998},
-        {E::PT_TriangleStrip, 2, 0},    {E::PT_TriangleList, 2, 0},        {E::PT_LineList, 5, 2},
+        {E::PT_TriangleList, 7, 2},      {E::PT_TriangleStrip, 3000, 2998}, {E::PT_TriangleFan, 3000, 2998},
+        {E::PT_TriangleStrip, 2, 0},     {E::PT_TriangleList, 2, 0},        {E::PT_LineList, 5, 2},
         {E::PT_TriangleFan, 5000, 4998}, {E::PT_TriangleStrip, 2048, 2046},
     };
     for (const auto& c : cases) {
@@ -240,8 +240,8 @@ TEST_F(GlintDrawingTest, CapturedPrimitiveDrawsWhatDrawImmediateDraws)
 
 TEST_F(GlintDrawingTest, ColoursAreClampedBeforePacking)
 {
-    const KcArray<E::sVertex> big = Vertices({Vertex(-1, -1, 2.0f, -1.0f, NAN), Vertex(-1, 3, 2.0f, -1.0f, NAN),
-                                              Vertex(3, -1, 2.0f, -1.0f, NAN)});
+    const KcArray<E::sVertex> big =
+        Vertices({Vertex(-1, -1, 2.0f, -1.0f, NAN), Vertex(-1, 3, 2.0f, -1.0f, NAN), Vertex(3, -1, 2.0f, -1.0f, NAN)});
     const std::vector<uint8_t> rgb = Frame([&] { m_device->DrawImmediate(E::PT_TriangleList, big); });
     EXPECT_EQ(rgb[0], 255);
     EXPECT_EQ(rgb[1], 0);
@@ -262,15 +262,14 @@ std::vector<uint8_t> ReadFile(const std::string& path)
 // The bitmap's header fields and pixels, as Python's struct module reads them.
 std::string DescribeBitmap(const std::string& path)
 {
-    const std::string script =
-        "import struct,sys\n"
-        "d=open(sys.argv[1],'rb').read()\n"
-        "h=struct.unpack('<2sIHHIIiiHHIIiiII',d[:54])\n"
-        "w,hh=h[6],h[7]\n"
-        "row=(w*3+3)//4*4\n"
-        "bottom=d[54:54+3]\n"
-        "top=d[54+row*(hh-1):54+row*(hh-1)+3]\n"
-        "print(len(d),*h[1:],bottom.hex(),top.hex(),row)\n";
+    const std::string script = "import struct,sys\n"
+                               "d=open(sys.argv[1],'rb').read()\n"
+                               "h=struct.unpack('<2sIHHIIiiHHIIiiII',d[:54])\n"
+                               "w,hh=h[6],h[7]\n"
+                               "row=(w*3+3)//4*4\n"
+                               "bottom=d[54:54+3]\n"
+                               "top=d[54+row*(hh-1):54+row*(hh-1)+3]\n"
+                               "print(len(d),h[0].decode(),*h[1:],bottom.hex(),top.hex(),row)\n";
     std::FILE* pipe = popen(("python3 - " + path + " <<'PYEOF'\n" + script + "PYEOF\n").c_str(), "r");
     if (!pipe) {
         return "";
@@ -302,11 +301,11 @@ TEST_F(GlintTest, ScreenshotOfAFullScreenFrame)
     ASSERT_TRUE(m_device->EndFrame());
     ASSERT_TRUE(folder.Exists("shot0000.bmp"));
     EXPECT_EQ(ReadFile(folder.Path("shot0000.bmp")).size(), 1440054u);
-    // Size, reserved, offset, header size, width, height, planes, bits,
+    // Type, size, reserved, offset, header size, width, height, planes, bits,
     // compression, image size, resolutions and colours; the bottom row's first
     // pixel (blue, as blue-green-red bytes) and the top row's (red).
     EXPECT_EQ(DescribeBitmap(folder.Path("shot0000.bmp")),
-              "1440054 19778 1440054 0 0 54 40 800 600 1 24 0 1440000 0 0 0 0 ff0000 0000ff 2400\n");
+              "1440054 BM 1440054 0 0 54 40 800 600 1 24 0 1440000 0 0 0 0 ff0000 0000ff 2400\n");
 }
 
 TEST_F(GlintTest, ScreenshotRowsArePaddedAndEarlierShotsKept)

@@ -160,9 +160,10 @@ TEST_F(GlintTest, VendorWorkarounds)
         uint32_t vendor, device;
         float attenuation, pixel, texel;
     } cases[] = {
-        {0x102B, 0x525, 0.25f, -0.5f, 1.0f}, {0x1002, 0x5144, 0.25f, -0.5f, 1.0f},
-        {0x1002, 0x5046, 0.25f, -0.5f, 0.0f}, {0x121A, 1, 0.25f, -0.5f, 1.0f},
-        {0x10DE, 0x20, 1.0f, -0.5f, 1.0f},   {0x8086, 1, 1.0f, 0.0f, 0.0f},
+        // An unknown vendor keeps what the device had: first, the constructor's values.
+        {0x8086, 1, 1.0f, 0.0f, 0.0f},        {0x102B, 0x525, 0.25f, -0.5f, 1.0f}, {0x1002, 0x5144, 0.25f, -0.5f, 1.0f},
+        {0x1002, 0x5046, 0.25f, -0.5f, 0.0f}, {0x121A, 1, 0.25f, -0.5f, 1.0f},     {0x10DE, 0x20, 1.0f, -0.5f, 1.0f},
+        {0x8086, 1, 1.0f, -0.5f, 1.0f},
     };
     for (const auto& c : cases) {
         Layer::InstallProfile(WithVendor(c.vendor, c.device));
