@@ -444,6 +444,9 @@ bool kcGraphicsDeviceD3D::BeginFrame()
     if (m_frame_open) {
         return false;
     }
+    if (KcDeveloperMode::IsEnabled()) {
+        glint::CloseFrameStatistics(m_counters);
+    }
     const d3d7::Rect all{0, 0, static_cast<int32_t>(m_width), static_cast<int32_t>(m_height)};
     m_device->Clear(1, &all, d3d7::kClearTarget | d3d7::kClearZBuffer, m_background, 1.0f, 0);
     if (m_pre_scene_func) {

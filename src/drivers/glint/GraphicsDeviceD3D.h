@@ -2,6 +2,7 @@
 
 #include "drivers/glint/Discovery.h"
 #include "drivers/glint/Immediate.h"
+#include "drivers/glint/Statistics.h"
 #include "drivers/glint/VertexQueue.h"
 #include "engine/render/GraphicsDevice.h"
 #include "platform/d3d7/Device.h"
@@ -213,8 +214,7 @@ private:
     tPreSceneBeginFunc m_pre_scene_func = nullptr;
     void* m_p_pre_scene_data = nullptr;
 
-    unsigned m_direct_triangles = 0;
-    unsigned m_texture_changes = 0;
+    glint::sFrameCounters m_counters;
 
     friend class kcPrimitiveD3D;
 };

@@ -114,7 +114,7 @@ void kcGraphicsDeviceD3D::DrawImmediate(E::ePrimitiveType type, const KcArray<E:
         const unsigned start = queue->Unlock();
         m_device->DrawPrimitiveVB(primitive, queue->Buffer(), start, d, 0);
         if (KcDeveloperMode::IsEnabled()) {
-            m_direct_triangles += glint::Primitives(rule, d);
+            m_counters.direct_triangles += glint::Primitives(rule, d);
         }
         return true;
     });
@@ -160,6 +160,9 @@ unsigned kcGraphicsDeviceD3D::RenderPrimitive(KiPrimitive& primitive)
         std::memcpy(out, chunk.m_bytes.data(), chunk.m_bytes.size());
         const unsigned start = queue->Unlock();
         m_device->DrawPrimitiveVB(p.m_type, queue->Buffer(), start, chunk.m_count, 0);
+    }
+    if (KcDeveloperMode::IsEnabled()) {
+        glint::AddCapturedTriangles(p.m_triangles);
     }
     return p.m_triangles;
 }

@@ -146,7 +146,7 @@ void kcGraphicsDeviceD3D::SetTextureImage(KiTextureImage* image)
         return;
     }
     m_stage_textures[0] = image;
-    ++m_texture_changes;
+    ++m_counters.texture_changes;
     if (!image) {
         m_device->SetTexture(0, nullptr);
     }

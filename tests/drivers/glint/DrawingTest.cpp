@@ -2,6 +2,7 @@
 
 #include "engine/render/Primitive.h"
 #include "engine/utils/DeveloperMode.h"
+#include "engine/utils/Statistic.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,11 @@ KcArray<E::sVertex> Vertices(std::initializer_list<E::sVertex> list)
         out[out.Count()] = v;
     }
     return out;
+}
+
+KcArray<E::sVertex> Strip4()
+{
+    return Vertices({Vertex(-1, -1), Vertex(-1, 1), Vertex(1, -1), Vertex(1, 1)});
 }
 
 // A fan around the centre of clip space through `count` vertices on a circle.
@@ -322,4 +328,62 @@ TEST_F(GlintTest, ScreenshotRowsArePaddedAndEarlierShotsKept)
     ASSERT_TRUE(folder.Exists("shot0001.bmp"));
     EXPECT_EQ(ReadFile(folder.Path("shot0001.bmp")).size(), 54u + 964u * 10u);
     EXPECT_FALSE(folder.Exists("shot0001.bmp.part"));
+}
+
+// ---- statistics ------------------------------------------------------------
+
+namespace
+{
+
+KcStatistic* Child(KcStatistic* parent, const std::string& name)
+{
+    for (unsigned i = 0; parent && i < parent->ChildrenCount(); ++i) {
+        if (name == parent->NthChild(i)->Name()) {
+            return parent->NthChild(i);
+        }
+    }
+    return nullptr;
+}
+
+std::vector<int> GraphicsValues()
+{
+    std::vector<int> values;
+    KcStatistic* graphics = Child(KcStatisticRegistry::Instance().SystemStatistics(), "Graphics");
+    for (unsigned i = 0; graphics && i < graphics->ChildrenCount(); ++i) {
+        values.push_back(graphics->NthChild(i)->Value());
+    }
+    return values;
+}
+
+}
+
+TEST_F(GlintDrawingTest, ImmediateTrianglesReachTheStatisticsAtTheNextFrame)
+{
+    KcStatistic* graphics = Child(KcStatisticRegistry::Instance().SystemStatistics(), "Graphics");
+    ASSERT_NE(graphics, nullptr);
+    KcDeveloperMode::Enable(true);
+    KcArray<E::sVertex> seven;
+    for (unsigned i = 0; i < 7; ++i) {
+        seven[i] = Vertex(0.0f, 0.0f);
+    }
+    Frame([&] {
+        m_device->DrawImmediate(E::PT_TriangleList, seven);
+        m_device->DrawImmediate(E::PT_TriangleStrip, Strip4());
+    });
+    EXPECT_TRUE(m_device->BeginFrame());
+    EXPECT_TRUE(m_device->EndFrame());
+    KcDeveloperMode::Enable(false);
+    EXPECT_EQ(Child(graphics, "Direct triangle count")->Value(), 4);
+    EXPECT_EQ(Child(graphics, "Total triangle count")->Value(), 4);
+}
+
+TEST_F(GlintDrawingTest, WithoutDeveloperModeFrameStatisticsStayPut)
+{
+    KcDeveloperMode::Enable(false);
+    const std::vector<int> before = GraphicsValues();
+    ASSERT_EQ(before.size(), 10u);
+    for (int frame = 0; frame < 2; ++frame) {
+        Frame([&] { m_device->DrawImmediate(E::PT_TriangleStrip, Strip4()); });
+    }
+    EXPECT_EQ(GraphicsValues(), before);
 }
