@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using E = KcGraphicsEngine;
 
 // ---- life cycle ------------------------------------------------------------
@@ -145,6 +147,53 @@ TEST_F(GlintTest, SuspendAndRestoreKeepTheDeviceUsable)
     ASSERT_TRUE(Start());
     EXPECT_TRUE(m_device->Suspend());
     d3d7::Layer::LoseSurfaces();
+    EXPECT_TRUE(m_device->Restore());
+    EXPECT_TRUE(m_device->BeginFrame());
+    EXPECT_TRUE(m_device->EndFrame());
+}
+
+TEST_F(GlintTest, SeededLifeCycleSequenceKeepsTheStatesConsistent)
+{
+    ASSERT_TRUE(Start());
+    std::mt19937 random(24);
+    for (int step = 0; step < 300; ++step) {
+        switch (random() % 8) {
+        case 0: m_device->Suspend(); break;
+        case 1: m_device->Restore(); break;
+        case 2:
+            SDL_SetWindowSize(m_window, static_cast<int>(random() % 400), static_cast<int>(random() % 300));
+            m_device->OnWindowMoved();
+            break;
+        case 3: SetProperty("brightness", KcValue(static_cast<float>(random() % 300) / 100.0f)); break;
+        case 4: SetProperty("texture_quality", KcValue(static_cast<int>(random() % 5) - 1)); break;
+        case 5: SetProperty("use_hardware_tnl", KcValue(random() % 2 == 0)); break;
+        case 6:
+            if (m_device->IsInitialised()) {
+                m_device->Terminate();
+            } else {
+                m_device->Initialise();
+            }
+            break;
+        default:
+            if (m_device->BeginFrame()) {
+                EXPECT_TRUE(m_device->EndFrame());
+            }
+            break;
+        }
+        ASSERT_TRUE(m_device->IsBound());
+        if (m_device->IsInitialised()) {
+            EXPECT_GE(m_device->Width(), 1u) << step;
+            EXPECT_GE(m_device->Height(), 1u) << step;
+        } else {
+            EXPECT_EQ(m_device->Width(), 0u) << step;
+            EXPECT_FALSE(m_device->BeginFrame()) << step;
+        }
+        EXPECT_GE(Property("texture_quality").Int(), 0);
+        EXPECT_LE(Property("texture_quality").Int(), 2);
+    }
+    if (!m_device->IsInitialised()) {
+        ASSERT_TRUE(m_device->Initialise());
+    }
     EXPECT_TRUE(m_device->Restore());
     EXPECT_TRUE(m_device->BeginFrame());
     EXPECT_TRUE(m_device->EndFrame());
