@@ -1,0 +1,74 @@
+// Arbitrary primitive types and vertices through the graphics device's immediate
+// mode: DrawImmediate, Capture and RenderPrimitive on a 64x64 window.
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Primitive.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+void Shutdown()
+{
+    KiGraphicsDevice::Destroy();
+    SDL_Quit();
+}
+
+KiGraphicsDevice* Device()
+{
+    static KiGraphicsDevice* device = [] {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        SDL_Init(SDL_INIT_VIDEO);
+        SDL_Window* window = SDL_CreateWindow("immediate_fuzz", 0, 0, 64, 64, 0);
+        if (!window || !KiGraphicsDevice::Create("glint.kcGraphicsDeviceD3D")) {
+            std::abort();
+        }
+        KiGraphicsDevice* d = KiGraphicsDevice::Instance();
+        if (!d->BindToWindow(window) || !d->SetDriver(KcList<KiGraphicsDevice::Driver>::Value(d->Drivers().Head())) ||
+            !d->SetWindowed() || !d->Initialise()) {
+            std::abort();
+        }
+        std::atexit(Shutdown);
+        return d;
+    }();
+    return device;
+}
+
+}
+
+// Per call: one byte of operation and primitive type, one of pixel addressing,
+// then vertices of nine floats each.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2) {
+        return 0;
+    }
+    KiGraphicsDevice* device = Device();
+    const unsigned operation = data[0] >> 4;
+    const auto type = static_cast<KcGraphicsEngine::ePrimitiveType>(data[0] & 0xF);
+    device->SetAddressPixels(data[1] & 1);
+    device->SetCull(static_cast<KcGraphicsEngine::eCull>(data[1] >> 1 & 3));
+    KcArray<KcGraphicsEngine::sVertex> vertices;
+    const size_t stride = sizeof(KcGraphicsEngine::sVertex);
+    for (size_t at = 2; at + stride <= size; at += stride) {
+        KcGraphicsEngine::sVertex v;
+        std::memcpy(&v, data + at, stride);
+        vertices[vertices.Count()] = v;
+    }
+    device->BeginFrame();
+    if (operation & 1) {
+        std::unique_ptr<KiPrimitive> primitive(device->Capture(type, vertices));
+        if (primitive) {
+            device->RenderPrimitive(*primitive);
+        }
+    } else {
+        device->DrawImmediate(type, vertices);
+    }
+    device->EndFrame();
+    return 0;
+}

@@ -1,0 +1,42 @@
+#include "drivers/glint/Statistics.h"
+
+namespace glint
+{
+
+namespace
+{
+
+// No engine-wide graphics group exists yet, so the device brings its own.
+KcStatisticComposite g_graphics("Graphics", KcStatisticRegistry::Instance().SystemStatistics());
+KcStatistic g_total_triangles("Total triangle count", &g_graphics);
+KcStatistic g_direct_triangles("Direct triangle count", &g_graphics);
+KcStatistic g_texture_bytes("Texture bytes", &g_graphics);
+KcStatistic g_active_textures("Active texture count", &g_graphics);
+KcStatistic g_texture_changes("Texture change count", &g_graphics);
+KcStatistic g_active_texture_bytes("Active texture bytes", &g_graphics);
+KcStatistic g_surfaces("Surface count", &g_graphics);
+KcStatistic g_surface_triangles("Surface triangle count", &g_graphics);
+KcStatistic g_passes("Passes per surface tri", &g_graphics);
+KcStatistic g_throughput("Triangle throughput", &g_graphics);
+
+}
+
+void CloseFrameStatistics(sFrameCounters& c)
+{
+    g_active_texture_bytes.SetValue(static_cast<int>(c.active_texture_bytes));
+    g_active_textures.SetValue(static_cast<int>(c.active_texture_count));
+    g_texture_changes.SetValue(static_cast<int>(c.texture_changes));
+    g_surfaces.SetValue(static_cast<int>(c.surfaces));
+    g_surface_triangles.SetValue(static_cast<int>(c.surface_triangles));
+    g_passes.SetValue(static_cast<int>(c.passes_average));
+    g_direct_triangles.SetValue(static_cast<int>(c.direct_triangles));
+    c = sFrameCounters();
+    g_total_triangles.SetValue(g_direct_triangles.Value() + g_surface_triangles.Value());
+}
+
+void AddCapturedTriangles(unsigned triangles)
+{
+    g_total_triangles.IncrementValue(static_cast<int>(triangles));
+}
+
+}
