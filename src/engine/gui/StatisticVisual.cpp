@@ -3,8 +3,8 @@
 #include "engine/gui/Font.h"
 #include "engine/render/GraphicsEngine.h"
 
-// The render half of the statistics visuals: they draw through the graphics
-// engine's 2D calls.
+// The drawing half of the statistics visuals: they measure with fonts and draw
+// through the graphics engine's 2D calls.
 
 namespace
 {
