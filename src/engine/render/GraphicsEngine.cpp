@@ -1191,4 +1191,3 @@ void KcGraphicsEngine::DrawCircle(float cx, float cy, float radius)
 {
     DrawEllipse(cx, cy, radius, radius, 0.0f, full_turn);
 }
-
