@@ -203,7 +203,10 @@ float KcChannelEvaluator::Evaluate(const KiSceneNode* node)
             term_sum += term.m_operations[i]->Apply(previous, value);
         sum += term_sum * term.m_weight;
     }
-    float result = std::clamp(sum * m_expression->m_scale, -1.0f, 1.0f);
+    // A NaN (from a channel or a number such as "j(nan)") would pass the clamp
+    // and then stick through the rate limit: the result reads it as 0.
+    const float mean = sum * m_expression->m_scale;
+    float result = std::isnan(mean) ? 0.0f : std::clamp(mean, -1.0f, 1.0f);
     if (m_expression->m_rate >= 0) {
         const float step = m_expression->m_rate * KnTimeWin32::GameDeltaTimeSeconds();
         result = std::clamp(result, previous - step, previous + step);

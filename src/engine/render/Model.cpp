@@ -136,7 +136,7 @@ bool KcModel::Load(KiFile* file)
 {
     cLoadScope scope;
     DeleteSurfaceData();
-    if (file == nullptr || !(LoadTMO(file) || LoadLWO(file)))
+    if (file == nullptr || !LoadTMO(file))
         return false;
     m_radius = 0;
     for (unsigned i = 0; i < m_surfaces.Count(); ++i)
@@ -391,12 +391,4 @@ bool KcModel::ReadFrames(KcIFFFile& iff)
         channel.m_name.MakeLowerCase();
     }
     return true;
-}
-
-bool KcModel::LoadLWO(KiFile* file)
-{
-    // LightWave objects are not turned into model surfaces: the load fails
-    // and the model takes its default.
-    (void)file;
-    return false;
 }

@@ -115,7 +115,6 @@ private:
     bool ReadTMOMorph(KcIFFFile& iff);
     bool ReadMorphTargets(KcIFFFile& iff);
     bool ReadFrames(KcIFFFile& iff);
-    bool LoadLWO(KiFile* file);
     void DeleteSurfaceData();
 
     void CreateRenderSurface(const sSurface& record, const KcArray<KcString>& names);

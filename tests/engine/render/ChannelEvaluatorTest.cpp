@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct sCase
 
 TEST_F(ChannelEvaluatorTest, DescriptionsEvaluateFrameByFrame)
 {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     const sCase cases[] = {
         {"x", {{0.5f, 0, 0.5f}, {3, 0, 1}, {-7, 0, -1}}},
         {"x y", {{1, 0, 0.5f}, {-1, 0.5f, -0.25f}}},
@@ -78,6 +80,10 @@ TEST_F(ChannelEvaluatorTest, DescriptionsEvaluateFrameByFrame)
         {"??x?z+   y", {{0.5f, -0.25f, 0.125f}}},
         {"x?", {{0.5f, 0, 0.5f}}},
         {"X?+", {{0.5f, 0, 0.5f}, {-0.5f, 0, 0}}},
+        // Whatever is not a number, from a channel or from the text, counts
+        // as 0, and the rate limit goes on from there.
+        {"x?j(nan)", {{0.5f, 0, 0}}},
+        {"x y?+s(2)", {{nan, 1, 0}, {1, 1, 0.2f}, {1, 1, 0.4f}}},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.m_description);
