@@ -2,8 +2,7 @@
 // mode: DrawImmediate, Capture and RenderPrimitive on a 64x64 window.
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Primitive.h"
-
-#include <SDL.h>
+#include "platform/window/Window.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,18 +12,19 @@
 namespace
 {
 
+KnWindow* window = nullptr;
+
 void Shutdown()
 {
     KiGraphicsDevice::Destroy();
-    SDL_Quit();
+    delete window;
 }
 
 KiGraphicsDevice* Device()
 {
     static KiGraphicsDevice* device = [] {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        SDL_Init(SDL_INIT_VIDEO);
-        SDL_Window* window = SDL_CreateWindow("immediate_fuzz", 0, 0, 64, 64, 0);
+        window = KnWindow::Create("immediate_fuzz", 64, 64, false);
         if (!window || !KiGraphicsDevice::Create("glint.kcGraphicsDeviceD3D")) {
             std::abort();
         }
