@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     KiGraphicsDevice* device = Device();
     const unsigned operation = data[0] >> 4;
-    const auto type = static_cast<KcGraphicsEngine::ePrimitiveType>(data[0] & 0xF);
+    // Every value the type can hold (0 to 7), the two past the last type included.
+    const auto type = static_cast<KcGraphicsEngine::ePrimitiveType>(data[0] & 0x7);
     device->SetAddressPixels(data[1] & 1);
     device->SetCull(static_cast<KcGraphicsEngine::eCull>(data[1] >> 1 & 3));
     KcArray<KcGraphicsEngine::sVertex> vertices;

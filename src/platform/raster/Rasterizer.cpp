@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace raster
@@ -83,6 +84,13 @@ private:
     void Pixel(int x, int y, double z, double rhw, const double* linear, const float* lod);
     // Runs the depth test; the value to store comes back in `value`.
     bool DepthPasses(int x, int y, double z, double rhw, uint32_t* value) const;
+    // The depth buffer's value for a pixel at depth z and 1/w.
+    uint32_t DepthValue(double z, double rhw) const;
+    // Pixels lo to hi of row y of a flat triangle: the colour where the depth
+    // test passes (planes as Triangle builds them).
+    void FlatSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy);
+    template<size_t ColourBytes, size_t DepthBytes>
+    void DepthTestedSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy);
     // A triangle of one colour everywhere, without texture, fog or blending, needs
     // only its depth per pixel: the raw colour, or false when each pixel must be shaded.
     bool FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visible) const;
@@ -160,6 +168,20 @@ int64_t Snap(double v)
     return std::llround(v * static_cast<double>(kOne));
 }
 
+// Narrows [first, last] to the steps t of a row where an edge value r + s t is not negative.
+void Inside(int64_t r, int64_t s, int64_t* first, int64_t* last)
+{
+    if (s > 0) {
+        if (r < 0) {
+            *first = std::max(*first, (-r + s - 1) / s);
+        }
+    } else if (r < 0) {
+        *last = -1;
+    } else if (s < 0) {
+        *last = std::min(*last, r / -s);
+    }
+}
+
 void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
 {
     const ClipVertex* v[3] = {&a, &b, &c};
@@ -218,21 +240,26 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
     if (!visible) {
         return;
     }
+    if (flat) {
+        // Each row's covered pixels follow from the edges at once.
+        for (int py = y0; py <= y1; ++py) {
+            int64_t first = 0, last = x1 - x0;
+            for (int k = 0; k < 3; ++k) {
+                Inside(row[k], stepX[k], &first, &last);
+                row[k] += stepY[k];
+            }
+            if (first <= last) {
+                FlatSpan(py, x0 + static_cast<int>(first), x0 + static_cast<int>(last), flatRaw, base, ddx, ddy);
+            }
+        }
+        return;
+    }
     double linear[kValues];
     float lod[kMaxStages] = {};
     for (int py = y0; py <= y1; ++py) {
         int64_t e[3] = {row[0], row[1], row[2]};
         for (int px = x0; px <= x1; ++px) {
-            if ((e[0] | e[1] | e[2]) >= 0 && flat) {
-                uint32_t depthValue = 0;
-                if (!m_depth || DepthPasses(px, py, base[2] + ddx[2] * px + ddy[2] * py,
-                                            base[3] + ddx[3] * px + ddy[3] * py, &depthValue)) {
-                    m_colour.WriteRaw(px, py, flatRaw);
-                    if (m_depth && m_state.depthWrite) {
-                        m_depth->WriteRaw(px, py, depthValue);
-                    }
-                }
-            } else if ((e[0] | e[1] | e[2]) >= 0) {
+            if ((e[0] | e[1] | e[2]) >= 0) {
                 for (int i = 2; i < kValues; ++i) {
                     linear[i] = base[i] + ddx[i] * px + ddy[i] * py;
                 }
@@ -308,12 +335,59 @@ void Context::Point(const ClipVertex& a)
     }
 }
 
-bool Context::DepthPasses(int x, int y, double z, double rhw, uint32_t* value) const
+uint32_t Context::DepthValue(double z, double rhw) const
 {
     const double d = m_state.depth == DepthMode::W ? 1.0 / rhw / m_wFar : z;
     const uint32_t max = DepthMax(m_depth->PixelFormat());
-    *value = static_cast<uint32_t>(Saturate(static_cast<float>(d)) * static_cast<double>(max) + 0.5);
-    return Passes(m_state.depthCompare, *value, m_depth->ReadRaw(x, y) & max);
+    return static_cast<uint32_t>(Saturate(static_cast<float>(d)) * static_cast<double>(max) + 0.5);
+}
+
+bool Context::DepthPasses(int x, int y, double z, double rhw, uint32_t* value) const
+{
+    *value = DepthValue(z, rhw);
+    return Passes(m_state.depthCompare, *value, m_depth->ReadRaw(x, y) & DepthMax(m_depth->PixelFormat()));
+}
+
+void Context::FlatSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy)
+{
+    if (!m_depth) {
+        m_colour.Fill(lo, y, hi + 1, y + 1, raw);
+        return;
+    }
+    // Colour targets and depth buffers hold 2 or 4 bytes a pixel.
+    const bool wideColour = BytesPerUnit(m_colour.PixelFormat()) == 4;
+    const bool wideDepth = BytesPerUnit(m_depth->PixelFormat()) == 4;
+    if (wideColour && wideDepth) {
+        DepthTestedSpan<4, 4>(y, lo, hi, raw, base, ddx, ddy);
+    } else if (wideColour) {
+        DepthTestedSpan<4, 2>(y, lo, hi, raw, base, ddx, ddy);
+    } else if (wideDepth) {
+        DepthTestedSpan<2, 4>(y, lo, hi, raw, base, ddx, ddy);
+    } else {
+        DepthTestedSpan<2, 2>(y, lo, hi, raw, base, ddx, ddy);
+    }
+}
+
+template<size_t ColourBytes, size_t DepthBytes>
+void Context::DepthTestedSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx,
+                              const double* ddy)
+{
+    uint8_t* colour = m_colour.Bits() + static_cast<size_t>(y) * m_colour.Pitch();
+    uint8_t* depth = m_depth->Bits() + static_cast<size_t>(y) * m_depth->Pitch();
+    const uint32_t max = DepthMax(m_depth->PixelFormat());
+    const Compare compare = m_state.depthCompare;
+    const bool write = m_state.depthWrite;
+    for (int x = lo; x <= hi; ++x) {
+        const uint32_t value = DepthValue(base[2] + ddx[2] * x + ddy[2] * y, base[3] + ddx[3] * x + ddy[3] * y);
+        uint32_t stored = 0;
+        std::memcpy(&stored, depth + x * DepthBytes, DepthBytes);
+        if (Passes(compare, value, stored & max)) {
+            std::memcpy(colour + x * ColourBytes, &raw, ColourBytes);
+            if (write) {
+                std::memcpy(depth + x * DepthBytes, &value, DepthBytes);
+            }
+        }
+    }
 }
 
 bool Context::FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visible) const
