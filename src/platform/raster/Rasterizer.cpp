@@ -69,6 +69,9 @@ struct Needs
 {
     bool fog = false;
     bool stage[kMaxStages] = {};
+    // The interpolated values (indices into a vertex) triangles work out.
+    int values[kValues] = {};
+    int count = 0;
 };
 
 class Context
@@ -115,6 +118,19 @@ Context::Context(const State& state, Image& colour, Image* depth) : m_state(stat
     m_needs.fog = state.fog == FogMode::Vertex;
     for (int s = 0; s < kMaxStages && state.stages[s].colourOp != StageOp::Disable; ++s) {
         m_needs.stage[s] = state.stages[s].texture.count > 0;
+    }
+    // Depth, 1/w and the colour always; fog and coordinates as the draw reads them.
+    for (int i = 2; i < 4 + kFog; ++i) {
+        m_needs.values[m_needs.count++] = i;
+    }
+    if (m_needs.fog) {
+        m_needs.values[m_needs.count++] = 4 + kFog;
+    }
+    for (int s = 0; s < kMaxStages; ++s) {
+        if (m_needs.stage[s]) {
+            m_needs.values[m_needs.count++] = 4 + kCoords + 2 * s;
+            m_needs.values[m_needs.count++] = 4 + kCoords + 2 * s + 1;
+        }
     }
     // The far distance of the projection scales w into the depth range.
     const double m22 = state.projection.m[2][2], m32 = state.projection.m[3][2];
@@ -230,8 +246,9 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
     const double ex2 = static_cast<double>(x[2] - x[0]) / kOne, ey2 = static_cast<double>(y[2] - y[0]) / kOne;
     const double inverse = 1.0 / (ex1 * ey2 - ex2 * ey1);
     const double ox = static_cast<double>(x[0]) / kOne, oy = static_cast<double>(y[0]) / kOne;
-    double base[kValues], ddx[kValues], ddy[kValues];
-    for (int i = 2; i < kValues; ++i) {
+    double base[kValues] = {}, ddx[kValues] = {}, ddy[kValues] = {};
+    for (int n = 0; n < m_needs.count; ++n) {
+        const int i = m_needs.values[n];
         const double q0 = v[0]->v[i], q1 = v[1]->v[i] - q0, q2 = v[2]->v[i] - q0;
         ddx[i] = (q1 * ey2 - q2 * ey1) * inverse;
         ddy[i] = (q2 * ex1 - q1 * ex2) * inverse;
@@ -264,10 +281,11 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
 
 void Context::ShadedSpan(int y, int lo, int hi, const double* base, const double* ddx, const double* ddy)
 {
-    double linear[kValues];
+    double linear[kValues] = {};
     float lod[kMaxStages] = {};
     for (int x = lo; x <= hi; ++x) {
-        for (int i = 2; i < kValues; ++i) {
+        for (int n = 0; n < m_needs.count; ++n) {
+            const int i = m_needs.values[n];
             linear[i] = base[i] + ddx[i] * x + ddy[i] * y;
         }
         for (int s = 0; s < kMaxStages; ++s) {
