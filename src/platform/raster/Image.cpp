@@ -143,10 +143,15 @@ void Image::Fill(int x0, int y0, int x1, int y1, uint32_t raw)
     if (m_format == Format::DXT1 || x0 >= x1 || y0 >= y1) {
         return;
     }
-    // One row is written pixel by pixel; the others copy it while it is in cache.
     const size_t unit = static_cast<size_t>(BytesPerUnit(m_format));
     uint8_t* first = m_bytes.data() + static_cast<size_t>(y0) * m_pitch + static_cast<size_t>(x0) * unit;
     const size_t bytes = static_cast<size_t>(x1 - x0) * unit;
+    if (bytes == static_cast<size_t>(m_pitch)) {
+        // Whole rows lie end to end.
+        FillBytes(first, bytes * static_cast<size_t>(y1 - y0), raw, unit);
+        return;
+    }
+    // One row is written pixel by pixel; the others copy it while it is in cache.
     FillBytes(first, bytes, raw, unit);
     for (int y = y0 + 1; y < y1; ++y) {
         std::memcpy(first + static_cast<size_t>(y - y0) * m_pitch, first, bytes);
