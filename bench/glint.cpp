@@ -1,8 +1,8 @@
 // The graphics device plug-in: a frame's clear and presentation, and immediate-mode
 // drawing, each beside a reference that touches the same bytes with memset/memcpy.
 #include "engine/render/GraphicsDevice.h"
+#include "platform/window/Window.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -21,8 +21,7 @@ public:
     Session(int width, int height)
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        m_window = SDL_CreateWindow("bench", 0, 0, width, height, 0);
+        m_window = KnWindow::Create("bench", width, height, false);
         if (m_window && KiGraphicsDevice::Create("glint.kcGraphicsDeviceD3D")) {
             KiGraphicsDevice* d = KiGraphicsDevice::Instance();
             m_ok = d->BindToWindow(m_window) &&
@@ -35,14 +34,13 @@ public:
     ~Session()
     {
         KiGraphicsDevice::Destroy();
-        SDL_DestroyWindow(m_window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        delete m_window;
     }
     bool Ok() const { return m_ok; }
     KiGraphicsDevice& Device() { return *KiGraphicsDevice::Instance(); }
 
 private:
-    SDL_Window* m_window = nullptr;
+    KnWindow* m_window = nullptr;
     bool m_ok = false;
 };
 

@@ -1,5 +1,6 @@
 // The rasterizer at 800 x 600 on one core: a depth-tested flat fill of the whole
-// target against memset of the same colour and depth bytes, then bilinear-textured,
+// target (at one depth, and sloped) against memset of the same colour and depth
+// bytes, then bilinear-textured,
 // modulated, depth-tested triangles and small triangles for their own rates.
 #include "platform/raster/Rasterizer.h"
 
@@ -69,6 +70,22 @@ void FlatFill(benchmark::State& bench)
     bench.SetItemsProcessed(bench.iterations() * kWidth * kHeight);
 }
 
+// The same fill with a depth that changes along every row (0.25 at the left
+// edge to 0.75 at the right), so each pixel's depth is computed.
+void FlatFillSloped(benchmark::State& bench)
+{
+    Target target;
+    std::vector<Vertex> screen = Screen(0xFF336699);
+    for (Vertex& v : screen) {
+        v.z = 0.25f + 0.5f * v.x / kWidth;
+    }
+    for (auto _ : bench) {
+        target.Draw(screen);
+        benchmark::ClobberMemory();
+    }
+    bench.SetItemsProcessed(bench.iterations() * kWidth * kHeight);
+}
+
 void MemsetReference(benchmark::State& bench)
 {
     std::vector<uint8_t> colour(kWidth * kHeight * 4), depth(kWidth * kHeight * 4);
@@ -129,5 +146,6 @@ void SmallTriangles(benchmark::State& bench)
 
 BENCHMARK(MemsetReference);
 BENCHMARK(FlatFill);
+BENCHMARK(FlatFillSloped);
 BENCHMARK(TexturedFill);
 BENCHMARK(SmallTriangles);

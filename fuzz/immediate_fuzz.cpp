@@ -2,8 +2,7 @@
 // mode: DrawImmediate, Capture and RenderPrimitive on a 64x64 window.
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Primitive.h"
-
-#include <SDL.h>
+#include "platform/window/Window.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,18 +12,19 @@
 namespace
 {
 
+KnWindow* window = nullptr;
+
 void Shutdown()
 {
     KiGraphicsDevice::Destroy();
-    SDL_Quit();
+    delete window;
 }
 
 KiGraphicsDevice* Device()
 {
     static KiGraphicsDevice* device = [] {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        SDL_Init(SDL_INIT_VIDEO);
-        SDL_Window* window = SDL_CreateWindow("immediate_fuzz", 0, 0, 64, 64, 0);
+        window = KnWindow::Create("immediate_fuzz", 64, 64, false);
         if (!window || !KiGraphicsDevice::Create("glint.kcGraphicsDeviceD3D")) {
             std::abort();
         }
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     KiGraphicsDevice* device = Device();
     const unsigned operation = data[0] >> 4;
-    const auto type = static_cast<KcGraphicsEngine::ePrimitiveType>(data[0] & 0xF);
+    // Every value the type can hold (0 to 7), the two past the last type included.
+    const auto type = static_cast<KcGraphicsEngine::ePrimitiveType>(data[0] & 0x7);
     device->SetAddressPixels(data[1] & 1);
     device->SetCull(static_cast<KcGraphicsEngine::eCull>(data[1] >> 1 & 3));
     KcArray<KcGraphicsEngine::sVertex> vertices;

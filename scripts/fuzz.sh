@@ -18,7 +18,8 @@ if [ "$target" = raster_fuzz ] || [ "$target" = immediate_fuzz ]; then
   extra=(-ld3d7 -lraster $(pkg-config --libs sdl2))
 fi
 if [ "$target" = immediate_fuzz ]; then
-  cmake --build "$build" --target glint
+  cmake --build "$build" --target glint tarnwindow
+  extra+=(-ltarnwindow)
 fi
 # A target may list further sources (test doubles) in <target>.sources.
 if [[ -f "$root/fuzz/$target.sources" ]]; then

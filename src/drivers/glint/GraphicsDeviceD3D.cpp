@@ -3,10 +3,13 @@
 #include "drivers/glint/Messages.h"
 #include "drivers/glint/Settings.h"
 #include "drivers/glint/Trace.h"
+#include "engine/app/InputMapper.h"
+#include "engine/app/InputMessages.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/Registry.h"
 #include "platform/d3d7/Presenter.h"
+#include "platform/window/Window.h"
 
 #include <SDL.h>
 
@@ -48,6 +51,8 @@ KM_STATIC_PROPERTY(glint::use_compressed_textures, "use_compressed_textures", Kt
 namespace
 {
 
+const char* const screenshot_command = "kcGraphicsDeviceD3D.TakeScreenShot";
+
 const char* const no_driver_text =
     "Unable to find a suitable driver to run the game.This means the game will not run.\n\nIn some cases a reboot "
     "of you machine may solve the problem.\nOtherwise, you should try to find the latest drivers for your graphics "
@@ -77,10 +82,12 @@ kcGraphicsDeviceD3D::kcGraphicsDeviceD3D()
     m_cached_mipmaps = glint::use_mipmaps;
     m_cached_quality = glint::texture_quality;
     m_cached_size = glint::texture_size;
+    KcInputMapper::Instance().Register(ID(), screenshot_command, 0, 1);
 }
 
 kcGraphicsDeviceD3D::~kcGraphicsDeviceD3D()
 {
+    KcInputMapper::Instance().UnregisterRecipient(ID());
     if (m_initialised) {
         Terminate();
     }
@@ -224,6 +231,11 @@ bool kcGraphicsDeviceD3D::UnbindFromWindow()
     return true;
 }
 
+void* kcGraphicsDeviceD3D::LayerWindow() const
+{
+    return m_p_window ? static_cast<KnWindow*>(m_p_window)->Handle() : nullptr;
+}
+
 void kcGraphicsDeviceD3D::TargetSize()
 {
     if (!m_windowed) {
@@ -239,10 +251,10 @@ void kcGraphicsDeviceD3D::TargetSize()
         return;
     }
     int width = 0, height = 0;
-    d3d7::Presenter::WindowSize(m_p_window, &width, &height);
+    d3d7::Presenter::WindowSize(LayerWindow(), &width, &height);
     m_width = static_cast<unsigned>(std::max(width, 1));
     m_height = static_cast<unsigned>(std::max(height, 1));
-    SDL_GetWindowPosition(static_cast<SDL_Window*>(m_p_window), &m_window_x, &m_window_y);
+    SDL_GetWindowPosition(static_cast<SDL_Window*>(LayerWindow()), &m_window_x, &m_window_y);
     // The desktop's depth, from the primary surface of a temporary DirectDraw object.
     m_bit_depth = 0;
     d3d7::DirectDraw* raw = nullptr;
@@ -541,7 +553,11 @@ void kcGraphicsDeviceD3D::Broadcast(KmBase* message, bool texture_images_only)
 
 void kcGraphicsDeviceD3D::OnMessage(KcPtr<KmBase> message)
 {
-    if (message && message->IsKindOf(kmGlint::m_kmGlint_id)) {
+    if (message && message->IsKindOf(KmInputButton::m_KmInputButton_id)) {
+        if (static_cast<const KmInputButton*>(message.Get())->Command() == 0) {
+            RequestScreenShot();
+        }
+    } else if (message && message->IsKindOf(kmGlint::m_kmGlint_id)) {
         Broadcast(new kmQueryDevice(m_ddraw.Get(), m_primary.Get(), m_back.Get()));
     }
 }

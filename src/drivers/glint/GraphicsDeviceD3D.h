@@ -134,6 +134,8 @@ public:
     kcVertexQueueD3D* Queue(uint32_t format);
 
 private:
+    // The SDL window of the bound platform window: the layer presents into it.
+    void* LayerWindow() const;
     void TargetSize();
     bool CreateWindowedSurfaces();
     bool CreateFullScreenSurfaces();
@@ -167,6 +169,8 @@ private:
     // Immediate-mode vertex conversion and chunking.
     void WriteVertices(const E::sVertex* vertices, unsigned count, uint8_t* out) const;
     void WriteChunk(const E::sVertex* vertices, const glint::Chunk& chunk, uint8_t* out) const;
+    // A captured primitive's vertices in a vertex buffer of its own.
+    void CaptureIntoBuffer(kcPrimitiveD3D& primitive, const glint::ChunkRule& rule, const E::sVertex* vertices);
 
     void* m_p_window = nullptr;
     d3d7::Ref<d3d7::DirectDraw> m_ddraw;

@@ -130,6 +130,10 @@ KiPrimitive* kcGraphicsDeviceD3D::Capture(E::ePrimitiveType type, const KcArray<
     primitive->m_type = static_cast<d3d7::PrimitiveType>(glint::primitive_types[type]);
     primitive->m_count = vertices.Count();
     const E::sVertex* source = vertices.Count() ? &vertices[0] : nullptr;
+    if (glint::use_static_buffers && m_hardware_tnl && m_d3d) {
+        CaptureIntoBuffer(*primitive, rule, source);
+        return primitive;
+    }
     glint::ForEachChunk(rule, vertices.Count(), kcVertexQueueD3D::immediate_capacity, [&](const glint::Chunk& chunk) {
         kcPrimitiveD3D::sChunk stored;
         stored.m_count = chunk.Vertices();
@@ -142,6 +146,34 @@ KiPrimitive* kcGraphicsDeviceD3D::Capture(E::ePrimitiveType type, const KcArray<
     return primitive;
 }
 
+void kcGraphicsDeviceD3D::CaptureIntoBuffer(kcPrimitiveD3D& primitive, const glint::ChunkRule& rule,
+                                            const E::sVertex* vertices)
+{
+    const unsigned count = primitive.m_count;
+    if (count - count % rule.per_primitive < rule.minimum) {
+        return;
+    }
+    d3d7::VertexBufferDesc desc;
+    desc.caps = d3d7::kVbWriteOnly;
+    desc.vertexFormat = kcVertexQueueD3D::immediate_format;
+    desc.vertexCount = count;
+    d3d7::VertexBuffer* raw = nullptr;
+    if (!d3d7::Succeeded(m_d3d->CreateVertexBuffer(desc, &raw, 0))) {
+        return;
+    }
+    const d3d7::Ref<d3d7::VertexBuffer> buffer(raw);
+    void* data = nullptr;
+    uint32_t size = 0;
+    if (!d3d7::Succeeded(buffer->Lock(d3d7::kLockWriteOnly | d3d7::kLockDiscard, &data, &size))) {
+        return;
+    }
+    WriteVertices(vertices, count, static_cast<uint8_t*>(data));
+    buffer->Unlock();
+    buffer->Optimize(m_device.Get(), 0);
+    primitive.m_buffer = buffer;
+    primitive.m_triangles = glint::Primitives(rule, count - count % rule.per_primitive);
+}
+
 unsigned kcGraphicsDeviceD3D::RenderPrimitive(KiPrimitive& primitive)
 {
     if (!primitive.IsKindOf(kcPrimitiveD3D::StaticClass())) {
@@ -151,6 +183,9 @@ unsigned kcGraphicsDeviceD3D::RenderPrimitive(KiPrimitive& primitive)
     kcVertexQueueD3D* queue = m_device ? Queue(kcVertexQueueD3D::immediate_format) : nullptr;
     if (!queue) {
         return 0;
+    }
+    if (p.m_buffer) {
+        m_device->DrawPrimitiveVB(p.m_type, p.m_buffer.Get(), 0, p.m_count, 0);
     }
     for (const kcPrimitiveD3D::sChunk& chunk : p.m_chunks) {
         uint8_t* out = queue->Reserve(chunk.m_count);

@@ -31,7 +31,7 @@ bool kcGraphicsDeviceD3D::CreateSurfaces()
 
 bool kcGraphicsDeviceD3D::CreateWindowedSurfaces()
 {
-    d3d7::Result r = m_ddraw->SetCooperativeLevel(m_p_window, normal_level);
+    d3d7::Result r = m_ddraw->SetCooperativeLevel(LayerWindow(), normal_level);
     if (!d3d7::Succeeded(r)) {
         return Fail("Couldn't set DDSCL_NORMAL cooperative level (%s)\n", r, 0x650009);
     }
@@ -55,7 +55,7 @@ bool kcGraphicsDeviceD3D::CreateWindowedSurfaces()
         return Fail("Couldn't create the DirectDraw clipper (%s)\n", r, 0x65000B);
     }
     const d3d7::Ref<d3d7::Clipper> clipper(raw);
-    if (!d3d7::Succeeded(r = clipper->SetHWnd(0, m_p_window))) {
+    if (!d3d7::Succeeded(r = clipper->SetHWnd(0, LayerWindow()))) {
         return Fail("Couldn't attach clipper to window (%s)\n", r, 0x65000C);
     }
     if (!d3d7::Succeeded(r = primary->SetClipper(clipper.Get()))) {
@@ -68,14 +68,14 @@ bool kcGraphicsDeviceD3D::CreateWindowedSurfaces()
 
 bool kcGraphicsDeviceD3D::CreateFullScreenSurfaces()
 {
-    d3d7::Result r = m_ddraw->SetCooperativeLevel(m_p_window, d3d7::kCoopFullScreen | d3d7::kCoopExclusive |
-                                                                  d3d7::kCoopAllowReboot | d3d7::kCoopFpuPreserve);
+    d3d7::Result r = m_ddraw->SetCooperativeLevel(LayerWindow(), d3d7::kCoopFullScreen | d3d7::kCoopExclusive |
+                                                                     d3d7::kCoopAllowReboot | d3d7::kCoopFpuPreserve);
     if (!d3d7::Succeeded(r)) {
         return Fail("Couldn't set DDSCL_EXCLUSIVE cooperative level (%s)\n", r, 0x650009);
     }
     if (!d3d7::Succeeded(r = m_ddraw->SetDisplayMode(m_width, m_height, m_bit_depth, 0, 0))) {
         Trace(0, "Couldn't set desired display mode of %dx%dx%d (%s)\n", m_width, m_height, m_bit_depth, ResultText(r));
-        m_ddraw->SetCooperativeLevel(m_p_window, normal_level);
+        m_ddraw->SetCooperativeLevel(LayerWindow(), normal_level);
         KDebugSignalError(0x65000D);
         return false;
     }
@@ -86,7 +86,7 @@ bool kcGraphicsDeviceD3D::CreateFullScreenSurfaces()
     if (!d3d7::Succeeded(r = m_ddraw->CreateSurface(desc, &surface))) {
         Trace(0, "Couldn't create the flipping primary surface (%s)\n", ResultText(r));
         m_ddraw->RestoreDisplayMode();
-        m_ddraw->SetCooperativeLevel(m_p_window, normal_level);
+        m_ddraw->SetCooperativeLevel(LayerWindow(), normal_level);
         KDebugSignalError(0x65000A);
         return false;
     }
@@ -95,7 +95,7 @@ bool kcGraphicsDeviceD3D::CreateFullScreenSurfaces()
         Trace(0, "Couldn't retrieve back buffer interface from primary surface (%s)\n", ResultText(r));
         primary = {};
         m_ddraw->RestoreDisplayMode();
-        m_ddraw->SetCooperativeLevel(m_p_window, normal_level);
+        m_ddraw->SetCooperativeLevel(LayerWindow(), normal_level);
         KDebugSignalError(0x650003);
         return false;
     }
@@ -111,7 +111,7 @@ void kcGraphicsDeviceD3D::ReleaseSurfaces()
     if (!m_ddraw) {
         return;
     }
-    const d3d7::Result r = m_ddraw->SetCooperativeLevel(m_p_window, normal_level);
+    const d3d7::Result r = m_ddraw->SetCooperativeLevel(LayerWindow(), normal_level);
     if (!d3d7::Succeeded(r)) {
         Fail("Couldn't restore to DDSCL_NORMAL cooperative level (%s)\n", r, 0x650009);
     }

@@ -3,21 +3,9 @@
 KM_DEFINE_CLASS(kcVertexQueueD3D, KcObject);
 KM_DEFINE_CLASS(kcPrimitiveD3D, KiPrimitive);
 
-unsigned kcVertexQueueD3D::VertexWords(uint32_t format)
-{
-    unsigned words = (format & d3d7::kFvfPositionMask) == d3d7::kFvfXyzRhw ? 4 : 3;
-    words += (format & d3d7::kFvfNormal) ? 3 : 0;
-    words += (format & d3d7::kFvfDiffuse) ? 1 : 0;
-    words += (format & d3d7::kFvfSpecular) ? 1 : 0;
-    return words + 2 * ((format & d3d7::kFvfTexCountMask) >> d3d7::kFvfTexCountShift);
-}
-
 kcVertexQueueD3D::kcVertexQueueD3D(d3d7::Direct3D& d3d, uint32_t format, unsigned wanted, bool video_memory)
-    : m_format(format), m_words(VertexWords(format)), m_capacity(wanted)
+    : m_format(format), m_words(VertexWords(format)), m_capacity(CapacityFor(format, wanted))
 {
-    if (static_cast<unsigned long>(wanted) * m_words * 4 > max_bytes) {
-        m_capacity = max_bytes / (4 * m_words);
-    }
     d3d7::VertexBufferDesc desc;
     desc.caps = d3d7::kVbWriteOnly | (video_memory ? 0u : d3d7::kVbSystemMemory);
     desc.vertexFormat = format;

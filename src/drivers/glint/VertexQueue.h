@@ -24,7 +24,20 @@ public:
     kcVertexQueueD3D(d3d7::Direct3D& d3d, uint32_t format, unsigned wanted, bool video_memory);
 
     // 32-bit words of one vertex of the format.
-    static unsigned VertexWords(uint32_t format);
+    static unsigned VertexWords(uint32_t format)
+    {
+        unsigned words = (format & d3d7::kFvfPositionMask) == d3d7::kFvfXyzRhw ? 4 : 3;
+        words += (format & d3d7::kFvfNormal) ? 3 : 0;
+        words += (format & d3d7::kFvfDiffuse) ? 1 : 0;
+        words += (format & d3d7::kFvfSpecular) ? 1 : 0;
+        return words + 2 * ((format & d3d7::kFvfTexCountMask) >> d3d7::kFvfTexCountShift);
+    }
+    // The wanted count, or as many vertices as fit in max_bytes.
+    static unsigned CapacityFor(uint32_t format, unsigned wanted)
+    {
+        const unsigned words = VertexWords(format);
+        return static_cast<unsigned long>(wanted) * words * 4 > max_bytes ? max_bytes / (4 * words) : wanted;
+    }
 
     bool IsValid() const { return static_cast<bool>(m_buffer); }
     unsigned Capacity() const { return m_capacity; }
@@ -34,6 +47,7 @@ public:
     uint8_t* Reserve(unsigned n);
     // The first vertex index of the last reservation.
     unsigned Unlock();
+    unsigned LastStart() const { return m_start; }
 
 private:
     uint32_t m_format = 0;

@@ -3,9 +3,77 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace d3d7
 {
+
+namespace
+{
+
+// The ramp's top bytes per channel, and whether they change anything.
+struct sGammaTables
+{
+    uint8_t red[256], green[256], blue[256];
+    bool identity = true;
+};
+
+sGammaTables TablesOf(const GammaRamp& ramp)
+{
+    sGammaTables t;
+    for (int i = 0; i < 256; ++i) {
+        t.red[i] = static_cast<uint8_t>(ramp.red[i] >> 8);
+        t.green[i] = static_cast<uint8_t>(ramp.green[i] >> 8);
+        t.blue[i] = static_cast<uint8_t>(ramp.blue[i] >> 8);
+        t.identity = t.identity && t.red[i] == i && t.green[i] == i && t.blue[i] == i;
+    }
+    return t;
+}
+
+// A window surface that keeps red, green and blue where a 32-bit image does.
+bool SameLayout(const SDL_PixelFormat& format)
+{
+    return format.BytesPerPixel == 4 && format.Rmask == 0xFF0000 && format.Gmask == 0xFF00 && format.Bmask == 0xFF;
+}
+
+// One unstretched row of a 32-bit image; the surface's alpha bits, if any, are set
+// as SDL_MapRGB would set them.
+void CopyRow(const uint8_t* in, uint32_t* out, int width, const sGammaTables& t, uint32_t alpha)
+{
+    if (t.identity) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t v;
+            std::memcpy(&v, in + 4 * x, 4);
+            out[x] = (v & 0xFFFFFF) | alpha;
+        }
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        uint32_t v;
+        std::memcpy(&v, in + 4 * x, 4);
+        out[x] = static_cast<uint32_t>(t.red[v >> 16 & 255]) << 16 | static_cast<uint32_t>(t.green[v >> 8 & 255]) << 8 |
+                 t.blue[v & 255] | alpha;
+    }
+}
+
+// Any image, stretched to the surface, a pixel at a time.
+void StretchRows(const raster::Image& image, const Rect& source, SDL_Surface* surface, const sGammaTables& t)
+{
+    const int sourceWidth = source.right - source.left, sourceHeight = source.bottom - source.top;
+    for (int y = 0; y < surface->h; ++y) {
+        const int sy = std::min(source.top + static_cast<int>(static_cast<int64_t>(y) * sourceHeight / surface->h),
+                                image.Height() - 1);
+        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            const int sx = std::min(source.left + static_cast<int>(static_cast<int64_t>(x) * sourceWidth / surface->w),
+                                    image.Width() - 1);
+            const uint32_t rgb = raster::Encode(raster::Format::XRGB8888, image.Read(sx, sy));
+            row[x] = SDL_MapRGB(surface->format, t.red[rgb >> 16 & 255], t.green[rgb >> 8 & 255], t.blue[rgb & 255]);
+        }
+    }
+}
+
+}
 
 bool Presenter::Present(void* window, const raster::Image& image, const Rect& source, const GammaRamp& ramp)
 {
@@ -18,18 +86,17 @@ bool Presenter::Present(void* window, const raster::Image& image, const Rect& so
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
         return false;
     }
-    for (int y = 0; y < surface->h; ++y) {
-        const int sy = std::min(source.top + static_cast<int>(static_cast<int64_t>(y) * sourceHeight / surface->h),
-                                image.Height() - 1);
-        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
-        for (int x = 0; x < surface->w; ++x) {
-            const int sx = std::min(source.left + static_cast<int>(static_cast<int64_t>(x) * sourceWidth / surface->w),
-                                    image.Width() - 1);
-            const uint32_t rgb = raster::Encode(raster::Format::XRGB8888, image.Read(sx, sy));
-            row[x] = SDL_MapRGB(surface->format, static_cast<uint8_t>(ramp.red[rgb >> 16 & 255] >> 8),
-                                static_cast<uint8_t>(ramp.green[rgb >> 8 & 255] >> 8),
-                                static_cast<uint8_t>(ramp.blue[rgb & 255] >> 8));
+    const sGammaTables tables = TablesOf(ramp);
+    if (image.PixelFormat() == raster::Format::XRGB8888 && sourceWidth == surface->w && sourceHeight == surface->h &&
+        SameLayout(*surface->format)) {
+        for (int y = 0; y < surface->h; ++y) {
+            const uint8_t* in = image.Bits() + static_cast<size_t>(source.top + y) * image.Pitch() +
+                                static_cast<size_t>(source.left) * 4;
+            CopyRow(in, reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch),
+                    surface->w, tables, surface->format->Amask);
         }
+    } else {
+        StretchRows(image, source, surface, tables);
     }
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);

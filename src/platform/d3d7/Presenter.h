@@ -7,8 +7,8 @@ namespace d3d7
 {
 
 // Presentation into a window. The window handles the layer takes (clipper windows
-// and cooperative-level windows) are SDL_Window pointers until the platform window
-// exists.
+// and cooperative-level windows) are SDL_Window pointers: a caller bound to the
+// platform window passes the SDL window it wraps.
 class Presenter
 {
 public:

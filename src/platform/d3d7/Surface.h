@@ -17,7 +17,7 @@ class DirectDraw;
 class Clipper : public RefCounted
 {
 public:
-    // The window is an SDL_Window pointer for now (see Presenter).
+    // The window is an SDL_Window pointer (see Presenter).
     Result SetHWnd(uint32_t flags, void* window);
     void* Window() const { return m_window; }
 

@@ -87,6 +87,14 @@ void ClipSegment(Polygon& polygon, const Plane& plane)
 
 void ClipPolygon(Polygon& polygon, const Plane& plane)
 {
+    // Wholly inside (the usual case) leaves the polygon as it is.
+    bool inside = true;
+    for (int i = 0; i < polygon.count && inside; ++i) {
+        inside = plane.Distance(polygon.vertex[i]) >= 0;
+    }
+    if (inside) {
+        return;
+    }
     Polygon out;
     for (int i = 0; i < polygon.count; ++i) {
         const ClipVertex& a = polygon.vertex[i];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace raster
@@ -12,6 +13,8 @@ namespace
 {
 
 constexpr int64_t kOne = 1 << kSubPixelBits;
+// Position, depth, 1/w and the attributes: the values a triangle interpolates.
+constexpr int kValues = 4 + kAttributes;
 
 bool IsColourTarget(Format format)
 {
@@ -66,6 +69,9 @@ struct Needs
 {
     bool fog = false;
     bool stage[kMaxStages] = {};
+    // The interpolated values (indices into a vertex) triangles work out.
+    int values[kValues] = {};
+    int count = 0;
 };
 
 class Context
@@ -83,6 +89,15 @@ private:
     void Pixel(int x, int y, double z, double rhw, const double* linear, const float* lod);
     // Runs the depth test; the value to store comes back in `value`.
     bool DepthPasses(int x, int y, double z, double rhw, uint32_t* value) const;
+    // The depth buffer's value for a pixel at depth z and 1/w.
+    uint32_t DepthValue(double z, double rhw) const;
+    // Pixels lo to hi of row y of a flat triangle: the colour where the depth
+    // test passes (planes as Triangle builds them).
+    void FlatSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy);
+    // Pixels lo to hi of row y of any other triangle, each shaded.
+    void ShadedSpan(int y, int lo, int hi, const double* base, const double* ddx, const double* ddy);
+    template<size_t ColourBytes, size_t DepthBytes>
+    void DepthTestedSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy);
     // A triangle of one colour everywhere, without texture, fog or blending, needs
     // only its depth per pixel: the raw colour, or false when each pixel must be shaded.
     bool FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visible) const;
@@ -103,6 +118,19 @@ Context::Context(const State& state, Image& colour, Image* depth) : m_state(stat
     m_needs.fog = state.fog == FogMode::Vertex;
     for (int s = 0; s < kMaxStages && state.stages[s].colourOp != StageOp::Disable; ++s) {
         m_needs.stage[s] = state.stages[s].texture.count > 0;
+    }
+    // Depth, 1/w and the colour always; fog and coordinates as the draw reads them.
+    for (int i = 2; i < 4 + kFog; ++i) {
+        m_needs.values[m_needs.count++] = i;
+    }
+    if (m_needs.fog) {
+        m_needs.values[m_needs.count++] = 4 + kFog;
+    }
+    for (int s = 0; s < kMaxStages; ++s) {
+        if (m_needs.stage[s]) {
+            m_needs.values[m_needs.count++] = 4 + kCoords + 2 * s;
+            m_needs.values[m_needs.count++] = 4 + kCoords + 2 * s + 1;
+        }
     }
     // The far distance of the projection scales w into the depth range.
     const double m22 = state.projection.m[2][2], m32 = state.projection.m[3][2];
@@ -160,6 +188,20 @@ int64_t Snap(double v)
     return std::llround(v * static_cast<double>(kOne));
 }
 
+// Narrows [first, last] to the steps t of a row where an edge value r + s t is not negative.
+void Inside(int64_t r, int64_t s, int64_t* first, int64_t* last)
+{
+    if (s > 0) {
+        if (r < 0) {
+            *first = std::max(*first, (-r + s - 1) / s);
+        }
+    } else if (r < 0) {
+        *last = -1;
+    } else if (s < 0) {
+        *last = std::min(*last, r / -s);
+    }
+}
+
 void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
 {
     const ClipVertex* v[3] = {&a, &b, &c};
@@ -204,9 +246,9 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
     const double ex2 = static_cast<double>(x[2] - x[0]) / kOne, ey2 = static_cast<double>(y[2] - y[0]) / kOne;
     const double inverse = 1.0 / (ex1 * ey2 - ex2 * ey1);
     const double ox = static_cast<double>(x[0]) / kOne, oy = static_cast<double>(y[0]) / kOne;
-    constexpr int kValues = 4 + kAttributes;
-    double base[kValues], ddx[kValues], ddy[kValues];
-    for (int i = 2; i < kValues; ++i) {
+    double base[kValues] = {}, ddx[kValues] = {}, ddy[kValues] = {};
+    for (int n = 0; n < m_needs.count; ++n) {
+        const int i = m_needs.values[n];
         const double q0 = v[0]->v[i], q1 = v[1]->v[i] - q0, q2 = v[2]->v[i] - q0;
         ddx[i] = (q1 * ey2 - q2 * ey1) * inverse;
         ddy[i] = (q2 * ex1 - q1 * ex2) * inverse;
@@ -218,48 +260,50 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
     if (!visible) {
         return;
     }
-    double linear[kValues];
-    float lod[kMaxStages] = {};
+    // Each row's covered pixels follow from the edges at once.
     for (int py = y0; py <= y1; ++py) {
-        int64_t e[3] = {row[0], row[1], row[2]};
-        for (int px = x0; px <= x1; ++px) {
-            if ((e[0] | e[1] | e[2]) >= 0 && flat) {
-                uint32_t depthValue = 0;
-                if (!m_depth || DepthPasses(px, py, base[2] + ddx[2] * px + ddy[2] * py,
-                                            base[3] + ddx[3] * px + ddy[3] * py, &depthValue)) {
-                    m_colour.WriteRaw(px, py, flatRaw);
-                    if (m_depth && m_state.depthWrite) {
-                        m_depth->WriteRaw(px, py, depthValue);
-                    }
-                }
-            } else if ((e[0] | e[1] | e[2]) >= 0) {
-                for (int i = 2; i < kValues; ++i) {
-                    linear[i] = base[i] + ddx[i] * px + ddy[i] * py;
-                }
-                for (int s = 0; s < kMaxStages; ++s) {
-                    if (!m_needs.stage[s]) {
-                        continue;
-                    }
-                    // Screen derivatives of u and v: d(q/r) = (dq - (q/r) dr) / r.
-                    const int iu = 4 + kCoords + 2 * s, iv = iu + 1;
-                    const double r = linear[3], u = linear[iu] / r, vv = linear[iv] / r;
-                    const Image& top = *m_state.stages[s].texture.level[0];
-                    const double dux = (ddx[iu] - u * ddx[3]) / r * top.Width();
-                    const double dvx = (ddx[iv] - vv * ddx[3]) / r * top.Height();
-                    const double duy = (ddy[iu] - u * ddy[3]) / r * top.Width();
-                    const double dvy = (ddy[iv] - vv * ddy[3]) / r * top.Height();
-                    const double rho = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
-                    lod[s] = static_cast<float>(0.5 * std::log2(rho));
-                }
-                Pixel(px, py, linear[2], linear[3], linear, lod);
-            }
-            for (int k = 0; k < 3; ++k) {
-                e[k] += stepX[k];
-            }
-        }
+        int64_t first = 0, last = x1 - x0;
         for (int k = 0; k < 3; ++k) {
+            Inside(row[k], stepX[k], &first, &last);
             row[k] += stepY[k];
         }
+        if (first > last) {
+            continue;
+        }
+        const int lo = x0 + static_cast<int>(first), hi = x0 + static_cast<int>(last);
+        if (flat) {
+            FlatSpan(py, lo, hi, flatRaw, base, ddx, ddy);
+        } else {
+            ShadedSpan(py, lo, hi, base, ddx, ddy);
+        }
+    }
+}
+
+void Context::ShadedSpan(int y, int lo, int hi, const double* base, const double* ddx, const double* ddy)
+{
+    double linear[kValues] = {};
+    float lod[kMaxStages] = {};
+    for (int x = lo; x <= hi; ++x) {
+        for (int n = 0; n < m_needs.count; ++n) {
+            const int i = m_needs.values[n];
+            linear[i] = base[i] + ddx[i] * x + ddy[i] * y;
+        }
+        for (int s = 0; s < kMaxStages; ++s) {
+            if (!m_needs.stage[s]) {
+                continue;
+            }
+            // Screen derivatives of u and v: d(q/r) = (dq - (q/r) dr) / r.
+            const int iu = 4 + kCoords + 2 * s, iv = iu + 1;
+            const double r = linear[3], u = linear[iu] / r, vv = linear[iv] / r;
+            const Image& top = *m_state.stages[s].texture.level[0];
+            const double dux = (ddx[iu] - u * ddx[3]) / r * top.Width();
+            const double dvx = (ddx[iv] - vv * ddx[3]) / r * top.Height();
+            const double duy = (ddy[iu] - u * ddy[3]) / r * top.Width();
+            const double dvy = (ddy[iv] - vv * ddy[3]) / r * top.Height();
+            const double rho = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
+            lod[s] = static_cast<float>(0.5 * std::log2(rho));
+        }
+        Pixel(x, y, linear[2], linear[3], linear, lod);
     }
 }
 
@@ -283,7 +327,6 @@ void Context::Line(const ClipVertex& a, const ClipVertex& b)
     }
     lo = std::max(lo, xMajor ? m_left : m_top);
     hi = std::min(hi, xMajor ? m_right : m_bottom);
-    constexpr int kValues = 4 + kAttributes;
     double linear[kValues];
     const float lod[kMaxStages] = {};
     for (int i = lo; i < hi; ++i) {
@@ -308,12 +351,77 @@ void Context::Point(const ClipVertex& a)
     }
 }
 
+// A depth buffer's value at depth z and 1/w: w over the far distance when
+// w-buffering, scaled to the buffer's largest value.
+uint32_t DepthOf(bool byW, double wFar, double scale, double z, double rhw)
+{
+    const double d = byW ? 1.0 / rhw / wFar : z;
+    return static_cast<uint32_t>(Saturate(static_cast<float>(d)) * scale + 0.5);
+}
+
+uint32_t Context::DepthValue(double z, double rhw) const
+{
+    return DepthOf(m_state.depth == DepthMode::W, m_wFar, DepthMax(m_depth->PixelFormat()), z, rhw);
+}
+
 bool Context::DepthPasses(int x, int y, double z, double rhw, uint32_t* value) const
 {
-    const double d = m_state.depth == DepthMode::W ? 1.0 / rhw / m_wFar : z;
+    *value = DepthValue(z, rhw);
+    return Passes(m_state.depthCompare, *value, m_depth->ReadRaw(x, y) & DepthMax(m_depth->PixelFormat()));
+}
+
+void Context::FlatSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy)
+{
+    if (!m_depth || m_state.depthCompare == Compare::Never) {
+        if (!m_depth) {
+            m_colour.Fill(lo, y, hi + 1, y + 1, raw);
+        }
+        return;
+    }
+    // A depth that does not change along the row, always passing: two fills.
+    if (m_state.depthCompare == Compare::Always && m_state.depth == DepthMode::Z && ddx[2] == 0) {
+        m_colour.Fill(lo, y, hi + 1, y + 1, raw);
+        if (m_state.depthWrite) {
+            m_depth->Fill(lo, y, hi + 1, y + 1, DepthValue(base[2] + ddy[2] * y, base[3] + ddy[3] * y));
+        }
+        return;
+    }
+    // Colour targets and depth buffers hold 2 or 4 bytes a pixel.
+    const bool wideColour = BytesPerUnit(m_colour.PixelFormat()) == 4;
+    const bool wideDepth = BytesPerUnit(m_depth->PixelFormat()) == 4;
+    if (wideColour && wideDepth) {
+        DepthTestedSpan<4, 4>(y, lo, hi, raw, base, ddx, ddy);
+    } else if (wideColour) {
+        DepthTestedSpan<4, 2>(y, lo, hi, raw, base, ddx, ddy);
+    } else if (wideDepth) {
+        DepthTestedSpan<2, 4>(y, lo, hi, raw, base, ddx, ddy);
+    } else {
+        DepthTestedSpan<2, 2>(y, lo, hi, raw, base, ddx, ddy);
+    }
+}
+
+template<size_t ColourBytes, size_t DepthBytes>
+void Context::DepthTestedSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx,
+                              const double* ddy)
+{
+    uint8_t* colour = m_colour.Bits() + static_cast<size_t>(y) * m_colour.Pitch();
+    uint8_t* depth = m_depth->Bits() + static_cast<size_t>(y) * m_depth->Pitch();
     const uint32_t max = DepthMax(m_depth->PixelFormat());
-    *value = static_cast<uint32_t>(Saturate(static_cast<float>(d)) * static_cast<double>(max) + 0.5);
-    return Passes(m_state.depthCompare, *value, m_depth->ReadRaw(x, y) & max);
+    const double scale = max, wFar = m_wFar;
+    const Compare compare = m_state.depthCompare;
+    const bool write = m_state.depthWrite, byW = m_state.depth == DepthMode::W;
+    for (int x = lo; x <= hi; ++x) {
+        const uint32_t value =
+            DepthOf(byW, wFar, scale, base[2] + ddx[2] * x + ddy[2] * y, base[3] + ddx[3] * x + ddy[3] * y);
+        uint32_t stored = 0;
+        std::memcpy(&stored, depth + x * DepthBytes, DepthBytes);
+        if (Passes(compare, value, stored & max)) {
+            std::memcpy(colour + x * ColourBytes, &raw, ColourBytes);
+            if (write) {
+                std::memcpy(depth + x * DepthBytes, &value, DepthBytes);
+            }
+        }
+    }
 }
 
 bool Context::FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visible) const

@@ -2,7 +2,9 @@
 
 #include "engine/render/Primitive.h"
 #include "engine/utils/DeveloperMode.h"
+#include "engine/utils/Registry.h"
 #include "engine/utils/Statistic.h"
+#include "support/SavedFrames.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +79,19 @@ protected:
         std::vector<uint8_t> rgb;
         Glint().BackBuffer()->ReadRgb(&rgb);
         return rgb;
+    }
+
+    // The device's one queue after initialisation, found among the live objects
+    // (the plug-in's own functions are out of the test's reach).
+    static kcVertexQueueD3D* ImmediateQueue()
+    {
+        const KcClass* queues = KcRegistry::Instance().FindClass("kcVertexQueueD3D");
+        if (!queues) {
+            return nullptr;
+        }
+        KcRegistry::Instance().FinishInstanceRegistration();
+        KcMapIterator<unsigned, KcObject*> it = KcRegistry::Instance().InstanceIterator(queues->ID());
+        return it.First() ? static_cast<kcVertexQueueD3D*>(it.Current()) : nullptr;
     }
 
     uint32_t RenderState(uint32_t state)
@@ -187,7 +202,84 @@ TEST_F(GlintDrawingTest, BrightnessDrivesALinearGammaRamp)
     }
 }
 
+TEST_F(GlintDrawingTest, SavedWindowFrameShowsTheGammaRamp)
+{
+    KcTempFolder folder;
+    folder.Enter();
+    // Brightness 0.25: gamma 0.75, entry i = i * 0.75 / 255 of full scale.
+    SetProperty("brightness", KcValue(0.25f));
+    m_device->SetBackgroundColour(KcColour(1.0f, 0.6f, 0.2f));
+    setenv("SDL_VIDEO_DUMMY_SAVE_FRAMES", "1", 1);
+    const std::vector<uint8_t> back = Frame([] {});
+    unsetenv("SDL_VIDEO_DUMMY_SAVE_FRAMES");
+    const std::vector<std::filesystem::path> frames = SavedFrames(folder.Path());
+    ASSERT_EQ(frames.size(), 1u);
+    const std::vector<uint8_t> bmp = ReadBytes(frames[0]);
+    ASSERT_EQ(back[0], 255);
+    ASSERT_EQ(back[1], 153);
+    ASSERT_EQ(back[2], 51);
+    const int x = 17, y = 9;
+    uint8_t shown[3];
+    ASSERT_TRUE(BmpPixel(bmp, x, y, shown));
+    for (int channel = 0; channel < 3; ++channel) {
+        const uint8_t value = back[(static_cast<size_t>(y) * m_device->Width() + x) * 3 + channel];
+        const auto entry = static_cast<uint16_t>(static_cast<float>(value) * 0.75f / 255.0f * 65535.0f);
+        EXPECT_EQ(shown[channel], entry >> 8) << channel;
+    }
+    SetProperty("brightness", KcValue(0.5f));
+}
+
 // ---- immediate mode --------------------------------------------------------
+
+TEST_F(GlintDrawingTest, QueuesHoldAtMostSixtyFourThousandBytes)
+{
+    kcVertexQueueD3D* immediate = ImmediateQueue();
+    ASSERT_NE(immediate, nullptr);
+    EXPECT_EQ(immediate->Capacity(), 2048u);
+    EXPECT_EQ(immediate->Capacity() * immediate->VertexBytes(), 49152u);
+    // Position, normal, diffuse, specular and four coordinate sets: 16 words.
+    const uint32_t sixteen_words =
+        d3d7::kFvfXyz | d3d7::kFvfNormal | d3d7::kFvfDiffuse | d3d7::kFvfSpecular | 4u << d3d7::kFvfTexCountShift;
+    EXPECT_EQ(kcVertexQueueD3D::VertexWords(sixteen_words), 16u);
+    EXPECT_EQ(kcVertexQueueD3D::CapacityFor(sixteen_words, kcVertexQueueD3D::immediate_capacity), 1000u);
+}
+
+TEST_F(GlintDrawingTest, PixelAddressingAddsThePixelOffsets)
+{
+    SetProperty("pixel_offset_x", KcValue(-0.5f));
+    SetProperty("pixel_offset_y", KcValue(-0.5f));
+    SetProperty("override_pixel_texel_offsets", KcValue(true));
+    const KcArray<E::sVertex> point = Vertices({Vertex(10, 20)});
+    const struct
+    {
+        bool address_pixels;
+        float x, y;
+    } cases[] = {{true, 9.5f, 19.5f}, {false, 10.0f, 20.0f}};
+    kcVertexQueueD3D* queue = ImmediateQueue();
+    ASSERT_NE(queue, nullptr);
+    for (const auto& c : cases) {
+        m_device->SetAddressPixels(c.address_pixels);
+        // Captured: the stored vertex.
+        std::unique_ptr<KiPrimitive> captured(m_device->Capture(E::PT_Points, point));
+        const auto& chunks = static_cast<kcPrimitiveD3D&>(*captured).m_chunks;
+        ASSERT_EQ(chunks.size(), 1u);
+        float xy[2];
+        std::memcpy(xy, chunks[0].m_bytes.data(), sizeof xy);
+        EXPECT_EQ(xy[0], c.x);
+        EXPECT_EQ(xy[1], c.y);
+        // Drawn: the vertex the queue handed to the layer.
+        ASSERT_TRUE(m_device->BeginFrame());
+        m_device->DrawImmediate(E::PT_Points, point);
+        const uint8_t* sent = queue->Buffer()->Data() + static_cast<size_t>(queue->LastStart()) * queue->VertexBytes();
+        std::memcpy(xy, sent, sizeof xy);
+        EXPECT_EQ(xy[0], c.x);
+        EXPECT_EQ(xy[1], c.y);
+        ASSERT_TRUE(m_device->EndFrame());
+    }
+    SetProperty("override_pixel_texel_offsets", KcValue(false));
+    SetProperty("pixel_offset_x", KcValue(0.0f));
+    SetProperty("pixel_offset_y", KcValue(0.0f));
+}
 
 TEST_F(GlintDrawingTest, CapturedPrimitivesCountTheirTriangles)
 {
@@ -242,6 +334,29 @@ TEST_F(GlintDrawingTest, CapturedPrimitiveDrawsWhatDrawImmediateDraws)
         m_device->RenderPrimitive(*quad);
     });
     EXPECT_EQ(direct, captured);
+}
+
+TEST_F(GlintDrawingTest, StaticBuffersKeepCapturedVerticesInABufferOfTheirOwn)
+{
+    SetProperty("use_static_buffers", KcValue(true));
+    const KcArray<E::sVertex> disc = Disc(3000, 0.7f);
+    const std::vector<uint8_t> direct = Frame([&] { m_device->DrawImmediate(E::PT_TriangleFan, disc); });
+    std::unique_ptr<KiPrimitive> fan(m_device->Capture(E::PT_TriangleFan, disc));
+    const auto& own = static_cast<kcPrimitiveD3D&>(*fan);
+    ASSERT_TRUE(own.m_buffer);
+    EXPECT_EQ(own.m_buffer->Count(), 3000u);
+    EXPECT_TRUE(own.m_chunks.empty());
+    unsigned triangles = 0;
+    const std::vector<uint8_t> captured = Frame([&] { triangles = m_device->RenderPrimitive(*fan); });
+    EXPECT_EQ(triangles, 2998u);
+    EXPECT_EQ(direct, captured);
+    // A buffer the layer refuses leaves the primitive empty: it draws nothing.
+    d3d7::Layer::InjectFailure(d3d7::Call::CreateVertexBuffer, d3d7::Result::Generic);
+    std::unique_ptr<KiPrimitive> refused(m_device->Capture(E::PT_TriangleFan, disc));
+    const std::vector<uint8_t> nothing = Frame([&] { triangles = m_device->RenderPrimitive(*refused); });
+    EXPECT_EQ(triangles, 0u);
+    EXPECT_EQ(nothing, Frame([] {}));
+    SetProperty("use_static_buffers", KcValue(false));
 }
 
 TEST_F(GlintDrawingTest, ColoursAreClampedBeforePacking)
@@ -319,7 +434,7 @@ TEST_F(GlintTest, ScreenshotRowsArePaddedAndEarlierShotsKept)
     KcTempFolder folder;
     folder.Enter();
     std::ofstream(folder.Path("shot0000.bmp")) << "an earlier run";
-    SDL_SetWindowSize(m_window, 321, 10);
+    SDL_SetWindowSize(m_window->Handle(), 321, 10);
     ASSERT_TRUE(Start());
     Glint().RequestScreenShot();
     ASSERT_TRUE(m_device->BeginFrame());

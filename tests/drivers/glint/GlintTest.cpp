@@ -1,11 +1,16 @@
 #include "GlintTesting.h"
 
 #include "engine/utils/Debug.h"
+#include "engine/utils/DebugSettings.h"
 #include "engine/utils/Registry.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 using E = KcGraphicsEngine;
 
@@ -15,6 +20,7 @@ TEST_F(GlintTest, LifeCycleOnTheDefaultProfile)
 {
     ASSERT_TRUE(m_device->BindToWindow(m_window));
     EXPECT_TRUE(m_device->IsBound());
+    EXPECT_EQ(m_device->Window(), m_window);
     const KcList<KiGraphicsDevice::Driver> drivers = m_device->Drivers();
     ASSERT_EQ(drivers.Count(), 1u);
     const KiGraphicsDevice::Driver& driver = KcList<KiGraphicsDevice::Driver>::Value(drivers.Head());
@@ -40,6 +46,55 @@ TEST_F(GlintTest, LifeCycleOnTheDefaultProfile)
     ASSERT_TRUE(m_device->UnbindFromWindow());
     EXPECT_FALSE(m_device->IsInitialised());
     EXPECT_FALSE(m_device->IsBound());
+}
+
+namespace
+{
+
+KcDebugSettings LogAtLevelThree()
+{
+    KcDebugSettings settings;
+    settings.trace_to_log = true;
+    settings.trace_level = 3;
+    return settings;
+}
+
+}
+
+TEST_F(GlintTest, BindInitialiseAndTerminateAreLoggedOnTheGlintChannel)
+{
+    KcTempFolder folder;
+    folder.Enter();
+    const KDebugSettingsProvider previous = KDebugSetSettingsProvider(LogAtLevelThree);
+    KDebugResetTrace();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(m_device->Terminate());
+    KDebugResetTrace();
+    KDebugSetSettingsProvider(previous);
+
+    std::ifstream log(folder.Path("tarn.log"));
+    ASSERT_TRUE(log.is_open());
+    std::vector<std::string> glint;
+    for (std::string line; std::getline(log, line);) {
+        if (line.rfind("GLINT:", 0) == 0) {
+            glint.push_back(line);
+        }
+    }
+    const char* const expected[] = {"******** Binding kcGraphicsDeviceD3D to window...",
+                                    "Looking for compatible display drivers...",
+                                    "******** Device bound OK",
+                                    "******** kcGraphicsDeviceD3D initialising...",
+                                    "******** Device initialised OK",
+                                    "**** Terminating kcGraphicsDeviceD3D...",
+                                    "DirectDraw cleanup complete",
+                                    "**** Device terminated OK"};
+    size_t at = 0;
+    for (const char* text : expected) {
+        while (at < glint.size() && glint[at].find(text) == std::string::npos) {
+            ++at;
+        }
+        EXPECT_LT(at, glint.size()) << "missing or out of order: " << text;
+    }
 }
 
 TEST_F(GlintTest, BeginFrameTwiceFailsWithoutClearingAgain)
@@ -134,7 +189,7 @@ TEST_F(GlintTest, DestroyUnloadsTheLibrary)
 TEST_F(GlintTest, WindowResizeRebuildsAtTheNewSize)
 {
     ASSERT_TRUE(Start());
-    SDL_SetWindowSize(m_window, 200, 100);
+    SDL_SetWindowSize(m_window->Handle(), 200, 100);
     ASSERT_TRUE(m_device->OnWindowMoved());
     EXPECT_EQ(m_device->Width(), 200u);
     EXPECT_EQ(m_device->Height(), 100u);
@@ -161,7 +216,7 @@ TEST_F(GlintTest, SeededLifeCycleSequenceKeepsTheStatesConsistent)
         case 0: m_device->Suspend(); break;
         case 1: m_device->Restore(); break;
         case 2:
-            SDL_SetWindowSize(m_window, static_cast<int>(random() % 400), static_cast<int>(random() % 300));
+            SDL_SetWindowSize(m_window->Handle(), static_cast<int>(random() % 400), static_cast<int>(random() % 300));
             m_device->OnWindowMoved();
             break;
         case 3: SetProperty("brightness", KcValue(static_cast<float>(random() % 300) / 100.0f)); break;

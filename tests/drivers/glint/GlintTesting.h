@@ -3,6 +3,7 @@
 #include "drivers/glint/GraphicsDeviceD3D.h"
 #include "engine/render/GraphicsDevice.h"
 #include "platform/d3d7/Profile.h"
+#include "platform/window/Window.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -13,16 +14,16 @@
 
 using Rgb = std::array<uint8_t, 3>;
 
-// A glint device made by class name over a dummy SDL window of 320x240, on the
-// layer's default profile unless a test installs another before binding.
+// A glint device made by class name over a platform window of 320x240 on SDL's
+// dummy driver, on the layer's default profile unless a test installs another
+// before binding.
 class GlintTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
-        m_window = SDL_CreateWindow("glint", 0, 0, 320, 240, 0);
+        m_window = KnWindow::Create("glint", 320, 240, false);
         ASSERT_NE(m_window, nullptr);
         d3d7::Layer::Reset();
         ASSERT_TRUE(KiGraphicsDevice::Create("glint.kcGraphicsDeviceD3D"));
@@ -32,8 +33,7 @@ protected:
     void TearDown() override
     {
         KiGraphicsDevice::Destroy();
-        SDL_DestroyWindow(m_window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        delete m_window;
         d3d7::Layer::Reset();
     }
 
@@ -73,6 +73,6 @@ protected:
         return {rgb[at], rgb[at + 1], rgb[at + 2]};
     }
 
-    SDL_Window* m_window = nullptr;
+    KnWindow* m_window = nullptr;
     KiGraphicsDevice* m_device = nullptr;
 };

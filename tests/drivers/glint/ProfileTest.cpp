@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 using d3d7::Call;
 using d3d7::DeviceKind;
 using d3d7::Layer;
@@ -48,9 +51,22 @@ TEST_F(GlintTest, NoHalDeviceMeansNoDriverAndNoCode)
 {
     Layer::InstallProfile(WithDevices({DeviceKind::Rgb, DeviceKind::Reference}));
     KDebugLastError();
+    // Without a display SDL can show no message box: the text goes to standard error.
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(m_device->BindToWindow(m_window));
+    const std::string error = testing::internal::GetCapturedStderr();
+    if (display) {
+        setenv("DISPLAY", saved.c_str(), 1);
+    }
     EXPECT_EQ(KDebugLastError(), 0u);
     EXPECT_FALSE(m_device->IsBound());
+    EXPECT_NE(error.find("Unable to find a suitable driver to run the game.This means the game will not run.\n\nIn "
+                         "some cases a reboot of you machine may solve the problem.\n"),
+              std::string::npos)
+        << error;
 }
 
 TEST_F(GlintTest, HardwareTransformPreferenceChoosesTheDevice)
