@@ -29,53 +29,109 @@ float Length(const Vector3& v)
 
 int32_t Rounded(float value)
 {
-    return static_cast<int32_t>(value + (value >= 0.0f ? 0.5f : -0.5f));
+    return static_cast<int32_t>(value + std::copysign(0.5f, value));
 }
 
 template<int Bits>
-float Sample(const uint8_t* data, uint32_t index)
+int32_t Sample(const uint8_t* data, uint32_t index)
 {
     if constexpr (Bits == 8) {
-        return static_cast<float>((static_cast<int>(data[index]) - 128) * 256);
+        return (static_cast<int32_t>(data[index]) - 128) * 256;
     } else {
         int16_t value;
         __builtin_memcpy(&value, data + 2 * static_cast<size_t>(index), 2);
-        return static_cast<float>(value);
+        return value;
     }
 }
 
+// One output frame from frames i and j (its successor) at fraction f.
+template<int Bits, int Channels>
+inline void MixFrame(const uint8_t* data, uint32_t i, uint32_t j, float f, Gains g, int32_t* out)
+{
+    const float l0 = static_cast<float>(Sample<Bits>(data, i * Channels));
+    const float l1 = static_cast<float>(Sample<Bits>(data, j * Channels));
+    const float left = l0 + (l1 - l0) * f;
+    float right = left;
+    if constexpr (Channels == 2) {
+        const float r0 = static_cast<float>(Sample<Bits>(data, i * 2 + 1));
+        const float r1 = static_cast<float>(Sample<Bits>(data, j * 2 + 1));
+        right = r0 + (r1 - r0) * f;
+    }
+    out[0] += Rounded(left * g.left);
+    out[1] += Rounded(right * g.right);
+}
+
+// count frames whose successors all lie inside the source: the samples are
+// gathered a block at a time, then interpolated and weighted in a loop the
+// compiler turns into vector code.
+template<int Bits, int Channels>
+void MixRun(const uint8_t* data, uint64_t& p, uint64_t dp, unsigned count, Gains g, int32_t* out)
+{
+    constexpr unsigned block = 64;
+    int32_t a[Channels][block], b[Channels][block], f[block];
+    while (count > 0) {
+        const unsigned m = std::min(count, block);
+        for (unsigned c = 0; c < m; ++c, p += dp) {
+            const uint32_t i = static_cast<uint32_t>(p >> 32);
+            f[c] = static_cast<int32_t>((p & 0xFFFFFFFFu) >> 8);
+            for (int ch = 0; ch < Channels; ++ch) {
+                a[ch][c] = Sample<Bits>(data, i * Channels + ch);
+                b[ch][c] = Sample<Bits>(data, (i + 1) * Channels + ch);
+            }
+        }
+        for (unsigned c = 0; c < m; ++c) {
+            const float t = static_cast<float>(f[c]) * (1.0f / 16777216.0f);
+            const float l0 = static_cast<float>(a[0][c]);
+            const float left = l0 + (static_cast<float>(b[0][c]) - l0) * t;
+            float right = left;
+            if constexpr (Channels == 2) {
+                const float r0 = static_cast<float>(a[Channels - 1][c]);
+                right = r0 + (static_cast<float>(b[Channels - 1][c]) - r0) * t;
+            }
+            out[2 * c] += Rounded(left * g.left);
+            out[2 * c + 1] += Rounded(right * g.right);
+        }
+        out += 2 * m;
+        count -= m;
+    }
+}
+
+// Positions step in fixed point, 32 bits of fraction; frames whose successor
+// lies inside the source run without checks.
 template<int Bits, int Channels>
 unsigned MixTyped(const SourceView& s, double& pos, double step, Gains g, SourceEnd end, int32_t* out, unsigned frames)
 {
-    const uint32_t n = s.frames;
+    constexpr double unit = 4294967296.0;
+    constexpr float fraction = 1.0f / 4294967296.0f;
+    const uint64_t n = s.frames;
+    const uint64_t limit = n << 32, last = (n - 1) << 32;
+    const uint64_t dp = static_cast<uint64_t>(step * unit);
+    uint64_t p = static_cast<uint64_t>(pos * unit);
     unsigned k = 0;
-    for (; k < frames; ++k) {
-        if (pos >= n) {
+    while (k < frames) {
+        if (p >= limit) {
             if (end != SourceEnd::Wrap) {
                 break;
             }
-            pos = std::fmod(pos, static_cast<double>(n));
+            p %= limit;
         }
-        const uint32_t i = static_cast<uint32_t>(pos);
-        uint32_t j = i + 1;
-        if (j >= n) {
-            if (end == SourceEnd::Refill) {
-                break;
-            }
-            j = end == SourceEnd::Wrap ? 0 : n - 1;
+        if (p < last) {
+            const uint64_t run = dp ? (last - p + dp - 1) / dp : frames - k;
+            const unsigned count = static_cast<unsigned>(std::min<uint64_t>(run, frames - k));
+            MixRun<Bits, Channels>(s.data, p, dp, count, g, out + 2 * k);
+            k += count;
+            continue;
         }
-        const float f = static_cast<float>(pos - i);
-        const float l0 = Sample<Bits>(s.data, i * Channels), l1 = Sample<Bits>(s.data, j * Channels);
-        const float left = l0 + (l1 - l0) * f;
-        float right = left;
-        if constexpr (Channels == 2) {
-            const float r0 = Sample<Bits>(s.data, i * 2 + 1), r1 = Sample<Bits>(s.data, j * 2 + 1);
-            right = r0 + (r1 - r0) * f;
+        if (end == SourceEnd::Refill) {
+            break;
         }
-        out[2 * k] += Rounded(left * g.left);
-        out[2 * k + 1] += Rounded(right * g.right);
-        pos += step;
+        const uint32_t i = static_cast<uint32_t>(p >> 32);
+        MixFrame<Bits, Channels>(s.data, i, end == SourceEnd::Wrap ? 0 : i,
+                                 static_cast<float>(p & 0xFFFFFFFFu) * fraction, g, out + 2 * k);
+        ++k;
+        p += dp;
     }
+    pos = static_cast<double>(p) / unit;
     return k;
 }
 
