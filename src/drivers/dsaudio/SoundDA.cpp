@@ -70,7 +70,8 @@ kcSoundDA::~kcSoundDA()
         device->RemoveSound(this, false);
     }
     ReleaseBuffers();
-    if (m_p_wave) {
+    // The device owns the shared buffers.
+    if (device && m_p_wave) {
         --m_p_wave->m_users;
     }
 }

@@ -78,11 +78,10 @@ std::unique_ptr<Backend> OpenSdlBackend(Mixer& mixer, std::string& note)
         return backend;
     }
     note = std::string("No sound output opens (") + SDL_GetError() + "); playing into SDL's dummy driver";
-    const char* hint = SDL_GetHint(SDL_HINT_AUDIODRIVER);
-    const std::string previous = hint ? hint : "";
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    // Over whatever the environment names, for this one attempt.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     auto backend = TryOpen(mixer);
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, previous.empty() ? nullptr : previous.c_str());
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     return backend;
 }
 

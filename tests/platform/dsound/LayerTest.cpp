@@ -45,12 +45,8 @@ TEST_F(DsoundTest, MixesByTheDocumentedLaw)
         {"3-D beyond the maximum", {"file=" + mono + ",x=0,y=0,z=60,min=1,max=50,rolloff=2"}, nullptr},
         {"two looping voices clip", {"file=" + loud + ",loop=1", "file=" + loud + ",loop=1,frequency=52000"}, nullptr},
     };
-    Ref<SoundBuffer> primary;
-    dsound::BufferDesc primary_desc;
-    primary_desc.flags = dsound::buffer_primary | dsound::buffer_ctrl_3d;
-    ASSERT_EQ(m_device->CreateSoundBuffer(primary_desc, primary), Result::Ok);
-    Ref<dsound::Listener> listener;
-    ASSERT_EQ(primary->GetListener(listener), Result::Ok);
+    Ref<dsound::Listener> listener = Listener();
+    ASSERT_TRUE(listener);
     listener->SetRolloffFactor(2.0f, Apply::Deferred);
     listener->CommitDeferredSettings();
 
@@ -101,12 +97,8 @@ TEST_F(DsoundTest, MixesByTheDocumentedLaw)
 TEST_F(DsoundTest, DopplerFollowsItsFactor)
 {
     const std::string sine = Wav("sine.wav", 44100, 1, 44100, "sine 1000 10000");
-    Ref<SoundBuffer> primary;
-    dsound::BufferDesc primary_desc;
-    primary_desc.flags = dsound::buffer_primary | dsound::buffer_ctrl_3d;
-    ASSERT_EQ(m_device->CreateSoundBuffer(primary_desc, primary), Result::Ok);
-    Ref<dsound::Listener> listener;
-    ASSERT_EQ(primary->GetListener(listener), Result::Ok);
+    Ref<dsound::Listener> listener = Listener();
+    ASSERT_TRUE(listener);
     // Approaching at 34.3 m/s: 1.1 times the pitch at factor 1, 1.2 at factor 2, none at 0.
     for (const float factor : {0.0f, 1.0f, 2.0f}) {
         SCOPED_TRACE(factor);
@@ -309,4 +301,15 @@ TEST(DsoundSdlTest, APlayedSineReachesSdlOutput)
                                       written.begin() + static_cast<long>(playing_until) - 8192);
     EXPECT_NEAR(ZeroCrossingFrequency(Channel(second, 0), 44100), 750.0, 2.0);
     EXPECT_NEAR(ZeroCrossingFrequency(Channel(second, 1), 44100), 750.0, 2.0);
+}
+
+TEST(DsoundSdlTest, WithoutOutputTheDummyDriverPlays)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    dsound::Layer::Reset();
+    Ref<dsound::Device> device;
+    ASSERT_EQ(dsound::Device::Create(device), Result::Ok);
+    EXPECT_NE(device->OutputNote().find("dummy"), std::string::npos) << device->OutputNote();
+    device = Ref<dsound::Device>();
+    unsetenv("SDL_AUDIODRIVER");
 }

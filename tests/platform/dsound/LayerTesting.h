@@ -69,6 +69,19 @@ protected:
         return buffer;
     }
 
+    // The listener of a primary buffer made with 3-D control.
+    dsound::Ref<dsound::Listener> Listener()
+    {
+        dsound::Ref<dsound::SoundBuffer> primary;
+        dsound::BufferDesc desc;
+        desc.flags = dsound::buffer_primary | dsound::buffer_ctrl_3d;
+        dsound::Ref<dsound::Listener> listener;
+        if (dsound::Succeeded(m_device->CreateSoundBuffer(desc, primary))) {
+            primary->GetListener(listener);
+        }
+        return listener;
+    }
+
     std::vector<int16_t> Render(unsigned frames) { return dsound::Layer::Memory()->Render(frames); }
 
     KcTempFolder m_folder;
