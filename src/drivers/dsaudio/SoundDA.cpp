@@ -123,7 +123,8 @@ bool kcSoundDA::Resume()
         return m_playing;
     }
     kcSoundDeviceDA* device = kcSoundDeviceDA::Device();
-    m_playing = device && device->StartSound(*this, m_loop);
+    // As in Play, a loop refused a voice waits for one in the round robin.
+    m_playing = (device && device->StartSound(*this, m_loop)) || m_loop;
     m_paused = false;
     return m_playing;
 }

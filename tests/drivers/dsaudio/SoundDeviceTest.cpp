@@ -121,6 +121,10 @@ TEST_F(DsaudioTest, ALoopWithoutAVoiceGetsOneLater)
     EXPECT_FALSE(waiting.InVoice());
     EXPECT_TRUE(m_device->Tick());
     EXPECT_FALSE(waiting.InVoice());
+    // Paused and resumed while the voices are taken, it still waits for one.
+    waiting.Pause();
+    EXPECT_TRUE(waiting.Resume());
+    EXPECT_FALSE(waiting.InVoice());
     loops[7]->Stop();
     EXPECT_EQ(Device().OccupiedSlots(true), 15u);
     EXPECT_TRUE(m_device->Tick());
