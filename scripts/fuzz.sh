@@ -17,6 +17,10 @@ if [ "$target" = raster_fuzz ] || [ "$target" = immediate_fuzz ]; then
   cmake --build "$build" --target d3d7
   extra=(-ld3d7 -lraster $(pkg-config --libs sdl2))
 fi
+if [ "$target" = wavstream_fuzz ] || [ "$target" = mp3stream_fuzz ]; then
+  cmake --build "$build" --target dsound
+  extra=(-ldsound)
+fi
 if [ "$target" = immediate_fuzz ]; then
   cmake --build "$build" --target glint tarnwindow
   extra+=(-ltarnwindow)
