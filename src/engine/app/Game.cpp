@@ -608,7 +608,7 @@ void KcGame::OnSuspend()
     if (!m_initialised || m_suspended) {
         return;
     }
-    SuspendScreens();
+    TellScreens(&KiScreen::OnSuspend);
     if (KiGraphicsDevice* graphics = KiGraphicsDevice::Instance()) {
         graphics->Suspend();
     }
@@ -637,31 +637,19 @@ void KcGame::OnRestore()
     if (KiInputDevice* input = KiInputDevice::Instance()) {
         input->Restore();
     }
-    ResumeScreens();
+    TellScreens(&KiScreen::OnResume);
     m_suspended = false;
 }
 
-void KcGame::SuspendScreens()
+void KcGame::TellScreens(void (KiScreen::*event)())
 {
     if (m_screens.Count() == 0) {
         return;
     }
     DeliverActivation();
-    CurrentScreen()->OnSuspend();
+    (CurrentScreen()->*event)();
     if (m_p_debug_screen) {
-        m_p_debug_screen->OnSuspend();
-    }
-}
-
-void KcGame::ResumeScreens()
-{
-    if (m_screens.Count() == 0) {
-        return;
-    }
-    DeliverActivation();
-    CurrentScreen()->OnResume();
-    if (m_p_debug_screen) {
-        m_p_debug_screen->OnResume();
+        (m_p_debug_screen->*event)();
     }
 }
 

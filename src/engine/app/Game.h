@@ -133,8 +133,9 @@ private:
     // Releases the devices, newest first.
     void ReleaseDevices();
     void StopDebugScreen();
-    void SuspendScreens();
-    void ResumeScreens();
+    // Delivers a pending activation, then the event to the top screen and the
+    // debug screen.
+    void TellScreens(void (KiScreen::*event)());
     bool SameModeAsCurrent() const;
     // The driver and mode settings back to the current ones, saved.
     void Revert();
