@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Arguments.h"
 #include "engine/utils/CommandLineParser.h"
 
 namespace
@@ -38,21 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     line_targets.Declare(line_parser);
     line_parser.Parse(KcString(input.c_str()));
 
-    std::vector<std::string> pieces(1);
-    for (char c : input) {
-        if (c == '\0') {
-            pieces.emplace_back();
-        } else {
-            pieces.back() += c;
-        }
-    }
-    std::vector<const char*> arguments;
-    for (const std::string& piece : pieces) {
-        arguments.push_back(piece.c_str());
-    }
+    const KcFuzzArguments arguments(input);
     sTargets array_targets;
     KcCommandLineParser array_parser;
     array_targets.Declare(array_parser);
-    array_parser.Parse(static_cast<int>(arguments.size()), arguments.data());
+    array_parser.Parse(arguments.Count(), arguments.Data());
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
+#include "support/CallLog.h"
 
 KM_DEFINE_CLASS(KcRecordingGraphicsDevice, KiGraphicsDevice);
 
@@ -30,6 +31,29 @@ bool Offers(const KiGraphicsDevice::Driver& driver, const KiGraphicsDevice::Disp
     return false;
 }
 }  // namespace
+
+KcRecordingGraphicsDevice::KcRecordingGraphicsDevice() : m_available(DriversOfNewDevices())
+{
+    KcCallLog::Add("graphics.Create");
+}
+
+KcRecordingGraphicsDevice::~KcRecordingGraphicsDevice()
+{
+    KcCallLog::Add("graphics.Destroy");
+}
+
+KcList<KiGraphicsDevice::Driver>& KcRecordingGraphicsDevice::DriversOfNewDevices()
+{
+    static KcList<Driver> drivers;
+    return drivers;
+}
+
+bool KcRecordingGraphicsDevice::RecordLifeCycle(const std::string& call)
+{
+    Record(call);
+    KcCallLog::Add("graphics." + call);
+    return !KcCallLog::Fails("graphics." + call);
+}
 
 KcRecordingGraphicsDevice* KcRecordingGraphicsDevice::Create(unsigned width, unsigned height)
 {
@@ -153,11 +177,11 @@ KiGraphicsDevice::Driver KcRecordingGraphicsDevice::CurrentDriver()
 
 bool KcRecordingGraphicsDevice::BindToWindow(tWindowHandle window)
 {
-    Record("BindToWindow");
+    const bool failing = !RecordLifeCycle("BindToWindow");
     if (IsBound()) {
         return Fail(E_AlreadyBound);
     }
-    if (!window) {
+    if (!window || failing) {
         return false;
     }
     m_drivers.RemoveAll();
@@ -182,7 +206,7 @@ bool KcRecordingGraphicsDevice::BindToWindow(tWindowHandle window)
 
 bool KcRecordingGraphicsDevice::UnbindFromWindow()
 {
-    Record("UnbindFromWindow");
+    RecordLifeCycle("UnbindFromWindow");
     if (!IsBound()) {
         return Fail(E_NotBound);
     }
@@ -198,7 +222,7 @@ bool KcRecordingGraphicsDevice::UnbindFromWindow()
 
 bool KcRecordingGraphicsDevice::Initialise()
 {
-    Record("Initialise");
+    const bool failing = !RecordLifeCycle("Initialise");
     if (!IsBound()) {
         return Fail(E_NotBound);
     }
@@ -211,6 +235,9 @@ bool KcRecordingGraphicsDevice::Initialise()
     if (!m_full_screen && !m_windowed) {
         return Fail(E_NoDisplayMode);
     }
+    if (failing || (m_full_screen && KcCallLog::Fails("graphics.Initialise " + ModeText(m_mode)))) {
+        return false;
+    }
     if (m_full_screen) {
         m_width = m_mode.m_width;
         m_height = m_mode.m_height;
@@ -221,7 +248,7 @@ bool KcRecordingGraphicsDevice::Initialise()
 
 bool KcRecordingGraphicsDevice::Terminate()
 {
-    Record("Terminate");
+    RecordLifeCycle("Terminate");
     if (!IsBound()) {
         return Fail(E_NotBound);
     }
@@ -235,14 +262,14 @@ bool KcRecordingGraphicsDevice::Terminate()
 
 bool KcRecordingGraphicsDevice::Suspend()
 {
-    Record("Suspend");
+    RecordLifeCycle("Suspend");
     m_lost = m_initialised;
     return true;
 }
 
 bool KcRecordingGraphicsDevice::Restore()
 {
-    Record("Restore");
+    RecordLifeCycle("Restore");
     m_lost = false;
     return true;
 }
@@ -269,7 +296,7 @@ bool KcRecordingGraphicsDevice::EndFrame()
 
 bool KcRecordingGraphicsDevice::OnWindowMoved()
 {
-    Record("OnWindowMoved");
+    RecordLifeCycle("OnWindowMoved");
     return true;
 }
 

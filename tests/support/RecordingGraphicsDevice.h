@@ -38,9 +38,18 @@ public:
         bool m_enabled = false;
     };
 
+    // Takes the drivers set for devices made from now on. The life-cycle
+    // calls also go to the shared call log ("graphics.Initialise"), where a
+    // test can make binding and initialising fail, or initialising in one
+    // full-screen mode ("graphics.Initialise 800x600x16").
+    KcRecordingGraphicsDevice();
+    ~KcRecordingGraphicsDevice() override;
+
     // Creates the current device by class name, as the game does; null when
     // that failed.
     static KcRecordingGraphicsDevice* Create(unsigned width = 640, unsigned height = 480);
+    // What BindToWindow of devices made from now on finds.
+    static KcList<Driver>& DriversOfNewDevices();
 
     void SetMinimumDisplayMode(const DisplayMode& mode) override;
     void SetMaximumDisplayMode(const DisplayMode& mode) override;
@@ -118,6 +127,8 @@ public:
 
 private:
     void Record(const std::string& call);
+    // Records the call in both logs; false when the test makes it fail.
+    bool RecordLifeCycle(const std::string& call);
     bool Fail(unsigned code);
     // The selected driver, null when none.
     const Driver* Selected() const;

@@ -57,6 +57,16 @@ void KcRecordingSound::SetRange(float near_distance, float far_distance)
     m_far = far_distance;
 }
 
+KcRecordingSoundDevice::KcRecordingSoundDevice()
+{
+    KcCallLog::Add("sound.Create");
+}
+
+KcRecordingSoundDevice::~KcRecordingSoundDevice()
+{
+    KcCallLog::Add("sound.Destroy");
+}
+
 bool KcRecordingSoundDevice::Initialise(void* window)
 {
     KcCallLog::Add("sound.Initialise");

@@ -56,6 +56,9 @@ class KcRecordingSoundDevice : public KiSoundDevice
     KM_DECLARE_CLASS(KcRecordingSoundDevice);
 
 public:
+    KcRecordingSoundDevice();
+    ~KcRecordingSoundDevice() override;
+
     bool Initialise(void* window) override;
     void Terminate() override;
     bool Suspend() override;

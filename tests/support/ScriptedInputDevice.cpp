@@ -1,5 +1,7 @@
 #include "ScriptedInputDevice.h"
 
+#include "support/CallLog.h"
+
 KM_DEFINE_CLASS(KcScriptedInputDevice, KiInputDevice);
 
 namespace
@@ -15,6 +17,16 @@ bool IsButton(unsigned device, unsigned object)
     return object >= KiInputDevice::first_joystick_hat;
 }
 }  // namespace
+
+KcScriptedInputDevice::KcScriptedInputDevice()
+{
+    KcCallLog::Add("input.Create");
+}
+
+KcScriptedInputDevice::~KcScriptedInputDevice()
+{
+    KcCallLog::Add("input.Destroy");
+}
 
 KcScriptedInputDevice* KcScriptedInputDevice::Create()
 {
@@ -52,6 +64,10 @@ KcScriptedInputDevice& KcScriptedInputDevice::Type(const std::string& characters
 
 bool KcScriptedInputDevice::Initialise(void* window, bool windowed)
 {
+    KcCallLog::Add(windowed ? "input.Initialise windowed" : "input.Initialise");
+    if (KcCallLog::Fails("input.Initialise")) {
+        return false;
+    }
     KiInputDevice::Initialise(window, windowed);
     m_frames.clear();
     m_initialised = true;
@@ -59,14 +75,22 @@ bool KcScriptedInputDevice::Initialise(void* window, bool windowed)
     return true;
 }
 
+bool KcScriptedInputDevice::Terminate()
+{
+    KcCallLog::Add("input.Terminate");
+    return KiInputDevice::Terminate();
+}
+
 bool KcScriptedInputDevice::Suspend()
 {
+    KcCallLog::Add("input.Suspend");
     m_suspended = true;
     return true;
 }
 
 bool KcScriptedInputDevice::Restore()
 {
+    KcCallLog::Add("input.Restore");
     m_suspended = false;
     return true;
 }

@@ -43,6 +43,10 @@ class KcScriptedInputDevice : public KiInputDevice
     KM_DECLARE_CLASS(KcScriptedInputDevice);
 
 public:
+    // Logs "input.Create" and "input.Destroy" in the call log.
+    KcScriptedInputDevice();
+    ~KcScriptedInputDevice() override;
+
     // Creates the current device by class name and initialises it; null when
     // that failed.
     static KcScriptedInputDevice* Create();
@@ -57,7 +61,10 @@ public:
     void SetHasJoystick(bool has) { m_has_joystick = has; }
     float FeedbackStrength() const { return m_strength; }
 
+    // The life-cycle calls go to the call log ("input.Initialise"), where a
+    // test can make initialising fail.
     bool Initialise(void* window, bool windowed) override;
+    bool Terminate() override;
     bool Suspend() override;
     bool Restore() override;
     bool Update() override;

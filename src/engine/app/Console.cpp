@@ -2,6 +2,8 @@
 
 #include "engine/utils/DebugSettings.h"
 
+KM_DEFINE_CLASS(KcConsole, KiScreen);
+
 namespace
 {
 KcConsole* p_instance = nullptr;
@@ -28,6 +30,13 @@ KcConsole* KcConsole::Create()
         p_instance = new KcConsole;
     }
     return p_instance;
+}
+
+KcConsole::~KcConsole()
+{
+    if (p_instance == this) {
+        p_instance = nullptr;
+    }
 }
 
 void KcConsole::Destroy()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/app/App.h"
+#include "engine/render/GraphicsDevice.h"
 #include "engine/utils/List.h"
 #include "engine/utils/Timer.h"
 
@@ -14,6 +15,7 @@ class KcScreenOverlayManager;
 class KcGame : public KcApp
 {
     KM_DECLARE_CLASS(KcGame);
+    KM_DECLARE_PROPERTIES()
 
 public:
     KcGame();
@@ -21,8 +23,37 @@ public:
 
     KcObject* Clone() const override { return new KcGame(); }
 
+    // Reads the session name and server address from the command line.
+    virtual void PreInitialise();
+    // Starts the devices "tarn.ini" names and the services over them; false
+    // after releasing what it started.
+    virtual bool Initialise(void* window);
+    // Stops everything Initialise started, newest first.
+    virtual void Terminate();
+    virtual void OnMoveWindow();
+    // The window lost the focus: screens and devices stop until OnRestore.
+    virtual void OnSuspend();
+    virtual void OnRestore();
     // One frame.
     virtual void Tick();
+
+    // Picks the driver and mode the settings ask for, or the nearest offered,
+    // and starts the graphics device with them; the settings are rewritten
+    // with the choice. False only when the choice failed and the old mode
+    // could not be brought back.
+    bool RestartGraphics();
+
+    void* WindowHandle() const { return m_p_window; }
+    const KcString& SessionName() const { return m_session_name; }
+    void SetSessionName(const KcString& name) { m_session_name = name; }
+    const KcString& ServerAddress() const { return m_server_address; }
+    static const KcString& NetworkDevice() { return m_network_device; }
+    static int FullScreen() { return m_full_screen ? 1 : 0; }
+    static int Width() { return m_width; }
+    static void SetWidth(int width) { m_width = width; }
+    static int Height() { return m_height; }
+    static void SetHeight(int height) { m_height = height; }
+    static int BitDepth() { return m_bit_depth; }
 
     void RequestQuit() { m_quit_requested = true; }
     bool QuitRequested() const { return m_quit_requested; }
@@ -50,6 +81,20 @@ public:
     // 0, or one below 1e-6 in size, removes the limit.
     void SetFrameRateLimit(float frames_per_second);
     float FrameRateLimit() const;
+
+    // The settings of the "KcGame" section.
+    static KcString m_graphics_device;
+    static KcString m_sound_device;
+    static KcString m_network_device;
+    static KcString m_input_device;
+    static KcString m_cdaudio_device;
+    static KcString m_movie_device;
+    static bool m_disable_sound;
+    static bool m_full_screen;
+    static int m_width;
+    static int m_height;
+    static int m_bit_depth;
+    static KcString m_video_driver;
 
 protected:
     enum eScreenOperation
@@ -79,6 +124,29 @@ private:
         int m_operation;
     };
 
+    bool StartDevices(void* window);
+    bool StartGraphics(void* window);
+    bool StartInput(void* window);
+    bool StartSound(void* window);
+    void StartOptionalDevices();
+    void StartDebugScreen();
+    // Releases the devices, newest first.
+    void ReleaseDevices();
+    void StopDebugScreen();
+    // Delivers a pending activation, then the event to the top screen and the
+    // debug screen.
+    void TellScreens(void (KiScreen::*event)());
+    bool SameModeAsCurrent() const;
+    // The driver and mode settings back to the current ones, saved.
+    void Revert();
+    // Terminates the device when running and starts it on the driver, in
+    // the mode given or in a window without one.
+    static bool Apply(KiGraphicsDevice& device, const KiGraphicsDevice::Driver& driver,
+                      const KiGraphicsDevice::DisplayMode* mode);
+    // The chosen driver and mode become current and go into the settings.
+    void Commit(const KcString& driver, const KiGraphicsDevice::DisplayMode& mode);
+    bool RestoreOldMode(const KcList<KiGraphicsDevice::Driver>& drivers);
+
     void Queue(int operation, const KcString& class_name, KiScreen* screen = nullptr);
     void TickFrame();
     void TickScreens();
@@ -100,6 +168,16 @@ private:
     void Retire(KiScreen* screen);
     void DeleteRetired();
 
+    bool m_sound_initialised = false;
+    bool m_input_initialised = false;
+    void* m_p_window = nullptr;
+    KcString m_session_name;
+    KcString m_server_address;
+    int m_current_width = 0;
+    int m_current_height = 0;
+    int m_current_bit_depth = 0;
+    KcString m_current_driver;
+    bool m_mode_set = false;
     KcTimer m_frame_timer;
     float m_minimum_frame_time = 0.0f;
     KcStack<KiScreen*> m_screens;

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "engine/app/Game.h"
+#include "engine/resources/Bitmap.h"
 #include "engine/utils/Statistic.h"
 
 bool KnSystem::m_recursion = false;
@@ -14,6 +15,10 @@ KnSystem::tSleepHook KnSystem::m_p_sleep_hook = nullptr;
 
 namespace
 {
+// Bitmaps report their loads as progress; the result is theirs to ignore.
+[[maybe_unused]] const bool progress_hook_installed =
+    (KcBitmap::SetProgressHook([] { KnSystem::ProgressTick(); }), true);
+
 // Made on first use, so only a process that loads has it.
 KcStatisticTimer& ProgressTimer()
 {

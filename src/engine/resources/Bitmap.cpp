@@ -184,10 +184,14 @@ void KcBitmap::Adopt(unsigned width, unsigned height, KcMemoryBlock& pixels)
     m_pixels = std::move(pixels);
 }
 
+KcBitmap::tProgressHook KcBitmap::m_p_progress_hook = nullptr;
+
 bool KcBitmap::Load(KiFile* file)
 {
     if (!file)
         return false;
+    if (m_p_progress_hook)
+        m_p_progress_hook();
     load_timer.Start();
     char magic[2] = {0, 0};
     ReadNumeric(file, magic, sizeof magic);

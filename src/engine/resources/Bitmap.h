@@ -32,8 +32,13 @@ class KcBitmap : public KiResource
     // stay the target's own.
     KcBitmap& operator=(const KcBitmap& other);
 
-    // A failed load leaves the bitmap empty until Default runs.
+    // A failed load leaves the bitmap empty until Default runs. Each load
+    // first reports progress through the hook, so a long load keeps the
+    // window alive.
     bool Load(KiFile* file) override;
+    typedef void (*tProgressHook)();
+    // Installed by the application shell; null reports nothing.
+    static void SetProgressHook(tProgressHook hook) { m_p_progress_hook = hook; }
     // A 32 × 32 checkerboard of 4 × 4 cells: green and blue in developer
     // mode, grey otherwise.
     void Default() override;
@@ -57,6 +62,8 @@ protected:
     static void SetPixel(std::uint8_t* pixel, const KcColour& colour);
     // Bytes as stored; false only without an open file.
     static bool ReadNumeric(KiFile* file, void* destination, unsigned count);
+
+    static tProgressHook m_p_progress_hook;
 
 private:
     struct sHeader;

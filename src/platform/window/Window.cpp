@@ -7,7 +7,7 @@ KnWindow* KnWindow::Create(const char* title, int width, int height, bool full_s
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return nullptr;
     }
-    const Uint32 flags = full_screen ? SDL_WINDOW_FULLSCREEN : 0;
+    const Uint32 flags = full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
     SDL_Window* window =
         SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
     if (!window) {

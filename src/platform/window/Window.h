@@ -14,7 +14,8 @@ public:
     typedef void (*WindowCallback)(const SDL_WindowEvent& event, void* user);
     typedef void (*Listener)(const SDL_Event& event, void* user);
 
-    // Null when SDL or the window could not be made.
+    // Null when SDL or the window could not be made. Full screen covers the
+    // desktop at its own mode.
     static KnWindow* Create(const char* title, int width, int height, bool full_screen);
     ~KnWindow();
     KnWindow(const KnWindow&) = delete;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -6,7 +7,10 @@
 #include "engine/app/Game.h"
 #include "engine/app/ScreenOverlayManager.h"
 #include "engine/app/System.h"
+#include "engine/resources/Bitmap.h"
+#include "engine/resources/MemoryFile.h"
 #include "engine/utils/Debug.h"
+#include "engine/utils/Statistic.h"
 #include "support/CallLog.h"
 #include "support/ProcessTesting.h"
 #include "support/RecordingScreen.h"
@@ -302,6 +306,57 @@ TEST_F(GameTest, AScreenPoppedByANestedTickIsDeletedWhenTheOuterTickReturns)
     EXPECT_EQ(KnSystem::Tick(), KnSystem::TR_Quit);
     EXPECT_EQ(KcCallLog::Calls(),
               (tLog{"pump", "KcScreenA.Tick", "pump", "KcScreenA.OnDeactivate", "load done", "~KcScreenA"}));
+}
+
+namespace
+{
+KcStatistic* ProgressTimer()
+{
+    KcStatistic* root = KcStatisticRegistry::Instance().LoadTimer();
+    for (unsigned i = 0; i < root->ChildrenCount(); ++i) {
+        if (std::string(root->NthChild(i)->Name()) == "Progress tick") {
+            return root->NthChild(i);
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(GameTest, NestedProgressTicksRunTheProgressTimerOnceAcrossTheOutermostCall)
+{
+    Stack({"KcScreenA"});
+    KnSystem::ProgressTick();
+    KcStatistic* timer = ProgressTimer();
+    ASSERT_NE(timer, nullptr);
+    const int before = timer->Value();
+    KnSystem::TickRecursionEnable();
+    KcRecordingScreen::OnEveryEvent() = [this](KcRecordingScreen&, const char* event) {
+        if (std::string(event) == "Tick") {
+            KcRecordingScreen::OnEveryEvent() = nullptr;
+            m_clock.Advance(10);
+            KnSystem::ProgressTick();
+            m_clock.Advance(10);
+        }
+    };
+    KnSystem::ProgressTick();
+    EXPECT_EQ(timer->Value() - before, 20);
+    // The nested call ran a frame of its own.
+    EXPECT_EQ(std::count(KcCallLog::Calls().begin(), KcCallLog::Calls().end(), "KcScreenA.Render"), 2);
+}
+
+TEST_F(GameTest, ABitmapLoadRunsAFrameWhileTickRecursionIsOn)
+{
+    Stack({"KcScreenA"});
+    char bytes[] = "BM";
+    KcBitmap bitmap;
+    KcMemoryFile file;
+    ASSERT_TRUE(file.Open(bytes, KiFile::mode_read, 2, false));
+    bitmap.Load(&file);
+    EXPECT_TRUE(KcCallLog::Calls().empty());
+    KnSystem::TickRecursionEnable();
+    file.Seek(0, KiFile::FromStart);
+    bitmap.Load(&file);
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"pump", "KcScreenA.Tick", "KcScreenA.Render"}));
 }
 
 TEST_F(GameTest, SystemTickDrainsThenTicksAndQuitsWithoutATick)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/CDAudioDevice.h"
+#include "engine/app/MovieDevice.h"
 #include "engine/app/SoundDevice.h"
 #include "engine/utils/Debug.h"
 #include "support/ProcessTesting.h"
@@ -25,6 +26,8 @@ const sDeviceInterface device_interfaces[] = {
      "KcRecordingSoundDevice"},
     {"cdaudio", &KiCDAudioDevice::Create, &KiCDAudioDevice::Destroy,
      [] { return KiCDAudioDevice::Instance() != nullptr; }, "KcRecordingCDAudioDevice"},
+    {"movie", &KiMovieDevice::Create, &KiMovieDevice::Destroy, [] { return KiMovieDevice::Instance() != nullptr; },
+     "KcRecordingMovieDevice"},
 };
 
 class DeviceInterfaceTest : public testing::TestWithParam<sDeviceInterface>

@@ -1,0 +1,3 @@
+#include "engine/app/DebugScreen.h"
+
+KM_DEFINE_CLASS(KcDebugScreen, KcScreenOverlayManager);

@@ -1,0 +1,188 @@
+// The launcher: makes the application by class name, opens its window (or
+// runs headless on SDL's dummy drivers), starts it and runs frames until it
+// quits. Exit status 0 after a normal end, 1 when the application cannot be
+// created or started, 2 for a bad command line or event script.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "engine/app/App.h"
+#include "engine/app/Game.h"
+#include "engine/app/System.h"
+#include "engine/resources/Config.h"
+#include "engine/utils/Debug.h"
+#include "platform/loader/LoaderOptions.h"
+#include "platform/loader/ScriptedEvents.h"
+#include "platform/window/Window.h"
+
+namespace
+{
+// Event scripts larger than this are refused before reading.
+const std::streamoff max_script_bytes = 16 * 1024 * 1024;
+
+// The window's queue as the engine's message pump: focus changes suspend
+// and restore the game, moves and resizes move it, closing quits.
+class cWindowPump : public KiMessagePump
+{
+public:
+    cWindowPump(KnWindow& window, KcGame& game) : m_window(window), m_game(game)
+    {
+        m_window.SetWindowCallback(&cWindowPump::OnWindowEvent, this);
+    }
+    ~cWindowPump() override { m_window.SetWindowCallback(nullptr, nullptr); }
+    cWindowPump(const cWindowPump&) = delete;
+    cWindowPump& operator=(const cWindowPump&) = delete;
+
+    bool Drain() override { return m_window.Pump() && !m_closed; }
+
+private:
+    static void OnWindowEvent(const SDL_WindowEvent& event, void* user)
+    {
+        auto* pump = static_cast<cWindowPump*>(user);
+        switch (event.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST: pump->m_game.OnSuspend(); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: pump->m_game.OnRestore(); break;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: pump->m_game.OnMoveWindow(); break;
+        case SDL_WINDOWEVENT_CLOSE: pump->m_closed = true; break;
+        default: break;
+        }
+    }
+
+    KnWindow& m_window;
+    KcGame& m_game;
+    bool m_closed = false;
+};
+
+// Both lines of a failure: the trace and the terminal.
+void Report(const char* line)
+{
+    KTrace(1, "%s", line);
+    std::fprintf(stderr, "loader: %s", line);
+}
+
+bool ReadScript(const std::string& path, std::vector<sScriptEvent>& events)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file || file.tellg() > max_script_bytes) {
+        std::fprintf(stderr, "loader: cannot read event script \"%s\"\n", path.c_str());
+        return false;
+    }
+    file.seekg(0);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    unsigned bad_line = 0;
+    if (!KnParseEventScript(text, events, bad_line)) {
+        std::fprintf(stderr, "loader: %s:%u: malformed event\n", path.c_str(), bad_line);
+        return false;
+    }
+    return true;
+}
+
+// Makes the application, of the class asked for this run when one is; the
+// configured class stays in the settings.
+KcApp* CreateApplication(const std::string& app_class)
+{
+    KcConfig::Instance();
+    const KcString configured = KcApp::m_class_name;
+    if (!app_class.empty()) {
+        KcApp::m_class_name = app_class.c_str();
+    }
+    KcApp::Create();
+    KcApp::m_class_name = configured;
+    return KcApp::Instance();
+}
+
+int RunMain(KcMainApp& app, const sLoaderOptions& options)
+{
+    KcArray<KcString> arguments(static_cast<unsigned>(options.m_arguments.size()));
+    for (const std::string& argument : options.m_arguments) {
+        arguments.Add(argument.c_str());
+    }
+    const int result = app.Main(arguments.Count(), arguments);
+    KcApp::Destroy();
+    return result;
+}
+
+void RunFrames(KnWindow& window, const sLoaderOptions& options, const std::vector<sScriptEvent>& events)
+{
+    auto next = events.begin();
+    for (long frame = 0; options.m_frames < 0 || frame < options.m_frames; ++frame) {
+        for (; next != events.end() && next->m_frame == static_cast<unsigned long>(frame); ++next) {
+            KnPushScriptEvent(*next, window.Handle());
+        }
+        if (KnSystem::Tick() != KnSystem::TR_Continue) {
+            return;
+        }
+    }
+}
+
+int RunGame(KcGame& game, const sLoaderOptions& options, const std::vector<sScriptEvent>& events)
+{
+    game.PreInitialise();
+    KnWindow* window =
+        KnWindow::Create(KcApp::DisplayName().CString(), options.m_width, options.m_height, KcGame::FullScreen());
+    if (!window) {
+        Report("Cannot open the window\n");
+        KcApp::Destroy();
+        return 1;
+    }
+    int result = 0;
+    {
+        cWindowPump pump(*window, game);
+        KnSystem::SetMessagePump(&pump);
+        if (game.Initialise(window)) {
+            // A game starts suspended, and a window need not report its focus.
+            game.OnRestore();
+            RunFrames(*window, options, events);
+            game.Terminate();
+        } else {
+            Report("Cannot initialise application\n");
+            result = 1;
+        }
+        KnSystem::SetMessagePump(nullptr);
+    }
+    KcApp::Destroy();
+    delete window;
+    return result;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    sLoaderOptions options;
+    std::string error;
+    if (!KnParseLoaderCommandLine(argc, argv, options, error)) {
+        std::fprintf(stderr,
+                     "loader: %s\nusage: loader [-ac Class] [--headless] [--frames N] [--events FILE] "
+                     "[--size WxH] [application arguments]\n",
+                     error.c_str());
+        return 2;
+    }
+    std::vector<sScriptEvent> events;
+    if (!options.m_events_file.empty() && !ReadScript(options.m_events_file, events)) {
+        return 2;
+    }
+    if (options.m_headless) {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    KcApp* app = CreateApplication(options.m_app_class);
+    if (!app) {
+        // The engine has traced it.
+        std::fprintf(stderr, "loader: Failed to create application\n");
+        return 1;
+    }
+    app->SetCommandLine(options.m_rest.c_str());
+    if (app->IsKindOf(KcMainApp::StaticClass())) {
+        return RunMain(*static_cast<KcMainApp*>(app), options);
+    }
+    if (!app->IsKindOf(KcGame::StaticClass())) {
+        Report("The application is neither a game nor a main application\n");
+        KcApp::Destroy();
+        return 1;
+    }
+    return RunGame(*static_cast<KcGame*>(app), options, events);
+}

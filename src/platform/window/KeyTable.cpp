@@ -1,0 +1,148 @@
+#include "platform/window/KeyTable.h"
+
+namespace
+{
+struct sScancodeKey
+{
+    SDL_Scancode m_scancode;
+    unsigned m_key;
+};
+
+// Keys the engine numbers that SDL has a scancode for.
+const sScancodeKey scancode_keys[] = {
+    {SDL_SCANCODE_ESCAPE, 1},
+    {SDL_SCANCODE_1, 2},
+    {SDL_SCANCODE_2, 3},
+    {SDL_SCANCODE_3, 4},
+    {SDL_SCANCODE_4, 5},
+    {SDL_SCANCODE_5, 6},
+    {SDL_SCANCODE_6, 7},
+    {SDL_SCANCODE_7, 8},
+    {SDL_SCANCODE_8, 9},
+    {SDL_SCANCODE_9, 10},
+    {SDL_SCANCODE_0, 11},
+    {SDL_SCANCODE_MINUS, 12},
+    {SDL_SCANCODE_EQUALS, 13},
+    {SDL_SCANCODE_BACKSPACE, 14},
+    {SDL_SCANCODE_TAB, 15},
+    {SDL_SCANCODE_Q, 16},
+    {SDL_SCANCODE_W, 17},
+    {SDL_SCANCODE_E, 18},
+    {SDL_SCANCODE_R, 19},
+    {SDL_SCANCODE_T, 20},
+    {SDL_SCANCODE_Y, 21},
+    {SDL_SCANCODE_U, 22},
+    {SDL_SCANCODE_I, 23},
+    {SDL_SCANCODE_O, 24},
+    {SDL_SCANCODE_P, 25},
+    {SDL_SCANCODE_LEFTBRACKET, 26},
+    {SDL_SCANCODE_RIGHTBRACKET, 27},
+    {SDL_SCANCODE_RETURN, 28},
+    {SDL_SCANCODE_A, 29},
+    {SDL_SCANCODE_S, 30},
+    {SDL_SCANCODE_D, 31},
+    {SDL_SCANCODE_F, 32},
+    {SDL_SCANCODE_G, 33},
+    {SDL_SCANCODE_H, 34},
+    {SDL_SCANCODE_J, 35},
+    {SDL_SCANCODE_K, 36},
+    {SDL_SCANCODE_L, 37},
+    {SDL_SCANCODE_SEMICOLON, 38},
+    {SDL_SCANCODE_APOSTROPHE, 39},
+    {SDL_SCANCODE_GRAVE, 40},
+    {SDL_SCANCODE_LSHIFT, 41},
+    {SDL_SCANCODE_BACKSLASH, 42},
+    {SDL_SCANCODE_Z, 43},
+    {SDL_SCANCODE_X, 44},
+    {SDL_SCANCODE_C, 45},
+    {SDL_SCANCODE_V, 46},
+    {SDL_SCANCODE_B, 47},
+    {SDL_SCANCODE_N, 48},
+    {SDL_SCANCODE_M, 49},
+    {SDL_SCANCODE_COMMA, 50},
+    {SDL_SCANCODE_PERIOD, 51},
+    {SDL_SCANCODE_SLASH, 52},
+    {SDL_SCANCODE_RSHIFT, 53},
+    {SDL_SCANCODE_LCTRL, 54},
+    {SDL_SCANCODE_LALT, 55},
+    {SDL_SCANCODE_SPACE, 56},
+    {SDL_SCANCODE_RALT, 57},
+    {SDL_SCANCODE_RCTRL, 58},
+    {SDL_SCANCODE_CAPSLOCK, 59},
+    {SDL_SCANCODE_F1, 60},
+    {SDL_SCANCODE_F2, 61},
+    {SDL_SCANCODE_F3, 62},
+    {SDL_SCANCODE_F4, 63},
+    {SDL_SCANCODE_F5, 64},
+    {SDL_SCANCODE_F6, 65},
+    {SDL_SCANCODE_F7, 66},
+    {SDL_SCANCODE_F8, 67},
+    {SDL_SCANCODE_F9, 68},
+    {SDL_SCANCODE_F10, 69},
+    {SDL_SCANCODE_F11, 70},
+    {SDL_SCANCODE_F12, 71},
+    {SDL_SCANCODE_PRINTSCREEN, 72},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 73},
+    {SDL_SCANCODE_SCROLLLOCK, 74},
+    {SDL_SCANCODE_PAUSE, 75},
+    {SDL_SCANCODE_KP_MULTIPLY, 76},
+    {SDL_SCANCODE_KP_1, 77},
+    {SDL_SCANCODE_KP_2, 78},
+    {SDL_SCANCODE_KP_3, 79},
+    {SDL_SCANCODE_KP_4, 80},
+    {SDL_SCANCODE_KP_5, 81},
+    {SDL_SCANCODE_KP_6, 82},
+    {SDL_SCANCODE_KP_7, 83},
+    {SDL_SCANCODE_KP_8, 84},
+    {SDL_SCANCODE_KP_9, 85},
+    {SDL_SCANCODE_KP_0, 86},
+    {SDL_SCANCODE_KP_PLUS, 87},
+    {SDL_SCANCODE_KP_MINUS, 88},
+    {SDL_SCANCODE_KP_DIVIDE, 89},
+    {SDL_SCANCODE_KP_PERIOD, 90},
+    {SDL_SCANCODE_KP_ENTER, 91},
+    {SDL_SCANCODE_UP, 92},
+    {SDL_SCANCODE_DOWN, 93},
+    {SDL_SCANCODE_LEFT, 94},
+    {SDL_SCANCODE_RIGHT, 95},
+    {SDL_SCANCODE_HOME, 96},
+    {SDL_SCANCODE_END, 97},
+    {SDL_SCANCODE_PAGEUP, 98},
+    {SDL_SCANCODE_PAGEDOWN, 99},
+    {SDL_SCANCODE_INSERT, 100},
+    {SDL_SCANCODE_DELETE, 101},
+    {SDL_SCANCODE_LGUI, 102},
+    {SDL_SCANCODE_RGUI, 103},
+    {SDL_SCANCODE_APPLICATION, 104},
+    {SDL_SCANCODE_F13, 105},
+    {SDL_SCANCODE_F14, 106},
+    {SDL_SCANCODE_F15, 107},
+    {SDL_SCANCODE_KP_COMMA, 108},
+    {SDL_SCANCODE_INTERNATIONAL2, 109},
+    {SDL_SCANCODE_INTERNATIONAL4, 110},
+    {SDL_SCANCODE_INTERNATIONAL5, 111},
+    {SDL_SCANCODE_INTERNATIONAL3, 112},
+    {SDL_SCANCODE_KP_EQUALS, 113},
+    {SDL_SCANCODE_STOP, 119},
+};
+}  // namespace
+
+unsigned KnKeyNumber(SDL_Scancode scancode)
+{
+    for (const sScancodeKey& entry : scancode_keys) {
+        if (entry.m_scancode == scancode) {
+            return entry.m_key;
+        }
+    }
+    return 0;
+}
+
+SDL_Scancode KnKeyScancode(unsigned key)
+{
+    for (const sScancodeKey& entry : scancode_keys) {
+        if (entry.m_key == key) {
+            return entry.m_scancode;
+        }
+    }
+    return SDL_SCANCODE_UNKNOWN;
+}

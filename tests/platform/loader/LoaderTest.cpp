@@ -1,0 +1,229 @@
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/loader/LoaderOptions.h"
+#include "support/TempFolder.h"
+
+namespace
+{
+sLoaderOptions Parse(std::vector<const char*> arguments, bool& parsed, std::string& error)
+{
+    arguments.insert(arguments.begin(), "loader");
+    sLoaderOptions options;
+    parsed = KnParseLoaderCommandLine(static_cast<int>(arguments.size()), arguments.data(), options, error);
+    return options;
+}
+
+// The output of a run of the launcher and its exit status.
+struct sRun
+{
+    int m_status = -1;
+    std::string m_output;
+};
+
+const char* const configuration = "[Debug]\r\n"
+                                  "trace_to_log = 1\r\n"
+                                  "trace_level = 3\r\n"
+                                  "[KcApp]\r\n"
+                                  "class_name = loaderapp.KcLoaderTestGame\r\n"
+                                  "display_name = Loader test\r\n"
+                                  "[KcGame]\r\n"
+                                  "graphics_device = KcRecordingGraphicsDevice\r\n"
+                                  "input_device = sdlinput.kcInputDeviceSDL\r\n"
+                                  "sound_device = none\r\n"
+                                  "disable_sound = 1\r\n"
+                                  "full_screen = 0\r\n";
+
+// The launcher run headless in a folder of its own holding the test
+// application's configuration and one input scheme.
+class LoaderRunTest : public ::testing::Test
+{
+protected:
+    LoaderRunTest()
+    {
+        m_folder.Enter();
+        m_folder.Write("tarn.ini", configuration);
+        m_folder.Write("configs/keyboard_only.ini", "[Test.Press]\r\nKeyboard , Space\r\n");
+    }
+    sRun Run(const std::string& arguments, const std::string& events = "")
+    {
+        std::string command = std::string("'") + TARN_LOADER + "' --headless " + arguments;
+        if (!events.empty()) {
+            m_folder.Write("events.txt", events);
+            command += " --events events.txt";
+        }
+        sRun run;
+        FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+        if (!pipe) {
+            return run;
+        }
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            run.m_output.append(buffer, n);
+        }
+        const int status = pclose(pipe);
+        run.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+    std::string Log() const { return m_folder.Exists("tarn.log") ? m_folder.ReadBytes("tarn.log") : ""; }
+    bool Logged(const std::string& line) const { return Log().find(line) != std::string::npos; }
+
+    KcTempFolder m_folder;
+};
+}  // namespace
+
+TEST(LoaderOptionsTest, CommandLines)
+{
+    bool parsed = false;
+    std::string error;
+    sLoaderOptions options =
+        Parse({"-ac", "x.KcGameX", "--headless", "--frames", "7", "--size", "640x480", "--host_session_name", "a b"},
+              parsed, error);
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_EQ(options.m_app_class, "x.KcGameX");
+    EXPECT_TRUE(options.m_headless);
+    EXPECT_EQ(options.m_frames, 7);
+    EXPECT_EQ(options.m_width, 640);
+    EXPECT_EQ(options.m_height, 480);
+    EXPECT_EQ(options.m_rest, "loader --host_session_name \"a b\"");
+    EXPECT_EQ(options.m_arguments, (std::vector<std::string>{"loader", "--host_session_name", "a b"}));
+
+    options = Parse({}, parsed, error);
+    EXPECT_TRUE(parsed);
+    EXPECT_EQ(options.m_frames, -1);
+    EXPECT_EQ(options.m_width, 800);
+    EXPECT_EQ(options.m_height, 600);
+
+    const std::vector<std::vector<const char*>> bad = {{"-ac"},
+                                                       {"-ac", ""},
+                                                       {"--frames"},
+                                                       {"--frames", "-1"},
+                                                       {"--frames", "x"},
+                                                       {"--frames", "3x"},
+                                                       {"--frames", "99999999999999999999"},
+                                                       {"--events"},
+                                                       {"--size", "800"},
+                                                       {"--size", "0x600"},
+                                                       {"--size", "800x"},
+                                                       {"--size", "800x-600"},
+                                                       {"--size", "20000x600"},
+                                                       {"--size", "x"}};
+    for (const auto& arguments : bad) {
+        Parse(arguments, parsed, error);
+        EXPECT_FALSE(parsed) << arguments[0] << " " << (arguments.size() > 1 ? arguments[1] : "");
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(LoaderOptionsTest, EventScripts)
+{
+    std::vector<sScriptEvent> events;
+    unsigned bad_line = 0;
+    ASSERT_TRUE(KnParseEventScript("# a comment\n"
+                                   "5 key-up space\n"
+                                   "2 key-down Space\r\n"
+                                   "\n"
+                                   "2 text h\xC3\xA9llo world\n"
+                                   "3 mouse-move -4 20\n"
+                                   "3 mouse-down 1\n"
+                                   "3 mouse-up 5\n"
+                                   "4 wheel -2\n"
+                                   "6 focus-lost\n"
+                                   "7 focus-gained\n"
+                                   "8 quit\n",
+                                   events, bad_line));
+    ASSERT_EQ(events.size(), 10u);
+    EXPECT_EQ(events[0].m_kind, sScriptEvent::E_KeyDown);
+    EXPECT_EQ(events[0].m_frame, 2u);
+    EXPECT_EQ(events[1].m_kind, sScriptEvent::E_Text);
+    EXPECT_EQ(events[1].m_text, "h\xC3\xA9llo world");
+    EXPECT_EQ(events[2].m_kind, sScriptEvent::E_MouseMove);
+    EXPECT_EQ(events[2].m_x, -4);
+    EXPECT_EQ(events[2].m_y, 20);
+    EXPECT_EQ(events[4].m_x, 5);
+    EXPECT_EQ(events[5].m_kind, sScriptEvent::E_Wheel);
+    EXPECT_EQ(events[5].m_x, -2);
+    EXPECT_EQ(events[6].m_kind, sScriptEvent::E_KeyUp);
+    EXPECT_EQ(events[6].m_key, events[0].m_key);
+    EXPECT_NE(events[0].m_key, 0u);
+    EXPECT_EQ(events[9].m_kind, sScriptEvent::E_Quit);
+
+    const char* const bad[] = {"key-down Space",   "1 key-down NoSuchKey",
+                               "1 key-down",       "1 key-down A B",
+                               "-1 quit",          "1 quit now",
+                               "1 text",           "1 mouse-move 1",
+                               "1 mouse-move a b", "1 mouse-down 0",
+                               "1 mouse-down 6",   "1 wheel",
+                               "1 jump",           "x quit",
+                               "1000000001 quit",  "1  quit"};
+    for (const char* line : bad) {
+        EXPECT_FALSE(KnParseEventScript(std::string("0 quit\n\n") + line + "\n", events, bad_line)) << line;
+        EXPECT_EQ(bad_line, 3u) << line;
+        EXPECT_TRUE(events.empty());
+    }
+}
+
+TEST_F(LoaderRunTest, TheScreenPopsItselfAndTheGameEndsNormally)
+{
+    const sRun run = Run("");
+    EXPECT_EQ(run.m_status, 0) << run.m_output;
+    EXPECT_TRUE(Logged("Test screen activated\n")) << Log();
+    EXPECT_TRUE(Logged("Test screen popping itself\n"));
+    EXPECT_TRUE(Logged("No screens left on the stack - requesting to quit\n"));
+}
+
+TEST_F(LoaderRunTest, AScriptedKeyPressReachesTheScreen)
+{
+    const sRun run = Run("", "3 key-down Space\n4 key-up Space\n");
+    EXPECT_EQ(run.m_status, 0) << run.m_output;
+    EXPECT_TRUE(Logged("Test screen got command 0 events 1 at frame ")) << Log();
+}
+
+TEST_F(LoaderRunTest, FocusEventsSuspendAndRestoreTheGame)
+{
+    const sRun run = Run("", "3 focus-lost\n6 focus-gained\n");
+    EXPECT_EQ(run.m_status, 0) << run.m_output;
+    const std::string log = Log();
+    const std::size_t suspended = log.find("Test screen suspended\n");
+    const std::size_t resumed = log.find("Test screen resumed\n");
+    ASSERT_NE(suspended, std::string::npos) << log;
+    ASSERT_NE(resumed, std::string::npos) << log;
+    EXPECT_LT(suspended, resumed);
+    EXPECT_LT(resumed, log.find("Test screen popping itself\n"));
+}
+
+TEST_F(LoaderRunTest, FramesEndTheRunEarly)
+{
+    const sRun run = Run("--frames 5");
+    EXPECT_EQ(run.m_status, 0) << run.m_output;
+    EXPECT_TRUE(Logged("Test screen activated\n"));
+    EXPECT_FALSE(Logged("Test screen popping itself\n"));
+}
+
+TEST_F(LoaderRunTest, AnUnknownClassExitsWithOne)
+{
+    const sRun run = Run("-ac NoSuchApplication");
+    EXPECT_EQ(run.m_status, 1) << run.m_output;
+    EXPECT_NE(run.m_output.find("Failed to create application"), std::string::npos) << run.m_output;
+    EXPECT_TRUE(Logged("Failed to create application\n"));
+    // The class asked for this run is not saved.
+    EXPECT_NE(m_folder.ReadBytes("tarn.ini").find("loaderapp.KcLoaderTestGame"), std::string::npos);
+}
+
+TEST_F(LoaderRunTest, ABadCommandLineOrScriptStartsNothing)
+{
+    sRun run = Run("--frames many");
+    EXPECT_EQ(run.m_status, 2) << run.m_output;
+    EXPECT_NE(run.m_output.find("--frames"), std::string::npos) << run.m_output;
+    run = Run("", "1 key-down Space\n2 key-down NoSuchKey\n");
+    EXPECT_EQ(run.m_status, 2) << run.m_output;
+    EXPECT_NE(run.m_output.find("events.txt:2:"), std::string::npos) << run.m_output;
+    run = Run("--events missing.txt");
+    EXPECT_EQ(run.m_status, 2) << run.m_output;
+    EXPECT_FALSE(m_folder.Exists("tarn.log"));
+}
