@@ -1,5 +1,7 @@
 #include "engine/render/AvatarLoader.h"
 
+#include "engine/render/CameraNode.h"
+#include "engine/render/LightNode.h"
 #include "engine/render/SceneNode.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
@@ -294,74 +296,6 @@ TEST_F(AvatarLoaderTest, AvatarsDeeperThanTheBoundAreRefused)
     }
 }
 
-// Node kinds that the engine cannot make yet fail the whole avatar rather
-// than leave a part of it out.
-TEST_F(AvatarLoaderTest, AvatarsNeedingMissingNodeKindsGiveNull)
-{
-    const struct
-    {
-        const char* what;
-        std::string scene;
-    } cases[] = {
-        {"model",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<node class=KcSceneNode name=root>");
-             s.AddObject("Objects\\Hull.lwo", 1);
-             return s.Text();
-         }()},
-        {"moving null",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<node class=KcSceneNode name=a>", 0, {sLWSKey::Pose(0, 0, 0, 0), sLWSKey::Pose(30, 1, 0, 0)});
-             return s.Text();
-         }()},
-        {"animation",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<anim>");
-             return s.Text();
-         }()},
-        {"channel switch",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<switch channel=pulse1>");
-             return s.Text();
-         }()},
-        {"detail level",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<detail_switch>");
-             return s.Text();
-         }()},
-        {"envelope",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<envelope>");
-             return s.Text();
-         }()},
-        {"lens flare",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<node class=KcSceneNode name=a>");
-             s.AddLight("Flare", 1, true);
-             return s.Text();
-         }()},
-        {"light asked for by name",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<node class=KcSceneNode name=a>");
-             s.AddLight("<lamp>", 1, false);
-             return s.Text();
-         }()},
-    };
-    for (const auto& c : cases) {
-        m_p_folder->Write("avatars/unsupported.lws", c.scene);
-        KcAvatarLoader loader;
-        EXPECT_EQ(loader.Load("lws:/avatars/unsupported", false, false, true), nullptr) << c.what;
-    }
-}
-
 TEST_F(AvatarLoaderTest, PlainLightsAndCamerasAreLeftOutUnlessAskedFor)
 {
     KcLWSWriter scene;
@@ -374,9 +308,18 @@ TEST_F(AvatarLoaderTest, PlainLightsAndCamerasAreLeftOutUnlessAskedFor)
     std::unique_ptr<KiSceneNode> node(loader.Load("lws:/avatars/lit", false, false, false));
     ASSERT_NE(node, nullptr);
     EXPECT_STREQ(node->Name(), "a");
-    // Light and camera nodes are not part of the engine yet.
-    EXPECT_EQ(loader.Load("lws:/avatars/lit", true, false, false), nullptr);
-    EXPECT_EQ(loader.Load("lws:/avatars/lit", false, true, false), nullptr);
+
+    std::unique_ptr<KiSceneNode> with_camera(loader.Load("lws:/avatars/lit", true, false, false));
+    ASSERT_NE(with_camera, nullptr);
+    auto* camera = dynamic_cast<KcCameraNode*>(with_camera->FirstChildNode());
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FLOAT_EQ(camera->ZoomFactor(), 3.2f);
+
+    std::unique_ptr<KiSceneNode> with_light(loader.Load("lws:/avatars/lit", false, true, false));
+    ASSERT_NE(with_light, nullptr);
+    auto* light = dynamic_cast<KcLightNode*>(with_light->FirstChildNode());
+    ASSERT_NE(light, nullptr);
+    EXPECT_STREQ(light->Name(), "Fill");
 }
 
 TEST_F(AvatarLoaderTest, ElementWithoutKeysTakesTheEmptyTracksFrame)

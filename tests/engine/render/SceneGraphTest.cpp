@@ -240,6 +240,8 @@ TEST_F(SceneGraphTest, EachNodeIsDrawnWithItsWorldTransform)
     EXPECT_EQ(parent.m_engine_transform, parent.WorldTransform());
 }
 
+// An entry for a list already drawn is dropped: by the next frame its node
+// may have been deleted.
 TEST_F(SceneGraphTest, EntriesQueuedWhileDrawingGoToLaterListsNow)
 {
     cProbeNode first("first", m_log, 4);
@@ -250,7 +252,7 @@ TEST_F(SceneGraphTest, EntriesQueuedWhileDrawingGoToLaterListsNow)
     m_graph.Render();
     EXPECT_EQ(Log(), "first later");
 
-    // Queued on a list already drawn: it waits for the next frame.
+    // Queued on a list already drawn: not drawn, now or in the next frame.
     m_log.clear();
     first.QueueWhileDrawing(m_graph, &earlier);
     m_graph.Render();
@@ -258,7 +260,7 @@ TEST_F(SceneGraphTest, EntriesQueuedWhileDrawingGoToLaterListsNow)
     m_log.clear();
     m_graph.End();
     m_graph.Render();
-    EXPECT_EQ(Log(), "earlier");
+    EXPECT_EQ(Log(), "");
 }
 
 TEST_F(SceneGraphTest, EndUnlinksButDeletesNothing)
