@@ -1,5 +1,6 @@
 #include "engine/render/ModelNode.h"
 
+#include "engine/render/DetailNodes.h"
 #include "engine/render/Model.h"
 #include "engine/render/SceneGraph.h"
 #include "engine/resources/ResourceManager.h"
@@ -150,6 +151,27 @@ TEST_F(ModelNodeTest, CopyDrivesTheSameWeightsAndAlphas)
     EXPECT_EQ(alphas[1], alphas[0]);
     delete original;
     delete copy;
+}
+
+// Models straight from the tree; detail levels below full detail are left
+// out with everything below them.
+TEST_F(ModelNodeTest, RenderModelSkipsLevelsBelowFullDetail)
+{
+    KcSceneNode root;
+    KcDetailLevelNode* low = new KcDetailLevelNode;
+    low->SetDetailRange(0, 0.5f);
+    KcDetailLevelNode* full = new KcDetailLevelNode;
+    KcModelNode* models[3] = {Node("merge").release(), Node("merge").release(), Node("merge").release()};
+    low->AddChild(models[0]);
+    full->AddChild(models[1]);
+    models[1]->SetPosition({0, 0, 7});
+    root.AddChild(low);
+    root.AddChild(models[2]);
+    root.AddChild(full);  // first in the list: drawn first
+    const unsigned per_model = models[0]->Model()->Surfaces().Count();
+    KcSceneGraph::RenderModel(&root, KcGraphicsEngine::Instance());
+    EXPECT_EQ(m_device->SurfaceDraws().size(), 2 * per_model);
+    EXPECT_EQ(KcGraphicsEngine::Instance().LocalToWorld().m32, 10.0f);  // the last drawn, models[2]
 }
 
 // Evaluators kept from an earlier model with more channels are not used.
