@@ -275,7 +275,7 @@ KiSceneNode* KcAvatarLoader::BuildElement(KcScene::sNull* element, KcArray<KiSce
 KiSceneNode* KcAvatarLoader::MakeModel(const KcString& name)
 {
     const int colon = m_name.Find(':');
-    KcString url = "Model" + m_name.Mid(static_cast<unsigned>(colon + 1), m_name.Length());
+    KcString url = "Model" + m_name.Mid(static_cast<unsigned>(colon < 0 ? 0 : colon), m_name.Length());
     const int slash = url.Contains('/') ? url.ReverseFind('/') : url.ReverseFind('\\');
     url = url.Left(static_cast<unsigned>(slash + 1));
     KcString base = name.Mid(static_cast<unsigned>(name.ReverseFind('\\') + 1), name.Length());
