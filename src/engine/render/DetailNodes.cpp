@@ -165,8 +165,11 @@ void KcDetailSwitchNode::Prepare()
     }
     d = std::clamp(d * m_global_detail_scale, 0.0f, 1.0f);
     for (KiSceneNode* child = FirstChildNode(); child; child = child->NextSiblingNode()) {
+        if (!IsLevel(child)) {
+            continue;
+        }
         KcDetailLevelNode* level = static_cast<KcDetailLevelNode*>(child);
-        if (IsLevel(child) && level->Min() < d && d <= level->Max()) {
+        if (level->Min() < d && d <= level->Max()) {
             m_p_selected_level = level;
             level->Prepare();
             return;
