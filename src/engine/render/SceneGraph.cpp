@@ -108,7 +108,7 @@ void KcSceneGraph::Render()
 {
     UpdatePulses();
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    engine.Push(KcGraphicsEngine::D_Lights);
+    m_caller_lights = engine.Lights();
     engine.ClearLights();
     {
         KcNestedTimerScope timing(PassTimers().m_prepare);
@@ -122,7 +122,10 @@ void KcSceneGraph::Render()
         KcNestedTimerScope timing(PassTimers().m_render);
         DrawDisplayLists(engine);
     }
-    engine.Pop();
+    engine.ClearLights();
+    for (unsigned i = 0; i < m_caller_lights.m_count; ++i) {
+        engine.AddLight(m_caller_lights.m_lights[i]);
+    }
 }
 
 // The count is read again after every entry: entries queued while drawing

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "engine/render/GraphicsEngine.h"
 #include "engine/render/SceneNode.h"
 #include "engine/utils/Array.h"
 #include "engine/utils/Object.h"
-
-class KcGraphicsEngine;
 
 // Renders one frame of scene-node trees: the owner adds its roots under the
 // graph's own root, calls Render, then End. Nodes queue themselves during
@@ -79,4 +78,7 @@ private:
 
     KcArray<sEntry> m_display_lists[display_list_count];
     KcSceneNode m_root;
+    // The caller's lights while the frame's are in place; kept here rather
+    // than pushed on the engine, whose stacks allocate on every push.
+    KcGraphicsEngine::sLightList m_caller_lights;
 };
