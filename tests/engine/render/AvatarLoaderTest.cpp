@@ -480,3 +480,18 @@ TEST_F(AvatarLoaderTest, LightsAndLensFlares)
     EXPECT_EQ(key->Type(), KcGraphicsEngine::sLight::LT_Directional);
     EXPECT_EQ(specular->Type(), KcGraphicsEngine::sLight::LT_Directional2);
 }
+
+TEST_F(AvatarLoaderTest, PlainNullOverStaticObjectsIsAGroupAtItsFirstFrame)
+{
+    KcLWSWriter scene;
+    scene.AddNull("mount", 0, {sLWSKey::Pose(0, 0, 2, 0)});
+    scene.AddObject("Objects\\Hull.lwo", 1, {sLWSKey::Pose(0, 1, 0, 0)});
+    scene.AddObject("Objects\\Hull.lwo", 1, {sLWSKey::Pose(0, -1, 0, 0)});
+    m_p_folder->Write("avatars/ships/mount.lws", scene.Text());
+    KcAvatarLoader loader;
+    std::unique_ptr<KiSceneNode> root(loader.Load("lws:/avatars/ships/mount", false, false, true));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(KDumpSceneTree(*root), "KcSceneNode  @0 (0,2,0) s(1,1,1)\n"
+                                     "  KcModelNode  @11 (-1,0,0) s(1,1,1)\n"
+                                     "  KcModelNode  @11 (1,0,0) s(1,1,1)\n");
+}
