@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as the scene "lws:/avatars/fuzzed": as a scene,
 // evaluating every element's motion and envelopes at a few times, and as an
-// avatar. Beside it lies a small scene "inner" that "scene" commands can
+// avatar, which then goes through two frames of a scene graph. Beside it lies a small scene "inner" that "scene" commands can
 // name. Inputs up to 1 MiB: enough for chains of nulls far deeper than the
 // avatar loader takes.
 #include <unistd.h>
@@ -14,6 +14,7 @@
 
 #include "engine/render/AvatarLoader.h"
 #include "engine/render/Scene.h"
+#include "engine/render/SceneGraph.h"
 #include "engine/render/SceneNode.h"
 #include "engine/resources/ResourceManager.h"
 
@@ -102,7 +103,18 @@ void ReadScene(const KcString& name)
 void ReadAvatar(const KcString& name, bool everything)
 {
     KcAvatarLoader loader;
-    delete loader.Load(name, everything, everything, !everything);
+    KiSceneNode* avatar = loader.Load(name, everything, everything, !everything);
+    if (!avatar)
+        return;
+    KcSceneGraph graph;
+    for (int frame = 0; frame < 2; ++frame) {
+        graph.Add(avatar);
+        graph.Render();
+        graph.End();
+    }
+    delete avatar;
+    // Models the avatar loaded stay cached until nothing holds them.
+    KcResourceManager::Instance().PurgeUnreferencedResources();
 }
 }  // namespace
 

@@ -76,6 +76,26 @@ def commands():
             + element("AddNullObject <node template=avatars/none>", STILL))
 
 
+def built():
+    # Every node kind the loader builds: models (with motion), named and
+    # flared lights, a camera, and command nulls with their arguments.
+    return (HEADER + element("AddNullObject <switch channel=pulse1>", STILL)
+            + element("LoadObject Objects\\Hull.lwo", MOVING, parent=1)
+            + element("AddNullObject <anim channel=\"pulse2?+\">", MOVING, parent=1)
+            + element("AddNullObject <detail_switch min=0 max=0.5>", STILL, parent=1)
+            + element("AddNullObject <detail_switch min=0.5 max=1>", STILL, parent=1)
+            + element("AddNullObject <envelope channel=glow>", STILL, parent=4)
+            + "ObjDissolve " + envelope([(0, 0, 0), (1, 10, 1)], 2)
+            + element("AddNullObject <node class=KcChannelGeneratorNode input[0]=pulse1 output[0]=hide>", STILL)
+            + "AddLight\nLightName <beacon>\nShowLight 0 7\nLightMotion " + motion(MOVING)
+            + "ParentObject 1\nLightColor 255 255 255\nLgtIntensity 2\nLightType 2\nLightRange 40\n"
+            + "LensFlare 1\nFlareIntensity 1\nLensFlareFade 6\nFlareNominalDistance 4\nLensFlareOptions 255\n"
+            + "FlareStarFilter 7\nFlareDistortFactor 2\n\n"
+            + "AddLight\nLightName key_spec\nShowLight 0 7\nLightMotion " + motion(STILL)
+            + "LightColor 10 20 30\nLgtIntensity 1\nLightType 0\n\n"
+            + "ShowCamera 1 2\nCameraMotion " + motion(MOVING) + "ZoomFactor 0\n\n")
+
+
 def fan():
     # Names itself under another spelling four times over: loads must stop.
     return HEADER + "".join(element("AddNullObject <scene name=./fuzzed>", STILL) for _ in range(4))
@@ -92,7 +112,7 @@ def main():
     folder = os.path.join(HERE, "corpus", "lws_fuzz")
     os.makedirs(folder, exist_ok=True)
     for name, content in (("hierarchy.lws", hierarchy()), ("dissolving.lws", dissolving()),
-                          ("light.lws", light()), ("nested.lws", nested()), ("commands.lws", commands()), ("fan.lws", fan()),
+                          ("light.lws", light()), ("nested.lws", nested()), ("commands.lws", commands()), ("built.lws", built()), ("fan.lws", fan()),
                           ("deep.lws", deep())):
         with open(os.path.join(folder, name), "w", newline="\n") as out:
             out.write(content)

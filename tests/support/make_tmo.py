@@ -115,6 +115,8 @@ def fixtures():
         'bad-index': form(b'TMO ', [ohdr([], surfaces=1), shdr(), vert(triangle(0)), indx([0, 1, 3])]),
         'bad-stride': form(b'TMO ', [ohdr([], surfaces=1), shdr(), vert(triangle(0, 1)), indx([0, 1, 2])]),
         'zero-vertices': form(b'TMO ', [ohdr([], surfaces=1), shdr(count=0), vert([]), indx([])]),
+        'morph-glow': surfaces_file(b'TMO2', ['Glow.iff'], [block(0, 1, command='<glow channel=thrust>', layers=GLOW)],
+                                    [delt([(0.5, 0, 0, 0, 0, 0)] * 3), fram(2, 1, keys)]),
     }
 
 

@@ -1,5 +1,12 @@
 #include "engine/render/AvatarLoader.h"
 
+#include "engine/render/CameraNode.h"
+#include "engine/render/ChannelNodes.h"
+#include "engine/render/DetailNodes.h"
+#include "engine/render/LensFlareNode.h"
+#include "engine/render/LightNode.h"
+#include "engine/render/ModelNode.h"
+#include "engine/render/MotionNodes.h"
 #include "engine/render/SceneCommandParser.h"
 #include "engine/render/SceneNode.h"
 #include "engine/resources/ResourceManager.h"
@@ -52,6 +59,46 @@ void AddChildren(KiSceneNode* parent, const KcArray<KiSceneNode*>& children)
     }
 }
 
+bool AnyDetailLevel(const KcArray<KiSceneNode*>& nodes)
+{
+    for (unsigned i = 0; i < nodes.Count(); ++i) {
+        if (dynamic_cast<KcDetailLevelNode*>(nodes[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The nodes under one new group: a detail switch when any of them is a
+// detail level, else a plain group node. Null (and the nodes deleted) when
+// no group can be had.
+KiSceneNode* Group(const KcArray<KiSceneNode*>& nodes)
+{
+    KiSceneNode* group = nullptr;
+    if (AnyDetailLevel(nodes)) {
+        group = new KcDetailSwitchNode;
+    } else {
+        group = new KcSceneNode;
+    }
+    if (!group) {
+        DeleteNodes(nodes);
+        return nullptr;
+    }
+    AddChildren(group, nodes);
+    return group;
+}
+
+// A node made from its class's factory and given the command's properties.
+template<class T>
+KiSceneNode* MakeWithProperties(const KcObject::PropertyValues& properties)
+{
+    T* node = new T;
+    if (node) {
+        node->SetProperties(properties);
+    }
+    return node;
+}
+
 // The time-0 frame of the motion as the node's local transform.
 void PlaceAtFirstFrame(KiSceneNode* node, const KcMotionTrack& motion)
 {
@@ -63,7 +110,7 @@ void PlaceAtFirstFrame(KiSceneNode* node, const KcMotionTrack& motion)
 }  // namespace
 
 KcAvatarLoader::KcAvatarLoader()
-    : m_start_time(0), m_end_time(0), m_make_cameras(false), m_make_lights(false), m_unsupported(false)
+    : m_start_time(0), m_end_time(0), m_make_cameras(false), m_make_lights(false), m_too_deep(false)
 {}
 
 KcAvatarLoader::~KcAvatarLoader() = default;
@@ -110,7 +157,7 @@ KiSceneNode* KcAvatarLoader::LoadScene(bool group)
     }
     m_start_time = scene.StartTime();
     m_end_time = scene.EndTime();
-    m_unsupported = false;
+    m_too_deep = false;
 
     KcArray<KiSceneNode*> results;
     for (auto* node = scene.Roots().Head(); node; node = node->m_p_next) {
@@ -119,9 +166,8 @@ KiSceneNode* KcAvatarLoader::LoadScene(bool group)
             results.Add(result);
         }
     }
-    // An avatar that needs node kinds this engine cannot make is not handed
-    // out in part.
-    if (m_unsupported) {
+    // An avatar too deep for the frame passes is not handed out in part.
+    if (m_too_deep) {
         DeleteNodes(results);
         return nullptr;
     }
@@ -131,13 +177,7 @@ KiSceneNode* KcAvatarLoader::LoadScene(bool group)
     if (scene.Roots().Count() == 1 || (results.Count() == 1 && !group)) {
         return results.Count() ? results[0] : nullptr;
     }
-    KcSceneNode* group_node = new KcSceneNode;
-    if (!group_node) {
-        DeleteNodes(results);
-        return nullptr;
-    }
-    AddChildren(group_node, results);
-    return group_node;
+    return Group(results);
 }
 
 KiSceneNode* KcAvatarLoader::MakeOwnNode(KcScene::sNull* element)
@@ -165,7 +205,8 @@ KiSceneNode* KcAvatarLoader::BuildGraph(KcScene::sNull* element)
             for (const sBuildStep& built : steps) {
                 DeleteNodes(built.m_children);
             }
-            return Unsupported();
+            m_too_deep = true;
+            return nullptr;
         }
         if (step.m_p_next_child) {
             KcScene::sNull* child = step.m_p_next_child->m_value;
@@ -185,76 +226,175 @@ KiSceneNode* KcAvatarLoader::BuildGraph(KcScene::sNull* element)
     return result;
 }
 
-KiSceneNode* KcAvatarLoader::BuildElement(KcScene::sNull* element, const KcArray<KiSceneNode*>& children)
+KiSceneNode* KcAvatarLoader::BuildElement(KcScene::sNull* element, KcArray<KiSceneNode*>& children)
 {
+    // Detail levels among the children stand under one detail switch.
+    if (AnyDetailLevel(children)) {
+        KiSceneNode* levels = Group(children);
+        children.Clear(false);
+        if (levels) {
+            children.Add(levels);
+        }
+    }
     KiSceneNode* own = MakeOwnNode(element);
     if (!own && children.Count() == 0) {
         return nullptr;
     }
-    // A moving element needs a motion node above its own node.
-    if (element->m_motion.KeyframeCount() >= 2) {
-        delete own;
-        DeleteNodes(children);
-        return Unsupported();
+    const KcMotionTrack& motion = element->m_motion;
+    const bool still = motion.KeyframeCount() < 2;
+    KiSceneNode* result = nullptr;
+    if (!own) {
+        own = still ? static_cast<KiSceneNode*>(new KcSceneNode) : new KcMotionNode;
+        result = own;
     }
     if (!own) {
-        own = new KcSceneNode;
-        if (!own) {
-            DeleteNodes(children);
-            return nullptr;
-        }
+        DeleteNodes(children);
+        return nullptr;
     }
-    PlaceAtFirstFrame(own, element->m_motion);
+    if (KcAnimationNode* animation = dynamic_cast<KcAnimationNode*>(own)) {
+        animation->SetMotion(motion);
+        result = own;
+    } else if (KcMotionNode* moving = dynamic_cast<KcMotionNode*>(result)) {
+        moving->SetMotion(motion);
+    } else if (still && dynamic_cast<KcDetailLevelNode*>(own)) {
+        own->SetTransform(KiSceneNode::tVector(KZero), KiSceneNode::tMatrix(KIdentity), KiSceneNode::tVector(1, 1, 1));
+        result = own;
+    } else if (still) {
+        PlaceAtFirstFrame(own, motion);
+        result = own;
+    } else {
+        KcMotionNode* above = new KcMotionNode;
+        above->SetMotion(motion);
+        above->AddChild(own);
+        result = above;
+    }
     AddChildren(own, children);
-    return own;
+    return result;
 }
 
-KiSceneNode* KcAvatarLoader::Unsupported()
+KiSceneNode* KcAvatarLoader::MakeModel(const KcString& name)
 {
-    m_unsupported = true;
-    return nullptr;
+    const int colon = m_name.Find(':');
+    KcString url = "Model" + m_name.Mid(static_cast<unsigned>(colon < 0 ? 0 : colon), m_name.Length());
+    const int slash = url.Contains('/') ? url.ReverseFind('/') : url.ReverseFind('\\');
+    url = url.Left(static_cast<unsigned>(slash + 1));
+    KcString base = name.Mid(static_cast<unsigned>(name.ReverseFind('\\') + 1), name.Length());
+    base = base.Left(base.Length() > 4 ? base.Length() - 4 : 0);
+    base.MakeLowerCase();
+    KcModelNode* node = new KcModelNode;
+    if (node && !node->LoadModel(url + base)) {
+        delete node;
+        return nullptr;
+    }
+    return node;
 }
 
-// Model nodes are not part of this engine yet.
-KiSceneNode* KcAvatarLoader::MakeModel(const KcString&)
-{
-    return Unsupported();
-}
-
-KiSceneNode* KcAvatarLoader::MakeSpecialNull(const KcString& name, KcScene::sNull*)
+KiSceneNode* KcAvatarLoader::MakeSpecialNull(const KcString& name, KcScene::sNull* element)
 {
     KcSceneCommandParser parser;
     if (!name.Contains('<') || !parser.Parse(name)) {
         return nullptr;
     }
     const KcString& command = parser.Command();
-    if (command == "node") {
-        return HandleGenericNodeCommand(parser.Properties());
+    const KcObject::PropertyValues& properties = parser.Properties();
+    if (command == "anim") {
+        return HandleAnimationCommand(properties);
     }
     if (command == "scene") {
-        return HandleSceneCommand(parser.Properties());
+        return HandleSceneCommand(properties);
     }
-    // Animation, channel switch, detail level and envelope nodes are not
-    // part of this engine yet.
-    if (command == "anim" || command == "switch" || command == "detail_switch" || command == "envelope") {
-        return Unsupported();
+    if (command == "switch") {
+        return HandleChannelSwitchCommand(properties);
+    }
+    if (command == "node") {
+        return HandleGenericNodeCommand(properties);
+    }
+    if (command == "detail_switch") {
+        return HandleDetailSwitchCommand(properties);
+    }
+    if (command == "envelope") {
+        return HandleEnvelopeNodeCommand(properties, element);
     }
     return nullptr;
 }
 
-// Lens-flare and light nodes are not part of this engine yet.
 KiSceneNode* KcAvatarLoader::MakeLight(KcScene::sLight* element)
 {
-    if (element->m_lens_flare || m_make_lights || element->m_name.Contains('<')) {
-        return Unsupported();
+    KcLensFlareNode* flare = nullptr;
+    const KcColour colour(element->m_colour[0], element->m_colour[1], element->m_colour[2]);
+    const bool spot = element->m_light_type == 3;
+    if (element->m_lens_flare && (flare = new KcLensFlareNode)) {
+        const bool* option = element->m_flare_options;
+        const bool* fade = element->m_flare_fade;
+        flare->SetColour(colour);
+        flare->SetIntensity(element->m_flare_intensity);
+        if (option[6]) {
+            flare->SetAnamorphicDistortion(element->m_flare_distort_factor);
+        }
+        if (fade[0]) {
+            flare->SetNominalDistance(element->m_flare_nominal_distance);
+        }
+        if (option[3]) {
+            flare->SetStyle(element->m_flare_star_filter < 5 ? 2 : 3);
+        } else {
+            flare->SetStyle(option[4] ? 1 : 0);
+        }
+        unsigned options = option[7] ? 3 : 1;
+        options |= (option[5] ? 0x20u : 0u) | (spot ? 4u : 0u) | (fade[0] ? 8u : 0u) | (fade[1] ? 0x10u : 0u);
+        flare->SetOptions(options);
     }
-    return nullptr;
+    if (!m_make_lights && !element->m_name.Contains('<')) {
+        return flare;
+    }
+    KcLightNode* light = new KcLightNode;
+    light->SetIntensity(element->m_intensity);
+    light->SetColour(colour);
+    if (element->m_light_type == 1 || spot) {
+        light->SetType(KcLightNode::sLight::LT_Point);
+        light->SetRange(element->m_range.GetValue(0));
+    } else if (element->m_light_type == 2) {
+        const bool specular = element->m_name.Contains("spec");
+        light->SetType(specular ? KcLightNode::sLight::LT_Directional2 : KcLightNode::sLight::LT_Directional);
+    }
+    if (flare) {
+        light->AddChild(flare);
+    }
+    light->SetName(element->m_name);
+    return light;
 }
 
-// Camera nodes are not part of this engine yet.
-KiSceneNode* KcAvatarLoader::MakeCamera(KcScene::sCamera*)
+KiSceneNode* KcAvatarLoader::MakeCamera(KcScene::sCamera* element)
 {
-    return m_make_cameras ? Unsupported() : nullptr;
+    if (!m_make_cameras) {
+        return nullptr;
+    }
+    KcCameraNode* camera = new KcCameraNode;
+    camera->SetZoomFactor(element->m_zoom_factor);
+    return camera;
+}
+
+KiSceneNode* KcAvatarLoader::HandleAnimationCommand(const KcObject::PropertyValues& properties)
+{
+    return MakeWithProperties<KcAnimationNode>(properties);
+}
+
+KiSceneNode* KcAvatarLoader::HandleChannelSwitchCommand(const KcObject::PropertyValues& properties)
+{
+    return MakeWithProperties<KcChannelSwitchNode>(properties);
+}
+
+KiSceneNode* KcAvatarLoader::HandleDetailSwitchCommand(const KcObject::PropertyValues& properties)
+{
+    return MakeWithProperties<KcDetailLevelNode>(properties);
+}
+
+KiSceneNode* KcAvatarLoader::HandleEnvelopeNodeCommand(const KcObject::PropertyValues& properties,
+                                                       KcScene::sNull* element)
+{
+    KcEnvelopeNode* node = new KcEnvelopeNode;
+    node->SetProperties(properties);
+    node->SetEnvelope(element->m_dissolve);
+    return node;
 }
 
 KiSceneNode* KcAvatarLoader::HandleGenericNodeCommand(const KcObject::PropertyValues& properties)

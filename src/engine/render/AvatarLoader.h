@@ -19,11 +19,8 @@ public:
     KcAvatarLoader();
     ~KcAvatarLoader();
 
-    // Null when nothing can be built from the resource, and also when it
-    // needs node kinds the engine cannot make yet (models, lights, lens
-    // flares, cameras, moving elements, animation, channel switch, detail
-    // level and envelope nodes), or when its tree is more than deepest_level
-    // levels deep (error_scene_bad_value).
+    // Null when nothing can be built from the resource, or when its tree is
+    // more than deepest_level levels deep (error_scene_bad_value).
     KiSceneNode* Load(const KcString& name, bool cameras, bool lights, bool group);
     // The same load, untimed.
     KiSceneNode* LoadWireframe(const KcString& name);
@@ -37,7 +34,11 @@ protected:
     virtual KiSceneNode* MakeCamera(KcScene::sCamera* element);
 
     KiSceneNode* BuildGraph(KcScene::sNull* element);
+    KiSceneNode* HandleAnimationCommand(const KcObject::PropertyValues& properties);
+    KiSceneNode* HandleChannelSwitchCommand(const KcObject::PropertyValues& properties);
+    KiSceneNode* HandleDetailSwitchCommand(const KcObject::PropertyValues& properties);
     KiSceneNode* HandleGenericNodeCommand(const KcObject::PropertyValues& properties);
+    KiSceneNode* HandleEnvelopeNodeCommand(const KcObject::PropertyValues& properties, KcScene::sNull* element);
     KiSceneNode* HandleSceneCommand(const KcObject::PropertyValues& properties);
 
 private:
@@ -45,15 +46,13 @@ private:
     KiSceneNode* LoadScene(bool group);
     // The element's own node by its type, or null.
     KiSceneNode* MakeOwnNode(KcScene::sNull* element);
-    // Records that the avatar needs a node kind this engine cannot make yet.
-    KiSceneNode* Unsupported();
     // The element's node over the nodes already built from its children.
-    KiSceneNode* BuildElement(KcScene::sNull* element, const KcArray<KiSceneNode*>& children);
+    KiSceneNode* BuildElement(KcScene::sNull* element, KcArray<KiSceneNode*>& children);
 
     KcString m_name;
     float m_start_time;
     float m_end_time;
     bool m_make_cameras;
     bool m_make_lights;
-    bool m_unsupported;
+    bool m_too_deep;
 };

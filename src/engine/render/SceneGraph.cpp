@@ -1,11 +1,17 @@
 #include "engine/render/SceneGraph.h"
 
+#include "engine/render/CameraNode.h"
+#include "engine/render/DetailNodes.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/Model.h"
+#include "engine/render/ModelNode.h"
 #include "engine/utils/Class.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Statistic.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 KM_DEFINE_CLASS(KcSceneGraph, KcObject);
 
@@ -102,6 +108,8 @@ void KcSceneGraph::Render()
 {
     UpdatePulses();
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    m_caller_lights = engine.Lights();
+    engine.ClearLights();
     {
         KcNestedTimerScope timing(PassTimers().m_prepare);
         m_root.Prepare();
@@ -110,8 +118,14 @@ void KcSceneGraph::Render()
         KcNestedTimerScope timing(PassTimers().m_build);
         m_root.Build(*this);
     }
-    KcNestedTimerScope timing(PassTimers().m_render);
-    DrawDisplayLists(engine);
+    {
+        KcNestedTimerScope timing(PassTimers().m_render);
+        DrawDisplayLists(engine);
+    }
+    engine.ClearLights();
+    for (unsigned i = 0; i < m_caller_lights.m_count; ++i) {
+        engine.AddLight(m_caller_lights.m_lights[i]);
+    }
 }
 
 // The count is read again after every entry: entries queued while drawing
@@ -124,6 +138,74 @@ void KcSceneGraph::DrawDisplayLists(KcGraphicsEngine& engine)
         }
         list.Clear(false);
     }
+    const unsigned empty[display_list_count] = {};
+    DropEntriesFrom(empty);
+}
+
+void KcSceneGraph::DropEntriesFrom(const unsigned counts[display_list_count])
+{
+    for (unsigned i = 0; i < display_list_count; ++i) {
+        m_display_lists[i].SetSize(counts[i]);
+    }
+}
+
+void KcSceneGraph::Render(KiSceneNode* node)
+{
+    if (!node) {
+        return;
+    }
+    unsigned counts[display_list_count];
+    for (unsigned i = 0; i < display_list_count; ++i) {
+        counts[i] = m_display_lists[i].Count();
+    }
+    node->Prepare();
+    node->Build(*this);
+    const unsigned position = node->RenderPosition();
+    bool queued = false;
+    if (position < display_list_count) {
+        const KcArray<sEntry>& list = m_display_lists[position];
+        for (unsigned i = counts[position]; i < list.Count() && !queued; ++i) {
+            queued = list[i].m_p_node == node && list[i].m_mode == mode_render;
+        }
+    }
+    DropEntriesFrom(counts);
+    if (queued) {
+        DrawEntry(KcGraphicsEngine::Instance(), sEntry{mode_render, node});
+    }
+}
+
+// A stack of its own rather than a recursion: avatars may be deep.
+void KcSceneGraph::RenderModel(KiSceneNode* node, KcGraphicsEngine& engine)
+{
+    std::vector<KiSceneNode*> pending;
+    for (KiSceneNode* child = node ? node->FirstChildNode() : nullptr; child; child = child->NextSiblingNode()) {
+        pending.push_back(child);
+    }
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty()) {
+        KiSceneNode* c = pending.back();
+        pending.pop_back();
+        const KcDetailLevelNode* level = dynamic_cast<const KcDetailLevelNode*>(c);
+        if (level && level->Max() < 1) {
+            continue;
+        }
+        const KcModelNode* model_node = dynamic_cast<const KcModelNode*>(c);
+        if (model_node && model_node->Model()) {
+            const KcArray<KiSurface*>& surfaces = model_node->Model()->Surfaces();
+            engine.SetTransform(c->WorldTransform());
+            engine.RenderSurfaces(const_cast<KiSurface**>(surfaces.begin()), surfaces.Count());
+        }
+        const std::size_t first = pending.size();
+        for (KiSceneNode* child = c->FirstChildNode(); child; child = child->NextSiblingNode()) {
+            pending.push_back(child);
+        }
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    }
+}
+
+KiSceneNode* KcSceneGraph::FindCameraFromScene(KiSceneNode* node)
+{
+    return node ? node->FindChildByClass(KcCameraNode::StaticClassID()) : nullptr;
 }
 
 void KcSceneGraph::DrawEntry(KcGraphicsEngine& engine, sEntry entry)

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "engine/render/GraphicsEngine.h"
 #include "engine/render/SceneNode.h"
 #include "engine/utils/Array.h"
 #include "engine/utils/Object.h"
-
-class KcGraphicsEngine;
 
 // Renders one frame of scene-node trees: the owner adds its roots under the
 // graph's own root, calls Render, then End. Nodes queue themselves during
@@ -28,8 +27,23 @@ public:
     // Unlinks every added node; none is deleted.
     void End();
 
-    // The frame: pulse channels, then the prepare, build and render passes.
+    // The frame: pulse channels, then the prepare, build and render passes,
+    // between which the scene's light nodes make up the engine's light list;
+    // the caller's lights come back at the end. Entries queued while drawing
+    // onto a list already drawn are dropped: their nodes may be gone by the
+    // next frame.
     void Render();
+    // Prepares and builds one node outside the frame and draws it, with its
+    // world transform, when it queued itself; its children are not drawn and
+    // nothing it queued stays queued.
+    void Render(KiSceneNode* node);
+
+    // Every model of the subtree below the node drawn at once, without passes
+    // or lists; detail levels below full detail are left out with their
+    // subtrees.
+    static void RenderModel(KiSceneNode* node, KcGraphicsEngine& engine);
+    // The node when it is a camera node, else the first met depth first.
+    static KiSceneNode* FindCameraFromScene(KiSceneNode* node);
 
     // Called by nodes from Build; a null node is ignored.
     void PushOntoDisplayList(KiSceneNode* node);
@@ -57,10 +71,14 @@ private:
 
     void UpdatePulses();
     void DrawDisplayLists(KcGraphicsEngine& engine);
+    void DropEntriesFrom(const unsigned counts[display_list_count]);
     // By value: drawing may queue more entries and move the list.
     void DrawEntry(KcGraphicsEngine& engine, sEntry entry);
     void Queue(unsigned mode, KiSceneNode* node);
 
     KcArray<sEntry> m_display_lists[display_list_count];
     KcSceneNode m_root;
+    // The caller's lights while the frame's are in place; kept here rather
+    // than pushed on the engine, whose stacks allocate on every push.
+    KcGraphicsEngine::sLightList m_caller_lights;
 };

@@ -1,7 +1,7 @@
 #include "engine/render/SceneNode.h"
 
+#include "engine/render/GraphicsEngine.h"
 #include "engine/utils/Archive.h"
-#include "engine/utils/Pool.h"
 #include "engine/utils/Registry.h"
 #include "engine/utils/Statistic.h"
 
@@ -21,13 +21,6 @@ KcStatistic& LiveNodeCount()
 {
     static KcStatistic statistic("Scene graph nodes", KcStatisticRegistry::Instance().UserStatistics());
     return statistic;
-}
-
-// Never destroyed: a pooled node may outlive any static destructor order.
-KcPool& NodePool()
-{
-    static KcPool* pool = new KcPool(sizeof(KcSceneNode));
-    return *pool;
 }
 
 KcGenericVector<float> ComponentProduct(const KcGenericVector<float>& a, const KcGenericVector<float>& b)
@@ -350,6 +343,30 @@ KiSceneNode::tVector KiSceneNode::WorldVelocity() const
     return out;
 }
 
+bool KiSceneNode::DoIsVisible(float radius)
+{
+    const tVector& position = WorldPosition();
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    const bool outside =
+        radius > 0 ? engine.OutsideViewFrustrum(position, radius) : engine.OutsideViewFrustrum(position);
+    if (outside) {
+        return false;
+    }
+    return !engine.IsClipPlaneEnabled() || engine.ClippingPlane().Evaluate(position) + radius >= 0;
+}
+
+bool KiSceneNode::IsVisible()
+{
+    return DoIsVisible(WorldRadius());
+}
+
+bool KiSceneNode::IsSubtreeVisible()
+{
+    float radius = 0;
+    FindSubtreeWorldRadius(radius);
+    return DoIsVisible(radius);
+}
+
 void KiSceneNode::AddChannel(const KcString& name, float value)
 {
     if (!m_p_channels) {
@@ -438,24 +455,4 @@ KcSceneNode* KcSceneNode::Clone() const
 void KcSceneNode::Serialise(KcArchive& archive)
 {
     KiSceneNode::Serialise(archive);
-}
-
-void* KcSceneNode::operator new(std::size_t size) noexcept
-{
-    if (size == sizeof(KcSceneNode)) {
-        return NodePool().Allocate();
-    }
-    return ::operator new(size, std::nothrow);
-}
-
-void KcSceneNode::operator delete(void* block, std::size_t size)
-{
-    if (!block) {
-        return;
-    }
-    if (size == sizeof(KcSceneNode)) {
-        NodePool().Deallocate(block);
-        return;
-    }
-    ::operator delete(block);
 }

@@ -2,13 +2,60 @@
 
 #include "engine/utils/Map.h"
 #include "engine/utils/Matrix.h"
+#include "engine/utils/Pool.h"
 #include "engine/utils/Quaternion.h"
 #include "engine/utils/String.h"
 #include "engine/utils/Tree.h"
 #include "engine/utils/Vector.h"
 
+#include <cstddef>
+#include <new>
+
 class KcGraphicsEngine;
 class KcSceneGraph;
+
+// Node kinds made in numbers come from a pool of their own size; a derived
+// class of another size comes from the heap. Null when there is no room, so
+// a failed allocation yields a null node.
+template<class T>
+class KtNodePool
+{
+public:
+    static void* Allocate(std::size_t size) noexcept
+    {
+        return size == sizeof(T) ? Pool().Allocate() : ::operator new(size, std::nothrow);
+    }
+    static void Deallocate(void* block, std::size_t size)
+    {
+        if (!block) {
+            return;
+        }
+        if (size == sizeof(T)) {
+            Pool().Deallocate(block);
+        } else {
+            ::operator delete(block);
+        }
+    }
+
+private:
+    // Never destroyed: a pooled node may outlive any static destructor order.
+    static KcPool& Pool()
+    {
+        static KcPool* pool = new KcPool(sizeof(T));
+        return *pool;
+    }
+};
+
+// In the body of a pooled node class.
+#define KM_POOLED_NODE(cls)                                                                                            \
+    static void* operator new(std::size_t size) noexcept                                                               \
+    {                                                                                                                  \
+        return KtNodePool<cls>::Allocate(size);                                                                        \
+    }                                                                                                                  \
+    static void operator delete(void* block, std::size_t size)                                                         \
+    {                                                                                                                  \
+        KtNodePool<cls>::Deallocate(block, size);                                                                      \
+    }
 
 // The base of every scene-graph node: a tree node with a local transform
 // relative to its parent, lazily cached world values, named float channels
@@ -110,11 +157,20 @@ public:
     // This node's channel, else the nearest ancestor's, else 0.
     float ChannelValue(const KcMapKey<KcString>& name) const;
 
+    // Against the engine's view frustum and, while enabled, its user clip
+    // plane: the node's sphere, or the sphere around its whole subtree.
+    bool IsVisible();
+    bool IsSubtreeVisible();
+
     // This node, its later siblings and their subtrees, then its children.
     KiSceneNode* FindChild(const KcString& name) const;
     KiSceneNode* FindChildByClass(unsigned class_id);
 
 protected:
+    // A sphere of the radius at the world position; a radius of 0 or below
+    // tests the point. A sphere that reaches the kept side of the user plane
+    // counts as visible.
+    bool DoIsVisible(float radius);
     void SetFlags(unsigned bits) { m_flags |= bits; }
     unsigned Flags() const { return m_flags; }
     // The node's own state without the tree links: what an owner that keeps
@@ -156,7 +212,5 @@ public:
     // Assigns the node's own state (transform, channels), not its links.
     void CopyState(const KcSceneNode& other) { CopyNodeState(other); }
 
-    // Null when the pool has no room, so a failed allocation yields a null node.
-    static void* operator new(std::size_t size) noexcept;
-    static void operator delete(void* block, std::size_t size);
+    KM_POOLED_NODE(KcSceneNode)
 };

@@ -1,9 +1,20 @@
 #include "engine/render/AvatarLoader.h"
 
+#include "engine/render/CameraNode.h"
+#include "engine/render/ChannelNodes.h"
+#include "engine/render/DetailNodes.h"
+#include "engine/render/LensFlareNode.h"
+#include "engine/render/LightNode.h"
+#include "engine/render/Model.h"
+#include "engine/render/ModelNode.h"
+#include "engine/render/MotionNodes.h"
 #include "engine/render/SceneNode.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
+#include "support/GraphicsTesting.h"
 #include "support/LWSWriter.h"
+#include "support/SceneTesting.h"
+#include "support/SupportScript.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +96,8 @@ protected:
         KcResourceManager::Instance().AddSearchPath(m_p_folder->Path("").c_str());
         m_p_folder->Write("avatars/node.ini", Crlf("[Class]\nname=KcSceneNode\n[Properties]\nname=templated\n"));
         m_p_folder->Write("avatars/tree.ini", Crlf("[Class]\nname=KcTree\n"));
+        m_p_folder->Write("avatars/ships/made", "");
+        EXPECT_EQ(RunSupportScript("make_tmo.py", "merge '" + m_p_folder->Path("avatars/ships/hull.tmo") + "'"), "");
     }
     static void TearDownTestSuite()
     {
@@ -101,6 +114,11 @@ protected:
     }
 
     static KcTempFolder* m_p_folder;
+    // The lens flare textures stay cached until nothing holds them.
+    void TearDown() override { KcResourceManager::Instance().PurgeUnreferencedResources(); }
+
+    // Models and lens flares are made through the device.
+    KcRecordingDeviceScope m_device;
 };
 
 KcTempFolder* AvatarLoaderTest::m_p_folder = nullptr;
@@ -294,74 +312,6 @@ TEST_F(AvatarLoaderTest, AvatarsDeeperThanTheBoundAreRefused)
     }
 }
 
-// Node kinds that the engine cannot make yet fail the whole avatar rather
-// than leave a part of it out.
-TEST_F(AvatarLoaderTest, AvatarsNeedingMissingNodeKindsGiveNull)
-{
-    const struct
-    {
-        const char* what;
-        std::string scene;
-    } cases[] = {
-        {"model",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<node class=KcSceneNode name=root>");
-             s.AddObject("Objects\\Hull.lwo", 1);
-             return s.Text();
-         }()},
-        {"moving null",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<node class=KcSceneNode name=a>", 0, {sLWSKey::Pose(0, 0, 0, 0), sLWSKey::Pose(30, 1, 0, 0)});
-             return s.Text();
-         }()},
-        {"animation",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<anim>");
-             return s.Text();
-         }()},
-        {"channel switch",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<switch channel=pulse1>");
-             return s.Text();
-         }()},
-        {"detail level",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<detail_switch>");
-             return s.Text();
-         }()},
-        {"envelope",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<envelope>");
-             return s.Text();
-         }()},
-        {"lens flare",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<node class=KcSceneNode name=a>");
-             s.AddLight("Flare", 1, true);
-             return s.Text();
-         }()},
-        {"light asked for by name",
-         [] {
-             KcLWSWriter s;
-             s.AddNull("<node class=KcSceneNode name=a>");
-             s.AddLight("<lamp>", 1, false);
-             return s.Text();
-         }()},
-    };
-    for (const auto& c : cases) {
-        m_p_folder->Write("avatars/unsupported.lws", c.scene);
-        KcAvatarLoader loader;
-        EXPECT_EQ(loader.Load("lws:/avatars/unsupported", false, false, true), nullptr) << c.what;
-    }
-}
-
 TEST_F(AvatarLoaderTest, PlainLightsAndCamerasAreLeftOutUnlessAskedFor)
 {
     KcLWSWriter scene;
@@ -374,9 +324,18 @@ TEST_F(AvatarLoaderTest, PlainLightsAndCamerasAreLeftOutUnlessAskedFor)
     std::unique_ptr<KiSceneNode> node(loader.Load("lws:/avatars/lit", false, false, false));
     ASSERT_NE(node, nullptr);
     EXPECT_STREQ(node->Name(), "a");
-    // Light and camera nodes are not part of the engine yet.
-    EXPECT_EQ(loader.Load("lws:/avatars/lit", true, false, false), nullptr);
-    EXPECT_EQ(loader.Load("lws:/avatars/lit", false, true, false), nullptr);
+
+    std::unique_ptr<KiSceneNode> with_camera(loader.Load("lws:/avatars/lit", true, false, false));
+    ASSERT_NE(with_camera, nullptr);
+    auto* camera = dynamic_cast<KcCameraNode*>(with_camera->FirstChildNode());
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FLOAT_EQ(camera->ZoomFactor(), 3.2f);
+
+    std::unique_ptr<KiSceneNode> with_light(loader.Load("lws:/avatars/lit", false, true, false));
+    ASSERT_NE(with_light, nullptr);
+    auto* light = dynamic_cast<KcLightNode*>(with_light->FirstChildNode());
+    ASSERT_NE(light, nullptr);
+    EXPECT_STREQ(light->Name(), "Fill");
 }
 
 TEST_F(AvatarLoaderTest, ElementWithoutKeysTakesTheEmptyTracksFrame)
@@ -398,4 +357,141 @@ TEST_F(AvatarLoaderTest, ElementWithoutKeysTakesTheEmptyTracksFrame)
     EXPECT_STREQ(grouping->ClassName(), "KcSceneNode");
     EXPECT_EQ(grouping->Scale(), tVector(0, 0, 0));
     EXPECT_EQ(ChildNames(*grouping), "leaf");
+}
+
+TEST_F(AvatarLoaderTest, ObjectLoadsTheModelBesideTheScene)
+{
+    KcLWSWriter scene;
+    scene.AddObject("Objects\\Hull.lwo", 0, {sLWSKey::Pose(0, 1, 2, 3)});
+    m_p_folder->Write("avatars/ships/raider.lws", scene.Text());
+    KcAvatarLoader loader;
+    std::unique_ptr<KiSceneNode> root(loader.Load("lws:/avatars/ships/raider", false, false, true));
+    auto* model = dynamic_cast<KcModelNode*>(root.get());
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->Model(), nullptr);
+    EXPECT_STREQ(model->Model()->Name(), "model:/avatars/ships/hull");
+    EXPECT_EQ(model->Position(), tVector(1, 2, 3));
+    EXPECT_EQ(KDumpSceneTree(*root), "KcModelNode  @11 (1,2,3) s(1,1,1)\n");
+}
+
+TEST_F(AvatarLoaderTest, MovingElementsGetMotionNodes)
+{
+    KcLWSWriter scene(30, 0, 90);
+    const std::vector<sLWSKey> three = {sLWSKey::Pose(0, 0, 0, 0), sLWSKey::Pose(30, 1, 0, 0),
+                                        sLWSKey::Pose(60, 2, 0, 0)};
+    scene.AddNull("holder", 0, {sLWSKey::Pose(0, 0, 5, 0)});
+    scene.AddObject("Objects\\Hull.lwo", 1, three);
+    scene.AddObject("Objects\\Hull.lwo", 1);
+    scene.AddNull("<anim channel=open>", 1, {sLWSKey::Pose(0, 4, 0, 0)});
+    scene.AddNull("moving group", 1, three);
+    scene.AddNull("<node class=KcSceneNode name=inside>", 5);
+    std::unique_ptr<KiSceneNode> root = Load("ships/moving", scene);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(KDumpSceneTree(*root), "KcSceneNode  @0 (0,5,0) s(1,1,1)\n"
+                                     "  KcMotionNode  @0 (0,0,0) s(1,1,1)\n"
+                                     "    KcSceneNode inside @0 (0,0,0) s(1,1,1)\n"
+                                     "  KcAnimationNode  @0 (0,0,0) s(1,1,1)\n"
+                                     "  KcModelNode  @11 (0,0,0) s(1,1,1)\n"
+                                     "  KcMotionNode  @0 (0,0,0) s(1,1,1)\n"
+                                     "    KcModelNode  @11 (0,0,0) s(1,1,1)\n");
+    auto* moving = dynamic_cast<KcMotionNode*>(root->FirstChildNode());
+    ASSERT_NE(moving, nullptr);
+    EXPECT_EQ(moving->Motion().KeyframeCount(), 3u);
+    // The animation node keeps its one key rather than taking its pose.
+    auto* animation = dynamic_cast<KcAnimationNode*>(moving->NextSiblingNode());
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->Motion().KeyframeCount(), 1u);
+}
+
+TEST_F(AvatarLoaderTest, CommandNullsMakeSwitchesLevelsAndEnvelopes)
+{
+    KcLWSWriter scene;
+    scene.AddNull("<switch channel=engines>", 0, {sLWSKey::Pose(0, 1, 0, 0)});
+    scene.AddNull("<detail_switch min=0 max=0.5>", 1, {sLWSKey::Pose(0, 3, 3, 3)});
+    scene.AddNull("<detail_switch min=0.5 max=1>", 1);
+    scene.AddNull("<envelope channel=glow>", 1);
+    scene.Line("ObjDissolve 0.25");
+    std::unique_ptr<KiSceneNode> root = Load("commands", scene);
+    auto* on_off = dynamic_cast<KcChannelSwitchNode*>(root.get());
+    ASSERT_NE(on_off, nullptr);
+    EXPECT_EQ(on_off->Channel(), KcString("engines"));
+    EXPECT_EQ(on_off->Position(), tVector(1, 0, 0));
+    EXPECT_EQ(KDumpSceneTree(*root), "KcChannelSwitchNode  @0 (1,0,0) s(1,1,1)\n"
+                                     "  KcDetailSwitchNode  @10 (0,0,0) s(1,1,1)\n"
+                                     "    KcEnvelopeNode  @0 (0,0,0) s(1,1,1)\n"
+                                     "    KcDetailLevelNode  @0 (0,0,0) s(1,1,1)\n"
+                                     "    KcDetailLevelNode  @0 (0,0,0) s(1,1,1)\n");
+    const KiSceneNode* envelope_node = root->FirstChildNode()->FirstChildNode();
+    auto* envelope = dynamic_cast<const KcEnvelopeNode*>(envelope_node);
+    ASSERT_NE(envelope, nullptr);
+    EXPECT_EQ(envelope->Channel(), KcString("glow"));
+    EXPECT_FLOAT_EQ(envelope->Envelope().GetValue(0), 0.25f);
+    auto* level = dynamic_cast<const KcDetailLevelNode*>(envelope_node->NextSiblingNode());
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->Max(), 1.0f);  // the last added stands first
+    EXPECT_EQ(level->Scale(), tVector(1, 1, 1));
+
+    // Levels among the roots are grouped under a detail switch too.
+    KcLWSWriter roots;
+    roots.AddNull("<detail_switch>");
+    roots.AddNull("<detail_switch>");
+    std::unique_ptr<KiSceneNode> group = Load("level_roots", roots);
+    EXPECT_NE(dynamic_cast<KcDetailSwitchNode*>(group.get()), nullptr);
+}
+
+TEST_F(AvatarLoaderTest, LightsAndLensFlares)
+{
+    KcLWSWriter scene;
+    scene.AddNull("<node class=KcSceneNode name=ship>");
+    scene.AddLight("Beacon", 2, true, 1);
+    scene.Line("FlareIntensity 0.7").Line("LensFlareOptions 84").Line("FlareStarFilter 6");
+    scene.Line("LensFlareFade 2").Line("FlareNominalDistance 40");
+    scene.AddLight("<lamp>", 1, true, 1);
+    scene.Line("LightRange 25");
+    scene.AddLight("key_spec", 0, false, 1);
+    scene.AddLight("Key", 0, false, 1);
+    m_p_folder->Write("avatars/lights.lws", scene.Text());
+
+    KcAvatarLoader loader;
+    std::unique_ptr<KiSceneNode> plain(loader.Load("lws:/avatars/lights", false, false, true));
+    ASSERT_NE(plain, nullptr);
+    // Lights off: the plain flare alone, and the named light with its flare.
+    EXPECT_EQ(KDumpSceneTree(*plain), "KcSceneNode ship @0 (0,0,0) s(1,1,1)\n"
+                                      "  KcLightNode <lamp> @0 (0,0,0) s(1,1,1)\n"
+                                      "    KcLensFlareNode  @20 (0,0,0) s(1,1,1)\n"
+                                      "  KcLensFlareNode  @20 (0,0,0) s(1,1,1)\n");
+    auto* flare = dynamic_cast<KcLensFlareNode*>(plain->FirstChildNode()->NextSiblingNode());
+    ASSERT_NE(flare, nullptr);
+    EXPECT_EQ(flare->Style(), 3);
+    EXPECT_EQ(flare->Options(), 0x2Fu);
+    EXPECT_EQ(flare->NominalDistance(), 40.0f);
+    EXPECT_FLOAT_EQ(flare->Intensity().GetValue(0), 0.7f);
+    auto* lamp = dynamic_cast<KcLightNode*>(plain->FirstChildNode());
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->Type(), KcGraphicsEngine::sLight::LT_Point);
+    EXPECT_EQ(lamp->Light().m_range, 25.0f);
+
+    std::unique_ptr<KiSceneNode> lit(loader.Load("lws:/avatars/lights", false, true, true));
+    ASSERT_NE(lit, nullptr);
+    auto* key = dynamic_cast<KcLightNode*>(lit->FindChild("Key"));
+    auto* specular = dynamic_cast<KcLightNode*>(lit->FindChild("key_spec"));
+    ASSERT_NE(key, nullptr);
+    ASSERT_NE(specular, nullptr);
+    EXPECT_EQ(key->Type(), KcGraphicsEngine::sLight::LT_Directional);
+    EXPECT_EQ(specular->Type(), KcGraphicsEngine::sLight::LT_Directional2);
+}
+
+TEST_F(AvatarLoaderTest, PlainNullOverStaticObjectsIsAGroupAtItsFirstFrame)
+{
+    KcLWSWriter scene;
+    scene.AddNull("mount", 0, {sLWSKey::Pose(0, 0, 2, 0)});
+    scene.AddObject("Objects\\Hull.lwo", 1, {sLWSKey::Pose(0, 1, 0, 0)});
+    scene.AddObject("Objects\\Hull.lwo", 1, {sLWSKey::Pose(0, -1, 0, 0)});
+    m_p_folder->Write("avatars/ships/mount.lws", scene.Text());
+    KcAvatarLoader loader;
+    std::unique_ptr<KiSceneNode> root(loader.Load("lws:/avatars/ships/mount", false, false, true));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(KDumpSceneTree(*root), "KcSceneNode  @0 (0,2,0) s(1,1,1)\n"
+                                     "  KcModelNode  @11 (-1,0,0) s(1,1,1)\n"
+                                     "  KcModelNode  @11 (1,0,0) s(1,1,1)\n");
 }

@@ -1,5 +1,6 @@
 #include "engine/render/SceneGraph.h"
 
+#include "engine/render/CameraNode.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/utils/NativeTime.h"
 #include "support/TestClock.h"
@@ -240,6 +241,8 @@ TEST_F(SceneGraphTest, EachNodeIsDrawnWithItsWorldTransform)
     EXPECT_EQ(parent.m_engine_transform, parent.WorldTransform());
 }
 
+// An entry for a list already drawn is dropped: by the next frame its node
+// may have been deleted.
 TEST_F(SceneGraphTest, EntriesQueuedWhileDrawingGoToLaterListsNow)
 {
     cProbeNode first("first", m_log, 4);
@@ -250,7 +253,7 @@ TEST_F(SceneGraphTest, EntriesQueuedWhileDrawingGoToLaterListsNow)
     m_graph.Render();
     EXPECT_EQ(Log(), "first later");
 
-    // Queued on a list already drawn: it waits for the next frame.
+    // Queued on a list already drawn: not drawn, now or in the next frame.
     m_log.clear();
     first.QueueWhileDrawing(m_graph, &earlier);
     m_graph.Render();
@@ -258,7 +261,7 @@ TEST_F(SceneGraphTest, EntriesQueuedWhileDrawingGoToLaterListsNow)
     m_log.clear();
     m_graph.End();
     m_graph.Render();
-    EXPECT_EQ(Log(), "earlier");
+    EXPECT_EQ(Log(), "");
 }
 
 TEST_F(SceneGraphTest, EndUnlinksButDeletesNothing)
@@ -297,4 +300,32 @@ TEST_F(SceneGraphTest, AssignmentCopiesTheRootChannels)
     // The root's children stay where they were.
     EXPECT_NE(added.ParentNode(), nullptr);
     other.End();
+}
+
+TEST_F(SceneGraphTest, FindCameraFromSceneSearchesDepthFirst)
+{
+    KcSceneNode root;
+    KcCameraNode* shallow = new KcCameraNode;
+    root.AddChild(shallow);
+    KcSceneNode* group = new KcSceneNode;
+    KcCameraNode* deep = new KcCameraNode;
+    group->AddChild(deep);
+    root.AddChild(group);  // first in the list: searched before the shallow camera
+    EXPECT_EQ(KcSceneGraph::FindCameraFromScene(&root), deep);
+    EXPECT_EQ(KcSceneGraph::FindCameraFromScene(shallow), shallow);
+    KcSceneNode bare;
+    EXPECT_EQ(KcSceneGraph::FindCameraFromScene(&bare), nullptr);
+}
+
+TEST_F(SceneGraphTest, SingleNodeRenderDrawsTheNodeAloneAndLeavesNothingQueued)
+{
+    cProbeNode node("node", m_log, 3);
+    node.SetPosition({4, 0, 0});
+    node.AddChild(new cProbeNode("child", m_log, 3));
+    m_graph.Render(&node);
+    EXPECT_EQ(Log(), "node");
+    EXPECT_EQ(node.m_engine_transform.m30, 4.0f);
+    m_log.clear();
+    m_graph.Render();
+    EXPECT_EQ(Log(), "");
 }

@@ -5,6 +5,8 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Statistic.h"
 #include "support/ArchiveTesting.h"
+#include "support/GraphicsTesting.h"
+#include "support/SceneTesting.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -473,4 +475,55 @@ TEST(SceneNodeTest, ArchiveFormFollowsTheTreePart)
         archive << channels;
     });
     EXPECT_EQ(written, expected);
+}
+
+// Camera at the origin along +z, field of view 0.7 (half-width 0.365 per
+// unit of depth), near 1, far 10,000.
+TEST(SceneNodeTest, VisibilityAgainstTheViewAndTheUserPlane)
+{
+    KcRecordingDeviceScope device;
+    KResetSceneEngine(0.7f);
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    const KcGraphicsEngine::tPlane keep_above_y2({0, 1, 0}, -2);  // y ≥ 2 kept
+    const struct
+    {
+        const char* what;
+        KiSceneNode::tVector position;
+        float radius;
+        bool plane;
+        bool visible;
+    } cases[] = {
+        {"point ahead", {0, 0, 10}, 0, false, true},
+        {"point behind", {0, 0, -10}, 0, false, false},
+        {"point beside", {10, 0, 10}, 0, false, false},
+        {"sphere reaching in from beside", {10, 0, 10}, 8, false, true},
+        {"sphere beyond far", {0, 0, 10010}, 5, false, false},
+        {"point above the plane", {0, 3, 20}, 0, true, true},
+        {"point below the plane", {0, 1, 20}, 0, true, false},
+        {"sphere straddling the plane", {0, 1, 20}, 1.5f, true, true},
+        {"sphere touching the plane", {0, 1, 20}, 1, true, true},
+        {"sphere below the plane", {0, 0.5f, 20}, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        if (c.plane) {
+            engine.SetClipPlanes(1, 10000, keep_above_y2);
+        } else {
+            engine.SetClipPlanes(1, 10000);
+        }
+        KcSceneNode node;
+        node.SetPosition(c.position);
+        node.SetRadius(c.radius);
+        EXPECT_EQ(node.IsVisible(), c.visible) << c.what;
+    }
+    engine.SetClipPlanes(1, 10000);
+
+    // The subtree's sphere holds a child far off to the side.
+    KcSceneNode parent;
+    parent.SetPosition({10, 0, 10});
+    KcSceneNode* child = new KcSceneNode;
+    child->SetPosition({-10, 0, 0});
+    child->SetRadius(1);
+    parent.AddChild(child);
+    EXPECT_FALSE(parent.IsVisible());
+    EXPECT_TRUE(parent.IsSubtreeVisible());
 }
