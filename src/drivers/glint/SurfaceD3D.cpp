@@ -74,13 +74,14 @@ void kcSurfaceD3D::SetGeometry(unsigned vertex_count, const void* vertices, cons
     // The drawn format is position, normal, colour, coordinate sets, in that
     // order: a declaration in another order, or with a basis, is kept but not drawn.
     uint32_t format = kFvfXyz;
-    unsigned sets = 0, rank = 0, index = 0;
+    unsigned sets = 0, index = 0;
+    int rank = -1;
     bool ordered = true;
     KcListIterator<tDeclaration::eContents> i(declaration.Declaration());
     for (i.First(); !i.IsDone(); i.Next(), ++index) {
         const tDeclaration::eContents c = i.Current();
         const unsigned floats = tDeclaration::m_contents_size[c] / 4;
-        const unsigned this_rank = c >= tDeclaration::C_TexCoord1 && c <= tDeclaration::C_TexCoord4 ? 3 : c + 0u;
+        const int this_rank = c >= tDeclaration::C_TexCoord1 && c <= tDeclaration::C_TexCoord4 ? 3 : static_cast<int>(c);
         if (c == tDeclaration::C_Marker) {
             continue;
         }

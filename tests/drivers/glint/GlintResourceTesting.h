@@ -82,16 +82,135 @@ protected:
     // bitmap reader knows BMP bytes by their content).
     void WriteImage(const std::string& name, unsigned width, unsigned height, Rgb colour = {200, 100, 50})
     {
-        m_folder.Write(name + ".iff", BmpBytes(width, height, [&](unsigned, unsigned) { return colour; }));
+        m_folder.Write(m_scope + name + ".iff", BmpBytes(width, height, [&](unsigned, unsigned) { return colour; }));
     }
 
     kcTextureImageD3D* Texture(const std::string& name, E::eTextureType type = E::TT_Colour,
                                E::eTextureQuality quality = E::TQ_Normal, const std::string& alpha = "")
     {
         KiTextureImage* image = m_device->CreateTextureImage(
-            ("texture:/" + name).c_str(), alpha.empty() ? "" : ("texture:/" + alpha).c_str(), type, quality, true);
+            ("texture:/" + m_scope + name).c_str(), alpha.empty() ? "" : ("texture:/" + m_scope + alpha).c_str(), type,
+            quality, true);
         return static_cast<kcTextureImageD3D*>(image);
     }
 
     KcTempFolder m_folder;
+    // The manager remembers where it found a name: each test has names of its own.
+    std::string m_scope = "t" + std::to_string(++m_tests) + "_";
+    static inline unsigned m_tests = 0;
+};
+
+// Vertices of position, normal and one coordinate pair.
+struct sVertex8
+{
+    float x, y, z, nx, ny, nz, u, v;
+};
+
+// A started device, the engine looking at the origin from z = -5 with a white
+// light shining along +z, and surfaces and shaders made through the device.
+class GlintSceneTest : public GlintResourceTest
+{
+protected:
+    void StartScene(bool multitexture = true)
+    {
+        SetProperty("use_multitexture", KcValue(multitexture));
+        ASSERT_TRUE(Start());
+        m_device->SetBackgroundColour(KcColour(1.0f, 1.0f, 1.0f));
+        E& engine = E::Instance();
+        // The engine sends only changes: a camera of its own first reaches this new device.
+        engine.SetViewportToWindow();
+        engine.SetPinholeCamera(E::tVector(1, 2, 3), E::tVector(0, 0, 0), E::tVector(0, 1, 0), 0.5f);
+        engine.RenderSurfaces(nullptr, 0);
+        engine.SetPinholeCamera(E::tVector(0, 0, -5), E::tVector(0, 0, 0), E::tVector(0, 1, 0), 0.9f);
+        engine.SetClipPlanes(0.1f, 100.0f);
+        engine.SetIdentityTransform();
+        engine.ClearLights();
+        WriteImage("white", 8, 8, {255, 255, 255});
+    }
+
+    void AddLight(const E::tVector& direction)
+    {
+        E::sLight light;
+        light.m_type = E::sLight::LT_Directional2;
+        light.m_direction = direction;
+        E::Instance().AddLight(light);
+        E::Instance().ActivateLights();
+    }
+
+    void TearDown() override
+    {
+        m_surfaces.clear();
+        E& engine = E::Instance();
+        engine.ClearLights();
+        engine.ActivateLights();
+        engine.SetClipPlanes(0.1f, 100.0f);
+        GlintResourceTest::TearDown();
+    }
+
+    static KiSurface::cVertexDeclaration Declaration8()
+    {
+        KiSurface::cVertexDeclaration declaration;
+        declaration.Add(KiSurface::cVertexDeclaration::C_Position);
+        declaration.Add(KiSurface::cVertexDeclaration::C_Normal);
+        declaration.Add(KiSurface::cVertexDeclaration::C_TexCoord2);
+        return declaration;
+    }
+
+    kcSurfaceD3D* Surface(const std::vector<sVertex8>& vertices, const std::vector<uint16_t>& indices)
+    {
+        auto* surface = static_cast<kcSurfaceD3D*>(m_device->CreateSurface());
+        m_surfaces.emplace_back(surface);
+        surface->SetGeometry(static_cast<unsigned>(vertices.size()), vertices.data(), Declaration8(),
+                             static_cast<unsigned>(indices.size()), indices.data());
+        return surface;
+    }
+
+    // A square of side 2 facing the camera, drawn with both windings.
+    kcSurfaceD3D* Square()
+    {
+        return Surface({{-1, -1, 0, 0, 0, -1, 0, 0},
+                        {1, -1, 0, 0, 0, -1, 1, 0},
+                        {1, 1, 0, 0, 0, -1, 1, 1},
+                        {-1, 1, 0, 0, 0, -1, 0, 1}},
+                       {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2});
+    }
+
+    // Layers from letters: "At,M" is a textured additive layer and an untextured multiplying one.
+    kcShaderD3D* Shader(const std::string& layers, float alpha = 1.0f)
+    {
+        auto* shader = static_cast<kcShaderD3D*>(m_device->CreateShader());
+        shader->SetOpacity(alpha);
+        for (size_t at = 0; at < layers.size(); ++at) {
+            const char* letters = "RAMSD";
+            auto* layer =
+                new KiShader::cLayer(static_cast<KiShader::cLayer::eOperator>(std::string(letters).find(layers[at])));
+            if (at + 1 < layers.size() && layers[at + 1] == 't') {
+                layer->SetTexture(E::sTexture(Texture("white"), E::TA_Tile, E::TA_Tile, E::TF_None));
+                ++at;
+            }
+            shader->AddLayer(layer);
+            if (at + 1 < layers.size() && layers[at + 1] == ',') {
+                ++at;
+            }
+        }
+        return shader;
+    }
+
+    // One frame drawing the surface; the triangles drawn.
+    unsigned Draw(KiSurface* surface)
+    {
+        m_device->BeginFrame();
+        const unsigned drawn = E::Instance().RenderSurfaces(&surface, 1);
+        m_device->EndFrame();
+        return drawn;
+    }
+
+    uint32_t RenderState(uint32_t state)
+    {
+        uint32_t value = 0;
+        Glint().D3DDevice()->GetRenderState(state, &value);
+        return value;
+    }
+
+    std::vector<std::unique_ptr<KiSurface>> m_surfaces;
 };
