@@ -3,43 +3,11 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Primitive.h"
 
-#include <SDL.h>
+#include "GlintFuzzing.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-
-namespace
-{
-
-void Shutdown()
-{
-    KiGraphicsDevice::Destroy();
-    SDL_Quit();
-}
-
-KiGraphicsDevice* Device()
-{
-    static KiGraphicsDevice* device = [] {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        SDL_Init(SDL_INIT_VIDEO);
-        SDL_Window* window = SDL_CreateWindow("immediate_fuzz", 0, 0, 64, 64, 0);
-        if (!window || !KiGraphicsDevice::Create("glint.kcGraphicsDeviceD3D")) {
-            std::abort();
-        }
-        KiGraphicsDevice* d = KiGraphicsDevice::Instance();
-        if (!d->BindToWindow(window) || !d->SetDriver(KcList<KiGraphicsDevice::Driver>::Value(d->Drivers().Head())) ||
-            !d->SetWindowed() || !d->Initialise()) {
-            std::abort();
-        }
-        std::atexit(Shutdown);
-        return d;
-    }();
-    return device;
-}
-
-}
 
 // Per call: one byte of operation and primitive type, one of pixel addressing,
 // then vertices of nine floats each.
@@ -48,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2) {
         return 0;
     }
-    KiGraphicsDevice* device = Device();
+    KiGraphicsDevice* device = FuzzGlintDevice(64, 64);
     const unsigned operation = data[0] >> 4;
     const auto type = static_cast<KcGraphicsEngine::ePrimitiveType>(data[0] & 0xF);
     device->SetAddressPixels(data[1] & 1);

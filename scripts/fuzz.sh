@@ -13,11 +13,12 @@ cmake --build "$build" --target tarn
 # Targets of the platform stand-ins link their libraries; the graphics device's
 # target also needs the plug-in it loads.
 extra=()
-if [ "$target" = raster_fuzz ] || [ "$target" = immediate_fuzz ]; then
+glint_targets=" immediate_fuzz texture_fuzz model_render_fuzz "
+if [ "$target" = raster_fuzz ] || [[ "$glint_targets" == *" $target "* ]]; then
   cmake --build "$build" --target d3d7
   extra=(-ld3d7 -lraster $(pkg-config --libs sdl2))
 fi
-if [ "$target" = immediate_fuzz ]; then
+if [[ "$glint_targets" == *" $target "* ]]; then
   cmake --build "$build" --target glint
 fi
 # A target may list further sources (test doubles) in <target>.sources.

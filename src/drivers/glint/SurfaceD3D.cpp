@@ -3,6 +3,7 @@
 #include "drivers/glint/SurfaceD3D.h"
 
 #include "drivers/glint/GraphicsDeviceD3D.h"
+#include "drivers/glint/Morph.h"
 #include "drivers/glint/Settings.h"
 #include "drivers/glint/ShaderD3D.h"
 #include "drivers/glint/Statistics.h"
@@ -57,10 +58,7 @@ uint32_t CoordinateSizeCode(unsigned floats)
 
 }
 
-kcSurfaceD3D::~kcSurfaceD3D()
-{
-    delete m_p_shader;
-}
+kcSurfaceD3D::~kcSurfaceD3D() = default;
 
 void kcSurfaceD3D::SetGeometry(unsigned vertex_count, const void* vertices, const cVertexDeclaration& declaration,
                                unsigned index_count, const unsigned short* indices)
@@ -184,22 +182,8 @@ void kcSurfaceD3D::ApplyMorph()
         if (w == 0.0f) {
             continue;
         }
-        for (unsigned v = 0; v < m_vertex_count; ++v) {
-            float* vertex = vertices + static_cast<size_t>(v) * stride;
-            const float* p = &target.positions[v * 3];
-            const float* n = &target.normals[v * 3];
-            if (m_has_position) {
-                vertex[0] += w * p[0];
-                vertex[1] += w * p[1];
-                vertex[2] += w * p[2];
-            }
-            if (m_has_normal) {
-                vertex[3] += w * n[0];
-                vertex[4] += w * n[1];
-                vertex[5] += w * n[2];
-                glint::ApproxNormalise(vertex + 3);
-            }
-        }
+        glint::AddMorphTarget(vertices, stride, m_vertex_count, target.positions.data(), target.normals.data(), w,
+                              m_has_position, m_has_normal);
     }
 }
 
@@ -266,11 +250,8 @@ KiSurface::iVertexIterator* kcSurfaceD3D::CreateVertexIterator()
 
 void kcSurfaceD3D::SetShader(KiShader* shader)
 {
-    auto* own = shader && shader->IsKindOf(kcShaderD3D::StaticClass()) ? static_cast<kcShaderD3D*>(shader) : nullptr;
-    if (own != m_p_shader) {
-        delete m_p_shader;
-        m_p_shader = own;
-    }
+    m_p_shader =
+        shader && shader->IsKindOf(kcShaderD3D::StaticClass()) ? static_cast<kcShaderD3D*>(shader) : nullptr;
 }
 
 KiShader* kcSurfaceD3D::Shader() const

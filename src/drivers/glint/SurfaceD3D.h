@@ -30,7 +30,7 @@ public:
     const float* AverageNormal() override;
     unsigned NumVertices() const override { return m_vertex_count; }
     iVertexIterator* CreateVertexIterator() override;
-    // Kept (and deleted with the surface) when it is this device's shader.
+    // Kept when it is this device's shader; the caller owns it.
     void SetShader(KiShader* shader) override;
     KiShader* Shader() const override;
 

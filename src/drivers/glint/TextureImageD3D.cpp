@@ -145,7 +145,7 @@ bool kcTextureImageD3D::Load(KiFile* file)
     KcNestedTimerScope overall(glint::OverallLoadTimer());
     Release();
     KcBitmap colour;
-    if (!colour.Load(file)) {
+    if (!colour.Load(file) || colour.Width() == 0 || colour.Height() == 0) {
         colour.Default();
     }
     const sLoadParameters parameters = LoadParameters();
@@ -171,7 +171,7 @@ bool kcTextureImageD3D::Load(KiFile* file)
     m_quality = parameters.quality > 0 ? 1 : 0;
     m_alpha_url = parameters.alpha_url;
     m_mipmaps = parameters.mipmaps;
-    if (!g_p_gd || !g_p_gd->DirectDrawObject() || !g_p_gd->D3DDevice() || m_width == 0 || m_height == 0) {
+    if (!g_p_gd || !g_p_gd->DirectDrawObject() || !g_p_gd->D3DDevice()) {
         return false;
     }
     m_texel_offset[0] = g_p_gd->TexelOffsetX() / static_cast<float>(m_width);

@@ -140,6 +140,7 @@ protected:
     void TearDown() override
     {
         m_surfaces.clear();
+        m_shaders.clear();
         E& engine = E::Instance();
         engine.ClearLights();
         engine.ActivateLights();
@@ -179,6 +180,7 @@ protected:
     kcShaderD3D* Shader(const std::string& layers, float alpha = 1.0f)
     {
         auto* shader = static_cast<kcShaderD3D*>(m_device->CreateShader());
+        m_shaders.emplace_back(shader);
         shader->SetOpacity(alpha);
         for (size_t at = 0; at < layers.size(); ++at) {
             const char* letters = "RAMSD";
@@ -213,4 +215,5 @@ protected:
     }
 
     std::vector<std::unique_ptr<KiSurface>> m_surfaces;
+    std::vector<std::unique_ptr<KiShader>> m_shaders;
 };
