@@ -79,7 +79,8 @@ void kcSurfaceD3D::SetGeometry(unsigned vertex_count, const void* vertices, cons
     for (i.First(); !i.IsDone(); i.Next(), ++index) {
         const tDeclaration::eContents c = i.Current();
         const unsigned floats = tDeclaration::m_contents_size[c] / 4;
-        const int this_rank = c >= tDeclaration::C_TexCoord1 && c <= tDeclaration::C_TexCoord4 ? 3 : static_cast<int>(c);
+        const int this_rank =
+            c >= tDeclaration::C_TexCoord1 && c <= tDeclaration::C_TexCoord4 ? 3 : static_cast<int>(c);
         if (c == tDeclaration::C_Marker) {
             continue;
         }
@@ -250,8 +251,7 @@ KiSurface::iVertexIterator* kcSurfaceD3D::CreateVertexIterator()
 
 void kcSurfaceD3D::SetShader(KiShader* shader)
 {
-    m_p_shader =
-        shader && shader->IsKindOf(kcShaderD3D::StaticClass()) ? static_cast<kcShaderD3D*>(shader) : nullptr;
+    m_p_shader = shader && shader->IsKindOf(kcShaderD3D::StaticClass()) ? static_cast<kcShaderD3D*>(shader) : nullptr;
 }
 
 KiShader* kcSurfaceD3D::Shader() const
