@@ -1,7 +1,6 @@
 // The graphics device plug-in: a frame's clear and presentation, and immediate-mode
 // drawing, each beside a reference that touches the same bytes with memset/memcpy.
-#include "engine/render/GraphicsDevice.h"
-#include "platform/window/Window.h"
+#include "GlintSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,36 +12,6 @@ namespace
 {
 
 using E = KcGraphicsEngine;
-
-// A windowed device at the given size for the length of one benchmark.
-class Session
-{
-public:
-    Session(int width, int height)
-    {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        m_window = KnWindow::Create("bench", width, height, false);
-        if (m_window && KiGraphicsDevice::Create("glint.kcGraphicsDeviceD3D")) {
-            KiGraphicsDevice* d = KiGraphicsDevice::Instance();
-            m_ok = d->BindToWindow(m_window) &&
-                   d->SetDriver(KcList<KiGraphicsDevice::Driver>::Value(d->Drivers().Head())) && d->SetWindowed() &&
-                   d->Initialise();
-            d->ResetSceneState();
-            d->SetCull(E::C_None);
-        }
-    }
-    ~Session()
-    {
-        KiGraphicsDevice::Destroy();
-        delete m_window;
-    }
-    bool Ok() const { return m_ok; }
-    KiGraphicsDevice& Device() { return *KiGraphicsDevice::Instance(); }
-
-private:
-    KnWindow* m_window = nullptr;
-    bool m_ok = false;
-};
 
 void Frame(benchmark::State& state)
 {

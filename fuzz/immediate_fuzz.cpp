@@ -2,44 +2,12 @@
 // mode: DrawImmediate, Capture and RenderPrimitive on a 64x64 window.
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Primitive.h"
-#include "platform/window/Window.h"
+
+#include "GlintFuzzing.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-
-namespace
-{
-
-KnWindow* window = nullptr;
-
-void Shutdown()
-{
-    KiGraphicsDevice::Destroy();
-    delete window;
-}
-
-KiGraphicsDevice* Device()
-{
-    static KiGraphicsDevice* device = [] {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        window = KnWindow::Create("immediate_fuzz", 64, 64, false);
-        if (!window || !KiGraphicsDevice::Create("glint.kcGraphicsDeviceD3D")) {
-            std::abort();
-        }
-        KiGraphicsDevice* d = KiGraphicsDevice::Instance();
-        if (!d->BindToWindow(window) || !d->SetDriver(KcList<KiGraphicsDevice::Driver>::Value(d->Drivers().Head())) ||
-            !d->SetWindowed() || !d->Initialise()) {
-            std::abort();
-        }
-        std::atexit(Shutdown);
-        return d;
-    }();
-    return device;
-}
-
-}
 
 // Per call: one byte of operation and primitive type, one of pixel addressing,
 // then vertices of nine floats each.
@@ -48,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2) {
         return 0;
     }
-    KiGraphicsDevice* device = Device();
+    KiGraphicsDevice* device = FuzzGlintDevice(64, 64);
     const unsigned operation = data[0] >> 4;
     // Every value the type can hold (0 to 7), the two past the last type included.
     const auto type = static_cast<KcGraphicsEngine::ePrimitiveType>(data[0] & 0x7);

@@ -120,6 +120,7 @@ void kcGraphicsDeviceD3D::SetDefaultStates()
         }
         m_device->SetTexture(stage, nullptr);
         m_stage_textures[stage] = nullptr;
+        m_stage_surfaces[stage] = nullptr;
     }
 }
 

@@ -71,14 +71,10 @@ public:
     bool FlipToGDISurface() override;
     void SetBackgroundColour(const KcColour& colour) override;
 
-    // Surfaces, shaders and texture images come with the texture work; none yet.
-    KiSurface* CreateSurface() override { return nullptr; }
-    KiShader* CreateShader() override { return nullptr; }
-    KiTextureImage* CreateTextureImage(const KcString&, const KcString&, E::eTextureType, E::eTextureQuality,
-                                       bool) override
-    {
-        return nullptr;
-    }
+    KiSurface* CreateSurface() override;
+    KiShader* CreateShader() override;
+    KiTextureImage* CreateTextureImage(const KcString& name, const KcString& alpha_name, E::eTextureType type,
+                                       E::eTextureQuality quality, bool mipmaps) override;
 
     unsigned MaxActiveLights() override;
     void SetLights(const KcCompactArray<E::sLight>& lights) override;
@@ -100,7 +96,7 @@ public:
 
     void DrawImmediate(E::ePrimitiveType type, const KcArray<E::sVertex>& vertices) override;
     KiPrimitive* Capture(E::ePrimitiveType type, const KcArray<E::sVertex>& vertices) override;
-    unsigned RenderSurfaces(KiSurface**, unsigned) override { return 0; }
+    unsigned RenderSurfaces(KiSurface** surfaces, unsigned count) override;
     unsigned RenderPrimitive(KiPrimitive& primitive) override;
 
     void SetPreSceneBeginFunc(tPreSceneBeginFunc function, void* data) override;
@@ -123,6 +119,9 @@ public:
     float PixelOffsetX() const { return m_pixel_offset_x; }
     float PixelOffsetY() const { return m_pixel_offset_y; }
     float TexelOffsetX() const { return m_texel_offset_x; }
+    float TexelOffsetY() const { return m_texel_offset_y; }
+    // The pixel format found for a texture format.
+    const d3d7::PixelFormat& TextureFormat(int format) const { return m_formats[format]; }
     float LightAttenuation() const { return m_light_attenuation; }
     unsigned Anisotropy() const { return m_anisotropy; }
     bool FogAvailable() const { return m_fog_available; }
@@ -130,6 +129,14 @@ public:
     d3d7::DirectDraw* DirectDrawObject() const { return m_ddraw.Get(); }
     d3d7::Surface* BackBuffer() const { return m_back.Get(); }
     d3d7::Surface* DepthSurface() const { return m_depth.Get(); }
+    // The state cache: Direct3D hears only real changes.
+    void RenderState(uint32_t state, uint32_t value);
+    void StageState(uint32_t stage, uint32_t state, uint32_t value);
+    // Any texture stage, as shader passes set them up.
+    void BindTexture(unsigned stage, KiTextureImage* image);
+    void SetStageAddress(unsigned stage, unsigned coordinate_set, E::eTextureAddress u, E::eTextureAddress v);
+    void SetStageFilter(unsigned stage, E::eTextureFilter filter);
+    bool AlphaTestInUse() const { return m_alpha_test; }
     // Vertex queue of a format, made on first use.
     kcVertexQueueD3D* Queue(uint32_t format);
 
@@ -159,10 +166,6 @@ private:
     bool BuildTextureFormats();
     bool BuildRenderStateTables();
     void ApplyGamma();
-
-    // The state cache: Direct3D hears only real changes.
-    void RenderState(uint32_t state, uint32_t value);
-    void StageState(uint32_t stage, uint32_t state, uint32_t value);
 
     void TakeScreenShot();
 
@@ -212,6 +215,7 @@ private:
     uint32_t m_render_states[d3d7::kRenderStateCount] = {};
     uint32_t m_stage_states[d3d7::kStageCount][d3d7::kStageStateCount] = {};
     KiTextureImage* m_stage_textures[d3d7::kStageCount] = {};
+    d3d7::Surface* m_stage_surfaces[d3d7::kStageCount] = {};
 
     bool m_screenshot_pending = false;
     int m_screenshot_number = 0;
@@ -221,6 +225,7 @@ private:
     glint::sFrameCounters m_counters;
 
     friend class kcPrimitiveD3D;
+    friend class kcSurfaceD3D;
 };
 
 // The device instance, or null.

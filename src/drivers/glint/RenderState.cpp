@@ -1,27 +1,15 @@
 // Render state, transforms, lights and fog, through the state cache.
 #include "drivers/glint/GraphicsDeviceD3D.h"
 #include "drivers/glint/Settings.h"
+#include "drivers/glint/Statistics.h"
+#include "drivers/glint/TextureImageD3D.h"
+#include "drivers/glint/VectorMaths.h"
+
+#include "engine/utils/DeveloperMode.h"
 
 #include <bit>
-#include <cstring>
 
 using namespace d3d7;
-
-namespace
-{
-
-Matrix ToMatrix(const KcGraphicsEngine::tMatrix& m)
-{
-    Matrix out;
-    const float rows[4][4] = {{m.m00, m.m01, m.m02, m.m03},
-                              {m.m10, m.m11, m.m12, m.m13},
-                              {m.m20, m.m21, m.m22, m.m23},
-                              {m.m30, m.m31, m.m32, m.m33}};
-    std::memcpy(out.m, rows, sizeof rows);
-    return out;
-}
-
-}
 
 void kcGraphicsDeviceD3D::SetLights(const KcCompactArray<E::sLight>& lights)
 {
@@ -65,7 +53,7 @@ void kcGraphicsDeviceD3D::SetTransform(unsigned kind, const E::tMatrix& matrix)
                                : kind == T_WorldToCamera ? TransformType::View
                                : kind == T_Projection    ? TransformType::Projection
                                                          : static_cast<TransformType>(kind);
-    m_device->SetTransform(type, ToMatrix(matrix));
+    m_device->SetTransform(type, glint::ToD3DMatrix(matrix));
 }
 
 void kcGraphicsDeviceD3D::SetViewport(const E::sViewport& viewport, bool clear_depth)
@@ -139,43 +127,76 @@ void kcGraphicsDeviceD3D::SetUseTextureAlpha(bool use)
     }
 }
 
-// Texture images come with the texture work: binding one only counts the change.
 void kcGraphicsDeviceD3D::SetTextureImage(KiTextureImage* image)
 {
-    if (!m_device || image == m_stage_textures[0]) {
+    if (m_device) {
+        BindTexture(0, image);
+    }
+}
+
+void kcGraphicsDeviceD3D::BindTexture(unsigned stage, KiTextureImage* image)
+{
+    auto* texture =
+        image && image->IsKindOf(kcTextureImageD3D::StaticClass()) ? static_cast<kcTextureImageD3D*>(image) : nullptr;
+    Surface* surface = texture ? texture->D3DSurface() : nullptr;
+    // The surface is compared too: an image gets a new one when the device is made again.
+    if (stage >= kStageCount || (image == m_stage_textures[stage] && surface == m_stage_surfaces[stage])) {
         return;
     }
-    m_stage_textures[0] = image;
+    m_stage_textures[stage] = image;
+    m_stage_surfaces[stage] = surface;
     ++m_counters.texture_changes;
-    if (!image) {
-        m_device->SetTexture(0, nullptr);
+    m_device->SetTexture(stage, surface);
+    if (!surface) {
+        return;
+    }
+    StageState(stage, kTssMipFilter,
+               texture->HasMipLevels() ? m_table[RS_MipFilter + (glint::use_trilinear ? 1 : 0)] : kMipNone);
+    if (KcDeveloperMode::IsEnabled() && texture->FirstUseInFrame(glint::FrameNumber())) {
+        ++m_counters.active_texture_count;
+        m_counters.active_texture_bytes += static_cast<unsigned>(texture->ByteSize());
     }
 }
 
 void kcGraphicsDeviceD3D::SetTextureAddress(E::eTextureAddress u, E::eTextureAddress v)
 {
-    if (!m_device) {
-        return;
+    if (m_device) {
+        SetStageAddress(0, 0, u, v);
     }
+}
+
+// A mode of 2 wraps coordinates of that direction and leaves the stage's address mode.
+void kcGraphicsDeviceD3D::SetStageAddress(unsigned stage, unsigned coordinate_set, E::eTextureAddress u,
+                                          E::eTextureAddress v)
+{
     uint32_t wrap = 0;
     if (u == 2) {
         wrap |= kWrapU;
     } else if (static_cast<unsigned>(u) < 2) {
-        StageState(0, kTssAddressU, m_address_table[u]);
+        StageState(stage, kTssAddressU, m_address_table[u]);
     }
     if (v == 2) {
         wrap |= kWrapV;
     } else if (static_cast<unsigned>(v) < 2) {
-        StageState(0, kTssAddressV, m_address_table[v]);
+        StageState(stage, kTssAddressV, m_address_table[v]);
     }
-    RenderState(kRsWrap0, wrap);
+    if (coordinate_set < 8) {
+        RenderState(kRsWrap0 + coordinate_set, wrap);
+    }
 }
 
 void kcGraphicsDeviceD3D::SetTextureFilter(E::eTextureFilter filter)
 {
-    if (m_device && static_cast<unsigned>(filter) < 2) {
-        StageState(0, kTssMagFilter, m_table[RS_MagFilter + filter]);
-        StageState(0, kTssMinFilter, m_table[RS_MinFilter + filter]);
+    if (m_device) {
+        SetStageFilter(0, filter);
+    }
+}
+
+void kcGraphicsDeviceD3D::SetStageFilter(unsigned stage, E::eTextureFilter filter)
+{
+    if (static_cast<unsigned>(filter) < 2) {
+        StageState(stage, kTssMagFilter, m_table[RS_MagFilter + filter]);
+        StageState(stage, kTssMinFilter, m_table[RS_MinFilter + filter]);
     }
 }
 

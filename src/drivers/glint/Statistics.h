@@ -21,5 +21,15 @@ struct sFrameCounters
 void CloseFrameStatistics(sFrameCounters& counters);
 // Captured primitives count straight into the total.
 void AddCapturedTriangles(unsigned triangles);
+// The running total of texture surface memory.
+void AddTextureBytes(int delta);
+// Advanced by each closed frame: images remember in which frame they were counted.
+unsigned FrameNumber();
+// A surface drawn with `passes` passes of `indices` indices.
+void CountSurface(sFrameCounters& counters, unsigned indices, unsigned passes);
+// Texture loading timers.
+KcStatisticTimer& PackTimer();
+KcStatisticTimer& SurfaceCreationTimer();
+KcNestedStatisticTimer& OverallLoadTimer();
 
 }

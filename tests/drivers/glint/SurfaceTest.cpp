@@ -1,0 +1,236 @@
+#include "GlintResourceTesting.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+class GlintSurfaceTest : public GlintSceneTest
+{
+protected:
+    // A one-vertex surface at (1, 0, 0) with targets moving it along y and z.
+    kcSurfaceD3D* Morphing()
+    {
+        kcSurfaceD3D* surface =
+            Surface({{1, 0, 0, 0, 0, -1, 0, 0}, {1, 0, 0, 0, 0, -1, 0, 0}, {1, 0, 0, 0, 0, -1, 0, 0}}, {0, 1, 2});
+        const float up[9] = {0, 2, 0, 0, 2, 0, 0, 2, 0}, out[9] = {0, 0, 4, 0, 0, 4, 0, 0, 4};
+        const float normals[9] = {};
+        EXPECT_EQ(surface->AddMorphTarget(up, normals), 0u);
+        EXPECT_EQ(surface->AddMorphTarget(out, normals), 1u);
+        surface->SetShader(Shader("A"));
+        return surface;
+    }
+};
+
+struct sMorphCase
+{
+    float first, second;
+    float y, z;
+};
+
+TEST_F(GlintSurfaceTest, MorphWeightsBlendTheTargets)
+{
+    StartScene();
+    // A first weight of exactly 1 divides every weight by their sum.
+    const sMorphCase cases[] = {
+        {0.5f, 0.5f, 1.0f, 2.0f}, {1.0f, 3.0f, 0.5f, 3.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, {0.25f, 0.0f, 0.5f, 0.0f}};
+    for (const sMorphCase& c : cases) {
+        SCOPED_TRACE(c.first);
+        kcSurfaceD3D* surface = Morphing();
+        surface->SetMorphTargetWeight(0, c.first);
+        surface->SetMorphTargetWeight(1, c.second);
+        Draw(surface);
+        const std::vector<float>& v = surface->Vertices();
+        EXPECT_FLOAT_EQ(v[0], 1.0f);
+        EXPECT_FLOAT_EQ(v[1], c.y);
+        EXPECT_FLOAT_EQ(v[2], c.z);
+    }
+}
+
+TEST_F(GlintSurfaceTest, WeightOfAMissingTargetIsIgnored)
+{
+    StartScene();
+    kcSurfaceD3D* surface = Morphing();
+    surface->SetMorphTargetWeight(7, 1.0f);
+    surface->SetMorphTargetWeight(0, 0.5f);
+    EXPECT_EQ(Draw(surface), 1u);
+    EXPECT_FLOAT_EQ(surface->Vertices()[1], 1.0f);
+}
+
+struct sClipCase
+{
+    float ax, bx, cx;
+    unsigned triangles;
+};
+
+TEST_F(GlintSurfaceTest, ClippingKeepsThePartInFrontWithItsWinding)
+{
+    StartScene();
+    AddLight(E::tVector(0, 0, 1));
+    E& engine = E::Instance();
+    // Kept: x > 0.5 in the world; the surface sits 0.5 to the right, so x > 0 of its own.
+    E::tMatrix place(KIdentity);
+    place.m30 = 0.5f;
+    engine.SetTransform(place);
+    engine.SetClipPlanes(0.1f, 100.0f, E::tPlane(E::tVector(1, 0, 0), -1.0f));
+    const sClipCase cases[] = {{1, 1, 2, 1},   {1, -1, -2, 1}, {1, -1, 2, 2}, {1, 1, -2, 2},
+                               {-1, -1, 2, 1}, {-1, 1, -2, 1}, {-1, 1, 2, 2}, {-1, -1, -2, 0}};
+    for (const sClipCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ax << " " << c.bx << " " << c.cx);
+        // Positions at x + 0.5 of their own, so that x = 0.5 of the surface is the plane.
+        kcSurfaceD3D* surface = Surface({{c.ax + 0.5f, -1, 0, 0, 0, -1, 0, 0},
+                                         {c.bx + 0.5f, 1, 0, 0, 0, -1, 1, 0},
+                                         {c.cx + 0.5f, 0, 0, 0, 0, -1, 1, 1}},
+                                        {0, 1, 2});
+        surface->SetShader(Shader("A"));
+        EXPECT_EQ(Draw(surface), c.triangles);
+        if (c.triangles == 0) {
+            continue;
+        }
+        const std::vector<float>& v = surface->ClippedVertices();
+        const std::vector<uint16_t>& i = surface->ClippedIndices();
+        ASSERT_EQ(i.size(), 3 * c.triangles);
+        const float original = (c.bx - c.ax) * (0 + 1) - (1 + 1) * (c.cx - c.ax);
+        for (size_t t = 0; t < i.size(); t += 3) {
+            const float* a = &v[i[t] * 8];
+            const float* b = &v[i[t + 1] * 8];
+            const float* d = &v[i[t + 2] * 8];
+            const float area = (b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0]);
+            EXPECT_GT(area * original, 0.0f);
+            for (const float* p : {a, b, d}) {
+                EXPECT_GE(p[0], 0.5f - 1e-5f);
+            }
+        }
+    }
+}
+
+TEST_F(GlintSurfaceTest, ClippedVerticesInterpolateEachComponentByItsKind)
+{
+    StartScene();
+    AddLight(E::tVector(0, 0, 1));
+    E::Instance().SetClipPlanes(0.1f, 100.0f, E::tPlane(E::tVector(1, 0, 0), 0.0f));
+    KiSurface::cVertexDeclaration declaration;
+    declaration.Add(KiSurface::cVertexDeclaration::C_Position);
+    declaration.Add(KiSurface::cVertexDeclaration::C_Normal);
+    declaration.Add(KiSurface::cVertexDeclaration::C_Diffuse);
+    declaration.Add(KiSurface::cVertexDeclaration::C_TexCoord2);
+    struct sVertex
+    {
+        float x, y, z, nx, ny, nz;
+        uint32_t colour;
+        float u, v;
+    };
+    // The edge from A (inside) to B is cut at its middle.
+    const sVertex vertices[3] = {{1, -1, 0, 1, 0, 0, 0xFF2040FF, 0, 0},
+                                 {-1, -1, 0, 0, 1, 0, 0x00C0A001, 1, 0},
+                                 {-3, 1, 0, 0, 1, 0, 0x00C0A001, 1, 1}};
+    const uint16_t indices[3] = {0, 1, 2};
+    auto* surface = static_cast<kcSurfaceD3D*>(m_device->CreateSurface());
+    m_surfaces.emplace_back(surface);
+    surface->SetGeometry(3, vertices, declaration, 3, indices);
+    surface->SetShader(Shader("A"));
+    EXPECT_EQ(Draw(surface), 1u);
+    ASSERT_EQ(surface->ClippedVertices().size(), 3u * 9u);
+    sVertex cut;
+    std::memcpy(&cut, &surface->ClippedVertices()[9], sizeof cut);
+    EXPECT_NEAR(cut.x, 0.0f, 1e-6);
+    EXPECT_NEAR(cut.u, 0.5f, 1e-6);
+    // The normal halfway between x and y, renormalised (to the estimated length).
+    EXPECT_NEAR(cut.nx, cut.ny, 1e-6);
+    EXPECT_NEAR(cut.nx, 0.8f, 1e-6);
+    EXPECT_EQ(cut.colour, 0x80707080u);
+}
+
+TEST_F(GlintSurfaceTest, SurfaceWithoutVerticesHasEmptyBounds)
+{
+    StartScene();
+    auto* surface = static_cast<kcSurfaceD3D*>(m_device->CreateSurface());
+    m_surfaces.emplace_back(surface);
+    EXPECT_FALSE(surface->Bounds().IsValid());
+    EXPECT_EQ(surface->Radius(), 0.0f);
+    EXPECT_EQ(surface->AverageNormal()[2], 1.0f);
+}
+
+// A shader the device did not make.
+class cForeignShader : public KiShader
+{
+public:
+    void SetFlags(unsigned) override {}
+    unsigned Flags() const override { return 0; }
+    void SetOpacity(float) override {}
+    float Opacity() const override { return 1.0f; }
+    void AddLayer(cLayer* layer) override { delete layer; }
+    unsigned NumLayers() const override { return 0; }
+    cLayer* Layer(unsigned) override { return nullptr; }
+    const cLayer* Layer(unsigned) const override { return nullptr; }
+};
+
+TEST_F(GlintSurfaceTest, ForeignShaderIsRefusedAndNothingIsDrawn)
+{
+    StartScene();
+    kcSurfaceD3D* square = Square();
+    cForeignShader foreign;
+    square->SetShader(&foreign);
+    EXPECT_EQ(square->Shader(), nullptr);
+    EXPECT_EQ(Draw(square), 0u);
+    KiSurface::SetGlobalShader(&foreign);
+    square->SetShader(Shader("A"));
+    EXPECT_EQ(Draw(square), 0u);
+    KiSurface::SetGlobalShader(nullptr);
+    EXPECT_EQ(Draw(square), 4u);
+}
+
+TEST_F(GlintSurfaceTest, SurfaceLargerThanTheQueueDrawsFromItsOwnBuffer)
+{
+    StartScene();
+    AddLight(E::tVector(0, 0, 1));
+    // 3,000 vertices of 8 floats: more than the queue's 2,000.
+    std::vector<sVertex8> vertices;
+    std::vector<uint16_t> indices;
+    for (unsigned t = 0; t < 1000; ++t) {
+        const float x = -0.999f + 0.002f * static_cast<float>(t);
+        vertices.push_back({x, -1, 0, 0, 0, -1, 0, 0});
+        vertices.push_back({x + 0.002f, 1, 0, 0, 0, -1, 0, 0});
+        vertices.push_back({x, 1, 0, 0, 0, -1, 0, 0});
+        for (unsigned k = 0; k < 3; ++k) {
+            indices.push_back(static_cast<uint16_t>(3 * t + k));
+        }
+    }
+    kcSurfaceD3D* surface = Surface(vertices, indices);
+    surface->SetShader(Shader("M"));
+    m_device->SetBackgroundColour(KcColour(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(Draw(surface), 1000u);
+    // Clipped too, it still draws: half the strips and the one across the plane.
+    E::Instance().SetClipPlanes(0.1f, 100.0f, E::tPlane(E::tVector(1, 0, 0), 0.0f));
+    EXPECT_EQ(Draw(surface), 501u);
+}
+
+TEST_F(GlintSurfaceTest, DeclarationOutOfOrderIsKeptButNotDrawn)
+{
+    StartScene();
+    KiSurface::cVertexDeclaration declaration;
+    declaration.Add(KiSurface::cVertexDeclaration::C_Normal);
+    declaration.Add(KiSurface::cVertexDeclaration::C_Position);
+    const float vertices[18] = {0, 0, -1, 1, 2, 3, 0, 0, -1, 4, 5, 6, 0, 0, -1, 7, 8, 9};
+    const uint16_t indices[3] = {0, 1, 2};
+    auto* surface = static_cast<kcSurfaceD3D*>(m_device->CreateSurface());
+    m_surfaces.emplace_back(surface);
+    surface->SetGeometry(3, vertices, declaration, 3, indices);
+    surface->SetShader(Shader("A"));
+    EXPECT_EQ(surface->NumVertices(), 3u);
+    EXPECT_EQ(Draw(surface), 0u);
+    EXPECT_FALSE(surface->Bounds().IsValid());
+}
+
+TEST_F(GlintSurfaceTest, TrianglesPastTheVerticesAreDropped)
+{
+    StartScene();
+    kcSurfaceD3D* surface =
+        Surface({{-1, -1, 0, 0, 0, -1, 0, 0}, {1, -1, 0, 0, 0, -1, 1, 0}, {1, 1, 0, 0, 0, -1, 1, 1}},
+                {0, 1, 2, 0, 1, 9, 2, 1, 0, 1});
+    surface->SetShader(Shader("A"));
+    EXPECT_EQ(Draw(surface), 2u);
+}
+
+}
