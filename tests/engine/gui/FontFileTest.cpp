@@ -311,3 +311,25 @@ TEST(FontGlyphs, ForceMonospaceGivesEveryCellTheWidestWidthAndTallestLine)
     EXPECT_EQ(font.GetGlyph('c')->BlackBox(), KcRect<int>(1, -6, 8, 2)) << "already the widest";
     EXPECT_EQ(font.GetGlyph('a')->TextureArea(), area);
 }
+
+TEST_F(FontFileTest, TextDrawsWithTheFontsTextureAndKeepsItsAddressesAndFilter)
+{
+    KcRecordingDeviceScope device;
+    auto* font = dynamic_cast<KcFont*>(KcResourceManager::Instance().Load("font:/fonts/sparse"));
+    ASSERT_NE(font, nullptr);
+    KcGraphicsEngine engine;
+    engine.SetTextureAddress(E::TA_Clamp, E::TA_Wrap);
+    device->Forget();
+    engine.DrawText(KcPoint<float>(0, 0), "BD", font, E::AL_Left);
+    ASSERT_EQ(device->Primitives().size(), 1u);
+    EXPECT_EQ(device->Primitives()[0].m_texture, "texture:/fonts/p");
+    const E::sTexture& texture = engine.PolygonState().m_texture;
+    EXPECT_EQ(texture.Image(), nullptr);
+    EXPECT_EQ(texture.m_filter, E::TF_None);
+    EXPECT_EQ(texture.m_address_u, E::TA_Tile);
+    EXPECT_EQ(texture.m_address_v, E::TA_Tile);
+    device->Forget();
+    engine.DrawCharacter(KcPoint<float>(0, 0), 'B', font);
+    EXPECT_EQ(device->Primitives().at(0).m_texture, "texture:/fonts/p");
+    EXPECT_EQ(engine.PolygonState().m_texture.Image(), nullptr);
+}
