@@ -57,6 +57,8 @@ FIXTURES = {
     'count_beyond_chunks': [fhdr(glyphs=3)] + SPARSE,
     'short_glyph': [fhdr(glyphs=1), chunk(b'GLYP', b'\1' + struct.pack('>4i', 0, -8, 7, 2))],
     'glyph_past_the_file': [fhdr(glyphs=1), chunk(b'GLYP', b'\1', size=41)],
+    'huge_cell': [fhdr(glyphs=1), glyp((-2**31, -8, 2**31 - 1, 2), (0, -6, 5, 0), (0, 0))],
+    'huge_box': [fhdr(glyphs=1), glyp((0, -8, 5, 2), (0, -32768, 5, 0), (0, 0))],
     'short_header': [chunk(b'FHDR', struct.pack('>5I', 65, 68, 66, 8, 2))],
     'long_name': [fhdr(name='n' * 1100)] + SPARSE,
 }

@@ -127,6 +127,9 @@ constexpr unsigned header_fixed_size = 9 * 4 + 2;
 // The present flag, two rectangles and two offsets.
 constexpr unsigned glyph_record_size = 1 + 8 * 4 + 2 * 4;
 constexpr unsigned max_code = 255;
+// Far beyond any glyph, and small enough that widths, advances and sums of
+// them stay well inside an int.
+constexpr int max_glyph_coordinate = 32767;
 
 KcNestedStatisticTimer& LoadTimer()
 {
@@ -162,6 +165,16 @@ KcString TexturePageRequest(const KcString& font_request, const KcString& page)
     const int dot = page.ReverseFind('.');
     const KcString stem = dot > page.ReverseFind('/') ? page.Left(static_cast<unsigned>(dot)) : page;
     return "Texture" + folder + stem;
+}
+
+bool WithinGlyphRange(const KcRect<int>& rect)
+{
+    for (int v : {rect.left, rect.top, rect.right, rect.bottom}) {
+        if (v < -max_glyph_coordinate || v > max_glyph_coordinate) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void ReadRect(KcIFFFile& iff, KcRect<int>& rect)
@@ -300,7 +313,12 @@ bool KcFont::ReadGlyphs(KcIFFFile& iff, unsigned count)
         if (!ChunkHolds(iff, start, glyph_record_size)) {
             return false;
         }
-        AddGlyph(new KcGlyph(this, iff), m_first_char + slot);
+        auto* glyph = new KcGlyph(this, iff);
+        if (!WithinGlyphRange(glyph->CharacterCell()) || !WithinGlyphRange(glyph->BlackBox())) {
+            delete glyph;
+            return false;
+        }
+        AddGlyph(glyph, m_first_char + slot);
     }
     return true;
 }

@@ -150,9 +150,10 @@ TEST_F(FontFileTest, LoadIsTimedUnderTheLoadingTimer)
 
 TEST_F(FontFileTest, MalformedFilesFailSoTheManagerFallsBackToTheDefault)
 {
-    const char* const fixtures[] = {"first_above_last", "last_above_255",      "slot_beyond_range",
-                                    "zero_width",       "zero_height",         "count_beyond_chunks",
-                                    "short_glyph",      "glyph_past_the_file", "short_header"};
+    const char* const fixtures[] = {
+        "first_above_last", "last_above_255",      "slot_beyond_range", "zero_width",
+        "zero_height",      "count_beyond_chunks", "short_glyph",       "glyph_past_the_file",
+        "short_header",     "huge_cell",           "huge_box"};
     for (const char* fixture : fixtures) {
         bool loaded = true;
         const auto font = LoadFile("fonts/" + std::string(fixture) + ".frf", "font:/fonts/bad", loaded);
