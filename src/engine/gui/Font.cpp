@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -457,68 +458,41 @@ void KcFont::UpdateFixedWidth()
     }
 }
 
-KcGlyph* KcFont::Slot(unsigned code) const
+int KcFont::ItalicKern(char a, char b) const
 {
-    const unsigned slot = code - m_first_char;
-    return code >= m_first_char && slot < m_glyphs.Count() ? m_glyphs[slot] : nullptr;
-}
-
-KcGlyph* KcFont::GetGlyph(char c) const
-{
-    unsigned code = static_cast<unsigned char>(c);
-    if (code < m_first_char || code > m_last_char) {
-        code = m_default_char;
-    }
-    if (code >= m_first_char && code - m_first_char >= m_glyphs.Count()) {
-        return nullptr;
-    }
-    KcGlyph* glyph = Slot(code);
-    return glyph ? glyph : Slot(m_default_char);
-}
-
-int KcFont::Kern(char a, char b) const
-{
-    if (a == '\0' || b == '\0') {
-        return 0;
-    }
-    const int k = m_additional_kern;
-    if (m_fixed_width || b == ' ') {
-        return k;
-    }
-    if (m_italic) {
-        if (const sKerningPair* pair =
-                FindPair(ItalicKerning(), static_cast<unsigned char>(a), static_cast<unsigned char>(b))) {
-            return k + pair->m_adjustment;
-        }
-        return k + italic_tightening;
-    }
-    return k;
+    const sKerningPair* pair = FindPair(ItalicKerning(), static_cast<unsigned char>(a), static_cast<unsigned char>(b));
+    return m_additional_kern + (pair ? pair->m_adjustment : italic_tightening);
 }
 
 void KcFont::GetTextSize(const KcString& text, float& width, float& ascent_extent, float& descent_extent) const
 {
-    width = ascent_extent = descent_extent = 0.0f;
+    // Summed whole, and in 64 bits so that no length of text overflows.
+    std::int64_t sum = 0;
+    int ascent = 0, descent = 0;
     const unsigned n = text.Length();
+    const char* const s = text.CString();
     for (unsigned i = 0; i < n; ++i) {
-        const KcGlyph* glyph = GetGlyph(text.GetAt(i));
+        const KcGlyph* glyph = GetGlyph(s[i]);
         if (!glyph) {
             continue;
         }
         const KcRect<int>& cell = glyph->CharacterCell();
         const KcRect<int>& box = glyph->BlackBox();
-        int advance = cell.Width();
+        sum += cell.Width();
         if (i == 0) {
-            advance -= box.left - cell.left;
+            sum -= box.left - cell.left;
         }
         if (i + 1 < n) {
-            advance += Kern(text.GetAt(i), text.GetAt(i + 1));
+            sum += Kern(s[i], s[i + 1]);
         } else {
-            advance -= cell.right - box.right;
+            sum -= cell.right - box.right;
         }
-        width += static_cast<float>(advance);
-        ascent_extent = std::max(ascent_extent, static_cast<float>(-box.top));
-        descent_extent = std::max(descent_extent, static_cast<float>(box.bottom));
+        ascent = std::max(ascent, -box.top);
+        descent = std::max(descent, box.bottom);
     }
+    width = static_cast<float>(sum);
+    ascent_extent = static_cast<float>(ascent);
+    descent_extent = static_cast<float>(descent);
 }
 
 void KcFont::GetTextSize(const KcString& text, float& width, float& height) const

@@ -126,10 +126,29 @@ class KcFont : public KiResource
 
     // Codes outside the font, and empty slots, give the default character's
     // glyph; null when there is none.
-    KcGlyph* GetGlyph(char c) const;
+    // Inline: text drawing and measuring look up every character.
+    KcGlyph* GetGlyph(char c) const
+    {
+        unsigned code = static_cast<unsigned char>(c);
+        if (code < m_first_char || code > m_last_char) {
+            code = m_default_char;
+        }
+        if (code >= m_first_char && code - m_first_char >= m_glyphs.Count()) {
+            return nullptr;
+        }
+        KcGlyph* glyph = Slot(code);
+        return glyph ? glyph : Slot(m_default_char);
+    }
     KcGlyph* DefaultGlyph() const { return GetGlyph(static_cast<char>(m_default_char)); }
 
-    int Kern(char a, char b) const;
+    // Only italic fonts have pairs of their own; the rest stays inline.
+    int Kern(char a, char b) const
+    {
+        if (a == '\0' || b == '\0') {
+            return 0;
+        }
+        return m_fixed_width || b == ' ' || !m_italic ? m_additional_kern : ItalicKern(a, b);
+    }
 
     void GetTextSize(const KcString& text, float& width, float& ascent_extent, float& descent_extent) const;
     void GetTextSize(const KcString& text, float& width, float& height) const;
@@ -137,7 +156,12 @@ class KcFont : public KiResource
 private:
     struct sHeader;
 
-    KcGlyph* Slot(unsigned code) const;
+    KcGlyph* Slot(unsigned code) const
+    {
+        const unsigned slot = code - m_first_char;
+        return code >= m_first_char && slot < m_glyphs.Count() ? m_glyphs[slot] : nullptr;
+    }
+    int ItalicKern(char a, char b) const;
     void UpdateFixedWidth();
     void DeleteContents();
     bool ReadGlyphs(KcIFFFile& iff, unsigned count);

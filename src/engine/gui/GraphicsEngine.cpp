@@ -101,11 +101,12 @@ void DrawGlyphs(KcGraphicsEngine& engine, const KcPoint<float>& point, const KcS
     engine.SetTexture(font->Texture());
     engine.Begin(KcGraphicsEngine::PT_TriangleList);
     const unsigned n = text.Length();
-    if (const KcGlyph* first = font->GetGlyph(text.GetAt(0))) {
+    const char* const s = text.CString();
+    if (const KcGlyph* first = font->GetGlyph(s[0])) {
         x -= static_cast<float>(first->BlackBox().left - first->CharacterCell().left);
     }
     for (unsigned i = 0; i < n; ++i) {
-        const char c = text.GetAt(i);
+        const char c = s[i];
         const KcGlyph* glyph = font->GetGlyph(c);
         if (!glyph) {
             continue;
@@ -114,7 +115,7 @@ void DrawGlyphs(KcGraphicsEngine& engine, const KcPoint<float>& point, const KcS
         if (!clip || (Clip(quad, *clip) && HasArea(quad.m_rect))) {
             AddGlyphTriangles(engine, quad);
         }
-        const char next = i + 1 < n ? text.GetAt(i + 1) : '\0';
+        const char next = s[i + 1];
         x += static_cast<float>(glyph->CharacterCell().Width() + font->Kern(c, next));
     }
     engine.End();
