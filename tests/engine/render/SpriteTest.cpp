@@ -1,6 +1,7 @@
 #include "engine/render/Sprite.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -48,10 +49,15 @@ protected:
         m_p_image = m_device->CreateTextureImage("texture:/images/tests/sprite", "", E::TT_Colour, E::TQ_Normal, false);
         EXPECT_NE(m_p_image, nullptr);
     }
-    ~SpriteTest() override { KcResourceManager::Instance().PurgeUnreferencedResources(); }
+    // The engine's copy of the device state counts the last image sent.
+    ~SpriteTest() override
+    {
+        m_engine.reset();
+        KcResourceManager::Instance().PurgeUnreferencedResources();
+    }
 
     KcRecordingDeviceScope m_device;
-    KcGraphicsEngine m_engine;
+    std::unique_ptr<KcGraphicsEngine> m_engine = std::make_unique<KcGraphicsEngine>();
     KiTextureImage* m_p_image;
 };
 }  // namespace
@@ -68,7 +74,7 @@ TEST_F(SpriteTest, DrawsItsRectangleWithTheHandleOnThePosition)
     sprite.SetPos(100, 100, 0.25f);
     sprite.SetPageArea(KcRect<float>(0.5f, 0, 1, 0.5f));
     m_device->Forget();
-    sprite.Render(m_engine);
+    sprite.Render(*m_engine);
     ASSERT_EQ(m_device->Primitives().size(), 1u);
     const auto& quad = m_device->Primitives()[0];
     EXPECT_EQ(KBoundsOf(quad), KcRect<float>(84, 92, 116, 108));
@@ -76,7 +82,7 @@ TEST_F(SpriteTest, DrawsItsRectangleWithTheHandleOnThePosition)
     EXPECT_FLOAT_EQ(quad.m_vertices[0].m_state.m_u, 0.5f);
     EXPECT_FLOAT_EQ(quad.m_vertices[0].m_state.m_v, 0.5f);
     EXPECT_EQ(quad.m_texture, "texture:/images/tests/sprite");
-    EXPECT_EQ(m_engine.PolygonState().m_texture.Image(), nullptr);
+    EXPECT_EQ(m_engine->PolygonState().m_texture.Image(), nullptr);
 }
 
 TEST_F(SpriteTest, SetsBlendAlphaTintFilterAndDepthStateAndLeavesThem)
@@ -96,20 +102,20 @@ TEST_F(SpriteTest, SetsBlendAlphaTintFilterAndDepthStateAndLeavesThem)
         sprite.SetTint(KcColour(1.0f, 0.5f, 0.25f));
         sprite.SetAdditive(c.additive);
         sprite.SetFilter(c.filter);
-        m_engine.SetGlobalAlpha(0.5f);
+        m_engine->SetGlobalAlpha(0.5f);
         m_device->Forget();
-        sprite.Render(m_engine);
+        sprite.Render(*m_engine);
         ASSERT_EQ(m_device->Primitives().size(), 1u);
         const auto& v = m_device->Primitives()[0].m_vertices[0];
         EXPECT_FLOAT_EQ(v.m_state.m_alpha, 0.375f);
         EXPECT_FLOAT_EQ(v.m_state.m_g, 0.5f);
         EXPECT_EQ(m_device->Primitives()[0].m_blend, c.blend);
-        const E::sPolygonState& state = m_engine.PolygonState();
+        const E::sPolygonState& state = m_engine->PolygonState();
         EXPECT_EQ(state.m_blend, c.blend);
         EXPECT_EQ(state.m_texture.m_filter, c.texture_filter);
         EXPECT_EQ(state.m_z_test, E::ZT_None);
         EXPECT_FALSE(state.m_z_write);
-        EXPECT_FLOAT_EQ(m_engine.State().m_vertex.m_alpha, 0.375f);
+        EXPECT_FLOAT_EQ(m_engine->State().m_vertex.m_alpha, 0.375f);
     }
 }
 
@@ -120,17 +126,17 @@ TEST_F(SpriteTest, WithoutATextureDrawsNothingAndChangesNoState)
     sprite.SetHeight(10);
     sprite.SetAdditive(true);
     sprite.SetTransparency(0.5f);
-    const E::sPolygonState before = m_engine.PolygonState();
-    const E::sVertexState vertex = m_engine.State().m_vertex;
+    const E::sPolygonState before = m_engine->PolygonState();
+    const E::sVertexState vertex = m_engine->State().m_vertex;
     m_device->Forget();
-    sprite.Render(m_engine);
+    sprite.Render(*m_engine);
     EXPECT_TRUE(m_device->Calls().empty());
-    const E::sPolygonState& after = m_engine.PolygonState();
+    const E::sPolygonState& after = m_engine->PolygonState();
     EXPECT_EQ(after.m_blend, before.m_blend);
     EXPECT_EQ(after.m_z_test, before.m_z_test);
     EXPECT_EQ(after.m_z_write, before.m_z_write);
     EXPECT_EQ(after.m_texture.m_filter, before.m_texture.m_filter);
-    EXPECT_FLOAT_EQ(m_engine.State().m_vertex.m_alpha, vertex.m_alpha);
+    EXPECT_FLOAT_EQ(m_engine->State().m_vertex.m_alpha, vertex.m_alpha);
 }
 
 TEST_F(SpriteTest, CopiesCountTheirTextureReference)
