@@ -1,8 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include "engine/gui/Font.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Primitive.h"
+#include "engine/utils/String.h"
+
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -265,4 +270,118 @@ BENCHMARK_F(GraphicsFixture, TransformToViewport)(benchmark::State& state)
         benchmark::DoNotOptimize(copy[0]);
     }
     state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+namespace
+{
+constexpr unsigned text_length = 1000;
+
+// A proportional font of the printable codes: widths 4 to 9, ink inset by one
+// on the left.
+std::unique_ptr<KcFont> MakeBenchFont()
+{
+    auto font = std::make_unique<KcFont>();
+    font->SetFirstChar(32);
+    font->SetLastChar(126);
+    font->SetDefaultChar('?');
+    font->SetAscent(8);
+    font->SetTextureWidth(1024);
+    font->SetTextureHeight(16);
+    for (unsigned code = 32; code <= 126; ++code) {
+        auto* glyph = new KcGlyph(font.get());
+        const int width = 4 + static_cast<int>(code % 6);
+        glyph->SetCharacterCell(KcRect<int>(0, -8, width, 2));
+        glyph->SetBlackBox(KcRect<int>(1, -8, width, 2));
+        glyph->SetOffsetX(code * 10);
+        font->AddGlyph(glyph, code);
+    }
+    return font;
+}
+
+KcString BenchText()
+{
+    std::string text;
+    for (unsigned i = 0; i < text_length; ++i) {
+        text += static_cast<char>(32 + (i * 7) % 95);
+    }
+    return KcString(text.c_str());
+}
+}  // namespace
+
+BENCHMARK_F(GraphicsFixture, DrawText1000)(benchmark::State& state)
+{
+    const auto font = MakeBenchFont();
+    const KcString text = BenchText();
+    for (auto _ : state) {
+        m_engine->DrawText(KcPoint<float>(10, 20), text, font.get(), E::AL_Left);
+    }
+    state.SetItemsProcessed(state.iterations() * text_length);
+}
+
+// The same 6,000 vertices, their quads worked out beforehand, written by a
+// plain loop and handed to the device.
+BENCHMARK_F(GraphicsFixture, DrawText1000ReferencePlainLoop)(benchmark::State& state)
+{
+    const auto font = MakeBenchFont();
+    const KcString text = BenchText();
+    KcArray<E::sVertex> quads;
+    float x = 10;
+    for (unsigned i = 0; i < text_length; ++i) {
+        const KcGlyph* glyph = font->GetGlyph(text.GetAt(i));
+        const KcRect<float>& a = glyph->TextureArea();
+        const float x0 = x + 1, x1 = x + static_cast<float>(glyph->CharacterCell().right);
+        quads.Add(E::sVertex{x0, 20, 0.1f, E::sVertexState{1, 1, 1, 1, a.left, a.top}});
+        quads.Add(E::sVertex{x1, 30, 0.1f, E::sVertexState{1, 1, 1, 1, a.right, a.bottom}});
+        x += static_cast<float>(glyph->CharacterCell().Width());
+    }
+    KcArray<E::sVertex> vertices(text_length * 6);
+    KiGraphicsDevice* device = KiGraphicsDevice::Instance();
+    for (auto _ : state) {
+        vertices.Clear(false);
+        for (unsigned i = 0; i < quads.Count(); i += 2) {
+            const E::sVertex& tl = quads[i];
+            const E::sVertex& br = quads[i + 1];
+            const E::sVertex bl{tl.m_x, br.m_y, 0.1f, E::sVertexState{1, 1, 1, 1, tl.m_state.m_u, br.m_state.m_v}};
+            const E::sVertex tr{br.m_x, tl.m_y, 0.1f, E::sVertexState{1, 1, 1, 1, br.m_state.m_u, tl.m_state.m_v}};
+            vertices.Add(bl);
+            vertices.Add(tl);
+            vertices.Add(br);
+            vertices.Add(br);
+            vertices.Add(tl);
+            vertices.Add(tr);
+        }
+        device->DrawImmediate(E::PT_TriangleList, vertices);
+    }
+    state.SetItemsProcessed(state.iterations() * text_length);
+}
+
+BENCHMARK_F(GraphicsFixture, GetTextSize1000)(benchmark::State& state)
+{
+    const auto font = MakeBenchFont();
+    const KcString text = BenchText();
+    for (auto _ : state) {
+        float width, height;
+        font->GetTextSize(text, width, height);
+        benchmark::DoNotOptimize(width);
+    }
+    state.SetItemsProcessed(state.iterations() * text_length);
+}
+
+// The cell widths summed from a table made beforehand.
+BENCHMARK_F(GraphicsFixture, GetTextSize1000ReferenceSumCellWidths)(benchmark::State& state)
+{
+    const auto font = MakeBenchFont();
+    const KcString text = BenchText();
+    int widths[256] = {};
+    for (unsigned code = 32; code <= 126; ++code) {
+        widths[code] = font->GetGlyph(static_cast<char>(code))->CharacterCell().Width();
+    }
+    for (auto _ : state) {
+        int width = 0;
+        for (unsigned i = 0; i < text.Length(); ++i) {
+            width += widths[static_cast<unsigned char>(text.GetAt(i))];
+        }
+        benchmark::DoNotOptimize(width);
+    }
+    state.SetItemsProcessed(state.iterations() * text_length);
 }

@@ -428,12 +428,33 @@ public:
     void SetLineWidth(float width);
     void SetLineFadeWidth(float width);
     void SetChordTolerance(float tolerance);
+    // The alphas are factors of the solid part's alpha at either end.
+    void DrawLine(float x1, float y1, float x2, float y2, float start_alpha, float end_alpha);
+    // n segments through n + 1 points given as x, y pairs.
     void DrawLines(const float* points, unsigned n);
+    void DrawRect(float left, float top, float right, float bottom);
+    void DrawRect(const KcRect<int>& rect);
+    void DrawRect(const KcRect<float>& rect);
     void DrawFilledRect(float left, float top, float right, float bottom);
+    void DrawFilledRect(const KcRect<int>& rect);
     void DrawFilledRect(const KcRect<float>& rect);
+    // Hermite arcs from end points and tangent directions, or directions as
+    // angles. Angles are radians clockwise from straight up.
+    void DrawArc(float x1, float y1, float tx1, float ty1, float x2, float y2, float tx2, float ty2);
+    void DrawArc(float x1, float y1, float angle1, float x2, float y2, float angle2);
     void DrawEllipse(float cx, float cy, float rx, float ry, float start_angle, float end_angle);
     void DrawCircle(float cx, float cy, float radius);
+    void DrawFilledEllipse(float cx, float cy, float rx, float ry, float start_angle, float end_angle);
+    void DrawFilledCircle(float cx, float cy, float radius);
+    // A textured quad; no texture image is bound afterwards.
+    void BillBoard(float x, float y, float z, float width, float height, KiTextureImage* image,
+                   const KcRect<float>& area);
+    // The point is the top of the text line. Defined with the fonts.
+    void DrawCharacter(const KcPoint<float>& point, char c, KcFont* font);
+    void DrawCharacter(const KcPoint<float>& point, char c, KcFont* font, const KcRect<float>& clip);
     void DrawText(const KcPoint<float>& point, const KcString& text, KcFont* font, eTextAlignment alignment);
+    void DrawText(const KcPoint<float>& point, const KcString& text, KcFont* font, const KcRect<float>& clip,
+                  eTextAlignment alignment);
 
 private:
     void Mark(unsigned bits) { m_dirty |= bits; }

@@ -570,15 +570,21 @@ TEST_F(GraphicsEngineTest, TextLeavesNoTextureImageBound)
     const char* const name = "texture:/images/tests/text";
     KiTextureImage* image = m_device->CreateTextureImage(name, "", E::TT_Colour, E::TQ_Normal, false);
     ASSERT_NE(image, nullptr);
-    const auto font = KMakeTestFont();
-    m_engine->SetTextureImage(image);
-    m_engine->DrawText(KcPoint<float>(0, 0), "x", font.get(), E::AL_Left);
-    EXPECT_EQ(m_engine->PolygonState().m_texture.Image(), nullptr);
-    m_device->Forget();
-    DrawTriangle();
-    EXPECT_EQ(m_device->Calls(), (tCalls{"SetTextureImage null", "DrawImmediate 3 3"}));
+    {
+        // Text is drawn with the font's own page, and then with none.
+        KcFont font;
+        font.Default();
+        m_engine->SetTextureImage(image);
+        m_engine->DrawText(KcPoint<float>(0, 0), "x", &font, E::AL_Left);
+        EXPECT_EQ(LastPrimitive().m_texture, "texture:/default");
+        EXPECT_EQ(m_engine->PolygonState().m_texture.Image(), nullptr);
+        m_device->Forget();
+        DrawTriangle();
+        EXPECT_EQ(m_device->Calls(), (tCalls{"SetTextureImage null", "DrawImmediate 3 3"}));
+    }
     EXPECT_EQ(image->RefCount(), 0u) << "the device's copy of the state lets go as well";
     EXPECT_TRUE(resources.PurgeResource(name));
+    resources.PurgeUnreferencedResources();
 }
 
 TEST(GraphicsEngineWithoutDevice, DrawsNothingAndDoesNotFail)
