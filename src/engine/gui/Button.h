@@ -25,6 +25,7 @@ public:
     // The argument is cleared.
     void SetExecutionFunction(const KcString& name);
     void SetExecutionArgument(void* argument) { m_p_execution_argument = argument; }
+    using KcWindow::Set;
     bool Set(KcWindow* parent, const KcRect<int>& rect, NativeFunction function, void* argument);
     bool Set(KcWindow* parent, const KcRect<int>& rect, const KcString& name);
 

@@ -29,6 +29,7 @@ public:
 
     // Makes two new panes; those of an earlier split stay children.
     void SetSplit(unsigned split);
+    using KcWindow::Set;
     virtual void Set(KcWindow* parent, const KcRect<int>& rect, unsigned split);
 
     KcWindow* TopWindow() const { return m_p_top_window; }
