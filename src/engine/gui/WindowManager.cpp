@@ -178,7 +178,11 @@ void KcWindowManager::UpdateFocusedWindow()
     if (m_input_mode != IM_Mouse || m_changing_focus || !m_frames.Count()) {
         return;
     }
+    // Only windows within the active window take the focus from the pointer.
     KcWindow* hovered = HoveredWindow();
+    if (hovered && !hovered->Active()) {
+        hovered = nullptr;
+    }
     if (hovered != m_p_focus && !(m_p_focus && m_p_focus->LockingFocus())) {
         SetFocus(hovered);
     }
