@@ -29,17 +29,17 @@ namespace
 {
 KcWindow* AsWindow(KcTree* node)
 {
-    return node && node->IsKindOf(KcWindow::StaticClass()) ? static_cast<KcWindow*>(node) : nullptr;
+    return KcWindow::Cast(node);
 }
 
 // A window copy's constructor runs inside the copies of its ancestors when a
 // whole tree is copied; only the outermost copy joins the original's parent,
-// the others are linked by the tree's copy.
-thread_local int t_copy_depth = 0;
+// the others are linked by the tree's copy. Windows live on one thread.
+int g_copy_depth = 0;
 
 const KcTree& EnterCopy(const KcTree& other)
 {
-    ++t_copy_depth;
+    ++g_copy_depth;
     return other;
 }
 }  // namespace
@@ -65,7 +65,7 @@ KcWindow::KcWindow(const KcWindow& other)
       m_beep_on_gain_focus(other.m_beep_on_gain_focus)
 {
     SetName(other.Name());
-    if (--t_copy_depth == 0 && other.ParentWindow()) {
+    if (--g_copy_depth == 0 && other.ParentWindow()) {
         SetParent(other.ParentWindow());
     }
 }
@@ -129,6 +129,22 @@ KcWindow* KcWindow::Clone() const
 void KcWindow::Serialise(KcArchive& archive)
 {
     KcObject::Serialise(archive);
+}
+
+// Every tree walk asks this of each node, so the class chain is walked here
+// rather than through the registry's general test.
+KcWindow* KcWindow::Cast(KcTree* node)
+{
+    if (!node) {
+        return nullptr;
+    }
+    const KcClass* window = StaticClass();
+    for (const KcClass* c = node->DynamicClass(); c; c = c->BaseClass()) {
+        if (c == window) {
+            return static_cast<KcWindow*>(node);
+        }
+    }
+    return nullptr;
 }
 
 KcWindow* KcWindow::ParentWindow() const
@@ -787,7 +803,11 @@ void KcWindow::OnLostFocus()
 
 void KcWindow::Update()
 {
-    UpdateViewOffset();
+    // Most windows are still: only a scroll in progress, or a velocity left
+    // from the last one, needs the full step.
+    if (!(ViewOffset() == m_desired_view_offset) || m_scroll_velocity != 0.0f) {
+        UpdateViewOffset();
+    }
     for (KcTree* child = FirstChild(); child; child = child->NextSibling()) {
         if (KcWindow* window = AsWindow(child)) {
             window->Update();

@@ -84,6 +84,8 @@ public:
     KcWindowManager* WindowManager() const { return m_p_manager; }
     KcWindow* UltimateParent() const { return m_p_ultimate_parent; }
     KcWindow* ParentWindow() const;
+    // The node as a window, or null when it is none.
+    static KcWindow* Cast(KcTree* node);
     const KcRect<int>& ViewArea() const { return m_view_area; }
     const KcRect<int>& ClientArea() const { return m_client_area; }
     const KcRect<int>& Canvas() const { return m_canvas; }

@@ -35,7 +35,8 @@ namespace
 {
 // The children of the windows being drawn, shared by the nested draws: each
 // draw reads its own stretch by index and leaves the vector as it found it.
-thread_local std::vector<KcWindow*> t_drawing;
+// Drawing happens on one thread.
+std::vector<KcWindow*> g_drawing;
 
 KcRect<int> Intersection(const KcRect<int>& a, const KcRect<int>& b)
 {
@@ -53,14 +54,14 @@ void KcWindowAvatar::DrawChildren()
     }
     const KcPoint<int> shift = m_p_window->ViewOffset() - TopLeft(m_p_window->ClientArea());
     const KcRect<int> visible = Offset(m_visible_rect, shift);
-    const std::size_t first = t_drawing.size();
+    const std::size_t first = g_drawing.size();
     for (KcTree* child = m_p_window->FirstChild(); child; child = child->NextSibling()) {
-        if (child->IsKindOf(KcWindow::StaticClass())) {
-            t_drawing.push_back(static_cast<KcWindow*>(child));
+        if (KcWindow* window = KcWindow::Cast(child)) {
+            g_drawing.push_back(window);
         }
     }
-    for (std::size_t i = t_drawing.size(); i-- > first;) {
-        KcWindow* child = t_drawing[i];
+    for (std::size_t i = g_drawing.size(); i-- > first;) {
+        KcWindow* child = g_drawing[i];
         const KcPoint<int> offset = child->OffsetIntoParent();
         const KcRect<int> clipped = Intersection(child->ViewAreaInParent(), visible);
         const KcRect<int> rect = Offset(clipped, {-offset.x, -offset.y});
@@ -74,7 +75,7 @@ void KcWindowAvatar::DrawChildren()
             avatar->Draw();
         }
     }
-    t_drawing.resize(first);
+    g_drawing.resize(first);
 }
 
 void KcWindowAvatar::OustAvatar(const KcWindowAvatar* old)
