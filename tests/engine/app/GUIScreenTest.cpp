@@ -11,23 +11,11 @@
 #include "engine/utils/Debug.h"
 #include "support/GraphicsTesting.h"
 #include "support/RecordingScreen.h"
+#include "support/RunningGame.h"
 #include "support/TestClock.h"
 
 namespace
 {
-class KcGUITestGame : public KcGame
-{
-    KM_DECLARE_CLASS(KcGUITestGame);
-
-public:
-    void Run()
-    {
-        m_initialised = true;
-        m_suspended = false;
-    }
-};
-KM_DEFINE_CLASS(KcGUITestGame, KcGame);
-
 // Counts its builds and puts one button in its top window.
 class KcCountingGUIScreen : public KcGUIScreen
 {
@@ -54,7 +42,7 @@ class GUIScreenTest : public ::testing::Test
 protected:
     GUIScreenTest()
     {
-        KcApp::m_class_name = "KcGUITestGame";
+        KcApp::m_class_name = "KcRunningGame";
         KcApp::Create();
         Game().Run();
         KcCountingGUIScreen::m_builds = 0;
@@ -70,7 +58,7 @@ protected:
         m_clock.Advance(20);
         Game().Tick();
     }
-    static KcGUITestGame& Game() { return *static_cast<KcGUITestGame*>(KcApp::Instance()); }
+    static KcRunningGame& Game() { return KcRunningGame::Instance(); }
     static KcCountingGUIScreen* Screen() { return static_cast<KcCountingGUIScreen*>(KcGUIScreen::CurrentScreen()); }
 
     KcRecordingDeviceScope m_device;

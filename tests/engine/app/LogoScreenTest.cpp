@@ -6,24 +6,12 @@
 
 #include "engine/resources/ResourceManager.h"
 #include "support/GraphicsTesting.h"
+#include "support/RunningGame.h"
 #include "support/TempFolder.h"
 #include "support/TestClock.h"
 
 namespace
 {
-class KcLogoTestGame : public KcGame
-{
-    KM_DECLARE_CLASS(KcLogoTestGame);
-
-public:
-    void Run()
-    {
-        m_initialised = true;
-        m_suspended = false;
-    }
-};
-KM_DEFINE_CLASS(KcLogoTestGame, KcGame);
-
 // A running game in a folder that may hold a logo.
 class LogoScreenTest : public ::testing::Test
 {
@@ -42,7 +30,7 @@ protected:
     }
     LogoScreenTest()
     {
-        KcApp::m_class_name = "KcLogoTestGame";
+        KcApp::m_class_name = "KcRunningGame";
         KcApp::Create();
         Game().Run();
     }
@@ -51,7 +39,7 @@ protected:
         KcApp::Destroy();
         KcApp::m_class_name = "";
     }
-    static KcLogoTestGame& Game() { return *static_cast<KcLogoTestGame*>(KcApp::Instance()); }
+    static KcRunningGame& Game() { return KcRunningGame::Instance(); }
     KcLogoScreen* Logo() const { return static_cast<KcLogoScreen*>(Game().CurrentScreen()); }
     void Frame(unsigned milliseconds)
     {
