@@ -690,24 +690,23 @@ bool KcWindow::OnControlFocusRight()
     return PassDirection(KcWindowManager::IM_ControlFocusRight);
 }
 
-bool KcWindow::OnControlFocusUp()
+bool KcWindow::FocusOrPassDirection(KcWindow* target, int message)
 {
-    KcWindow* previous = PreviousControlFocus();
-    if (previous && m_p_manager) {
-        m_p_manager->SetFocus(previous);
+    if (target && m_p_manager) {
+        m_p_manager->SetFocus(target);
         return true;
     }
-    return PassDirection(KcWindowManager::IM_ControlFocusUp);
+    return PassDirection(message);
+}
+
+bool KcWindow::OnControlFocusUp()
+{
+    return FocusOrPassDirection(PreviousControlFocus(), KcWindowManager::IM_ControlFocusUp);
 }
 
 bool KcWindow::OnControlFocusDown()
 {
-    KcWindow* next = NextControlFocus();
-    if (next && m_p_manager) {
-        m_p_manager->SetFocus(next);
-        return true;
-    }
-    return PassDirection(KcWindowManager::IM_ControlFocusDown);
+    return FocusOrPassDirection(NextControlFocus(), KcWindowManager::IM_ControlFocusDown);
 }
 
 bool KcWindow::OnControlFocusSelect()

@@ -213,6 +213,9 @@ private:
     static KcWindow* FindWindow(unsigned id);
     KcWindow* RootWindow() { return m_p_ultimate_parent ? m_p_ultimate_parent : this; }
     bool PassDirection(int message);
+    // Moves the focus to the target when there is one, else passes the
+    // direction on.
+    bool FocusOrPassDirection(KcWindow* target, int message);
     bool OfferFocusToChildren();
     void SelectTree(bool selected);
     static bool FindPointInWindowCanvas(KcWindow* first, const KcWindow* target, const KcPoint<int>& point,
