@@ -180,9 +180,14 @@ TEST_F(WindowManagerTest, UpOrDownWithNothingFocusedFocusesTheFirstControlFocus)
     m_manager.SetFocus(nullptr);
     Tap(key_b);
     EXPECT_EQ(m_manager.Focus(), button);
+    KcButton* below = Make<KcButton>(m_root, {10, 50, 100, 80});
+    below->SetPreviousControlFocus(button->ID());
+    m_manager.SetFocus(below);
+    Tap(key_a);
+    EXPECT_EQ(m_manager.Focus(), button) << "up follows the previous control focus";
+    Played();
     Tap(key_e);
-    EXPECT_EQ(Played(), (Cues{1, 3}))
-        << "cue 0 is replaced before a tick plays it; left from a window without a parent goes nowhere";
+    EXPECT_EQ(Played(), (Cues{3})) << "left reaches the root, which has nowhere to go; its cue replaces cue 1";
 }
 
 TEST_F(WindowManagerTest, ALockedFocusStaysUntilTheLockIsCancelled)
