@@ -1,0 +1,113 @@
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "NullGraphicsDevice.h"
+#include "engine/gui/Geometry.h"
+#include "engine/gui/ShaderWindow.h"
+#include "engine/gui/WindowAvatar.h"
+#include "engine/gui/WindowFrame.h"
+#include "engine/gui/WindowManager.h"
+#include "engine/gui/WindowPointer.h"
+
+namespace
+{
+// A pointer that sweeps the screen, one step per read of its position.
+class KcSweepingPointer : public KiWindowPointer
+{
+public:
+    KcPoint<int> Position() const override { return {m_step % 1000, (m_step * 7) % 760}; }
+    int Button1() override { return 0; }
+    int m_step = 0;
+};
+
+// 100 top windows in a 10 x 10 grid over 1000 x 760 pixels, each the top of
+// a chain of ten nested windows, each one inset by 3 pixels: 1,000 shader
+// windows ten levels deep, every one drawing one filled rectangle.
+class GuiFixture : public benchmark::Fixture
+{
+public:
+    void SetUp(const benchmark::State&) override
+    {
+        KiGraphicsDevice::Create("KcNullGraphicsDevice");
+        KiWindowPointer::SetInstance(&m_pointer);
+        m_manager = new KcWindowManager(&m_factory, "", KcColour());
+        KcWindow* root = m_manager->CreateWindowFrame({0, 0, 1024, 768})->TopWindow();
+        for (int cell = 0; cell < 100; ++cell) {
+            KcWindow* parent = root;
+            KcRect<int> rect{(cell % 10) * 100, (cell / 10) * 76, (cell % 10) * 100 + 100, (cell / 10) * 76 + 76};
+            KcPoint<int> origin;
+            for (int depth = 0; depth < 10; ++depth) {
+                auto* window = new KcShaderWindow(m_manager, 0.1f);
+                window->Set(parent, rect);
+                window->SetAcceptFocus(depth % 3 == 0);
+                m_rects.push_back(KnWindowGeometry::Offset(rect, origin));
+                origin = KnWindowGeometry::operator+(origin, KnWindowGeometry::TopLeft(rect));
+                parent = window;
+                rect = {3, 3, rect.Width() - 3, KnWindowGeometry::Height(rect) - 3};
+            }
+        }
+    }
+    void TearDown(const benchmark::State&) override
+    {
+        delete m_manager;
+        m_rects.clear();
+        KiWindowPointer::SetInstance(nullptr);
+        KiGraphicsDevice::Destroy();
+    }
+
+protected:
+    KcWindowAvatarFactory m_factory;
+    KcSweepingPointer m_pointer;
+    KcWindowManager* m_manager = nullptr;
+    // Each window's rectangle on the screen, for the references.
+    std::vector<KcRect<int>> m_rects;
+};
+
+BENCHMARK_F(GuiFixture, ManagerTick)(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ++m_pointer.m_step;
+        m_manager->Tick();
+    }
+}
+
+// Reference for Tick: the pointer tested against every rectangle in a flat scan.
+BENCHMARK_F(GuiFixture, FlatScan)(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ++m_pointer.m_step;
+        const KcPoint<int> p = m_pointer.Position();
+        int hits = 0;
+        for (const KcRect<int>& r : m_rects) {
+            hits += KnWindowGeometry::Contains(r, p) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+}
+
+BENCHMARK_F(GuiFixture, ManagerRender)(benchmark::State& state)
+{
+    for (auto _ : state) {
+        m_manager->Render();
+    }
+}
+
+// Reference for Render: the same state set once and the same filled
+// rectangles drawn directly, each with the shader window's state.
+BENCHMARK_F(GuiFixture, DirectFilledRects)(benchmark::State& state)
+{
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    for (auto _ : state) {
+        engine.SetPixelCamera();
+        for (const KcRect<int>& r : m_rects) {
+            engine.SetBlend(KcGraphicsEngine::B_AlphaPlusInvAlpha);
+            engine.SetColour(0.0f, 0.0f, 0.0f);
+            engine.SetAlpha(0.1f);
+            KcRect<float> rect;
+            KConvert(r, rect);
+            engine.DrawFilledRect(rect);
+        }
+    }
+}
+}  // namespace

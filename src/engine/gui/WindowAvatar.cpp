@@ -1,0 +1,141 @@
+#include "engine/gui/WindowAvatar.h"
+
+#include "engine/gui/Border.h"
+#include "engine/gui/Button.h"
+#include "engine/gui/CheckBox.h"
+#include "engine/gui/Geometry.h"
+#include "engine/gui/ShaderWindow.h"
+#include "engine/gui/SplitterWindow.h"
+#include "engine/gui/Window.h"
+#include "engine/utils/Debug.h"
+
+#include <vector>
+
+using namespace KnWindowGeometry;
+
+KM_DEFINE_CLASS(KcWindowAvatar, KcSceneNode);
+KM_DEFINE_ABSTRACT_CLASS(KiWindowAvatarFactory, KcObject);
+KM_DEFINE_CLASS(KcWindowAvatarFactory, KiWindowAvatarFactory);
+
+KcWindowAvatar::KcWindowAvatar(KcWindow* window) : m_p_window(window) {}
+
+KcWindowAvatar::KcWindowAvatar(const KcWindowAvatar& other) : KcSceneNode(other), m_p_window(other.m_p_window) {}
+
+KcWindowAvatar* KcWindowAvatar::Clone() const
+{
+    return new KcWindowAvatar(*this);
+}
+
+void KcWindowAvatar::Draw()
+{
+    DrawChildren();
+}
+
+namespace
+{
+// The children of the windows being drawn, shared by the nested draws: each
+// draw reads its own stretch by index and leaves the vector as it found it.
+// Drawing happens on one thread.
+std::vector<KcWindow*> g_drawing;
+
+KcRect<int> Intersection(const KcRect<int>& a, const KcRect<int>& b)
+{
+    if (!Intersects(a, b)) {
+        return {};
+    }
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+}  // namespace
+
+void KcWindowAvatar::DrawChildren()
+{
+    if (!m_p_window) {
+        return;
+    }
+    const KcPoint<int> shift = m_p_window->ViewOffset() - TopLeft(m_p_window->ClientArea());
+    const KcRect<int> visible = Offset(m_visible_rect, shift);
+    const std::size_t first = g_drawing.size();
+    for (KcTree* child = m_p_window->FirstChild(); child; child = child->NextSibling()) {
+        if (KcWindow* window = KcWindow::Cast(child)) {
+            g_drawing.push_back(window);
+        }
+    }
+    for (std::size_t i = g_drawing.size(); i-- > first;) {
+        KcWindow* child = g_drawing[i];
+        const KcPoint<int> offset = child->OffsetIntoParent();
+        const KcRect<int> clipped = Intersection(child->ViewAreaInParent(), visible);
+        const KcRect<int> rect = Offset(clipped, {-offset.x, -offset.y});
+        // A window left without an avatar is not drawn.
+        KcWindowAvatar* avatar = child->Avatar();
+        if (!avatar) {
+            continue;
+        }
+        avatar->SetVisibleRect(rect);
+        if (!IsEmpty(rect) && child->Visible()) {
+            avatar->Draw();
+        }
+    }
+    g_drawing.resize(first);
+}
+
+void KcWindowAvatar::OustAvatar(const KcWindowAvatar* old)
+{
+    KcTree* parent = old ? old->Parent() : nullptr;
+    if (!parent || old == this) {
+        if (Parent()) {
+            Parent()->RemoveChild(this);
+        }
+        return;
+    }
+    // Joined at the front, then moved into the old avatar's link.
+    parent->KcTree::AddChild(this);
+    parent->SetFirstChild(NextSibling());
+    if (parent->FirstChild() == old) {
+        parent->SetFirstChild(this);
+    } else {
+        KcTree* previous = parent->FirstChild();
+        while (previous->NextSibling() != old) {
+            previous = previous->NextSibling();
+        }
+        previous->SetNextSibling(this);
+    }
+    SetNextSibling(old->NextSibling());
+}
+
+namespace
+{
+template<class Avatar>
+KcWindowAvatar* MakeAvatar(KcWindow* window)
+{
+    return new Avatar(window);
+}
+
+struct sAvatarKind
+{
+    unsigned (*m_p_class_id)();
+    KcWindowAvatar* (*m_p_make)(KcWindow*);
+};
+
+const sAvatarKind avatar_kinds[] = {
+    {&KcWindow::StaticClassID, &MakeAvatar<KcWindowAvatar>},
+    {&KcButton::StaticClassID, &MakeAvatar<KcButtonAvatar>},
+    {&KcBorder::StaticClassID, &MakeAvatar<KcBorderAvatar>},
+    {&KcCheckBox::StaticClassID, &MakeAvatar<KcCheckBoxAvatar>},
+    {&KcRadioButton::StaticClassID, &MakeAvatar<KcRadioButtonAvatar>},
+    {&KcSplitterWindow::StaticClassID, &MakeAvatar<KcSplitterWindowAvatar>},
+    {&KcShaderWindow::StaticClassID, &MakeAvatar<KcShaderWindowAvatar>},
+};
+}  // namespace
+
+KcWindowAvatar* KcWindowAvatarFactory::CreateAvatar(KcWindow* window, const KcString&)
+{
+    if (window) {
+        for (const sAvatarKind& kind : avatar_kinds) {
+            if (window->ClassID() == kind.m_p_class_id()) {
+                return kind.m_p_make(window);
+            }
+        }
+    }
+    KDebugSignalError(error_window_no_avatar);
+    return nullptr;
+}

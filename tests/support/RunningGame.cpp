@@ -1,0 +1,3 @@
+#include "support/RunningGame.h"
+
+KM_DEFINE_CLASS(KcRunningGame, KcGame);
