@@ -131,9 +131,11 @@ float KiParticleEmitter::Age() const
     return 0.0f;
 }
 
+// A timed emitter stays while particles are born or still alive, so that
+// its node does not cut the last of them off.
 bool KiParticleEmitter::IsActive() const
 {
-    return Eternal() || (m_p_dynamics && m_p_dynamics->IsActive());
+    return Eternal() || (m_p_dynamics && (m_p_dynamics->IsActive() || m_p_dynamics->ActiveParticles() != 0));
 }
 
 KiParticleEmitter::tVector KiParticleEmitter::Rotate(const tVector& p) const

@@ -80,7 +80,8 @@ public:
     bool Eternal() const { return m_time == 0.0f; }
     // From 1 at the start down to 0; 0 for an eternal emitter.
     float Age() const;
-    // Emitters without a dynamics object are never active unless eternal.
+    // Eternal, or particles are born or alive; never without a dynamics
+    // object unless eternal.
     bool IsActive() const;
     // A particle position placed in the world.
     tVector Transform(const tVector& p) const;

@@ -1,5 +1,6 @@
 #include "engine/render/SceneNode.h"
 
+#include "engine/render/GraphicsEngine.h"
 #include "engine/utils/Archive.h"
 #include "engine/utils/Pool.h"
 #include "engine/utils/Registry.h"
@@ -166,6 +167,21 @@ void KiSceneNode::OnHide()
         child->OnHide();
         child = next;
     }
+}
+
+bool KiSceneNode::DoIsVisible(float radius)
+{
+    const tVector& p = WorldPosition();
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    const bool outside = radius > 0 ? engine.OutsideViewFrustrum(p, radius) : engine.OutsideViewFrustrum(p);
+    if (outside) {
+        return false;
+    }
+    if (!engine.IsClipPlaneEnabled()) {
+        return true;
+    }
+    const KcGraphicsEngine::tPlane& plane = engine.ClippingPlane();
+    return plane.Evaluate(p) + radius >= 0;
 }
 
 KiSceneNode* KiSceneNode::Create(const KcString& url)

@@ -115,6 +115,9 @@ public:
     KiSceneNode* FindChildByClass(unsigned class_id);
 
 protected:
+    // Against the graphics engine's view frustum and its user clip plane,
+    // as a sphere of the radius about the world position (a point at 0).
+    bool DoIsVisible(float radius);
     void SetFlags(unsigned bits) { m_flags |= bits; }
     unsigned Flags() const { return m_flags; }
     // The node's own state without the tree links: what an owner that keeps

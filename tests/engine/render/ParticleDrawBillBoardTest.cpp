@@ -27,6 +27,18 @@ protected:
         engine.SetGlobalAlpha(1.0f);
         engine.BeginFrame();  // a new device takes the whole state
     }
+    // Nothing may hold the texture at the purge: neither the draw object
+    // nor the engine, which keeps the image it last sent.
+    void TearDown() override
+    {
+        m_emitter.SetDraw(nullptr);
+        E& engine = E::Instance();
+        engine.SetTextureImage(nullptr);
+        engine.Begin(E::PT_Points);
+        engine.AddVertex(0, 0, 10);
+        engine.End();
+        KcParticleFixture::TearDown();
+    }
 
     // The draw object of the template on the test's emitter.
     KcParticleDrawBillBoard& Draw(const std::string& properties)

@@ -316,9 +316,12 @@ TEST_F(ParticleTest, ATimedEmitterCountsDownAndEnds)
         Frame();
         emitter->OnTick();
     }
-    EXPECT_FALSE(emitter->IsActive());
+    EXPECT_FALSE(emitter->Dynamics()->IsActive());
     EXPECT_EQ(emitter->Age(), 0.0f);
     EXPECT_GT(emitter->Dynamics()->ActiveParticles(), live);  // the born live on
+    EXPECT_TRUE(emitter->IsActive());
+    emitter->Dynamics()->Reset();
+    EXPECT_FALSE(emitter->IsActive());
 }
 
 TEST_F(ParticleTest, RadiusAddsTheDrawObjects)
