@@ -8,11 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "AllocationCount.h"
 #include "engine/render/BillBoard.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/ParticleDynamics.h"
@@ -24,8 +22,6 @@
 namespace
 {
 typedef KcGenericVector<float> tVector;
-
-std::atomic<unsigned long> g_allocations{0};
 
 const unsigned num_particles = 10062;
 const unsigned num_quads = 10000;
@@ -247,23 +243,3 @@ void BM_PlainQuads(benchmark::State& state)
 }
 BENCHMARK(BM_PlainQuads);
 }  // namespace
-
-// Counts every heap allocation, to show that a warm frame makes none.
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}

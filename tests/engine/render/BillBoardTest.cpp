@@ -3,6 +3,8 @@
 #include "engine/render/GraphicsEngine.h"
 #include "support/GraphicsTesting.h"
 
+#include "ParticleTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,13 +21,8 @@ class BillBoardTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        E& engine = E::Instance();
-        engine.SetViewportToWindow();
-        engine.SetPinholeCamera(tVector(0, 0, 0), tVector(0, 0, 1), tVector(0, 1, 0), 1.0f);
-        engine.SetClipPlanes(1.0f, 100.0f);
-        engine.SetColour(0.25f, 0.5f, 0.75f);
-        engine.SetGlobalAlpha(1.0f);
-        engine.BeginFrame();  // a new device takes the whole state
+        KLookAlongZ(1.0f, 100.0f);
+        E::Instance().SetColour(0.25f, 0.5f, 0.75f);
         m_device->Forget();
     }
 

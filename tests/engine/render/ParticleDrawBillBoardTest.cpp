@@ -20,12 +20,7 @@ protected:
     void SetUp() override
     {
         KcParticleFixture::SetUp();
-        E& engine = E::Instance();
-        engine.SetViewportToWindow();
-        engine.SetPinholeCamera(tVector(0, 0, 0), tVector(0, 0, 1), tVector(0, 1, 0), 1.0f);
-        engine.SetClipPlanes(1.0f, 100.0f);
-        engine.SetGlobalAlpha(1.0f);
-        engine.BeginFrame();  // a new device takes the whole state
+        KLookAlongZ(1.0f, 100.0f);
     }
     // Nothing may hold the texture at the purge: neither the draw object
     // nor the engine, which keeps the image it last sent.

@@ -40,11 +40,7 @@ protected:
     {
         KcParticleFixture::SetUp();
         std::filesystem::copy(m_p_fixtures->Path(), m_folder.Path("models"));
-        E& engine = E::Instance();
-        engine.SetViewportToWindow();
-        engine.SetPinholeCamera(tVector(0, 0, 0), tVector(0, 0, 1), tVector(0, 1, 0), 1.0f);
-        engine.SetClipPlanes(1.0f, 1000.0f);
-        engine.BeginFrame();
+        KLookAlongZ(1.0f, 1000.0f);
     }
     void TearDown() override
     {

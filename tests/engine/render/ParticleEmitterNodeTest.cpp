@@ -70,10 +70,7 @@ protected:
     void SetUp() override
     {
         KcParticleFixture::SetUp();
-        KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-        engine.SetViewportToWindow();
-        engine.SetPinholeCamera(tVector(0, 0, 0), tVector(0, 0, 1), tVector(0, 1, 0), 1.0f);
-        engine.SetClipPlanes(1.0f, 10000.0f);
+        KLookAlongZ(1.0f, 10000.0f);
         Log().clear();
         m_emitter = Template("emitter", "KcParticleEmitter", "time=0\r\n");
         m_finite = Template("finite", "KcParticleEmitter", "time=0.15\r\n");

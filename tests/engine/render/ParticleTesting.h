@@ -4,11 +4,26 @@
 
 #include <string>
 
+#include "engine/render/GraphicsEngine.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
 #include "support/TempFolder.h"
 #include "support/TestClock.h"
+
+// The shared engine looks from the origin along +z (right +x, up +y) with
+// the given clip distances, and sends its whole state with the next draw, as
+// a new device needs.
+inline void KLookAlongZ(float near_distance, float far_distance)
+{
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    engine.SetViewportToWindow();
+    engine.SetPinholeCamera(KcGenericVector<float>(0, 0, 0), KcGenericVector<float>(0, 0, 1),
+                            KcGenericVector<float>(0, 1, 0), 1.0f);
+    engine.SetClipPlanes(near_distance, far_distance);
+    engine.SetGlobalAlpha(1.0f);
+    engine.BeginFrame();
+}
 
 // Object templates written into a temporary resource root, and a game clock
 // whose frames last 100 ms.

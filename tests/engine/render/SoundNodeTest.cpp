@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         KcParticleFixture::SetUp();
-        KcGraphicsEngine::Instance().SetPinholeCamera(tVector(0, 0, 0), tVector(0, 0, 1), tVector(0, 1, 0), 1.0f);
+        KLookAlongZ(1.0f, 10000.0f);
         ASSERT_TRUE(KiSoundDevice::Create("KcRecordingSoundDevice"));
         Device().m_far_per_near = 100.0f;
         m_root.AddChannel("fire", 0.0f);

@@ -1,0 +1,28 @@
+#pragma once
+
+// Counts every heap allocation of a benchmark program, to show that a warm
+// frame makes none. Included by one source file of the program.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+inline std::atomic<unsigned long> g_allocations{0};
+
+void* operator new(std::size_t size)
+{
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
