@@ -1,14 +1,16 @@
 #pragma once
 
 // Counts every heap allocation of a benchmark program, to show that a warm
-// frame makes none. Included by one source file of the program.
+// frame makes none. Included by one source file of the program. Kept out of
+// line, so that the compiler never pairs the operators' malloc and free with
+// the allocations of its callers.
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
 inline std::atomic<unsigned long> g_allocations{0};
 
-void* operator new(std::size_t size)
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     ++g_allocations;
     if (void* p = std::malloc(size ? size : 1)) {
@@ -17,12 +19,12 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void* p) noexcept
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
     std::free(p);
 }
 
-void operator delete(void* p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }

@@ -173,14 +173,19 @@ void BM_Churn(benchmark::State& state)
 }
 BENCHMARK(BM_Churn);
 
-std::vector<tVector> QuadPositions()
+// Where the quads stand and how big each is, as particles would give them.
+struct sQuads
 {
-    std::vector<tVector> positions;
-    for (unsigned i = 0; i < num_quads; ++i) {
-        positions.emplace_back(static_cast<float>(i % 100) - 50.0f, static_cast<float>(i / 100) - 50.0f, 200.0f);
+    sQuads()
+    {
+        for (unsigned i = 0; i < num_quads; ++i) {
+            m_positions.emplace_back(static_cast<float>(i % 100) - 50.0f, static_cast<float>(i / 100) - 50.0f, 200.0f);
+            m_sizes.push_back(0.25f + static_cast<float>(i % 7) * 0.125f);
+        }
     }
-    return positions;
-}
+    std::vector<tVector> m_positions;
+    std::vector<float> m_sizes;
+};
 
 void SetCamera()
 {
@@ -192,12 +197,12 @@ void SetCamera()
 void BM_BillBoards(benchmark::State& state)
 {
     SetCamera();
-    const std::vector<tVector> positions = QuadPositions();
+    const sQuads quads;
     const unsigned long before = g_allocations.load();
     for (auto _ : state) {
         KcBillBoard::Begin();
         for (unsigned i = 0; i < num_quads; ++i) {
-            KcBillBoard::Add(positions[i], 0.5f, 0.0f);
+            KcBillBoard::Add(quads.m_positions[i], quads.m_sizes[i], 0.0f);
         }
         KcBillBoard::End();
         benchmark::ClobberMemory();
@@ -212,7 +217,7 @@ void BM_PlainQuads(benchmark::State& state)
 {
     SetCamera();
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    const std::vector<tVector> positions = QuadPositions();
+    const sQuads quads;
     std::vector<KcGraphicsEngine::sVertex> vertices(6 * num_quads);
     for (auto _ : state) {
         const KcGraphicsEngine::tMatrix& m = engine.WorldToCamera();
@@ -220,13 +225,14 @@ void BM_PlainQuads(benchmark::State& state)
         const tVector up = engine.Camera().m_up;
         const KcGraphicsEngine::sVertexState colour = engine.State().m_vertex;
         KcGraphicsEngine::sVertex* out = vertices.data();
-        for (const tVector& p : positions) {
+        for (unsigned i = 0; i < num_quads; ++i) {
+            const tVector& p = quads.m_positions[i];
             const float depth = p.x * m.m02 + p.y * m.m12 + p.z * m.m22 + m.m32;
             if (depth < 1.0f || depth > 1000.0f) {
                 continue;
             }
-            const tVector across = (right + up) * 0.5f;
-            const tVector diagonal = (right - up) * 0.5f;
+            const tVector across = (right + up) * quads.m_sizes[i];
+            const tVector diagonal = (right - up) * quads.m_sizes[i];
             const tVector corners[6] = {p - across, p - diagonal, p + diagonal, p + diagonal, p + across, p - diagonal};
             const float uv[12] = {0, 0, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1};
             for (unsigned c = 0; c < 6; ++c) {

@@ -9,6 +9,7 @@ KcBillBoard::tVector KcBillBoard::m_right(1, 0, 0);
 KcBillBoard::tVector KcBillBoard::m_up(0, 1, 0);
 float KcBillBoard::m_near = 0.0f;
 float KcBillBoard::m_far = 0.0f;
+float KcBillBoard::m_depth[4] = {0, 0, 1, 0};
 
 namespace
 {
@@ -41,6 +42,11 @@ void KcBillBoard::Begin()
     m_up = engine.Camera().m_up;
     m_near = engine.NearClipPlane();
     m_far = engine.FarClipPlane();
+    const E::tMatrix& m = engine.WorldToCamera();
+    m_depth[0] = m.m02;
+    m_depth[1] = m.m12;
+    m_depth[2] = m.m22;
+    m_depth[3] = m.m32;
     engine.Begin(E::PT_TriangleList);
 }
 
@@ -58,7 +64,7 @@ void KcBillBoard::Add(const tVector& position, float size, float angle, float u_
 
 void KcBillBoard::Add(const tVector& p, float size, float angle, const float uv[8])
 {
-    const float depth = ViewDepth(p);
+    const float depth = p.x * m_depth[0] + p.y * m_depth[1] + p.z * m_depth[2] + m_depth[3];
     if (depth < m_near || depth > m_far) {
         return;
     }
@@ -82,10 +88,13 @@ void KcBillBoard::Add(const tVector& p, float size, float angle, const float uv[
     }
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
     const E::sVertexState& state = engine.State().m_vertex;
-    const E::sVertex vertices[6] = {Vertex(a, state, uv[0], uv[1]), Vertex(c, state, uv[4], uv[5]),
-                                    Vertex(b, state, uv[2], uv[3]), Vertex(b, state, uv[2], uv[3]),
-                                    Vertex(d, state, uv[6], uv[7]), Vertex(c, state, uv[4], uv[5])};
-    engine.AddVertices(vertices, 6);
+    E::sVertex* out = engine.AppendVertices(6);
+    out[0] = Vertex(a, state, uv[0], uv[1]);
+    out[1] = Vertex(c, state, uv[4], uv[5]);
+    out[2] = Vertex(b, state, uv[2], uv[3]);
+    out[3] = out[2];
+    out[4] = Vertex(d, state, uv[6], uv[7]);
+    out[5] = out[1];
 }
 
 void KcBillBoard::End()

@@ -32,8 +32,11 @@ private:
     // The view depth of a world position in the engine's current camera.
     static float ViewDepth(const tVector& position);
 
+    // Taken at Begin for the batch: the camera's axes, clip distances and
+    // the depth column of its world-to-view transform.
     static tVector m_right;
     static tVector m_up;
     static float m_near;
     static float m_far;
+    static float m_depth[4];
 };
