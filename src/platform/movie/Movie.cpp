@@ -196,7 +196,8 @@ bool Movie::DecodePicture(const Chunk& chunk)
     if (kind != kWholeFrame && kind != kDifferenceFrame) {
         return false;
     }
-    std::vector<uint8_t> rows(m_pixels.size());
+    std::vector<uint8_t>& rows = m_scratch;
+    rows.resize(m_pixels.size());
     if (!Inflate(m_bytes.data() + chunk.offset + 1, chunk.size - 1, rows)) {
         return false;
     }
@@ -252,6 +253,10 @@ bool Movie::CopyToBuffer(void* dest, uint32_t pitch, uint32_t height, uint32_t x
         return false;
     }
     const uint32_t size = BytesPerPixel(type);
+    // A pitch too narrow for the row would write past it into the next.
+    if (uint64_t(pitch) < (uint64_t(x) + m_width) * size) {
+        return false;
+    }
     const bool all = flags & kCopyAll;
     const uint32_t rows = std::min(height, m_height);
     auto* base = static_cast<uint8_t*>(dest);

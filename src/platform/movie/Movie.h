@@ -60,7 +60,8 @@ public:
     void NextFrame();
     // Copies the decoded frame into locked memory with the given pitch, at
     // (x, y), at most height rows; flags hold the SurfaceType and kCopyAll.
-    // False when the layout is unknown or nothing is decoded.
+    // False when the layout is unknown, the pitch cannot hold a row from x or
+    // nothing is decoded.
     bool CopyToBuffer(void* dest, uint32_t pitch, uint32_t height, uint32_t x, uint32_t y, uint32_t flags) const;
 
     // Interleaved 16-bit samples that came before the last decoded frame
@@ -109,6 +110,7 @@ private:
     uint64_t m_shown = 0;  // frames decoded since the clock started, for timing across loops
     std::vector<uint8_t> m_pixels;  // R, G, B per pixel, rows top down
     std::vector<uint8_t> m_changed;  // 1 where the last decode changed the pixel
+    std::vector<uint8_t> m_scratch;  // the frame being decoded, kept to spare an allocation a frame
     std::vector<int16_t> m_sound;
 };
 

@@ -118,6 +118,8 @@ TEST_F(MovieTest, SurfaceLayouts)
     ASSERT_TRUE(m->CopyToBuffer(rgb565.data(), 64 * 2, 48, 0, 0, movie::kSurface565 | movie::kCopyAll));
     EXPECT_EQ(rgb565[4 * 64 + 9], uint16_t((c[0] >> 3) << 11 | (c[1] >> 2) << 5 | c[2] >> 3));
     EXPECT_FALSE(m->CopyToBuffer(rgb565.data(), 64 * 2, 48, 0, 0, 2));
+    EXPECT_FALSE(m->CopyToBuffer(rgb565.data(), 64 * 2, 48, 1, 0, movie::kSurface565)) << "row past the pitch";
+    EXPECT_FALSE(m->CopyToBuffer(rgb565.data(), 64 * 2 - 1, 48, 0, 0, movie::kSurface565)) << "narrow pitch";
 }
 
 TEST_F(MovieTest, CopyBeforeAnyDecodeWritesNothing)
