@@ -43,6 +43,7 @@ protected:
     GUIScreenTest()
     {
         KcApp::m_class_name = "KcRunningGame";
+        KcGame::m_full_screen = false;
         KcApp::Create();
         Game().Run();
         KcCountingGUIScreen::m_builds = 0;
@@ -51,6 +52,7 @@ protected:
     {
         KcApp::Destroy();
         KcApp::m_class_name = "";
+        KcGame::m_full_screen = true;
     }
     // A frame long enough for the GUI's frame-rate limit.
     void Frame()
@@ -143,4 +145,13 @@ TEST_F(GUIScreenTest, TheCurrentScreenIsTheTopOverlayOfAManager)
     Game().RemoveLastOverlay();
     Frame();
     EXPECT_EQ(KcGUIScreen::CurrentScreen(), nullptr);
+}
+
+TEST_F(GUIScreenTest, AFullScreenGameKeepsItsFrameRateUnlimited)
+{
+    KcGame::m_full_screen = true;
+    Game().PushScreen("KcCountingGUIScreen");
+    Frame();
+    ASSERT_NE(Screen(), nullptr);
+    EXPECT_FLOAT_EQ(Game().FrameRateLimit(), 0.0f);
 }
