@@ -12,7 +12,7 @@ namespace
 constexpr int ok = KiCDAudioDevice::S_Success, failed = KiCDAudioDevice::S_Failure;
 constexpr unsigned rate = 2000, track_seconds = 5;
 
-// Five tracks of five seconds each, written once and copied into every test's run folder.
+// Five tracks of five seconds each, copied into every test's run folder.
 class CDAudioDeviceTest : public DiscTest
 {
 protected:
@@ -20,10 +20,10 @@ protected:
     {
         s_disc = new KcTempFolder();
         s_disc->MakeFolder("cdaudio");
-        for (unsigned i = 1; i <= 5; ++i) {
-            ASSERT_EQ(MakeWav(s_disc->Path(TrackName(i)), rate, 1, 16, rate * track_seconds,
-                              "noise " + std::to_string(i) + " 8000"),
-                      "");
+        // One generated track copied four times: what the tests hear is the disc's timing.
+        ASSERT_EQ(MakeWav(s_disc->Path(TrackName(1)), rate, 1, 16, rate * track_seconds, "noise 1 8000"), "");
+        for (unsigned i = 2; i <= 5; ++i) {
+            std::filesystem::copy_file(s_disc->Path(TrackName(1)), s_disc->Path(TrackName(i)));
         }
     }
     static void TearDownTestSuite()
