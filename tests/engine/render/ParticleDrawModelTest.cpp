@@ -17,8 +17,10 @@ namespace
 typedef KcGraphicsEngine E;
 typedef KcGenericVector<float> tVector;
 
-// Three models of make_tmo.py under "models/", seen by the shared engine
-// from the origin along +z.
+// Three models of make_tmo.py under "drawn/", seen by the shared engine
+// from the origin along +z. The folder's name is this suite's own: the
+// resource manager remembers where purged models were found, and other suites
+// make models of the same names in folders that are gone by now.
 class ParticleDrawModelTest : public KcParticleFixture
 {
 protected:
@@ -39,7 +41,7 @@ protected:
     void SetUp() override
     {
         KcParticleFixture::SetUp();
-        std::filesystem::copy(m_p_fixtures->Path(), m_folder.Path("models"));
+        std::filesystem::copy(m_p_fixtures->Path(), m_folder.Path("drawn"));
         KLookAlongZ(1.0f, 1000.0f);
     }
     void TearDown() override
@@ -58,7 +60,7 @@ protected:
     }
     static KcModel* Model(const char* name)
     {
-        return dynamic_cast<KcModel*>(KcResourceManager::Instance().Load(KcString("model:/models/") + name));
+        return dynamic_cast<KcModel*>(KcResourceManager::Instance().Load(KcString("model:/drawn/") + name));
     }
     static KcParticleBasic Particle(unsigned serial, const tVector& position)
     {
@@ -75,7 +77,7 @@ protected:
         std::vector<KcModel*> drawn;
         for (const auto& draw : m_device->SurfaceDraws()) {
             for (KcModel* model : candidates) {
-                if (draw.m_p_surface == model->Surfaces()[0]) {
+                if (model->Surfaces().Count() != 0 && draw.m_p_surface == model->Surfaces()[0]) {
                     drawn.push_back(model);
                 }
             }
@@ -92,8 +94,8 @@ KcTempFolder* ParticleDrawModelTest::m_p_fixtures = nullptr;
 
 TEST_F(ParticleDrawModelTest, ThreeModelsFillATableOfFour)
 {
-    KcParticleDrawModel& draw = Draw("model_urls[0]=model:/models/order\r\nmodel_urls[1]=model:/models/tint\r\n"
-                                     "model_urls[2]=model:/models/merge\r\n");
+    KcParticleDrawModel& draw = Draw("model_urls[0]=model:/drawn/order\r\nmodel_urls[1]=model:/drawn/tint\r\n"
+                                     "model_urls[2]=model:/drawn/merge\r\n");
     KcModel* const order = Model("order");
     KcModel* const tint = Model("tint");
     KcModel* const merge = Model("merge");
@@ -114,7 +116,7 @@ TEST_F(ParticleDrawModelTest, ThreeModelsFillATableOfFour)
 
 TEST_F(ParticleDrawModelTest, ScaleDoublesTheSizeAndTheRadius)
 {
-    KcParticleDrawModel& draw = Draw("model_urls[0]=model:/models/tint\r\nscale=2\r\n");
+    KcParticleDrawModel& draw = Draw("model_urls[0]=model:/drawn/tint\r\nscale=2\r\n");
     KcModel* const tint = Model("tint");
     ASSERT_EQ(draw.Models().size(), 1u);
     EXPECT_FLOAT_EQ(draw.Radius(), 2.0f * tint->Radius());
@@ -145,7 +147,7 @@ TEST_F(ParticleDrawModelTest, NothingToDrawWithoutModels)
 TEST_F(ParticleDrawModelTest, ASlotThatIsNoModelDrawsNothing)
 {
     Template("other", "KcParticleEmitter");
-    KcParticleDrawModel& draw = Draw("model_urls[0]=ini:/particles/other\r\nmodel_urls[1]=model:/models/tint\r\n");
+    KcParticleDrawModel& draw = Draw("model_urls[0]=ini:/particles/other\r\nmodel_urls[1]=model:/drawn/tint\r\n");
     ASSERT_EQ(draw.Models().size(), 2u);
     EXPECT_EQ(draw.Models()[0].Get(), nullptr);
     const KcParticleBasic particles[] = {Particle(0, {0, 0, 50}), Particle(1, {0, 0, 50})};
@@ -155,7 +157,7 @@ TEST_F(ParticleDrawModelTest, ASlotThatIsNoModelDrawsNothing)
 
 TEST_F(ParticleDrawModelTest, ParticlesOutsideTheViewAreSkipped)
 {
-    KcParticleDrawModel& draw = Draw("model_urls[0]=model:/models/tint\r\n");
+    KcParticleDrawModel& draw = Draw("model_urls[0]=model:/drawn/tint\r\n");
     const KcParticleBasic particles[] = {Particle(0, {0, 0, -50}), Particle(0, {0, 0, 2000})};
     draw.OnDisplay(particles, 2);
     EXPECT_TRUE(m_device->SurfaceDraws().empty());
@@ -163,7 +165,7 @@ TEST_F(ParticleDrawModelTest, ParticlesOutsideTheViewAreSkipped)
 
 TEST_F(ParticleDrawModelTest, ACopyKeepsTheModelsButNotTheURLs)
 {
-    KcParticleDrawModel& draw = Draw("model_urls[0]=model:/models/tint\r\nscale=3\r\n");
+    KcParticleDrawModel& draw = Draw("model_urls[0]=model:/drawn/tint\r\nscale=3\r\n");
     std::unique_ptr<KcParticleDrawModel> copy(draw.Clone());
     EXPECT_EQ(copy->Models().size(), 1u);
     EXPECT_EQ(copy->Models()[0].Get(), Model("tint"));
