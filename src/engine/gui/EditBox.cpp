@@ -363,29 +363,30 @@ bool KcEditBox::TakeTypedCharacters()
     return changed;
 }
 
-KcEditBox::eKeyPress KcEditBox::KeyPress(unsigned key, unsigned held_delay)
+bool KcEditBox::KeyActs(unsigned key, unsigned held_delay)
 {
     const KiInputDevice* device = KiInputDevice::Instance();
     int state = 0;
     if (!device || !device->GetState(KiInputDevice::device_keyboard, key, state) || state == 0) {
-        return KP_None;
+        return false;
     }
-    const eKeyPress press = state == 3 ? KP_First : KP_Repeat;
-    if (press == KP_First) {
+    if (state == 3) {
         m_key_repeat_delay = first_repeat_delay;
     } else if (m_key_timer.ElapsedMilliseconds() <= m_key_repeat_delay) {
-        return KP_None;
+        return false;
     } else {
         m_key_repeat_delay = held_delay;
     }
     m_key_timer.Reset();
     m_key_timer.Start();
-    return press;
+    return true;
 }
 
-bool KcEditBox::MoveCursorTo(int x, int y, eKeyPress press, int nudge)
+// A line's top edge is also the bottom edge of the line above, which takes
+// such a point; one pixel down lands in the line meant.
+bool KcEditBox::MoveCursorToLine(int x, int line_top)
 {
-    SetCursorFromPoint({x, y + (press == KP_First ? nudge : 0)});
+    SetCursorFromPoint({x, line_top + 1});
     return true;
 }
 
@@ -393,16 +394,13 @@ bool KcEditBox::HandleKeys()
 {
     bool changed = false;
     const KcPoint<int> caret = m_cursor_offset;
-    eKeyPress press = KeyPress(key_home, repeat_delay);
-    if (press != KP_None && caret.x > 0) {
-        changed |= MoveCursorTo(0, caret.y, press, 1);
+    if (KeyActs(key_home, repeat_delay) && caret.x > 0) {
+        changed |= MoveCursorToLine(0, caret.y);
     }
-    press = KeyPress(key_end, repeat_delay);
-    if (press != KP_None && caret.x < Canvas().right) {
-        // One pixel into its line, so that the line above does not take it.
-        changed |= MoveCursorTo(Canvas().right, m_cursor_offset.y, KP_First, 1);
+    if (KeyActs(key_end, repeat_delay) && m_cursor_offset.x < Canvas().right) {
+        changed |= MoveCursorToLine(Canvas().right, m_cursor_offset.y);
     }
-    if (KeyPress(key_delete, repeat_delay) != KP_None && m_cursor_index < static_cast<int>(m_text.Length())) {
+    if (KeyActs(key_delete, repeat_delay) && m_cursor_index < static_cast<int>(m_text.Length())) {
         std::string text(m_text.CString(), m_text.Length());
         text.erase(static_cast<std::size_t>(m_cursor_index), 1);
         m_text = KcString(text.data(), static_cast<unsigned>(text.size()));
@@ -410,30 +408,28 @@ bool KcEditBox::HandleKeys()
     }
     if (m_multi_line) {
         const int line = LineHeight();
-        press = KeyPress(key_up, repeat_delay);
-        if (press != KP_None) {
+        if (KeyActs(key_up, repeat_delay)) {
             if (m_cursor_offset.y <= 0) {
                 m_cursor_index = 0;
                 changed = true;
             } else {
-                changed |= MoveCursorTo(m_cursor_offset.x, m_cursor_offset.y - line, press, 1);
+                changed |= MoveCursorToLine(m_cursor_offset.x, m_cursor_offset.y - line);
             }
         }
-        press = KeyPress(key_down, first_repeat_delay);
-        if (press != KP_None) {
+        if (KeyActs(key_down, first_repeat_delay)) {
             if (m_cursor_offset.y >= Canvas().bottom) {
                 m_cursor_index = static_cast<int>(m_text.Length());
                 changed = true;
             } else {
-                changed |= MoveCursorTo(m_cursor_offset.x, m_cursor_offset.y + line, press, 1);
+                changed |= MoveCursorToLine(m_cursor_offset.x, m_cursor_offset.y + line);
             }
         }
     }
-    if (KeyPress(key_left, repeat_delay) != KP_None && m_cursor_index > 0) {
+    if (KeyActs(key_left, repeat_delay) && m_cursor_index > 0) {
         --m_cursor_index;
         changed = true;
     }
-    if (KeyPress(key_right, repeat_delay) != KP_None && m_cursor_index < static_cast<int>(m_text.Length())) {
+    if (KeyActs(key_right, repeat_delay) && m_cursor_index < static_cast<int>(m_text.Length())) {
         ++m_cursor_index;
         changed = true;
     }

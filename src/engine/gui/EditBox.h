@@ -83,13 +83,6 @@ protected:
     void CancelEditing();
 
 private:
-    enum eKeyPress
-    {
-        KP_None,
-        KP_First,
-        KP_Repeat
-    };
-
     void BeginEditing();
     void EndEditing();
     void CancelEdit();
@@ -97,9 +90,10 @@ private:
     bool TakeTypedCharacters();
     bool Accepts(char c, std::size_t length) const;
     bool HandleKeys();
-    eKeyPress KeyPress(unsigned key, unsigned held_delay);
-    // Moves the caret to a point one pixel further on a first press.
-    bool MoveCursorTo(int x, int y, eKeyPress press, int nudge);
+    // Whether a held key acts this tick: at once when pressed, then after
+    // the repeat delay.
+    bool KeyActs(unsigned key, unsigned held_delay);
+    bool MoveCursorToLine(int x, int line_top);
 
     // The layout.
     int Advance(char c) const;

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/app/InputDevice.h"
+#include "engine/app/SoundDevice.h"
+#include "engine/gui/GuiTesting.h"
+#include "engine/gui/Window.h"
+#include "engine/gui/WindowAvatar.h"
+#include "engine/gui/WindowFrame.h"
+#include "engine/gui/WindowManager.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/utils/NativeTime.h"
+#include "support/GraphicsTesting.h"
+#include "support/RecordingSoundDevice.h"
+#include "support/ScriptedInputDevice.h"
+#include "support/SupportScript.h"
+#include "support/TempFolder.h"
+#include "support/TestClock.h"
+
+// Lets a test put the shared input mode where it needs it.
+class KcControlsTestManager : public KcWindowManager
+{
+public:
+    explicit KcControlsTestManager(const KcString& font) : KcWindowManager(&m_factory, font, KcColour(1.0f, 1.0f, 1.0f)) {}
+    using KcWindowManager::SetInputMode;
+
+    KcWindowAvatarFactory m_factory;
+};
+
+// A GUI over a 640 x 480 frame whose windows take the fixed test font (6
+// pixels a character, lines 10 high; "?" the default character): a scripted
+// input device, a test pointer and clock, recording sounds for cues 0 to 5
+// and the "guitest" package.
+class ControlsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        m_p_folder = new KcTempFolder();
+        m_p_folder->MakeFolder("fonts");
+        EXPECT_EQ(RunSupportScript("font_file.py", "write '" + m_p_folder->Path("fonts") + "'"), "");
+        KcResourceManager::Instance().AddSearchPath(m_p_folder->Path("").c_str());
+    }
+    static void TearDownTestSuite()
+    {
+        KPurgeTestResources();
+        delete m_p_folder;
+        m_p_folder = nullptr;
+    }
+
+    ControlsTest() : m_device(KcScriptedInputDevice::Create()), m_manager("font:/fonts/fixed")
+    {
+        KnTimeWin32::AppTimerStart();
+        KiSoundDevice::Create("KcRecordingSoundDevice");
+        for (int cue = 0; cue < 6; ++cue) {
+            KcWindow::RegisterSound(("cue" + std::to_string(cue)).c_str(), cue);
+        }
+        UseGuiTestPackage();
+        m_manager.SetInputMode(KcWindowManager::IM_Control);
+        m_frame = m_manager.CreateWindowFrame({0, 0, 640, 480});
+        m_root = m_frame->TopWindow();
+        Step();
+        Played();
+    }
+    ~ControlsTest() override
+    {
+        KcWindow::UnregisterSounds();
+        KiSoundDevice::Destroy();
+        KiInputDevice::Destroy();
+    }
+
+    // One frame of the given length: the clock, the device, the manager.
+    void Step(unsigned milliseconds = 50)
+    {
+        m_clock.Advance(milliseconds);
+        KnTimeWin32::Tick();
+        KiInputDevice::Instance()->Update();
+        m_manager.Tick();
+    }
+    void Type(const std::string& characters)
+    {
+        m_device->Frame().Type(characters);
+        Step();
+    }
+    // The cues played since the last call.
+    std::vector<int> Played()
+    {
+        std::vector<int> cues;
+        for (KcRecordingSound* sound : KcRecordingSoundDevice::Instance()->m_sounds) {
+            for (const std::string& call : sound->m_log) {
+                if (call.rfind("play", 0) == 0) {
+                    cues.push_back(std::stoi(std::string(sound->m_request).substr(3)));
+                }
+            }
+            sound->m_log.clear();
+        }
+        return cues;
+    }
+
+    static KcTempFolder* m_p_folder;
+    KcTestClock m_clock;
+    KcTestPointer m_pointer;
+    KcScriptedInputDevice* m_device;
+    KcControlsTestManager m_manager;
+    KcWindowFrameSim* m_frame = nullptr;
+    KcWindow* m_root = nullptr;
+};
+
+inline KcTempFolder* ControlsTest::m_p_folder = nullptr;
+
+typedef std::vector<int> tCues;
+typedef std::vector<std::string> tCalls;
