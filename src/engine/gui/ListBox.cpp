@@ -35,6 +35,18 @@ bool KcListBox::Set(KcWindow* parent, const KcRect<int>& rect, eSelectionType ty
     return true;
 }
 
+// The window by id, unless it is none or would hold the list box itself.
+KcWindow* KcListBox::Adoptable(unsigned id)
+{
+    KcWindow* window = FindWindow(id);
+    for (const KcWindow* up = this; window && up; up = up->ParentWindow()) {
+        if (up == window) {
+            return nullptr;
+        }
+    }
+    return window;
+}
+
 KcWindow* KcListBox::EntryWindow(unsigned index) const
 {
     return index < NumEntries() ? FindWindow(m_entries[index].m_id) : nullptr;
@@ -48,7 +60,7 @@ void KcListBox::SetEntries(const KcList<unsigned>& ids)
     m_entries.clear();
     m_focused_entry = -1;
     for (const unsigned id : ids) {
-        KcWindow* window = FindWindow(id);
+        KcWindow* window = Adoptable(id);
         if (!window) {
             continue;
         }
@@ -64,7 +76,7 @@ void KcListBox::SetEntries(const KcList<unsigned>& ids)
 
 void KcListBox::AddEntry(unsigned id)
 {
-    KcWindow* window = FindWindow(id);
+    KcWindow* window = Adoptable(id);
     if (!window) {
         return;
     }

@@ -33,8 +33,9 @@ public:
 
     using KcWindow::Set;
     bool Set(KcWindow* parent, const KcRect<int>& rect, eSelectionType type, const KcList<unsigned>& ids);
-    // Deletes the present entry windows; ids that name no window are
-    // skipped. No entry keeps the focus.
+    // Deletes the present entry windows; ids that name no window, or the
+    // list box or one of its ancestors, are skipped. No entry keeps the
+    // focus.
     void SetEntries(const KcList<unsigned>& ids);
     // Links the entry into the control-focus chain, the last back to the
     // first.
@@ -89,6 +90,7 @@ private:
 
     bool ValidIndex(int index) const { return index >= 0 && index < static_cast<int>(m_entries.size()); }
     KcWindow* EntryWindow(unsigned index) const;
+    KcWindow* Adoptable(unsigned id);
     void MarkEntry(unsigned index, bool selected);
     void CallSelectFunction(int index);
     // Leaves the list through the window's own handler when the neighbour
