@@ -116,7 +116,8 @@ bool KcDropDownListBox::OnLeftMouseDown()
     KcPoint<int> p;
     KcWindow* hit = WindowUnderPointer(&p);
     KcComboBox* combo_box = m_p_combo_box;
-    if (combo_box && hit && (hit == combo_box->Scrollbar() || hit == combo_box->Button() || hit == combo_box->EditBox())) {
+    if (combo_box && hit &&
+        (hit == combo_box->Scrollbar() || hit == combo_box->Button() || hit == combo_box->EditBox())) {
         hit->OnLeftMouseDown();
         return true;
     }
@@ -208,8 +209,7 @@ KcComboBox::KcComboBox(KcWindowManager* manager)
 // are found on first use.
 KcComboBox::KcComboBox(const KcComboBox& other)
     : KcWindow(other), m_entries(other.m_entries), m_index(other.m_index), m_border_width(other.m_border_width)
-{
-}
+{}
 
 KcComboBox::~KcComboBox()
 {
@@ -261,8 +261,7 @@ KcWindow* KcComboBox::Button() const
     return Knob();
 }
 
-bool KcComboBox::Set(KcWindow* parent, KcRect<int> rect, bool editable, KcList<KcString> entries,
-                     const KcString& entry)
+bool KcComboBox::Set(KcWindow* parent, KcRect<int> rect, bool editable, KcList<KcString> entries, const KcString& entry)
 {
     if (!KcWindow::Set(parent, rect)) {
         return false;
@@ -434,6 +433,9 @@ void KcComboBox::CreateListBox()
         wrapped = m_p_scrollbar;
     }
     m_p_border = new KcBorder(wrapped, m_border_width);
+    // The combo box deletes it; a root deleting its children in any order
+    // must not reach it first.
+    m_p_border->SetAutoDelete(false);
     m_p_border->BringToFront();
     m_p_border->SetFont(FontRequest());
 }

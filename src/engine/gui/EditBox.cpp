@@ -69,8 +69,7 @@ KcEditBox::KcEditBox(const KcEditBox& other)
       m_editable_text(other.m_editable_text), m_cursor_index(other.m_cursor_index),
       m_cursor_offset(other.m_cursor_offset), m_key_repeat_delay(other.m_key_repeat_delay),
       m_p_combo_box(other.m_p_combo_box), m_numeric(other.m_numeric), m_max_char_length(other.m_max_char_length)
-{
-}
+{}
 
 KcEditBox* KcEditBox::Clone() const
 {

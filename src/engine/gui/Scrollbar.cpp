@@ -161,8 +161,7 @@ bool KcScrollbarCore::Press(const KcPoint<int>& p, bool buttons_only)
             return true;
         } else if (Contains(axis.m_track, p)) {
             const bool before = Along(vertical, p) < Start(vertical, axis.m_bubble);
-            ScrollTo(vertical, *m_p_window,
-                     before ? std::max(0, offset - page) : std::min(largest, offset + page));
+            ScrollTo(vertical, *m_p_window, before ? std::max(0, offset - page) : std::min(largest, offset + page));
         } else {
             continue;
         }
@@ -187,7 +186,6 @@ void KcScrollbarCore::Drag()
     ScrollTo(vertical, *m_p_window, std::max(0, std::min(LargestOffset(vertical, *m_p_window), offset)));
     m_drag_start = now;
 }
-
 
 // ---- the bars' shared handlers ----
 

@@ -63,14 +63,20 @@ public:                                                                         
         return new cls(*this);                                                                                         \
     }                                                                                                                  \
     bool AttachToWindow(KcWindow* window);                                                                             \
-    KcWindow* WindowToScroll() const { return m_core.m_p_window; }                                                     \
+    KcWindow* WindowToScroll() const                                                                                   \
+    {                                                                                                                  \
+        return m_core.m_p_window;                                                                                      \
+    }                                                                                                                  \
     void Update() override;                                                                                            \
     bool OnLeftMouseDown() override;                                                                                   \
     bool OnLeftMouseUp() override;                                                                                     \
     bool OnLeftMouseDownHeld() override;                                                                               \
                                                                                                                        \
 protected:                                                                                                             \
-    void UpdateBubble() { m_core.UpdateBubbles(); }                                                                    \
+    void UpdateBubble()                                                                                                \
+    {                                                                                                                  \
+        m_core.UpdateBubbles();                                                                                        \
+    }                                                                                                                  \
                                                                                                                        \
 private:                                                                                                               \
     void MarkPressed(bool pressed);                                                                                    \

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@
 class KcControlsTestManager : public KcWindowManager
 {
 public:
-    explicit KcControlsTestManager(const KcString& font) : KcWindowManager(&m_factory, font, KcColour(1.0f, 1.0f, 1.0f)) {}
+    explicit KcControlsTestManager(const KcString& font) : KcWindowManager(&m_factory, font, KcColour(1.0f, 1.0f, 1.0f))
+    {}
     using KcWindowManager::SetInputMode;
 
     KcWindowAvatarFactory m_factory;
@@ -38,21 +40,29 @@ public:
 class ControlsTest : public ::testing::Test
 {
 protected:
+    // One folder of fonts for the whole program under names of their own:
+    // the resource manager remembers where it found a request, so every
+    // suite must find the fonts where the first one did, and no other
+    // suite's folder may have served the same request.
     static void SetUpTestSuite()
     {
-        m_p_folder = new KcTempFolder();
-        m_p_folder->MakeFolder("fonts");
-        EXPECT_EQ(RunSupportScript("font_file.py", "write '" + m_p_folder->Path("fonts") + "'"), "");
-        KcResourceManager::Instance().AddSearchPath(m_p_folder->Path("").c_str());
+        static KcTempFolder folder;
+        static bool written = false;
+        if (!written) {
+            folder.MakeFolder("fonts");
+            EXPECT_EQ(RunSupportScript("font_file.py", "write '" + folder.Path("fonts") + "'"), "");
+            for (const char* name : {"fixed", "proportional"}) {
+                std::filesystem::rename(folder.Path("fonts/") + name + ".frf",
+                                        folder.Path("fonts/controls_") + name + ".frf");
+            }
+            written = true;
+        }
+        // Another suite may have rebuilt the search list since.
+        KcResourceManager::Instance().AddSearchPath(folder.Path("").c_str());
     }
-    static void TearDownTestSuite()
-    {
-        KPurgeTestResources();
-        delete m_p_folder;
-        m_p_folder = nullptr;
-    }
+    static void TearDownTestSuite() { KPurgeTestResources(); }
 
-    ControlsTest() : m_device(KcScriptedInputDevice::Create()), m_manager("font:/fonts/fixed")
+    ControlsTest() : m_device(KcScriptedInputDevice::Create()), m_manager("font:/fonts/controls_fixed")
     {
         KnTimeWin32::AppTimerStart();
         KiSoundDevice::Create("KcRecordingSoundDevice");
@@ -101,7 +111,6 @@ protected:
         return cues;
     }
 
-    static KcTempFolder* m_p_folder;
     KcTestClock m_clock;
     KcTestPointer m_pointer;
     KcScriptedInputDevice* m_device;
@@ -109,8 +118,6 @@ protected:
     KcWindowFrameSim* m_frame = nullptr;
     KcWindow* m_root = nullptr;
 };
-
-inline KcTempFolder* ControlsTest::m_p_folder = nullptr;
 
 typedef std::vector<int> tCues;
 typedef std::vector<std::string> tCalls;

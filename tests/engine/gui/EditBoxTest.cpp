@@ -185,7 +185,7 @@ TEST_F(EditBoxTest, AClickPlacesTheCaretByTheNearerHalfOfAGlyph)
 {
     // Proportional: 'a' is 5 wide, 'b' 6; a single line 20 high sits at y 4.
     KcEditBox* box = Make({10, 10, 110, 30}, false, "ab");
-    box->SetFont("font:/fonts/proportional");
+    box->SetFont("font:/fonts/controls_proportional");
     ASSERT_EQ(box->EditableText().size(), 2u);
     ASSERT_EQ(box->EditableText()[1].m_x, 5);
     box->OnControlFocusSelect();
@@ -193,7 +193,13 @@ TEST_F(EditBoxTest, AClickPlacesTheCaretByTheNearerHalfOfAGlyph)
     {
         int x, y, index;
     } cases[] = {
-        {0, 10, 0}, {2, 10, 0}, {3, 10, 1}, {5, 10, 1}, {8, 10, 1}, {9, 10, 2}, {60, 10, 2},
+        {0, 10, 0},
+        {2, 10, 0},
+        {3, 10, 1},
+        {5, 10, 1},
+        {8, 10, 1},
+        {9, 10, 2},
+        {60, 10, 2},
         // Above the first line: before the first character, whatever the x.
         {9, 1, 0},
     };

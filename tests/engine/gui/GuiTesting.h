@@ -42,8 +42,8 @@ inline std::vector<std::string>& ScriptCalls()
     return calls;
 }
 
-inline const char* const gui_test_natives[] = {"Left", "Up",      "Right", "Down",  "Select", "Cancel", "Press",
-                                               "Release", "Held", "Quit", "Begin", "End",    "Chosen"};
+inline const char* const gui_test_natives[] = {"Left",    "Up",   "Right", "Down",  "Select", "Cancel", "Press",
+                                               "Release", "Held", "Quit",  "Begin", "End",    "Chosen"};
 constexpr int num_gui_test_natives = sizeof(gui_test_natives) / sizeof(gui_test_natives[0]);
 
 template<int N>

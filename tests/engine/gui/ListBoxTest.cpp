@@ -15,7 +15,8 @@ class ListBoxTest : public ControlsTest
 {
 protected:
     // Entries 100 wide of the given heights, in a list box at (10, 10).
-    KcListBox* MakeList(const std::vector<int>& heights, L::eSelectionType type, const KcRect<int>& rect = {10, 10, 210, 410})
+    KcListBox* MakeList(const std::vector<int>& heights, L::eSelectionType type,
+                        const KcRect<int>& rect = {10, 10, 210, 410})
     {
         KcList<unsigned> ids;
         m_entries.clear();

@@ -141,8 +141,8 @@ TEST_F(ScrollbarTest, ButtonsScrollFivePixelsAndTheTrackPagesByTheView)
     {
         int from, at, to;
     } cases[] = {
-        {0, 5, 0},     {3, 5, 0},       {20, 5, 15},  {0, 95, 5},   {148, 95, 150}, {150, 95, 150},
-        {0, 60, 50},   {120, 89, 150},  {100, 20, 50}, {30, 15, 0}, {100, 55, 100},
+        {0, 5, 0},   {3, 5, 0},      {20, 5, 15},   {0, 95, 5},  {148, 95, 150}, {150, 95, 150},
+        {0, 60, 50}, {120, 89, 150}, {100, 20, 50}, {30, 15, 0}, {100, 55, 100},
     };
     for (const auto& c : cases) {
         window->SetViewOffset({0, c.from});
