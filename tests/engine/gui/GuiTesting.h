@@ -8,6 +8,7 @@
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/utils/Registry.h"
+#include "support/RecordingSoundDevice.h"
 
 // A mouse the test moves and clicks, installed as the toolkit's pointer for
 // its life.
@@ -74,4 +75,20 @@ inline void UseGuiTestPackage()
         registered = true;
     }
     ScriptCalls().clear();
+}
+
+// The window cues the recording sound device played since the last call;
+// each cue's sound is registered as "cue<N>".
+inline std::vector<int> KPlayedCues()
+{
+    std::vector<int> cues;
+    for (KcRecordingSound* sound : KcRecordingSoundDevice::Instance()->m_sounds) {
+        for (const std::string& call : sound->m_log) {
+            if (call.rfind("play", 0) == 0) {
+                cues.push_back(std::stoi(std::string(sound->m_request).substr(3)));
+            }
+        }
+        sound->m_log.clear();
+    }
+    return cues;
 }
