@@ -40,7 +40,7 @@ KcDropDownListBox::KcDropDownListBox(KcWindowManager* manager) : KcWindow(manage
 KcDropDownListBox::~KcDropDownListBox()
 {
     if (m_p_combo_box) {
-        m_p_combo_box->ForgetDropDownListBox();
+        m_p_combo_box->ForgetDropDownListBox(this);
     }
 }
 
@@ -446,14 +446,17 @@ void KcComboBox::DestroyDropDownListBox()
     if (m_p_drop_down_list_box) {
         m_p_drop_down_list_box->SetComboBox(nullptr);
     }
-    ForgetDropDownListBox();
+    ForgetDropDownListBox(m_p_drop_down_list_box);
     for (KcWindow* part : parts) {
         delete part;
     }
 }
 
-void KcComboBox::ForgetDropDownListBox()
+void KcComboBox::ForgetDropDownListBox(const KcDropDownListBox* list)
 {
+    if (list != m_p_drop_down_list_box) {
+        return;
+    }
     m_p_drop_down_list_box = nullptr;
     m_p_scrollbar = nullptr;
     m_p_border = nullptr;

@@ -98,8 +98,8 @@ public:
     // 0xD0017 and nothing opens when the lines fit neither below nor above.
     void CreateListBox();
     void DestroyDropDownListBox();
-    // The open list is going away by other hands.
-    void ForgetDropDownListBox();
+    // The open list is going away by other hands; a copy of it is not.
+    void ForgetDropDownListBox(const KcDropDownListBox* list);
 
     void SetWindowManager(KcWindowManager* manager) override;
     void SetFont(const KcString& request) override;

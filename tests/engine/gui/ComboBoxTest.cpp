@@ -174,6 +174,9 @@ TEST_F(ComboBoxTest, ACopyOwnsItsOwnPartsAndOpensItsOwnList)
     delete copy;
     EXPECT_EQ(m_root->FirstChild(), combo);
     combo->ButtonClicked();
+    // A copy of the open list is no part of the combo box.
+    delete combo->DropDownListBox()->Clone();
+    EXPECT_NE(combo->Border(), nullptr);
     // Deleting the list's border by other hands leaves the combo box closed.
     delete combo->Border();
     EXPECT_EQ(combo->DropDownListBox(), nullptr);
