@@ -65,6 +65,10 @@ FIXTURES = {
     # read back from its texture coordinates.
     'fixed': [fhdr(first=32, last=127, default=63, width=2048, height=16, glyphs=96, name='Fixed')] +
              [glyp((0, -8, 6, 2), (0, -8, 6, 2), (code * 8, 0)) for code in range(32, 128)],
+    # The same characters 3 + code % 5 wide, ascent 9 and descent 3.
+    'proportional': [fhdr(first=32, last=127, default=63, ascent=9, descent=3, width=2048, height=16, glyphs=96,
+                          name='Proportional')] +
+                    [glyp((0, -9, 3 + code % 5, 3), (0, -9, 3 + code % 5, 3), (code * 8, 0)) for code in range(32, 128)],
 }
 
 

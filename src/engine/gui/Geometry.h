@@ -34,6 +34,16 @@ inline bool Contains(const KcRect<int>& outer, const KcRect<int>& inner)
            inner.bottom <= outer.bottom;
 }
 
+// The overlap of the two, empty when they do not intersect.
+inline KcRect<int> Intersection(const KcRect<int>& a, const KcRect<int>& b)
+{
+    if (!Intersects(a, b)) {
+        return {};
+    }
+    return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top, a.right < b.right ? a.right : b.right,
+            a.bottom < b.bottom ? a.bottom : b.bottom};
+}
+
 inline KcRect<int> Offset(const KcRect<int>& r, const KcPoint<int>& by)
 {
     return {r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y};

@@ -1,7 +1,9 @@
 #include "engine/gui/Window.h"
 
 #include "engine/app/SoundDevice.h"
+#include "engine/gui/Font.h"
 #include "engine/gui/Geometry.h"
+#include "engine/gui/ListBox.h"
 #include "engine/gui/StaticWindow.h"
 #include "engine/gui/WindowAvatar.h"
 #include "engine/gui/WindowManager.h"
@@ -455,8 +457,13 @@ bool KcWindow::CursorInCanvas(KcPoint<int>& out)
 
 bool KcWindow::UnderPointer()
 {
+    return WindowUnderPointer() == this;
+}
+
+KcWindow* KcWindow::WindowUnderPointer(KcPoint<int>* out)
+{
     const KiWindowPointer* pointer = KiWindowPointer::Instance();
-    return pointer && RootWindow()->GetWindowContaining(pointer->Position()) == this;
+    return pointer ? RootWindow()->GetWindowContaining(pointer->Position(), out) : nullptr;
 }
 
 // ---- avatar ----
@@ -553,6 +560,17 @@ void KcWindow::ReleaseFont(unsigned id)
     if (object && object->IsKindOf(KiResource::StaticClass())) {
         static_cast<KiResource*>(object)->Release();
     }
+}
+
+KcFont* KcWindow::FontResource() const
+{
+    return m_font ? dynamic_cast<KcFont*>(KcRegistry::Instance().FindInstance(m_font)) : nullptr;
+}
+
+int KcWindow::LineHeight() const
+{
+    const KcFont* font = FontResource();
+    return font ? static_cast<int>(font->FontHeight()) : 0;
 }
 
 void KcWindow::SetFont(const KcString& request)
@@ -701,7 +719,14 @@ bool KcWindow::FocusOrPassDirection(KcWindow* target, int message)
 
 bool KcWindow::OnControlFocusUp()
 {
-    return FocusOrPassDirection(PreviousControlFocus(), KcWindowManager::IM_ControlFocusUp);
+    KcWindow* previous = PreviousControlFocus();
+    const bool moved = FocusOrPassDirection(previous, KcWindowManager::IM_ControlFocusUp);
+    if (previous && m_p_manager) {
+        if (auto* list_box = dynamic_cast<KcListBox*>(previous)) {
+            list_box->SetFocusedEntry(static_cast<int>(list_box->NumEntries()) - 1);
+        }
+    }
+    return moved;
 }
 
 bool KcWindow::OnControlFocusDown()
@@ -711,6 +736,10 @@ bool KcWindow::OnControlFocusDown()
 
 bool KcWindow::OnControlFocusSelect()
 {
+    if (dynamic_cast<KcListBox*>(ParentWindow())) {
+        PassToParent(KcWindowManager::IM_ControlFocusSelect);
+        return true;
+    }
     if (OfferFocusToChildren()) {
         QueueSound(S_Refused);
         return true;
@@ -726,7 +755,7 @@ bool KcWindow::OnControlFocusSelect()
 bool KcWindow::OnControlFocusCancel()
 {
     for (KcWindow* ancestor = ParentWindow(); ancestor; ancestor = ancestor->ParentWindow()) {
-        if (ancestor->m_accept_focus) {
+        if (ancestor->m_accept_focus && !dynamic_cast<KcListBox*>(ancestor)) {
             if (m_p_manager) {
                 m_p_manager->SetFocus(ancestor);
             }
@@ -775,6 +804,11 @@ void KcWindow::OnGainedFocus()
     if (m_beep_on_gain_focus) {
         QueueSound(S_FocusMoved);
     }
+    KcListBox* list_box = nullptr;
+    int entry = -1;
+    if (KcListBox::IsWindowInListBox(this, list_box, entry)) {
+        list_box->SetFocusedEntry(entry);
+    }
     if (parent && parent->ChildCount() == 1) {
         parent->OnGainedFocus();
     }
@@ -792,6 +826,11 @@ void KcWindow::OnLostFocus()
         if (window && window->m_focused) {
             window->OnLostFocus();
         }
+    }
+    KcListBox* list_box = nullptr;
+    int entry = -1;
+    if (KcListBox::IsWindowInListBox(this, list_box, entry)) {
+        list_box->SetFocusedEntry(-1);
     }
     if (KcWindow* parent = ParentWindow()) {
         parent->OnLostFocus();

@@ -4,6 +4,7 @@
 #include "engine/utils/String.h"
 #include "engine/utils/Tree.h"
 
+class KcFont;
 class KcWindowManager;
 class KcWindowAvatar;
 class KiSound;
@@ -95,6 +96,10 @@ public:
     const KcString& HelpString() const { return m_help; }
     unsigned Font() const { return m_font; }
     const KcString& FontRequest() const { return m_font_request; }
+    // The font itself, or null when the window has none.
+    KcFont* FontResource() const;
+    // Its ascent plus descent; 0 without a font.
+    int LineHeight() const;
     const KcString& Title() const { return m_title; }
     bool Selected() const { return m_selected; }
     bool Focused() const { return m_focused; }
@@ -118,6 +123,8 @@ public:
     // The window's top-left corner on the screen.
     KcPoint<int> GetDrawingOffset() const;
     bool Set(KcWindow* parent, const KcRect<int>& rect);
+    // Puts the offset into the parent at (0, 0) without asking the parent.
+    void ResetOffset() { m_offset = {0, 0}; }
     // The deepest window accepting focus under the point (in the parent's
     // client coordinates), this window's later siblings included; the
     // point in that window's canvas goes to out.
@@ -152,6 +159,8 @@ public:
     void SetBeepOnGainFocus(bool beep) { m_beep_on_gain_focus = beep; }
     void SetPreviousControlFocus(unsigned id) { m_previous_control_focus = id; }
     void SetNextControlFocus(unsigned id) { m_next_control_focus = id; }
+    unsigned PreviousControlFocusID() const { return m_previous_control_focus; }
+    unsigned NextControlFocusID() const { return m_next_control_focus; }
     KcWindow* PreviousControlFocus() const { return FindWindow(m_previous_control_focus); }
     KcWindow* NextControlFocus() const { return FindWindow(m_next_control_focus); }
     bool FocusedRecursive() const;
@@ -196,6 +205,8 @@ public:
 
     // Calls a script function with no arguments.
     static bool CallScriptFunction(const KcString& name);
+    // The window with the object id, or null when there is none.
+    static KcWindow* FindWindow(unsigned id);
 
 protected:
     void SetPixelAcceleration(float acceleration) { m_pixel_acceleration = acceleration; }
@@ -206,12 +217,15 @@ protected:
     bool CursorInCanvas(KcPoint<int>& out);
     // Whether the window under the mouse pointer is this one.
     bool UnderPointer();
+    // The window under the mouse pointer, hit from the root; out gets the
+    // pointer in that window's canvas. Null when there is none.
+    KcWindow* WindowUnderPointer(KcPoint<int>* out = nullptr);
     // Hands the message to the parent's override or handler.
     bool PassToParent(int message);
 
-private:
-    static KcWindow* FindWindow(unsigned id);
     KcWindow* RootWindow() { return m_p_ultimate_parent ? m_p_ultimate_parent : this; }
+
+private:
     bool PassDirection(int message);
     // Moves the focus to the target when there is one, else passes the
     // direction on.
@@ -255,7 +269,10 @@ private:
 enum eWindowError : unsigned
 {
     error_window_not_a_child = 0xD0002,
+    error_window_combo_box_too_narrow = 0xD0016,
+    error_window_drop_down_no_room = 0xD0017,
     error_window_no_parent = 0xD001A,
     error_window_border_placement = 0xD001B,
+    error_window_scrollbar_placement = 0xD001C,
     error_window_no_avatar = 0xD001D,
 };

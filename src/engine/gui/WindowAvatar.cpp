@@ -3,8 +3,13 @@
 #include "engine/gui/Border.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/CheckBox.h"
+#include "engine/gui/ComboBox.h"
+#include "engine/gui/EditBox.h"
 #include "engine/gui/Geometry.h"
+#include "engine/gui/ListBox.h"
+#include "engine/gui/Scrollbar.h"
 #include "engine/gui/ShaderWindow.h"
+#include "engine/gui/SliderControl.h"
 #include "engine/gui/SplitterWindow.h"
 #include "engine/gui/Window.h"
 #include "engine/utils/Debug.h"
@@ -37,14 +42,6 @@ namespace
 // draw reads its own stretch by index and leaves the vector as it found it.
 // Drawing happens on one thread.
 std::vector<KcWindow*> g_drawing;
-
-KcRect<int> Intersection(const KcRect<int>& a, const KcRect<int>& b)
-{
-    if (!Intersects(a, b)) {
-        return {};
-    }
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
 }  // namespace
 
 void KcWindowAvatar::DrawChildren()
@@ -120,10 +117,18 @@ const sAvatarKind avatar_kinds[] = {
     {&KcWindow::StaticClassID, &MakeAvatar<KcWindowAvatar>},
     {&KcButton::StaticClassID, &MakeAvatar<KcButtonAvatar>},
     {&KcBorder::StaticClassID, &MakeAvatar<KcBorderAvatar>},
+    {&KcVerticalScrollbar::StaticClassID, &MakeAvatar<KcVerticalScrollbarAvatar>},
+    {&KcHorizontalScrollbar::StaticClassID, &MakeAvatar<KcHorizontalScrollbarAvatar>},
+    {&KcDualScrollbars::StaticClassID, &MakeAvatar<KcDualScrollbarsAvatar>},
+    {&KcEditBox::StaticClassID, &MakeAvatar<KcEditBoxAvatar>},
+    {&KcListBox::StaticClassID, &MakeAvatar<KcListBoxAvatar>},
+    {&KcDropDownListBox::StaticClassID, &MakeAvatar<KcDropDownListBoxAvatar>},
+    {&KcComboBox::StaticClassID, &MakeAvatar<KcComboBoxAvatar>},
     {&KcCheckBox::StaticClassID, &MakeAvatar<KcCheckBoxAvatar>},
     {&KcRadioButton::StaticClassID, &MakeAvatar<KcRadioButtonAvatar>},
     {&KcSplitterWindow::StaticClassID, &MakeAvatar<KcSplitterWindowAvatar>},
     {&KcShaderWindow::StaticClassID, &MakeAvatar<KcShaderWindowAvatar>},
+    {&KcSliderControl::StaticClassID, &MakeAvatar<KcSliderControlAvatar>},
 };
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/utils/Registry.h"
+#include "support/RecordingSoundDevice.h"
 
 // A mouse the test moves and clicks, installed as the toolkit's pointer for
 // its life.
@@ -34,20 +35,26 @@ public:
     int m_button = 0;
 };
 
-// The script package "guitest": each native records "<name> <argument count>".
+// The script package "guitest": each native records "<name> <argument count>"
+// followed by the arguments as integers.
 inline std::vector<std::string>& ScriptCalls()
 {
     static std::vector<std::string> calls;
     return calls;
 }
 
-inline const char* const gui_test_natives[] = {"Left",   "Up",    "Right",   "Down", "Select",
-                                               "Cancel", "Press", "Release", "Held", "Quit"};
+inline const char* const gui_test_natives[] = {"Left",    "Up",   "Right", "Down",  "Select", "Cancel", "Press",
+                                               "Release", "Held", "Quit",  "Begin", "End",    "Chosen"};
+constexpr int num_gui_test_natives = sizeof(gui_test_natives) / sizeof(gui_test_natives[0]);
 
 template<int N>
 void RecordScriptCall(KcArgs& args, KcScriptTask&)
 {
-    ScriptCalls().push_back(std::string(gui_test_natives[N]) + " " + std::to_string(args.Count()));
+    std::string call = std::string(gui_test_natives[N]) + " " + std::to_string(args.Count());
+    for (unsigned i = 0; i < args.Count(); ++i) {
+        call += " " + std::to_string(args(i).m_int);
+    }
+    ScriptCalls().push_back(call);
 }
 
 template<int... N>
@@ -63,9 +70,25 @@ inline void UseGuiTestPackage()
     static bool registered = false;
     if (!registered) {
         package.SetName("guitest");
-        RegisterGuiTestNatives(package, std::make_integer_sequence<int, 10>());
+        RegisterGuiTestNatives(package, std::make_integer_sequence<int, num_gui_test_natives>());
         KcRegistry::Instance().FinishInstanceRegistration();
         registered = true;
     }
     ScriptCalls().clear();
+}
+
+// The window cues the recording sound device played since the last call;
+// each cue's sound is registered as "cue<N>".
+inline std::vector<int> KPlayedCues()
+{
+    std::vector<int> cues;
+    for (KcRecordingSound* sound : KcRecordingSoundDevice::Instance()->m_sounds) {
+        for (const std::string& call : sound->m_log) {
+            if (call.rfind("play", 0) == 0) {
+                cues.push_back(std::stoi(std::string(sound->m_request).substr(3)));
+            }
+        }
+        sound->m_log.clear();
+    }
+    return cues;
 }
