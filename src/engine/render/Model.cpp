@@ -338,6 +338,8 @@ bool KcModel::ReadTMOMorph(KcIFFFile& iff)
 
 bool KcModel::ReadMorphTargets(KcIFFFile& iff)
 {
+    // Positions then normals, reused by every target.
+    std::vector<float> deltas;
     bool more = iff.SeekFirstChunk(id_delt);
     while (more && m_surfaces.Count() != 0) {
         for (unsigned s = m_surfaces.Count(); s-- > 0 && more;) {
@@ -346,17 +348,34 @@ bool KcModel::ReadMorphTargets(KcIFFFile& iff)
             const std::uint64_t needed = delta_header_size + static_cast<std::uint64_t>(n) * delta_floats * 4;
             if (iff.ChunkSize() < needed || !ChunkFits(iff))
                 return false;
-            auto* bytes = static_cast<std::uint8_t*>(KcScratchMemory::Instance().Allocate(iff.ChunkSize()));
-            if (bytes == nullptr || !iff.Read(bytes, iff.ChunkSize()))
+            deltas.resize(std::max(deltas.size(), static_cast<std::size_t>(n) * delta_floats));
+            if (!ReadDeltas(iff, n, deltas.data(), deltas.data() + static_cast<std::size_t>(n) * 3))
                 return false;
-            std::vector<float> positions(static_cast<std::size_t>(n) * 3), normals(positions.size());
-            for (unsigned v = 0; v < n; ++v) {
-                const std::uint8_t* delta = bytes + delta_header_size + static_cast<std::size_t>(v) * delta_floats * 4;
-                std::memcpy(&positions[v * 3], delta, 12);
-                std::memcpy(&normals[v * 3], delta + 12, 12);
-            }
-            surface->AddMorphTarget(positions.data(), normals.data());
+            surface->AddMorphTarget(deltas.data(), deltas.data() + static_cast<std::size_t>(n) * 3);
             more = iff.SeekNextChunk(id_delt);
+        }
+    }
+    return true;
+}
+
+// The chunk's records are read a block at a time, so they pass through a
+// small buffer that stays in the cache on their way to the two arrays.
+bool KcModel::ReadDeltas(KcIFFFile& iff, unsigned n, float* positions, float* normals)
+{
+    constexpr unsigned block_vertices = 1024;
+    constexpr unsigned record_bytes = delta_floats * 4;
+    auto* bytes = static_cast<std::uint8_t*>(
+        KcScratchMemory::Instance().Allocate(std::max(delta_header_size, std::min(n, block_vertices) * record_bytes)));
+    if (bytes == nullptr || !iff.Read(bytes, delta_header_size))
+        return false;
+    for (unsigned first = 0; first < n; first += block_vertices) {
+        const unsigned count = std::min(block_vertices, n - first);
+        if (!iff.Read(bytes, count * record_bytes))
+            return false;
+        for (unsigned v = 0; v < count; ++v) {
+            const std::size_t at = (static_cast<std::size_t>(first) + v) * 3;
+            std::memcpy(&positions[at], bytes + v * record_bytes, 12);
+            std::memcpy(&normals[at], bytes + v * record_bytes + 12, 12);
         }
     }
     return true;
