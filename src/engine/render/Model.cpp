@@ -389,8 +389,13 @@ bool KcModel::ReadFrames(KcIFFFile& iff)
     const std::uint32_t keys_per_channel = iff.ReadNat32();
     const std::uint32_t channel_count = iff.ReadNat32();
     const std::uint64_t keys = static_cast<std::uint64_t>(keys_per_channel) * channel_count;
-    if (keys * least_key_size > ChunkBytesLeft(iff, start))
+    // Divided, as the product of two full counts and the key size would wrap.
+    if (keys > ChunkBytesLeft(iff, start) / least_key_size)
         return false;
+    // Channels without keys have nothing in the chunk to bound their count:
+    // the count alone must not size the array.
+    if (keys_per_channel == 0)
+        return true;
     m_morph_channels.SetSize(channel_count);
     for (std::uint64_t k = 0; k < keys; ++k) {
         const std::uint32_t index = iff.ReadNat32();
