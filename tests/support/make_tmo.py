@@ -118,6 +118,8 @@ def fixtures():
         'no-indx': form(b'TMO ', [ohdr([], surfaces=1), shdr(), vert(triangle(0))]),
         'bad-index': form(b'TMO ', [ohdr([], surfaces=1), shdr(), vert(triangle(0)), indx([0, 1, 3])]),
         'bad-stride': form(b'TMO ', [ohdr([], surfaces=1), shdr(), vert(triangle(0, 1)), indx([0, 1, 2])]),
+        # The header's size and name count reach far past the end of the file.
+        'names-past-end': form(b'TMO ', [b'OHDR' + struct.pack('>IIII', 0xBD070000, 1, 1, 0x204F4844) + b'a\0']),
         'zero-vertices': form(b'TMO ', [ohdr([], surfaces=1), shdr(count=0), vert([]), indx([])]),
         'morph-glow': surfaces_file(b'TMO2', ['Glow.iff'], [block(0, 1, command='<glow channel=thrust>', layers=GLOW)],
                                     [delt([(0.5, 0, 0, 0, 0, 0)] * 3), fram(2, 1, keys)]),

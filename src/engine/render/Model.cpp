@@ -215,8 +215,9 @@ bool KcModel::ReadTMOGeometry(KcIFFFile& iff)
     const std::uint32_t flags = iff.ReadNat32();
     const std::uint32_t surface_count = iff.ReadNat32();
     const std::uint32_t name_count = iff.ReadNat32();
-    // Every name takes at least its zero byte.
-    if (name_count > ChunkBytesLeft(iff, start))
+    // Every name takes at least its zero byte, inside the chunk and the file.
+    const std::uint64_t file_left = iff.Size() > iff.Where() ? iff.Size() - iff.Where() : 0;
+    if (name_count > std::min(ChunkBytesLeft(iff, start), file_left))
         return Fail();
     const KcString folder = TextureFolder(Name());
     KcArray<KcString> names(name_count + 1);
