@@ -52,10 +52,8 @@ void KcRecordingSurface::SetGeometry(unsigned vertex_count, const void* vertices
     m_vertex_count = vertex_count;
     m_declaration = declaration;
     m_stride = declaration.Size() / sizeof(float);
-    m_vertices.resize(static_cast<size_t>(vertex_count) * m_stride);
-    if (!m_vertices.empty()) {
-        std::memcpy(m_vertices.data(), vertices, m_vertices.size() * sizeof(float));
-    }
+    const float* first = static_cast<const float*>(vertices);
+    m_vertices.assign(first, first + static_cast<size_t>(vertex_count) * m_stride);
     m_indices.assign(indices, indices + index_count);
     m_base.clear();
     m_targets.clear();
@@ -67,10 +65,10 @@ unsigned KcRecordingSurface::AddMorphTarget(const float* positions, const float*
 {
     const size_t n = static_cast<size_t>(m_vertex_count) * 3;
     if (m_targets.empty() && m_stride >= morphed_floats) {
-        m_base.clear();
+        m_base.resize(static_cast<size_t>(m_vertex_count) * morphed_floats);
         for (unsigned v = 0; v < m_vertex_count; ++v) {
-            const float* vertex = &m_vertices[static_cast<size_t>(v) * m_stride];
-            m_base.insert(m_base.end(), vertex, vertex + morphed_floats);
+            std::memcpy(&m_base[static_cast<size_t>(v) * morphed_floats],
+                        &m_vertices[static_cast<size_t>(v) * m_stride], morphed_floats * sizeof(float));
         }
     }
     m_targets.push_back(
@@ -97,40 +95,58 @@ const std::vector<float>& KcRecordingSurface::Vertices()
     return m_vertices;
 }
 
+// Each blended value is its base plus the weighted differences in target
+// order. The root is monotonic, so the largest root is the root of the
+// largest square.
 void KcRecordingSurface::Rebuild()
 {
     m_changed = false;
-    if (!m_base.empty()) {
-        for (unsigned v = 0; v < m_vertex_count; ++v) {
-            float* vertex = &m_vertices[static_cast<size_t>(v) * m_stride];
-            const float* base = &m_base[static_cast<size_t>(v) * morphed_floats];
-            for (unsigned i = 0; i < morphed_floats; ++i) {
-                float value = base[i];
-                for (size_t t = 0; t < m_targets.size(); ++t) {
-                    const std::vector<float>& target = i < 3 ? m_targets[t].m_positions : m_targets[t].m_normals;
-                    value += m_weights[t] * (target[static_cast<size_t>(v) * 3 + i % 3] - base[i]);
-                }
-                vertex[i] = value;
-            }
-        }
-    }
-    m_radius = 0.0f;
-    m_bounds.SetInvalid();
+    // Sums and bounds in locals: the vertex stores could otherwise alias them.
+    KcBounds bounds;
     float sum[3] = {0, 0, 0};
-    for (unsigned v = 0; v < m_vertex_count && m_stride >= 3; ++v) {
-        const float* p = &m_vertices[static_cast<size_t>(v) * m_stride];
-        m_radius = std::max(m_radius, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
-        m_bounds.AddPoint(p[0], p[1], p[2]);
-        for (unsigned i = 0; m_stride >= morphed_floats && i < 3; ++i) {
-            sum[i] += p[3 + i];
+    const bool has_normals = m_stride >= morphed_floats;
+    float largest_square = 0.0f;
+    for (unsigned v = 0; v < m_vertex_count; ++v) {
+        float* p = &m_vertices[static_cast<size_t>(v) * m_stride];
+        if (!m_base.empty()) {
+            Blend(v, p);
+        }
+        if (m_stride < 3) {
+            continue;
+        }
+        largest_square = std::max(largest_square, p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        bounds.AddPoint(p[0], p[1], p[2]);
+        if (has_normals) {
+            sum[0] += p[3];
+            sum[1] += p[4];
+            sum[2] += p[5];
         }
     }
+    m_bounds = bounds;
+    m_radius = std::sqrt(largest_square);
     float a[3] = {std::fabs(sum[0]), std::fabs(sum[1]), std::fabs(sum[2])};
     std::sort(a, a + 3);
     const float length = a[2] + 0.34375f * a[1] + 0.25f * a[0];
     for (unsigned i = 0; i < 3; ++i) {
         m_average_normal[i] = length < tiny ? (i == 2 ? 1.0f : 0.0f) : sum[i] / length;
     }
+}
+
+void KcRecordingSurface::Blend(unsigned v, float* vertex) const
+{
+    const float* base = &m_base[static_cast<size_t>(v) * morphed_floats];
+    float value[morphed_floats];
+    std::memcpy(value, base, sizeof value);
+    for (size_t t = 0; t < m_targets.size(); ++t) {
+        const float weight = m_weights[t];
+        const float* position = &m_targets[t].m_positions[static_cast<size_t>(v) * 3];
+        const float* normal = &m_targets[t].m_normals[static_cast<size_t>(v) * 3];
+        for (unsigned i = 0; i < 3; ++i) {
+            value[i] += weight * (position[i] - base[i]);
+            value[3 + i] += weight * (normal[i] - base[3 + i]);
+        }
+    }
+    std::memcpy(vertex, value, sizeof value);
 }
 
 float KcRecordingSurface::Radius()

@@ -92,6 +92,8 @@ private:
     };
 
     void Rebuild();
+    // Writes vertex v's blended position and normal.
+    void Blend(unsigned v, float* vertex) const;
 
     unsigned m_vertex_count = 0;
     unsigned m_stride = 0;

@@ -87,14 +87,18 @@ void KcBillBoard::Add(const tVector& p, float size, float angle, const float uv[
         d = p + across;
     }
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    const E::sVertexState& state = engine.State().m_vertex;
+    // A copy of the state, so that the writes cannot alias it, and the shared
+    // corners written from registers: reading one back just after its
+    // narrower stores would stall on the store forwarding.
+    const E::sVertexState state = engine.State().m_vertex;
+    const E::sVertex vb = Vertex(b, state, uv[2], uv[3]), vc = Vertex(c, state, uv[4], uv[5]);
     E::sVertex* out = engine.AppendVertices(6);
     out[0] = Vertex(a, state, uv[0], uv[1]);
-    out[1] = Vertex(c, state, uv[4], uv[5]);
-    out[2] = Vertex(b, state, uv[2], uv[3]);
-    out[3] = out[2];
+    out[1] = vc;
+    out[2] = vb;
+    out[3] = vb;
     out[4] = Vertex(d, state, uv[6], uv[7]);
-    out[5] = out[1];
+    out[5] = vc;
 }
 
 void KcBillBoard::End()

@@ -215,8 +215,9 @@ bool KcModel::ReadTMOGeometry(KcIFFFile& iff)
     const std::uint32_t flags = iff.ReadNat32();
     const std::uint32_t surface_count = iff.ReadNat32();
     const std::uint32_t name_count = iff.ReadNat32();
-    // Every name takes at least its zero byte.
-    if (name_count > ChunkBytesLeft(iff, start))
+    // Every name takes at least its zero byte, inside the chunk and the file.
+    const std::uint64_t file_left = iff.Size() > iff.Where() ? iff.Size() - iff.Where() : 0;
+    if (name_count > std::min(ChunkBytesLeft(iff, start), file_left))
         return Fail();
     const KcString folder = TextureFolder(Name());
     KcArray<KcString> names(name_count + 1);
@@ -338,6 +339,8 @@ bool KcModel::ReadTMOMorph(KcIFFFile& iff)
 
 bool KcModel::ReadMorphTargets(KcIFFFile& iff)
 {
+    // Positions then normals, reused by every target.
+    std::vector<float> deltas;
     bool more = iff.SeekFirstChunk(id_delt);
     while (more && m_surfaces.Count() != 0) {
         for (unsigned s = m_surfaces.Count(); s-- > 0 && more;) {
@@ -346,17 +349,34 @@ bool KcModel::ReadMorphTargets(KcIFFFile& iff)
             const std::uint64_t needed = delta_header_size + static_cast<std::uint64_t>(n) * delta_floats * 4;
             if (iff.ChunkSize() < needed || !ChunkFits(iff))
                 return false;
-            auto* bytes = static_cast<std::uint8_t*>(KcScratchMemory::Instance().Allocate(iff.ChunkSize()));
-            if (bytes == nullptr || !iff.Read(bytes, iff.ChunkSize()))
+            deltas.resize(std::max(deltas.size(), static_cast<std::size_t>(n) * delta_floats));
+            if (!ReadDeltas(iff, n, deltas.data(), deltas.data() + static_cast<std::size_t>(n) * 3))
                 return false;
-            std::vector<float> positions(static_cast<std::size_t>(n) * 3), normals(positions.size());
-            for (unsigned v = 0; v < n; ++v) {
-                const std::uint8_t* delta = bytes + delta_header_size + static_cast<std::size_t>(v) * delta_floats * 4;
-                std::memcpy(&positions[v * 3], delta, 12);
-                std::memcpy(&normals[v * 3], delta + 12, 12);
-            }
-            surface->AddMorphTarget(positions.data(), normals.data());
+            surface->AddMorphTarget(deltas.data(), deltas.data() + static_cast<std::size_t>(n) * 3);
             more = iff.SeekNextChunk(id_delt);
+        }
+    }
+    return true;
+}
+
+// The chunk's records are read a block at a time, so they pass through a
+// small buffer that stays in the cache on their way to the two arrays.
+bool KcModel::ReadDeltas(KcIFFFile& iff, unsigned n, float* positions, float* normals)
+{
+    constexpr unsigned block_vertices = 1024;
+    constexpr unsigned record_bytes = delta_floats * 4;
+    auto* bytes = static_cast<std::uint8_t*>(
+        KcScratchMemory::Instance().Allocate(std::max(delta_header_size, std::min(n, block_vertices) * record_bytes)));
+    if (bytes == nullptr || !iff.Read(bytes, delta_header_size))
+        return false;
+    for (unsigned first = 0; first < n; first += block_vertices) {
+        const unsigned count = std::min(block_vertices, n - first);
+        if (!iff.Read(bytes, count * record_bytes))
+            return false;
+        for (unsigned v = 0; v < count; ++v) {
+            const std::size_t at = (static_cast<std::size_t>(first) + v) * 3;
+            std::memcpy(&positions[at], bytes + v * record_bytes, 12);
+            std::memcpy(&normals[at], bytes + v * record_bytes + 12, 12);
         }
     }
     return true;
@@ -370,8 +390,13 @@ bool KcModel::ReadFrames(KcIFFFile& iff)
     const std::uint32_t keys_per_channel = iff.ReadNat32();
     const std::uint32_t channel_count = iff.ReadNat32();
     const std::uint64_t keys = static_cast<std::uint64_t>(keys_per_channel) * channel_count;
-    if (keys * least_key_size > ChunkBytesLeft(iff, start))
+    // Divided, as the product of two full counts and the key size would wrap.
+    if (keys > ChunkBytesLeft(iff, start) / least_key_size)
         return false;
+    // Channels without keys have nothing in the chunk to bound their count:
+    // the count alone must not size the array.
+    if (keys_per_channel == 0)
+        return true;
     m_morph_channels.SetSize(channel_count);
     for (std::uint64_t k = 0; k < keys; ++k) {
         const std::uint32_t index = iff.ReadNat32();

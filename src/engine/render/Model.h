@@ -114,6 +114,7 @@ private:
     bool ReadSurfaceBlock(KcIFFFile& iff, std::vector<sSurface>& records);
     bool ReadTMOMorph(KcIFFFile& iff);
     bool ReadMorphTargets(KcIFFFile& iff);
+    bool ReadDeltas(KcIFFFile& iff, unsigned n, float* positions, float* normals);
     bool ReadFrames(KcIFFFile& iff);
     void DeleteSurfaceData();
 

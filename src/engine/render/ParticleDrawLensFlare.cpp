@@ -1,5 +1,7 @@
 #include "engine/render/ParticleDrawLensFlare.h"
 
+#include "engine/render/LensFlareNode.h"
+
 KM_DEFINE_CLASS(KcParticleDrawLensFlare, KiParticleDraw);
 
 KcParticleDrawLensFlare::KcParticleDrawLensFlare()
@@ -18,9 +20,16 @@ KcParticleDrawLensFlare::KcParticleDrawLensFlare()
         m_colour_positions.Add(entry.m_position);
     }
     m_intensity.AddKeyframe(0.0f, 0.01f, false);
+    m_flare.reset(new KcLensFlareNode());
+    if (m_flare) {
+        m_flare->SetStyle(2);
+        m_flare->SetIntensity(m_intensity);
+    }
 }
 
 KcParticleDrawLensFlare::KcParticleDrawLensFlare(const KcParticleDrawLensFlare& other) : KiParticleDraw(other) {}
+
+KcParticleDrawLensFlare::~KcParticleDrawLensFlare() = default;
 
 KcParticleDrawLensFlare& KcParticleDrawLensFlare::operator=(const KcParticleDrawLensFlare& other)
 {
@@ -28,5 +37,8 @@ KcParticleDrawLensFlare& KcParticleDrawLensFlare::operator=(const KcParticleDraw
     m_colours = other.m_colours;
     m_colour_positions = other.m_colour_positions;
     m_intensity = other.m_intensity;
+    if (this != &other) {
+        m_flare.reset(other.m_flare ? other.m_flare->Clone() : nullptr);
+    }
     return *this;
 }

@@ -2,6 +2,8 @@
 
 #include "platform/raster/Sampler.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -400,6 +402,90 @@ void Context::FlatSpan(int y, int lo, int hi, uint32_t raw, const double* base, 
     }
 }
 
+// The depth test's outcome for eight values against eight stored ones, all
+// below 2^31 so that signed comparisons order them.
+__attribute__((target("avx2"))) __m256i PassMask(Compare compare, __m256i value, __m256i stored)
+{
+    const __m256i all = _mm256_set1_epi32(-1);
+    switch (compare) {
+    case Compare::Never: break;
+    case Compare::Less: return _mm256_cmpgt_epi32(stored, value);
+    case Compare::Equal: return _mm256_cmpeq_epi32(value, stored);
+    case Compare::LessEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(value, stored), all);
+    case Compare::Greater: return _mm256_cmpgt_epi32(value, stored);
+    case Compare::NotEqual: return _mm256_xor_si256(_mm256_cmpeq_epi32(value, stored), all);
+    case Compare::GreaterEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(stored, value), all);
+    case Compare::Always: return all;
+    }
+    return _mm256_setzero_si256();
+}
+
+// Pixels x to hi of a z-buffered flat span eight at a time while eight remain,
+// for depth buffers of at most 24 bits: the same double arithmetic as DepthOf,
+// lane by lane, so every stored value is the one the plain loop stores. The
+// first pixel left for the plain loop comes back.
+template<size_t ColourBytes, size_t DepthBytes>
+__attribute__((target("avx2"))) int ZTestedOctets(uint8_t* colour, uint8_t* depth, int x, int hi, uint32_t raw,
+                                                  const double plane[3], uint32_t max, Compare compare, bool write)
+{
+    const __m256d base = _mm256_set1_pd(plane[0]), ddx = _mm256_set1_pd(plane[1]), row = _mm256_set1_pd(plane[2]);
+    const __m256d scale = _mm256_set1_pd(max), half = _mm256_set1_pd(0.5);
+    const __m256d lanes = _mm256_set_pd(3, 2, 1, 0);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m256i mask = _mm256_set1_epi32(static_cast<int>(max)), colours = _mm256_set1_epi32(static_cast<int>(raw));
+    // Whole numbers, so stepping them by 4 is exact.
+    __m256d px = _mm256_add_pd(_mm256_set1_pd(x), lanes);
+    const __m256d four = _mm256_set1_pd(4);
+    for (; x <= hi - 7; x += 8) {
+        __m128i half_values[2];
+        for (int h = 0; h < 2; ++h, px = _mm256_add_pd(px, four)) {
+            const __m256d z = _mm256_add_pd(_mm256_add_pd(base, _mm256_mul_pd(ddx, px)), row);
+            // Saturate's order: a NaN or a value not above 0 gives +0.
+            const __m128 saturated = _mm_min_ps(_mm_max_ps(_mm256_cvtpd_ps(z), zero), one);
+            half_values[h] = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(saturated), scale), half));
+        }
+        const __m256i value = _mm256_set_m128i(half_values[1], half_values[0]);
+        uint8_t* const depth_at = depth + static_cast<size_t>(x) * DepthBytes;
+        uint8_t* const colour_at = colour + static_cast<size_t>(x) * ColourBytes;
+        const __m256i stored = DepthBytes == 4
+                                   ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth_at))
+                                   : _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depth_at)));
+        const __m256i pass = PassMask(compare, value, _mm256_and_si256(stored, mask));
+        const unsigned passed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+        if (ColourBytes == 4 && DepthBytes == 4) {
+            if (passed == 0xFF) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(colour_at), colours);
+                if (write) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth_at), value);
+                }
+            } else if (passed != 0) {
+                _mm256_maskstore_epi32(reinterpret_cast<int*>(colour_at), pass, colours);
+                if (write) {
+                    _mm256_maskstore_epi32(reinterpret_cast<int*>(depth_at), pass, value);
+                }
+            }
+            continue;
+        }
+        alignas(32) uint32_t values[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(values), value);
+        for (int lane = 0; lane < 8; ++lane) {
+            if (passed & (1u << lane)) {
+                std::memcpy(colour_at + lane * ColourBytes, &raw, ColourBytes);
+                if (write) {
+                    std::memcpy(depth_at + lane * DepthBytes, &values[lane], DepthBytes);
+                }
+            }
+        }
+    }
+    return x;
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
 template<size_t ColourBytes, size_t DepthBytes>
 void Context::DepthTestedSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx,
                               const double* ddy)
@@ -410,7 +496,12 @@ void Context::DepthTestedSpan(int y, int lo, int hi, uint32_t raw, const double*
     const double scale = max, wFar = m_wFar;
     const Compare compare = m_state.depthCompare;
     const bool write = m_state.depthWrite, byW = m_state.depth == DepthMode::W;
-    for (int x = lo; x <= hi; ++x) {
+    int x = lo;
+    if (!byW && max < 0x80000000u && HasAvx2()) {
+        const double plane[3] = {base[2], ddx[2], ddy[2] * y};
+        x = ZTestedOctets<ColourBytes, DepthBytes>(colour, depth, lo, hi, raw, plane, max, compare, write);
+    }
+    for (; x <= hi; ++x) {
         const uint32_t value =
             DepthOf(byW, wFar, scale, base[2] + ddx[2] * x + ddy[2] * y, base[3] + ddx[3] * x + ddy[3] * y);
         uint32_t stored = 0;

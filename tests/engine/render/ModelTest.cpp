@@ -252,12 +252,21 @@ TEST_F(ModelTest, IncompleteMorphDataKeepsTheGeometry)
     EXPECT_EQ(m_model.MorphChannels()[0].m_envelope.KeyframeCount(), 0u);
     EXPECT_EQ(m_model.MorphChannels()[1].m_name, KcString("blink1"));
     EXPECT_FLOAT_EQ(m_model.MorphChannels()[1].m_envelope.StartTime(), 1.0f);
+
+    // No keys per channel: the channel count (here 2^32 - 1) makes no channels.
+    ASSERT_TRUE(Load("fram-no-keys"));
+    EXPECT_EQ(Surface(0).NumMorphTargets(), 1u);
+    EXPECT_EQ(m_model.MorphChannels().Count(), 0u);
+    // Key and channel counts whose product times the key size wraps to 2.
+    ASSERT_TRUE(Load("fram-wrapping"));
+    EXPECT_EQ(Surface(0).NumMorphTargets(), 1u);
+    EXPECT_EQ(m_model.MorphChannels().Count(), 0u);
 }
 
 TEST_F(ModelTest, BadFilesFailWithTheModelError)
 {
-    for (const char* fixture :
-         {"bad-form", "no-ohdr", "no-shdr", "no-vert", "no-indx", "bad-index", "bad-stride", "zero-vertices"}) {
+    for (const char* fixture : {"bad-form", "no-ohdr", "no-shdr", "no-vert", "no-indx", "bad-index", "bad-stride",
+                                "zero-vertices", "names-past-end"}) {
         SCOPED_TRACE(fixture);
         EXPECT_FALSE(Load(fixture));
         EXPECT_EQ(KDebugLastError(), error_model_bad_file);

@@ -1,5 +1,7 @@
 #include "engine/render/ParticleDrawLensFlare.h"
 
+#include "engine/render/LensFlareNode.h"
+
 #include "engine/render/ParticleDynamics.h"
 #include "support/GraphicsTesting.h"
 
@@ -58,6 +60,39 @@ TEST_F(ParticleDrawLensFlareTest, TheRampAndEnvelopeAreBuiltIn)
     assigned = draw;
     EXPECT_EQ(assigned.Colours().Count(), 5u);
     EXPECT_EQ(assigned.IntensityEnvelope().KeyframeCount(), 1u);
+}
+
+TEST_F(ParticleDrawLensFlareTest, TheFlareNodeIsStyleTwoWithACopyOfTheEnvelope)
+{
+    const KcParticleDrawLensFlare draw;
+    const KcLensFlareNode* flare = draw.FlareNode();
+    ASSERT_NE(flare, nullptr);
+    EXPECT_EQ(flare->Style(), 2);
+    EXPECT_EQ(flare->Intensity().KeyframeCount(), 1u);
+    EXPECT_FLOAT_EQ(flare->Intensity().GetValue(0.0f), 0.01f);
+    EXPECT_FLOAT_EQ(flare->Intensity().GetValue(5.0f), 0.01f);
+    EXPECT_NE(&flare->Intensity(), &draw.IntensityEnvelope());
+}
+
+// Each draw deletes only its own node: a copy has none, and an assigned draw
+// holds a node of its own, so that both can go in either order.
+TEST_F(ParticleDrawLensFlareTest, EachDrawOwnsItsFlareNode)
+{
+    auto draw = std::make_unique<KcParticleDrawLensFlare>();
+    auto copy = std::make_unique<KcParticleDrawLensFlare>(*draw);
+    EXPECT_EQ(copy->FlareNode(), nullptr);
+    *copy = *draw;
+    ASSERT_NE(copy->FlareNode(), nullptr);
+    EXPECT_NE(copy->FlareNode(), draw->FlareNode());
+    EXPECT_EQ(copy->FlareNode()->Style(), 2);
+    EXPECT_EQ(copy->FlareNode()->Intensity().KeyframeCount(), 1u);
+    draw.reset();
+    EXPECT_EQ(copy->FlareNode()->Style(), 2);
+    KcParticleDrawLensFlare empty(*copy);
+    *copy = empty;
+    EXPECT_EQ(copy->FlareNode(), nullptr);
+    *copy = *copy;
+    EXPECT_EQ(copy->FlareNode(), nullptr);
 }
 
 }  // namespace

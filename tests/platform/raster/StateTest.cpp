@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace raster;
 using namespace rastertest;
@@ -49,6 +50,58 @@ TEST(RasterState, DepthTests)
         canvas.depth.Fill(0, 0, 4, 4, c.stored);
         EXPECT_EQ(DrawFlat(canvas, 0xFFFFFFFF) != 0, c.drawn) << static_cast<int>(c.compare) << " " << c.stored;
         EXPECT_EQ(canvas.depth.ReadRaw(1, 1), c.drawn ? 0x800000u : c.stored);
+    }
+}
+
+// A flat triangle's depth runs through its own wide span loop; the same
+// triangle with one corner's colour a step off is shaded pixel by pixel. Both
+// must pass and store exactly the same depths, sloped past 0 and 1 as well.
+TEST(RasterState, FlatSpansStoreTheDepthsOfShadedOnes)
+{
+    const Compare compares[] = {Compare::Never,   Compare::Less,     Compare::Equal,        Compare::LessEqual,
+                                Compare::Greater, Compare::NotEqual, Compare::GreaterEqual, Compare::Always};
+    for (const Format depthFormat : {Format::Z16, Format::Z24X8}) {
+        for (const Format colourFormat : {Format::XRGB8888, Format::RGB565}) {
+            for (const Compare compare : compares) {
+                for (const bool write : {true, false}) {
+                    std::mt19937 random(7);
+                    std::uniform_real_distribution<float> position(-8.0f, 72.0f), depth(-0.25f, 1.25f);
+                    std::uniform_int_distribution<uint32_t> stored(0, DepthMax(depthFormat));
+                    Canvas canvas[2] = {Canvas(64, 64, colourFormat), Canvas(64, 64, colourFormat)};
+                    for (Canvas& c : canvas) {
+                        c.depth.Create(depthFormat, 64, 64);
+                        c.state.depth = DepthMode::Z;
+                        c.state.depthCompare = compare;
+                        c.state.depthWrite = write;
+                    }
+                    for (int y = 0; y < 64; ++y) {
+                        for (int x = 0; x < 64; ++x) {
+                            const uint32_t value = stored(random);
+                            canvas[0].depth.WriteRaw(x, y, value);
+                            canvas[1].depth.WriteRaw(x, y, value);
+                        }
+                    }
+                    for (int t = 0; t < 24; ++t) {
+                        std::vector<ScreenVertex> triangle;
+                        for (int k = 0; k < 3; ++k) {
+                            triangle.push_back(
+                                {position(random), position(random), depth(random), 1, 0xFF336699, 0, 0});
+                        }
+                        ASSERT_EQ(canvas[0].Draw(triangle, Primitive::Triangles), DrawResult::Ok);
+                        triangle[2].diffuse = 0xFF33669A;
+                        ASSERT_EQ(canvas[1].Draw(triangle, Primitive::Triangles), DrawResult::Ok);
+                    }
+                    for (int y = 0; y < 64; ++y) {
+                        for (int x = 0; x < 64; ++x) {
+                            ASSERT_EQ(canvas[0].depth.ReadRaw(x, y), canvas[1].depth.ReadRaw(x, y))
+                                << x << " " << y << " compare " << static_cast<int>(compare);
+                            ASSERT_EQ(canvas[0].colour.ReadRaw(x, y) != 0, canvas[1].colour.ReadRaw(x, y) != 0)
+                                << x << " " << y << " compare " << static_cast<int>(compare);
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 
