@@ -56,7 +56,9 @@ std::uint64_t KnCycleClock::Resynchronise(std::uint64_t ticks)
         return Restart(ticks, reference);
     }
     // Never behind what was already handed out, never behind the reference.
-    const std::uint64_t now = std::max(reference, Extrapolate(ticks - m_sync_ticks));
+    // Readings so far lay within one interval of the last visit; the rate is
+    // not trusted beyond it, since a quiet gap would multiply its error.
+    const std::uint64_t now = std::max(reference, Extrapolate(std::min(ticks - m_sync_ticks, m_interval_ticks)));
     m_sync_ticks = ticks;
     m_sync_nanoseconds = now;
 

@@ -119,6 +119,26 @@ TEST(CycleClockTest, ALeadOverTheReferenceIsSlewedAwayWithoutSteppingBack)
     EXPECT_LT(std::abs(Difference(last, g_machine.m_true_time)), 150000);
 }
 
+// A rate learnt while the reference read late (a thread preempted between
+// its two reads) must not be extrapolated over a long quiet gap: after ten
+// idle seconds the reading meets the reference, not a multiple of the gap.
+TEST(CycleClockTest, AMislearntRateIsNotExtrapolatedOverAQuietGap)
+{
+    g_machine = sMachine();
+    KnCycleClock clock(SimulatedTicks, SimulatedReference);
+    for (unsigned i = 0; i < 40; ++i) {
+        g_machine.m_true_time += 50000;
+        clock.Read();
+    }
+    // A full interval on: this reading resynchronises, against a late reference.
+    g_machine.m_true_time += 1000000;
+    g_machine.m_reference_jitter = 500000;
+    clock.Read();
+    g_machine.m_reference_jitter = 0;
+    g_machine.m_true_time += 10ull * 1000000000ull;
+    EXPECT_LT(std::abs(Difference(clock.Read(), g_machine.m_true_time)), 1000000);
+}
+
 TEST(CycleClockTest, TheRealClockFollowsTheMonotonicClock)
 {
     KnCycleClock clock(KnCycleClock::CounterTicks, KnCycleClock::MonotonicNanoseconds);
