@@ -5,18 +5,13 @@
 // every command each frame).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "AllocationCount.h"
 #include "engine/app/InputMapper.h"
 #include "engine/resources/INIFile.h"
 #include "support/ScriptedInputDevice.h"
 
 namespace
 {
-std::atomic<unsigned long> g_allocations{0};
-
 const unsigned num_commands = 300;
 
 class KcBenchRecipient : public KcObject
@@ -101,23 +96,3 @@ void BM_BareGetState(benchmark::State& state)
 }
 BENCHMARK(BM_BareGetState);
 }  // namespace
-
-// Counts every heap allocation, to show that a frame makes none.
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}

@@ -1,12 +1,15 @@
-// The interpreter against the same three programs compiled as C++; the Lua
+// The interpreter against the same programs compiled as C++; the Lua
 // versions of the programs are in bench/lua/ for a comparison run by hand.
 // Items processed are Quill instructions, for the C++ versions too (the count
 // the interpreter needs for the same work), so the rates compare directly.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +60,19 @@ const char* const recursive_call = "package benchrecursive\n"
                                    "LoadImmediate8I 2\nLoad 0\nSubtractI\nInternalCall 0 fib 1\n"
                                    "AddI\nReturn\n";
 
+// main(n): x = echo(n) over n down to 1, echo a native giving its argument
+// back. 14 instructions a pass.
+const char* const native_loop = "package benchnativecall\n"
+                                "export main\n"
+                                "Reserve 1\n"
+                                "loop:\n"
+                                "LoadZero\nLoad 0\nGreaterI\nGoFalse done\n"
+                                "Load 0\ncall benchnatives.Echo 1\nStore 1\nPop\n"
+                                "LoadOne\nLoad 0\nSubtractI\nStore 0\nPop\n"
+                                "Goto loop\n"
+                                "done:\n"
+                                "Load 1\nEndTimeslice\nReturn\n";
+
 const int loop_passes = 100000;
 const int fib_argument = 20;
 
@@ -94,6 +110,34 @@ void FibCalls(int n, std::int64_t& leaves, std::int64_t& inner)
     ++inner;
     FibCalls(n - 1, leaves, inner);
     FibCalls(n - 2, leaves, inner);
+}
+
+void Echo(KcArgs& args, KcScriptTask&)
+{
+    args.SetReturnValue(args.Arg(0).m_int);
+}
+
+// The natives live in this program: a live package is found by name.
+void RegisterNatives()
+{
+    static KcPackage natives;
+    if (natives.NativeCount() == 0) {
+        natives.SetName("benchnatives");
+        natives.RegisterNative("Echo", &Echo);
+    }
+}
+
+int NativeLoop(int n, KcPackage::NativeFunction native, KcScriptTask& task)
+{
+    benchmark::DoNotOptimize(native);
+    int x = 0;
+    for (; n > 0; --n) {
+        KcArgs args;
+        args.AddInt(n);
+        native(args, task);
+        benchmark::DoNotOptimize(x = args.ReturnValue().m_int);
+    }
+    return x;
 }
 
 std::int64_t LoopInstructions(int passes, int per_pass)
@@ -190,11 +234,35 @@ void RunQuill(benchmark::State& state, const char* source, const char* name, int
     state.SetItemsProcessed(instructions);
 }
 
+// Every allocation through operator new, for the native-call loop.
+std::atomic<std::uint64_t> g_allocations{0};
+
 std::uint32_t FloatBits(float value)
 {
     return KtQuillValue::FromFloat(value).m_unsigned;
 }
 }  // namespace
+
+// Out of line, so the compiler never pairs an inlined malloc with delete,
+// or new with an inlined free.
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size != 0 ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 // A slice of 0, as for a synchronous call, never reads the clock; a slice
 // of 2 ms, as for a task's turn, reads it in its windows.
@@ -245,3 +313,49 @@ static void BM_CppRecursiveCall(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * RecursiveInstructions(fib_argument));
 }
 BENCHMARK(BM_CppRecursiveCall);
+
+// Reports the allocations each native call makes while the task runs;
+// starting and ending the task are not timed or counted.
+static void BM_QuillNativeCallLoop(benchmark::State& state)
+{
+    RegisterNatives();
+    KcPackage* p_package = LoadProgram(native_loop, "benchnativecall");
+    if (!p_package || !ComputesRightly(*p_package, loop_passes, 1)) {
+        state.SkipWithError("the program did not load or computed a wrong result");
+        return;
+    }
+    std::int64_t instructions = 0;
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto task = std::make_unique<KcScriptTask>();
+        const bool started = StartMain(*task, *p_package, loop_passes);
+        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        state.ResumeTiming();
+        while (started && !task->IsHalted()) {
+            instructions += task->Execute(0.0f, 0);
+        }
+        state.PauseTiming();
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        task.reset();
+        state.ResumeTiming();
+    }
+    if (instructions != LoopInstructions(loop_passes, 14) * state.iterations()) {
+        state.SkipWithError("the program ran an unexpected number of instructions");
+    }
+    state.SetItemsProcessed(state.iterations() * loop_passes);
+    state.counters["allocations_per_call"] =
+        static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * loop_passes);
+}
+BENCHMARK(BM_QuillNativeCallLoop);
+
+// Items processed are native calls for both.
+static void BM_CppNativeCallLoop(benchmark::State& state)
+{
+    KcScriptTask task;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(NativeLoop(loop_passes, &Echo, task));
+    }
+    state.SetItemsProcessed(state.iterations() * loop_passes);
+}
+BENCHMARK(BM_CppNativeCallLoop);

@@ -505,3 +505,12 @@ void KcRecordingGraphicsDevice::Forget()
     m_primitives.clear();
     m_surface_draws.clear();
 }
+
+void KcRecordingGraphicsDevice::OnMessage(KcPtr<KmBase> message)
+{
+    if (message && message->ID() == mControl::m_mControl_id) {
+        Record("Control " + std::to_string(static_cast<const mControl*>(message.Get())->Control()));
+        return;
+    }
+    KiGraphicsDevice::OnMessage(message);
+}

@@ -106,6 +106,8 @@ public:
     void SetSolidFill() override;
     void SetWireframeFill() override;
     bool SupportsCapability(unsigned capability) override;
+    // Control messages are recorded as "Control code".
+    void OnMessage(KcPtr<KmBase> message) override;
 
     // What BindToWindow will find, and the device's light limit.
     void SetAvailableDrivers(const KcList<Driver>& drivers) { m_available = drivers; }

@@ -54,7 +54,7 @@ void KcRecordingSound::SetPan(float pan)
 void KcRecordingSound::SetRange(float near_distance, float far_distance)
 {
     m_near = std::max(near_distance, 1.0f);
-    m_far = far_distance;
+    m_far = far_distance != 0.0f ? far_distance : m_near * m_far_per_near;
 }
 
 KcRecordingSoundDevice::KcRecordingSoundDevice()
@@ -104,6 +104,7 @@ KiSound* KcRecordingSoundDevice::CreateSound(int kind, const KcString& request, 
     sound->m_kind = kind;
     sound->m_category = category;
     sound->m_request = request;
+    sound->m_far_per_near = m_far_per_near;
     m_sounds.push_back(sound);
     return sound;
 }

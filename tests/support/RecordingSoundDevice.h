@@ -19,14 +19,14 @@ public:
     bool Resume() override;
     bool IsPlaying() override { return m_playing; }
     int Kind() override { return m_kind; }
-    float Duration() override { return 0.0f; }
+    float Duration() override { return m_duration; }
     float Volume() override { return m_volume; }
     float MaxDistance() override { return m_far; }
     void SetPriority(int priority) override { m_priority = priority; }
     void SetVolume(float volume) override;
     void SetPitch(float pitch) override { m_pitch = pitch; }
     void SetPan(float pan) override;
-    void SetPosition(const KcGenericVector<float>&) override {}
+    void SetPosition(const KcGenericVector<float>& position) override { m_position = position; }
     void SetVelocity(const KcGenericVector<float>&) override {}
     void SetRange(float near_distance, float far_distance) override;
 
@@ -41,6 +41,10 @@ public:
     float m_pan = 0.0f;
     float m_near = 1.0f;
     float m_far = 0.0f;
+    // What a far distance of 0 becomes: near times this.
+    float m_far_per_near = 0.0f;
+    float m_duration = 0.0f;
+    KcGenericVector<float> m_position{0, 0, 0};
     bool m_playing = false;
     bool m_paused = false;
     KcString m_request;
@@ -79,5 +83,7 @@ public:
 
     // Sounds made so far; the caller owns them.
     std::vector<KcRecordingSound*> m_sounds;
+    // Given to each new sound.
+    float m_far_per_near = 0.0f;
     bool m_initialised = false;
 };

@@ -61,6 +61,10 @@ FIXTURES = {
     'huge_box': [fhdr(glyphs=1), glyp((0, -8, 5, 2), (0, -32768, 5, 0), (0, 0))],
     'short_header': [chunk(b'FHDR', struct.pack('>5I', 65, 68, 66, 8, 2))],
     'long_name': [fhdr(name='n' * 1100)] + SPARSE,
+    # Every printable character 6 wide, its glyph at x = code * 8 of a page 2048 wide, so that drawn text can be
+    # read back from its texture coordinates.
+    'fixed': [fhdr(first=32, last=127, default=63, width=2048, height=16, glyphs=96, name='Fixed')] +
+             [glyp((0, -8, 6, 2), (0, -8, 6, 2), (code * 8, 0)) for code in range(32, 128)],
 }
 
 

@@ -1,13 +1,15 @@
 #include "drivers/glint/Statistics.h"
 
+#include "engine/render/Model.h"
+
 namespace glint
 {
 
 namespace
 {
 
-// No engine-wide graphics group exists yet, so the device brings its own.
-KcStatisticComposite g_graphics("Graphics", KcStatisticRegistry::Instance().SystemStatistics());
+// The engine's graphics group outlives the device library, which may be unloaded first.
+KcStatisticComposite& g_graphics = KGraphicsStatistics();
 KcStatistic g_total_triangles("Total triangle count", &g_graphics);
 KcStatistic g_direct_triangles("Direct triangle count", &g_graphics);
 KcStatistic g_texture_bytes("Texture bytes", &g_graphics);

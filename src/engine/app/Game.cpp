@@ -12,6 +12,8 @@
 #include "engine/app/SoundDevice.h"
 #include "engine/app/SoundStreamManager.h"
 #include "engine/app/System.h"
+#include "engine/gui/Mouse.h"
+#include "engine/gui/Window.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/resources/Config.h"
 #include "engine/resources/ResourceManager.h"
@@ -445,6 +447,7 @@ bool KcGame::Initialise(void* window)
     KTrace(2, "All devices started successfully\n");
     m_initialised = true;
     StartDebugScreen();
+    KcMouse::Create();
 
     KTrace(2, "Game initialisation complete\n");
     return true;
@@ -571,6 +574,8 @@ void KcGame::Terminate()
     KcConfig::Instance().Save();
     PopAllScreens();
     StopDebugScreen();
+    KcWindow::UnregisterSounds();
+    KcMouse::Destroy();
 
     KcResourceManager::Instance().Purge();
     KcScriptEngine::Instance().Destroy();

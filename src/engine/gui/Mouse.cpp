@@ -2,6 +2,7 @@
 
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
+#include "engine/gui/WindowPointer.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Sprite.h"
 #include "engine/utils/String.h"
@@ -159,16 +160,33 @@ void KcCursor::Render(KcGraphicsEngine& engine) const
 
 KcMouse* KcMouse::m_p_instance = nullptr;
 
+namespace
+{
+// What windows read of the mouse: the cursor's position and the left button.
+class KcMouseWindowPointer final : public KiWindowPointer
+{
+public:
+    KcPoint<int> Position() const override { return KcMouse::Instance()->Cursor().GetPoint(); }
+    int Button1() override { return KcMouse::Instance()->Pointer().Button1(); }
+};
+
+KcMouseWindowPointer mouse_window_pointer;
+}  // namespace
+
 KcMouse* KcMouse::Create()
 {
     if (!m_p_instance) {
         m_p_instance = new KcMouse();
+        KiWindowPointer::SetInstance(&mouse_window_pointer);
     }
     return m_p_instance;
 }
 
 void KcMouse::Destroy()
 {
+    if (KiWindowPointer::Instance() == &mouse_window_pointer) {
+        KiWindowPointer::SetInstance(nullptr);
+    }
     delete m_p_instance;
     m_p_instance = nullptr;
 }

@@ -202,8 +202,7 @@ void KcWindowManager::SetFrameRateLimit(float frames_per_second) const
     if (!app || !app->IsKindOf(KcGame::StaticClass())) {
         return;
     }
-    // The game keeps its display choice in its "full_screen" setting.
-    if (app->Property("full_screen").Bool(true)) {
+    if (KcGame::FullScreen()) {
         return;
     }
     static_cast<KcGame*>(app)->SetFrameRateLimit(frames_per_second);

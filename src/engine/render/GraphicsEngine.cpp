@@ -6,7 +6,10 @@
 #include "engine/utils/Statistic.h"
 #include "engine/utils/String.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
 #include <vector>
 
 KM_DEFINE_CLASS(KcGraphicsEngine, KcObject);
@@ -911,9 +914,24 @@ void KcGraphicsEngine::AddVertex(const sVertex& vertex)
 
 void KcGraphicsEngine::AddVertices(const sVertex* vertices, unsigned count)
 {
-    for (unsigned i = 0; i < count; ++i) {
-        m_vertices.Add(vertices[i]);
+    std::copy(vertices, vertices + count, AppendVertices(count));
+}
+
+// Writing the run's last index grows the array once, by its own growth, so
+// that batches of small runs (billboards) cost little more than their
+// writes.
+KcGraphicsEngine::sVertex* KcGraphicsEngine::AppendVertices(unsigned count)
+{
+    const unsigned first = m_vertices.Count();
+    if (count == 0) {
+        return m_vertices.end();
     }
+    const std::uint64_t last = static_cast<std::uint64_t>(first) + count - 1;
+    if (last >= UINT32_MAX) {
+        throw std::bad_alloc();
+    }
+    m_vertices[static_cast<unsigned>(last)];
+    return m_vertices.begin() + first;
 }
 
 void KcGraphicsEngine::AddVertices(const KcArray<sVertex>& vertices)

@@ -416,6 +416,9 @@ public:
     void AddVertex(const tVector& position);
     void AddVertex(const sVertex& vertex);
     void AddVertices(const sVertex* vertices, unsigned count);
+    // Room for count more vertices, for the caller to fill; valid until the
+    // next vertex is added.
+    sVertex* AppendVertices(unsigned count);
     void AddVertices(const KcArray<sVertex>& vertices);
     void End();
     // Closes the primitive undrawn and hands it to the device; the caller

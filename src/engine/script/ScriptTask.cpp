@@ -710,6 +710,31 @@ void KcScriptTask::Keep(const sRegisters& r)
     return effect_done;
 }
 
+// Runs with the registers kept in members, since the native sees the task;
+// they are read back afterwards, whatever the native did to it. One bounds
+// check covers all three immediates. The dependency is checked all the same:
+// a task may start at any offset, where the linker proved nothing.
+[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::NativeCall(sRegisters& r)
+{
+    if (!r.Fits(12)) {
+        return effect_refused;
+    }
+    const std::int64_t n = r.Word(9);
+    KcPackage* p_callee = nullptr;
+    if (!r.Holds(n) || (n == 0 && !r.HasRoom()) || !Dependency(r.Word(1), p_callee)) {
+        return effect_refused;
+    }
+    const unsigned value = r.Word(5);
+    r.m_ip += 13;
+    Keep(r);
+    RunCallee(op_native_call, p_callee, value, static_cast<unsigned>(n));
+    r = Registers(1);
+    if (!IsRunning()) {
+        m_end = true;
+    }
+    return m_end || !m_p_stack ? effect_stopped : effect_done;
+}
+
 void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
 {
     SetCodePackage(p_package);
@@ -751,7 +776,7 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
                                               &&l_return,
                                               &&l_internal_call,
                                               &&l_call,
-                                              &&l_general,
+                                              &&l_native_call,
                                               &&l_general,
                                               &&l_general,
                                               &&l_general,
@@ -908,6 +933,12 @@ l_call:
     QUILL_TO_TARGET(EnterCall(r, op_call));
 l_return:
     QUILL_TO_TARGET(LeaveCall(r));
+l_native_call:
+    switch (NativeCall(r)) {
+    case effect_done: QUILL_TARGET_DISPATCH;
+    case effect_stopped: ++ran; goto l_general;
+    default: goto l_general;
+    }
 l_add_i:
     QUILL_IN_SEQUENCE(Binary(r, op_add_i));
 l_subtract_i:
@@ -1098,10 +1129,17 @@ bool KcScriptTask::CallOut(unsigned char opcode)
     unsigned dependency = 0;
     unsigned value = 0;
     unsigned n = 0;
+    KcPackage* p_callee = m_p_package;
     if (!FetchImmediate32(dependency) || !FetchImmediate32(value) || !FetchImmediate32(n) || !HasOperands(n) ||
-        (n == 0 && !EnsureStackAllows(1))) {
+        (n == 0 && !EnsureStackAllows(1)) || (opcode != op_internal_start && !Dependency(dependency, p_callee))) {
         return false;
     }
+    RunCallee(opcode, p_callee, value, n);
+    return true;
+}
+
+void KcScriptTask::RunCallee(unsigned char opcode, KcPackage* p_callee, unsigned value, unsigned n)
+{
     const unsigned first = m_top + 1 - n;
     KcArgs args;
     for (unsigned i = 0; i < n; ++i) {
@@ -1109,30 +1147,16 @@ bool KcScriptTask::CallOut(unsigned char opcode)
     }
     m_top = first;
     KtQuillValue result;
-    if (!RunCallee(opcode, dependency, value, args, result)) {
-        return false;
-    }
-    // The callee may have halted this task, which frees its stack.
-    if (m_p_stack) {
-        m_p_stack[m_top] = result;
-    }
-    return true;
-}
-
-bool KcScriptTask::RunCallee(unsigned char opcode, unsigned dependency, unsigned value, KcArgs& args,
-                             KtQuillValue& result)
-{
-    KcPackage* p_callee = m_p_package;
-    if (opcode != op_internal_start && !Dependency(dependency, p_callee)) {
-        return false;
-    }
     if (opcode == op_native_call || opcode == op_native_start) {
         p_callee->CallNative(value, args, this);
         result = opcode == op_native_call ? args.ReturnValue() : KtQuillValue();
     } else {
         result = KtQuillValue::FromUnsigned(KcScriptEngine::Instance().StartTask(p_callee, value, args, this));
     }
-    return true;
+    // The callee may have halted this task, which frees its stack.
+    if (m_p_stack) {
+        m_p_stack[m_top] = result;
+    }
 }
 
 bool KcScriptTask::Dependency(unsigned index, KcPackage*& p_package) const

@@ -204,7 +204,9 @@ private:
         // The stack must grow first; nothing was changed.
         effect_needs_room,
         // Malformed, or a case for Step; nothing was changed.
-        effect_refused
+        effect_refused,
+        // Done, and the task stopped running or its turn ended.
+        effect_stopped
     };
 
     // The common instructions, run with the registers in locals.
@@ -239,9 +241,12 @@ private:
     eEffect EnterCall(sRegisters& r, unsigned char opcode);
     eEffect LeaveCall(sRegisters& r);
     void SwitchPackage(sRegisters& r, KcPackage* p_package);
+    eEffect NativeCall(sRegisters& r);
 
     bool CallOut(unsigned char opcode);
-    bool RunCallee(unsigned char opcode, unsigned dependency, unsigned value, KcArgs& args, KtQuillValue& result);
+    // Pops the n arguments into a block, runs the callee and leaves its
+    // result in their place.
+    void RunCallee(unsigned char opcode, KcPackage* p_callee, unsigned value, unsigned n);
     bool Dependency(unsigned index, KcPackage*& p_package) const;
 
     // Where the current frame's run starts, placing it when a call emptied it.

@@ -242,12 +242,18 @@ Result FilterGraph::Render(Pin* pin)
     if (!pin || !Contains(pin->Owner()) || pin->Owner()->File().empty()) {
         return Result::InvalidParam;
     }
+    return Connect(OpenReader(pin->Owner()->File()), pin->Owner());
+}
+
+Result FilterGraph::RenderStream(std::unique_ptr<StreamReader> reader)
+{
+    return Connect(std::move(reader), nullptr);
+}
+
+Result FilterGraph::Connect(std::unique_ptr<StreamReader> reader, const Filter* source)
+{
     Device* device = Layer::Live();
-    if (!device || (m_device && m_device.Get() != device)) {
-        return Result::CannotRender;
-    }
-    std::unique_ptr<StreamReader> reader = OpenReader(pin->Owner()->File());
-    if (!reader) {
+    if (!device || (m_device && m_device.Get() != device) || !reader) {
         return Result::CannotRender;
     }
     if (!m_device) {
@@ -261,7 +267,7 @@ Result FilterGraph::Render(Pin* pin)
         m_filters.push_back(m_renderer);
     }
     std::lock_guard<std::mutex> lock(m_device->GetMixer().Mutex());
-    m_p_voice->Connect(std::move(reader), pin->Owner());
+    m_p_voice->Connect(std::move(reader), source);
     return Result::Ok;
 }
 

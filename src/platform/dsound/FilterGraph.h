@@ -67,6 +67,9 @@ public:
     // Connects the source's file to the audio renderer (made on first use);
     // false when the file does not decode or there is no sound device.
     Result Render(Pin* pin);
+    // Connects samples that come from no file (a stream of our own) to the
+    // audio renderer, as Render does for a source's file.
+    Result RenderStream(std::unique_ptr<StreamReader> reader);
 
     // Media control.
     Result Run();
@@ -96,6 +99,7 @@ private:
     FilterGraph() = default;
     ~FilterGraph() override;
     bool Contains(const Filter* filter) const;
+    Result Connect(std::unique_ptr<StreamReader> reader, const Filter* source);
     // The voice, with the mixer locked; null before a render.
     template<typename Action>
     auto WithVoice(Action action) const;

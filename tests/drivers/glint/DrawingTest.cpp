@@ -1,5 +1,6 @@
 #include "GlintTesting.h"
 
+#include "engine/render/Model.h"
 #include "engine/render/Primitive.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/Registry.h"
@@ -463,7 +464,7 @@ KcStatistic* Child(KcStatistic* parent, const std::string& name)
 std::vector<int> GraphicsValues()
 {
     std::vector<int> values;
-    KcStatistic* graphics = Child(KcStatisticRegistry::Instance().SystemStatistics(), "Graphics");
+    KcStatistic* graphics = &KGraphicsStatistics();
     for (unsigned i = 0; graphics && i < graphics->ChildrenCount(); ++i) {
         values.push_back(graphics->NthChild(i)->Value());
     }
@@ -474,8 +475,9 @@ std::vector<int> GraphicsValues()
 
 TEST_F(GlintDrawingTest, ImmediateTrianglesReachTheStatisticsAtTheNextFrame)
 {
-    KcStatistic* graphics = Child(KcStatisticRegistry::Instance().SystemStatistics(), "Graphics");
-    ASSERT_NE(graphics, nullptr);
+    KcStatistic* graphics = &KGraphicsStatistics();
+    EXPECT_EQ(graphics->Parent(), KcStatisticRegistry::Instance().UserStatistics());
+    EXPECT_EQ(Child(KcStatisticRegistry::Instance().SystemStatistics(), "Graphics"), nullptr);
     KcDeveloperMode::Enable(true);
     KcArray<E::sVertex> seven;
     for (unsigned i = 0; i < 7; ++i) {

@@ -7,7 +7,9 @@
 #include "engine/gui/Button.h"
 #include "engine/gui/WindowFrame.h"
 #include "engine/gui/WindowManager.h"
+#include "engine/render/GraphicsEngine.h"
 #include "engine/resources/Config.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
 #include "support/GraphicsTesting.h"
 #include "support/RecordingScreen.h"
@@ -43,6 +45,7 @@ protected:
     GUIScreenTest()
     {
         KcApp::m_class_name = "KcRunningGame";
+        KcGame::m_full_screen = false;
         KcApp::Create();
         Game().Run();
         KcCountingGUIScreen::m_builds = 0;
@@ -51,6 +54,13 @@ protected:
     {
         KcApp::Destroy();
         KcApp::m_class_name = "";
+        KcGame::m_full_screen = true;
+        // The engine's copy of the device state holds the last texture drawn
+        // (the default font's page) until another is sent.
+        KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+        engine.SetTextureImage(nullptr);
+        engine.DrawFilledRect(0.0f, 0.0f, 1.0f, 1.0f);
+        KcResourceManager::Instance().PurgeUnreferencedResources();
     }
     // A frame long enough for the GUI's frame-rate limit.
     void Frame()
@@ -143,4 +153,13 @@ TEST_F(GUIScreenTest, TheCurrentScreenIsTheTopOverlayOfAManager)
     Game().RemoveLastOverlay();
     Frame();
     EXPECT_EQ(KcGUIScreen::CurrentScreen(), nullptr);
+}
+
+TEST_F(GUIScreenTest, AFullScreenGameKeepsItsFrameRateUnlimited)
+{
+    KcGame::m_full_screen = true;
+    Game().PushScreen("KcCountingGUIScreen");
+    Frame();
+    ASSERT_NE(Screen(), nullptr);
+    EXPECT_FLOAT_EQ(Game().FrameRateLimit(), 0.0f);
 }

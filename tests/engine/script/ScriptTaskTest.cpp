@@ -476,6 +476,14 @@ TEST_F(ScriptTaskTest, SliceClockWindowsHoldAcrossBothPaths)
     EXPECT_EQ(m_task.Execute(0.0f, 100), 164u);
 }
 
+TEST_F(ScriptTaskTest, SliceClockWindowsHoldAcrossNativeCalls)
+{
+    KcSteppingClock clock(0, 1000000);
+    ASSERT_TRUE(StartBody("loop:\ncall qtestnative.NoResult 0\nPop\nGoto loop\n"));
+    EXPECT_EQ(m_task.Execute(0.0f, 10), 10u);
+    EXPECT_EQ(m_task.Execute(0.0f, 100), 164u);
+}
+
 TEST_F(ScriptTaskTest, AtomicSectionIgnoresTheDeadline)
 {
     KcSteppingClock clock(0, 1000000);
@@ -640,6 +648,32 @@ TEST_F(ScriptTaskTest, NativeReturnsObjectsAndMayHaltItsCaller)
     ASSERT_NE(p_made, nullptr);
     EXPECT_STREQ(p_made->String(), "made");
     EXPECT_EQ(m_task.Execute(0.0f, 0), 2u);
+    EXPECT_TRUE(m_task.IsHalted());
+}
+
+TEST_F(ScriptTaskTest, NativeThatSuspendsItsCallerEndsTheTurnAfterTheCall)
+{
+    ASSERT_TRUE(StartBody("LoadOne\ncall qtestnative.SuspendCaller 0\nLoadImmediate8I 2\nEndTimeslice\nHalt\n"));
+    EXPECT_EQ(m_task.Execute(0.0f, 0), 2u);
+    EXPECT_TRUE(m_task.IsSuspended());
+    ASSERT_EQ(m_task.StackDepth(), 3u);
+    EXPECT_EQ(m_task.StackCell(2).m_int, 3);
+    m_task.Resume();
+    EXPECT_EQ(m_task.Execute(0.0f, 0), 2u);
+    ASSERT_EQ(m_task.StackDepth(), 4u);
+    EXPECT_EQ(m_task.StackCell(3).m_int, 2);
+}
+
+TEST_F(ScriptTaskTest, NativeCallIntoAnUnloadedPackageHaltsTheTask)
+{
+    auto* p_natives = new KcPackage;
+    p_natives->SetName(KcString("tasknatives"));
+    p_natives->RegisterNative("answer", [](KcArgs& args, KcScriptTask&) { args.SetReturnValue(42); });
+    ASSERT_TRUE(StartBody("LoadOne\nloop:\ncall tasknatives.answer 0\nEndTimeslice\nGoto loop\n"));
+    EXPECT_EQ(m_task.Execute(0.0f, 0), 3u);
+    EXPECT_EQ(m_task.StackCell(m_task.StackDepth() - 1).m_int, 42);
+    delete p_natives;
+    m_task.Execute(0.0f, 0);
     EXPECT_TRUE(m_task.IsHalted());
 }
 

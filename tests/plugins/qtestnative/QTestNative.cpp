@@ -48,10 +48,18 @@ void HaltCaller(KcArgs& args, KcScriptTask& task)
     args.SetReturnValue(1);
 }
 
+// Suspends the task that called it, which still takes the result.
+void SuspendCaller(KcArgs& args, KcScriptTask& task)
+{
+    task.Suspend();
+    args.SetReturnValue(3);
+}
+
 const KcPackage::cNativeRegistrar digits(Package(), "Digits", &Digits);
 const KcPackage::cNativeRegistrar arg_count(Package(), "ArgCount", &ArgCount);
 const KcPackage::cNativeRegistrar caller_id(Package(), "CallerID", &CallerID);
 const KcPackage::cNativeRegistrar no_result(Package(), "NoResult", &NoResult);
 const KcPackage::cNativeRegistrar make_string(Package(), "MakeString", &MakeString);
 const KcPackage::cNativeRegistrar halt_caller(Package(), "HaltCaller", &HaltCaller);
+const KcPackage::cNativeRegistrar suspend_caller(Package(), "SuspendCaller", &SuspendCaller);
 }
