@@ -1,5 +1,7 @@
 #include "support/GraphicsTesting.h"
 
+#include "engine/resources/ResourceManager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,4 +72,12 @@ KcRecordingDeviceScope::KcRecordingDeviceScope(unsigned width, unsigned height)
 KcRecordingDeviceScope::~KcRecordingDeviceScope()
 {
     KiGraphicsDevice::Destroy();
+}
+
+void KPurgeTestResources()
+{
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    engine.SetTextureImage(nullptr);
+    engine.DrawFilledRect(0.0f, 0.0f, 1.0f, 1.0f);
+    KcResourceManager::Instance().PurgeUnreferencedResources();
 }

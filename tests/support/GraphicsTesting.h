@@ -15,6 +15,11 @@ constexpr float test_font_height = 10.0f;
 constexpr unsigned test_font_ascent = 8;
 std::unique_ptr<KcFont> KMakeTestFont();
 
+// Frees every resource nothing counts any more. The engine's copy of the device
+// state holds the last texture drawn until another is sent, so a texture-free
+// draw goes first.
+void KPurgeTestResources();
+
 // The text of a recorded text primitive, and the top-left corner of its
 // first glyph.
 std::string KDecodeText(const KcRecordingGraphicsDevice::sPrimitive& primitive);

@@ -41,7 +41,7 @@ protected:
     void TearDown() override
     {
         KcConsole::Destroy();
-        KcResourceManager::Instance().PurgeUnreferencedResources();
+        KPurgeTestResources();
         KDebugResetTrace();
         KDebugSetSettingsProvider(m_previous);
         KcDeveloperMode::Enable(m_developer_mode);
@@ -64,7 +64,7 @@ TEST(ConsoleTest, OneInstanceFromCreateToDestroy)
     EXPECT_EQ(console->ScrollBack(), "a\nb");
     KcConsole::Destroy();
     EXPECT_EQ(KcConsole::Instance(), nullptr);
-    KcResourceManager::Instance().PurgeUnreferencedResources();
+    KPurgeTestResources();
 }
 
 TEST_F(ConsoleTraceTest, TraceLinesReachTheConsoleWhenRoutedThere)
@@ -130,7 +130,7 @@ protected:
     ~ConsoleRingTest() override
     {
         KcConsole::Destroy();
-        KcResourceManager::Instance().PurgeUnreferencedResources();
+        KPurgeTestResources();
         KcConsole::m_font_url = m_font_url;
         KcDeveloperMode::Enable(m_developer_mode);
         KcGraphicsEngine::Instance().SetViewportToWindow();

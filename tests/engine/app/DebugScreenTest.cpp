@@ -34,7 +34,7 @@ protected:
         std::filesystem::create_directories(m_p_folder->Path("fonts"));
         ASSERT_TRUE(KMakeTestFont()->WriteToFile(m_p_folder->Path("fonts/ocrb_8pt.frf").c_str()));
         KcResourceManager::Instance().AddSearchPath(m_p_folder->Path("").c_str());
-        KcResourceManager::Instance().PurgeUnreferencedResources();
+        KPurgeTestResources();
     }
     static void TearDownTestSuite()
     {
@@ -45,7 +45,7 @@ protected:
     ~DebugScreenTest() override
     {
         KcDeveloperMode::Enable(m_developer_mode);
-        KcResourceManager::Instance().PurgeUnreferencedResources();
+        KPurgeTestResources();
     }
     std::vector<tPrimitive> Rendered(KiScreen& page)
     {
@@ -159,7 +159,7 @@ protected:
     ~FrameRatePageTest() override
     {
         // Stopping the game drops the cache without freeing what the test's page released.
-        KcResourceManager::Instance().PurgeUnreferencedResources();
+        KPurgeTestResources();
         KcApp::Destroy();
         KcApp::m_class_name = "";
     }

@@ -55,12 +55,7 @@ protected:
         KcApp::Destroy();
         KcApp::m_class_name = "";
         KcGame::m_full_screen = true;
-        // The engine's copy of the device state holds the last texture drawn
-        // (the default font's page) until another is sent.
-        KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-        engine.SetTextureImage(nullptr);
-        engine.DrawFilledRect(0.0f, 0.0f, 1.0f, 1.0f);
-        KcResourceManager::Instance().PurgeUnreferencedResources();
+        KPurgeTestResources();
     }
     // A frame long enough for the GUI's frame-rate limit.
     void Frame()

@@ -58,12 +58,7 @@ protected:
         KcApp::m_class_name = "";
         KcSceneDemoScreen::m_no_logos = false;
         KcConfig::Instance().RemoveSection("Demo");
-        // The engine's copy of the device state holds the last texture drawn
-        // until another is sent.
-        KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-        engine.SetTextureImage(nullptr);
-        engine.DrawFilledRect(0.0f, 0.0f, 1.0f, 1.0f);
-        KcResourceManager::Instance().PurgeUnreferencedResources();
+        KPurgeTestResources();
     }
     static void SetScene(const char* scene)
     {
