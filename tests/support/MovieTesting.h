@@ -5,7 +5,7 @@
 #include <string>
 
 // Movie fixtures of make_movie.py.
-struct MovieSpec
+struct MovieFixture
 {
     uint32_t width = 64;
     uint32_t height = 48;
@@ -19,7 +19,7 @@ struct MovieSpec
 };
 
 // Writes the movie to path; the script's output, empty on success.
-std::string WriteMovie(const std::string& path, const MovieSpec& spec);
+std::string WriteMovie(const std::string& path, const MovieFixture& fixture);
 
 // R, G, B of frame k (0-based) at pixel (x, y), as the writer draws it.
 inline std::array<uint8_t, 3> MovieColour(uint32_t k, uint32_t x, uint32_t y)

@@ -17,10 +17,10 @@ using movie::Movie;
 class MovieTest : public ::testing::Test
 {
 protected:
-    std::string Make(const MovieSpec& spec, const std::string& name = "m.bik")
+    std::string Make(const MovieFixture& fixture, const std::string& name = "m.bik")
     {
         const std::string path = folder.Path(name);
-        EXPECT_EQ(WriteMovie(path, spec), "");
+        EXPECT_EQ(WriteMovie(path, fixture), "");
         return path;
     }
 
@@ -47,9 +47,9 @@ uint32_t Expected32(uint32_t k, uint32_t x, uint32_t y)
 TEST_F(MovieTest, EveryFrameDecodesWholeOrAsDifferenceAndWraps)
 {
     for (bool difference : {false, true}) {
-        MovieSpec spec;
-        spec.difference = difference;
-        auto m = Movie::Open(Make(spec), 0);
+        MovieFixture fixture;
+        fixture.difference = difference;
+        auto m = Movie::Open(Make(fixture), 0);
         ASSERT_TRUE(m);
         EXPECT_EQ(m->Width(), 64u);
         EXPECT_EQ(m->Height(), 48u);
@@ -80,9 +80,9 @@ TEST_F(MovieTest, EveryFrameDecodesWholeOrAsDifferenceAndWraps)
 
 TEST_F(MovieTest, WithoutCopyAllOnlyChangedPixelsAreWritten)
 {
-    MovieSpec spec;
-    spec.frames = 1;
-    auto m = Movie::Open(Make(spec), 0);
+    MovieFixture fixture;
+    fixture.frames = 1;
+    auto m = Movie::Open(Make(fixture), 0);
     ASSERT_TRUE(m);
     std::vector<uint32_t> buffer(64 * 48, 7);
     ASSERT_TRUE(m->DoFrame());
@@ -133,10 +133,10 @@ TEST_F(MovieTest, CopyBeforeAnyDecodeWritesNothing)
 
 TEST_F(MovieTest, FramesFallDueByTheRate)
 {
-    MovieSpec spec;
-    spec.rate_num = 30000;
-    spec.rate_den = 1001;
-    auto m = Movie::Open(Make(spec), 0);
+    MovieFixture fixture;
+    fixture.rate_num = 30000;
+    fixture.rate_den = 1001;
+    auto m = Movie::Open(Make(fixture), 0);
     ASSERT_TRUE(m);
     const double period = 1001.0 / 30000.0;
     EXPECT_FALSE(m->Wait(5.0)) << "the first frame is due at once";
@@ -190,9 +190,9 @@ TEST_F(MovieTest, DamagedHeadersFailToOpen)
 
 TEST_F(MovieTest, DamagedFrameClosesTheMovie)
 {
-    MovieSpec spec;
-    spec.damaged = 3;
-    const std::string damaged = Make(spec);
+    MovieFixture fixture;
+    fixture.damaged = 3;
+    const std::string damaged = Make(fixture);
     const std::vector<uint8_t> good = Bytes(Make({}, "good.bik"));
     struct Case
     {
@@ -222,10 +222,10 @@ TEST_F(MovieTest, DamagedFrameClosesTheMovie)
 
 TEST_F(MovieTest, SoundComesBeforeEachFrameUnlessSilenced)
 {
-    MovieSpec spec;
-    spec.sound_rate = 1000;
-    spec.channels = 2;
-    const std::string path = Make(spec);
+    MovieFixture fixture;
+    fixture.sound_rate = 1000;
+    fixture.channels = 2;
+    const std::string path = Make(fixture);
     auto m = Movie::Open(path, 0);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->SoundRate(), 1000u);
