@@ -28,7 +28,8 @@ KcPoint<float> KTextOrigin(const KcRecordingGraphicsDevice::sPrimitive& primitiv
 // The x and y extent of a primitive's vertices.
 KcRect<float> KBoundsOf(const KcRecordingGraphicsDevice::sPrimitive& primitive);
 
-// Makes the recording device current for the life of the fixture.
+// Makes the recording device current for the life of the fixture, with the
+// engine's viewport covering it.
 class KcRecordingDeviceScope
 {
 public:

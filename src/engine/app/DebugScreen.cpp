@@ -13,6 +13,10 @@
 #include "engine/utils/StatisticLayout.h"
 #include "engine/utils/StatisticVisual.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 KM_DEFINE_CLASS(KcDebugScreen, KcScreenOverlayManager);
 KM_DEFINE_ABSTRACT_CLASS(KcDebugPage, KiScreen);
 KM_DEFINE_CLASS(KcDebugScreenStatistics, KcDebugPage);
@@ -37,6 +41,15 @@ KcStatisticLayoutList ListLayout(const KcRect<float>& rect, unsigned name_width,
     layout.SetRect(rect);
     layout.SetFont(font);
     return layout;
+}
+
+// Frame time nothing timed accounts for, in the microseconds the bars show
+// for every timer beside it.
+int UntimedMicroseconds(KcStatisticRegistry& registry)
+{
+    const std::int64_t frame = std::int64_t{KnTimeWin32::AppDeltaTime()} * 1000;
+    const std::int64_t untimed = frame - registry.UserTimer()->Value();
+    return static_cast<int>(std::clamp<std::int64_t>(untimed, INT_MIN, INT_MAX));
 }
 
 float FontHeight(const KcFont* font)
@@ -156,9 +169,8 @@ void KcDebugScreenProfile::Render()
     axis.Draw(&layout);
     bars.Draw(&layout, run_time ? registry.UserTimer() : registry.LoadTimer());
     axis.Draw(&layout);
-    // Frame time nothing timed accounts for.
     KcStatistic other("Other:", nullptr);
-    other.SetValue(static_cast<int>(KnTimeWin32::AppDeltaTime()) - registry.UserTimer()->Value() / 1000);
+    other.SetValue(UntimedMicroseconds(registry));
     bars.Draw(&layout, &other);
     EndPage();
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/NativeTime.h"
+#include "engine/utils/Statistic.h"
 #include "support/GraphicsTesting.h"
 #include "support/RecordingScreen.h"
 #include "support/RunningGame.h"
@@ -105,6 +107,36 @@ TEST_F(DebugScreenTest, ThreeProfilePressesGiveRunTimeLoadTimeOff)
     Press(page);
     EXPECT_EQ(page.Mode(), KcDebugScreenProfile::M_Off);
     EXPECT_TRUE(Rendered(page).empty());
+}
+
+// "Other:" is the frame time the user timers leave unaccounted, shown in the
+// same unit as the timers above it.
+TEST_F(DebugScreenTest, TheProfileShowsUntimedFrameTimeLikeItsTimers)
+{
+    KcTestClock clock;
+    KnTimeWin32::AppTimerStart();
+    // Enough even frames to fill the frame-time smoothing.
+    for (int frame = 0; frame < 16; ++frame) {
+        clock.Advance(20);
+        KnTimeWin32::Tick();
+    }
+    ASSERT_EQ(KnTimeWin32::AppDeltaTime(), 20u);
+    KcStatisticRegistry::Instance().ResetAllTimers();
+    KcStatisticTimer work("Test work", KcStatisticRegistry::Instance().UserTimer());
+    work.Start();
+    clock.Advance(5);
+    work.Stop();
+
+    KcDebugScreenProfile page;
+    Press(page);
+    const std::vector<std::string> texts = Texts(Rendered(page));
+    const auto other = std::find(texts.begin(), texts.end(), "Other:");
+    ASSERT_NE(other, texts.end());
+    const auto value = std::find_if(other, texts.end(), [](const std::string& text) {
+        return text.size() > 2 && text.compare(text.size() - 2, 2, "ms") == 0;
+    });
+    ASSERT_NE(value, texts.end());
+    EXPECT_EQ(*value, "15ms");
 }
 
 TEST_F(DebugScreenTest, TogglesWorkInAnyModeAndDrawOnlyInDeveloperMode)
