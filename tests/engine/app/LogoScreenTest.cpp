@@ -111,3 +111,30 @@ TEST_F(LogoScreenTest, TheHoldResumesWhereItStoppedAfterASuspension)
     Frame(300);
     EXPECT_EQ(Logo()->Phase(), KcLogoScreen::P_FadeOut);
 }
+
+TEST_F(LogoScreenTest, TheLogoIsDrawnCentredAtItsFade)
+{
+    Game().PushScreen("KcLogoScreen");
+    Frame(10);
+    const KcSprite* sprite = Logo()->Sprite();
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(sprite->Texture(), nullptr);
+    EXPECT_TRUE(sprite->Filter());
+    EXPECT_FLOAT_EQ(sprite->XHandle(), sprite->Width() / 2);
+    EXPECT_FLOAT_EQ(sprite->YHandle(), sprite->Height() / 2);
+    ASSERT_FALSE(m_device->Primitives().empty());
+    EXPECT_FLOAT_EQ(m_device->Primitives().back().m_vertices[0].m_state.m_alpha, 0.0f) << "invisible while it waits";
+    Frame(600);
+    m_device->Forget();
+    Frame(300);
+    ASSERT_EQ(m_device->Primitives().size(), 1u);
+    const auto& logo = m_device->Primitives()[0];
+    EXPECT_EQ(logo.m_texture, sprite->Texture()->Name().CString());
+    const KcRect<float> bounds = KBoundsOf(logo);
+    EXPECT_FLOAT_EQ((bounds.left + bounds.right) / 2, 320);
+    EXPECT_FLOAT_EQ((bounds.top + bounds.bottom) / 2, 240);
+    EXPECT_FLOAT_EQ(logo.m_vertices[0].m_state.m_alpha, 0.5f);
+    Game().PopScreen();
+    Frame(10);
+    KPurgeTestResources();
+}
