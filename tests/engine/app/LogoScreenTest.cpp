@@ -34,10 +34,12 @@ protected:
         KcApp::Create();
         Game().Run();
     }
+    // The logo's texture goes with the test.
     ~LogoScreenTest() override
     {
         KcApp::Destroy();
         KcApp::m_class_name = "";
+        KPurgeTestResources();
     }
     static KcRunningGame& Game() { return KcRunningGame::Instance(); }
     KcLogoScreen* Logo() const { return static_cast<KcLogoScreen*>(Game().CurrentScreen()); }
@@ -134,7 +136,4 @@ TEST_F(LogoScreenTest, TheLogoIsDrawnCentredAtItsFade)
     EXPECT_FLOAT_EQ((bounds.left + bounds.right) / 2, 320);
     EXPECT_FLOAT_EQ((bounds.top + bounds.bottom) / 2, 240);
     EXPECT_FLOAT_EQ(logo.m_vertices[0].m_state.m_alpha, 0.5f);
-    Game().PopScreen();
-    Frame(10);
-    KPurgeTestResources();
 }
