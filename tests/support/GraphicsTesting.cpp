@@ -68,9 +68,6 @@ KcRecordingDeviceScope::KcRecordingDeviceScope(unsigned width, unsigned height)
     : m_p_device(KcRecordingGraphicsDevice::Create(width, height))
 {
     EXPECT_NE(m_p_device, nullptr);
-    // The engine takes its viewport from the device only when it is first
-    // made; a test process may have made it before any device existed.
-    KcGraphicsEngine::Instance().SetViewportToWindow();
 }
 
 KcRecordingDeviceScope::~KcRecordingDeviceScope()

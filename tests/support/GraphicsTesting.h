@@ -27,8 +27,7 @@ KcPoint<float> KTextOrigin(const KcRecordingGraphicsDevice::sPrimitive& primitiv
 // The x and y extent of a primitive's vertices.
 KcRect<float> KBoundsOf(const KcRecordingGraphicsDevice::sPrimitive& primitive);
 
-// Makes the recording device current for the life of the fixture, with the
-// engine's viewport covering it.
+// Makes the recording device current for the life of the fixture.
 class KcRecordingDeviceScope
 {
 public:

@@ -178,6 +178,9 @@ protected:
         KcRunningGame::Instance().Run();
         // Starting the game rebuilds the search list.
         KcResourceManager::Instance().AddSearchPath(m_p_folder->Path("").c_str());
+        // A started game's engine covers its window, but this process made the
+        // engine, purging the suite's resources, before the device existed.
+        KcGraphicsEngine::Instance().SetViewportToWindow();
         auto* flight = new KcScreenOverlayManager;
         flight->Push(new KcScreenB);
         flight->Push(new KcScreenC);
