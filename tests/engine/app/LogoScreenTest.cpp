@@ -4,6 +4,7 @@
 #include "engine/app/LogoScreen.h"
 #include <filesystem>
 
+#include "engine/render/GraphicsEngine.h"
 #include "engine/resources/ResourceManager.h"
 #include "support/GraphicsTesting.h"
 #include "support/RunningGame.h"
@@ -116,6 +117,8 @@ TEST_F(LogoScreenTest, TheHoldResumesWhereItStoppedAfterASuspension)
 
 TEST_F(LogoScreenTest, TheLogoIsDrawnCentredAtItsFade)
 {
+    // As a started game's engine, whose viewport covers its window.
+    KcGraphicsEngine::Instance().SetViewportToWindow();
     Game().PushScreen("KcLogoScreen");
     Frame(10);
     const KcSprite* sprite = Logo()->Sprite();
