@@ -1,5 +1,6 @@
 #include "support/GraphicsTesting.h"
 
+#include "engine/render/GraphicsEngine.h"
 #include "engine/resources/ResourceManager.h"
 
 #include <algorithm>
@@ -76,8 +77,6 @@ KcRecordingDeviceScope::~KcRecordingDeviceScope()
 
 void KPurgeTestResources()
 {
-    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    engine.SetTextureImage(nullptr);
-    engine.DrawFilledRect(0.0f, 0.0f, 1.0f, 1.0f);
+    KcGraphicsEngine::Instance().ReleaseTextureImage();
     KcResourceManager::Instance().PurgeUnreferencedResources();
 }

@@ -1,6 +1,7 @@
 #include "support/TraceCapture.h"
 
 #include "engine/app/Console.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
 
 namespace
@@ -24,6 +25,8 @@ KcTraceCapture::KcTraceCapture() : m_previous(KDebugSetSettingsProvider(CaptureS
 KcTraceCapture::~KcTraceCapture()
 {
     KcConsole::Destroy();
+    // The console's font stays cached until purged.
+    KcResourceManager::Instance().PurgeUnreferencedResources();
     KDebugResetTrace();
     KDebugSetSettingsProvider(m_previous);
 }

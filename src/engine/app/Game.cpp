@@ -577,6 +577,7 @@ void KcGame::Terminate()
     KcWindow::UnregisterSounds();
     KcMouse::Destroy();
 
+    KcGraphicsEngine::Instance().ReleaseTextureImage();
     KcResourceManager::Instance().Purge();
     KcScriptEngine::Instance().Destroy();
     KcSoundStreamManager::Destroy();

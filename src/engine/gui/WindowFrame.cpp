@@ -10,13 +10,13 @@
 KM_DEFINE_CLASS(KcWindowFrameAvatar, KcSceneNode);
 KM_DEFINE_CLASS(KcWindowFrameSim, KcObject);
 
-KcWindowFrameSim::KcWindowFrameSim() : m_p_avatar(new KcWindowFrameAvatar(this))
+KcWindowFrameSim::KcWindowFrameSim() : m_p_avatar(new KcWindowFrameAvatar(this)), m_p_sprite(new KcSprite)
 {
     MakeRoot(nullptr);
 }
 
 KcWindowFrameSim::KcWindowFrameSim(KcWindowManager* manager, const KcRect<int>& rect)
-    : m_p_avatar(new KcWindowFrameAvatar(this)), m_size(rect), m_p_manager(manager)
+    : m_p_avatar(new KcWindowFrameAvatar(this)), m_size(rect), m_p_manager(manager), m_p_sprite(new KcSprite)
 {
     MakeRoot(manager);
     m_p_top_window->SetViewArea(rect);
@@ -27,7 +27,7 @@ KcWindowFrameSim::KcWindowFrameSim(KcWindowManager* manager, const KcRect<int>& 
 }
 
 KcWindowFrameSim::KcWindowFrameSim(KcWindowManager* manager, const KcString&, const KcString& description)
-    : m_p_avatar(new KcWindowFrameAvatar(this)), m_p_manager(manager)
+    : m_p_avatar(new KcWindowFrameAvatar(this)), m_p_manager(manager), m_p_sprite(new KcSprite)
 {
     MakeRoot(manager);
     if (manager) {
@@ -38,7 +38,8 @@ KcWindowFrameSim::KcWindowFrameSim(KcWindowManager* manager, const KcString&, co
 
 KcWindowFrameSim::KcWindowFrameSim(const KcWindowFrameSim& other)
     : KcObject(other), m_p_avatar(new KcWindowFrameAvatar(this)), m_p_top_window(other.m_p_top_window->Clone()),
-      m_size(other.m_size), m_p_manager(other.m_p_manager), m_background(other.m_background), m_dim(other.m_dim)
+      m_size(other.m_size), m_p_manager(other.m_p_manager), m_p_sprite(new KcSprite(*other.m_p_sprite)),
+      m_dim(other.m_dim)
 {}
 
 KcWindowFrameSim::~KcWindowFrameSim()
@@ -51,6 +52,8 @@ void KcWindowFrameSim::MakeRoot(KcWindowManager* manager)
 {
     m_p_top_window = new KcWindow(manager);
     m_p_top_window->MakeInvisible();
+    m_p_sprite->SetPos(0.0f, 0.0f, 0.1f);
+    m_p_sprite->SetFilter(true);
 }
 
 void KcWindowFrameSim::SetBackgroundImage(const KcString& request, bool dim)
@@ -60,7 +63,10 @@ void KcWindowFrameSim::SetBackgroundImage(const KcString& request, bool dim)
         return;
     }
     image->IncRef();
-    m_background = request;
+    m_p_sprite->SetTexturePage(request);
+    m_p_sprite->SetWidth(static_cast<float>(Width()));
+    m_p_sprite->SetHeight(static_cast<float>(Height()));
+    m_p_sprite->SetPos(0.0f, 0.0f, 0.1f);
     m_dim = dim;
     image->Release();
 }
@@ -84,6 +90,7 @@ void KcWindowFrameAvatar::Draw()
         return;
     }
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    m_p_frame->Sprite()->Render(engine);
     const KcGraphicsEngine::sViewport& viewport = engine.Viewport();
     if (KcDeveloperMode::IsEnabled() && viewport.m_width == 640 && viewport.m_height == 480) {
         engine.SetTextureImage(nullptr);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "engine/render/SceneNode.h"
+#include "engine/render/Sprite.h"
 #include "engine/utils/Object.h"
 #include "engine/utils/Rect.h"
 #include "engine/utils/Vector.h"
+
+#include <memory>
 
 class KcWindow;
 class KcWindowFrameSim;
@@ -54,7 +57,8 @@ public:
     unsigned Width() const { return static_cast<unsigned>(m_size.right - m_size.left); }
     unsigned Height() const { return static_cast<unsigned>(m_size.bottom - m_size.top); }
     bool Dim() const { return m_dim; }
-    const KcString& BackgroundImage() const { return m_background; }
+    // The background image, drawn over the frame's size.
+    KcSprite* Sprite() const { return m_p_sprite.get(); }
 
     // Nothing changes when the image cannot be loaded.
     void SetBackgroundImage(const KcString& request, bool dim);
@@ -70,6 +74,6 @@ private:
     KcWindow* m_p_top_window = nullptr;
     KcRect<int> m_size;
     KcWindowManager* m_p_manager = nullptr;
-    KcString m_background;
+    std::unique_ptr<KcSprite> m_p_sprite;
     bool m_dim = false;
 };

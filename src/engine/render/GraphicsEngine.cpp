@@ -629,6 +629,12 @@ void KcGraphicsEngine::SetViewport(const sViewport& viewport, bool clear_depth)
     Mark(D_Viewport);
 }
 
+void KcGraphicsEngine::ReleaseTextureImage()
+{
+    SetTextureImage(nullptr);
+    DispatchState(false);
+}
+
 void KcGraphicsEngine::SetViewportToWindow()
 {
     KiGraphicsDevice* device = KiGraphicsDevice::Instance();

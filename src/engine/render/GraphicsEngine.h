@@ -325,6 +325,10 @@ public:
     void SetUseTextureAlpha(bool use);
     // Null draws untextured.
     void SetTextureImage(KiTextureImage* image);
+    // Unbinds the texture image from the requested state and from the state
+    // last sent, which otherwise keeps the last image drawn counted until
+    // another is sent, so that purging the resources can free it.
+    void ReleaseTextureImage();
     void SetTextureAddress(eTextureAddress u, eTextureAddress v);
     void SetTextureFilter(eTextureFilter filter);
     void SetTexture(const sTexture& texture);

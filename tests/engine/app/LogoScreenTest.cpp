@@ -4,6 +4,7 @@
 #include "engine/app/LogoScreen.h"
 #include <filesystem>
 
+#include "engine/render/GraphicsEngine.h"
 #include "engine/resources/ResourceManager.h"
 #include "support/GraphicsTesting.h"
 #include "support/RunningGame.h"
@@ -34,10 +35,12 @@ protected:
         KcApp::Create();
         Game().Run();
     }
+    // The logo's texture goes with the test.
     ~LogoScreenTest() override
     {
         KcApp::Destroy();
         KcApp::m_class_name = "";
+        KPurgeTestResources();
     }
     static KcRunningGame& Game() { return KcRunningGame::Instance(); }
     KcLogoScreen* Logo() const { return static_cast<KcLogoScreen*>(Game().CurrentScreen()); }
@@ -110,4 +113,30 @@ TEST_F(LogoScreenTest, TheHoldResumesWhereItStoppedAfterASuspension)
     EXPECT_EQ(Logo()->Phase(), KcLogoScreen::P_Hold);
     Frame(300);
     EXPECT_EQ(Logo()->Phase(), KcLogoScreen::P_FadeOut);
+}
+
+TEST_F(LogoScreenTest, TheLogoIsDrawnCentredAtItsFade)
+{
+    // As a started game's engine, whose viewport covers its window.
+    KcGraphicsEngine::Instance().SetViewportToWindow();
+    Game().PushScreen("KcLogoScreen");
+    Frame(10);
+    const KcSprite* sprite = Logo()->Sprite();
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(sprite->Texture(), nullptr);
+    EXPECT_TRUE(sprite->Filter());
+    EXPECT_FLOAT_EQ(sprite->XHandle(), sprite->Width() / 2);
+    EXPECT_FLOAT_EQ(sprite->YHandle(), sprite->Height() / 2);
+    ASSERT_FALSE(m_device->Primitives().empty());
+    EXPECT_FLOAT_EQ(m_device->Primitives().back().m_vertices[0].m_state.m_alpha, 0.0f) << "invisible while it waits";
+    Frame(600);
+    m_device->Forget();
+    Frame(300);
+    ASSERT_EQ(m_device->Primitives().size(), 1u);
+    const auto& logo = m_device->Primitives()[0];
+    EXPECT_EQ(logo.m_texture, sprite->Texture()->Name().CString());
+    const KcRect<float> bounds = KBoundsOf(logo);
+    EXPECT_FLOAT_EQ((bounds.left + bounds.right) / 2, 320);
+    EXPECT_FLOAT_EQ((bounds.top + bounds.bottom) / 2, 240);
+    EXPECT_FLOAT_EQ(logo.m_vertices[0].m_state.m_alpha, 0.5f);
 }

@@ -452,3 +452,44 @@ TEST(WindowManagerRenderTest, TheDeveloperOutlineAppearsOnlyAt640By480AndDimming
     }
     KcDeveloperMode::Enable(developer);
 }
+
+TEST(WindowManagerRenderTest, AFrameDrawsItsBackgroundOverItsSizeThenItsDimming)
+{
+    const bool developer = KcDeveloperMode::IsEnabled();
+    KcDeveloperMode::Enable(false);
+    KcRecordingDeviceScope device;
+    KcGraphicsEngine::Instance().SetGlobalAlpha(0.5f);
+    KcWindowAvatarFactory factory;
+    {
+        KcWindowManager manager(&factory, "", KcColour());
+        KcWindowFrameSim* frame = manager.CreateWindowFrame({0, 0, 200, 100});
+        EXPECT_TRUE(frame->Sprite()->Filter());
+        EXPECT_FLOAT_EQ(frame->Sprite()->Z(), 0.1f);
+        device->Forget();
+        manager.Render();
+        EXPECT_TRUE(device->Primitives().empty()) << "no image, no dimming";
+
+        frame->SetBackgroundImage("nosuchtype:/images/back", true);
+        EXPECT_EQ(frame->Sprite()->Texture(), nullptr);
+        EXPECT_FALSE(frame->Dim()) << "an image that cannot load changes nothing";
+
+        frame->SetBackgroundImage("texture:/images/back", true);
+        EXPECT_TRUE(frame->Dim());
+        device->Forget();
+        manager.Render();
+        const auto& drawn = device->Primitives();
+        ASSERT_EQ(drawn.size(), 2u);
+        EXPECT_EQ(drawn[0].m_texture, "texture:/images/back");
+        EXPECT_EQ(KBoundsOf(drawn[0]), KcRect<float>(0, 0, 200, 100));
+        EXPECT_TRUE(drawn[1].m_texture.empty());
+        EXPECT_FLOAT_EQ(drawn[1].m_vertices[0].m_state.m_alpha, 0.2f);
+
+        KcWindowFrameSim copy(*frame);
+        EXPECT_NE(copy.Sprite(), frame->Sprite());
+        EXPECT_EQ(copy.Sprite()->Texture(), frame->Sprite()->Texture());
+        EXPECT_TRUE(copy.Dim());
+    }
+    KcGraphicsEngine::Instance().SetGlobalAlpha(1.0f);
+    KPurgeTestResources();
+    KcDeveloperMode::Enable(developer);
+}

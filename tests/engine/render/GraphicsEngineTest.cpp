@@ -141,6 +141,28 @@ TEST_F(GraphicsEngineTest, TextureImageIsCountedWhileBoundAndSentWhenItChanges)
     EXPECT_TRUE(resources.PurgeResource(name));
 }
 
+// The state last sent counts the image drawn last until the engine lets go of
+// it; only then can the resources be purged of it.
+TEST_F(GraphicsEngineTest, ReleasingTheTextureImageLetsTheSentStateGoOfIt)
+{
+    KcResourceManager& resources = KcResourceManager::Instance();
+    resources.Initialise();
+    const char* const name = "texture:/images/tests/released";
+    KiTextureImage* image = m_device->CreateTextureImage(name, "", E::TT_Colour, E::TQ_Normal, false);
+    ASSERT_NE(image, nullptr);
+    Settle();
+    m_engine->SetTextureImage(image);
+    DrawTriangle();
+    m_engine->SetTextureImage(nullptr);
+    EXPECT_EQ(image->RefCount(), 1u) << "held by the state last sent";
+
+    m_device->Forget();
+    m_engine->ReleaseTextureImage();
+    EXPECT_EQ(image->RefCount(), 0u);
+    EXPECT_EQ(m_device->Calls(), (tCalls{"SetTextureImage null"}));
+    EXPECT_TRUE(resources.PurgeResource(name));
+}
+
 TEST_F(GraphicsEngineTest, EmptyPrimitiveDrawsAndDispatchesNothing)
 {
     m_device->Forget();

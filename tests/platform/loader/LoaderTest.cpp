@@ -227,3 +227,42 @@ TEST_F(LoaderRunTest, ABadCommandLineOrScriptStartsNothing)
     EXPECT_EQ(run.m_status, 2) << run.m_output;
     EXPECT_FALSE(m_folder.Exists("tarn.log"));
 }
+
+// The GUI game's screen: a lamp lit by a button, a check box and a group of
+// two radio buttons. The script clicks the button, the check box and the
+// second radio button, each pressed and released over it, then quits.
+TEST_F(LoaderRunTest, ScriptedClicksWorkTheGuiControls)
+{
+    // Full screen, where the recording device takes the 800 x 600 mode's size.
+    std::string full_screen = configuration;
+    full_screen.replace(full_screen.find("full_screen = 0"), 15, "full_screen = 1");
+    m_folder.Write("tarn.ini", full_screen);
+    m_folder.Write("configs/keyboard_only.ini", "[PointerX]\r\nMouse , MouseAbsXAxis\r\n"
+                                                "[PointerY]\r\nMouse , MouseAbsYAxis\r\n"
+                                                "[PointerZ]\r\nMouse , MouseZAxis\r\n"
+                                                "[PointerButton1]\r\nMouse , MouseButton1\r\n"
+                                                "[PointerButton2]\r\nMouse , MouseButton2\r\n"
+                                                "[PointerButton3]\r\nMouse , MouseButton3\r\n");
+    const sRun run = Run("-ac loaderapp.KcLoaderGuiGame --frames 200", "2 mouse-move 150 120\n"
+                                                                       "4 mouse-down 1\n"
+                                                                       "6 mouse-up 1\n"
+                                                                       "8 mouse-move 110 210\n"
+                                                                       "10 mouse-down 1\n"
+                                                                       "12 mouse-up 1\n"
+                                                                       "14 mouse-move 160 270\n"
+                                                                       "16 mouse-down 1\n"
+                                                                       "18 mouse-up 1\n"
+                                                                       "22 quit\n");
+    EXPECT_EQ(run.m_status, 0) << run.m_output;
+    EXPECT_TRUE(Logged("Button ran\n")) << Log();
+    ASSERT_TRUE(m_folder.Exists("windows.txt")) << Log();
+    // Class, rectangle in the parent and State() (1 focused, 2 selected:
+    // lit, checked), the child made last first.
+    EXPECT_EQ(m_folder.ReadBytes("windows.txt"), "KcWindow 0 0 800 600 0\n"
+                                                 "  KcStaticWindow 100 250 300 300 0\n"
+                                                 "    KcRadioButton 50 10 70 30 3\n"
+                                                 "    KcRadioButton 10 10 30 30 0\n"
+                                                 "  KcCheckBox 100 200 120 220 2\n"
+                                                 "  KcButton 100 100 200 140 0\n"
+                                                 "  KcStaticWindow 100 50 200 80 2\n");
+}

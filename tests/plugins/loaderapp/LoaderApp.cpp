@@ -1,9 +1,17 @@
+#include "engine/app/GUIScreen.h"
 #include "engine/app/Game.h"
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
 #include "engine/app/Screen.h"
+#include "engine/gui/Button.h"
+#include "engine/gui/CheckBox.h"
+#include "engine/gui/Mouse.h"
+#include "engine/gui/StaticWindow.h"
 #include "engine/utils/Debug.h"
 #include "support/RecordingGraphicsDevice.h"
+
+#include <fstream>
+#include <string>
 
 namespace
 {
@@ -55,6 +63,77 @@ private:
 };
 KM_DEFINE_CLASS(KcLoaderTestScreen, KiScreen);
 
+// A lamp, a button that lights it, a check box and a group of two radio
+// buttons, the first checked; it moves and draws the mouse, as a game's
+// screens do. When the display goes (at the latest when the game ends) it
+// writes its window tree to "windows.txt": one line per window, indented two
+// spaces a level, with class, rectangle in the parent and state.
+class KcLoaderGuiScreen : public KcGUIScreen
+{
+    KM_DECLARE_CLASS(KcLoaderGuiScreen);
+
+public:
+    void Tick() override
+    {
+        if (KcMouse* mouse = KcMouse::Instance()) {
+            mouse->Tick();
+        }
+        KcGUIScreen::Tick();
+    }
+    void Render() override
+    {
+        KcGUIScreen::Render();
+        if (KcMouse* mouse = KcMouse::Instance()) {
+            mouse->Render();
+        }
+    }
+    void OnDeactivate() override
+    {
+        if (TopWindow()) {
+            std::ofstream tree("windows.txt");
+            Write(tree, TopWindow(), 0);
+        }
+        KcGUIScreen::OnDeactivate();
+    }
+
+protected:
+    bool Initialise() override
+    {
+        KcWindowManager* manager = WindowManager();
+        auto* lamp = new KcStaticWindow(manager);
+        lamp->Set(TopWindow(), {100, 50, 200, 80});
+        (new KcButton(manager))->Set(TopWindow(), {100, 100, 200, 140}, &Light, lamp);
+        (new KcCheckBox(manager))->Set(TopWindow(), {100, 200, 120, 220});
+        auto* group = new KcStaticWindow(manager);
+        group->Set(TopWindow(), {100, 250, 300, 300});
+        group->SetClientArea({0, 0, 200, 50});
+        auto* first = new KcRadioButton(manager);
+        first->Set(group, {10, 10, 30, 30});
+        first->SetChecked(true);
+        (new KcRadioButton(manager))->Set(group, {50, 10, 70, 30});
+        return true;
+    }
+
+private:
+    static void Light(void* lamp)
+    {
+        KTrace(1, "Button ran\n");
+        static_cast<KcWindow*>(lamp)->SetSelected(true);
+    }
+    static void Write(std::ofstream& out, KcWindow* window, int depth)
+    {
+        const KcRect<int> r = window->ViewAreaInParent();
+        out << std::string(2 * depth, ' ') << window->ClassName() << ' ' << r.left << ' ' << r.top << ' ' << r.right
+            << ' ' << r.bottom << ' ' << window->State() << '\n';
+        for (KcTree* child = window->FirstChild(); child; child = child->NextSibling()) {
+            if (KcWindow* w = KcWindow::Cast(child)) {
+                Write(out, w, depth + 1);
+            }
+        }
+    }
+};
+KM_DEFINE_CLASS(KcLoaderGuiScreen, KcGUIScreen);
+
 // A game on one window-capable recording driver that opens on the test screen.
 class KcLoaderTestGame : public KcGame
 {
@@ -71,8 +150,21 @@ public:
         if (!KcGame::Initialise(window)) {
             return false;
         }
-        PushScreen("KcLoaderTestScreen");
+        PushScreen(FirstScreen());
         return true;
     }
+
+protected:
+    virtual const char* FirstScreen() const { return "KcLoaderTestScreen"; }
 };
 KM_DEFINE_CLASS(KcLoaderTestGame, KcGame);
+
+// The same game opening on the GUI screen.
+class KcLoaderGuiGame : public KcLoaderTestGame
+{
+    KM_DECLARE_CLASS(KcLoaderGuiGame);
+
+protected:
+    const char* FirstScreen() const override { return "KcLoaderGuiScreen"; }
+};
+KM_DEFINE_CLASS(KcLoaderGuiGame, KcLoaderTestGame);
