@@ -65,6 +65,11 @@ FIXTURES = {
     # read back from its texture coordinates.
     'fixed': [fhdr(first=32, last=127, default=63, width=2048, height=16, glyphs=96, name='Fixed')] +
              [glyp((0, -8, 6, 2), (0, -8, 6, 2), (code * 8, 0)) for code in range(32, 128)],
+    # Taller, not bold, and proportional: each printable character is 3 + code % 4 wide.
+    'proportional': [fhdr(first=32, last=127, default=63, ascent=12, descent=4, width=2048, height=16, glyphs=96,
+                          point_size=14, bold=0, name='Prop')] +
+                    [glyp((0, -12, 3 + code % 4, 4), (0, -12, 3 + code % 4, 4), (code * 8, 0))
+                     for code in range(32, 128)],
 }
 
 

@@ -6,6 +6,7 @@
 #include "engine/gui/Geometry.h"
 #include "engine/gui/ShaderWindow.h"
 #include "engine/gui/SplitterWindow.h"
+#include "engine/gui/TextWindow.h"
 #include "engine/gui/Window.h"
 #include "engine/utils/Debug.h"
 
@@ -120,6 +121,7 @@ const sAvatarKind avatar_kinds[] = {
     {&KcWindow::StaticClassID, &MakeAvatar<KcWindowAvatar>},
     {&KcButton::StaticClassID, &MakeAvatar<KcButtonAvatar>},
     {&KcBorder::StaticClassID, &MakeAvatar<KcBorderAvatar>},
+    {&KcTextWindow::StaticClassID, &MakeAvatar<KcTextWindowAvatar>},
     {&KcCheckBox::StaticClassID, &MakeAvatar<KcCheckBoxAvatar>},
     {&KcRadioButton::StaticClassID, &MakeAvatar<KcRadioButtonAvatar>},
     {&KcSplitterWindow::StaticClassID, &MakeAvatar<KcSplitterWindowAvatar>},
