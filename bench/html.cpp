@@ -1,8 +1,14 @@
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 
+#include "engine/gui/TextWindow.h"
 #include "engine/resources/HTMLParser.h"
+#include "engine/resources/ResourceManager.h"
+#include "support/TestFontFile.h"
 
 namespace
 {
@@ -19,6 +25,16 @@ std::string MakePage(unsigned paragraphs)
     return page + "</BODY>\n</HTML>\n";
 }
 
+unsigned ReadAll(KcHTMLParser& parser)
+{
+    KcHTMLParser::KsHTMLElement element;
+    unsigned elements = 0;
+    while (parser.Advance(element)) {
+        ++elements;
+    }
+    return elements;
+}
+
 void Advance(benchmark::State& state)
 {
     const std::string page = MakePage(static_cast<unsigned>(state.range(0)));
@@ -26,16 +42,68 @@ void Advance(benchmark::State& state)
     KcHTMLParser parser;
     for (auto _ : state) {
         parser.SetHTML(text);
-        KcHTMLParser::KsHTMLElement element;
-        unsigned elements = 0;
-        while (parser.Advance(element)) {
-            ++elements;
-        }
-        benchmark::DoNotOptimize(elements);
+        benchmark::DoNotOptimize(ReadAll(parser));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(Advance)->Arg(1)->Arg(50);
+
+// The briefing page repeated to about 100 KB.
+const std::string& LongPage()
+{
+    static const std::string page = MakePage(100 * 1024 / MakePage(1).size());
+    return page;
+}
+
+// The reference for laying the page out: reading it alone.
+void ReadLongPage(benchmark::State& state)
+{
+    const KcString text(LongPage().c_str());
+    KcHTMLParser parser;
+    for (auto _ : state) {
+        parser.SetHTML(text);
+        benchmark::DoNotOptimize(ReadAll(parser));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LongPage().size()));
+}
+BENCHMARK(ReadLongPage);
+
+// A fixed-width font in a folder of its own, searched by the resource manager.
+class cFontFolder
+{
+public:
+    cFontFolder()
+    {
+        char name[] = "/tmp/bench_html_XXXXXX";
+        m_path = mkdtemp(name) ? name : "";
+        std::filesystem::create_directories(m_path / "fonts");
+        KWriteTestFontFile((m_path / "fonts/fixed_9pt.frf").string(), "font:/fonts/fixed_9pt", 8, false);
+        KcResourceManager::Instance().Initialise();
+        KcResourceManager::Instance().AddSearchPath(m_path.c_str());
+    }
+    ~cFontFolder() { std::filesystem::remove_all(m_path); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The page laid out in a text window 600 pixels wide: read, its links
+// resolved (each a miss along the search path), words measured and placed,
+// hotspots gathered.
+void LayOutLongPage(benchmark::State& state)
+{
+    static cFontFolder folder;
+    const KcString text(LongPage().c_str());
+    KcTextWindow window;
+    window.SetFont("Font:/fonts/fixed_9pt");
+    window.Set(nullptr, {0, 0, 600, 400});
+    for (auto _ : state) {
+        window.SetText(text);
+        benchmark::DoNotOptimize(window.Hotspots().size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LongPage().size()));
+}
+BENCHMARK(LayOutLongPage);
 
 void Construct(benchmark::State& state)
 {

@@ -6,41 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "engine/gui/Font.h"
 #include "engine/gui/TextWindow.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/ScriptGlobal.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/TempFolder.h"
+#include "support/TestFontFile.h"
 
 namespace
 {
-void WriteFont(const KcTempFolder& folder, const char* name, unsigned ascent, bool proportional)
-{
-    KcFont font;
-    font.SetName(("font:/fonts/" + std::string(name)).c_str());
-    font.SetFirstChar(32);
-    font.SetLastChar(127);
-    font.SetDefaultChar('?');
-    font.SetAscent(ascent);
-    font.SetDescent(ascent / 4);
-    font.SetPointSize(ascent);
-    font.SetTextureWidth(2048);
-    font.SetTextureHeight(16);
-    font.SetTexturePage("p.lbm");
-    for (unsigned code = 32; code <= 127; ++code) {
-        auto* glyph = new KcGlyph(&font);
-        const int width = proportional ? static_cast<int>(code % 7) : 6;
-        glyph->SetCharacterCell(KcRect<int>(0, -static_cast<int>(ascent), width, static_cast<int>(ascent / 4)));
-        glyph->SetBlackBox(glyph->CharacterCell());
-        glyph->SetOffsetX(code * 8);
-        font.AddGlyph(glyph, code);
-    }
-    font.WriteToFile(folder.Path("fonts/" + std::string(name) + ".frf").c_str());
-}
-
 // A 4 × 2 picture of 24 planes, uncompressed and black.
 std::string Picture()
 {
@@ -58,6 +35,17 @@ std::string Picture()
     return "FORM" + big(static_cast<uint32_t>(form.size()), 4) + form;
 }
 
+// Frees what nothing counts. The engine's sent state holds the last texture
+// drawn until another is sent.
+void PurgeResources()
+{
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    engine.SetTextureImage(nullptr);
+    engine.DrawFilledRect(0.0f, 0.0f, 1.0f, 1.0f);
+    KcResourceManager::Instance().PurgeUnreferencedResources();
+}
+
+// The fonts stay loaded from one input to the next.
 struct sFixture
 {
     sFixture() : m_p_device(nullptr)
@@ -65,8 +53,8 @@ struct sFixture
         for (const char* name : {"fonts", "html", "pictures"}) {
             m_folder.MakeFolder(name);
         }
-        WriteFont(m_folder, "fixed_9pt", 8, false);
-        WriteFont(m_folder, "prop_14pt", 12, true);
+        KWriteTestFontFile(m_folder.Path("fonts/fixed_9pt.frf"), "font:/fonts/fixed_9pt", 8, false);
+        KWriteTestFontFile(m_folder.Path("fonts/prop_14pt.frf"), "font:/fonts/prop_14pt", 12, true);
         m_folder.Write("fonts/p.lbm", Picture());
         m_folder.Write("pictures/pic.lbm", Picture());
         m_folder.Write("html/index.html", "<body><a href=a>a</a> <a tarn_key=k>k</a><img src=pictures/pic></body>");
@@ -75,10 +63,20 @@ struct sFixture
         KcResourceManager::Instance().AddSearchPath(m_folder.Path("").c_str());
         KcResourceManager::Instance().AddSearchPath(m_folder.Path("html").c_str());
         m_p_device = KcRecordingGraphicsDevice::Create(640, 480);
+        for (const char* font : {"Font:/fonts/fixed_9pt", "Font:/fonts/prop_14pt"}) {
+            m_fonts.emplace_back(font, KcColour());
+        }
+    }
+    // At exit the graphics engine is gone already.
+    ~sFixture()
+    {
+        m_fonts.clear();
+        KcResourceManager::Instance().PurgeUnreferencedResources();
     }
 
     KcTempFolder m_folder;
     KcRecordingGraphicsDevice* m_p_device;
+    std::vector<KcFontEntry> m_fonts;
 };
 
 void Check(bool condition)
@@ -160,10 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Draw(window, *fixture.m_p_device);
     }
     globals.Destroy("g_current_act");
-    // The engine's sent state holds the last texture drawn until another is sent.
-    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    engine.SetTextureImage(nullptr);
-    engine.DrawFilledRect(0.0f, 0.0f, 1.0f, 1.0f);
-    KcResourceManager::Instance().PurgeUnreferencedResources();
+    PurgeResources();
     return 0;
 }

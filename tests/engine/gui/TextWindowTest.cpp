@@ -349,9 +349,15 @@ TEST_F(TextWindowTest, ImagesStandHangOrCentreOnTheBaselineAndAreCroppedNotScale
     EXPECT_EQ(images[2]->Ascent(), 0u);
     EXPECT_EQ(images[2]->Descent(), 32u);
 
-    // The first image is drawn at 40 × 32 with 40 / 64 of the page.
-    m_window->SetText(Body("<img src=pictures/pic.lbm width=40>"));
+    m_window->SetText(Body("<img src=pictures/pic width=-5 height=-1>"));
+    ASSERT_EQ(Entities().size(), 1u);
+    EXPECT_EQ(Entities()[0]->Width(), 64u) << "a negative width is none asked for";
+
+    // The first image is drawn at 40 × 32 with 40 / 64 of the page; the text
+    // after it is drawn as text is, added to what lies behind.
+    m_window->SetText(Body("<img src=pictures/pic.lbm width=40>x"));
     auto quads = OfType(Draw(), E::PT_TriangleStrip);
+    EXPECT_EQ(KcGraphicsEngine::Instance().PolygonState().m_blend, E::B_OnePlusOne);
     ASSERT_EQ(quads.size(), 1u);
     EXPECT_EQ(KBoundsOf(quads[0]), KcRect<float>(10, 20, 50, 52));
     EXPECT_EQ(quads[0].m_texture, "texture:/pictures/pic");
@@ -507,6 +513,15 @@ TEST_F(TextWindowTest, AClickedLinkThenBackspaceReturnsToTheScrollPositionWithTh
     ASSERT_EQ(Links(), (Texts{"-k", "html:/next"}));
     m_window->SetViewOffset({0, 40});
     const KcRect<int> link = m_window->Hotspots()[1].ClickableRects()[0];
+    // The pointer over a link focuses it with cue 1; leaving the window lets it go.
+    m_pointer.MoveTo(link.left + 1 + 10, link.top + 1 - 40 + 20);
+    Step();
+    EXPECT_EQ(m_window->FocusedHotspot(), &m_window->Hotspots()[1]);
+    EXPECT_EQ(Played(), Cues{1});
+    m_pointer.MoveTo(600, 400);
+    Step();
+    EXPECT_EQ(m_window->FocusedHotspot(), nullptr);
+    EXPECT_FALSE(m_window->Hotspots()[1].Selected());
     Click(link.left + 1, link.top + 1);
     EXPECT_EQ(m_window->CurrentRequest(), KcString("html:/next"));
     EXPECT_EQ(m_window->ViewOffset(), (KcPoint<int>{0, 0}));
@@ -707,6 +722,15 @@ TEST_F(TextWindowTest, TheEngineFactoryGivesTheTextWindowItsAvatarWhichDrawsOver
     EXPECT_EQ(OfType(Draw(), E::PT_TriangleList).size(), 1u);
     EXPECT_TRUE(m_window->AcceptFocus());
 
+    const KcHtmlLine& line = m_window->Paragraphs()[0].Lines()[0];
+    const KcHtmlLine copied_line(line);
+    ASSERT_EQ(copied_line.Entities().size(), 4u);
+    EXPECT_NE(copied_line.Entities()[0].get(), line.Entities()[0].get()) << "a copied line has entities of its own";
+    EXPECT_EQ(static_cast<const kcHtmlCharacter&>(*copied_line.Entities()[3]).Character(), 't');
+
+    m_window->SetText(Body("<a href=x>x</a>"));
+    Tap(key_down);
+    ASSERT_NE(m_window->FocusedHotspot(), nullptr);
     KcTextWindow* copy = m_window->Clone();
     EXPECT_TRUE(copy->Paragraphs().empty());
     EXPECT_EQ(copy->FocusedHotspot(), nullptr);
