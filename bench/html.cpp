@@ -37,9 +37,8 @@ unsigned ReadAll(KcHTMLParser& parser)
     return elements;
 }
 
-void Advance(benchmark::State& state)
+void Read(benchmark::State& state, const std::string& page)
 {
-    const std::string page = MakePage(static_cast<unsigned>(state.range(0)));
     const KcString text(page.c_str());
     KcHTMLParser parser;
     for (auto _ : state) {
@@ -47,6 +46,11 @@ void Advance(benchmark::State& state)
         benchmark::DoNotOptimize(ReadAll(parser));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+
+void Advance(benchmark::State& state)
+{
+    Read(state, MakePage(static_cast<unsigned>(state.range(0))));
 }
 BENCHMARK(Advance)->Arg(1)->Arg(50);
 
@@ -61,14 +65,7 @@ const std::string& LongPage(bool links)
 // The reference for laying the page out: reading it alone.
 void ReadLongPage(benchmark::State& state)
 {
-    const std::string& page = LongPage(state.range(0) != 0);
-    const KcString text(page.c_str());
-    KcHTMLParser parser;
-    for (auto _ : state) {
-        parser.SetHTML(text);
-        benchmark::DoNotOptimize(ReadAll(parser));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+    Read(state, LongPage(state.range(0) != 0));
 }
 BENCHMARK(ReadLongPage)->Arg(0)->Arg(1);
 

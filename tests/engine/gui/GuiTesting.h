@@ -8,6 +8,7 @@
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/utils/Registry.h"
+#include "support/RecordingSoundDevice.h"
 
 // A mouse the test moves and clicks, installed as the toolkit's pointer for
 // its life.
@@ -68,4 +69,20 @@ inline void UseGuiTestPackage()
         registered = true;
     }
     ScriptCalls().clear();
+}
+
+// The cues played on the recording sound device since the last call, for
+// sounds registered as "cue0", "cue1" and so on.
+inline std::vector<int> KPlayedCues()
+{
+    std::vector<int> cues;
+    for (KcRecordingSound* sound : KcRecordingSoundDevice::Instance()->m_sounds) {
+        for (const std::string& call : sound->m_log) {
+            if (call.rfind("play", 0) == 0) {
+                cues.push_back(std::stoi(std::string(sound->m_request).substr(3)));
+            }
+        }
+        sound->m_log.clear();
+    }
+    return cues;
 }

@@ -154,19 +154,7 @@ protected:
             Step();
         }
     }
-    std::vector<int> Played()
-    {
-        std::vector<int> cues;
-        for (KcRecordingSound* sound : KcRecordingSoundDevice::Instance()->m_sounds) {
-            for (const std::string& call : sound->m_log) {
-                if (call.rfind("play", 0) == 0) {
-                    cues.push_back(std::stoi(std::string(sound->m_request).substr(3)));
-                }
-            }
-            sound->m_log.clear();
-        }
-        return cues;
-    }
+    std::vector<int> Played() { return KPlayedCues(); }
     // Each line of the page: its characters, an image as '#', a rule as "--".
     Texts Lines() const
     {

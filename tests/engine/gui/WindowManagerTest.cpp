@@ -104,19 +104,7 @@ protected:
         Step();
     }
     // The cues played since the last call.
-    std::vector<int> Played()
-    {
-        std::vector<int> cues;
-        for (KcRecordingSound* sound : KcRecordingSoundDevice::Instance()->m_sounds) {
-            for (const std::string& call : sound->m_log) {
-                if (call.rfind("play", 0) == 0) {
-                    cues.push_back(std::stoi(std::string(sound->m_request).substr(3)));
-                }
-            }
-            sound->m_log.clear();
-        }
-        return cues;
-    }
+    std::vector<int> Played() { return KPlayedCues(); }
     template<class T>
     T* Make(KcWindow* parent, const R& rect)
     {
