@@ -69,6 +69,10 @@ FIXTURES = {
     'proportional': [fhdr(first=32, last=127, default=63, ascent=9, descent=3, width=2048, height=16, glyphs=96,
                           name='Proportional')] +
                     [glyp((0, -9, 3 + code % 5, 3), (0, -9, 3 + code % 5, 3), (code * 8, 0)) for code in range(32, 128)],
+    # Taller, 14 points, not bold, each printable character 3 + code % 4 wide.
+    'prop': [fhdr(first=32, last=127, default=63, ascent=12, descent=4, width=2048, height=16, glyphs=96,
+                  point_size=14, bold=0, name='Prop')] +
+            [glyp((0, -12, 3 + code % 4, 4), (0, -12, 3 + code % 4, 4), (code * 8, 0)) for code in range(32, 128)],
 }
 
 

@@ -11,6 +11,7 @@
 #include "engine/gui/ShaderWindow.h"
 #include "engine/gui/SliderControl.h"
 #include "engine/gui/SplitterWindow.h"
+#include "engine/gui/TextWindow.h"
 #include "engine/gui/Window.h"
 #include "engine/utils/Debug.h"
 
@@ -124,6 +125,7 @@ const sAvatarKind avatar_kinds[] = {
     {&KcListBox::StaticClassID, &MakeAvatar<KcListBoxAvatar>},
     {&KcDropDownListBox::StaticClassID, &MakeAvatar<KcDropDownListBoxAvatar>},
     {&KcComboBox::StaticClassID, &MakeAvatar<KcComboBoxAvatar>},
+    {&KcTextWindow::StaticClassID, &MakeAvatar<KcTextWindowAvatar>},
     {&KcCheckBox::StaticClassID, &MakeAvatar<KcCheckBoxAvatar>},
     {&KcRadioButton::StaticClassID, &MakeAvatar<KcRadioButtonAvatar>},
     {&KcSplitterWindow::StaticClassID, &MakeAvatar<KcSplitterWindowAvatar>},
