@@ -116,7 +116,9 @@ KcString TextureName(const KcString& folder, const KcString& path)
 // The bytes left in the current chunk from the reader's position.
 std::uint64_t ChunkBytesLeft(const KcIFFFile& iff, unsigned chunk_data_start)
 {
-    const std::uint64_t end = static_cast<std::uint64_t>(chunk_data_start) + iff.ChunkSize();
+    // A chunk may claim more than the file holds.
+    const std::uint64_t end =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(chunk_data_start) + iff.ChunkSize(), iff.Size());
     return end > iff.Where() ? end - iff.Where() : 0;
 }
 
