@@ -7,6 +7,7 @@ usage: make_tmo.py FIXTURE OUTPUT
 Numbers written field by field are big-endian; the VERT, INDX and DELT arrays
 are little-endian. Chunks are padded to an even length.
 """
+import math
 import struct
 import sys
 
@@ -68,12 +69,66 @@ def block(x, textured=0, **material):
     return [shdr(count=len(vertices), **material), vert(vertices), indx([0, 1, 2])]
 
 
+def box_faces(half):
+    """The six faces of a cube of the given half size about the origin, four
+    vertices each with the face's outward normal and (u, v) over the face;
+    each face's triangles turn so that their cross product points outwards."""
+    vertices, indices = [], []
+    for axis in range(3):
+        for sign in (1, -1):
+            normal = [0, 0, 0]
+            normal[axis] = sign
+            a, b = (axis + 1) % 3, (axis + 2) % 3
+            if sign < 0:
+                a, b = b, a
+            base = len(vertices)
+            for du, dv in ((0, 0), (1, 0), (1, 1), (0, 1)):
+                p = [0.0, 0.0, 0.0]
+                p[axis] = sign * half
+                p[a] = (2 * du - 1) * half
+                p[b] = (2 * dv - 1) * half
+                vertices.append((*p, *normal, du, dv))
+            indices += [base, base + 1, base + 2, base, base + 2, base + 3]
+    return vertices, indices
+
+
+def turned(vertices, yaw, pitch):
+    """Positions and normals turned by yaw about y, then by pitch about x (radians)."""
+    cy, sy, cp, sp = math.cos(yaw), math.sin(yaw), math.cos(pitch), math.sin(pitch)
+
+    def turn(x, y, z):
+        x, z = cy * x + sy * z, -sy * x + cy * z
+        return x, cp * y - sp * z, sp * y + cp * z
+
+    return [(*turn(*v[0:3]), *turn(*v[3:6]), *v[6:]) for v in vertices]
+
+
+def scene_meshes():
+    """The scene test's two models as (vertices, indices, material): a turned
+    cube under a tiled, point-filtered texture (mode 0), and a translucent,
+    untextured quad facing +z."""
+    cube, cube_indices = box_faces(0.2)
+    quad = [(x, y, 0.3, 0, 0, 1) for x, y in ((-0.25, -0.3), (0.05, -0.3), (0.05, 0.05), (-0.25, 0.05))]
+    return {
+        'cube': (turned(cube, 0.6, 0.45), cube_indices, dict(layers=((1, 1, 0), (0, 0, 0), (0, 0, 0)))),
+        'quad': (quad, [0, 1, 2, 0, 2, 3], dict(colour=QUAD_COLOUR, opacity=0.5,
+                                                layers=((1, 0, 0), (0, 0, 0), (0, 0, 0)))),
+    }
+
+
+def scene_models():
+    names = {'cube': ['C:\\Scene\\Checker.IFF'], 'quad': []}
+    return {name: surfaces_file(b'TMO ', names[name], [[shdr(count=len(v), **m), vert(v), indx(i)]])
+            for name, (v, i, m) in scene_meshes().items()}
+
+
 def surfaces_file(ftype, names, blocks, extra=()):
     return form(ftype, [ohdr(names, surfaces=len(blocks))] + [c for b in blocks for c in b] + list(extra))
 
 
 RED, GREEN, BLUE, GREY = (1, 0, 0), (0, 1, 0), (0, 0, 1), (0.5, 0.5, 0.5)
 GLOW = ((0, 0, 0), (0, 0, 0), (1, 1, 0))
+QUAD_COLOUR = (0.25, 0.75, 0.5)
 
 
 def fixtures():
@@ -120,6 +175,8 @@ def fixtures():
         'bad-stride': form(b'TMO ', [ohdr([], surfaces=1), shdr(), vert(triangle(0, 1)), indx([0, 1, 2])]),
         # The header's size and name count reach far past the end of the file.
         'names-past-end': form(b'TMO ', [b'OHDR' + struct.pack('>IIII', 0xBD070000, 1, 1, 0x204F4844) + b'a\0']),
+        # A header chunk that claims far more bytes, and names, than the file holds, at the limits.
+        'names-past-end-2': form(b'TMO ', [b'OHDR' + struct.pack('>IIII', 0xFFFFFFF0, 1, 1, 0x7FFFFFFF)]),
         'zero-vertices': form(b'TMO ', [ohdr([], surfaces=1), shdr(count=0), vert([]), indx([])]),
         'morph-glow': surfaces_file(b'TMO2', ['Glow.iff'], [block(0, 1, command='<glow channel=thrust>', layers=GLOW)],
                                     [delt([(0.5, 0, 0, 0, 0, 0)] * 3), fram(2, 1, keys)]),
@@ -127,7 +184,7 @@ def fixtures():
 
 
 def main():
-    made = fixtures()
+    made = {**fixtures(), **scene_models()}
     targets = made.keys() if sys.argv[1] == '--all' else [sys.argv[1]]
     for name in targets:
         path = '%s/%s.tmo' % (sys.argv[2], name) if sys.argv[1] == '--all' else sys.argv[2]
@@ -135,4 +192,5 @@ def main():
             out.write(made[name])
 
 
-main()
+if __name__ == '__main__':
+    main()

@@ -325,7 +325,7 @@ bool kcGraphicsDeviceD3D::Initialise()
     m_frame_open = m_lost = false;
     m_initialised = true;
     Broadcast(new kmJustCreatedD3D(m_ddraw.Get(), m_primary.Get()));
-    Broadcast(new kmJustCreatedDevice);
+    AnnounceNewDevice();
     Trace(3, "******** Device initialised OK\n");
     return true;
 }
@@ -420,7 +420,7 @@ bool kcGraphicsDeviceD3D::Restore()
         Abandon();
         return false;
     }
-    Broadcast(new kmJustCreatedDevice);
+    AnnounceNewDevice();
     m_lost = false;
     return true;
 }
@@ -445,7 +445,7 @@ bool kcGraphicsDeviceD3D::OnWindowMoved()
         return false;
     }
     Broadcast(new kmJustCreatedD3D(m_ddraw.Get(), m_primary.Get()));
-    Broadcast(new kmJustCreatedDevice);
+    AnnounceNewDevice();
     return true;
 }
 
@@ -551,6 +551,12 @@ void kcGraphicsDeviceD3D::Broadcast(KmBase* message, bool texture_images_only)
             const_cast<KcClass*>(cls)->BroadcastMessage(held, i == 2);
         }
     }
+}
+
+void kcGraphicsDeviceD3D::AnnounceNewDevice()
+{
+    Broadcast(new kmJustCreatedDevice);
+    ForgetSentState();
 }
 
 void kcGraphicsDeviceD3D::OnMessage(KcPtr<KmBase> message)

@@ -158,6 +158,9 @@ private:
     // Drops DirectDraw and Direct3D after a failed build, announcing it.
     void Abandon();
     void Broadcast(KmBase* message, bool texture_images_only = false);
+    // After new Direct3D objects: receivers reload, and the engine sends its
+    // whole state again.
+    void AnnounceNewDevice();
 
     // Configuration.
     bool Configure();

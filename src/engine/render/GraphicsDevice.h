@@ -111,6 +111,9 @@ public:
     static bool Create(const KcString& class_name);
     static void Destroy();
     static KiGraphicsDevice* Instance() { return m_p_instance; }
+    // Moves whenever a device is made or rebuilds its objects: whoever sent
+    // state to the device sends all of it again when it moved.
+    static unsigned Generation() { return m_generation; }
 
     ~KiGraphicsDevice() override;
 
@@ -199,9 +202,12 @@ public:
     virtual bool SupportsCapability(unsigned capability) = 0;
 
 protected:
-    KiGraphicsDevice() = default;
+    KiGraphicsDevice() { ForgetSentState(); }
+    // The objects that held the state sent to the device were made anew.
+    static void ForgetSentState() { ++m_generation; }
 
 private:
     // The current device, null when there is none.
     static KiGraphicsDevice* m_p_instance;
+    static inline unsigned m_generation = 0;
 };

@@ -390,6 +390,11 @@ void KcGraphicsEngine::DispatchChangedState(bool force)
     } else {
         CheckDirtyStates(D_All);
     }
+    if (IsDeviceNew()) {
+        Mark(D_All);
+        m_active_lights_changed = true;
+        m_device_generation = KiGraphicsDevice::Generation();
+    }
     if (m_dirty == 0) {
         return;
     }
@@ -403,6 +408,11 @@ void KcGraphicsEngine::DispatchChangedState(bool force)
     }
     m_dirty = 0;
     m_mirror = m_requested;
+}
+
+bool KcGraphicsEngine::IsDeviceNew() const
+{
+    return m_device_generation != KiGraphicsDevice::Generation();
 }
 
 void KcGraphicsEngine::DispatchTransforms(KiGraphicsDevice& device)

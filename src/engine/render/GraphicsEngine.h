@@ -484,10 +484,11 @@ private:
     // date, there is nothing to send.
     void DispatchState(bool force)
     {
-        if (force || m_dirty != 0 || m_device_stale) {
+        if (force || m_dirty != 0 || m_device_stale || IsDeviceNew()) {
             DispatchChangedState(force);
         }
     }
+    bool IsDeviceNew() const;
     void DispatchChangedState(bool force);
     void DispatchTransforms(KiGraphicsDevice& device);
     void DispatchPolygonState(KiGraphicsDevice& device);
@@ -505,7 +506,11 @@ private:
     sState m_mirror;
     unsigned m_dirty = 0;
     unsigned m_triangles_rendered = 0;
+    // The device's scene state was changed behind the engine's back (a frame
+    // began, shaders ran); the state of a device made since the last dispatch
+    // is not known at all.
     bool m_device_stale = true;
+    unsigned m_device_generation = 0;
     bool m_clear_depth = false;
 
     // One stack per group, and the masks of the pushes.

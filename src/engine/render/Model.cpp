@@ -116,7 +116,9 @@ KcString TextureName(const KcString& folder, const KcString& path)
 // The bytes left in the current chunk from the reader's position.
 std::uint64_t ChunkBytesLeft(const KcIFFFile& iff, unsigned chunk_data_start)
 {
-    const std::uint64_t end = static_cast<std::uint64_t>(chunk_data_start) + iff.ChunkSize();
+    // A chunk may claim more than the file holds.
+    const std::uint64_t end =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(chunk_data_start) + iff.ChunkSize(), iff.Size());
     return end > iff.Where() ? end - iff.Where() : 0;
 }
 
@@ -215,9 +217,8 @@ bool KcModel::ReadTMOGeometry(KcIFFFile& iff)
     const std::uint32_t flags = iff.ReadNat32();
     const std::uint32_t surface_count = iff.ReadNat32();
     const std::uint32_t name_count = iff.ReadNat32();
-    // Every name takes at least its zero byte, inside the chunk and the file.
-    const std::uint64_t file_left = iff.Size() > iff.Where() ? iff.Size() - iff.Where() : 0;
-    if (name_count > std::min(ChunkBytesLeft(iff, start), file_left))
+    // Every name takes at least its zero byte.
+    if (name_count > ChunkBytesLeft(iff, start))
         return Fail();
     const KcString folder = TextureFolder(Name());
     KcArray<KcString> names(name_count + 1);

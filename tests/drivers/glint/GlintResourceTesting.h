@@ -117,10 +117,7 @@ protected:
         ASSERT_TRUE(Start());
         m_device->SetBackgroundColour(KcColour(1.0f, 1.0f, 1.0f));
         E& engine = E::Instance();
-        // The engine sends only changes: a camera of its own first reaches this new device.
         engine.SetViewportToWindow();
-        engine.SetPinholeCamera(E::tVector(1, 2, 3), E::tVector(0, 0, 0), E::tVector(0, 1, 0), 0.5f);
-        engine.RenderSurfaces(nullptr, 0);
         engine.SetPinholeCamera(E::tVector(0, 0, -5), E::tVector(0, 0, 0), E::tVector(0, 1, 0), 0.9f);
         engine.SetClipPlanes(0.1f, 100.0f);
         engine.SetIdentityTransform();

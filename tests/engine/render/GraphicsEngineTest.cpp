@@ -63,25 +63,27 @@ void ExpectVertex(const E::sVertex& v, float x, float y, float alpha)
 }
 }  // namespace
 
+// The whole state in dispatch order, as a device that knows nothing gets it.
+const tCalls whole_state = {"SetTransform 1",
+                            "SetTransform 2",
+                            "SetTransform 4",
+                            "SetAddressPixels 0",
+                            "SetViewport 0 0 640 480 0",
+                            "SetCull 2",
+                            "SetBlend 0",
+                            "SetZTest 2",
+                            "SetZWrite 1",
+                            "SetUseTextureAlpha 1",
+                            "SetTextureImage null",
+                            "SetTextureFilter 1",
+                            "SetTextureAddress 0 0",
+                            "EnableFog 0",
+                            "SetFogParameters 0.000000 1000.000000",
+                            "SetSolidFill"};
+
 TEST_F(GraphicsEngineTest, ConstructionSendsTheWholeStateOnceInDispatchOrder)
 {
-    const tCalls expected = {"SetTransform 1",
-                             "SetTransform 2",
-                             "SetTransform 4",
-                             "SetAddressPixels 0",
-                             "SetViewport 0 0 640 480 0",
-                             "SetCull 2",
-                             "SetBlend 0",
-                             "SetZTest 2",
-                             "SetZWrite 1",
-                             "SetUseTextureAlpha 1",
-                             "SetTextureImage null",
-                             "SetTextureFilter 1",
-                             "SetTextureAddress 0 0",
-                             "EnableFog 0",
-                             "SetFogParameters 0.000000 1000.000000",
-                             "SetSolidFill"};
-    EXPECT_EQ(m_device->Calls(), expected);
+    EXPECT_EQ(m_device->Calls(), whole_state);
 }
 
 TEST_F(GraphicsEngineTest, FirstDrawResetsTheStaleDeviceAndLaterDrawsSendOnlyChanges)
@@ -1205,6 +1207,47 @@ TEST_F(GraphicsEngineTest, SurfacesCountTrianglesAndLeaveThePolygonStateToBeSent
     m_engine->BeginFrame();
     EXPECT_EQ(m_engine->TrianglesRendered(), 0u);
     m_engine->EndFrame();
+}
+
+// The device that follows another, after the engine sent the first all its
+// state and surfaces cleared the stale mark, gets the whole state from
+// whichever draw comes first, surfaces their lights as well; a stale scene
+// state is reset first as before.
+TEST(GraphicsEngineDeviceTest, ANewDeviceGetsTheWholeStateFromItsFirstDraw)
+{
+    // Surfaces belong to the device they were made by.
+    const std::function<void(E&)> draw_surfaces = [](E& engine) {
+        std::unique_ptr<KiShader> shader(KiShader::Create());
+        auto ten = Triangles(10, shader.get());
+        KiSurface* list[] = {ten.get()};
+        engine.RenderSurfaces(list, 1);
+    };
+    const std::function<void(E&)> draw_immediate = [](E& engine) {
+        engine.Begin(E::PT_TriangleList);
+        engine.AddVertex(0, 0, 1);
+        engine.AddVertex(1, 0, 1);
+        engine.AddVertex(0, 1, 1);
+        engine.End();
+    };
+    const struct
+    {
+        const std::function<void(E&)>& draw;
+        tCalls head, tail;
+    } cases[] = {{draw_surfaces, {"CreateShader", "CreateSurface"}, {"SetLights 0", "RenderSurfaces 1 10"}},
+                 {draw_immediate, {"ResetSceneState"}, {"DrawImmediate 3 3"}}};
+    for (const auto& c : cases) {
+        std::unique_ptr<E> engine;
+        {
+            KcRecordingDeviceScope first;
+            engine = std::make_unique<E>();
+            engine->SetPinholeCamera(E::tVector(0, 0, -5), E::tVector(0, 0, 0), E::tVector(0, 1, 0), 0.9f);
+            draw_immediate(*engine);
+            draw_surfaces(*engine);
+        }
+        KcRecordingDeviceScope second;
+        c.draw(*engine);
+        EXPECT_EQ(second->Calls(), Joined(Joined(c.head, whole_state), c.tail));
+    }
 }
 
 TEST_F(GraphicsEngineTest, CapturedPrimitivesAreDrawnAgainAndCounted)

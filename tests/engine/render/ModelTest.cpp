@@ -266,7 +266,7 @@ TEST_F(ModelTest, IncompleteMorphDataKeepsTheGeometry)
 TEST_F(ModelTest, BadFilesFailWithTheModelError)
 {
     for (const char* fixture : {"bad-form", "no-ohdr", "no-shdr", "no-vert", "no-indx", "bad-index", "bad-stride",
-                                "zero-vertices", "names-past-end"}) {
+                                "zero-vertices", "names-past-end", "names-past-end-2"}) {
         SCOPED_TRACE(fixture);
         EXPECT_FALSE(Load(fixture));
         EXPECT_EQ(KDebugLastError(), error_model_bad_file);

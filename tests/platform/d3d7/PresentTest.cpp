@@ -5,7 +5,9 @@
 #include "support/SavedFrames.h"
 #include "support/TempFolder.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 using namespace d3d7;
 using namespace layertest;
@@ -81,6 +83,29 @@ TEST(Presentation, SavedFrameIsTheBackBufferThroughTheGammaRamp)
         EXPECT_EQ(wrong, 0) << c.scale << (c.ramp == &identity ? " identity" : " curve");
     }
     unsetenv("SDL_VIDEO_DUMMY_SAVE_FRAMES");
+}
+
+// The same through SDL's x11 driver in a real X server: a helper program shows
+// a frame under xvfb-run and compares the window's pixels, read back from the
+// server, with the back buffer through the curve.
+TEST(Presentation, X11WindowShowsTheBackBufferThroughTheGammaRamp)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    // The X libraries keep allocations to the end, which the leak check would count.
+    const std::string command =
+        std::string("ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 320x240x24' ") + TARN_X11_PRESENT + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        output += buffer;
+    }
+    const int status = pclose(pipe);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("0 pixels differ"), std::string::npos) << output;
 }
 
 }

@@ -331,6 +331,34 @@ TEST(RasterState, NonFiniteAndHugeCoordinatesDrawNothingOrClip)
     EXPECT_EQ(canvas.Pixel(4, 4), 0xFFFFFFu);
 }
 
+// A finite triangle whose corners' w differ by some 65 powers of two, found by
+// the fuzzer: clipping it left a corner with w of 0 and an infinite screen
+// position, which reached the integer edge set-up. Such a sliver is dropped.
+TEST(RasterState, ClippedCornerWithoutAScreenPositionDropsTheSliver)
+{
+    const float clip[3][4] = {{0x1.7f9798p-24f, -0x1.a11322p-22f, 0x1.7e198p-24f, 0x1.464da6p+1f},
+                              {-0x1.1bdff4p-20f, -0x1.9c1e36p-20f, -0x1.fe4206p-23f, 0x1.14p+44f},
+                              {0x1.19130ap+2f, 0x1.191308p+2f, 0x1.85e9p+1f, -0x1.60d8d8p+65f}};
+    Canvas canvas;
+    // Unit points through a projection whose rows are the corners' clip coordinates.
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            canvas.state.projection.m[row][column] = row < 3 ? clip[row][column] : 0.0f;
+        }
+    }
+    const std::vector<ModelVertex> corners = {{1, 0, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+                                              {0, 1, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+                                              {0, 0, 1, 0, 0, -1, 0xFFFFFFFF, 0, 0}};
+    EXPECT_EQ(canvas.Draw(corners, Primitive::Triangles), DrawResult::Ok);
+    int drawn = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            drawn += canvas.Pixel(x, y) != 0;
+        }
+    }
+    EXPECT_EQ(drawn, 0);
+}
+
 TEST(RasterState, IndexAtOrAboveTheVertexCountIsRefusedAndNothingDrawn)
 {
     Canvas canvas(4, 4);
