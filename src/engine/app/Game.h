@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/app/App.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/utils/List.h"
@@ -148,10 +150,12 @@ private:
     bool RestoreOldMode(const KcList<KiGraphicsDevice::Driver>& drivers);
 
     void Queue(int operation, const KcString& class_name, KiScreen* screen = nullptr);
-    void TickFrame();
+    // start: the clock's reading as the frame began.
+    void TickFrame(std::uint64_t start);
     void TickScreens();
     void DeliverActivation();
-    void ResolvePendingScreenOperations();
+    // Whether there were any.
+    bool ResolvePendingScreenOperations();
     void DoOperation(const sScreenOperation& operation);
     void DoPushScreen(const KcString& class_name);
     void DoPushScreen(KiScreen* screen);
