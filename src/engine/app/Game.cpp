@@ -18,6 +18,7 @@
 #include "engine/resources/Config.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/ScriptEngine.h"
+#include "engine/script/ScriptGlobal.h"
 #include "engine/utils/CommandLineParser.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/NativeTime.h"
@@ -119,6 +120,13 @@ KcGame::~KcGame()
     for (auto* node = m_pending.Head(); node; node = KcList<sScreenOperation>::Next(node)) {
         delete KcList<sScreenOperation>::Value(node).m_p_screen;
     }
+}
+
+void KcGame::Serialise(KcArchive& archive)
+{
+    KcScriptGlobal::Instance().Serialise(archive);
+    KcScriptEngine::Instance().Serialise(archive);
+    KcApp::Serialise(archive);
 }
 
 void KcGame::Queue(int operation, const KcString& class_name, KiScreen* screen)

@@ -24,6 +24,9 @@ public:
     ~KcGame() override;
 
     KcObject* Clone() const override { return new KcGame(); }
+    // A saved game's engine part: the script globals, the script states, then
+    // the application's own part.
+    void Serialise(KcArchive& archive) override;
 
     // Reads the session name and server address from the command line.
     virtual void PreInitialise();

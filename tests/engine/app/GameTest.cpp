@@ -10,10 +10,14 @@
 #include "engine/app/System.h"
 #include "engine/resources/Bitmap.h"
 #include "engine/resources/MemoryFile.h"
+#include "engine/script/ScriptEngine.h"
+#include "engine/script/ScriptGlobal.h"
+#include "engine/script/ScriptState.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Statistic.h"
+#include "support/ArchiveTesting.h"
 #include "support/CallLog.h"
 #include "support/ProcessTesting.h"
 #include "support/RecordingScreen.h"
@@ -447,6 +451,56 @@ TEST_F(GameTest, NoScreensLeftRequestsQuitting)
     KcTraceCapture trace;
     EXPECT_EQ(KnSystem::Tick(), KnSystem::TR_Quit);
     EXPECT_TRUE(trace.Contains("No screens left on the stack - requesting to quit\n"));
+}
+
+namespace
+{
+std::string GlobalsBytes()
+{
+    return archive_testing::FileBytes([](KcArchive& archive) { KcScriptGlobal::Instance().Serialise(archive); });
+}
+
+// The application's own part of the archive, as KcApp writes it.
+std::string AppBytes(KcApp& app)
+{
+    return archive_testing::FileBytes([&](KcArchive& archive) { app.KcApp::Serialise(archive); });
+}
+}  // namespace
+
+TEST_F(GameTest, SerialiseWritesGlobalsThenScriptStatesThenTheApplication)
+{
+    KcScriptGlobal& globals = KcScriptGlobal::Instance();
+    globals.Create("game.level", KtQuillValue::FromInt(3), KcScriptGlobal::global_int, KcScriptGlobal::access_writable);
+    const KcString display_name = KcApp::m_display_name;
+    KcApp::m_display_name = "Saved Name";
+    const std::string globals_bytes = GlobalsBytes();
+    const std::string app_bytes = AppBytes(Game());
+    const std::string one_state = archive_testing::FileBytes([](KcArchive& archive) {
+        unsigned count = 1;
+        archive << count;
+        KcScriptState state;
+        state.SetName("chapter");
+        state.Serialise(archive);
+    });
+    const std::string no_states = archive_testing::Word(0);
+    EXPECT_EQ(archive_testing::FileBytes([](KcArchive& archive) { Game().Serialise(archive); }),
+              globals_bytes + no_states + app_bytes);
+
+    globals.Destroy("game.level");
+    KcApp::m_display_name = "Other";
+    archive_testing::ReadFile file(globals_bytes + one_state + app_bytes);
+    KcFileArchive archive(&file.File(), KcArchive::Load);
+    Game().Serialise(archive);
+    EXPECT_EQ(globals.Access("game.level").m_int, 3);
+    const KcList<KcScriptState*>& states = KcScriptEngine::Instance().States();
+    ASSERT_NE(states.Head(), nullptr);
+    EXPECT_EQ(states.Head()->m_value->Name(), KcString("chapter"));
+    EXPECT_EQ(KcApp::m_display_name, KcString("Saved Name"));
+    EXPECT_EQ(file.File().Where(), file.File().Size());
+
+    KcScriptEngine::Instance().DestroyAllStates();
+    globals.Destroy("game.level");
+    KcApp::m_display_name = display_name;
 }
 
 TEST(SystemTest, WithoutAGameTickOnlyDrains)
