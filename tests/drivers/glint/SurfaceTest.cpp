@@ -1,5 +1,7 @@
 #include "GlintResourceTesting.h"
 
+#include "engine/utils/DeveloperMode.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -231,6 +233,48 @@ TEST_F(GlintSurfaceTest, TrianglesPastTheVerticesAreDropped)
                 {0, 1, 2, 0, 1, 9, 2, 1, 0, 1});
     surface->SetShader(Shader("A"));
     EXPECT_EQ(Draw(surface), 2u);
+}
+
+TEST_F(GlintSurfaceTest, SurfaceStatisticsWeighPassesByTriangles)
+{
+    StartScene(true);
+    AddLight(E::tVector(0, 0, 1));
+    // The square's four triangles 25 times over: 100 triangles.
+    std::vector<uint16_t> indices;
+    const uint16_t square[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    for (int i = 0; i < 25; ++i) {
+        indices.insert(indices.end(), square, square + 12);
+    }
+    kcSurfaceD3D* hundred = Surface({{-1, -1, 0, 0, 0, -1, 0, 0},
+                                     {1, -1, 0, 0, 0, -1, 1, 0},
+                                     {1, 1, 0, 0, 0, -1, 1, 1},
+                                     {-1, 1, 0, 0, 0, -1, 0, 1}},
+                                    indices);
+    hundred->SetShader(Shader("At,Mt"));  // two passes
+    kcSurfaceD3D* four = Square();
+    four->SetShader(Shader("St,Mt"));  // one pass
+    struct sCase
+    {
+        std::vector<KiSurface*> surfaces;
+        int count, triangles, passes;
+    };
+    // 200 triangles at 2 passes and 4 at 1 average (400 + 4) / 204, truncated.
+    const sCase cases[] = {{{hundred}, 1, 200, 2}, {{hundred, four}, 2, 204, 1}, {{}, 0, 0, 0}};
+    KcStatistic* graphics = &KGraphicsStatistics();
+    KcDeveloperMode::Enable(true);
+    for (sCase c : cases) {
+        SCOPED_TRACE(c.count);
+        ASSERT_TRUE(m_device->BeginFrame());
+        E::Instance().RenderSurfaces(c.surfaces.data(), static_cast<unsigned>(c.surfaces.size()));
+        ASSERT_TRUE(m_device->EndFrame());
+        ASSERT_TRUE(m_device->BeginFrame());
+        ASSERT_TRUE(m_device->EndFrame());
+        EXPECT_EQ(Child(graphics, "Surface count")->Value(), c.count);
+        EXPECT_EQ(Child(graphics, "Surface triangle count")->Value(), c.triangles);
+        EXPECT_EQ(Child(graphics, "Passes per surface tri")->Value(), c.passes);
+        EXPECT_EQ(Child(graphics, "Total triangle count")->Value(), c.triangles);
+    }
+    KcDeveloperMode::Enable(false);
 }
 
 }
