@@ -76,8 +76,5 @@ KcRecordingDeviceScope::~KcRecordingDeviceScope()
 
 void KPurgeTestResources()
 {
-    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    engine.SetTextureImage(nullptr);
-    engine.DrawFilledRect(0.0f, 0.0f, 1.0f, 1.0f);
     KcResourceManager::Instance().PurgeUnreferencedResources();
 }

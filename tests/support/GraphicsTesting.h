@@ -15,9 +15,8 @@ constexpr float test_font_height = 10.0f;
 constexpr unsigned test_font_ascent = 8;
 std::unique_ptr<KcFont> KMakeTestFont();
 
-// Frees every resource nothing counts any more. The engine's copy of the device
-// state holds the last texture drawn until another is sent, so a texture-free
-// draw goes first.
+// Frees every resource nothing counts any more, fonts and textures that the
+// screens of a test drew with included.
 void KPurgeTestResources();
 
 // The text of a recorded text primitive, and the top-left corner of its

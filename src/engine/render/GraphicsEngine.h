@@ -485,6 +485,7 @@ private:
         }
     }
     void DispatchChangedState(bool force);
+    void ReleaseMirrorTexture();
     void DispatchTransforms(KiGraphicsDevice& device);
     void DispatchPolygonState(KiGraphicsDevice& device);
     void DispatchLateGroup(KiGraphicsDevice& device);
@@ -499,6 +500,9 @@ private:
 
     sState m_requested;
     sState m_mirror;
+    // The mirror let go of its texture at a frame's end: the device may still
+    // hold that image, so no requested image matches the mirror's.
+    bool m_mirror_texture_released = false;
     unsigned m_dirty = 0;
     unsigned m_triangles_rendered = 0;
     bool m_device_stale = true;
