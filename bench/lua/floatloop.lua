@@ -1,5 +1,7 @@
 -- x = x * 0.5 + n * 0.25 over n down to 1, as the Quill float loop computes
 -- it (Lua's floats are doubles).
+local harness = dofile((arg[0]:match("^(.*/)") or "") .. "harness.lua")
+
 local function loop(n)
   local x = 0.0
   while n > 0 do
@@ -9,12 +11,4 @@ local function loop(n)
   return x
 end
 
-local passes = tonumber(arg[1]) or 100000
-local runs = tonumber(arg[2]) or 200
-local result
-local start = os.clock()
-for _ = 1, runs do
-  result = loop(passes)
-end
-local seconds = (os.clock() - start) / runs
-print(string.format("floatloop: %d passes in %.3f us, result %g", passes, seconds * 1e6, result))
+harness.time_loop("floatloop", loop, "%g")

@@ -1,4 +1,6 @@
 -- The sum of n % 7 over n down to 1, as the Quill integer loop computes it.
+local harness = dofile((arg[0]:match("^(.*/)") or "") .. "harness.lua")
+
 local function loop(n)
   local sum = 0
   while n > 0 do
@@ -8,12 +10,4 @@ local function loop(n)
   return sum
 end
 
-local passes = tonumber(arg[1]) or 100000
-local runs = tonumber(arg[2]) or 200
-local result
-local start = os.clock()
-for _ = 1, runs do
-  result = loop(passes)
-end
-local seconds = (os.clock() - start) / runs
-print(string.format("intloop: %d passes in %.3f us, result %d", passes, seconds * 1e6, result))
+harness.time_loop("intloop", loop, "%d")

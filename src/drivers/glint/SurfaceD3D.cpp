@@ -320,6 +320,11 @@ bool kcSurfaceD3D::Clip()
     const auto emit = [&](uint16_t a, uint16_t b, uint16_t c) {
         m_clipped_indices.insert(m_clipped_indices.end(), {a, b, c});
     };
+    // Only `in` inside, after prev and before next: (prev-in, in, in-next).
+    const auto only = [&](unsigned prev, unsigned in, unsigned next) {
+        const uint16_t vin = source(in), before = cut(prev, in), after = cut(in, next);
+        emit(before, vin, after);
+    };
     for (size_t i = 0; i + 2 < m_indices.size(); i += 3) {
         const unsigned a = m_indices[i], b = m_indices[i + 1], c = m_indices[i + 2];
         if (used + 5 > 0x10000) {
@@ -346,16 +351,8 @@ bool kcSurfaceD3D::Clip()
             emit(va, bc, ca);
             break;
         }
-        case 4: {
-            const uint16_t vc = source(c), bc = cut(b, c), ca = cut(c, a);
-            emit(bc, vc, ca);
-            break;
-        }
-        case 2: {
-            const uint16_t vb = source(b), ab = cut(a, b), bc = cut(b, c);
-            emit(ab, vb, bc);
-            break;
-        }
+        case 4: only(b, c, a); break;
+        case 2: only(a, b, c); break;
         case 6: {
             const uint16_t vb = source(b), vc = source(c), ab = cut(a, b), ca = cut(c, a);
             emit(ab, vb, vc);

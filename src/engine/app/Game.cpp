@@ -18,6 +18,7 @@
 #include "engine/resources/Config.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/ScriptEngine.h"
+#include "engine/script/ScriptGlobal.h"
 #include "engine/utils/CommandLineParser.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/NativeTime.h"
@@ -121,6 +122,13 @@ KcGame::~KcGame()
     }
 }
 
+void KcGame::Serialise(KcArchive& archive)
+{
+    KcScriptGlobal::Instance().Serialise(archive);
+    KcScriptEngine::Instance().Serialise(archive);
+    KcApp::Serialise(archive);
+}
+
 void KcGame::Queue(int operation, const KcString& class_name, KiScreen* screen)
 {
     m_pending.AddTail(sScreenOperation{class_name, screen, operation});
@@ -198,18 +206,21 @@ void KcGame::Tick()
     }
     ++m_tick_depth;
     KcStatisticRegistry::Instance().ResetAllTimers();
-    g_game_tick.Start();
-    TickFrame();
+    // Reading the clock costs more than the rest of an idle frame's own work,
+    // so each reading serves every use at its moment.
+    const std::uint64_t start = KnTimeWin32::Counter();
+    g_game_tick.Start(KnTimeWin32::CyclesOf(start));
+    TickFrame(start);
     g_game_tick.Stop();
     if (--m_tick_depth == 0) {
         DeleteRetired();
     }
 }
 
-void KcGame::TickFrame()
+void KcGame::TickFrame(std::uint64_t start)
 {
-    ResolvePendingScreenOperations();
-    KnTimeWin32::Tick();
+    // Engine time covers the screens just built.
+    KnTimeWin32::Tick(ResolvePendingScreenOperations() ? KnTimeWin32::Counter() : start);
     if (!m_initialised) {
         return;
     }
@@ -220,9 +231,10 @@ void KcGame::TickFrame()
     if (KiInputDevice* input = KiInputDevice::Instance()) {
         g_input_device.Start();
         input->Update();
-        g_input_device.Stop();
+        g_input_device.HandOver(g_input_mapper);
+    } else {
+        g_input_mapper.Start();
     }
-    g_input_mapper.Start();
     KcInputMapper::Instance().Update();
     g_input_mapper.Stop();
     if (KiSoundDevice* sound = KiSoundDevice::Instance()) {
@@ -271,10 +283,10 @@ void KcGame::DeliverActivation()
     m_activation_pending = false;
 }
 
-void KcGame::ResolvePendingScreenOperations()
+bool KcGame::ResolvePendingScreenOperations()
 {
     if (!m_pending.Head()) {
-        return;
+        return false;
     }
     KnTimeWin32::AppTimerStop();
     while (m_pending.Head()) {
@@ -283,6 +295,7 @@ void KcGame::ResolvePendingScreenOperations()
         DoOperation(operation);
     }
     KnTimeWin32::AppTimerStart();
+    return true;
 }
 
 void KcGame::DoOperation(const sScreenOperation& operation)

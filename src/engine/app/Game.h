@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/app/App.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/utils/List.h"
@@ -22,6 +24,9 @@ public:
     ~KcGame() override;
 
     KcObject* Clone() const override { return new KcGame(); }
+    // A saved game's engine part: the script globals, the script states, then
+    // the application's own part.
+    void Serialise(KcArchive& archive) override;
 
     // Reads the session name and server address from the command line.
     virtual void PreInitialise();
@@ -148,10 +153,12 @@ private:
     bool RestoreOldMode(const KcList<KiGraphicsDevice::Driver>& drivers);
 
     void Queue(int operation, const KcString& class_name, KiScreen* screen = nullptr);
-    void TickFrame();
+    // start: the clock's reading as the frame began.
+    void TickFrame(std::uint64_t start);
     void TickScreens();
     void DeliverActivation();
-    void ResolvePendingScreenOperations();
+    // Whether there were any.
+    bool ResolvePendingScreenOperations();
     void DoOperation(const sScreenOperation& operation);
     void DoPushScreen(const KcString& class_name);
     void DoPushScreen(KiScreen* screen);

@@ -350,7 +350,7 @@ bool KcGraphicsEngine::MatchesMirror(unsigned bit) const
     case D_Blend: return rp.m_blend == mp.m_blend;
     case D_ZTest: return rp.m_z_test == mp.m_z_test;
     case D_ZWrite: return rp.m_z_write == mp.m_z_write;
-    case D_TextureImage: return rp.m_texture.Image() == mp.m_texture.Image();
+    case D_TextureImage: return !m_mirror_texture_released && rp.m_texture.Image() == mp.m_texture.Image();
     case D_TextureFilter: return rp.m_texture.m_filter == mp.m_texture.m_filter;
     case D_TextureAddressU: return rp.m_texture.m_address_u == mp.m_texture.m_address_u;
     case D_TextureAddressV: return rp.m_texture.m_address_v == mp.m_texture.m_address_v;
@@ -408,6 +408,7 @@ void KcGraphicsEngine::DispatchChangedState(bool force)
     }
     m_dirty = 0;
     m_mirror = m_requested;
+    m_mirror_texture_released = false;
 }
 
 bool KcGraphicsEngine::IsDeviceNew() const
@@ -871,7 +872,19 @@ void KcGraphicsEngine::EndFrame()
     if (KiGraphicsDevice* device = KiGraphicsDevice::Instance()) {
         device->EndFrame();
     }
+    ReleaseMirrorTexture();
     g_frame_end_timer.Stop();
+}
+
+// The next frame sends the whole polygon state again, so the mirror's count on
+// the last image sent would only keep that image from being purged after
+// everyone else has let it go.
+void KcGraphicsEngine::ReleaseMirrorTexture()
+{
+    if (m_mirror.m_polygon.m_texture.Image()) {
+        m_mirror.m_polygon.m_texture.SetImage(nullptr);
+        m_mirror_texture_released = true;
+    }
 }
 
 // ---------------------------------------------------------------- immediate mode

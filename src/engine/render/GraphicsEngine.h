@@ -326,8 +326,8 @@ public:
     // Null draws untextured.
     void SetTextureImage(KiTextureImage* image);
     // Unbinds the texture image from the requested state and from the state
-    // last sent, which otherwise keeps the last image drawn counted until
-    // another is sent, so that purging the resources can free it.
+    // last sent, which otherwise keep the last image drawn counted until the
+    // frame ends, so that purging the resources can free it at once.
     void ReleaseTextureImage();
     void SetTextureAddress(eTextureAddress u, eTextureAddress v);
     void SetTextureFilter(eTextureFilter filter);
@@ -490,6 +490,7 @@ private:
     }
     bool IsDeviceNew() const;
     void DispatchChangedState(bool force);
+    void ReleaseMirrorTexture();
     void DispatchTransforms(KiGraphicsDevice& device);
     void DispatchPolygonState(KiGraphicsDevice& device);
     void DispatchLateGroup(KiGraphicsDevice& device);
@@ -504,6 +505,9 @@ private:
 
     sState m_requested;
     sState m_mirror;
+    // The mirror let go of its texture at a frame's end: the device may still
+    // hold that image, so no requested image matches the mirror's.
+    bool m_mirror_texture_released = false;
     unsigned m_dirty = 0;
     unsigned m_triangles_rendered = 0;
     // The device's scene state was changed behind the engine's back (a frame

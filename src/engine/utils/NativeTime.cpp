@@ -44,6 +44,7 @@ KnTimeWin32::sTimer KnTimeWin32::m_app = {};
 KnTimeWin32::sTimer KnTimeWin32::m_game = {};
 unsigned KnTimeWin32::m_cumulative_time = 0;
 unsigned KnTimeWin32::m_frame_history[history_length] = {};
+unsigned KnTimeWin32::m_history_sum = 0;
 unsigned KnTimeWin32::m_frame_index = 0;
 KnTimeWin32 KnTimeWin32::m_instance;
 
@@ -58,6 +59,7 @@ void KnTimeWin32::Calibrate()
     m_system_cycles_cost = MeasureCyclesCost();
     for (unsigned& frame : m_frame_history)
         frame = longest_frame;
+    m_history_sum = longest_frame * history_length;
     m_frame_index = 0;
     m_cumulative_time = SystemMilliseconds();
 }
@@ -80,14 +82,22 @@ void KnTimeWin32::SetCounterSource(CounterSource source)
 
 unsigned KnTimeWin32::SystemCycles()
 {
-    return static_cast<unsigned>(m_p_counter_source());
+    return CyclesOf(m_p_counter_source());
 }
 
+namespace
+{
 // Integer division keeps whole milliseconds exact, which multiplying by the
 // inexact double 1e-9 would not.
+unsigned MillisecondsOf(std::uint64_t counter)
+{
+    return static_cast<unsigned>(counter / cycles_per_millisecond);
+}
+}  // namespace
+
 unsigned KnTimeWin32::SystemMilliseconds()
 {
-    return static_cast<unsigned>(m_p_counter_source() / cycles_per_millisecond);
+    return MillisecondsOf(m_p_counter_source());
 }
 
 void KnTimeWin32::Start(sTimer& timer)
@@ -132,20 +142,16 @@ void KnTimeWin32::GameTimerReset()
     m_game.m_delta_time = 0;
 }
 
-unsigned KnTimeWin32::NextSmoothedFrame()
+unsigned KnTimeWin32::NextSmoothedFrame(unsigned now)
 {
-    unsigned now = SystemMilliseconds();
     unsigned frame = now - m_cumulative_time;
     m_cumulative_time = now;
     if (frame > longest_frame)
         frame = longest_frame;
+    m_history_sum += frame - m_frame_history[m_frame_index];
     m_frame_history[m_frame_index] = frame;
     m_frame_index = (m_frame_index + 1) % history_length;
-
-    unsigned sum = 0;
-    for (unsigned past : m_frame_history)
-        sum += past;
-    return sum / history_length;
+    return m_history_sum / history_length;
 }
 
 void KnTimeWin32::Advance(sTimer& timer, unsigned smoothed)
@@ -163,7 +169,12 @@ void KnTimeWin32::Advance(sTimer& timer, unsigned smoothed)
 
 void KnTimeWin32::Tick()
 {
-    unsigned smoothed = NextSmoothedFrame();
+    Tick(m_p_counter_source());
+}
+
+void KnTimeWin32::Tick(std::uint64_t counter)
+{
+    unsigned smoothed = NextSmoothedFrame(MillisecondsOf(counter));
     Advance(m_app, smoothed);
     Advance(m_game, smoothed);
 }

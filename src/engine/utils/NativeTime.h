@@ -30,8 +30,12 @@ public:
     // never wait on the real clock.
     static void SetCounterSource(CounterSource source);
 
+    // The whole counter. Code that needs the time more than once at one
+    // moment reads it once and derives the rest (CyclesOf, Tick(counter)).
+    static std::uint64_t Counter() { return m_p_counter_source(); }
     // The low 32 bits of the counter.
     static unsigned SystemCycles();
+    static unsigned CyclesOf(std::uint64_t counter) { return static_cast<unsigned>(counter); }
     // The counter in whole milliseconds, modulo 2^32.
     static unsigned SystemMilliseconds();
     // What one SystemCycles call costs, for profilers that subtract it.
@@ -55,6 +59,8 @@ public:
 
     // Once per frame: both running timers advance by the smoothed frame time.
     static void Tick();
+    // The same with a reading of the counter taken just before.
+    static void Tick(std::uint64_t counter);
 
     // The local calendar date and time; read from the calendar clock, not the
     // counter.
@@ -75,7 +81,7 @@ private:
     KnTimeWin32();
     static void Calibrate();
     static unsigned MeasureCyclesCost();
-    static unsigned NextSmoothedFrame();
+    static unsigned NextSmoothedFrame(unsigned now);
     static void Start(sTimer& timer);
     static void Stop(sTimer& timer);
     static void Advance(sTimer& timer, unsigned smoothed);
@@ -91,5 +97,6 @@ private:
     static sTimer m_game;
     static unsigned m_cumulative_time;
     static unsigned m_frame_history[history_length];
+    static unsigned m_history_sum;  // of m_frame_history, kept as frames come and go
     static unsigned m_frame_index;
 };

@@ -131,15 +131,34 @@ KcStatisticTimer::KcStatisticTimer(const char* name, KcStatistic* parent)
 
 void KcStatisticTimer::Start()
 {
-    m_start = KnTimeWin32::SystemCycles();
+    Start(KnTimeWin32::SystemCycles());
+}
+
+void KcStatisticTimer::Start(unsigned now)
+{
+    m_start = now;
 }
 
 void KcStatisticTimer::Stop()
 {
     if (m_start != 0) {
-        Accumulate(KnTimeWin32::SystemCycles());
+        Stop(KnTimeWin32::SystemCycles());
+    }
+}
+
+void KcStatisticTimer::Stop(unsigned now)
+{
+    if (m_start != 0) {
+        Accumulate(now);
         m_start = 0;
     }
+}
+
+void KcStatisticTimer::HandOver(KcStatisticTimer& next)
+{
+    const unsigned now = KnTimeWin32::SystemCycles();
+    Stop(now);
+    next.Start(now);
 }
 
 int KcStatisticTimer::Value()

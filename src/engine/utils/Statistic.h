@@ -73,6 +73,11 @@ public:
     // Does nothing unless the timer runs: a timer reset while running must
     // not add the whole counter when its Stop comes.
     void Stop();
+    // The same at a reading of KnTimeWin32::SystemCycles the caller took.
+    void Start(unsigned now);
+    void Stop(unsigned now);
+    // Stops this timer and starts next at one reading of the clock.
+    void HandOver(KcStatisticTimer& next);
 
     // A running timer first adds the time so far and keeps running.
     int Value() override;

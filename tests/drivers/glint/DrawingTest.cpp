@@ -448,31 +448,6 @@ TEST_F(GlintTest, ScreenshotRowsArePaddedAndEarlierShotsKept)
 
 // ---- statistics ------------------------------------------------------------
 
-namespace
-{
-
-KcStatistic* Child(KcStatistic* parent, const std::string& name)
-{
-    for (unsigned i = 0; parent && i < parent->ChildrenCount(); ++i) {
-        if (name == parent->NthChild(i)->Name()) {
-            return parent->NthChild(i);
-        }
-    }
-    return nullptr;
-}
-
-std::vector<int> GraphicsValues()
-{
-    std::vector<int> values;
-    KcStatistic* graphics = &KGraphicsStatistics();
-    for (unsigned i = 0; graphics && i < graphics->ChildrenCount(); ++i) {
-        values.push_back(graphics->NthChild(i)->Value());
-    }
-    return values;
-}
-
-}
-
 TEST_F(GlintDrawingTest, ImmediateTrianglesReachTheStatisticsAtTheNextFrame)
 {
     KcStatistic* graphics = &KGraphicsStatistics();

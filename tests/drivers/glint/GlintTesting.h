@@ -2,6 +2,8 @@
 
 #include "drivers/glint/GraphicsDeviceD3D.h"
 #include "engine/render/GraphicsDevice.h"
+#include "engine/render/Model.h"
+#include "engine/utils/Statistic.h"
 #include "platform/d3d7/Profile.h"
 #include "platform/window/Window.h"
 
@@ -11,8 +13,32 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 using Rgb = std::array<uint8_t, 3>;
+
+// The child statistic of that name, or null.
+inline KcStatistic* Child(KcStatistic* parent, const std::string& name)
+{
+    for (unsigned i = 0; parent && i < parent->ChildrenCount(); ++i) {
+        if (name == parent->NthChild(i)->Name()) {
+            return parent->NthChild(i);
+        }
+    }
+    return nullptr;
+}
+
+// The values of the graphics statistics, in their order.
+inline std::vector<int> GraphicsValues()
+{
+    std::vector<int> values;
+    KcStatistic* graphics = &KGraphicsStatistics();
+    for (unsigned i = 0; i < graphics->ChildrenCount(); ++i) {
+        values.push_back(graphics->NthChild(i)->Value());
+    }
+    return values;
+}
 
 // A glint device made by class name over a platform window of 320x240 on SDL's
 // dummy driver, on the layer's default profile unless a test installs another

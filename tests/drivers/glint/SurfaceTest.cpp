@@ -1,7 +1,10 @@
 #include "GlintResourceTesting.h"
 
+#include "engine/utils/DeveloperMode.h"
+
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -62,7 +65,31 @@ struct sClipCase
 {
     float ax, bx, cx;
     unsigned triangles;
+    const char* emitted;  // the triangles' corners: a source vertex or the cut of an edge
 };
+
+// "A", "B", "C" for the source vertices at those x (y -1, 1 and 0), else the
+// edge the point cuts.
+std::string Corner(const float* p, float ax, float bx, float cx)
+{
+    const float xs[3] = {ax, bx, cx}, ys[3] = {-1, 1, 0};
+    const char* names[3] = {"A", "B", "C"};
+    for (int k = 0; k < 3; ++k) {
+        if (std::fabs(p[0] - xs[k]) < 1e-5f && std::fabs(p[1] - ys[k]) < 1e-5f) {
+            return names[k];
+        }
+    }
+    const char* edges[3] = {"AB", "BC", "CA"};
+    for (int k = 0; k < 3; ++k) {
+        const int l = (k + 1) % 3;
+        const float cross = (xs[l] - xs[k]) * (p[1] - ys[k]) - (ys[l] - ys[k]) * (p[0] - xs[k]);
+        const bool between = (p[1] - ys[k]) * (p[1] - ys[l]) <= 1e-6f;
+        if (std::fabs(cross) < 1e-4f && between) {
+            return edges[k];
+        }
+    }
+    return "?";
+}
 
 TEST_F(GlintSurfaceTest, ClippingKeepsThePartInFrontWithItsWinding)
 {
@@ -74,8 +101,14 @@ TEST_F(GlintSurfaceTest, ClippingKeepsThePartInFrontWithItsWinding)
     place.m30 = 0.5f;
     engine.SetTransform(place);
     engine.SetClipPlanes(0.1f, 100.0f, E::tPlane(E::tVector(1, 0, 0), -1.0f));
-    const sClipCase cases[] = {{1, 1, 2, 1},   {1, -1, -2, 1}, {1, -1, 2, 2}, {1, 1, -2, 2},
-                               {-1, -1, 2, 1}, {-1, 1, -2, 1}, {-1, 1, 2, 2}, {-1, -1, -2, 0}};
+    const sClipCase cases[] = {{1, 1, 2, 1, "A B C"},
+                               {1, -1, -2, 1, "A AB CA"},
+                               {1, -1, 2, 2, "A AB BC, A BC C"},
+                               {1, 1, -2, 2, "A B BC, A BC CA"},
+                               {-1, -1, 2, 1, "BC C CA"},
+                               {-1, 1, -2, 1, "AB B BC"},
+                               {-1, 1, 2, 2, "AB B C, AB C CA"},
+                               {-1, -1, -2, 0, ""}};
     for (const sClipCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ax << " " << c.bx << " " << c.cx);
         // Positions at x + 0.5 of their own, so that x = 0.5 of the surface is the plane.
@@ -92,6 +125,14 @@ TEST_F(GlintSurfaceTest, ClippingKeepsThePartInFrontWithItsWinding)
         const std::vector<uint16_t>& i = surface->ClippedIndices();
         ASSERT_EQ(i.size(), 3 * c.triangles);
         const float original = (c.bx - c.ax) * (0 + 1) - (1 + 1) * (c.cx - c.ax);
+        std::string emitted;
+        for (size_t t = 0; t < i.size(); ++t) {
+            emitted += (t == 0       ? ""
+                        : t % 3 == 0 ? ", "
+                                     : " ") +
+                       Corner(&v[i[t] * 8], c.ax + 0.5f, c.bx + 0.5f, c.cx + 0.5f);
+        }
+        EXPECT_EQ(emitted, c.emitted);
         for (size_t t = 0; t < i.size(); t += 3) {
             const float* a = &v[i[t] * 8];
             const float* b = &v[i[t + 1] * 8];
@@ -231,6 +272,48 @@ TEST_F(GlintSurfaceTest, TrianglesPastTheVerticesAreDropped)
                 {0, 1, 2, 0, 1, 9, 2, 1, 0, 1});
     surface->SetShader(Shader("A"));
     EXPECT_EQ(Draw(surface), 2u);
+}
+
+TEST_F(GlintSurfaceTest, SurfaceStatisticsWeighPassesByTriangles)
+{
+    StartScene(true);
+    AddLight(E::tVector(0, 0, 1));
+    // The square's four triangles 25 times over: 100 triangles.
+    std::vector<uint16_t> indices;
+    const uint16_t square[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    for (int i = 0; i < 25; ++i) {
+        indices.insert(indices.end(), square, square + 12);
+    }
+    kcSurfaceD3D* hundred = Surface({{-1, -1, 0, 0, 0, -1, 0, 0},
+                                     {1, -1, 0, 0, 0, -1, 1, 0},
+                                     {1, 1, 0, 0, 0, -1, 1, 1},
+                                     {-1, 1, 0, 0, 0, -1, 0, 1}},
+                                    indices);
+    hundred->SetShader(Shader("At,Mt"));  // two passes
+    kcSurfaceD3D* four = Square();
+    four->SetShader(Shader("St,Mt"));  // one pass
+    struct sCase
+    {
+        std::vector<KiSurface*> surfaces;
+        int count, triangles, passes;
+    };
+    // 200 triangles at 2 passes and 4 at 1 average (400 + 4) / 204, truncated.
+    const sCase cases[] = {{{hundred}, 1, 200, 2}, {{hundred, four}, 2, 204, 1}, {{}, 0, 0, 0}};
+    KcStatistic* graphics = &KGraphicsStatistics();
+    KcDeveloperMode::Enable(true);
+    for (sCase c : cases) {
+        SCOPED_TRACE(c.count);
+        ASSERT_TRUE(m_device->BeginFrame());
+        E::Instance().RenderSurfaces(c.surfaces.data(), static_cast<unsigned>(c.surfaces.size()));
+        ASSERT_TRUE(m_device->EndFrame());
+        ASSERT_TRUE(m_device->BeginFrame());
+        ASSERT_TRUE(m_device->EndFrame());
+        EXPECT_EQ(Child(graphics, "Surface count")->Value(), c.count);
+        EXPECT_EQ(Child(graphics, "Surface triangle count")->Value(), c.triangles);
+        EXPECT_EQ(Child(graphics, "Passes per surface tri")->Value(), c.passes);
+        EXPECT_EQ(Child(graphics, "Total triangle count")->Value(), c.triangles);
+    }
+    KcDeveloperMode::Enable(false);
 }
 
 }

@@ -1,6 +1,8 @@
 #include "GlintResourceTesting.h"
 
+#include "engine/utils/DeveloperMode.h"
 #include "platform/d3d7/Profile.h"
+#include "support/SteppingClock.h"
 
 namespace
 {
@@ -171,6 +173,110 @@ TEST_F(GlintTextureTest, ImagesReloadWhenTheDeviceIsMadeAgain)
     SetProperty("use_compressed_textures", KcValue(false));
     ASSERT_NE(texture->D3DSurface(), nullptr);
     EXPECT_EQ(texture->D3DSurface()->Pixels().PixelFormat(), raster::Format::RGB565);
+}
+
+// ---- statistics ------------------------------------------------------------
+
+KcStatistic* LoadTimer(const char* name)
+{
+    return Child(KcStatisticRegistry::Instance().LoadTimer(), name);
+}
+
+int IndexOf(const char* name)
+{
+    KcStatistic* graphics = &KGraphicsStatistics();
+    for (unsigned i = 0; i < graphics->ChildrenCount(); ++i) {
+        if (std::string(graphics->NthChild(i)->Name()) == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+TEST_F(GlintTextureTest, WithoutDeveloperModeOnlyTextureBytesAndTheLoadTimersMove)
+{
+    KcDeveloperMode::Enable(false);
+    ASSERT_TRUE(Start());
+    WriteImage("a", 16, 16);
+    WriteImage("b", 32, 32);
+    const std::vector<int> before = GraphicsValues();
+    const int pack_before = LoadTimer("Texture pack/upload")->Value();
+    const int creation_before = LoadTimer("Texture surface creation")->Value();
+    const int overall_before = LoadTimer("Overall texture load") ? LoadTimer("Overall texture load")->Value() : 0;
+    kcTextureImageD3D* a = nullptr;
+    kcTextureImageD3D* b = nullptr;
+    {
+        KcSteppingClock clock(0, 1000000);  // a millisecond a reading
+        a = Texture("a");
+        b = Texture("b");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        for (int frame = 0; frame < 2; ++frame) {
+            ASSERT_TRUE(m_device->BeginFrame());
+            m_device->SetTextureImage(a);
+            m_device->SetTextureImage(b);
+            ASSERT_TRUE(m_device->EndFrame());
+        }
+    }
+    std::vector<int> expected = before;
+    ASSERT_GE(IndexOf("Texture bytes"), 0);
+    expected[IndexOf("Texture bytes")] += a->ByteSize() + b->ByteSize();
+    EXPECT_GT(a->ByteSize(), 0);
+    EXPECT_EQ(GraphicsValues(), expected);
+    EXPECT_GT(LoadTimer("Texture pack/upload")->Value(), pack_before);
+    EXPECT_GT(LoadTimer("Texture surface creation")->Value(), creation_before);
+    ASSERT_NE(LoadTimer("Overall texture load"), nullptr);
+    EXPECT_GT(LoadTimer("Overall texture load")->Value(), overall_before);
+
+    m_device->SetTextureImage(nullptr);
+    KcResourceManager::Instance().PurgeUnreferencedResources();
+    EXPECT_EQ(GraphicsValues(), before);
+}
+
+struct sBindingFrame
+{
+    std::vector<char> binds;  // 'a' or 'b', in order, to stage 0
+    int changes;
+    int active;
+    bool a_active, b_active;
+};
+
+TEST_F(GlintTextureTest, DeveloperModeCountsChangedBindingsAndDistinctTexturesOfAFrame)
+{
+    ASSERT_TRUE(Start());
+    WriteImage("a", 16, 16);
+    WriteImage("b", 32, 32);
+    kcTextureImageD3D* a = Texture("a");
+    kcTextureImageD3D* b = Texture("b");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a->ByteSize(), b->ByteSize());
+    const sBindingFrame frames[] = {
+        {{'a', 'a'}, 1, 1, true, false},
+        {{'b', 'a', 'b', 'a'}, 4, 2, true, true},
+        {{}, 0, 0, false, false},
+        // Counted again in a frame of its own.
+        {{'b'}, 1, 1, false, true},
+    };
+    KcStatistic* graphics = &KGraphicsStatistics();
+    KcDeveloperMode::Enable(true);
+    ASSERT_TRUE(m_device->BeginFrame());
+    for (const sBindingFrame& frame : frames) {
+        SCOPED_TRACE(std::string(frame.binds.begin(), frame.binds.end()));
+        for (char bind : frame.binds) {
+            m_device->SetTextureImage(bind == 'a' ? a : b);
+        }
+        ASSERT_TRUE(m_device->EndFrame());
+        // The next frame's start closes this one.
+        ASSERT_TRUE(m_device->BeginFrame());
+        EXPECT_EQ(Child(graphics, "Texture change count")->Value(), frame.changes);
+        EXPECT_EQ(Child(graphics, "Active texture count")->Value(), frame.active);
+        EXPECT_EQ(Child(graphics, "Active texture bytes")->Value(),
+                  (frame.a_active ? a->ByteSize() : 0) + (frame.b_active ? b->ByteSize() : 0));
+    }
+    ASSERT_TRUE(m_device->EndFrame());
+    KcDeveloperMode::Enable(false);
+    m_device->SetTextureImage(nullptr);
 }
 
 }

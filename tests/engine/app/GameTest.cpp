@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/Game.h"
+#include "engine/app/InputDevice.h"
 #include "engine/app/ScreenOverlayManager.h"
 #include "engine/app/System.h"
 #include "engine/resources/Bitmap.h"
 #include "engine/resources/MemoryFile.h"
+#include "engine/script/ScriptEngine.h"
+#include "engine/script/ScriptGlobal.h"
+#include "engine/script/ScriptState.h"
 #include "engine/utils/Debug.h"
+#include "engine/utils/DeveloperMode.h"
+#include "engine/utils/NativeTime.h"
 #include "engine/utils/Statistic.h"
+#include "support/ArchiveTesting.h"
 #include "support/CallLog.h"
 #include "support/ProcessTesting.h"
 #include "support/RecordingScreen.h"
@@ -310,17 +317,75 @@ TEST_F(GameTest, AScreenPoppedByANestedTickIsDeletedWhenTheOuterTickReturns)
 
 namespace
 {
-KcStatistic* ProgressTimer()
+KcStatistic* TimerNamed(KcStatistic* root, const char* name)
 {
-    KcStatistic* root = KcStatisticRegistry::Instance().LoadTimer();
     for (unsigned i = 0; i < root->ChildrenCount(); ++i) {
-        if (std::string(root->NthChild(i)->Name()) == "Progress tick") {
+        if (std::string(root->NthChild(i)->Name()) == name) {
             return root->NthChild(i);
         }
     }
     return nullptr;
 }
+
+KcStatistic* ProgressTimer()
+{
+    return TimerNamed(KcStatisticRegistry::Instance().LoadTimer(), "Progress tick");
+}
+
+// An input device whose poll takes the test clock 3 ms.
+class KcSlowInputDevice : public KiInputDevice
+{
+    KM_DECLARE_CLASS(KcSlowInputDevice);
+
+public:
+    bool Update() override
+    {
+        m_p_clock->Advance(3);
+        return true;
+    }
+    bool HasForceFeedback() override { return false; }
+    void CreateForceFeedbackEffect(const KcString&, KiForceFeedback*&) override {}
+    void SetFeedbackStrength(float) override {}
+    bool HasJoystick() override { return false; }
+
+    static inline KcTestClock* m_p_clock = nullptr;
+};
+KM_DEFINE_CLASS(KcSlowInputDevice, KiInputDevice);
 }  // namespace
+
+TEST_F(GameTest, FrameTimersMeasureTheirOwnSpans)
+{
+    KcSlowInputDevice::m_p_clock = &m_clock;
+    ASSERT_TRUE(KiInputDevice::Create("KcSlowInputDevice"));
+    Stack({"KcScreenA"});
+    KcRecordingScreen::OnEveryEvent() = [this](KcRecordingScreen&, const char* event) {
+        m_clock.Advance(std::string(event) == "Tick" ? 5 : 2);
+    };
+    KcDeveloperMode::Enable(true);
+    Game().Tick();
+    KcDeveloperMode::Enable(false);
+    KiInputDevice::Destroy();
+    KcStatisticRegistry& registry = KcStatisticRegistry::Instance();
+    EXPECT_EQ(TimerNamed(registry.UserTimer(), "Input device")->Value(), 3000);
+    EXPECT_EQ(TimerNamed(registry.UserTimer(), "Input mapper")->Value(), 0);
+    EXPECT_EQ(TimerNamed(registry.SystemTimer(), "Game tick")->Value(), 10000);
+}
+
+TEST_F(GameTest, EngineTimeAdvancesOverTheScreensBuiltInTheFrame)
+{
+    KnTimeWin32::GameTimerStart();
+    Stack({"KcScreenA"});  // a frame of no time; the game timer starts counting
+    m_clock.Advance(10);
+    KcRecordingScreen::OnNextConstruction() = [this] { m_clock.Advance(40); };
+    Game().PushScreen("KcScreenB");
+    Game().Tick();
+    // The last eight frames: 0, 50 and six of 100 ms.
+    EXPECT_EQ(KnTimeWin32::GameDeltaTime(), 650u / 8u);
+    m_clock.Advance(20);
+    Game().Tick();
+    EXPECT_EQ(KnTimeWin32::GameDeltaTime(), 570u / 8u);
+    KnTimeWin32::GameTimerStop();
+}
 
 TEST_F(GameTest, NestedProgressTicksRunTheProgressTimerOnceAcrossTheOutermostCall)
 {
@@ -386,6 +451,56 @@ TEST_F(GameTest, NoScreensLeftRequestsQuitting)
     KcTraceCapture trace;
     EXPECT_EQ(KnSystem::Tick(), KnSystem::TR_Quit);
     EXPECT_TRUE(trace.Contains("No screens left on the stack - requesting to quit\n"));
+}
+
+namespace
+{
+std::string GlobalsBytes()
+{
+    return archive_testing::FileBytes([](KcArchive& archive) { KcScriptGlobal::Instance().Serialise(archive); });
+}
+
+// The application's own part of the archive, as KcApp writes it.
+std::string AppBytes(KcApp& app)
+{
+    return archive_testing::FileBytes([&](KcArchive& archive) { app.KcApp::Serialise(archive); });
+}
+}  // namespace
+
+TEST_F(GameTest, SerialiseWritesGlobalsThenScriptStatesThenTheApplication)
+{
+    KcScriptGlobal& globals = KcScriptGlobal::Instance();
+    globals.Create("game.level", KtQuillValue::FromInt(3), KcScriptGlobal::global_int, KcScriptGlobal::access_writable);
+    const KcString display_name = KcApp::m_display_name;
+    KcApp::m_display_name = "Saved Name";
+    const std::string globals_bytes = GlobalsBytes();
+    const std::string app_bytes = AppBytes(Game());
+    const std::string one_state = archive_testing::FileBytes([](KcArchive& archive) {
+        unsigned count = 1;
+        archive << count;
+        KcScriptState state;
+        state.SetName("chapter");
+        state.Serialise(archive);
+    });
+    const std::string no_states = archive_testing::Word(0);
+    EXPECT_EQ(archive_testing::FileBytes([](KcArchive& archive) { Game().Serialise(archive); }),
+              globals_bytes + no_states + app_bytes);
+
+    globals.Destroy("game.level");
+    KcApp::m_display_name = "Other";
+    archive_testing::ReadFile file(globals_bytes + one_state + app_bytes);
+    KcFileArchive archive(&file.File(), KcArchive::Load);
+    Game().Serialise(archive);
+    EXPECT_EQ(globals.Access("game.level").m_int, 3);
+    const KcList<KcScriptState*>& states = KcScriptEngine::Instance().States();
+    ASSERT_NE(states.Head(), nullptr);
+    EXPECT_EQ(states.Head()->m_value->Name(), KcString("chapter"));
+    EXPECT_EQ(KcApp::m_display_name, KcString("Saved Name"));
+    EXPECT_EQ(file.File().Where(), file.File().Size());
+
+    KcScriptEngine::Instance().DestroyAllStates();
+    globals.Destroy("game.level");
+    KcApp::m_display_name = display_name;
 }
 
 TEST(SystemTest, WithoutAGameTickOnlyDrains)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -609,6 +610,42 @@ TEST_F(GraphicsEngineTest, TextLeavesNoTextureImageBound)
     EXPECT_EQ(image->RefCount(), 0u) << "the device's copy of the state lets go as well";
     EXPECT_TRUE(resources.PurgeResource(name));
     resources.PurgeUnreferencedResources();
+}
+
+TEST_F(GraphicsEngineTest, AFramesEndLetsGoOfTheLastImageSentOnceItsUsersHave)
+{
+    KcResourceManager& resources = KcResourceManager::Instance();
+    resources.Initialise();
+    const char* const name = "texture:/images/tests/frame";
+    const std::string image_call = std::string("SetTextureImage ") + name;
+    KiTextureImage* image = m_device->CreateTextureImage(name, "", E::TT_Colour, E::TQ_Normal, false);
+    ASSERT_NE(image, nullptr);
+    Settle();
+
+    // Still bound at the frame's end: the next frame's draw sends it, and a
+    // draw between frames has nothing to send.
+    m_engine->BeginFrame();
+    m_engine->SetTextureImage(image);
+    DrawTriangle();
+    m_engine->EndFrame();
+    EXPECT_EQ(image->RefCount(), 1u);
+    m_device->Forget();
+    DrawTriangle();
+    EXPECT_EQ(m_device->Calls(), (tCalls{"DrawImmediate 3 3"}));
+    m_engine->BeginFrame();
+    m_device->Forget();
+    DrawTriangle();
+    EXPECT_EQ(std::count(m_device->Calls().begin(), m_device->Calls().end(), image_call), 1);
+
+    // Let go after its last draw: the frame's end lets go too, and the
+    // device, which still holds it, is sent the change by the next draw.
+    m_engine->SetTextureImage(nullptr);
+    m_engine->EndFrame();
+    EXPECT_EQ(image->RefCount(), 0u);
+    EXPECT_TRUE(resources.PurgeResource(name));
+    m_device->Forget();
+    DrawTriangle();
+    EXPECT_EQ(m_device->Calls(), (tCalls{"SetTextureImage null", "DrawImmediate 3 3"}));
 }
 
 TEST(GraphicsEngineWithoutDevice, DrawsNothingAndDoesNotFail)
