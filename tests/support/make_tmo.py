@@ -129,4 +129,5 @@ def main():
             out.write(made[name])
 
 
-main()
+if __name__ == '__main__':
+    main()

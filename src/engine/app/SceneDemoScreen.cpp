@@ -156,9 +156,11 @@ KcSceneDemoScreen::KcSceneDemoScreen()
     if (!m_backdrop.IsEmpty()) {
         m_p_backdrop_texture = LoadTexture(m_backdrop);
     }
-    m_p_logo_top = LoadTexture("images\\watermark\\vor");
-    m_p_logo_right = LoadTexture("images\\watermark\\sigil2");
-    m_p_logo_left = LoadTexture("images\\watermark\\qs");
+    // From the root of the content: the resource manager finds no path
+    // without a leading separator.
+    m_p_logo_top = LoadTexture("\\images\\watermark\\vor");
+    m_p_logo_right = LoadTexture("\\images\\watermark\\sigil2");
+    m_p_logo_left = LoadTexture("\\images\\watermark\\qs");
     if (!m_back_ini.IsEmpty()) {
         m_p_backdrop_avatar = KcAvatarLoader().Load(m_back_ini, false, false, true);
     }
@@ -547,6 +549,14 @@ void KcSceneDemoScreen::DrawImage(KiTextureImage* image, const tPoint& point, fl
     }
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
     engine.SetPixelCamera();
+    // A picture lies over whatever is drawn, whatever the model left: its
+    // transform, its culling (the strip turns anticlockwise on the screen)
+    // and the depth test; its depth must not hide the model drawn after the
+    // backdrop either.
+    engine.SetIdentityTransform();
+    engine.SetCull(E::C_None);
+    engine.SetZTest(E::ZT_None);
+    engine.SetZWrite(false);
     engine.SetTextureImage(image);
     engine.SetColour(1.0f, 1.0f, 1.0f);
     engine.Begin(E::PT_TriangleStrip);
