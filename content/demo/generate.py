@@ -157,7 +157,7 @@ def crlf(lines):
 
 
 CONFIGURATION = [
-    '[Debug]', 'trace_to_log = 1', 'trace_level = 2',
+    '[Debug]', 'trace_to_log = 1', 'trace_level = 5',
     '[KcApp]', 'class_name = KcDemoApp', 'display_name = Scene demo',
     '[KcGame]', 'graphics_device = glint.kcGraphicsDeviceD3D', 'input_device = sdlinput.kcInputDeviceSDL',
     'sound_device = dsaudio.kcSoundDeviceDA', 'movie_device = binkmovie.kcMovieDeviceBink',
