@@ -33,7 +33,7 @@ LOGOS = {'vor': (48, 40, 16), 'sigil2': (96, 32, 32), 'qs': (16, 56, 24)}
 
 # The model: an opaque textured cube round the origin and a translucent
 # textured mast through it along y. Half extents (x, y, z), texture, opacity.
-SURFACES = [((4, 4, 4), 'Hull.iff', 1.0), ((1, 16, 1), 'Glass.iff', 0.5)]
+SURFACES = [((4, 4, 4), 'Hull.iff', 1.0), ((1, 18, 1), 'Glass.iff', 0.5)]
 
 # (normal, u axis, v axis) of the six faces of a box.
 FACES = [((0, 0, 1), (1, 0, 0), (0, 1, 0)), ((0, 0, -1), (-1, 0, 0), (0, 1, 0)),
@@ -79,8 +79,8 @@ def scene():
     still = [(0, 0, 0, 0, 0, 0, 0)]
     return (lws_seeds.HEADER + lws_seeds.element('AddNullObject Demo', still)
             + lws_seeds.element('LoadObject Objects\\Hub.lwo', still, parent=1)
-            + lws_seeds.element('AddNullObject Top', [(0, 20, 0, 0, 0, 0, 0)], parent=1)
-            + lws_seeds.element('AddNullObject Bottom', [(0, -20, 0, 0, 0, 0, 0)], parent=1))
+            + lws_seeds.element('AddNullObject Top', [(0, 18, 0, 0, 0, 0, 0)], parent=1)
+            + lws_seeds.element('AddNullObject Bottom', [(0, -18, 0, 0, 0, 0, 0)], parent=1))
 
 
 def flat(colour):

@@ -59,17 +59,18 @@ def spheres(copies):
     return [((SCALE * (start + i * spacing), 0.0, 0.0), SCALE * radius) for i in range(copies)]
 
 
-# The camera looks from EYE at the origin with y up: its right is x, its forward -z.
+# The camera looks from EYE at the origin with y up: its forward is -z, its right
+# up x forward = -x.
 def to_camera(point):
     d = [p - e for p, e in zip(point, EYE)]
-    return d[0], d[1], -d[2]
+    return -d[0], d[1], -d[2]
 
 
 def ray(x, y):
     """The world direction through the centre of pixel (x, y)."""
     f = focal()
     cx, cy = (x + 0.5 - WIDTH / 2) / f, -(y + 0.5 - HEIGHT / 2) / f
-    return cx, cy, -1.0
+    return -cx, cy, -1.0
 
 
 def inside(x, y, sphere_list):

@@ -525,7 +525,11 @@ void KcSceneDemoScreen::MakeModels(unsigned copies)
     }
     auto* root = new KcSceneNode();
     auto* group = new KcSceneNode();
-    const float spacing = m_p_prototype->WorldRadius() - 10.0f;
+    // A scene of several elements loads as a group without a radius of its
+    // own: the copies stand apart by the radius of everything it holds.
+    float radius = 0.0f;
+    m_p_prototype->FindSubtreeWorldRadius(radius);
+    const float spacing = radius - 10.0f;
     const float start = copies > 1 ? -static_cast<float>(copies) * spacing / 2 : 0.0f;
     for (unsigned i = 0; i < copies; ++i) {
         if (i >= m_clones.size()) {
