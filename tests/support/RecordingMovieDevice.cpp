@@ -40,6 +40,7 @@ int KcRecordingMovieDevice::Open(const KcString& name, bool looped, bool)
         return 1;
     }
     m_frames_left = m_frames;
+    m_name = name;
     return 0;
 }
 

@@ -24,6 +24,7 @@ public:
     unsigned FrameWidth() override { return m_width; }
     unsigned FrameHeight() override { return m_height; }
     void SetDeviceVolume(float volume) override { m_device_volume = volume; }
+    const KcString& Name() const override { return m_name; }
 
     static KcRecordingMovieDevice* Instance()
     {
@@ -35,6 +36,7 @@ public:
     unsigned m_height = 240;
     int m_frames = 3;
 
+    KcString m_name;
     int m_frames_left = 0;
     bool m_looped = false;
     KcRect<int> m_viewport;

@@ -1,8 +1,8 @@
 #include "drivers/glint/GraphicsDeviceD3D.h"
 
-#include "drivers/glint/Messages.h"
 #include "drivers/glint/Settings.h"
 #include "drivers/glint/Trace.h"
+#include "drivers/glintmessages/Messages.h"
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
 #include "engine/utils/Debug.h"
@@ -77,6 +77,7 @@ kcGraphicsDeviceD3D::kcGraphicsDeviceD3D()
 {
     glint::pixel_offset_x = glint::pixel_offset_y = glint::texel_offset_x = glint::texel_offset_y = 0.0f;
     g_p_gd = this;
+    kmGlint::SetSender(ID());
     m_cached_compressed = glint::use_compressed_textures;
     m_cached_tnl = glint::use_hardware_tnl;
     m_cached_mipmaps = glint::use_mipmaps;
@@ -96,6 +97,7 @@ kcGraphicsDeviceD3D::~kcGraphicsDeviceD3D()
     }
     if (g_p_gd == this) {
         g_p_gd = nullptr;
+        kmGlint::SetSender(0);
     }
 }
 

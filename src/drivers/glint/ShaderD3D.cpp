@@ -3,11 +3,11 @@
 #include "drivers/glint/ShaderD3D.h"
 
 #include "drivers/glint/GraphicsDeviceD3D.h"
-#include "drivers/glint/Messages.h"
 #include "drivers/glint/Settings.h"
 #include "drivers/glint/SurfaceD3D.h"
 #include "drivers/glint/Trace.h"
 #include "drivers/glint/VectorMaths.h"
+#include "drivers/glintmessages/Messages.h"
 #include "engine/render/TextureImage.h"
 
 #include <cctype>

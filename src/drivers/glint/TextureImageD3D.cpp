@@ -1,11 +1,11 @@
 #include "drivers/glint/TextureImageD3D.h"
 
 #include "drivers/glint/GraphicsDeviceD3D.h"
-#include "drivers/glint/Messages.h"
 #include "drivers/glint/Packers.h"
 #include "drivers/glint/Settings.h"
 #include "drivers/glint/Statistics.h"
 #include "drivers/glint/Trace.h"
+#include "drivers/glintmessages/Messages.h"
 #include "engine/resources/Bitmap.h"
 #include "engine/resources/File.h"
 #include "engine/resources/ResourceManager.h"

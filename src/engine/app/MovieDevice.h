@@ -29,6 +29,8 @@ public:
     virtual unsigned FrameWidth() = 0;
     virtual unsigned FrameHeight() = 0;
     virtual void SetDeviceVolume(float volume) = 0;
+    // The name given to the last successful Open; empty while none.
+    virtual const KcString& Name() const = 0;
 
     // The playing movie's size, 0 when none plays.
     unsigned Width();

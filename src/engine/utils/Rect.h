@@ -25,6 +25,7 @@ public:
     constexpr KcRect(T left_, T top_, T right_, T bottom_) : left(left_), top(top_), right(right_), bottom(bottom_) {}
 
     T Width() const { return right - left; }
+    T Height() const { return bottom - top; }
 
     bool operator==(const KcRect&) const = default;
 };

@@ -1,6 +1,6 @@
 #include "GlintTesting.h"
 
-#include "drivers/glint/Messages.h"
+#include "drivers/glintmessages/Messages.h"
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
 #include "engine/utils/Registry.h"
@@ -29,7 +29,7 @@ public:
     void OnMessage(KcPtr<KmBase> message) override
     {
         sSeen seen{message->Name(), nullptr, nullptr, nullptr};
-        // The ids are the library's fixed numbers; its statics live in the plug-in.
+        // The ids are the messages library's fixed numbers; the test does not link it.
         if (message->ID() == 0x650004) {
             const auto* created = static_cast<const kmJustCreatedD3D*>(message.Get());
             seen.m_ddraw = created->DirectDraw();

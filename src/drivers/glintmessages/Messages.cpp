@@ -1,6 +1,4 @@
-#include "drivers/glint/Messages.h"
-
-#include "drivers/glint/GraphicsDeviceD3D.h"
+#include "drivers/glintmessages/Messages.h"
 
 KM_DEFINE_MESSAGE(kmGlint, "KmBase", 0x650001);
 KM_DEFINE_MESSAGE(kmAboutToDestroyD3D, "kmGlint", 0x650002);
@@ -9,5 +7,11 @@ KM_DEFINE_MESSAGE(kmJustCreatedD3D, "kmGlint", 0x650004);
 KM_DEFINE_MESSAGE(kmJustCreatedDevice, "kmGlint", 0x650005);
 KM_DEFINE_MESSAGE(kmQueryDevice, "kmGlint", 0x650006);
 
-// Every message of the library names the device as its sender.
-kmGlint::kmGlint() : KmBase(g_p_gd ? g_p_gd->ID() : 0) {}
+unsigned kmGlint::m_sender = 0;
+
+kmGlint::kmGlint() : KmBase(m_sender) {}
+
+void kmGlint::SetSender(unsigned device_id)
+{
+    m_sender = device_id;
+}

@@ -5,10 +5,16 @@
 
 // Announcements of the graphics device about its DirectDraw and Direct3D
 // objects. Pointers are borrowed: a receiver that keeps one adds a reference.
+// Every message names the device as its sender, whoever makes it.
 class kmGlint : public KmBase
 {
     KM_DECLARE_MESSAGE(kmGlint);
     kmGlint();
+    // The device's object id, 0 while there is none.
+    static void SetSender(unsigned device_id);
+
+private:
+    static unsigned m_sender;
 };
 
 class kmAboutToDestroyD3D : public kmGlint
