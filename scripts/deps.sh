@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libmpg123-dev
-          zlib1g-dev liblzo2-dev libsdl2-dev libx11-dev xvfb python3 zip unzip bzip2 netpbm sox lame clang-format)
+          zlib1g-dev liblzo2-dev libsdl2-dev libx11-dev python3 zip unzip bzip2 netpbm sox lame clang-format xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

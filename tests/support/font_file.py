@@ -76,20 +76,25 @@ FIXTURES = {
 }
 
 
-def ilbm(width, height):
-    """A 24-plane uncompressed picture: red rising along x, green along y."""
+def gradient(x, y):
+    """Red rising along x, green along y."""
+    return (x * 4 % 256, y * 8 % 256, 0)
+
+
+def ilbm(width, height, pixel=gradient):
+    """A 24-plane uncompressed picture of the colours pixel(x, y) gives."""
     bmhd = struct.pack('>HHhhBBBBHBBhh', width, height, 0, 0, 24, 0, 0, 0, 0, 1, 1, width, height)
     row_bytes = (width + 15) // 16 * 2
-    body = b''
+    body = bytearray()
     for y in range(height):
+        row = [pixel(x, y) for x in range(width)]
         for plane in range(24):
-            bits = bytearray(row_bytes)
-            for x in range(width):
-                value = (x * 4, y * 8, 0)[plane // 8]
-                if value >> (plane % 8) & 1:
-                    bits[x // 8] |= 0x80 >> (x % 8)
-            body += bytes(bits)
-    return form(b'ILBM', [chunk(b'BMHD', bmhd), chunk(b'BODY', body)])
+            component, bit = plane // 8, plane % 8
+            bits = 0
+            for x, colour in enumerate(row):
+                bits |= (colour[component] >> bit & 1) << (row_bytes * 8 - 1 - x)
+            body += bits.to_bytes(row_bytes, 'big')
+    return form(b'ILBM', [chunk(b'BMHD', bmhd), chunk(b'BODY', bytes(body))])
 
 
 def write(folder):

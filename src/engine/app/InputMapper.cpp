@@ -110,6 +110,11 @@ bool KcInputMapper::Register(unsigned recipient, const KcString& name, unsigned 
 {
     sCommand* command = Command(name);
     if (!command) {
+        const bool waiting = std::any_of(m_waiting.begin(), m_waiting.end(),
+                                         [&](const sWaiting& w) { return w.m_id == recipient && w.m_name == name; });
+        if (!waiting) {
+            m_waiting.push_back(sWaiting{recipient, name, number, mask});
+        }
         return false;
     }
     if (IsRegistered(recipient, name)) {
@@ -122,8 +127,20 @@ bool KcInputMapper::Register(unsigned recipient, const KcString& name, unsigned 
     return true;
 }
 
+void KcInputMapper::AdoptWaiting(sCommand& command)
+{
+    std::erase_if(m_waiting, [&](const sWaiting& w) {
+        if (w.m_name != command.m_name) {
+            return false;
+        }
+        command.m_recipients.push_back(sRecipient{w.m_id, w.m_number, w.m_mask, false});
+        return true;
+    });
+}
+
 void KcInputMapper::Unregister(unsigned recipient, const KcString& name)
 {
+    std::erase_if(m_waiting, [&](const sWaiting& w) { return w.m_id == recipient && w.m_name == name; });
     for (sCommand* command : m_commands) {
         if (command->m_name == name) {
             RemoveRecipient(*command, recipient);
@@ -133,6 +150,7 @@ void KcInputMapper::Unregister(unsigned recipient, const KcString& name)
 
 void KcInputMapper::UnregisterRecipient(unsigned recipient)
 {
+    std::erase_if(m_waiting, [recipient](const sWaiting& w) { return w.m_id == recipient; });
     for (sCommand* command : m_commands) {
         RemoveRecipient(*command, recipient);
     }

@@ -92,8 +92,10 @@ public:
 
     // Loads the configured scheme, else the default one; always true.
     bool Initialise();
-    // False for a command no loaded scheme named. A recipient already
-    // registered for the command keeps its first number and mask.
+    // False for a command no loaded scheme named; the registration then
+    // waits and takes effect once a scheme names the command (devices made
+    // before the first scheme is loaded register this way). A recipient
+    // already registered for the command keeps its first number and mask.
     bool Register(unsigned recipient, const KcString& command, unsigned number, unsigned mask);
     // Registered and not removed since.
     bool IsRegistered(unsigned recipient, const KcString& command) const;
@@ -158,7 +160,18 @@ private:
         KcString m_file_name;
     };
 
+    // A registration for a command no scheme has named yet.
+    struct sWaiting
+    {
+        unsigned m_id;
+        KcString m_name;
+        unsigned m_number;
+        unsigned m_mask;
+    };
+
     sCommand* Command(const KcString& name);
+    // Moves the registrations waiting for the new command onto it.
+    void AdoptWaiting(sCommand& command);
     void UpdateCommand(sCommand& command);
     bool Applies(const tInputID& binding) const;
     static void SuppressConflicts(const tInputID& binding);
@@ -182,6 +195,7 @@ private:
     static void AddConflicts(sCommand& p, sCommand& q);
 
     std::vector<sCommand*> m_commands;
+    std::vector<sWaiting> m_waiting;
     KcString m_scheme_file;
     std::vector<sScheme> m_schemes;
     KcArray<KcString> m_key_texts;

@@ -269,6 +269,7 @@ void KcInputMapper::SetBindings(const KcString& name, const tInputID (&bindings)
         command = new sCommand;
         command->m_name = name;
         m_commands.push_back(command);
+        AdoptWaiting(*command);
     }
     for (unsigned i = 0; i < num_bindings; ++i) {
         command->m_bindings[i] = bindings[i];

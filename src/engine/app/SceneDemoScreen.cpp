@@ -156,9 +156,11 @@ KcSceneDemoScreen::KcSceneDemoScreen()
     if (!m_backdrop.IsEmpty()) {
         m_p_backdrop_texture = LoadTexture(m_backdrop);
     }
-    m_p_logo_top = LoadTexture("images\\watermark\\vor");
-    m_p_logo_right = LoadTexture("images\\watermark\\sigil2");
-    m_p_logo_left = LoadTexture("images\\watermark\\qs");
+    // From the root of the content: the resource manager finds no path
+    // without a leading separator.
+    m_p_logo_top = LoadTexture("\\images\\watermark\\vor");
+    m_p_logo_right = LoadTexture("\\images\\watermark\\sigil2");
+    m_p_logo_left = LoadTexture("\\images\\watermark\\qs");
     if (!m_back_ini.IsEmpty()) {
         m_p_backdrop_avatar = KcAvatarLoader().Load(m_back_ini, false, false, true);
     }
@@ -523,7 +525,11 @@ void KcSceneDemoScreen::MakeModels(unsigned copies)
     }
     auto* root = new KcSceneNode();
     auto* group = new KcSceneNode();
-    const float spacing = m_p_prototype->WorldRadius() - 10.0f;
+    // A scene of several elements loads as a group without a radius of its
+    // own: the copies stand apart by the radius of everything it holds.
+    float radius = 0.0f;
+    m_p_prototype->FindSubtreeWorldRadius(radius);
+    const float spacing = radius - 10.0f;
     const float start = copies > 1 ? -static_cast<float>(copies) * spacing / 2 : 0.0f;
     for (unsigned i = 0; i < copies; ++i) {
         if (i >= m_clones.size()) {
@@ -547,6 +553,14 @@ void KcSceneDemoScreen::DrawImage(KiTextureImage* image, const tPoint& point, fl
     }
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
     engine.SetPixelCamera();
+    // A picture lies over whatever is drawn, whatever the model left: its
+    // transform, its culling (the strip turns anticlockwise on the screen)
+    // and the depth test; its depth must not hide the model drawn after the
+    // backdrop either.
+    engine.SetIdentityTransform();
+    engine.SetCull(E::C_None);
+    engine.SetZTest(E::ZT_None);
+    engine.SetZWrite(false);
     engine.SetTextureImage(image);
     engine.SetColour(1.0f, 1.0f, 1.0f);
     engine.Begin(E::PT_TriangleStrip);

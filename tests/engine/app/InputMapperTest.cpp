@@ -247,6 +247,31 @@ TEST_F(InputMapperTest, RegisteringTwiceKeepsTheFirstNumberAndMask)
     EXPECT_EQ(r.m_received[0].m_events, 0x1u);
 }
 
+TEST_F(InputMapperTest, ARegistrationMadeBeforeASchemeNamesTheCommandTakesEffectWhenOneDoes)
+{
+    // Devices are made before the game loads its scheme: their commands
+    // wait, keep the first number and mask, and go with the recipient.
+    KcInputRecorder early, dropped, named;
+    EXPECT_FALSE(Register(early, "NamedLater", 4, 0x1));
+    EXPECT_FALSE(Register(early, "NamedLater", 5, 0x8));
+    EXPECT_FALSE(Register(dropped, "NamedLater", 6, 0x1));
+    EXPECT_FALSE(Register(named, "NamedLater", 7, 0x1));
+    KcInputMapper::Instance().UnregisterRecipient(dropped.ID());
+    KcInputMapper::Instance().Unregister(named.ID(), "NamedLater");
+    EXPECT_FALSE(KcInputMapper::Instance().IsRegistered(early.ID(), "NamedLater"));
+    Scheme("later.ini", "[NamedLater]\nKeyboard , A\n");
+    EXPECT_TRUE(KcInputMapper::Instance().IsRegistered(early.ID(), "NamedLater"));
+    EXPECT_FALSE(KcInputMapper::Instance().IsRegistered(dropped.ID(), "NamedLater"));
+    EXPECT_FALSE(KcInputMapper::Instance().IsRegistered(named.ID(), "NamedLater"));
+    m_device->Frame().Key(key_a, true);
+    Step();
+    ASSERT_EQ(early.m_received.size(), 1u);
+    EXPECT_EQ(early.m_received[0].m_command, 4u);
+    EXPECT_EQ(early.m_received[0].m_events, 0x1u);
+    EXPECT_TRUE(dropped.m_received.empty());
+    EXPECT_TRUE(named.m_received.empty());
+}
+
 TEST_F(InputMapperTest, AxisAndPositionValues)
 {
     Scheme("axis.ini", "[Turn]\nJoystick1 , JoyXAxis\nMouse , MouseXAxis , Inverse\nKeyboard , A\n"

@@ -212,6 +212,31 @@ TEST_F(SceneDemoScreenTest, TwoCopiesOfARadiusThirtyPrototypeStandAtMinusTwentyA
     EXPECT_NEAR(two[1], 0.0f, 1e-4f);
 }
 
+TEST_F(SceneDemoScreenTest, CopiesOfAGroupedSceneStandApartByTheRadiusOfAllItHolds)
+{
+    // A null holding the hull 40 units up: the prototype is a group of no
+    // radius of its own, and everything in it reaches 40 + the hull's radius.
+    KcSceneDemoScreen* probe = Start();
+    ASSERT_NE(probe, nullptr);
+    ASSERT_NE(probe->Prototype(), nullptr);
+    const float hull = probe->Prototype()->WorldRadius();
+    ASSERT_GT(hull, 0.0f);
+    Game().PopScreen();
+    Frame();
+    KcLWSWriter scene;
+    const unsigned root = scene.AddNull("Root");
+    scene.AddObject("Objects\\Hull.lwo", root, {sLWSKey::Pose(0, 0, 40, 0)});
+    m_p_folder->Write("demo/grouped.lws", scene.Text());
+    SetScene("demo/grouped");
+    KcSceneDemoScreen* demo = Start();
+    ASSERT_NE(demo, nullptr);
+    Press(*demo, 21, 2);
+    std::vector<float> two = CopyPositions(*demo);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_NEAR(two[0], -(40.0f + hull - 10.0f), 1e-3f);
+    EXPECT_NEAR(two[1], 0.0f, 1e-4f);
+}
+
 TEST_F(SceneDemoScreenTest, HeldZoomInStopsAtTheLeastZoom)
 {
     KcSceneDemoScreen* demo = Start();

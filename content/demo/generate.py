@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""Writes the content the scene demo runs on.
+
+usage: generate.py FOLDER
+
+FOLDER receives "tarn.ini", the input schemes and their titles, the fonts the
+demo's screens ask for, the backdrop and watermark pictures, the demo scene with
+its model and textures, and "headless.events", the event script of a headless
+run. The file formats come from the project's fixture writers; the glyphs are
+netpbm's built-in fixed font, drawn by pbmtext.
+"""
+import math
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'fuzz')]
+
+import font_file  # noqa: E402
+import lws_seeds  # noqa: E402
+import make_tmo  # noqa: E402
+
+# The scene the demo shows, relative to the folder, and the model its object
+# names (the avatar loader looks for models beside the scene).
+SCENE = 'scenes/demo'
+MODEL = 'scenes/hub.tmo'
+
+# Colours are multiples of 8, so that a 16-bit texture keeps them exactly.
+BACKDROP = (24, 40, 72)
+LOGOS = {'vor': (48, 40, 16), 'sigil2': (96, 32, 32), 'qs': (16, 56, 24)}
+
+# The model: an opaque textured cube round the origin and a translucent
+# textured mast through it along y. Half extents (x, y, z), texture, opacity.
+SURFACES = [((4, 4, 4), 'Hull.iff', 1.0), ((1, 18, 1), 'Glass.iff', 0.5)]
+
+# (normal, u axis, v axis) of the six faces of a box.
+FACES = [((0, 0, 1), (1, 0, 0), (0, 1, 0)), ((0, 0, -1), (-1, 0, 0), (0, 1, 0)),
+         ((1, 0, 0), (0, 0, -1), (0, 1, 0)), ((-1, 0, 0), (0, 0, 1), (0, 1, 0)),
+         ((0, 1, 0), (1, 0, 0), (0, 0, -1)), ((0, -1, 0), (1, 0, 0), (0, 0, 1))]
+
+
+def box(half):
+    """Vertices (position, normal, uv) and triangle indices of a box, four vertices a face."""
+    vertices, indices = [], []
+    for normal, u_axis, v_axis in FACES:
+        base = len(vertices)
+        for su, sv in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
+            point = [half[i] * (normal[i] + su * u_axis[i] + sv * v_axis[i]) for i in range(3)]
+            vertices.append((*point, *normal, (su + 1) / 2, (sv + 1) / 2 * half[1] / 4))
+        indices += [base, base + 1, base + 2, base, base + 2, base + 3]
+    return vertices, indices
+
+
+def model_points():
+    """Every vertex position of the model."""
+    return [v[:3] for half, _, _ in SURFACES for v in box(half)[0]]
+
+
+def model_radius():
+    """The model's radius as the engine takes it: the farthest vertex from the model's origin."""
+    return max(math.sqrt(sum(c * c for c in p)) for p in model_points())
+
+
+def tmo():
+    names = [texture for _, texture, _ in SURFACES]
+    chunks = [make_tmo.ohdr(names, surfaces=len(SURFACES))]
+    for index, (half, _, opacity) in enumerate(SURFACES):
+        vertices, indices = box(half)
+        layers = ((1, index + 1, 0), (0, 0, 0), (0, 0, 0))
+        chunks += [make_tmo.shdr(opacity=opacity, layers=layers, count=len(vertices)), make_tmo.vert(vertices),
+                   make_tmo.indx(indices)]
+    return make_tmo.form(b'TMO ', chunks)
+
+
+def scene():
+    """A root null with the model and two nulls marking the mast's ends."""
+    still = [(0, 0, 0, 0, 0, 0, 0)]
+    return (lws_seeds.HEADER + lws_seeds.element('AddNullObject Demo', still)
+            + lws_seeds.element('LoadObject Objects\\Hub.lwo', still, parent=1)
+            + lws_seeds.element('AddNullObject Top', [(0, 18, 0, 0, 0, 0, 0)], parent=1)
+            + lws_seeds.element('AddNullObject Bottom', [(0, -18, 0, 0, 0, 0, 0)], parent=1))
+
+
+def flat(colour):
+    return lambda x, y: colour
+
+
+def checker(a, b, size):
+    return lambda x, y: a if (x // size + y // size) % 2 == 0 else b
+
+
+# The fonts of the demo, GUI, console and debug screens: file, point size, page.
+FONTS = [('ocrb_10pt', 10, 'ocrb'), ('ocrb_8pt', 8, 'ocrb'), ('handelgothic bt_8pt', 8, 'handelgothic')]
+FIRST_CHAR, LAST_CHAR, DEFAULT_CHAR = 32, 126, 63
+GLYPH_PITCH, PAGE_WIDTH, PAGE_HEIGHT = 8, 1024, 16
+
+
+def glyph_rows():
+    """The printable characters after the space in pbmtext's fixed font: its width, height and rows of bits."""
+    text = ''.join(chr(c) for c in range(FIRST_CHAR + 1, LAST_CHAR + 1))
+    pbm = subprocess.run(['pbmtext', '-builtin', 'fixed', '-nomargins', text], check=True,
+                         capture_output=True).stdout
+    fields = pbm.split(maxsplit=3)
+    if fields[0] != b'P4':
+        raise ValueError('pbmtext wrote no raw bitmap')
+    width, height = int(fields[1]), int(fields[2])
+    row_bytes = (width + 7) // 8
+    bits = fields[3]
+    rows = [int.from_bytes(bits[y * row_bytes:(y + 1) * row_bytes], 'big') for y in range(height)]
+    return width, height, rows, row_bytes * 8
+
+
+def font_files():
+    """The font files and their pages: white glyphs on black, each character at x = (code - 32) * 8."""
+    width, height, rows, row_bits = glyph_rows()
+    cell = width // (LAST_CHAR - FIRST_CHAR)
+    descent = 3
+    ascent = height - descent
+
+    def page_pixel(x, y):
+        slot, column = divmod(x, GLYPH_PITCH)
+        source = (slot - 1) * cell + column
+        inside = 1 <= slot <= LAST_CHAR - FIRST_CHAR and column < cell and y < height
+        return (255, 255, 255) if inside and rows[y] >> (row_bits - 1 - source) & 1 else (0, 0, 0)
+
+    glyphs = [font_file.glyp((0, -ascent, GLYPH_PITCH, descent), (0, -ascent, cell, descent),
+                             ((code - FIRST_CHAR) * GLYPH_PITCH, 0)) for code in range(FIRST_CHAR, LAST_CHAR + 1)]
+    files = {}
+    pages = {}
+    for name, points, page in FONTS:
+        header = font_file.fhdr(first=FIRST_CHAR, last=LAST_CHAR, default=DEFAULT_CHAR, ascent=ascent,
+                                descent=descent, width=PAGE_WIDTH, height=PAGE_HEIGHT, glyphs=len(glyphs),
+                                point_size=points, bold=0, page=page + '.lbm', name=name)
+        files['fonts/%s.frf' % name] = font_file.form(b'FONT', [header] + glyphs)
+        pages['fonts/%s.lbm' % page] = page_pixel
+    for path, pixel in pages.items():
+        files[path] = font_file.ilbm(PAGE_WIDTH, PAGE_HEIGHT, pixel)
+    return files
+
+
+def pictures():
+    files = {'images/backdrop.lbm': font_file.ilbm(16, 16, flat(BACKDROP)),
+             'scenes/hull.lbm': font_file.ilbm(32, 32, checker((216, 136, 48), (120, 120, 128), 8)),
+             'scenes/glass.lbm': font_file.ilbm(16, 16, checker((64, 224, 224), (32, 96, 160), 4))}
+    # The mouse pointer's, drawn where the event script puts it.
+    files['images/cursors/pre_alpha_cursor.lbm'] = font_file.ilbm(16, 16, flat((248, 248, 248)))
+    for name, colour in LOGOS.items():
+        files['images/watermark/%s.lbm' % name] = font_file.ilbm(32, 32, flat(colour))
+    return files
+
+
+def crlf(lines):
+    """Text as the engine's text reader takes it: every line ends with CR LF."""
+    return ''.join(line + '\r\n' for line in lines).encode('latin-1')
+
+
+CONFIGURATION = [
+    '[Debug]', 'trace_to_log = 1', 'trace_level = 5',
+    '[KcApp]', 'class_name = KcDemoApp', 'display_name = Scene demo',
+    '[KcGame]', 'graphics_device = glint.kcGraphicsDeviceD3D', 'input_device = sdlinput.kcInputDeviceSDL',
+    'sound_device = dsaudio.kcSoundDeviceDA', 'movie_device = binkmovie.kcMovieDeviceBink',
+    'cdaudio_device = mcicdaudio.kcCDAudioDeviceMCI', 'full_screen = 0',
+    '[KcSceneDemoScreen]', 'backdrop = /images/backdrop',
+    '[Demo]', 'Scene = ' + SCENE,
+]
+
+# Bindings shared by both schemes: the keys the demo's help text names first,
+# then the demo's other commands, the GUI focus, pointer, console and debug
+# commands, skipping a movie and the screenshot.
+KEYS = [
+    ('Demo.MouseThrow', 'Mouse , MouseButton1'), ('Demo.MouseDeltaPan', 'Mouse , MouseXAxis'),
+    ('Demo.MouseDeltaTilt', 'Mouse , MouseYAxis'), ('Demo.MouseDeltaZoom', 'Mouse , MouseZAxis'),
+    ('Demo.Stats', 'Keyboard , F'), ('Demo.Wireframe', 'Keyboard , W'), ('Demo.Next', 'Keyboard , Dot'),
+    ('Demo.Previous', 'Keyboard , Comma'), ('Demo.ZoomIn', 'Keyboard , NumPadPlus'),
+    ('Demo.ZoomOut', 'Keyboard , NumPadMinus'), ('Demo.MoveLight', 'Keyboard , L'),
+    ('Demo.ShowSpecular', 'Keyboard , 1'), ('Demo.ShowBumpMapping', 'Keyboard , 2'),
+    ('Demo.ShowLightVector', 'Keyboard , 3'), ('Demo.Quit', 'Keyboard , Q'),
+    ('Demo.Help', 'Keyboard , H'), ('Demo.ShowOtherSpecular', 'Keyboard , 4'), ('Demo.ShowBumpMap', 'Keyboard , 5'),
+    ('Demo.ShowBumpSpecular', 'Keyboard , 6'), ('Demo.ShowDefault', 'Keyboard , 0'),
+    ('Demo.Reset', 'Keyboard , Backspace'), ('Demo.Render', 'Keyboard , R'), ('Demo.Skip', 'Keyboard , S'),
+    ('Demo.AutoMode', 'Keyboard , A'), ('Demo.ZoomToFit', 'Keyboard , Z'),
+    ('Demo.InternalCamera', 'Keyboard , F1'), ('Demo.TacticalCamera', 'Keyboard , F2'),
+    ('Demo.ExternalCamera', 'Keyboard , F3'), ('Demo.DropCamera', 'Keyboard , F4'),
+    ('Demo.DevCycleAllCameras', 'Keyboard , F5'),
+    ('Demo.MouseRollModifier', 'Mouse , MouseButton2'), ('Demo.MouseZoomModifier', 'Mouse , MouseButton3'),
+    ('GUI.ControlFocusLeft', 'Keyboard , Left'), ('GUI.ControlFocusUp', 'Keyboard , Up'),
+    ('GUI.ControlFocusRight', 'Keyboard , Right'), ('GUI.ControlFocusDown', 'Keyboard , Down'),
+    ('GUI.ControlFocusSelect', 'Keyboard , Return'), ('GUI.ControlFocusCancel', 'Keyboard , Escape'),
+    ('PointerX', 'Mouse , MouseAbsXAxis'), ('PointerY', 'Mouse , MouseAbsYAxis'), ('PointerZ', 'Mouse , MouseZAxis'),
+    ('PointerButton1', 'Mouse , MouseButton1'), ('PointerButton2', 'Mouse , MouseButton2'),
+    ('PointerButton3', 'Mouse , MouseButton3'),
+    ('KcConsole.Toggle', 'Keyboard , Backquote'), ('KcConsole.ScrollUp', 'Keyboard , PageUp'),
+    ('KcConsole.ScrollDown', 'Keyboard , PageDown'), ('KcConsole.ScrollToEnd', 'Keyboard , End'),
+    ('Game.DevToggleStatistics', 'Keyboard , F6'), ('Game.DevToggleProfile', 'Keyboard , F7'),
+    ('Game.DevToggleTasks', 'Keyboard , F8'), ('Game.MovieSkip', 'Keyboard , Space'),
+    ('kcGraphicsDeviceD3D.TakeScreenShot', 'Keyboard , F12'),
+]
+
+# The demo's axes: a joystick's with one, the mouse's without.
+AXES = {'default': [('Demo.Pan', 'Joystick1 , JoyXAxis'), ('Demo.Tilt', 'Joystick1 , JoyYAxis'),
+                    ('Demo.Roll', 'Joystick1 , JoyRZAxis'), ('Demo.Zoom', 'Joystick1 , JoyZAxis')],
+        'keyboard_only': [('Demo.Pan', 'Mouse , MouseXAxis'), ('Demo.Tilt', 'Mouse , MouseYAxis'),
+                          ('Demo.Roll', 'Mouse , MouseXAxis , Shift'), ('Demo.Zoom', 'Mouse , MouseZAxis')]}
+
+TITLES = {'default': 'Joystick, mouse and keyboard', 'keyboard_only': 'Mouse and keyboard'}
+
+
+def scheme(name):
+    lines = ['[Properties]', 'name = scheme_' + name]
+    for command, binding in KEYS + AXES[name]:
+        lines += ['[%s]' % command, binding]
+    return crlf(lines)
+
+
+# Frames of the headless run: a shot of the model, wireframe on and a shot,
+# wireframe off, a second copy and a shot, then quit; the last shot comes after
+# the quit and is never taken.
+# The pointer is first moved into the top logo's square: the same place with or
+# without a display.
+POINTER = (400, 100)
+EVENTS = [(3, 'F12'), (6, 'W'), (9, 'F12'), (12, 'W'), (15, 'Dot'), (18, 'F12'), (21, 'Q'), (24, 'F12')]
+FRAMES = 40
+
+
+def events():
+    lines = ['# A press is held for one frame.', '0 mouse-move %d %d' % POINTER]
+    for frame, key in EVENTS:
+        lines += ['%d key-down %s' % (frame, key), '%d key-up %s' % (frame + 1, key)]
+    return ('\n'.join(lines) + '\n').encode('ascii')
+
+
+def content():
+    files = {'tarn.ini': crlf(CONFIGURATION), 'text/gui.csv': crlf('scheme_%s,%s' % t for t in TITLES.items()),
+             'headless.events': events(), SCENE + '.lws': scene().encode('ascii'), MODEL: tmo()}
+    files.update(('configs/%s.ini' % name, scheme(name)) for name in TITLES)
+    files.update(font_files())
+    files.update(pictures())
+    return files
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    for path, data in content().items():
+        target = os.path.join(sys.argv[1], path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, 'wb') as out:
+            out.write(data)
+
+
+if __name__ == '__main__':
+    main()
