@@ -7,9 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TARN_BUILD:-$root/build}
-"$root/scripts/deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARN_TESTS=OFF
-cmake --build "$build" -j "$(nproc)"
+"$root/scripts/build.sh"
 cd "$build/demo"
 if [ "${1:-}" = "--headless" ]; then
     rm -f shot*.bmp

@@ -65,10 +65,7 @@ protected:
     ControlsTest() : m_device(KcScriptedInputDevice::Create()), m_manager("font:/fonts/controls_fixed")
     {
         KnTimeWin32::AppTimerStart();
-        KiSoundDevice::Create("KcRecordingSoundDevice");
-        for (int cue = 0; cue < 6; ++cue) {
-            KcWindow::RegisterSound(("cue" + std::to_string(cue)).c_str(), cue);
-        }
+        KStartRecordingCues();
         UseGuiTestPackage();
         m_manager.SetInputMode(KcWindowManager::IM_Control);
         m_frame = m_manager.CreateWindowFrame({0, 0, 640, 480});

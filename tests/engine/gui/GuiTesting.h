@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/gui/Window.h"
 #include "engine/gui/WindowPointer.h"
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
@@ -75,6 +76,16 @@ inline void UseGuiTestPackage()
         registered = true;
     }
     ScriptCalls().clear();
+}
+
+// Makes the recording sound device the sound device and registers the window
+// cues 0 to 5 as the sounds "cue0" to "cue5".
+inline void KStartRecordingCues()
+{
+    KiSoundDevice::Create("KcRecordingSoundDevice");
+    for (int cue = 0; cue < 6; ++cue) {
+        KcWindow::RegisterSound(("cue" + std::to_string(cue)).c_str(), cue);
+    }
 }
 
 // The window cues the recording sound device played since the last call;

@@ -91,10 +91,7 @@ protected:
         KcInputMapper::Instance().LoadScheme("configs/gui.ini");
         KcInputMapper::Instance().SetIgnoreKeyboard(false);
         KnTimeWin32::AppTimerStart();
-        KiSoundDevice::Create("KcRecordingSoundDevice");
-        for (int cue = 0; cue < 6; ++cue) {
-            KcWindow::RegisterSound(("cue" + std::to_string(cue)).c_str(), cue);
-        }
+        KStartRecordingCues();
         m_manager = std::make_unique<KcTextTestManager>();
         m_manager->SetInputMode(KcWindowManager::IM_Control);
         m_root = m_manager->CreateWindowFrame({0, 0, 640, 480})->TopWindow();

@@ -56,10 +56,7 @@ protected:
         KcInputMapper::Instance().LoadScheme("configs/gui.ini");
         KcInputMapper::Instance().SetIgnoreKeyboard(false);
         KnTimeWin32::AppTimerStart();
-        KiSoundDevice::Create("KcRecordingSoundDevice");
-        for (int cue = 0; cue < 6; ++cue) {
-            KcWindow::RegisterSound(("cue" + std::to_string(cue)).c_str(), cue);
-        }
+        KStartRecordingCues();
         UseGuiTestPackage();
         m_manager.SetInputMode(KcWindowManager::IM_Control);
         m_frame = m_manager.CreateWindowFrame({0, 0, 640, 480});
