@@ -99,8 +99,7 @@ void KcWindowFrameAvatar::Draw()
         engine.SetZWrite(false);
         engine.SetBlend(KcGraphicsEngine::B_None);
         engine.SetColour(1.0f, 0.0f, 0.0f);
-        const float outline[] = {8, 32, 632, 32, 632, 448, 8, 448, 8, 32};
-        engine.DrawLines(outline, 4);
+        engine.DrawRect(8.0f, 32.0f, 632.0f, 448.0f);
     }
     if (m_p_frame->Dim()) {
         engine.SetBlend(KcGraphicsEngine::B_AlphaPlusInvAlpha);
