@@ -50,8 +50,8 @@ def voice_gains(v):
 def main():
     count = int(sys.argv[1])
     out = [0] * (2 * count)
-    for spec in sys.argv[2:]:
-        v = dict(item.split("=") for item in spec.split(","))
+    for voice in sys.argv[2:]:
+        v = dict(item.split("=") for item in voice.split(","))
         rate, frames = read(v["file"])
         frequency = float(v.get("frequency", 0)) or rate
         step = frequency / 44100.0
