@@ -13,3 +13,8 @@ void KcRecordingNetworkDevice::SetSessions(bool server, bool client)
     m_server = server;
     m_client = client;
 }
+
+void KcRecordingNetworkDevice::SendControlMessage(unsigned char player, KcPtr<KmBase> message)
+{
+    m_sent.push_back({player, 0, message, true, 0});
+}

@@ -20,10 +20,31 @@ public:
         int m_reserved;
     };
 
+    bool IsLobbySession() const override { return false; }
+    bool Initialise() override { return true; }
+    void SetServerApplicationClass(const KcString&) override {}
+    void Terminate() override {}
+    bool SetProtocol(int) override { return true; }
+    bool ConnectToAddress(const KcString&) override { return true; }
+    bool Connect() override { return true; }
+    void BeginSessionSearch() override {}
+    const KcList<KcString>& Sessions() override { return m_sessions; }
+    int SessionPlayers(int) override { return 0; }
+    int SessionMaxPlayers(int) override { return 0; }
+    void EndSessionSearch() override {}
+    bool HostSession(const KcString&, unsigned, int) override { return true; }
+    bool JoinSession(int, unsigned) override { return true; }
+    bool JoinLobbySession(unsigned) override { return false; }
+    void EndSession() override {}
+    unsigned char HostPlayerID() const override { return 1; }
     bool IsServerSession() const override { return m_server; }
     bool IsClientSession() const override { return m_client; }
+    bool IsInSession() const override { return m_server || m_client; }
+    void DisconnectClient(unsigned char) override {}
+    void Update() override {}
     void SendMessage(unsigned char player, unsigned id, KcPtr<KmBase> message, bool guaranteed, int reserved) override;
     using KiNetworkDevice::SendMessage;
+    void SendControlMessage(unsigned char player, KcPtr<KmBase> message) override;
 
     void SetSessions(bool server, bool client);
     const std::vector<sSent>& Sent() const { return m_sent; }
@@ -32,4 +53,5 @@ private:
     bool m_server = false;
     bool m_client = false;
     std::vector<sSent> m_sent;
+    KcList<KcString> m_sessions;
 };

@@ -1,10 +1,18 @@
 #include "engine/net/NetworkDevice.h"
 
+#include "engine/utils/PluginFactory.h"
+
 KM_DEFINE_ABSTRACT_CLASS(KiNetworkDevice, KcObject);
 
 namespace
 {
 KiNetworkDevice* instance = nullptr;
+
+KcPluginFactory& Factory()
+{
+    static KcPluginFactory factory;
+    return factory;
+}
 
 // The registry's way to other machines' objects.
 void SendThroughDevice(unsigned char machine, unsigned id, const KcPtr<KmBase>& message)
@@ -20,6 +28,27 @@ void SendThroughDevice(unsigned char machine, unsigned id, const KcPtr<KmBase>& 
 KiNetworkDevice* KiNetworkDevice::Instance()
 {
     return instance;
+}
+
+bool KiNetworkDevice::Create(const KcString& class_name)
+{
+    return Factory().CreateDevice("KiNetworkDevice", class_name, StaticClass()) != nullptr;
+}
+
+void KiNetworkDevice::Destroy()
+{
+    Factory().Destroy(instance);
+    instance = nullptr;
+}
+
+bool KiNetworkDevice::IsNotServerSession()
+{
+    return !instance || !instance->IsServerSession();
+}
+
+KcList<KcString> KiNetworkDevice::Protocols()
+{
+    return instance ? instance->m_protocols : KcList<KcString>();
 }
 
 KiNetworkDevice::KiNetworkDevice()
