@@ -25,7 +25,7 @@ bool IsColourTarget(Format format)
 }
 
 // A blend factor's four channels for a source and a target colour.
-Colour FactorOf(BlendFactor factor, const Colour& s, const Colour& t)
+[[gnu::always_inline]] inline Colour FactorOf(BlendFactor factor, const Colour& s, const Colour& t)
 {
     switch (factor) {
     case BlendFactor::Zero: return {0.0f, 0.0f, 0.0f, 0.0f};
@@ -52,7 +52,8 @@ Colour FactorOf(BlendFactor factor, const Colour& s, const Colour& t)
     return {};
 }
 
-const Colour& Argument(StageArg argument, const Colour& diffuse, const Colour& current, const Colour& texel)
+[[gnu::always_inline]] inline Colour Argument(StageArg argument, const Colour& diffuse, const Colour& current,
+                                              const Colour& texel)
 {
     switch (argument) {
     case StageArg::Diffuse: return diffuse;
@@ -62,7 +63,7 @@ const Colour& Argument(StageArg argument, const Colour& diffuse, const Colour& c
     return current;
 }
 
-float Operate(StageOp op, float a, float b)
+[[gnu::always_inline]] inline float Operate(StageOp op, float a, float b)
 {
     switch (op) {
     case StageOp::SelectArg1: return a;
@@ -75,8 +76,8 @@ float Operate(StageOp op, float a, float b)
 }
 
 // The stages' result for a pixel of the given diffuse colour and stage coordinates.
-Colour CombineStages(const State& state, Sampler* samplers, const Colour& diffuse, const float* coords,
-                     const float* lod)
+[[gnu::always_inline]] inline Colour CombineStages(const State& state, Sampler* samplers, const Colour& diffuse,
+                                                   const float* coords, const float* lod)
 {
     Colour current = diffuse;
     for (int s = 0; s < kMaxStages; ++s) {
@@ -85,8 +86,8 @@ Colour CombineStages(const State& state, Sampler* samplers, const Colour& diffus
             break;
         }
         const Colour texel = samplers[s].Sample(coords[2 * s], coords[2 * s + 1], lod[s]);
-        const Colour& a = Argument(stage.colourArg1, diffuse, current, texel);
-        const Colour& b = Argument(stage.colourArg2, diffuse, current, texel);
+        const Colour a = Argument(stage.colourArg1, diffuse, current, texel);
+        const Colour b = Argument(stage.colourArg2, diffuse, current, texel);
         Colour out{Operate(stage.colourOp, a.r, b.r), Operate(stage.colourOp, a.g, b.g),
                    Operate(stage.colourOp, a.b, b.b), current.a};
         if (stage.alphaOp != StageOp::Disable) {
@@ -96,6 +97,15 @@ Colour CombineStages(const State& state, Sampler* samplers, const Colour& diffus
         current = out;
     }
     return current;
+}
+
+// Blends a source colour with a target colour by the state's factors.
+[[gnu::always_inline]] inline Colour Blend(const State& state, const Colour& source, const Colour& target)
+{
+    const Colour fs = FactorOf(state.sourceBlend, source, target);
+    const Colour ft = FactorOf(state.targetBlend, source, target);
+    return {Saturate(source.r * fs.r + target.r * ft.r), Saturate(source.g * fs.g + target.g * ft.g),
+            Saturate(source.b * fs.b + target.b * ft.b), Saturate(source.a * fs.a + target.a * ft.a)};
 }
 
 // Which attributes a draw needs per pixel.
@@ -394,7 +404,7 @@ void Context::Point(const ClipVertex& a)
 
 // A depth buffer's value at depth z and 1/w: w over the far distance when
 // w-buffering, scaled to the buffer's largest value.
-uint32_t DepthOf(bool byW, double wFar, double scale, double z, double rhw)
+[[gnu::always_inline]] inline uint32_t DepthOf(bool byW, double wFar, double scale, double z, double rhw)
 {
     const double d = byW ? 1.0 / rhw / wFar : z;
     return static_cast<uint32_t>(Saturate(static_cast<float>(d)) * scale + 0.5);
@@ -579,7 +589,8 @@ bool Context::FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visi
     return true;
 }
 
-void Context::Pixel(int x, int y, double z, double rhw, const double* linear, const float* lod)
+[[gnu::always_inline]] inline void Context::Pixel(int x, int y, double z, double rhw, const double* linear,
+                                                  const float* lod)
 {
     const double w = 1.0 / rhw;
     uint32_t depthValue = 0;
@@ -677,14 +688,6 @@ bool Passes(Compare compare, uint32_t value, uint32_t reference)
     case Compare::Always: return true;
     }
     return false;
-}
-
-Colour Blend(const State& state, const Colour& source, const Colour& target)
-{
-    const Colour fs = FactorOf(state.sourceBlend, source, target);
-    const Colour ft = FactorOf(state.targetBlend, source, target);
-    return {Saturate(source.r * fs.r + target.r * ft.r), Saturate(source.g * fs.g + target.g * ft.g),
-            Saturate(source.b * fs.b + target.b * ft.b), Saturate(source.a * fs.a + target.a * ft.a)};
 }
 
 DrawResult Draw(const State& state, const VertexLayout& layout, const uint8_t* vertices, size_t vertexCount,

@@ -64,7 +64,7 @@ inline int Address1(Address mode, int i, int size, int mask)
     return 0;
 }
 
-inline Colour Lerp(const Colour& a, const Colour& b, float t)
+[[gnu::always_inline]] inline Colour Lerp(const Colour& a, const Colour& b, float t)
 {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
@@ -79,7 +79,7 @@ inline const Colour* Sampler::Palette(const uint8_t* block)
     return slot.palette;
 }
 
-inline Colour Sampler::Texel(const Level& level, int x, int y)
+[[gnu::always_inline]] inline Colour Sampler::Texel(const Level& level, int x, int y)
 {
     const int tx = Address1(m_stage.addressU, x, level.width, level.maskU);
     const int ty = Address1(m_stage.addressV, y, level.height, level.maskV);
@@ -94,7 +94,7 @@ inline Colour Sampler::Texel(const Level& level, int x, int y)
     return Palette(block)[Dxt1Index(block, tx & 3, ty & 3)];
 }
 
-inline Colour Sampler::SampleLevel(const Level& level, float u, float v, Filter filter)
+[[gnu::always_inline]] inline Colour Sampler::SampleLevel(const Level& level, float u, float v, Filter filter)
 {
     const float x = u * static_cast<float>(level.width);
     const float y = v * static_cast<float>(level.height);
@@ -110,7 +110,7 @@ inline Colour Sampler::SampleLevel(const Level& level, float u, float v, Filter 
     return Lerp(top, bottom, fy);
 }
 
-inline Colour Sampler::Sample(float u, float v, float lod)
+[[gnu::always_inline]] inline Colour Sampler::Sample(float u, float v, float lod)
 {
     if (m_count == 0) {
         return {1, 1, 1, 1};
