@@ -35,15 +35,6 @@ bool IsDepth(Format format)
     return format == Format::Z16 || format == Format::Z24X8 || format == Format::Z32;
 }
 
-uint32_t DepthMax(Format format)
-{
-    switch (format) {
-    case Format::Z16: return 0xFFFF;
-    case Format::Z24X8: return 0xFFFFFF;
-    default: return 0xFFFFFFFF;
-    }
-}
-
 bool Image::Create(Format format, int width, int height)
 {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {

@@ -40,7 +40,14 @@ inline int BytesPerUnit(Format format)
 }
 
 bool IsDepth(Format format);
-uint32_t DepthMax(Format format);
+inline uint32_t DepthMax(Format format)
+{
+    switch (format) {
+    case Format::Z16: return 0xFFFF;
+    case Format::Z24X8: return 0xFFFFFF;
+    default: return 0xFFFFFFFF;
+    }
+}
 
 // A block of pixels in one format; rows are `Pitch` bytes apart (a row of blocks for DXT1).
 class Image
@@ -118,7 +125,7 @@ struct UnitTables
 inline constexpr UnitTables kUnitTables;
 
 // Converts a colour to the raw value of an uncompressed colour format, and back.
-inline uint32_t Encode(Format format, const Colour& c)
+[[gnu::always_inline]] inline uint32_t Encode(Format format, const Colour& c)
 {
     switch (format) {
     case Format::RGB555: return ChannelBits(c.r, 5) << 10 | ChannelBits(c.g, 5) << 5 | ChannelBits(c.b, 5);
@@ -133,7 +140,7 @@ inline uint32_t Encode(Format format, const Colour& c)
     }
 }
 
-inline Colour Decode(Format format, uint32_t v)
+[[gnu::always_inline]] inline Colour Decode(Format format, uint32_t v)
 {
     const UnitTables& u = kUnitTables;
     switch (format) {

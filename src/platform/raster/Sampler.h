@@ -4,7 +4,10 @@
 #include "platform/raster/State.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace raster
 {
@@ -129,6 +132,32 @@ inline const Colour* Sampler::Palette(const uint8_t* block)
     const int upper = std::min(lower + 1, m_count - 1);
     return Lerp(SampleLevel(m_levels[lower], u, v, filter), SampleLevel(m_levels[upper], u, v, filter),
                 level - static_cast<float>(lower));
+}
+
+// How far from a whole power of two rho must lie, in units of its fraction
+// bits (here 2^-10 of the way to the next), for its level of detail to be
+// judged from its exponent alone; log2 is far more precise than this.
+inline constexpr uint64_t kLodMargin = uint64_t{1} << 42;
+
+inline float Sampler::Lod(double rho) const
+{
+    // Only linear mip filtering reads the fraction. Otherwise what matters is
+    // the side of 0 and the nearest whole level, which change where rho crosses
+    // 1 and the odd powers of two: away from those the exponent decides.
+    if (m_stage.mipFilter != Filter::Linear && rho >= std::numeric_limits<double>::min() && rho < 1e300) {
+        // rho = (1 + fraction / 2^52) * 2^(exponent - 1), a normal number.
+        uint64_t bits = 0;
+        std::memcpy(&bits, &rho, sizeof bits);
+        const int exponent = static_cast<int>(bits >> 52) - 1022;
+        const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+        const bool nearWhole = fraction < kLodMargin || fraction > (uint64_t{1} << 52) - kLodMargin;
+        if (!nearWhole) {
+            // log2(rho) lies strictly inside (exponent - 1, exponent): below 0
+            // magnifies; (0, 1) minifies at level 0; (2k - 1, 2k + 1) is level k.
+            return exponent <= 0 ? -1.0f : exponent == 1 ? 0.25f : static_cast<float>(exponent / 2);
+        }
+    }
+    return static_cast<float>(0.5 * std::log2(rho));
 }
 
 }
