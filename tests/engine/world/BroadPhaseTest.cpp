@@ -201,6 +201,26 @@ std::vector<std::string> Records(const sLoggedWorld& w)
     return records;
 }
 
+// One static and one mobile sim, listed as the world lists its collidees.
+struct sTwoSims
+{
+    sTwoSims(float fixed_radius, float mobile_radius)
+    {
+        m_fixed_sim.SetRadius(fixed_radius);
+        m_mobile_sim.SetRadius(mobile_radius);
+        m_fixed.Add(&m_fixed_sim);
+        m_mobile.Add(&m_mobile_sim);
+    }
+
+    bool Build(float range) { return m_phase.Build(m_fixed, m_mobile, range); }
+
+    KcTestSim m_fixed_sim;
+    KcTestSim m_mobile_sim;
+    KcCompactArray<KiSim*> m_fixed;
+    KcArray<KiSim*> m_mobile;
+    KcBroadPhase m_phase;
+};
+
 // The farthest coordinate from a at which the world's box test, which rounds
 // the offset to single precision, still finds the sims touching.
 double FarthestTouching(double a, float reach)
@@ -277,29 +297,21 @@ TEST(BroadPhaseTest, ASimMovedByACallbackIsTestedWhereItNowIs)
 
 TEST(BroadPhaseTest, RadiiRangesOrPositionsThatAllowNoGridAreRefused)
 {
-    KcTestSim a;
-    a.SetRadius(1);
-    KcTestSim b;
-    b.SetRadius(1);
-    KcCompactArray<KiSim*> fixed;
-    fixed.Add(&a);
-    KcArray<KiSim*> mobile;
-    mobile.Add(&b);
-    KcBroadPhase phase;
-    EXPECT_TRUE(phase.Build(fixed, mobile, 5));
-    EXPECT_FALSE(phase.Build(fixed, mobile, std::numeric_limits<float>::infinity()));
+    sTwoSims sims(1, 1);
+    EXPECT_TRUE(sims.Build(5));
+    EXPECT_FALSE(sims.Build(std::numeric_limits<float>::infinity()));
     // NaN compares as no range.
-    EXPECT_TRUE(phase.Build(fixed, mobile, std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_TRUE(sims.Build(std::numeric_limits<float>::quiet_NaN()));
     // Bounds whose spread overflows, and radii whose sum could.
-    a.SetPosition(tPosition(-1.7e308, 0, 0));
-    b.SetPosition(tPosition(1.7e308, 0, 0));
-    EXPECT_FALSE(phase.Build(fixed, mobile, 0));
-    b.SetPosition(tPosition(0, 0, 0));
-    a.SetPosition(tPosition(0, 0, 0));
-    b.SetRadius(3e38f);
-    EXPECT_FALSE(phase.Build(fixed, mobile, 0));
-    b.SetRadius(std::numeric_limits<float>::quiet_NaN());
-    EXPECT_FALSE(phase.Build(fixed, mobile, 0));
+    sims.m_fixed_sim.SetPosition(tPosition(-1.7e308, 0, 0));
+    sims.m_mobile_sim.SetPosition(tPosition(1.7e308, 0, 0));
+    EXPECT_FALSE(sims.Build(0));
+    sims.m_fixed_sim.SetPosition(tPosition(0, 0, 0));
+    sims.m_mobile_sim.SetPosition(tPosition(0, 0, 0));
+    sims.m_mobile_sim.SetRadius(3e38f);
+    EXPECT_FALSE(sims.Build(0));
+    sims.m_mobile_sim.SetRadius(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FALSE(sims.Build(0));
 }
 
 // Two sims that just touch along one axis, near and far from the origin:
@@ -311,21 +323,13 @@ TEST(BroadPhaseTest, SimsThatJustTouchArePairedAtAnyDistanceFromTheOrigin)
     for (const double origin : origins) {
         for (const auto& r : radii) {
             for (unsigned axis = 0; axis < 3; ++axis) {
-                KcTestSim a;
-                a.SetRadius(r[0]);
-                KcTestSim b;
-                b.SetRadius(r[1]);
+                sTwoSims sims(r[0], r[1]);
                 tPosition p(origin, -origin, origin);
-                a.SetPosition(p);
+                sims.m_fixed_sim.SetPosition(p);
                 p[axis] = FarthestTouching(p[axis], r[0] + r[1]);
-                b.SetPosition(p);
-                KcCompactArray<KiSim*> fixed;
-                fixed.Add(&a);
-                KcArray<KiSim*> mobile;
-                mobile.Add(&b);
-                KcBroadPhase phase;
-                ASSERT_TRUE(phase.Build(fixed, mobile, 0));
-                EXPECT_EQ(phase.StaticPairs().size(), 1u)
+                sims.m_mobile_sim.SetPosition(p);
+                ASSERT_TRUE(sims.Build(0));
+                EXPECT_EQ(sims.m_phase.StaticPairs().size(), 1u)
                     << "origin " << origin << " radii " << r[0] << " " << r[1] << " axis " << axis;
             }
         }
