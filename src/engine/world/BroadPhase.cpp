@@ -134,9 +134,10 @@ bool KcBroadPhase::PlaceInCells()
     return true;
 }
 
-// Twice an extent most sims stay within, so that most reach no more than two
-// cells along an axis; coarser where the world is too wide for cell numbers
-// to stay exact. Infinite when the bounds overflow.
+// Four times an extent most sims stay within: most reach one or two cells
+// along an axis, and a sim is entered in few cells, while a cell still holds
+// few sims. Coarser where the world is too wide for cell numbers to stay
+// exact; infinite when the bounds overflow.
 double KcBroadPhase::CellSize(const double* low, const double* high)
 {
     m_extents.clear();
@@ -147,7 +148,7 @@ double KcBroadPhase::CellSize(const double* low, const double* high)
     if (!m_extents.empty()) {
         const auto typical = m_extents.begin() + static_cast<std::ptrdiff_t>(m_extents.size() * 7 / 8);
         std::nth_element(m_extents.begin(), typical, m_extents.end());
-        size = 2 * *typical;
+        size = 4 * *typical;
     }
     for (unsigned axis = 0; axis < 3; ++axis) {
         size = std::max(size, (high[axis] - low[axis]) / most_cells);
