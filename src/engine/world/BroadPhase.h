@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/utils/Array.h"
@@ -8,11 +9,12 @@
 class KiSim;
 
 // Finds the collidee pairs of one collision pass whose bounds, widened by the
-// potential-collision range, can meet: a sort and sweep along x over a
-// snapshot of every collidee's position and bounds radius. The pairs come in
-// the order the world's all-pairs loops visit them, so that a pass over them
-// makes the same calls in the same order; every other pair fails the world's
-// box test and makes none.
+// potential-collision range, can meet: a uniform grid over a snapshot of every
+// collidee's position and bounds radius, hashed so that only occupied cells
+// cost anything. The few sims far larger than a cell are compared with every
+// other sim instead. The pairs come in the order the world's all-pairs loops
+// visit them, so that a pass over them makes the same calls in the same
+// order; every other pair fails the world's box test and makes none.
 class KcBroadPhase
 {
 public:
@@ -24,8 +26,9 @@ public:
         unsigned m_second;
     };
 
-    // False when the values allow no sweep (a negative or non-finite radius,
-    // an infinite range); the caller then tests every pair.
+    // False when the values allow no grid (a negative or non-finite radius,
+    // an infinite range, bounds beyond the double range); the caller then
+    // tests every pair.
     bool Build(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSim*>& mobile, float range);
     const std::vector<sPair>& StaticPairs() const { return m_static_pairs; }
     const std::vector<sPair>& MobilePairs() const { return m_mobile_pairs; }
@@ -37,20 +40,41 @@ private:
     struct sItem
     {
         KcGenericVector<double> m_position;
-        double m_low;  // x - extent
         double m_extent;  // radius plus half the range, widened for rounding
         unsigned m_index;  // in its own list
         bool m_mobile;
+        bool m_large;
+    };
+
+    // One cell an item reaches. The flags hold whether the cell is the
+    // item's lowest along each axis (bits 0 to 2) and whether the item is
+    // mobile (bit 3).
+    struct sEntry
+    {
+        std::uint64_t m_cell;
+        unsigned m_item;
+        unsigned m_flags;
     };
 
     bool Snapshot(const KiSim& sim, unsigned index, bool mobile, double half_range);
-    void Sweep();
-    void AddPair(const sItem& a, const sItem& b);
+    bool PlaceInCells();
+    double CellSize(const double* low, const double* high);
+    void AddEntries(unsigned item, const std::int64_t* first, const std::int64_t* last);
+    void FillBuckets();
+    std::size_t Bucket(const sEntry& entry) const;
+    void PairWithinCells();
+    void PairLargeItems();
+    void TestCandidate(const sItem& a, const sItem& b);
 
     float m_range = 0;
     unsigned m_epoch = 0;
-    std::vector<sItem> m_items;  // static sims, then mobile ones
-    std::vector<const sItem*> m_order;
+    std::vector<sItem> m_items;  // at finite positions: static sims, then mobile ones
+    std::vector<unsigned> m_large;
+    std::vector<double> m_extents;  // scratch for choosing the cell size
+    std::vector<sEntry> m_entries;
+    std::vector<sEntry> m_bucketed;  // the entries in bucket order
+    std::vector<unsigned> m_bucket_ends;
+    unsigned m_bucket_shift = 0;
     std::vector<sPair> m_static_pairs;
     std::vector<sPair> m_mobile_pairs;
 };

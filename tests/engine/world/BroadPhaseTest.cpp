@@ -90,17 +90,70 @@ void KcLoggingSim::OnCollision(KiSim& other, const tPosition& point, const tVect
     (void)normal;
 }
 
+// How a world's sims are sized and placed.
+enum class eLayout
+{
+    // Mostly small radii with a few large ones.
+    mixed,
+    // One sim in five far larger than the rest, many of them overlapping.
+    giants,
+    // Sims of no radius at a handful of points, some of them apart by less
+    // than single precision can tell.
+    points,
+    // Mixed, far from the origin.
+    far,
+    // Three small clusters of equal sims, each a large power of two times
+    // their (slightly widened) diameter from the next along x.
+    aliased,
+};
+
 struct sCase
 {
     unsigned m_seed;
     unsigned m_count;
     float m_range;
     bool m_movers;
+    eLayout m_layout = eLayout::mixed;
 };
 
-// Mixed radii with a few large ones, a third static, some masked, some
-// children of others, and (in some cases) sims that move another sim when
-// they first hear of a potential collision.
+float Radius(KcRandom& random, eLayout layout)
+{
+    switch (layout) {
+    case eLayout::giants: return random.Int(0, 4) == 0 ? random.Float(60, 300) : random.Float(0.5f, 4);
+    case eLayout::points: return 0;
+    case eLayout::aliased: return 1;
+    default: return random.Int(0, 19) == 0 ? random.Float(10, 25) : random.Float(0.5f, 4);
+    }
+}
+
+tPosition Place(KcRandom& random, eLayout layout, float side)
+{
+    switch (layout) {
+    case eLayout::points: {
+        const auto coordinate = [&] { return random.Int(0, 1) * 5.0 + random.Int(0, 2) * 1e-300; };
+        const double x = coordinate();
+        const double y = coordinate();
+        return tPosition(x, y, coordinate());
+    }
+    case eLayout::far:
+        return tPosition(1e12 + random.Float(0, side), -3e11 - random.Float(0, side), 7e13 + random.Float(0, side));
+    case eLayout::aliased: {
+        const double shift = random.Int(0, 2) * std::ldexp(2.00002, 21);
+        const double x = shift + random.Float(0, 15);
+        const double y = random.Float(0, 15);
+        return tPosition(x, y, random.Float(0, 15));
+    }
+    default: {
+        const double x = random.Float(0, side);
+        const double y = random.Float(0, side);
+        return tPosition(x, y, random.Float(0, side));
+    }
+    }
+}
+
+// Sims laid out as the case says, a third static, some masked, some children
+// of others, and (in some cases) sims that move another sim when they first
+// hear of a potential collision.
 void Build(sLoggedWorld& w, const sCase& c)
 {
     w.m_world.SetAsActiveWorld();
@@ -108,10 +161,9 @@ void Build(sLoggedWorld& w, const sCase& c)
     KcRandom random(c.m_seed);
     const float side = 12.0f * std::cbrt(static_cast<float>(c.m_count));
     for (unsigned i = 0; i < c.m_count; ++i) {
-        const float radius = random.Int(0, 19) == 0 ? random.Float(10, 25) : random.Float(0.5f, 4);
-        KcLoggingSim* sim = new KcLoggingSim(w, i, radius);
+        KcLoggingSim* sim = new KcLoggingSim(w, i, Radius(random, c.m_layout));
         w.m_sims.push_back(sim);
-        const tPosition position(random.Float(0, side), random.Float(0, side), random.Float(0, side));
+        const tPosition position = Place(random, c.m_layout, side);
         if (i > 0 && random.Int(0, 9) == 0) {
             w.m_sims[random.Int(0, static_cast<int>(i) - 1)]->AttachChild(
                 sim, tVector(random.Float(-3, 3), random.Float(-3, 3), 0), tQuaternion());
@@ -149,13 +201,60 @@ std::vector<std::string> Records(const sLoggedWorld& w)
     return records;
 }
 
+// One static and one mobile sim, listed as the world lists its collidees.
+struct sTwoSims
+{
+    sTwoSims(float fixed_radius, float mobile_radius)
+    {
+        m_fixed_sim.SetRadius(fixed_radius);
+        m_mobile_sim.SetRadius(mobile_radius);
+        m_fixed.Add(&m_fixed_sim);
+        m_mobile.Add(&m_mobile_sim);
+    }
+
+    bool Build(float range) { return m_phase.Build(m_fixed, m_mobile, range); }
+
+    KcTestSim m_fixed_sim;
+    KcTestSim m_mobile_sim;
+    KcCompactArray<KiSim*> m_fixed;
+    KcArray<KiSim*> m_mobile;
+    KcBroadPhase m_phase;
+};
+
+// The farthest coordinate from a at which the world's box test, which rounds
+// the offset to single precision, still finds the sims touching.
+double FarthestTouching(double a, float reach)
+{
+    const auto touching = [&](double x) { return static_cast<float>(x - a) <= reach; };
+    double near = a;
+    double far = a + 2.0 * reach + 1;
+    for (double mid = near + (far - near) / 2; mid != near && mid != far; mid = near + (far - near) / 2) {
+        (touching(mid) ? near : far) = mid;
+    }
+    return near;
+}
+
 }  // namespace
 
 TEST(BroadPhaseTest, ThePassMakesTheCallsOfTheAllPairsPassInTheSameOrder)
 {
     const sCase cases[] = {
-        {1, 60, 0, false}, {2, 300, 0, false}, {3, 300, 15, false}, {4, 300, -2, false},
-        {5, 300, 8, true}, {6, 500, 30, true}, {7, 120, 2, true},   {8, 400, 0, true},
+        {1, 60, 0, false},
+        {2, 300, 0, false},
+        {3, 300, 15, false},
+        {4, 300, -2, false},
+        {5, 300, 8, true},
+        {6, 500, 30, true},
+        {7, 120, 2, true},
+        {8, 400, 0, true},
+        {9, 300, 0, false, eLayout::giants},
+        {10, 300, 20, true, eLayout::giants},
+        {11, 200, 0, false, eLayout::points},
+        {12, 200, 0.5f, true, eLayout::points},
+        {13, 300, 0, false, eLayout::far},
+        {14, 300, 6, true, eLayout::far},
+        {15, 300, 0, false, eLayout::aliased},
+        {16, 300, 3, true, eLayout::aliased},
     };
     for (const sCase& c : cases) {
         sLoggedWorld swept;
@@ -196,23 +295,45 @@ TEST(BroadPhaseTest, ASimMovedByACallbackIsTestedWhereItNowIs)
     EXPECT_EQ(KcWorldTestAccess::Collisions(w.m_world).Count(), 3u);
 }
 
-TEST(BroadPhaseTest, RadiiOrARangeThatAllowNoSweepAreRefused)
+TEST(BroadPhaseTest, RadiiRangesOrPositionsThatAllowNoGridAreRefused)
 {
-    KcTestSim a;
-    a.SetRadius(1);
-    KcTestSim b;
-    b.SetRadius(1);
-    KcCompactArray<KiSim*> fixed;
-    fixed.Add(&a);
-    KcArray<KiSim*> mobile;
-    mobile.Add(&b);
-    KcBroadPhase phase;
-    EXPECT_TRUE(phase.Build(fixed, mobile, 5));
-    EXPECT_FALSE(phase.Build(fixed, mobile, std::numeric_limits<float>::infinity()));
+    sTwoSims sims(1, 1);
+    EXPECT_TRUE(sims.Build(5));
+    EXPECT_FALSE(sims.Build(std::numeric_limits<float>::infinity()));
     // NaN compares as no range.
-    EXPECT_TRUE(phase.Build(fixed, mobile, std::numeric_limits<float>::quiet_NaN()));
-    b.SetRadius(std::numeric_limits<float>::quiet_NaN());
-    EXPECT_FALSE(phase.Build(fixed, mobile, 0));
+    EXPECT_TRUE(sims.Build(std::numeric_limits<float>::quiet_NaN()));
+    // Bounds whose spread overflows, and radii whose sum could.
+    sims.m_fixed_sim.SetPosition(tPosition(-1.7e308, 0, 0));
+    sims.m_mobile_sim.SetPosition(tPosition(1.7e308, 0, 0));
+    EXPECT_FALSE(sims.Build(0));
+    sims.m_fixed_sim.SetPosition(tPosition(0, 0, 0));
+    sims.m_mobile_sim.SetPosition(tPosition(0, 0, 0));
+    sims.m_mobile_sim.SetRadius(3e38f);
+    EXPECT_FALSE(sims.Build(0));
+    sims.m_mobile_sim.SetRadius(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FALSE(sims.Build(0));
+}
+
+// Two sims that just touch along one axis, near and far from the origin:
+// the pair is yielded whatever rounding the bounds went through.
+TEST(BroadPhaseTest, SimsThatJustTouchArePairedAtAnyDistanceFromTheOrigin)
+{
+    const double origins[] = {0, 0.1, 1e6, 1e12 + 0.3, 1e15, -3e15};
+    const float radii[][2] = {{0, 0}, {0.75f, 0.75f}, {0.3f, 0.0625f}, {1000, 3}};
+    for (const double origin : origins) {
+        for (const auto& r : radii) {
+            for (unsigned axis = 0; axis < 3; ++axis) {
+                sTwoSims sims(r[0], r[1]);
+                tPosition p(origin, -origin, origin);
+                sims.m_fixed_sim.SetPosition(p);
+                p[axis] = FarthestTouching(p[axis], r[0] + r[1]);
+                sims.m_mobile_sim.SetPosition(p);
+                ASSERT_TRUE(sims.Build(0));
+                EXPECT_EQ(sims.m_phase.StaticPairs().size(), 1u)
+                    << "origin " << origin << " radii " << r[0] << " " << r[1] << " axis " << axis;
+            }
+        }
+    }
 }
 
 // The broad phase trusts the epoch to notice any motion a callback makes.
