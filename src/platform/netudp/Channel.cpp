@@ -17,7 +17,7 @@ bool cChannel::Keep(std::vector<unsigned char> record, std::uint64_t now)
 // Numbers are compared as distances, so that they may wrap.
 void cChannel::Acknowledge(std::uint32_t ack)
 {
-    if (!IsAcknowledged(ack)) {
+    if (!CanAcknowledge(ack)) {
         return;
     }
     while (!m_kept.empty() && static_cast<std::int32_t>(ack - m_kept.front().m_sequence) > 0) {
@@ -25,10 +25,9 @@ void cChannel::Acknowledge(std::uint32_t ack)
     }
 }
 
-bool cChannel::IsAcknowledged(std::uint32_t ack) const
+bool cChannel::CanAcknowledge(std::uint32_t ack) const
 {
-    // Only numbers that were sent can be acknowledged.
-    return ack - (m_next_send - static_cast<std::uint32_t>(m_kept.size())) <= m_kept.size();
+    return static_cast<std::int32_t>(ack - m_next_send) <= 0;
 }
 
 bool cChannel::Wants(std::uint32_t sequence) const

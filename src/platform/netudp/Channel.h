@@ -33,9 +33,11 @@ public:
     std::uint32_t TakeUnreliable() { return m_next_unreliable++; }
     // Keeps the framed record for resending; false when the queue is full.
     bool Keep(std::vector<unsigned char> record, std::uint64_t now);
-    // The peer has every record numbered below ack.
+    // The peer has every record numbered below ack; an older ack than one
+    // seen before changes nothing.
     void Acknowledge(std::uint32_t ack);
-    bool IsAcknowledged(std::uint32_t ack) const;
+    // False for an acknowledgement of records never sent.
+    bool CanAcknowledge(std::uint32_t ack) const;
     // Each kept record sent last at least interval ago, oldest first; the
     // callback sends it and it counts as sent now.
     template<class F>

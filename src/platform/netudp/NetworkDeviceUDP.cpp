@@ -130,7 +130,7 @@ bool kcNetworkDeviceUDP::Connect()
     if (!m_address_set) {
         return false;
     }
-    return m_socket.IsOpen() || OpenSocket();
+    return (m_socket.IsOpen() && m_socket_hosts == m_host_address) || OpenSocket();
 }
 
 bool kcNetworkDeviceUDP::OpenSocket()
@@ -144,6 +144,7 @@ bool kcNetworkDeviceUDP::OpenSocket()
     if (!m_socket.Open(local)) {
         return false;
     }
+    m_socket_hosts = m_host_address;
     local.m_port = m_socket.Port();
     KTrace(2, "UDP device bound to %s\n", netudp::AddressText(local).CString());
     return true;
@@ -628,7 +629,7 @@ void kcNetworkDeviceUDP::OnData(cReader& reader, sPeer& peer, const sAddress& fr
 {
     const std::uint32_t token = reader.U32();
     const std::uint32_t ack = reader.U32();
-    if (!reader.Ok() || token != peer.m_token || !peer.m_channel.IsAcknowledged(ack)) {
+    if (!reader.Ok() || token != peer.m_token || !peer.m_channel.CanAcknowledge(ack)) {
         Drop("not of this peer's stream", from);
         return;
     }

@@ -154,6 +154,8 @@ private:
     // Set by ConnectToAddress: hosting, or the host to search and join.
     bool m_address_set = false;
     bool m_host_address = false;
+    // Whether the open socket was bound for hosting.
+    bool m_socket_hosts = false;
     netudp::sAddress m_remote;
 
     eState m_state = state_idle;

@@ -174,6 +174,24 @@ TEST(NetworkDeviceUDPTest, AMessageLargerThanADatagramIsRefusedAtSend)
     EXPECT_TRUE(trace.Contains("Refused to send a KmMultiplayCreateSim of"));
 }
 
+TEST(NetworkDeviceUDPTest, AHostThatAcknowledgesNothingIsSilentOnceTheQueueIsFull)
+{
+    cTestbed bed;
+    cTestbed::sNode& host = bed.Host(4);
+    cTestbed::sNode& joiner = bed.Joiner(Address(host));
+    ASSERT_TRUE(bed.RunUntil([&] { return joiner.m_device->IsClientSession(); }));
+    // The host is no longer updated.
+    for (unsigned label = 0; label < netudp::send_queue_limit && joiner.m_device->IsClientSession(); ++label) {
+        joiner.m_device->SendMessage(1, 0, new KmMultiplayCreateSim(label, 0.0f, "sim", false, netudptest::Packet()),
+                                     true, 0);
+    }
+    EXPECT_TRUE(joiner.m_device->IsClientSession());
+    joiner.m_device->SendMessage(1, 0, new KmMultiplayCreateSim(0, 0.0f, "sim", false, netudptest::Packet()), true, 0);
+    EXPECT_FALSE(joiner.m_device->IsInSession());
+    joiner.m_device->Update();
+    EXPECT_EQ(joiner.m_listener->m_heard.back()->ID(), KmNetworkSessionLost::m_KmNetworkSessionLost_id);
+}
+
 TEST(NetworkDeviceUDPTest, DisconnectEndAndLeaveAreAnnounced)
 {
     cTestbed bed;

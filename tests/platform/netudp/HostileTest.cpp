@@ -91,6 +91,37 @@ std::vector<unsigned char> Data(unsigned token, unsigned id, const std::vector<u
     return Data(token, 0, 1, 0, id, body, static_cast<unsigned>(body.size()));
 }
 
+struct sAdmission
+{
+    unsigned m_token = 0;
+    unsigned char m_player = 0;
+    std::vector<unsigned char> m_echo;
+};
+
+// Asks to join, echoes the challenge and reads the admission.
+sAdmission RawJoin(cTestbed& bed, const cRawSocket& socket, unsigned short port, unsigned nonce)
+{
+    sAdmission admission;
+    std::vector<unsigned char> reply;
+    unsigned short from = 0;
+    socket.Send(port, sBytes().U8(3).GUID().U32(nonce).m_bytes);
+    EXPECT_TRUE(bed.RunUntil([&] { return socket.Receive(reply, from); }));
+    if (reply.size() != 9 || reply[0] != 4) {
+        ADD_FAILURE() << "no challenge";
+        return admission;
+    }
+    admission.m_echo = sBytes().U8(5).GUID().U32(nonce).Raw({reply.begin() + 5, reply.end()}).m_bytes;
+    socket.Send(port, admission.m_echo);
+    EXPECT_TRUE(bed.RunUntil([&] { return socket.Receive(reply, from) && reply[0] == 6; }));
+    if (reply.size() != 10) {
+        ADD_FAILURE() << "no admission";
+        return admission;
+    }
+    admission.m_token = reply[5] | reply[6] << 8 | reply[7] << 16 | static_cast<unsigned>(reply[8]) << 24;
+    admission.m_player = reply[9];
+    return admission;
+}
+
 std::vector<unsigned> LabelsFrom(const netudptest::cListener& listener, unsigned char player)
 {
     std::vector<unsigned> labels;
@@ -116,17 +147,9 @@ TEST(UDPHostileTest, ForgedAndMalformedDatagramsAreDroppedWhileHonestStreamsGoOn
     // The hostile peer joins as the protocol asks, and so holds a token.
     cRawSocket hostile;
     cRawSocket stranger;
-    std::vector<unsigned char> reply;
-    unsigned short from = 0;
-    hostile.Send(port, sBytes().U8(3).GUID().U32(77).m_bytes);
-    ASSERT_TRUE(bed.RunUntil([&] { return hostile.Receive(reply, from); }));
-    ASSERT_EQ(reply.size(), 9u);
-    ASSERT_EQ(reply[0], 4);
-    hostile.Send(port, sBytes().U8(5).GUID().U32(77).Raw({reply.begin() + 5, reply.end()}).m_bytes);
-    ASSERT_TRUE(bed.RunUntil([&] { return hostile.Receive(reply, from) && reply[0] == 6; }));
-    ASSERT_EQ(reply.size(), 10u);
-    const unsigned token = reply[5] | reply[6] << 8 | reply[7] << 16 | static_cast<unsigned>(reply[8]) << 24;
-    const unsigned char hostile_player = reply[9];
+    const sAdmission admission = RawJoin(bed, hostile, port, 77);
+    const unsigned token = admission.m_token;
+    const unsigned char hostile_player = admission.m_player;
     ASSERT_EQ(hostile_player, 4);
 
     const std::vector<unsigned char> honest = Data(token, create_sim, CreateSimBody(900));
@@ -142,6 +165,7 @@ TEST(UDPHostileTest, ForgedAndMalformedDatagramsAreDroppedWhileHonestStreamsGoOn
         Data(token, update_sim, sBytes().U8(2).U32(907).U32(0).U32(0x7FFFFFFF).U32(0).U8(0).m_bytes),
         Data(token, create_sim, sBytes().Raw(CreateSimBody(908)).U8(0).m_bytes),
         sBytes().U8(9).U32(token + 1).m_bytes,
+        sBytes().U8(5).GUID().U32(78).U32(0x12345678).m_bytes,
         sBytes().U8(42).m_bytes,
     };
     for (unsigned length = 1; length < honest.size(); ++length) {
@@ -159,6 +183,8 @@ TEST(UDPHostileTest, ForgedAndMalformedDatagramsAreDroppedWhileHonestStreamsGoOn
         label += 3;
         hostile.Send(port, frame);
         stranger.Send(port, honest);
+        stranger.Send(port,
+                      sBytes().U8(5).GUID().U32(79).Raw({admission.m_echo.end() - 4, admission.m_echo.end()}).m_bytes);
         bed.Run(1);
     }
     for (int replay = 0; replay < 4; ++replay) {
@@ -185,8 +211,31 @@ TEST(UDPHostileTest, ForgedAndMalformedDatagramsAreDroppedWhileHonestStreamsGoOn
     EXPECT_EQ(LabelsFrom(*host.m_listener, 3), reliable);
     EXPECT_EQ(LabelsFrom(*host.m_listener, hostile_player), std::vector<unsigned>{900});
     EXPECT_TRUE(host.m_listener->Heard(KmNetworkClientLeave::m_KmNetworkClientLeave_id).empty());
+    EXPECT_EQ(host.m_listener->Clients(KmNetworkClientJoin::m_KmNetworkClientJoin_id),
+              (std::vector<unsigned>{2, 3, 4}));
     EXPECT_TRUE(first.m_device->IsClientSession());
     EXPECT_TRUE(second.m_device->IsClientSession());
     EXPECT_GE(host.m_device->DroppedDatagrams() - dropped_before, 2 * frames.size());
     EXPECT_LE(largest.load(), 4 * netudp::max_datagram);
+}
+
+TEST(UDPHostileTest, AnAddressJoiningAfreshLeavesFirstAndAReplayedEchoAdmitsNobody)
+{
+    cTestbed bed;
+    cTestbed::sNode& host = bed.Host(8);
+    const unsigned short port = host.m_device->BoundPort();
+    cRawSocket peer;
+    const sAdmission first = RawJoin(bed, peer, port, 5);
+    const sAdmission second = RawJoin(bed, peer, port, 6);
+    EXPECT_EQ(first.m_player, 2);
+    EXPECT_EQ(second.m_player, 3);
+    EXPECT_NE(first.m_token, second.m_token);
+    peer.Send(port, first.m_echo);
+    bed.Run(100);
+    const std::vector<KcPtr<KmBase>>& heard = host.m_listener->m_heard;
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0]->ID(), KmNetworkClientJoin::m_KmNetworkClientJoin_id);
+    EXPECT_EQ(static_cast<KmNetworkClientLeave&>(*heard[1]).ClientUID(), 2);
+    EXPECT_EQ(heard[1]->ID(), KmNetworkClientLeave::m_KmNetworkClientLeave_id);
+    EXPECT_EQ(static_cast<KmNetworkClientJoin&>(*heard[2]).ClientUID(), 3);
 }
