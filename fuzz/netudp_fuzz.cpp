@@ -2,7 +2,8 @@
 // in a session with peers this program plays over loopback sockets. Per
 // datagram: one byte of control (bit 0: to the joiner rather than the host;
 // bit 1: the peer's token written over bytes 1 to 4; bit 2: from an address
-// outside the session), one byte of length, then the datagram.
+// outside the session), two bytes of length (little-endian), then the
+// datagram.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -187,11 +188,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static cHarness harness;
     harness.Settle();
-    for (size_t at = 0; at + 2 <= size;) {
+    for (size_t at = 0; at + 3 <= size;) {
         const unsigned control = data[at];
-        const size_t length = std::min<size_t>(data[at + 1], size - at - 2);
-        harness.Feed(control, std::vector<unsigned char>(data + at + 2, data + at + 2 + length));
-        at += 2 + length;
+        const size_t length = std::min<size_t>(data[at + 1] | data[at + 2] << 8, size - at - 3);
+        harness.Feed(control, std::vector<unsigned char>(data + at + 3, data + at + 3 + length));
+        at += 3 + length;
     }
     harness.Update();
     return 0;

@@ -20,9 +20,8 @@
 #include "engine/net/NetworkDevice.h"
 #include "engine/net/NetworkMessages.h"
 #include "engine/resources/Config.h"
-#include "engine/utils/BitArchive.h"
-#include "engine/world/MultiplayMessages.h"
 #include "platform/netudp/NetworkDeviceUDP.h"
+#include "support/MessageMix.h"
 
 namespace
 {
@@ -57,30 +56,6 @@ public:
 
 KM_DEFINE_CLASS(cPeerListener, KcObject);
 
-KcBitArchive Packet()
-{
-    KcBitArchive packet(KcArchive::Store);
-    unsigned char bytes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    packet.SerialiseBytes(bytes, sizeof(bytes));
-    return packet;
-}
-
-void Mix(KiNetworkDevice& device, unsigned char player, unsigned count)
-{
-    const KcBitArchive packet = Packet();
-    for (unsigned label = 1; label <= count; ++label) {
-        switch (label % 3) {
-        case 1:
-            device.SendControlMessage(player, new KmMultiplayCreateSim(label, 0.0f, "control", false, packet));
-            break;
-        case 2:
-            device.SendMessage(player, 0, new KmMultiplayCreateSim(label, 0.0f, "sim", true, packet), true, 0);
-            break;
-        default: device.SendMessage(player, 0, new KmMultiplayUpdateSim(label, 0.0f, 0.5f, false, packet), false, 0);
-        }
-    }
-}
-
 // Waits for the search to list a session; false after five seconds.
 bool Search(KiNetworkDevice& device)
 {
@@ -108,7 +83,7 @@ bool Command(KiNetworkDevice& device, const std::string& text, unsigned listener
     unsigned player = 0, count = 0;
     words >> command >> player >> count;
     if (command == "mix") {
-        Mix(device, static_cast<unsigned char>(player), count);
+        SendMix(device, static_cast<unsigned char>(player), 1, count);
     } else if (command == "disconnect") {
         device.DisconnectClient(static_cast<unsigned char>(player));
     } else if (command == "end") {

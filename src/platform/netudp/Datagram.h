@@ -15,7 +15,7 @@ constexpr unsigned max_datagram = 1400;
 
 enum eKind : std::uint8_t
 {
-    kind_search = 1,  // guid
+    kind_search = 1,  // guid, zeros up to search_size
     kind_session = 2,  // guid, players, max players, name
     kind_join = 3,  // guid, nonce
     kind_challenge = 4,  // nonce, cookie
@@ -32,6 +32,10 @@ enum eRecord : std::uint8_t
     record_unreliable = 2
 };
 
+// A search asks with as many bytes as the longest answer, so that nobody
+// can have a host send more to a forged address than was sent to it.
+constexpr unsigned max_session_name = 255;
+constexpr unsigned search_size = 1 + 16 + 3 + max_session_name;
 // Bytes of a data datagram before its records, and of a record before the
 // message's own bytes.
 constexpr unsigned data_header_size = 1 + 4 + 4;

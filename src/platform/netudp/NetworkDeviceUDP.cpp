@@ -34,7 +34,6 @@ constexpr std::uint64_t cookie_epoch = 8000 * millisecond;
 // Admitted address and nonce pairs remembered, so that a replayed echo
 // cannot admit anyone again.
 constexpr unsigned retired_limit = 64;
-constexpr unsigned max_session_name = 255;
 
 std::uint32_t RandomWord()
 {
@@ -157,7 +156,7 @@ bool kcNetworkDeviceUDP::HostSession(const KcString& name, unsigned listener, in
         KTrace(1, "The UDP device can host only after connecting to an empty address\n");
         return false;
     }
-    if (max_players < 1 || max_players > 255 || name.Length() > max_session_name) {
+    if (max_players < 1 || max_players > 255 || name.Length() > netudp::max_session_name) {
         KTrace(1, "Cannot host \"%s\" for %d players\n", name.CString(), max_players);
         return false;
     }
@@ -238,8 +237,10 @@ const KcList<KcString>& kcNetworkDeviceUDP::Sessions()
     const std::uint64_t now = Now();
     if (m_found.empty() && m_search_sends < search_sends && IsAhead(now, m_search_asked, search_interval)) {
         cWriter writer;
+        const unsigned char padding[netudp::search_size - 17] = {};
         writer.U8(netudp::kind_search);
         writer.GUID(ApplicationGUID());
+        writer.Bytes(padding, sizeof(padding));
         Send(m_remote, writer);
         ++m_search_sends;
         m_search_asked = now;
@@ -370,6 +371,7 @@ void kcNetworkDeviceUDP::ReadDatagram(const unsigned char* bytes, unsigned count
 void kcNetworkDeviceUDP::OnSearch(cReader& reader, const sAddress& from)
 {
     const KcGUID guid = reader.GUID();
+    reader.Bytes(netudp::search_size - 17);
     if (!reader.Whole() || !(guid == ApplicationGUID())) {
         Drop("a search for another application", from);
         return;
@@ -410,8 +412,8 @@ void kcNetworkDeviceUDP::OnEcho(cReader& reader, const sAddress& from)
         Drop("a join without the challenge sent to its address", from);
         return;
     }
-    auto peer = std::find_if(m_peers.begin(), m_peers.end(), [&](const sPeer& p) { return p.m_address == from; });
-    if (peer != m_peers.end() && peer->m_nonce == nonce) {
+    sPeer* peer = FindPeer(from);
+    if (peer && peer->m_nonce == nonce) {
         SendAccept(*peer);
         return;
     }
@@ -420,7 +422,7 @@ void kcNetworkDeviceUDP::OnEcho(cReader& reader, const sAddress& from)
         return;
     }
     // The same address joining afresh: its old player leaves first.
-    if (peer != m_peers.end()) {
+    if (peer) {
         RemovePeer(peer->m_player);
     }
     if (1 + m_peers.size() >= static_cast<unsigned>(m_max_players)) {
@@ -496,22 +498,15 @@ void kcNetworkDeviceUDP::RemovePeer(unsigned char player)
 
 kcNetworkDeviceUDP::sPeer* kcNetworkDeviceUDP::FindPeer(const sAddress& from)
 {
-    for (sPeer& peer : m_peers) {
-        if (peer.m_address == from) {
-            return &peer;
-        }
-    }
-    return nullptr;
+    const auto peer = std::find_if(m_peers.begin(), m_peers.end(), [&](const sPeer& p) { return p.m_address == from; });
+    return peer == m_peers.end() ? nullptr : &*peer;
 }
 
 kcNetworkDeviceUDP::sPeer* kcNetworkDeviceUDP::FindPeer(unsigned char player)
 {
-    for (sPeer& peer : m_peers) {
-        if (peer.m_player == player) {
-            return &peer;
-        }
-    }
-    return nullptr;
+    const auto peer =
+        std::find_if(m_peers.begin(), m_peers.end(), [&](const sPeer& p) { return p.m_player == player; });
+    return peer == m_peers.end() ? nullptr : &*peer;
 }
 
 void kcNetworkDeviceUDP::OnSession(cReader& reader, const sAddress& from)

@@ -140,7 +140,7 @@ TEST(NetworkDeviceUDPTest, MessagesCarryTheSenderPlayerOfThePeerAndReachOnlyTheL
     cTestbed::sNode& joiner = bed.Joiner(Address(host));
     ASSERT_TRUE(bed.RunUntil([&] { return joiner.m_device->IsClientSession(); }));
     auto labelled = [](unsigned label, unsigned char forged) {
-        KcPtr<KmBase> message(new KmMultiplayCreateSim(label, 0.0f, "sim", false, netudptest::Packet()));
+        KcPtr<KmBase> message(new KmMultiplayCreateSim(label, 0.0f, "sim", false, TestPacket()));
         message->SetSenderPlayer(forged);
         return message;
     };
@@ -182,11 +182,10 @@ TEST(NetworkDeviceUDPTest, AHostThatAcknowledgesNothingIsSilentOnceTheQueueIsFul
     ASSERT_TRUE(bed.RunUntil([&] { return joiner.m_device->IsClientSession(); }));
     // The host is no longer updated.
     for (unsigned label = 0; label < netudp::send_queue_limit && joiner.m_device->IsClientSession(); ++label) {
-        joiner.m_device->SendMessage(1, 0, new KmMultiplayCreateSim(label, 0.0f, "sim", false, netudptest::Packet()),
-                                     true, 0);
+        joiner.m_device->SendMessage(1, 0, new KmMultiplayCreateSim(label, 0.0f, "sim", false, TestPacket()), true, 0);
     }
     EXPECT_TRUE(joiner.m_device->IsClientSession());
-    joiner.m_device->SendMessage(1, 0, new KmMultiplayCreateSim(0, 0.0f, "sim", false, netudptest::Packet()), true, 0);
+    joiner.m_device->SendMessage(1, 0, new KmMultiplayCreateSim(0, 0.0f, "sim", false, TestPacket()), true, 0);
     EXPECT_FALSE(joiner.m_device->IsInSession());
     joiner.m_device->Update();
     EXPECT_EQ(joiner.m_listener->m_heard.back()->ID(), KmNetworkSessionLost::m_KmNetworkSessionLost_id);
@@ -243,8 +242,8 @@ TEST(NetworkDeviceUDPTest, StreamsSurviveALossyRelay)
     // In bursts the relay's socket holds.
     const unsigned count = 300;
     for (unsigned first = 1; first <= count; first += 30) {
-        netudptest::SendMix(*joiner.m_device, 1, first, 30);
-        netudptest::SendMix(*host.m_device, 2, first, 30);
+        SendMix(*joiner.m_device, 1, first, 30);
+        SendMix(*host.m_device, 2, first, 30);
         bed.Run(10, step);
     }
     const std::vector<unsigned> reliable = ReliableSent(count);

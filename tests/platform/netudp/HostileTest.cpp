@@ -167,6 +167,7 @@ TEST(UDPHostileTest, ForgedAndMalformedDatagramsAreDroppedWhileHonestStreamsGoOn
         sBytes().U8(9).U32(token + 1).m_bytes,
         sBytes().U8(5).GUID().U32(78).U32(0x12345678).m_bytes,
         sBytes().U8(42).m_bytes,
+        sBytes().U8(1).GUID().m_bytes,
     };
     for (unsigned length = 1; length < honest.size(); ++length) {
         // Nine bytes are a whole datagram with no records.
@@ -178,8 +179,8 @@ TEST(UDPHostileTest, ForgedAndMalformedDatagramsAreDroppedWhileHonestStreamsGoOn
     watching = true;
     unsigned label = 1;
     for (const std::vector<unsigned char>& frame : frames) {
-        netudptest::SendMix(*first.m_device, 1, label, 3);
-        netudptest::SendMix(*second.m_device, 1, label, 3);
+        SendMix(*first.m_device, 1, label, 3);
+        SendMix(*second.m_device, 1, label, 3);
         label += 3;
         hostile.Send(port, frame);
         stranger.Send(port, honest);

@@ -104,30 +104,6 @@ void cTestbed::Run(int milliseconds, const std::function<void()>& step)
     RunUntil([] { return false; }, milliseconds, step);
 }
 
-KcBitArchive Packet()
-{
-    KcBitArchive packet(KcArchive::Store);
-    unsigned char bytes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    packet.SerialiseBytes(bytes, sizeof(bytes));
-    return packet;
-}
-
-void SendMix(KiNetworkDevice& device, unsigned char player, unsigned first, unsigned count)
-{
-    const KcBitArchive packet = Packet();
-    for (unsigned label = first; label < first + count; ++label) {
-        switch (label % 3) {
-        case 1:
-            device.SendControlMessage(player, new KmMultiplayCreateSim(label, 0.0f, "control", false, packet));
-            break;
-        case 2:
-            device.SendMessage(player, 0, new KmMultiplayCreateSim(label, 0.0f, "sim", true, packet), true, 0);
-            break;
-        default: device.SendMessage(player, 0, new KmMultiplayUpdateSim(label, 0.0f, 0.5f, false, packet), false, 0);
-        }
-    }
-}
-
 std::vector<unsigned> ReliableLabels(const cListener& listener)
 {
     std::vector<unsigned> labels;

@@ -18,6 +18,7 @@
 #include "engine/utils/Registry.h"
 #include "engine/world/MultiplayMessages.h"
 #include "platform/netudp/NetworkDeviceUDP.h"
+#include "support/MessageMix.h"
 
 // Devices of the plug-in side by side in the test process, each with a
 // listener that keeps what it hears, all on the loopback interface.
@@ -74,12 +75,6 @@ private:
     KcString m_extension;
 };
 
-// 10 bytes of packet.
-KcBitArchive Packet();
-// count messages labelled first, first + 1 ... by their sender ids: a label
-// of 1 modulo 3 for a control message, 2 a guaranteed and 0 an unguaranteed
-// one.
-void SendMix(KiNetworkDevice& device, unsigned char player, unsigned first, unsigned count);
 // The labels (sender ids) of the messages heard that were sent reliably,
 // and of the others.
 std::vector<unsigned> ReliableLabels(const cListener& listener);
