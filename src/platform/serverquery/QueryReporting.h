@@ -21,6 +21,10 @@ enum class Result
 
 // The highest port the kit moves on to when the base port is taken.
 constexpr int last_query_port = 27000;
+// The longest answer, and so the longest datagram a list reads as one.
+constexpr int max_answer_length = 8192;
+// A flood of requests costs a server tick at most this many reads.
+constexpr int max_requests_per_process = 16;
 
 // Writes a reply of at most length - 1 characters and a terminating 0.
 using ReplyCallback = void (*)(char* buffer, int length, void* user_data);

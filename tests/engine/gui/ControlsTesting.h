@@ -37,7 +37,7 @@ public:
 // pixels a character, lines 10 high; "?" the default character): a scripted
 // input device, a test pointer and clock, recording sounds for cues 0 to 5
 // and the "guitest" package.
-class ControlsTest : public ::testing::Test
+class ControlsTest : public ::testing::Test, public KcGuiSteps
 {
 protected:
     // One folder of fonts for the whole program under names of their own:
@@ -62,8 +62,10 @@ protected:
     }
     static void TearDownTestSuite() { KPurgeTestResources(); }
 
-    ControlsTest() : m_device(KcScriptedInputDevice::Create()), m_manager("font:/fonts/controls_fixed")
+    ControlsTest() : m_manager("font:/fonts/controls_fixed")
     {
+        m_device = KcScriptedInputDevice::Create();
+        m_p_driven = &m_manager;
         KnTimeWin32::AppTimerStart();
         KStartRecordingCues();
         UseGuiTestPackage();
@@ -80,25 +82,11 @@ protected:
         KiInputDevice::Destroy();
     }
 
-    // One frame of the given length: the clock, the device, the manager.
-    void Step(unsigned milliseconds = 50)
-    {
-        m_clock.Advance(milliseconds);
-        KnTimeWin32::Tick();
-        KiInputDevice::Instance()->Update();
-        m_manager.Tick();
-    }
     void Type(const std::string& characters)
     {
         m_device->Frame().Type(characters);
         Step();
     }
-    // The cues played since the last call.
-    std::vector<int> Played() { return KPlayedCues(); }
-
-    KcTestClock m_clock;
-    KcTestPointer m_pointer;
-    KcScriptedInputDevice* m_device;
     KcControlsTestManager m_manager;
     KcWindowFrameSim* m_frame = nullptr;
     KcWindow* m_root = nullptr;

@@ -4,12 +4,18 @@
 #include <utility>
 #include <vector>
 
+#include "engine/app/InputDevice.h"
+#include "engine/app/InputMapper.h"
 #include "engine/gui/Window.h"
+#include "engine/gui/WindowManager.h"
 #include "engine/gui/WindowPointer.h"
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
+#include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
 #include "support/RecordingSoundDevice.h"
+#include "support/ScriptedInputDevice.h"
+#include "support/TestClock.h"
 
 // A mouse the test moves and clicks, installed as the toolkit's pointer for
 // its life.
@@ -103,3 +109,43 @@ inline std::vector<int> KPlayedCues()
     }
     return cues;
 }
+
+// Frames of a GUI test, each one step of the clock, the input device, the
+// mapper and the window manager the test drives, with the pointer and the
+// keys the test works.
+class KcGuiSteps
+{
+protected:
+    void Step(unsigned milliseconds = 50)
+    {
+        m_clock.Advance(milliseconds);
+        KnTimeWin32::Tick();
+        KiInputDevice::Instance()->Update();
+        KcInputMapper::Instance().Update();
+        m_p_driven->Tick();
+    }
+    // Presses and releases the key over two frames.
+    void Tap(unsigned key)
+    {
+        m_device->Frame().Key(key, true);
+        Step();
+        m_device->Frame().Key(key, false);
+        Step();
+    }
+    // Presses and releases the pointer at a screen point over two frames.
+    void ClickAt(int x, int y)
+    {
+        m_pointer.MoveTo(x, y);
+        m_pointer.Press();
+        Step();
+        m_pointer.Release();
+        Step();
+    }
+    // The cues played since the last call.
+    std::vector<int> Played() { return KPlayedCues(); }
+
+    KcTestClock m_clock;
+    KcTestPointer m_pointer;
+    KcScriptedInputDevice* m_device = nullptr;
+    KcWindowManager* m_p_driven = nullptr;
+};

@@ -53,7 +53,7 @@ public:
 // scripted device; cues 0 to 5 have recording sounds. Pages are written
 // into "html/", fonts into "fonts/" and a 64 × 32 ILBM picture is
 // "pictures/pic.lbm".
-class TextWindowTest : public ::testing::Test
+class TextWindowTest : public ::testing::Test, public KcGuiSteps
 {
 protected:
     static void SetUpTestSuite()
@@ -93,6 +93,7 @@ protected:
         KnTimeWin32::AppTimerStart();
         KStartRecordingCues();
         m_manager = std::make_unique<KcTextTestManager>();
+        m_p_driven = m_manager.get();
         m_manager->SetInputMode(KcWindowManager::IM_Control);
         m_root = m_manager->CreateWindowFrame({0, 0, 640, 480})->TopWindow();
         m_manager->EnableInputs();
@@ -119,30 +120,11 @@ protected:
     // Text in a page's body.
     static KcString Body(const std::string& html) { return ("<html><body>" + html + "</body></html>").c_str(); }
 
-    void Step()
-    {
-        m_clock.Advance(50);
-        KnTimeWin32::Tick();
-        KiInputDevice::Instance()->Update();
-        KcInputMapper::Instance().Update();
-        m_manager->Tick();
-    }
-    void Tap(unsigned key)
-    {
-        m_device->Frame().Key(key, true);
-        Step();
-        m_device->Frame().Key(key, false);
-        Step();
-    }
     // The canvas point, clicked on the screen.
     void Click(int x, int y)
     {
         const KcPoint<int> view = m_window->ViewOffset();
-        m_pointer.MoveTo(x - view.x + 10, y - view.y + 20);
-        m_pointer.Press();
-        Step();
-        m_pointer.Release();
-        Step();
+        ClickAt(x - view.x + 10, y - view.y + 20);
     }
     // Lets the view reach the offset it is scrolling to.
     void Settle()
@@ -151,7 +133,6 @@ protected:
             Step();
         }
     }
-    std::vector<int> Played() { return KPlayedCues(); }
     // Each line of the page: its characters, an image as '#', a rule as "--".
     Texts Lines() const
     {
@@ -227,9 +208,6 @@ protected:
 
     static KcTempFolder* m_p_folder;
     KcRecordingDeviceScope m_graphics;
-    KcTestClock m_clock;
-    KcTestPointer m_pointer;
-    KcScriptedInputDevice* m_device = nullptr;
     std::unique_ptr<KcTextTestManager> m_manager;
     KcWindow* m_root = nullptr;
     KcTextWindow* m_window = nullptr;

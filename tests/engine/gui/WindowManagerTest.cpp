@@ -42,7 +42,7 @@ public:
 // A GUI over a 640 x 480 frame: the focus commands bound to keys (left E,
 // up A, right S, down B, select C, cancel D) of a scripted device, a test
 // pointer, recording sounds for cues 0 to 5, and the "guitest" package.
-class WindowManagerTest : public ::testing::Test
+class WindowManagerTest : public ::testing::Test, public KcGuiSteps
 {
 protected:
     WindowManagerTest()
@@ -53,6 +53,7 @@ protected:
                        "[GUI.ControlFocusRight]\r\nKeyboard , S\r\n[GUI.ControlFocusDown]\r\nKeyboard , B\r\n"
                        "[GUI.ControlFocusSelect]\r\nKeyboard , C\r\n[GUI.ControlFocusCancel]\r\nKeyboard , D\r\n");
         m_device = KcScriptedInputDevice::Create();
+        m_p_driven = &m_manager;
         KcInputMapper::Instance().LoadScheme("configs/gui.ini");
         KcInputMapper::Instance().SetIgnoreKeyboard(false);
         KnTimeWin32::AppTimerStart();
@@ -75,33 +76,6 @@ protected:
         KiInputDevice::Destroy();
     }
 
-    // One frame: the clock, the device, the mapper, the manager.
-    void Step()
-    {
-        m_clock.Advance(50);
-        KnTimeWin32::Tick();
-        KiInputDevice::Instance()->Update();
-        KcInputMapper::Instance().Update();
-        m_manager.Tick();
-    }
-    // Presses and releases the key over two frames.
-    void Tap(unsigned key)
-    {
-        m_device->Frame().Key(key, true);
-        Step();
-        m_device->Frame().Key(key, false);
-        Step();
-    }
-    void Click(int x, int y)
-    {
-        m_pointer.MoveTo(x, y);
-        m_pointer.Press();
-        Step();
-        m_pointer.Release();
-        Step();
-    }
-    // The cues played since the last call.
-    std::vector<int> Played() { return KPlayedCues(); }
     template<class T>
     T* Make(KcWindow* parent, const R& rect)
     {
@@ -111,9 +85,6 @@ protected:
     }
 
     KcTempFolder m_folder;
-    KcTestClock m_clock;
-    KcTestPointer m_pointer;
-    KcScriptedInputDevice* m_device = nullptr;
     KcTestManager m_manager;
     KcWindowFrameSim* m_frame = nullptr;
     KcWindow* m_root = nullptr;
@@ -351,10 +322,10 @@ TEST_F(WindowManagerTest, ACheckBoxTogglesOnACompletedClick)
 {
     m_manager.SetInputMode(KcWindowManager::IM_Mouse);
     KcCheckBox* box = Make<KcCheckBox>(m_root, {10, 10, 100, 40});
-    Click(20, 20);
+    ClickAt(20, 20);
     EXPECT_TRUE(box->Selected());
     EXPECT_EQ(Played(), Cues{2});
-    Click(20, 20);
+    ClickAt(20, 20);
     EXPECT_FALSE(box->Selected());
     // Pressed elsewhere, released over it.
     m_pointer.MoveTo(300, 300);
@@ -373,14 +344,14 @@ TEST_F(WindowManagerTest, ARadioButtonChecksOnAnyReleaseOverIt)
     m_manager.SetInputMode(KcWindowManager::IM_Mouse);
     KcRadioButton* a = Make<KcRadioButton>(m_root, {10, 10, 100, 40});
     KcRadioButton* b = Make<KcRadioButton>(m_root, {10, 50, 100, 80});
-    Click(20, 20);
+    ClickAt(20, 20);
     EXPECT_TRUE(a->Selected());
     Played();
-    Click(20, 60);
+    ClickAt(20, 60);
     EXPECT_TRUE(b->Selected());
     EXPECT_FALSE(a->Selected());
     EXPECT_EQ(Played(), (Cues{1, 2})) << "its beep as it takes the focus, then the click";
-    Click(20, 60);
+    ClickAt(20, 60);
     EXPECT_TRUE(b->Selected()) << "a click on a checked radio button leaves it checked";
     EXPECT_EQ(Played(), Cues{2});
 }

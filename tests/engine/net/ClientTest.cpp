@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/world/SimMemento.h"
+#include "support/CaptureNetworkDevice.h"
 #include "support/NetTesting.h"
-#include "support/RecordingNetworkDevice.h"
 
 namespace
 {
@@ -29,7 +29,7 @@ protected:
         KcClient::Destroy();
     }
 
-    KcRecordingNetworkDevice m_device;
+    KcCaptureNetworkDevice m_device;
     KcClient* m_client = nullptr;
     KcNetTestSim* m_proxy = nullptr;
 };

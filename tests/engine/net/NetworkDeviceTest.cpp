@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/RecordingNetworkDevice.h"
+#include "support/CaptureNetworkDevice.h"
 
 TEST(NetworkDevice, HoldsTheApplicationGUIDItIsGiven)
 {
-    KcRecordingNetworkDevice device;
+    KcCaptureNetworkDevice device;
     KiNetworkDevice* instance = KiNetworkDevice::Instance();
     ASSERT_EQ(instance, &device);
     EXPECT_TRUE(instance->ApplicationGUID() == KcGUID());

@@ -8,8 +8,8 @@
 #include "engine/utils/BitArchive.h"
 #include "engine/world/MultiplayMessages.h"
 #include "engine/world/SimMemento.h"
+#include "support/CaptureNetworkDevice.h"
 #include "support/NetTesting.h"
-#include "support/RecordingNetworkDevice.h"
 
 namespace
 {
@@ -116,7 +116,7 @@ protected:
 
     KcTemplateFolder m_templates;
     KcString m_url;
-    KcRecordingNetworkDevice m_device;
+    KcCaptureNetworkDevice m_device;
     KcPlayerServer m_server;
 };
 }  // namespace

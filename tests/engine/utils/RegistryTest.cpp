@@ -9,7 +9,7 @@
 
 #include "engine/utils/Debug.h"
 #include "engine/utils/Object.h"
-#include "support/RecordingNetworkDevice.h"
+#include "support/CaptureNetworkDevice.h"
 
 // Moves the object serial, which otherwise only 16 million objects reach.
 class KcRegistryTestAccess
@@ -359,7 +359,7 @@ protected:
     void SetUp() override
     {
         RegistryTest::SetUp();
-        m_p_device = static_cast<KcRecordingNetworkDevice*>(Registry().CreateInstance("KcRecordingNetworkDevice"));
+        m_p_device = static_cast<KcCaptureNetworkDevice*>(Registry().CreateInstance("KcCaptureNetworkDevice"));
         ASSERT_NE(m_p_device, nullptr);
         ASSERT_EQ(KiNetworkDevice::Instance(), m_p_device);
     }
@@ -369,7 +369,7 @@ protected:
         RegistryTest::TearDown();
     }
 
-    KcRecordingNetworkDevice* m_p_device = nullptr;
+    KcCaptureNetworkDevice* m_p_device = nullptr;
 };
 
 TEST_F(DispatchTest, AMessageForAnotherMachineGoesThroughTheDeviceAndThenLocally)
@@ -381,7 +381,7 @@ TEST_F(DispatchTest, AMessageForAnotherMachineGoesThroughTheDeviceAndThenLocally
 
     Registry().DispatchMessage(proxy.ID(), message);
     ASSERT_EQ(m_p_device->Sent().size(), 1u);
-    const KcRecordingNetworkDevice::sSent& sent = m_p_device->Sent()[0];
+    const KcCaptureNetworkDevice::sSent& sent = m_p_device->Sent()[0];
     EXPECT_EQ(sent.m_player, 2);
     EXPECT_EQ(sent.m_id, proxy.ID());
     EXPECT_EQ(sent.m_message.Get(), message.Get());
@@ -558,7 +558,7 @@ TEST_F(RegistryTest, ObjectsDeletedBeforeFilingAreNeverListed)
 // registered itself, however the linker treats their object files.
 TEST(RegistrarLinkTest, EveryTestDoubleIsCreatedByName)
 {
-    for (const char* name : {"KcRecordingGraphicsDevice", "KcRecordingTextureImage", "KcRecordingNetworkDevice",
+    for (const char* name : {"KcRecordingGraphicsDevice", "KcRecordingTextureImage", "KcCaptureNetworkDevice",
                              "KcTestSim", "KcNetTestSim", "KcTestAvatar"}) {
         KcObject* object = KcRegistry::Instance().CreateInstance(name);
         ASSERT_NE(object, nullptr) << name;

@@ -8,6 +8,10 @@
 #include "engine/utils/Archive.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/utils/Debug.h"
+#include "support/MessageTesting.h"
+
+using message_testing::Loaded;
+using message_testing::Stored;
 
 namespace
 {
@@ -18,24 +22,6 @@ KcBitArchive Packet(unsigned bits)
     for (unsigned i = 0; i < bits; ++i)
         packet.StoreBit((i % 3) == 0);
     return packet;
-}
-
-std::string Stored(KmBase& message)
-{
-    KcBitArchive archive(KcArchive::Store);
-    message.Serialise(archive);
-    return std::string(reinterpret_cast<const char*>(archive.Bytes()), archive.ByteCount());
-}
-
-// A message made from its id alone and read back from the bytes, as a
-// receiving device does.
-KcPtr<KmBase> Loaded(unsigned id, const std::string& bytes)
-{
-    KcPtr<KmBase> message(KcMessageRegistry::Instance().CreateMessage(id));
-    KcBitArchive archive(KcArchive::Load);
-    archive.SetBits(bytes.data(), static_cast<unsigned>(bytes.size() * 8));
-    message->Serialise(archive);
-    return message;
 }
 
 std::string DataOf(const KcArray<unsigned char>& data)

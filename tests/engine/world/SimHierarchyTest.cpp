@@ -10,9 +10,9 @@
 #include "engine/world/Subsim.h"
 #include "engine/world/World.h"
 #include "support/ArchiveTesting.h"
+#include "support/CaptureNetworkDevice.h"
 #include "support/LWSWriter.h"
 #include "support/MathsTesting.h"
-#include "support/RecordingNetworkDevice.h"
 #include "support/SimTesting.h"
 
 namespace
@@ -564,7 +564,7 @@ TEST(SimAvatar, TheSimOwnsItsAvatarAndAReplacedOneIsLeftAlive)
 
 TEST(SimAvatar, AHostingServerTakesNoAvatar)
 {
-    KcRecordingNetworkDevice device;
+    KcCaptureNetworkDevice device;
     device.SetSessions(true, false);
     KcTestSim sim;
     KcTestAvatar node;

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <random>
 
+#include "support/CaptureNetworkDevice.h"
 #include "support/MathsTesting.h"
 #include "support/NetTesting.h"
-#include "support/RecordingNetworkDevice.h"
 
 using KnMathsTesting::Near;
 
@@ -169,7 +169,7 @@ TEST_F(SimMementoTest, AngleStaysANumberAlongAnyStraightTrack)
 
 TEST_F(SimMementoTest, ServerMovesTheReportedPositionOnByTheDelay)
 {
-    KcRecordingNetworkDevice device;
+    KcCaptureNetworkDevice device;
     device.SetSessions(true, false);
     m_memento.SetNetworkDelay(0.5f);
     Receive({{1, 1}, {2, 2}});
@@ -186,7 +186,7 @@ TEST_F(SimMementoTest, InterpolatedPositionBlendsTowardTheTrack)
     EXPECT_TRUE(Near(m_memento.InterpolatePosition(Position(7, 0, 0), 0.5f), Position(6.125, 0, 0), 1e-6));
     EXPECT_TRUE(Near(m_memento.LastPacketPosition(), Position(3.5, 0, 0), 1e-6));
 
-    KcRecordingNetworkDevice device;
+    KcCaptureNetworkDevice device;
     device.SetSessions(true, false);
     EXPECT_TRUE(Near(m_memento.InterpolatePosition(Position(7, 0, 0), 0.5f), Position(5.5, 0, 0), 1e-6));
 }

@@ -12,9 +12,9 @@
 #include "engine/world/Sim.h"
 #include "engine/world/SimMemento.h"
 #include "engine/world/World.h"
+#include "support/CaptureNetworkDevice.h"
 #include "support/MathsTesting.h"
 #include "support/NetTesting.h"
-#include "support/RecordingNetworkDevice.h"
 #include "support/TestClock.h"
 
 using KnMathsTesting::Near;
@@ -146,7 +146,7 @@ protected:
         m_proxy.ReadUpdatePacket(archive, time);
     }
 
-    KcRecordingNetworkDevice m_device;
+    KcCaptureNetworkDevice m_device;
     KcNetTestSim m_proxy;
 };
 }  // namespace
@@ -518,7 +518,7 @@ TEST(SimOwnershipTest, StateMessagesComeOnlyFromTheOwningMachine)
         {0, 0, false, 2, true, false},
     };
     for (const auto& c : cases) {
-        KcRecordingNetworkDevice device;
+        KcCaptureNetworkDevice device;
         device.SetSessions(c.server_session, !c.server_session);
         KcNetTestSim sim;
         sim.m_net_role = KiSim::eNetRole(c.role);

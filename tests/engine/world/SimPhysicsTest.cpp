@@ -10,9 +10,9 @@
 #include "engine/utils/Registry.h"
 #include "engine/world/SphereCollider.h"
 #include "engine/world/World.h"
+#include "support/CaptureNetworkDevice.h"
 #include "support/MathsTesting.h"
 #include "support/NetTesting.h"
-#include "support/RecordingNetworkDevice.h"
 #include "support/SimTesting.h"
 #include "support/TestClock.h"
 
@@ -656,7 +656,7 @@ public:
     KiSimMemento& Memento() const { return *m_memento; }
 
 private:
-    KcRecordingNetworkDevice m_device;
+    KcCaptureNetworkDevice m_device;
     std::unique_ptr<KcServer> m_server;
     KiSimMemento* m_memento = nullptr;
 };

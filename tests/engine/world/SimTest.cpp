@@ -12,7 +12,7 @@
 #include "engine/world/Subsim.h"
 #include "engine/world/World.h"
 #include "support/ArchiveTesting.h"
-#include "support/RecordingNetworkDevice.h"
+#include "support/CaptureNetworkDevice.h"
 #include "support/SimTesting.h"
 
 namespace
@@ -108,7 +108,7 @@ TEST(SimConstruction, SetsTheNetworkedFlagOnlyOnAHostingMachine)
         {true, true, false, 0x510},
     };
     for (const sCase& c : cases) {
-        KcRecordingNetworkDevice* device = c.m_device ? new KcRecordingNetworkDevice : nullptr;
+        KcCaptureNetworkDevice* device = c.m_device ? new KcCaptureNetworkDevice : nullptr;
         if (device)
             device->SetSessions(c.m_server, c.m_client);
         KcTestSim sim;
@@ -380,7 +380,7 @@ TEST_F(SimTest, TheAvatarIsLoadedUnlessAvatarLoadingIsOff)
 
 TEST_F(SimTest, NoAvatarsAreLoadedOnAHostingServer)
 {
-    KcRecordingNetworkDevice device;
+    KcCaptureNetworkDevice device;
     device.SetSessions(true, false);
     EXPECT_FALSE(KiSim::LoadAvatars());
     device.SetSessions(false, true);
@@ -474,7 +474,7 @@ TEST(SimDestroy, ALocalSimIsOnlyMarked)
 
 TEST(SimDestroy, ANetworkedSimOnAHostingServerTellsTheServerAndIsMarked)
 {
-    KcRecordingNetworkDevice device;
+    KcCaptureNetworkDevice device;
     device.SetSessions(true, false);
     CountingServer server;
     KcTestSim sim;
@@ -487,7 +487,7 @@ TEST(SimDestroy, ANetworkedSimOnAHostingServerTellsTheServerAndIsMarked)
 
 TEST(SimDestroy, AClientReleasesAProxyUntilItsDestructionIsConfirmed)
 {
-    KcRecordingNetworkDevice device;
+    KcCaptureNetworkDevice device;
     device.SetSessions(false, true);
     CountingClient client;
     KcTestSim proxy;
