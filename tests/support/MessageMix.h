@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/net/ControlMessages.h"
 #include "engine/net/NetworkDevice.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/world/MultiplayMessages.h"
@@ -17,8 +18,8 @@ inline KcBitArchive TestPacket()
 }
 
 // count messages labelled first, first + 1 ...: a label of 1 modulo 3 for a
-// control message (a CreateSim), 2 for a guaranteed CreateSim and 0 for an
-// unguaranteed UpdateSim.
+// ClientReady on the control channel, 2 for a guaranteed CreateSim and 0 for
+// an unguaranteed UpdateSim.
 inline void SendMix(KiNetworkDevice& device, unsigned char player, unsigned first, unsigned count)
 {
     const KcBitArchive packet = TestPacket();

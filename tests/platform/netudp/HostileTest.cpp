@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -67,8 +68,10 @@ struct sBytes
     }
 };
 
+constexpr unsigned client_ready = 0xF006A;
 constexpr unsigned create_sim = 0xF00C8;
 constexpr unsigned update_sim = 0xF00CA;
+constexpr unsigned scores = 0xF00D5;
 
 // A CreateSim whose header names player 2, labelled by its sender id.
 std::vector<unsigned char> CreateSimBody(unsigned label, unsigned template_word = 0x80000002)
@@ -125,8 +128,8 @@ sAdmission RawJoin(cTestbed& bed, const cRawSocket& socket, unsigned short port,
 std::vector<unsigned> LabelsFrom(const netudptest::cListener& listener, unsigned char player)
 {
     std::vector<unsigned> labels;
-    for (const KcPtr<KmBase>& message : listener.Heard(create_sim)) {
-        if (message->SenderPlayer() == player) {
+    for (const KcPtr<KmBase>& message : listener.m_heard) {
+        if ((message->ID() == create_sim || message->ID() == client_ready) && message->SenderPlayer() == player) {
             labels.push_back(message->Sender());
         }
     }
@@ -166,6 +169,7 @@ TEST(UDPHostileTest, ForgedAndMalformedDatagramsAreDroppedWhileHonestStreamsGoOn
         Data(token, create_sim, sBytes().Raw(CreateSimBody(908)).U8(0).m_bytes),
         sBytes().U8(9).U32(token + 1).m_bytes,
         sBytes().U8(5).GUID().U32(78).U32(0x12345678).m_bytes,
+        Data(token, scores, sBytes().U8(2).U32(909).U32(0).U8(255).m_bytes),
         sBytes().U8(42).m_bytes,
         sBytes().U8(1).GUID().m_bytes,
     };
@@ -211,6 +215,9 @@ TEST(UDPHostileTest, ForgedAndMalformedDatagramsAreDroppedWhileHonestStreamsGoOn
     EXPECT_EQ(LabelsFrom(*host.m_listener, 2), reliable);
     EXPECT_EQ(LabelsFrom(*host.m_listener, 3), reliable);
     EXPECT_EQ(LabelsFrom(*host.m_listener, hostile_player), std::vector<unsigned>{900});
+    EXPECT_EQ(std::count_if(host.m_listener->m_heard.begin(), host.m_listener->m_heard.end(),
+                            [&](const KcPtr<KmBase>& message) { return message->SenderPlayer() == hostile_player; }),
+              1);
     EXPECT_TRUE(host.m_listener->Heard(KmNetworkClientLeave::m_KmNetworkClientLeave_id).empty());
     EXPECT_EQ(host.m_listener->Clients(KmNetworkClientJoin::m_KmNetworkClientJoin_id),
               (std::vector<unsigned>{2, 3, 4}));

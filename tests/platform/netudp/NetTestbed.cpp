@@ -107,8 +107,11 @@ void cTestbed::Run(int milliseconds, const std::function<void()>& step)
 std::vector<unsigned> ReliableLabels(const cListener& listener)
 {
     std::vector<unsigned> labels;
-    for (const KcPtr<KmBase>& message : listener.Heard(KmMultiplayCreateSim::m_KmMultiplayCreateSim_id)) {
-        labels.push_back(message->Sender());
+    for (const KcPtr<KmBase>& message : listener.m_heard) {
+        if (message->ID() == KmMultiplayCreateSim::m_KmMultiplayCreateSim_id ||
+            message->ID() == KmMultiplayClientReady::m_KmMultiplayClientReady_id) {
+            labels.push_back(message->Sender());
+        }
     }
     return labels;
 }

@@ -75,8 +75,8 @@ private:
     KcString m_extension;
 };
 
-// The labels (sender ids) of the messages heard that were sent reliably,
-// and of the others.
+// The labels (sender ids) of the messages heard that were sent reliably
+// (ClientReady and CreateSim), in the order heard, and of the others.
 std::vector<unsigned> ReliableLabels(const cListener& listener);
 std::vector<unsigned> UnreliableLabels(const cListener& listener);
 

@@ -61,7 +61,7 @@ TEST_F(UDPSessionProcessTest, HostAndJoinersFindJoinRejoinAndLeave)
 
     first->Send("mix 1 30");
     EXPECT_TRUE(host->WaitFor("msg 4 KmMultiplayCreateSim 29"));
-    EXPECT_LT(host->Index("msg 4 KmMultiplayCreateSim 1"), host->Index("msg 4 KmMultiplayCreateSim 2"));
+    EXPECT_LT(host->Index("msg 4 KmMultiplayClientReady 1"), host->Index("msg 4 KmMultiplayCreateSim 2"));
 
     host->Send("disconnect 3");
     EXPECT_TRUE(host->WaitFor("leave 3"));
