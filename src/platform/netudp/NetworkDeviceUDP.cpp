@@ -54,6 +54,19 @@ std::uint64_t Mix(std::uint64_t x)
     return x ^ (x >> 31);
 }
 
+// The configured values, read where they are used: the section may be loaded
+// at any time. Out of range, the port is the default and the timeout bounded.
+std::uint16_t GamePort()
+{
+    return game_port >= 0 && game_port <= 65535 ? static_cast<std::uint16_t>(game_port) : 2302;
+}
+
+std::uint64_t KeepAliveNanoseconds()
+{
+    const float seconds = keep_alive_timeout >= 0.1f ? std::min(keep_alive_timeout, 3600.0f) : 0.1f;
+    return static_cast<std::uint64_t>(static_cast<double>(seconds) * 1e9);
+}
+
 bool IsAhead(std::uint64_t now, std::uint64_t then, std::uint64_t interval)
 {
     return now - then >= interval;
@@ -74,18 +87,6 @@ kcNetworkDeviceUDP::kcNetworkDeviceUDP()
 kcNetworkDeviceUDP::~kcNetworkDeviceUDP()
 {
     Terminate();
-}
-
-// Values out of range fall back to the defaults, and the timeout to its bounds.
-void kcNetworkDeviceUDP::OnPropertiesChanged()
-{
-    if (game_port < 0 || game_port > 65535) {
-        game_port = 2302;
-    }
-    if (!(keep_alive_timeout >= 0.1f)) {
-        keep_alive_timeout = 0.1f;
-    }
-    keep_alive_timeout = std::min(keep_alive_timeout, 3600.0f);
 }
 
 bool kcNetworkDeviceUDP::Initialise()
@@ -116,7 +117,7 @@ bool kcNetworkDeviceUDP::ConnectToAddress(const KcString& address)
     }
     m_host_address = address.IsEmpty();
     m_address_set = false;
-    if (!m_host_address && !netudp::ParseAddress(address, static_cast<std::uint16_t>(game_port), m_remote)) {
+    if (!m_host_address && !netudp::ParseAddress(address, GamePort(), m_remote)) {
         KTrace(1, "\"%s\" is not a host address\n", address.CString());
         return false;
     }
@@ -139,7 +140,7 @@ bool kcNetworkDeviceUDP::OpenSocket()
         KTrace(1, "The bind address \"%s\" is not an IPv4 address\n", bind_address.CString());
         return false;
     }
-    local.m_port = m_host_address ? static_cast<std::uint16_t>(game_port) : 0;
+    local.m_port = m_host_address ? GamePort() : 0;
     if (!m_socket.Open(local)) {
         return false;
     }
@@ -287,11 +288,6 @@ void kcNetworkDeviceUDP::SendControlMessage(unsigned char player, KcPtr<KmBase> 
 std::uint64_t kcNetworkDeviceUDP::Now() const
 {
     return KnTimeWin32::Counter();
-}
-
-std::uint64_t kcNetworkDeviceUDP::KeepAliveNanoseconds() const
-{
-    return static_cast<std::uint64_t>(static_cast<double>(keep_alive_timeout) * 1e9);
 }
 
 void kcNetworkDeviceUDP::Send(const sAddress& to, const cWriter& writer)

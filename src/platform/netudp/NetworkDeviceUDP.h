@@ -23,8 +23,6 @@ public:
     kcNetworkDeviceUDP();
     ~kcNetworkDeviceUDP() override;
 
-    void OnPropertiesChanged() override;
-
     bool IsLobbySession() const override { return false; }
     bool Initialise() override;
     void SetServerApplicationClass(const KcString& class_name) override { m_server_class = class_name; }
@@ -106,7 +104,6 @@ private:
     };
 
     std::uint64_t Now() const;
-    std::uint64_t KeepAliveNanoseconds() const;
     bool OpenSocket();
     void Send(const netudp::sAddress& to, const netudp::cWriter& writer);
     void SendTo(sPeer& peer, const netudp::cWriter& writer);
