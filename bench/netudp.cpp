@@ -90,6 +90,7 @@ public:
         m_joiner->ConnectToAddress(("127.0.0.1:" + std::to_string(m_host->BoundPort())).c_str());
         m_joiner->BeginSessionSearch();
         for (int i = 0; i < patience && m_joiner->Sessions().Count() == 0; ++i) {
+            m_host->Update();
         }
         m_joiner->JoinSession(0, m_joiner_counter.ID());
         for (int i = 0; i < patience && !m_joiner->IsClientSession(); ++i) {

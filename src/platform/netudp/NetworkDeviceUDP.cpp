@@ -693,24 +693,24 @@ void kcNetworkDeviceUDP::Send(unsigned char player, unsigned target, KmBase& mes
         KTrace(1, "Refused to send a %s of %u bytes: more than one datagram holds\n", message.Name(), length);
         return;
     }
-    cWriter record;
-    record.U8(reliable ? netudp::record_reliable : netudp::record_unreliable);
-    record.U32(reliable ? peer->m_channel.NextReliable() : peer->m_channel.TakeUnreliable());
-    record.U32(target);
-    record.U32(message.ID());
-    record.U16(static_cast<std::uint16_t>(length));
-    record.Bytes(archive.Bytes(), length);
-    if (reliable &&
-        !peer->m_channel.Keep(std::vector<unsigned char>(record.Data(), record.Data() + record.Size()), Now())) {
-        KTrace(1, "Player %u acknowledges nothing: counted as silent\n", player);
-        OnSilent(*peer);
-        return;
-    }
     cWriter datagram;
     datagram.U8(netudp::kind_data);
     datagram.U32(peer->m_token);
     datagram.U32(peer->m_channel.Ack());
-    datagram.Bytes(record.Data(), record.Size());
+    datagram.U8(reliable ? netudp::record_reliable : netudp::record_unreliable);
+    datagram.U32(reliable ? peer->m_channel.NextReliable() : peer->m_channel.TakeUnreliable());
+    datagram.U32(target);
+    datagram.U32(message.ID());
+    datagram.U16(static_cast<std::uint16_t>(length));
+    datagram.Bytes(archive.Bytes(), length);
+    // The record alone is kept, for resending with later acknowledgements.
+    const unsigned char* record = datagram.Data() + netudp::data_header_size;
+    if (reliable &&
+        !peer->m_channel.Keep(std::vector<unsigned char>(record, datagram.Data() + datagram.Size()), Now())) {
+        KTrace(1, "Player %u acknowledges nothing: counted as silent\n", player);
+        OnSilent(*peer);
+        return;
+    }
     SendTo(*peer, datagram);
     peer->m_ack_due = false;
 }
