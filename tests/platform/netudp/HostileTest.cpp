@@ -102,7 +102,7 @@ struct sAdmission
 };
 
 // Asks to join, echoes the challenge and reads the admission.
-sAdmission RawJoin(cTestbed& bed, const cRawSocket& socket, unsigned short port, unsigned nonce)
+sAdmission RawJoin(cTestbed& bed, cRawSocket& socket, unsigned short port, unsigned nonce)
 {
     sAdmission admission;
     std::vector<unsigned char> reply;

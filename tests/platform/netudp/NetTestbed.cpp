@@ -1,6 +1,5 @@
 #include "NetTestbed.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 KM_DEFINE_CLASS(netudptest::cListener, KcObject);
@@ -125,38 +124,15 @@ std::vector<unsigned> UnreliableLabels(const cListener& listener)
     return labels;
 }
 
-cRawSocket::cRawSocket() : m_handle(socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0)), m_port(0)
+bool cRawSocket::Receive(std::vector<unsigned char>& bytes, unsigned short& from)
 {
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(local);
-    EXPECT_EQ(bind(m_handle, reinterpret_cast<sockaddr*>(&local), sizeof(local)), 0);
-    EXPECT_EQ(getsockname(m_handle, reinterpret_cast<sockaddr*>(&local), &size), 0);
-    m_port = ntohs(local.sin_port);
-}
-
-void cRawSocket::Send(unsigned short port, const std::vector<unsigned char>& bytes) const
-{
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    target.sin_port = htons(port);
-    sendto(m_handle, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof(target));
-}
-
-bool cRawSocket::Receive(std::vector<unsigned char>& bytes, unsigned short& from) const
-{
-    bytes.resize(2048);
-    sockaddr_in source{};
-    socklen_t size = sizeof(source);
-    const ssize_t count =
-        recvfrom(m_handle, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&source), &size);
-    if (count < 0) {
+    int port = 0;
+    const std::optional<std::string> received = KcUdpTestSocket::Receive(0, &port);
+    if (!received) {
         return false;
     }
-    bytes.resize(static_cast<std::size_t>(count));
-    from = ntohs(source.sin_port);
+    bytes.assign(received->begin(), received->end());
+    from = static_cast<unsigned short>(port);
     return true;
 }
 

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +16,7 @@
 #include "engine/world/MultiplayMessages.h"
 #include "platform/netudp/NetworkDeviceUDP.h"
 #include "support/MessageMix.h"
+#include "support/UdpTestSocket.h"
 
 // Devices of the plug-in side by side in the test process, each with a
 // listener that keeps what it hears, all on the loopback interface.
@@ -80,23 +78,17 @@ private:
 std::vector<unsigned> ReliableLabels(const cListener& listener);
 std::vector<unsigned> UnreliableLabels(const cListener& listener);
 
-// A plain UDP socket on 127.0.0.1.
-class cRawSocket
+// The tests' loopback socket, with datagrams as byte vectors.
+class cRawSocket : public KcUdpTestSocket
 {
 public:
-    cRawSocket();
-    ~cRawSocket() { close(m_handle); }
-    cRawSocket(const cRawSocket&) = delete;
-    cRawSocket& operator=(const cRawSocket&) = delete;
-
-    unsigned short Port() const { return m_port; }
-    void Send(unsigned short port, const std::vector<unsigned char>& bytes) const;
+    unsigned short Port() const { return static_cast<unsigned short>(KcUdpTestSocket::Port()); }
+    void Send(unsigned short port, const std::vector<unsigned char>& bytes)
+    {
+        SendTo(port, std::string(bytes.begin(), bytes.end()));
+    }
     // The next datagram, and the port it came from; false when none waits.
-    bool Receive(std::vector<unsigned char>& bytes, unsigned short& from) const;
-
-private:
-    int m_handle;
-    unsigned short m_port;
+    bool Receive(std::vector<unsigned char>& bytes, unsigned short& from);
 };
 
 // Stands between a joiner and the host, which it forwards to: it drops,
