@@ -205,8 +205,14 @@ KcObject* KcRegistry::CreateInstance(const KcString& name, KcString* p_extension
     KcString extension;
     KcString class_name;
     SplitQualifiedName(name, extension, class_name);
-    if (!IsClass(class_name) && !extension.IsEmpty() && !LoadExtension(extension)) {
+    const bool load = !IsClass(class_name) && !extension.IsEmpty();
+    if (load && !LoadExtension(extension)) {
         return nullptr;
+    }
+    // A library loaded for a class it does not hold is reported too, so that
+    // the caller can unload it.
+    if (load && p_extension) {
+        *p_extension = extension;
     }
     KcClass* c = ClassFromName(class_name);
     if (!c) {

@@ -70,7 +70,8 @@ public:
 
     KcObject* CreateInstance(unsigned class_id);
     // Loads the extension of a qualified name when the class is not
-    // registered yet, and reports that extension (possibly empty).
+    // registered yet, and reports that extension (possibly empty), also
+    // when it loaded but no object could be made.
     KcObject* CreateInstance(const KcString& name, KcString* p_extension = nullptr);
     static void SplitQualifiedName(const KcString& qualified_name, KcString& extension, KcString& class_name);
 
