@@ -200,7 +200,7 @@ bool AllAnswered(const ServerList& list)
 // query leaves flight.
 Clock::time_point SendQueries(ServerList& list, std::size_t& next, Clock::time_point now, Clock::duration share)
 {
-    Clock::time_point next_free = Clock::time_point::max();
+    Clock::time_point next_free = now + share;
     int in_flight = 0;
     for (std::size_t i = 0; i < next; ++i) {
         const Target& target = list.m_targets[i];
@@ -241,25 +241,37 @@ void ReadReplies(ServerList& list, Clock::time_point until)
     }
 }
 
-// Asks every target, paced so that all are asked within the window, and
-// collects answers until the window closes or every target answered.
+// Asks every target, paced so that all are asked within the window with a
+// share of it left for the last answers, and collects answers until the
+// window closes or every target answered. Every target is asked even when
+// the pace falls behind (a loaded machine); the last then still get their
+// share.
 void RunRefresh(ServerList& list)
 {
     DrainSocket(list);
     list.m_halted = false;
     SetState(list, ListState::Querying);
     const Clock::time_point start = Clock::now();
-    const Clock::time_point end = start + std::chrono::milliseconds(list.m_settings.m_reply_window_ms);
+    Clock::time_point close = start + std::chrono::milliseconds(list.m_settings.m_reply_window_ms);
     const std::size_t rounds = (list.m_targets.size() + list.m_max_queries - 1) / list.m_max_queries;
-    const Clock::duration share = (end - start) / std::max<std::size_t>(rounds, 1);
+    const Clock::duration share =
+        std::max<Clock::duration>((close - start) / (rounds + 1), std::chrono::milliseconds(1));
     std::size_t next = 0;
     while (!list.m_halted && !AllAnswered(list)) {
         const Clock::time_point now = Clock::now();
-        if (now >= end) {
+        const bool all_asked = next == list.m_targets.size();
+        if (all_asked && now >= close) {
             break;
         }
-        const Clock::time_point next_free = SendQueries(list, next, now, share);
-        ReadReplies(list, next < list.m_targets.size() ? std::min(end, next_free) : end);
+        Clock::time_point until = close;
+        if (!all_asked) {
+            until = SendQueries(list, next, now, share);
+            if (next == list.m_targets.size()) {
+                close = std::max(close, now + share);
+                until = close;
+            }
+        }
+        ReadReplies(list, until);
     }
     list.m_targets.clear();
     list.m_target_at.clear();

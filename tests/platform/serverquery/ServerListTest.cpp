@@ -1,6 +1,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -190,13 +191,35 @@ TEST_F(ServerListTest, AtMostMaxQueriesAreInFlight)
     Window(600);
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(InternetUpdate(m_list, false), Result::Ok);
-    // Two at a time, each pair given a third of the window.
+    // Two at a time, each pair given a quarter of the window, the last
+    // quarter left for the last answers.
     for (std::size_t i = 0; i < silent.size(); ++i) {
         const auto times = silent[i]->RequestTimes();
         ASSERT_EQ(times.size(), 1u) << i;
         const int sent = Milliseconds(times[0] - start);
-        EXPECT_GE(sent, static_cast<int>(i / 2) * 200 - 20) << i;
-        EXPECT_LT(sent, static_cast<int>(i / 2) * 200 + 100) << i;
+        EXPECT_GE(sent, static_cast<int>(i / 2) * 150 - 20) << i;
+        EXPECT_LT(sent, static_cast<int>(i / 2) * 150 + 75) << i;
+    }
+}
+
+TEST_F(ServerListTest, EveryTargetIsAskedEvenWhenThePaceFallsBehind)
+{
+    // With no window at all every round is late; twelve hosts take two.
+    std::vector<std::unique_ptr<KcTestAnswerer>> silent;
+    m_settings.m_hosts.clear();
+    for (int i = 0; i < 12; ++i) {
+        silent.push_back(std::make_unique<KcTestAnswerer>(0, std::vector<std::string>{}));
+        ASSERT_TRUE(silent.back()->IsBound());
+        m_settings.m_hosts.push_back("127.0.0.1:" + std::to_string(silent.back()->Port()));
+    }
+    Window(0);
+    EXPECT_EQ(InternetUpdate(m_list, false), Result::Ok);
+    ExpectOneWholeRefresh();
+    for (const auto& answerer : silent) {
+        for (int waited = 0; answerer->Requests().empty() && waited < 100; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(answerer->Requests().size(), 1u);
     }
 }
 
