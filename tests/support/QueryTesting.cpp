@@ -75,6 +75,7 @@ void KcTestAnswerer::Serve()
         {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(*request);
+            m_askers.push_back(asker);
             m_times.push_back(std::chrono::steady_clock::now());
         }
         KcUdpTestSocket& from = m_from_elsewhere ? m_elsewhere : m_socket;
@@ -90,6 +91,12 @@ std::vector<std::string> KcTestAnswerer::Requests() const
 {
     std::lock_guard lock(m_mutex);
     return m_requests;
+}
+
+std::vector<int> KcTestAnswerer::AskerPorts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_askers;
 }
 
 std::vector<std::chrono::steady_clock::time_point> KcTestAnswerer::RequestTimes() const

@@ -52,6 +52,8 @@ public:
     // Answers go out from another socket than the one asked.
     void AnswerFromElsewhere() { m_from_elsewhere = true; }
     std::vector<std::string> Requests() const;
+    // The port each request came from.
+    std::vector<int> AskerPorts() const;
     std::vector<std::chrono::steady_clock::time_point> RequestTimes() const;
 
 private:
@@ -64,6 +66,7 @@ private:
     std::atomic<bool> m_from_elsewhere{false};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;
+    std::vector<int> m_askers;
     std::vector<std::chrono::steady_clock::time_point> m_times;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -281,9 +284,33 @@ TEST_F(ServerBrowserTest, TheLANScanAsksEveryQueryPortOnce)
     }
     ASSERT_GE(listeners.size(), 3u);
     m_browser->UpdateServerList(KcServerBrowser::NM_LAN, false);
+    // Other scans may run on the machine meanwhile: this browser's is the one
+    // asker every port of the range heard from.
+    std::map<int, int> heard;
     for (const auto& [port, listener] : listeners) {
-        const std::size_t expected = port >= first && port <= last ? 1 : 0;
-        EXPECT_EQ(listener->Requests().size(), expected) << port;
+        if (port >= first && port <= last) {
+            const std::vector<int> askers = listener->AskerPorts();
+            for (int asker : std::set<int>(askers.begin(), askers.end())) {
+                ++heard[asker];
+            }
+        }
+    }
+    const int in_range = static_cast<int>(std::count_if(listeners.begin(), listeners.end(), [&](const auto& entry) {
+        return entry.first >= first && entry.first <= last;
+    }));
+    std::vector<int> scanners;
+    for (const auto& [asker, count] : heard) {
+        if (count == in_range) {
+            scanners.push_back(asker);
+        }
+    }
+    ASSERT_FALSE(scanners.empty());
+    for (const auto& [port, listener] : listeners) {
+        const std::vector<int> askers = listener->AskerPorts();
+        const long expected = port >= first && port <= last ? 1 : 0;
+        EXPECT_TRUE(std::any_of(scanners.begin(), scanners.end(), [&](int scanner) {
+            return std::count(askers.begin(), askers.end(), scanner) == expected;
+        })) << port;
     }
 }
 
