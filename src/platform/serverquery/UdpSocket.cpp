@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,6 +46,12 @@ int UdpSocket::Receive(char* buffer, int capacity, sockaddr_in& sender)
     const ssize_t count = recvfrom(m_fd, buffer, static_cast<size_t>(capacity), MSG_DONTWAIT | MSG_TRUNC,
                                    reinterpret_cast<sockaddr*>(&sender), &length);
     return count < 0 ? -1 : static_cast<int>(count);
+}
+
+bool UdpSocket::Wait(int timeout_ms)
+{
+    pollfd pending{m_fd, POLLIN, 0};
+    return poll(&pending, 1, timeout_ms) == 1;
 }
 
 bool UdpSocket::Send(const char* bytes, int count, const sockaddr_in& to)

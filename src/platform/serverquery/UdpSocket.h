@@ -26,6 +26,8 @@ public:
     // Reads one pending datagram; its whole length (which may exceed
     // capacity: the rest is lost), or -1 when none is pending.
     int Receive(char* buffer, int capacity, sockaddr_in& sender);
+    // Waits at most timeout_ms for a datagram; true when one is pending.
+    bool Wait(int timeout_ms);
     // Sends one datagram without waiting; false when it was not taken.
     bool Send(const char* bytes, int count, const sockaddr_in& to);
     // Lets datagrams go to broadcast addresses.
