@@ -47,14 +47,18 @@ float Distance(const Colour& a, const Colour& b)
 
 }
 
-Colour DecodeDxt1(const uint8_t* block, int x, int y)
+void Dxt1Palette(const uint8_t* block, Colour palette[4])
 {
     const uint16_t c0 = static_cast<uint16_t>(block[0] | block[1] << 8);
     const uint16_t c1 = static_cast<uint16_t>(block[2] | block[3] << 8);
-    Colour palette[4];
     Palette(c0, c1, palette);
-    const int index = (block[4 + y] >> (2 * x)) & 3;
-    return palette[index];
+}
+
+Colour DecodeDxt1(const uint8_t* block, int x, int y)
+{
+    Colour palette[4];
+    Dxt1Palette(block, palette);
+    return palette[Dxt1Index(block, x, y)];
 }
 
 void EncodeDxt1(const Colour texels[16], uint8_t block[8])

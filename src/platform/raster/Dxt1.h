@@ -7,6 +7,13 @@
 namespace raster
 {
 
+// The four colours of one 8-byte block; the texel bits pick among them.
+void Dxt1Palette(const uint8_t* block, Colour palette[4]);
+// Palette index of texel (x, y), each 0..3, of one block.
+inline int Dxt1Index(const uint8_t* block, int x, int y)
+{
+    return (block[4 + y] >> (2 * x)) & 3;
+}
 // Colour of texel (x, y), each 0..3, of one 8-byte block.
 Colour DecodeDxt1(const uint8_t* block, int x, int y);
 // Encodes 16 opaque colours (row by row) into one block. Two distinct colours

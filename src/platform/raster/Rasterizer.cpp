@@ -24,37 +24,46 @@ bool IsColourTarget(Format format)
            format == Format::ARGB8888;
 }
 
-float Factor(BlendFactor factor, const Colour& source, const Colour& target, int channel)
+// A blend factor's four channels for a source and a target colour.
+[[gnu::always_inline]] inline Colour FactorOf(BlendFactor factor, const Colour& s, const Colour& t)
 {
-    const float s[4] = {source.r, source.g, source.b, source.a};
-    const float t[4] = {target.r, target.g, target.b, target.a};
     switch (factor) {
-    case BlendFactor::Zero: return 0.0f;
-    case BlendFactor::One: return 1.0f;
-    case BlendFactor::SourceColour: return s[channel];
-    case BlendFactor::InverseSourceColour: return 1.0f - s[channel];
-    case BlendFactor::SourceAlpha: return source.a;
-    case BlendFactor::InverseSourceAlpha: return 1.0f - source.a;
-    case BlendFactor::TargetAlpha: return target.a;
-    case BlendFactor::InverseTargetAlpha: return 1.0f - target.a;
-    case BlendFactor::TargetColour: return t[channel];
-    case BlendFactor::InverseTargetColour: return 1.0f - t[channel];
-    case BlendFactor::SourceAlphaSaturated: return channel == 3 ? 1.0f : std::min(source.a, 1.0f - target.a);
+    case BlendFactor::Zero: return {0.0f, 0.0f, 0.0f, 0.0f};
+    case BlendFactor::One: return {1.0f, 1.0f, 1.0f, 1.0f};
+    case BlendFactor::SourceColour: return s;
+    case BlendFactor::InverseSourceColour: return {1.0f - s.r, 1.0f - s.g, 1.0f - s.b, 1.0f - s.a};
+    case BlendFactor::SourceAlpha: return {s.a, s.a, s.a, s.a};
+    case BlendFactor::InverseSourceAlpha: {
+        const float f = 1.0f - s.a;
+        return {f, f, f, f};
     }
-    return 0.0f;
+    case BlendFactor::TargetAlpha: return {t.a, t.a, t.a, t.a};
+    case BlendFactor::InverseTargetAlpha: {
+        const float f = 1.0f - t.a;
+        return {f, f, f, f};
+    }
+    case BlendFactor::TargetColour: return t;
+    case BlendFactor::InverseTargetColour: return {1.0f - t.r, 1.0f - t.g, 1.0f - t.b, 1.0f - t.a};
+    case BlendFactor::SourceAlphaSaturated: {
+        const float f = std::min(s.a, 1.0f - t.a);
+        return {f, f, f, 1.0f};
+    }
+    }
+    return {};
 }
 
-float Argument(StageArg argument, float diffuse, float current, float texture)
+[[gnu::always_inline]] inline Colour Argument(StageArg argument, const Colour& diffuse, const Colour& current,
+                                              const Colour& texel)
 {
     switch (argument) {
     case StageArg::Diffuse: return diffuse;
     case StageArg::Current: return current;
-    case StageArg::Texture: return texture;
+    case StageArg::Texture: return texel;
     }
     return current;
 }
 
-float Operate(StageOp op, float a, float b)
+[[gnu::always_inline]] inline float Operate(StageOp op, float a, float b)
 {
     switch (op) {
     case StageOp::SelectArg1: return a;
@@ -64,6 +73,39 @@ float Operate(StageOp op, float a, float b)
     case StageOp::Disable: break;
     }
     return b;
+}
+
+// The stages' result for a pixel of the given diffuse colour and stage coordinates.
+[[gnu::always_inline]] inline Colour CombineStages(const State& state, Sampler* samplers, const Colour& diffuse,
+                                                   const float* coords, const float* lod)
+{
+    Colour current = diffuse;
+    for (int s = 0; s < kMaxStages; ++s) {
+        const Stage& stage = state.stages[s];
+        if (stage.colourOp == StageOp::Disable) {
+            break;
+        }
+        const Colour texel = samplers[s].Sample(coords[2 * s], coords[2 * s + 1], lod[s]);
+        const Colour a = Argument(stage.colourArg1, diffuse, current, texel);
+        const Colour b = Argument(stage.colourArg2, diffuse, current, texel);
+        Colour out{Operate(stage.colourOp, a.r, b.r), Operate(stage.colourOp, a.g, b.g),
+                   Operate(stage.colourOp, a.b, b.b), current.a};
+        if (stage.alphaOp != StageOp::Disable) {
+            out.a = Operate(stage.alphaOp, Argument(stage.alphaArg1, diffuse, current, texel).a,
+                            Argument(stage.alphaArg2, diffuse, current, texel).a);
+        }
+        current = out;
+    }
+    return current;
+}
+
+// Blends a source colour with a target colour by the state's factors.
+[[gnu::always_inline]] inline Colour Blend(const State& state, const Colour& source, const Colour& target)
+{
+    const Colour fs = FactorOf(state.sourceBlend, source, target);
+    const Colour ft = FactorOf(state.targetBlend, source, target);
+    return {Saturate(source.r * fs.r + target.r * ft.r), Saturate(source.g * fs.g + target.g * ft.g),
+            Saturate(source.b * fs.b + target.b * ft.b), Saturate(source.a * fs.a + target.a * ft.a)};
 }
 
 // Which attributes a draw needs per pixel.
@@ -102,17 +144,20 @@ private:
     void DepthTestedSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy);
     // A triangle of one colour everywhere, without texture, fog or blending, needs
     // only its depth per pixel: the raw colour, or false when each pixel must be shaded.
-    bool FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visible) const;
+    bool FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visible);
 
     const State& m_state;
     Image& m_colour;
     Image* m_depth;
     Needs m_needs;
+    Sampler m_samplers[kMaxStages];
     double m_wFar = 1.0;
     int m_left, m_top, m_right, m_bottom;  // scissor, right and bottom exclusive
 };
 
-Context::Context(const State& state, Image& colour, Image* depth) : m_state(state), m_colour(colour), m_depth(depth)
+Context::Context(const State& state, Image& colour, Image* depth)
+    : m_state(state), m_colour(colour),
+      m_depth(depth), m_samplers{Sampler(state.stages[0]), Sampler(state.stages[1]), Sampler(state.stages[2])}
 {
     if (state.depth == DepthMode::Off) {
         m_depth = nullptr;
@@ -283,15 +328,19 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
 
 void Context::ShadedSpan(int y, int lo, int hi, const double* base, const double* ddx, const double* ddy)
 {
-    double linear[kValues] = {};
+    double linear[kValues] = {}, row[kValues] = {};
     float lod[kMaxStages] = {};
+    for (int n = 0; n < m_needs.count; ++n) {
+        const int i = m_needs.values[n];
+        row[i] = ddy[i] * y;
+    }
     for (int x = lo; x <= hi; ++x) {
         for (int n = 0; n < m_needs.count; ++n) {
             const int i = m_needs.values[n];
-            linear[i] = base[i] + ddx[i] * x + ddy[i] * y;
+            linear[i] = base[i] + ddx[i] * x + row[i];
         }
         for (int s = 0; s < kMaxStages; ++s) {
-            if (!m_needs.stage[s]) {
+            if (!m_needs.stage[s] || !m_samplers[s].NeedsLod()) {
                 continue;
             }
             // Screen derivatives of u and v: d(q/r) = (dq - (q/r) dr) / r.
@@ -303,7 +352,7 @@ void Context::ShadedSpan(int y, int lo, int hi, const double* base, const double
             const double duy = (ddy[iu] - u * ddy[3]) / r * top.Width();
             const double dvy = (ddy[iv] - vv * ddy[3]) / r * top.Height();
             const double rho = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
-            lod[s] = static_cast<float>(0.5 * std::log2(rho));
+            lod[s] = m_samplers[s].Lod(rho);
         }
         Pixel(x, y, linear[2], linear[3], linear, lod);
     }
@@ -355,7 +404,7 @@ void Context::Point(const ClipVertex& a)
 
 // A depth buffer's value at depth z and 1/w: w over the far distance when
 // w-buffering, scaled to the buffer's largest value.
-uint32_t DepthOf(bool byW, double wFar, double scale, double z, double rhw)
+[[gnu::always_inline]] inline uint32_t DepthOf(bool byW, double wFar, double scale, double z, double rhw)
 {
     const double d = byW ? 1.0 / rhw / wFar : z;
     return static_cast<uint32_t>(Saturate(static_cast<float>(d)) * scale + 0.5);
@@ -515,7 +564,7 @@ void Context::DepthTestedSpan(int y, int lo, int hi, uint32_t raw, const double*
     }
 }
 
-bool Context::FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visible) const
+bool Context::FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visible)
 {
     if (m_state.fog != FogMode::Off || m_state.blend) {
         return false;
@@ -534,13 +583,14 @@ bool Context::FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visi
         c[k] = Saturate(static_cast<float>(first));
     }
     const float coords[2 * kMaxStages] = {}, lod[kMaxStages] = {};
-    const Colour colour = CombineStages(m_state, {c[0], c[1], c[2], c[3]}, coords, lod);
+    const Colour colour = CombineStages(m_state, m_samplers, {c[0], c[1], c[2], c[3]}, coords, lod);
     *visible = !m_state.alphaTest || Passes(m_state.alphaCompare, ToByte(colour.a), m_state.alphaReference);
     *raw = Encode(m_colour.PixelFormat(), colour);
     return true;
 }
 
-void Context::Pixel(int x, int y, double z, double rhw, const double* linear, const float* lod)
+[[gnu::always_inline]] inline void Context::Pixel(int x, int y, double z, double rhw, const double* linear,
+                                                  const float* lod)
 {
     const double w = 1.0 / rhw;
     uint32_t depthValue = 0;
@@ -559,7 +609,7 @@ void Context::Pixel(int x, int y, double z, double rhw, const double* linear, co
             coords[2 * s + 1] = static_cast<float>(attributes[kCoords + 2 * s + 1] * w);
         }
     }
-    Colour colour = CombineStages(m_state, diffuse, coords, lod);
+    Colour colour = CombineStages(m_state, m_samplers, diffuse, coords, lod);
     if (m_state.alphaTest && !Passes(m_state.alphaCompare, ToByte(colour.a), m_state.alphaReference)) {
         return;
     }
@@ -638,44 +688,6 @@ bool Passes(Compare compare, uint32_t value, uint32_t reference)
     case Compare::Always: return true;
     }
     return false;
-}
-
-Colour Blend(const State& state, const Colour& source, const Colour& target)
-{
-    float out[4];
-    const float s[4] = {source.r, source.g, source.b, source.a};
-    const float t[4] = {target.r, target.g, target.b, target.a};
-    for (int c = 0; c < 4; ++c) {
-        out[c] = Saturate(s[c] * Factor(state.sourceBlend, source, target, c) +
-                          t[c] * Factor(state.targetBlend, source, target, c));
-    }
-    return {out[0], out[1], out[2], out[3]};
-}
-
-Colour CombineStages(const State& state, const Colour& diffuse, const float* coords, const float* lod)
-{
-    Colour current = diffuse;
-    for (int s = 0; s < kMaxStages; ++s) {
-        const Stage& stage = state.stages[s];
-        if (stage.colourOp == StageOp::Disable) {
-            break;
-        }
-        const Colour texel =
-            stage.texture.count ? Sample(stage, coords[2 * s], coords[2 * s + 1], lod[s]) : Colour{1, 1, 1, 1};
-        const float d[4] = {diffuse.r, diffuse.g, diffuse.b, diffuse.a};
-        const float c[4] = {current.r, current.g, current.b, current.a};
-        const float t[4] = {texel.r, texel.g, texel.b, texel.a};
-        float out[4];
-        for (int k = 0; k < 3; ++k) {
-            out[k] = Operate(stage.colourOp, Argument(stage.colourArg1, d[k], c[k], t[k]),
-                             Argument(stage.colourArg2, d[k], c[k], t[k]));
-        }
-        out[3] = stage.alphaOp == StageOp::Disable ? c[3]
-                                                   : Operate(stage.alphaOp, Argument(stage.alphaArg1, d[3], c[3], t[3]),
-                                                             Argument(stage.alphaArg2, d[3], c[3], t[3]));
-        current = {out[0], out[1], out[2], out[3]};
-    }
-    return current;
 }
 
 DrawResult Draw(const State& state, const VertexLayout& layout, const uint8_t* vertices, size_t vertexCount,

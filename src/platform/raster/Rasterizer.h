@@ -26,10 +26,6 @@ constexpr int kSubPixelBits = 8;
 DrawResult Draw(const State& state, const VertexLayout& layout, const uint8_t* vertices, size_t vertexCount,
                 Primitive primitive, const uint16_t* indices, size_t count, Image& colour, Image* depth);
 
-// Blends a source colour with a target colour by the state's factors.
-Colour Blend(const State& state, const Colour& source, const Colour& target);
-// The stages' result for a pixel of the given diffuse colour and stage coordinates.
-Colour CombineStages(const State& state, const Colour& diffuse, const float* coords, const float* lod);
 bool Passes(Compare compare, uint32_t value, uint32_t reference);
 
 }
