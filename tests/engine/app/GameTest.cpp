@@ -323,6 +323,7 @@ TEST_F(GameTest, ASuspendedGameTicksAJoinedClientInsteadOfSleeping)
     EXPECT_EQ(client.m_ticks, 0u);
     client.Terminate();
     ASSERT_TRUE(client.InitialiseMultiPlayer(0));
+    KcCallLog::Clear();
     Game().Tick();
     Game().Tick();
     EXPECT_EQ(client.m_ticks, 2u);
