@@ -14,6 +14,7 @@
 #include "engine/app/System.h"
 #include "engine/gui/Mouse.h"
 #include "engine/gui/Window.h"
+#include "engine/net/Client.h"
 #include "engine/net/NetworkDevice.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/resources/Config.h"
@@ -226,7 +227,13 @@ void KcGame::TickFrame(std::uint64_t start)
         return;
     }
     if (m_suspended) {
-        KnSystem::Sleep(100u);
+        // A joined client keeps its session alive in the background.
+        KcClient* client = KcClient::Instance();
+        if (client && client->IsNetGame()) {
+            client->Tick();
+        } else {
+            KnSystem::Sleep(100u);
+        }
         return;
     }
     if (KiInputDevice* input = KiInputDevice::Instance()) {

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "engine/app/Game.h"
+#include "engine/net/Client.h"
 #include "engine/resources/Bitmap.h"
 #include "engine/utils/Statistic.h"
 
@@ -18,6 +19,12 @@ namespace
 // Bitmaps report their loads as progress; the result is theirs to ignore.
 [[maybe_unused]] const bool progress_hook_installed =
     (KcBitmap::SetProgressHook([] { KnSystem::ProgressTick(); }), true);
+
+// The client keeps the application ticking while its world loads.
+[[maybe_unused]] const bool recursion_switch_installed =
+    (KcClient::SetTickRecursionSwitch(
+         [](bool enable) { enable ? KnSystem::TickRecursionEnable() : KnSystem::TickRecursionDisable(); }),
+     true);
 
 // Made on first use, so only a process that loads has it.
 KcStatisticTimer& ProgressTimer()

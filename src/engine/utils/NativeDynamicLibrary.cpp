@@ -13,21 +13,6 @@ KcString& ExtraSearchFolder()
     return folder;
 }
 
-bool IsLibraryName(const KcString& name)
-{
-    if (name.IsEmpty()) {
-        return false;
-    }
-    for (unsigned i = 0; i < name.Length(); ++i) {
-        const char c = name.GetAt(i);
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!letter && !(c >= '0' && c <= '9') && c != '_') {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The folder of the engine library itself, found through one of its own
 // functions; libraries loaded by name live beside it.
 KcString EngineFolder()
@@ -95,6 +80,21 @@ void KnDynamicLibraryWin32::Unload()
     }
     dlclose(m_p_handle);
     m_p_handle = nullptr;
+}
+
+bool KnDynamicLibraryWin32::IsLibraryName(const KcString& name)
+{
+    if (name.IsEmpty()) {
+        return false;
+    }
+    for (unsigned i = 0; i < name.Length(); ++i) {
+        const char c = name.GetAt(i);
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '_') {
+            return false;
+        }
+    }
+    return true;
 }
 
 void* KnDynamicLibraryWin32::GetFunctionAddress(const KcString& name)

@@ -29,6 +29,9 @@ public:
 
     bool IsLoaded() const { return m_p_handle != nullptr; }
 
+    // Letters, digits and underscores, at least one.
+    static bool IsLibraryName(const KcString& name);
+
     // Adds one folder searched after the engine library's own; an empty
     // folder removes it. Meant for tests that build libraries elsewhere.
     static void SetSearchFolder(const KcString& folder);

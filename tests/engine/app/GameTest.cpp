@@ -8,6 +8,7 @@
 #include "engine/app/InputDevice.h"
 #include "engine/app/ScreenOverlayManager.h"
 #include "engine/app/System.h"
+#include "engine/net/Client.h"
 #include "engine/resources/Bitmap.h"
 #include "engine/resources/MemoryFile.h"
 #include "engine/script/ScriptEngine.h"
@@ -19,6 +20,7 @@
 #include "engine/utils/Statistic.h"
 #include "support/ArchiveTesting.h"
 #include "support/CallLog.h"
+#include "support/CaptureNetworkDevice.h"
 #include "support/ProcessTesting.h"
 #include "support/RecordingScreen.h"
 #include "support/TestClock.h"
@@ -295,6 +297,37 @@ TEST_F(GameTest, ASuspendedGameSleepsAndRendersNothing)
     Game().Tick();
     Game().Tick();
     EXPECT_EQ(g_sleeps, (std::vector<unsigned>{100, 100}));
+    EXPECT_TRUE(KcCallLog::Calls().empty());
+}
+
+namespace
+{
+// A client that only counts its ticks.
+class KcCountingClient : public KcClient
+{
+public:
+    KcCountingClient() { SetInstance(this); }
+    void Tick() override { ++m_ticks; }
+    unsigned m_ticks = 0;
+};
+}  // namespace
+
+TEST_F(GameTest, ASuspendedGameTicksAJoinedClientInsteadOfSleeping)
+{
+    Stack({"KcScreenA"});
+    Game().Run(true);
+    KcCaptureNetworkDevice device;
+    KcCountingClient client;
+    ASSERT_TRUE(client.InitialiseSinglePlayer());
+    Game().Tick();
+    EXPECT_EQ(client.m_ticks, 0u);
+    client.Terminate();
+    ASSERT_TRUE(client.InitialiseMultiPlayer(0));
+    KcCallLog::Clear();
+    Game().Tick();
+    Game().Tick();
+    EXPECT_EQ(client.m_ticks, 2u);
+    EXPECT_EQ(g_sleeps, (std::vector<unsigned>{100}));
     EXPECT_TRUE(KcCallLog::Calls().empty());
 }
 

@@ -1,0 +1,98 @@
+#include "support/NetProgram.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "engine/app/Game.h"
+#include "engine/app/System.h"
+#include "engine/net/NetworkDevice.h"
+#include "engine/resources/Config.h"
+#include "engine/world/World.h"
+#include "support/NetTesting.h"
+
+namespace
+{
+// Bytes taken from standard input in one read.
+constexpr unsigned read_size = 4096;
+// A command line longer than this is cut, so input cannot grow the buffer
+// without end.
+constexpr std::size_t longest_line = 65536;
+}  // namespace
+
+void KNetPrint(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+    std::putchar('\n');
+    std::fflush(stdout);
+}
+
+bool KNetStartDevice()
+{
+    KcConfig::Instance();
+    const KcString device = KcGame::NetworkDevice();
+    if (device.IsEmpty()) {
+        KNetPrint("error no network_device in [KcGame]");
+        return false;
+    }
+    if (!KiNetworkDevice::Create(device)) {
+        KNetPrint("error cannot create %s", device.CString());
+        return false;
+    }
+    static const unsigned char tail[8] = {0x9E, 0x6A, 0x3F, 0x08, 0xC2, 0xD7, 0x1B, 0x55};
+    KiNetworkDevice::Instance()->SetApplicationGUID(KcGUID(0x5A1C3E02, 0x7B44, 0x4D19, tail));
+    if (!KiNetworkDevice::Instance()->Initialise()) {
+        KNetPrint("error cannot initialise %s", device.CString());
+        KiNetworkDevice::Destroy();
+        return false;
+    }
+    KNetPrint("device %s", device.CString());
+    return true;
+}
+
+void KNetStopDevice()
+{
+    if (KiNetworkDevice* device = KiNetworkDevice::Instance()) {
+        device->Terminate();
+    }
+    KiNetworkDevice::Destroy();
+}
+
+bool KcCommandReader::Next(std::string& line)
+{
+    pollfd input = {STDIN_FILENO, POLLIN, 0};
+    while (!m_ended && m_pending.find('\n') == std::string::npos && poll(&input, 1, 0) > 0) {
+        char bytes[read_size];
+        const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count <= 0) {
+            m_ended = true;
+        } else {
+            m_pending.append(bytes, static_cast<std::size_t>(count));
+        }
+    }
+    const std::size_t end = m_pending.find('\n');
+    if (end == std::string::npos && !(m_ended && !m_pending.empty())) {
+        return false;
+    }
+    const std::size_t taken = end == std::string::npos ? m_pending.size() : end;
+    line = m_pending.substr(0, std::min(taken, longest_line));
+    m_pending.erase(0, end == std::string::npos ? taken : taken + 1);
+    return true;
+}
+
+KcWorld* KMakeTestWorld(const std::string& name, unsigned count)
+{
+    KcWorld* world = new KcWorld();
+    world->Load(name.c_str());
+    for (unsigned i = 0; i < count; ++i) {
+        world->AddSim(new KcNetTestSim());
+        KnSystem::ProgressTick();
+    }
+    return world;
+}

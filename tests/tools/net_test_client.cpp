@@ -1,0 +1,204 @@
+// The test client: stands for the game's client in a network session. Run in
+// a folder whose "tarn.ini" names the network device; see NetProgram.h.
+//
+// Options: --sims N (test sims in the world it makes, default 3).
+// Commands: "join ADDRESS" searches ADDRESS for a session and joins the first
+// one found; "state" prints the state; "quit" (or the end of the input) ends
+// the session and the program.
+// Lines printed: "device CLASS", "searching ADDRESS", "joining SESSION",
+// "error TEXT", "client-id N", "state N" at every change, "world NAME
+// PACKAGE" when the world is asked for, "world-created N" with its sim count,
+// "rejected REASON", "end-game CYCLING", "bye".
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/app/Game.h"
+#include "engine/app/System.h"
+#include "engine/net/Client.h"
+#include "engine/net/NetworkDevice.h"
+#include "engine/utils/NativeTime.h"
+#include "engine/world/World.h"
+#include "support/NetProgram.h"
+#include "support/RunningGame.h"
+
+namespace
+{
+constexpr int protocol_version = 17;
+// How long a search may take, in passes of the loop.
+constexpr unsigned search_passes = 1000;
+constexpr unsigned pass_milliseconds = 5;
+
+unsigned g_sims = 3;
+
+class KcNetTestClient : public KcClient
+{
+    KM_DECLARE_CLASS(KcNetTestClient);
+
+public:
+    KcNetTestClient() { SetInstance(this); }
+
+    unsigned ProtocolVersion() const override { return protocol_version; }
+
+    KcWorld* CreateWorld(const KcString& world_name, const KcString& package_name) override
+    {
+        KNetPrint("world %s %s", world_name.CString(), package_name.CString());
+        KcWorld* world = KMakeTestWorld(world_name.CString(), g_sims);
+        KNetPrint("world-created %u", g_sims);
+        return world;
+    }
+
+    void OnRejected(const KcString& reason) override
+    {
+        KNetPrint("rejected %s", reason.CString());
+        KcClient::OnRejected(reason);
+    }
+
+    void OnEndGame(const KcList<KcMultiplayGameInfo>&, const KcString&, bool cycling) override
+    {
+        KNetPrint("end-game %d", cycling ? 1 : 0);
+    }
+};
+KM_DEFINE_CLASS(KcNetTestClient, KcClient);
+
+// Prints the client's changes since the last look.
+class cWatcher
+{
+public:
+    void Look(const KcClient& client)
+    {
+        if (client.ClientUID() != m_client_id) {
+            m_client_id = client.ClientUID();
+            KNetPrint("client-id %u", m_client_id);
+        }
+        if (client.State() != m_state) {
+            m_state = client.State();
+            KNetPrint("state %d", static_cast<int>(m_state));
+        }
+    }
+
+private:
+    unsigned m_client_id = 0;
+    KcClient::eState m_state = KcClient::state_joining;
+};
+
+class cProgram
+{
+public:
+    // False when the program should end.
+    bool Command(const std::string& line)
+    {
+        if (line.rfind("join ", 0) == 0) {
+            Search(line.substr(5));
+        } else if (line == "state") {
+            KNetPrint("state %d", static_cast<int>(m_client.State()));
+        } else if (line == "quit") {
+            return false;
+        } else if (!line.empty()) {
+            KNetPrint("error unknown command %s", line.c_str());
+        }
+        return true;
+    }
+
+    void Pass()
+    {
+        if (m_search_left > 0) {
+            PollSearch();
+        }
+        if (m_client.IsNetGame()) {
+            KnSystem::Tick();
+        }
+        m_watcher.Look(m_client);
+        KnSystem::Sleep(pass_milliseconds);
+    }
+
+    void End()
+    {
+        m_client.Terminate();
+        KNetPrint("bye");
+    }
+
+private:
+    void Search(const std::string& address)
+    {
+        KiNetworkDevice* device = KiNetworkDevice::Instance();
+        if (m_client.IsInitialised() || !device->ConnectToAddress(address.c_str())) {
+            KNetPrint("error cannot search %s", address.c_str());
+            return;
+        }
+        device->BeginSessionSearch();
+        m_search_left = search_passes;
+        KNetPrint("searching %s", address.c_str());
+    }
+
+    void PollSearch()
+    {
+        KiNetworkDevice* device = KiNetworkDevice::Instance();
+        const KcList<KcString>& sessions = device->Sessions();
+        if (sessions.Count() == 0) {
+            if (--m_search_left == 0) {
+                device->EndSessionSearch();
+                KNetPrint("error no session found");
+            }
+            return;
+        }
+        m_search_left = 0;
+        const KcString name = KcList<KcString>::Value(sessions.Head());
+        device->EndSessionSearch();
+        if (!m_client.InitialiseMultiPlayer(0)) {
+            KNetPrint("error cannot join %s", name.CString());
+            return;
+        }
+        m_client.Start();
+        KNetPrint("joining %s", name.CString());
+    }
+
+    KcNetTestClient m_client;
+    cWatcher m_watcher;
+    unsigned m_search_left = 0;
+};
+
+bool ReadOptions(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--sims") == 0 && i + 1 < argc) {
+            g_sims = static_cast<unsigned>(std::min(std::strtoul(argv[++i], nullptr, 10), 1000ul));
+        } else {
+            KNetPrint("error unknown option %s", argv[i]);
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!ReadOptions(argc, argv) || !KNetStartDevice()) {
+        return 1;
+    }
+    // The game, without a window, held suspended: its tick is the client's,
+    // and so is every nested tick while the world loads.
+    KcApp::m_class_name = "KcRunningGame";
+    KcApp::Create();
+    KcRunningGame::Instance().Run(true);
+    KnTimeWin32::AppTimerStart();
+    {
+        cProgram program;
+        KcCommandReader commands;
+        std::string line;
+        bool running = true;
+        while (running && !commands.Ended()) {
+            while (running && commands.Next(line)) {
+                running = program.Command(line);
+            }
+            program.Pass();
+        }
+        program.End();
+    }
+    KcApp::Destroy();
+    KNetStopDevice();
+    return 0;
+}
