@@ -299,6 +299,20 @@ TEST_F(ServerSessionTest, TheFirstProtocolHoldingTheNameIsChosen)
     EXPECT_EQ(m_device.m_hosted_max_players, 6);
 }
 
+// A session a lobby started is joined, not hosted; refused, nothing is up.
+TEST_F(ServerSessionTest, ALobbySessionIsJoined)
+{
+    m_device.Answers().m_lobby_session = true;
+    EXPECT_FALSE(Initialise());
+    EXPECT_EQ(m_server.m_worlds_made, 0u);
+    m_device.Answers().m_join_lobby_session = true;
+    ASSERT_TRUE(Initialise());
+    EXPECT_EQ(m_device.Listener(), m_server.ID());
+    EXPECT_EQ(m_device.m_protocol, -1);
+    EXPECT_TRUE(m_device.m_hosted_name.IsEmpty());
+    EXPECT_NE(m_server.World(), nullptr);
+}
+
 TEST_F(ServerSessionTest, TerminateTakesEverythingDown)
 {
     Host();
