@@ -3,6 +3,8 @@
 // against reading the raw channel values.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -117,9 +119,44 @@ const std::string& File()
     return file;
 }
 
-KcRecordingGraphicsDevice* Device()
+// The recording surface works out its blended mesh, bounds and mean normal
+// whenever its radius is read after a change: at load that blends every
+// vertex with every target, which a device's own surface leaves to the first
+// draw. This one measures its radius as a device does, over the base
+// positions in one pass, so that the load is timed as the engine meets it.
+class KcBenchSurface : public KcRecordingSurface
 {
-    static KcRecordingGraphicsDevice* device = KcRecordingGraphicsDevice::Create(640, 480);
+public:
+    void SetGeometry(unsigned vertex_count, const void* vertices, const cVertexDeclaration& declaration,
+                     unsigned index_count, const unsigned short* indices) override
+    {
+        KcRecordingSurface::SetGeometry(vertex_count, vertices, declaration, index_count, indices);
+        const unsigned stride = declaration.Size() / sizeof(float);
+        const auto* p = static_cast<const float*>(vertices);
+        float largest = 0.0f;
+        for (unsigned v = 0; stride >= 3 && v < vertex_count; ++v, p += stride)
+            largest = std::max(largest, p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        m_radius = std::sqrt(largest);
+    }
+    float Radius() override { return m_radius; }
+
+private:
+    float m_radius = 0.0f;
+};
+
+class KcBenchModelDevice : public KcRecordingGraphicsDevice
+{
+    KM_DECLARE_CLASS(KcBenchModelDevice);
+
+public:
+    KiSurface* CreateSurface() override { return new KcBenchSurface; }
+};
+KM_DEFINE_CLASS(KcBenchModelDevice, KcRecordingGraphicsDevice);
+
+KiGraphicsDevice* Device()
+{
+    static KiGraphicsDevice* device =
+        KiGraphicsDevice::Create(KcBenchModelDevice::StaticClassName()) ? KiGraphicsDevice::Instance() : nullptr;
     return device;
 }
 

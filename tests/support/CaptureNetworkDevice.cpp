@@ -3,8 +3,30 @@
 #include "engine/net/MessageWire.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/utils/Registry.h"
+#include "support/CallLog.h"
 
 KM_DEFINE_CLASS(KcCaptureNetworkDevice, KiNetworkDevice);
+
+KcCaptureNetworkDevice::KcCaptureNetworkDevice()
+{
+    KcCallLog::Add("network.Create");
+}
+
+KcCaptureNetworkDevice::~KcCaptureNetworkDevice()
+{
+    KcCallLog::Add("network.Destroy");
+}
+
+bool KcCaptureNetworkDevice::Initialise()
+{
+    KcCallLog::Add("network.Initialise");
+    return m_answers.m_initialise;
+}
+
+void KcCaptureNetworkDevice::Terminate()
+{
+    KcCallLog::Add("network.Terminate");
+}
 
 bool KcCaptureNetworkDevice::StartSession(bool answer, unsigned listener, bool server)
 {

@@ -39,10 +39,15 @@ public:
         unsigned char m_host_player_id = 1;
     };
 
+    // Its making, Initialise, Terminate and its end go to the call log as
+    // "network.<operation>".
+    KcCaptureNetworkDevice();
+    ~KcCaptureNetworkDevice() override;
+
     bool IsLobbySession() const override { return m_answers.m_lobby_session; }
-    bool Initialise() override { return m_answers.m_initialise; }
+    bool Initialise() override;
     void SetServerApplicationClass(const KcString&) override {}
-    void Terminate() override {}
+    void Terminate() override;
     bool SetProtocol(int) override { return m_answers.m_set_protocol; }
     bool ConnectToAddress(const KcString&) override { return m_answers.m_connect_to_address; }
     bool Connect() override { return m_answers.m_connect; }

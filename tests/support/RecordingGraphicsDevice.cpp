@@ -1,5 +1,6 @@
 #include "support/RecordingGraphicsDevice.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/resources/ResourceManager.h"
@@ -63,7 +64,14 @@ KcRecordingGraphicsDevice* KcRecordingGraphicsDevice::Create(unsigned width, uns
     auto* device = static_cast<KcRecordingGraphicsDevice*>(Instance());
     device->m_width = width;
     device->m_height = height;
+    device->SetWindowSize(width, height);
     return device;
+}
+
+void KcRecordingGraphicsDevice::SetWindowSize(unsigned width, unsigned height)
+{
+    m_window_width = width;
+    m_window_height = height;
 }
 
 void KcRecordingGraphicsDevice::Record(const std::string& call)
@@ -238,10 +246,10 @@ bool KcRecordingGraphicsDevice::Initialise()
     if (failing || (m_full_screen && KcCallLog::Fails("graphics.Initialise " + ModeText(m_mode)))) {
         return false;
     }
-    if (m_full_screen) {
-        m_width = m_mode.m_width;
-        m_height = m_mode.m_height;
-    }
+    // A window's frame buffer is its client area, never empty even while the
+    // window is minimised.
+    m_width = m_full_screen ? m_mode.m_width : std::max(m_window_width, 1u);
+    m_height = m_full_screen ? m_mode.m_height : std::max(m_window_height, 1u);
     m_initialised = true;
     return true;
 }

@@ -45,8 +45,9 @@ public:
     KcRecordingGraphicsDevice();
     ~KcRecordingGraphicsDevice() override;
 
-    // Creates the current device by class name, as the game does; null when
-    // that failed.
+    // Creates the current device by class name, as the game does, with a
+    // frame buffer and a window client area of the size; null when that
+    // failed.
     static KcRecordingGraphicsDevice* Create(unsigned width = 640, unsigned height = 480);
     // What BindToWindow of devices made from now on finds.
     static KcList<Driver>& DriversOfNewDevices();
@@ -112,6 +113,9 @@ public:
     // What BindToWindow will find, and the device's light limit.
     void SetAvailableDrivers(const KcList<Driver>& drivers) { m_available = drivers; }
     void SetMaxActiveLights(unsigned n) { m_lights.assign(n, sDeviceLight()); }
+    // The client size of the window a windowed device draws into: a test's
+    // window handle is no real window that could be asked.
+    void SetWindowSize(unsigned width, unsigned height);
     // Whether SupportsCapability(CAP_BumpMappedLayers) answers true.
     void SetBumpMapping(bool supported) { m_bump_mapping = supported; }
 
@@ -137,6 +141,8 @@ private:
 
     unsigned m_width = 0;
     unsigned m_height = 0;
+    unsigned m_window_width = 640;
+    unsigned m_window_height = 480;
     DisplayMode m_minimum{320, 200, 16};
     DisplayMode m_maximum{1600, 1200, 32};
     KcList<Driver> m_available;

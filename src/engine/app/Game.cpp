@@ -14,6 +14,7 @@
 #include "engine/app/System.h"
 #include "engine/gui/Mouse.h"
 #include "engine/gui/Window.h"
+#include "engine/net/NetworkDevice.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/resources/Config.h"
 #include "engine/resources/ResourceManager.h"
@@ -593,6 +594,10 @@ void KcGame::Terminate()
     KcGraphicsEngine::Instance().ReleaseTextureImage();
     KcResourceManager::Instance().Purge();
     KcScriptEngine::Instance().Destroy();
+    if (KiNetworkDevice* network = KiNetworkDevice::Instance()) {
+        network->Terminate();
+        KiNetworkDevice::Destroy();
+    }
     KcSoundStreamManager::Destroy();
     ReleaseDevices();
     m_p_window = nullptr;

@@ -308,12 +308,17 @@ void KcListBox::SetFocusedEntry(int index)
     }
 }
 
+KcListBox* KcListBox::Cast(KcWindow* window)
+{
+    return window && window->IsKindOf(StaticClass()) ? static_cast<KcListBox*>(window) : nullptr;
+}
+
 bool KcListBox::IsWindowInListBox(KcWindow* window, KcListBox*& list_box, int& index)
 {
     list_box = nullptr;
     index = -1;
     for (KcWindow* path = window; path; path = path->ParentWindow()) {
-        auto* parent = dynamic_cast<KcListBox*>(path->ParentWindow());
+        KcListBox* parent = Cast(path->ParentWindow());
         if (!parent) {
             continue;
         }

@@ -70,6 +70,9 @@ public:
     // The list box holding the window, or one of its ancestors, as an entry,
     // and that entry's index.
     static bool IsWindowInListBox(KcWindow* window, KcListBox*& list_box, int& index);
+    // The window as a list box, or null; the focus moves ask this of every
+    // ancestor, so the class chain is walked rather than the C++ type's.
+    static KcListBox* Cast(KcWindow* window);
 
     bool OnControlFocusUp() override;
     bool OnControlFocusDown() override;

@@ -722,7 +722,7 @@ bool KcWindow::OnControlFocusUp()
     KcWindow* previous = PreviousControlFocus();
     const bool moved = FocusOrPassDirection(previous, KcWindowManager::IM_ControlFocusUp);
     if (previous && m_p_manager) {
-        if (auto* list_box = dynamic_cast<KcListBox*>(previous)) {
+        if (auto* list_box = KcListBox::Cast(previous)) {
             list_box->SetFocusedEntry(static_cast<int>(list_box->NumEntries()) - 1);
         }
     }
@@ -736,7 +736,7 @@ bool KcWindow::OnControlFocusDown()
 
 bool KcWindow::OnControlFocusSelect()
 {
-    if (dynamic_cast<KcListBox*>(ParentWindow())) {
+    if (KcListBox::Cast(ParentWindow())) {
         PassToParent(KcWindowManager::IM_ControlFocusSelect);
         return true;
     }
@@ -755,7 +755,7 @@ bool KcWindow::OnControlFocusSelect()
 bool KcWindow::OnControlFocusCancel()
 {
     for (KcWindow* ancestor = ParentWindow(); ancestor; ancestor = ancestor->ParentWindow()) {
-        if (ancestor->m_accept_focus && !dynamic_cast<KcListBox*>(ancestor)) {
+        if (ancestor->m_accept_focus && !KcListBox::Cast(ancestor)) {
             if (m_p_manager) {
                 m_p_manager->SetFocus(ancestor);
             }

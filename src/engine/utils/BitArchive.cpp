@@ -163,9 +163,11 @@ const unsigned char* KcBitArchive::Bytes() const
     return bytes.Count() ? &bytes[0] : nullptr;
 }
 
+// Bytes first touched start at zero: the storage comes uninitialised, and
+// the bits past the last one stored go out with the whole bytes.
 unsigned char* KcBitArchive::StorageUpTo(unsigned end)
 {
-    // Indexing the last byte grows the array when needed.
-    static_cast<void>(m_bytes[(end - 1) / 8]);
+    for (unsigned i = (m_bit_count + 7) / 8; i <= (end - 1) / 8; ++i)
+        m_bytes[i] = 0;
     return &m_bytes[0];
 }

@@ -38,7 +38,7 @@ public:
     unsigned BitCount() const { return m_bit_count; }
     unsigned ByteCount() const { return m_bit_count / 8 + (m_bit_count % 8 != 0); }
     // Null while the archive has never held a byte. Bits of the last byte
-    // beyond the bit count carry no data.
+    // beyond the bit count are 0 in a storing archive.
     const unsigned char* Bytes() const;
 
 private:

@@ -14,6 +14,7 @@
 #include "engine/app/SoundDevice.h"
 #include "engine/app/SoundStreamManager.h"
 #include "engine/app/System.h"
+#include "engine/net/NetworkDevice.h"
 #include "engine/resources/Config.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
@@ -290,6 +291,21 @@ TEST_F(GameLifeCycleTest, MissingCDAudioAndMovieDevicesAreTolerated)
     EXPECT_EQ(KiCDAudioDevice::Instance(), nullptr);
     EXPECT_EQ(KiMovieDevice::Instance(), nullptr);
     Game().Terminate();
+    EXPECT_TRUE(NothingStarted());
+}
+
+TEST_F(GameLifeCycleTest, TerminateEndsTheNetworkDeviceBeforeTheSoundDevice)
+{
+    Configure(all_devices);
+    ASSERT_TRUE(Game().Initialise(&m_window));
+    ASSERT_TRUE(KiNetworkDevice::Create("KcCaptureNetworkDevice"));
+    KcCallLog::Clear();
+    Game().Terminate();
+    const tLog calls = KcCallLog::Calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(tLog(calls.begin(), calls.begin() + 3),
+              (tLog{"network.Terminate", "network.Destroy", "sound.Terminate"}));
+    EXPECT_EQ(KiNetworkDevice::Instance(), nullptr);
     EXPECT_TRUE(NothingStarted());
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -185,4 +186,46 @@ TEST(GraphicsDeviceTest, PreSceneBeginFunctionHasNoDefault)
     EXPECT_EQ(device->PreSceneBeginFunc(), nullptr);
     EXPECT_EQ(device->PreSceneBeginData(), nullptr);
     EXPECT_FALSE(device->SupportsCapability(KiGraphicsDevice::CAP_BumpMappedLayers));
+}
+
+TEST(GraphicsDeviceTest, AWindowedFrameBufferIsTheWindowsClientAreaAndNeverEmpty)
+{
+    struct sCase
+    {
+        const char* m_name;
+        unsigned m_window_width, m_window_height;
+        bool m_full_screen;
+        unsigned m_width, m_height;
+    };
+    const sCase cases[] = {
+        {"a window", 1024, 600, false, 1024, 600},
+        {"a minimised window", 0, 0, false, 1, 1},
+        {"a window without width", 0, 300, false, 1, 300},
+        {"full screen takes the mode", 1024, 600, true, 800, 600},
+    };
+    KcList<tDriver> drivers;
+    drivers.AddTail(tDriver("Primary", true, true, Modes({tMode(800, 600, 32)})));
+    KcRecordingGraphicsDevice::DriversOfNewDevices() = drivers;
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        // Made by name, as the game makes it.
+        ASSERT_TRUE(KiGraphicsDevice::Create(KcRecordingGraphicsDevice::StaticClassName()));
+        auto* device = static_cast<KcRecordingGraphicsDevice*>(KiGraphicsDevice::Instance());
+        device->SetWindowSize(c.m_window_width, c.m_window_height);
+        int window = 0;
+        ASSERT_TRUE(device->BindToWindow(&window));
+        ASSERT_TRUE(device->SetDriver(device->Drivers().Head()->m_value));
+        ASSERT_TRUE(c.m_full_screen ? device->SetDisplayMode(tMode(800, 600, 32)) : device->SetWindowed());
+        ASSERT_TRUE(device->Initialise());
+        EXPECT_EQ(device->Width(), c.m_width);
+        EXPECT_EQ(device->Height(), c.m_height);
+        // Back in the window after full screen.
+        ASSERT_TRUE(device->Terminate());
+        ASSERT_TRUE(device->SetWindowed());
+        ASSERT_TRUE(device->Initialise());
+        EXPECT_EQ(device->Width(), std::max(c.m_window_width, 1u));
+        EXPECT_EQ(device->Height(), std::max(c.m_window_height, 1u));
+        KiGraphicsDevice::Destroy();
+    }
+    KcRecordingGraphicsDevice::DriversOfNewDevices().RemoveAll();
 }

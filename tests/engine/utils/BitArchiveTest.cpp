@@ -186,6 +186,27 @@ TEST(BitArchiveTest, ResetRewinds)
     EXPECT_EQ(byte, 0xA5);
 }
 
+// Whole bytes leave the archive, so the bits past the last stored one must
+// not carry what the storage held before.
+TEST(BitArchiveTest, BitsPastTheLastStoredOneAreZero)
+{
+    KcBitArchive storing(KcArchive::Store);
+    for (unsigned value : {0xFFFFFFFFu, 0x12345678u}) {
+        storing << value;
+        storing.Reset();
+        for (unsigned i = 0; i < 13; ++i)
+            storing.StoreBit(i % 3 == 0);
+        ASSERT_EQ(storing.ByteCount(), 2u);
+        EXPECT_EQ(storing.Bytes()[0], 0x49);
+        EXPECT_EQ(storing.Bytes()[1], 0x12);
+        storing.Reset();
+    }
+    KcBitArchive fresh(KcArchive::Store);
+    for (unsigned i = 0; i < 3; ++i)
+        fresh.StoreBit(true);
+    EXPECT_EQ(fresh.Bytes()[0], 0x07);
+}
+
 TEST(BitArchiveTest, CopiesTakeTheBytesAndBothPositions)
 {
     KcBitArchive archive = LoadingOver(Bytes({0x12, 0x34}), 16);
