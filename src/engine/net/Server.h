@@ -1,22 +1,48 @@
 #pragma once
 
+#include "engine/utils/Array.h"
+#include "engine/utils/List.h"
 #include "engine/utils/Map.h"
 #include "engine/utils/Object.h"
 #include "engine/utils/String.h"
+#include "engine/utils/Timer.h"
 #include "engine/utils/Vector.h"
 
 class KcBitArchive;
+class KcWorld;
+class KiNetworkDevice;
 class KiSim;
 class KiSimMemento;
+class KmMultiplayControlPing;
 
-// The game server of a hosting process. For every connected client it keeps
-// the mementos of what that client was sent, the proxies of the client's own
+namespace serverquery
+{
+struct Reporter;
+}
+
+// The game server of a hosting process. It owns the server world, walks
+// every connected client through the handshake, resends unanswered control
+// messages, measures each client's latency and, at most ten times a second,
+// runs an update pass over the clients. For every client it keeps the
+// mementos of what that client was sent, the proxies of the client's own
 // sims and the translation between the two numberings.
 class KcServer : public KcObject
 {
     KM_DECLARE_CLASS(KcServer);
+    KM_DECLARE_PROPERTIES();
 
 public:
+    // Handshake states of a client.
+    enum eClientState : unsigned
+    {
+        client_finished = 0,
+        client_connected = 1,
+        client_awaiting_info = 2,
+        client_loading = 3,
+        client_in_game = 4,
+        client_rejected = 5
+    };
+
     // One connected client, keyed by its player id.
     struct Client
     {
@@ -26,6 +52,8 @@ public:
         Client& operator=(const Client&) = delete;
 
         unsigned char m_id;
+        // The client's own object, which every message to it is addressed to.
+        unsigned m_object_id;
         KiSim* m_p_player_sim;
         unsigned m_last_attacker;
         // Server sim id to the memento of what the client was sent, owned.
@@ -34,30 +62,132 @@ public:
         KcMap<unsigned, KiSim*> m_proxies;
         // Proxy id back to the client's own id.
         KcMap<unsigned, unsigned> m_own_sims;
+        unsigned m_state;
+        unsigned m_resend_count;
+        // The last control message sent, kept for resending.
+        KcPtr<KmBase> m_pending_control;
+        // Application seconds of the last control send or keep-alive.
+        float m_control_time;
         // Stamp of the newest update accepted from the client.
         float m_last_update_stamp;
+        // Mean one-way seconds over the samples, newest sample first.
         float m_latency;
+        KcList<float> m_latency_samples;
+        bool m_ping_enabled;
+        unsigned m_pings_received;
+        unsigned m_ping_sequence;
+        unsigned m_killed_count;
+        int m_frag_count;
+        unsigned m_flags_count;
+        KcString m_name;
+        KcString m_team;
+        // The latency in whole milliseconds, as queries report it.
+        unsigned m_ping;
+        unsigned m_skill;
     };
+
+    static constexpr float m_control_timeout = 15.0f;
+    static constexpr unsigned m_control_resend_limit = 3;
+    static constexpr unsigned m_ping_rate = 10;
+    static constexpr unsigned m_network_latency_mean_depth = 5;
+    // Milliseconds an update pass waits for the one before it.
+    static constexpr unsigned m_pass_interval = 1000 / 10;
 
     // Every object made in this process from now on carries machine number
     // 1; the server becomes the resolver's.
     KcServer();
     ~KcServer() override;
 
-    // Game messages from connected clients; anything else is ignored.
+    // Control and game messages of connected clients, and the device's own.
     void OnMessage(KcPtr<KmBase> message) override;
 
+    // The application time in milliseconds.
+    static unsigned PingTime();
+
+    unsigned DebugMode() const { return m_debug_mode; }
+    void SetDebugMode(unsigned mode) { m_debug_mode = mode; }
+    void SetClientPinging(bool pinging) { m_client_pinging = pinging; }
+    static int QueryPort() { return m_query_port; }
+    static void SetQueryPort(int port) { m_query_port = port; }
+    const KcString& QueryGameType() const { return m_game_type; }
+    void SetQueryGameType(const KcString& type) { m_game_type = type; }
+    unsigned QueryTimeLimit() const { return m_time_limit; }
+    void SetQueryTimeLimit(unsigned limit) { m_time_limit = limit; }
+    unsigned QueryFragLimit() const { return m_frag_limit; }
+    void SetQueryFragLimit(unsigned limit) { m_frag_limit = limit; }
+    static bool QueryArcadeMode() { return m_arcade_mode; }
+    static void SetQueryArcadeMode(bool arcade) { m_arcade_mode = arcade; }
+    static bool QueryAIBots() { return m_ai_bots; }
+    static void SetQueryAIBots(bool bots) { m_ai_bots = bots; }
+    static int QueryAIBotsCount() { return m_ai_bots_count; }
+    static void SetQueryAIBotsCount(int count) { m_ai_bots_count = count; }
+    static float QueryAIBotsSkillLevel() { return m_ai_bots_skill; }
+    static void SetQueryAIBotsSkillLevel(float skill) { m_ai_bots_skill = skill; }
+
+    // Clients that have a player sim.
+    unsigned ClientCount() const;
+    KcWorld* World() const { return m_p_world; }
+    bool IsRunning() const { return m_running; }
+    bool IsReporting() const { return m_p_reporter != nullptr; }
+    // The port the query kit answers on; 0 while it does not.
+    int BoundQueryPort() const;
+
+    // The query replies: at most length - 1 characters and a terminating 0.
+    void QueryBasic(char* buffer, int length) const;
+    void QueryInfo(char* buffer, int length) const;
+    void QueryRules(char* buffer, int length) const;
+    void QueryPlayers(char* buffer, int length) const;
+    // Tells the query kit, while it reports, that the server changed.
+    void SignalStateChange();
+
+    void SendControlMessage(Client& client, KcPtr<KmBase> message);
+    // False, sending nothing, once the resends are used up.
+    bool ResendControlMessage(Client& client);
+    void SetClientDefaults(Client& client);
+
+    // Hosts the session, creates the world and starts the query kit; false,
+    // traced, when any step fails, with nothing left up.
+    virtual bool Initialise(const KcString& world_name, const KcString& protocol, const KcString& session_name,
+                            unsigned max_players);
+    virtual void Terminate();
     // A client's own id to the proxy's id, or a proxy's id to the client's
     // own; 0 when nobody knows it.
     virtual unsigned ResolveProxyID(const unsigned id) const;
+    // The package the game runs; the game's server names it.
+    virtual KcString PackageName() const;
     virtual bool IsPlayerSim(KiSim* sim);
     virtual void OnSimDestruction(KiSim* sim);
     virtual void OnPlayerEnter(KiSim* sim);
+    virtual void OnPlayerLeave(KiSim* sim);
     virtual void OnCollision(KiSim& sim, KiSim& other, const KcGenericVector<double>& point,
                              const KcGenericVector<float>& normal);
+    virtual unsigned ProtocolVersion() const;
+    virtual void Start();
+    virtual void Stop();
+    virtual void Tick();
+    // Called once per pass for every entry of every client's known sims;
+    // null when the id names no sim.
+    virtual void OnSimUpdatesSent(KiSim* sim);
+    // The key the query kit is started with.
+    virtual KcString QueryKey() const;
+    // Rejects the client, or disconnects it when it is already rejected.
+    virtual void RejectClient(unsigned char id, const KcString& reason);
     virtual void OnClientMessage(Client& client, KcPtr<KmBase> message);
+    virtual void OnNetworkDeviceControlMessage(KcPtr<KmBase> message);
+    virtual void OnClientControlMessage(Client& client, KcPtr<KmBase> message);
     virtual void OnClientConnect(unsigned char id);
+    virtual void OnClientDisconnect(unsigned char id);
+    virtual void OnSessionLost();
+    virtual void OnPing(Client& client, const KmMultiplayControlPing& ping);
+    // The game makes its world; the base has none.
+    virtual KcWorld* CreateWorld(const KcString& name);
+    virtual void DestroyWorld(KcWorld* world);
+    virtual bool CheckVersion(unsigned version);
+    virtual bool CheckPlayer(const KcString& name);
     virtual unsigned FindLastAttacker(KiSim* sim);
+    virtual void CheckControlTimeout(Client& client);
+    virtual void MaintainClient(Client& client);
+    virtual void UpdateWorldToClient(Client& client);
     // A proxy of the client's sim remote_id from a create packet followed by
     // an update packet.
     virtual void AddServerProxy(Client& client, unsigned remote_id, const KcString& template_name, float time_stamp,
@@ -66,12 +196,64 @@ public:
     // The memento of the first client, in table order, that knows the sim.
     KiSimMemento* MementoFromSim(const unsigned id) const;
     Client* FindClient(unsigned char id) const;
+    // Records in the table, whatever their state.
+    unsigned TableCount() const { return m_clients.Count(); }
+
+protected:
+    // Reported to queries; the game fills them when it makes its world.
+    void SetGameName(const KcString& name) { m_game_name = name; }
+    void SetGameVersion(const KcString& version) { m_game_version = version; }
 
 private:
-    void OnClientDestroySim(Client& client, unsigned id);
+    KiNetworkDevice* Device() const;
+    bool HostSession(const KcString& protocol, const KcString& session_name, unsigned max_players);
+    bool StartReporting();
+    void StopReporting();
+    void ProcessQueries();
+    void RunUpdatePass();
+    void SendLatencyProbe(Client& client);
+    void AnswerProbe(Client& client, const KmMultiplayControlPing& ping);
+    void TakePingAnswer(Client& client, const KmMultiplayControlPing& ping);
+    void AcceptClientInfo(Client& client, KcPtr<KmBase> message);
+    void Reject(Client& client, const KcString& reason);
     void OnClientUpdateSim(Client& client, KcPtr<KmBase> message);
     void HandToServerSim(KcPtr<KmBase> message);
 
+    static KcArray<KcString> m_cycle_packages;
+    static bool m_ai_bots;
+    static float m_ai_bots_skill;
+    static bool m_arcade_mode;
+    static int m_ai_bots_count;
+    static int m_query_port;
+    static KcString m_query_location;
+    // Every interface when empty.
+    static KcString m_query_address;
+    static KcTimer m_pass_timer;
+
+    KiNetworkDevice* m_p_network_device;
+    bool m_running;
+    KcString m_world_name;
+    KcWorld* m_p_world;
+    unsigned m_ping_counter;
     // Player id to the client's record, owned.
     KcMap<unsigned, Client*> m_clients;
+    unsigned m_debug_mode;
+    unsigned m_max_players;
+    KcString m_game_mode;
+    KcString m_game_type;
+    KcString m_session_name;
+    KcString m_game_name;
+    KcString m_game_version;
+    unsigned m_frag_limit;
+    unsigned m_time_limit;
+    unsigned m_teamplay;
+    bool m_client_pinging;
+    // The query kit while it reports.
+    serverquery::Reporter* m_p_reporter;
 };
+
+// The query kit's reply callbacks; user data is the server.
+void KQueryBasicCallback(char* buffer, int length, void* server);
+void KQueryInfoCallback(char* buffer, int length, void* server);
+void KQueryRulesCallback(char* buffer, int length, void* server);
+void KQueryPlayersCallback(char* buffer, int length, void* server);

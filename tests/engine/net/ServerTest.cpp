@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "engine/net/ServerResolver.h"
 #include "engine/utils/BitArchive.h"
@@ -10,6 +12,7 @@
 #include "engine/world/SimMemento.h"
 #include "support/CaptureNetworkDevice.h"
 #include "support/NetTesting.h"
+#include "support/TestClock.h"
 
 namespace
 {
@@ -69,8 +72,10 @@ public:
     bool IsPlayerSim(KiSim*) override { return true; }
     void OnPlayerEnter(KiSim* sim) override { m_p_entered = sim; }
     unsigned FindLastAttacker(KiSim*) override { return 99; }
+    void OnSimUpdatesSent(KiSim* sim) override { m_updates_sent.push_back(sim); }
 
     KiSim* m_p_entered = nullptr;
+    std::vector<KiSim*> m_updates_sent;
 };
 
 class ServerTest : public ::testing::Test
@@ -79,7 +84,7 @@ protected:
     ServerTest() : m_url(m_templates.WriteTemplate("sims/ship", KcTemplateFolder::ClassSection("KcNetTestSim")))
     {
         m_device.SetSessions(true, false);
-        m_server.OnClientConnect(player);
+        Connect(player);
     }
     // No world here holds the proxies: the test deletes them.
     ~ServerTest() override
@@ -91,6 +96,13 @@ protected:
                 delete node->m_value;
         }
         KcRegistry::Instance().SetUniqueMachineID(0);
+    }
+
+    // A client past the handshake, whose game messages count.
+    void Connect(unsigned char id)
+    {
+        m_server.OnClientConnect(id);
+        m_server.FindClient(id)->m_state = KcServer::client_in_game;
     }
 
     // The client's sim own_id, created on the server from its messages.
@@ -164,7 +176,7 @@ TEST_F(ServerTest, ClientCreatesAProxyOfItsSim)
 
 TEST_F(ServerTest, OnlyTheOwnerCreatesAndOnlyOnce)
 {
-    m_server.OnClientConnect(4);
+    Connect(4);
     const int alive = KcTestSim::s_alive;
     // Another client naming player 3's sim, a player not connected, a
     // template that makes no sim.
@@ -183,7 +195,7 @@ TEST_F(ServerTest, OnlyTheOwnerCreatesAndOnlyOnce)
 
 TEST_F(ServerTest, UpdatesReachTheProxyInStampOrder)
 {
-    m_server.OnClientConnect(4);
+    Connect(4);
     KcNetTestSim* proxy = CreateProxy();
     ASSERT_NE(proxy, nullptr);
     const KiSimMemento& memento = *m_server.MementoFromSim(proxy->ID());
@@ -282,4 +294,24 @@ TEST_F(ServerTest, DestroyedPlayerSimLeavesItsClient)
     // The world would delete it; here nobody holds it any more.
     delete proxy;
     m_server.OnSimDestruction(nullptr);
+}
+
+// Every pass ends with each client's known sims: collision marks cleared, and
+// the game told once per entry, with null for an id that names no sim.
+TEST_F(ServerTest, APassEndsWithTheKnownSims)
+{
+    KcTestClock clock;
+    KcNetTestSim* proxy = CreateProxy();
+    ASSERT_NE(proxy, nullptr);
+    KcNetTestSim other;
+    m_server.OnCollision(*proxy, other, Position(1, 1, 1), Vector(0, 1, 0));
+    KiSimMemento* gone = proxy->CreateMemento();
+    m_server.FindClient(player)->m_known_sims[0x01000777] = gone;
+    m_server.Start();
+    clock.Advance(101);
+    m_server.Tick();
+    EXPECT_FALSE(m_server.MementoFromSim(proxy->ID())->Collided());
+    ASSERT_EQ(m_server.m_updates_sent.size(), 2u);
+    EXPECT_EQ(std::count(m_server.m_updates_sent.begin(), m_server.m_updates_sent.end(), proxy), 1);
+    EXPECT_EQ(std::count(m_server.m_updates_sent.begin(), m_server.m_updates_sent.end(), nullptr), 1);
 }
