@@ -301,14 +301,13 @@ void KcResourceManager::Preload(const KcString& request)
 // the work.
 KiResource* KcResourceManager::LoadResource(const KcString& request)
 {
-    sCacheEntry cached;
-    if (m_resources.Find(request, cached))
-        return cached.m_p_resource;
+    if (const sCacheEntry* cached = m_resources.FindValue(request))
+        return cached->m_p_resource;
     KcString normalised;
     if (!NormaliseOrSignal(request, normalised))
         return nullptr;
-    if (m_resources.Find(normalised, cached))
-        return cached.m_p_resource;
+    if (const sCacheEntry* cached = m_resources.FindValue(normalised))
+        return cached->m_p_resource;
     KcString type, path, parameters;
     if (!SplitRequest(normalised, type, path, parameters)) {
         KDebugSignalError(error_resource_bad_request);

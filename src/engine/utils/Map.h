@@ -90,6 +90,13 @@ public:
 
     bool Find(const K& key, V& out) const { return CopyOut(Locate(key), out); }
     bool Find(const KcMapKey<K>& key, V& out) const { return CopyOut(Locate(key), out); }
+    // The value in place, or null: no copy for hot lookups of large values.
+    // Valid until the map next changes.
+    const V* FindValue(const K& key) const
+    {
+        const sNode* node = Locate(key);
+        return node ? &node->m_value : nullptr;
+    }
 
     // Only for keys known to be present.
     V& Lookup(const K& key) { return Locate(key)->m_value; }

@@ -194,6 +194,17 @@ TEST(Map, FindCopiesOutOnlyWhatIsPresent)
     EXPECT_FALSE(map.IsEmpty());
 }
 
+TEST(Map, FindValueGivesTheStoredValueInPlaceOrNull)
+{
+    IntMap map;
+    map[3] = 30;
+    const int* found = map.FindValue(3);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, &map.Lookup(3));
+    EXPECT_EQ(*found, 30);
+    EXPECT_EQ(map.FindValue(4), nullptr);
+}
+
 TEST(Map, ContainsOnAnEmptyMapDoesNotHash)
 {
     KcMap<CountedKey, int> map;
