@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of client_session_fuzz into corpus/client_session_fuzz/."""
-import os
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from seed_corpus import write_corpus
+
 
 WIRE, DEVICE, TICK, CALL = range(4)
 SERVER = 1
@@ -54,11 +54,7 @@ SEEDS = {
 
 
 def main():
-    folder = os.path.join(HERE, "corpus", "client_session_fuzz")
-    os.makedirs(folder, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
+    write_corpus("client_session_fuzz", SEEDS)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of message_fuzz into corpus/message_fuzz/."""
-import os
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from seed_corpus import write_corpus
 
 
 def string(text):
@@ -43,11 +42,7 @@ SEEDS = {
 
 
 def main():
-    folder = os.path.join(HERE, "corpus", "message_fuzz")
-    os.makedirs(folder, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(folder, name), "wb") as out:
-            out.write(data)
+    write_corpus("message_fuzz", SEEDS)
 
 
 if __name__ == "__main__":

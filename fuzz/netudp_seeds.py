@@ -4,6 +4,8 @@ import os
 import struct
 import sys
 
+from seed_corpus import write_corpus
+
 folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), 'corpus', 'netudp_fuzz')
 
 
@@ -30,7 +32,4 @@ seeds = {
     'stranger': chunk(6, data(1, 0, 0xF00C8, create_sim)),
     'out_of_order': chunk(2, data(1, 3, 0xF00C8, create_sim)) + chunk(2, data(1, 0, 0xF00C8, create_sim)),
 }
-os.makedirs(folder, exist_ok=True)
-for name, payload in seeds.items():
-    with open(os.path.join(folder, name), 'wb') as out:
-        out.write(payload)
+write_corpus('netudp_fuzz', seeds, folder)

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of server_fuzz into corpus/server_fuzz/."""
-import os
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from seed_corpus import write_corpus
+
 
 # Message ids in the order the target numbers them (ascending).
 IDS = [0xF0065, 0xF0066, 0xF0069, 0xF006A, 0xF006B, 0xF006C, 0xF006D, 0xF00C8, 0xF00C9, 0xF00CA, 0xF00CB,
@@ -56,11 +56,7 @@ SEEDS = {
 
 
 def main():
-    folder = os.path.join(HERE, "corpus", "server_fuzz")
-    os.makedirs(folder, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
+    write_corpus("server_fuzz", SEEDS)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of simpacket_fuzz into corpus/simpacket_fuzz/."""
-import os
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from seed_corpus import write_corpus
+
 
 # Readers, picked by the first byte.
 CREATE, UPDATE, PROXY_UPDATE, COLLISION, MESSAGE = range(5)
@@ -92,11 +92,7 @@ SEEDS = {
 
 
 def main():
-    folder = os.path.join(HERE, "corpus", "simpacket_fuzz")
-    os.makedirs(folder, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(folder, name), "wb") as out:
-            out.write(data)
+    write_corpus("simpacket_fuzz", SEEDS)
 
 
 if __name__ == "__main__":
