@@ -19,6 +19,7 @@
 #include "engine/app/System.h"
 #include "engine/net/Client.h"
 #include "engine/net/NetworkDevice.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/world/World.h"
 #include "support/NetProgram.h"
@@ -185,6 +186,9 @@ int main(int argc, char** argv)
     KcApp::Create();
     KcRunningGame::Instance().Run(true);
     KnTimeWin32::AppTimerStart();
+    // The package a server names is checked against the descriptions among
+    // the resources, which the suspended game leaves unsearched.
+    KcResourceManager::Instance().Initialise();
     {
         cProgram program;
         KcCommandReader commands;
@@ -198,6 +202,7 @@ int main(int argc, char** argv)
         }
         program.End();
     }
+    KcResourceManager::Instance().Terminate();
     KcApp::Destroy();
     KNetStopDevice();
     return 0;

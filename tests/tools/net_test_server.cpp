@@ -6,16 +6,14 @@
 //   --session NAME  the session's name (default empty)
 //   --max N         max players (default 0)
 //   --sims N        test sims in the world (default 3)
-// Standard output: "ports game G query Q" once hosting, then "client I state S"
+// Standard output: "device CLASS" (or "error TEXT") first, "ports game G
+// query Q" once hosting (G is 0 unless the device is the UDP one), then "client I state S"
 // whenever a client's handshake state changes, "client I gone" when its record
 // goes, and "ready" after start-up. Standard input takes one command a line:
 //   clients            "client I state S ping P" for every record, then "end"
 //   reject I REASON    rejects client I (or disconnects it when rejected)
 //   quit               terminates the server and exits
 // End of input quits as well.
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,9 +24,10 @@
 
 #include "engine/net/NetworkDevice.h"
 #include "engine/net/Server.h"
-#include "engine/resources/Config.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/world/World.h"
+#include "platform/netudp/NetworkDeviceUDP.h"
+#include "support/NetProgram.h"
 #include "support/NetTesting.h"
 
 namespace
@@ -95,14 +94,13 @@ public:
         for (const auto& [id, state] : now) {
             auto seen = m_states.find(id);
             if (seen == m_states.end() || seen->second != state)
-                std::printf("client %u state %u\n", id, state);
+                KNetPrint("client %u state %u", id, state);
         }
         for (const auto& [id, state] : m_states) {
             if (!now.count(id))
-                std::printf("client %u gone\n", id);
+                KNetPrint("client %u gone", id);
         }
         m_states = now;
-        std::fflush(stdout);
     }
 
     void ListClients()
@@ -110,10 +108,9 @@ public:
         for (unsigned id = 0; id < 256; ++id) {
             const Client* client = FindClient(static_cast<unsigned char>(id));
             if (client)
-                std::printf("client %u state %u ping %u\n", id, client->m_state, client->m_ping);
+                KNetPrint("client %u state %u ping %u", id, client->m_state, client->m_ping);
         }
-        std::printf("end\n");
-        std::fflush(stdout);
+        KNetPrint("end");
     }
 
 private:
@@ -121,23 +118,13 @@ private:
     std::map<unsigned, unsigned> m_states;
 };
 
-// The game port: whatever the device names it, it is the UDP port this
-// process has bound besides the query port.
-int GamePort(int query_port)
+// The game port the device bound, when it is the UDP device; 0 otherwise.
+int GamePort()
 {
-    for (int fd = 0; fd < 1024; ++fd) {
-        int type = 0;
-        socklen_t type_length = sizeof(type);
-        sockaddr_in address{};
-        socklen_t length = sizeof(address);
-        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) != 0 || type != SOCK_DGRAM ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET)
-            continue;
-        const int port = ntohs(address.sin_port);
-        if (port != 0 && port != query_port)
-            return port;
-    }
-    return 0;
+    const KiNetworkDevice* device = KiNetworkDevice::Instance();
+    if (std::strcmp(device->ClassName(), "kcNetworkDeviceUDP") != 0)
+        return 0;
+    return static_cast<const kcNetworkDeviceUDP*>(device)->BoundPort();
 }
 
 // One command; false to quit.
@@ -157,45 +144,34 @@ bool RunCommand(KcTestServer& server, const std::string& line)
         std::getline(words >> std::ws, reason);
         server.RejectClient(static_cast<unsigned char>(id), reason.c_str());
     } else if (!command.empty()) {
-        std::printf("unknown command %s\n", command.c_str());
-        std::fflush(stdout);
+        KNetPrint("unknown command %s", command.c_str());
     }
     return true;
 }
 
 // Commands that arrived, each run; false once one quits or input ends.
-bool ReadCommands(KcTestServer& server, std::string& pending)
+bool ReadCommands(KcTestServer& server, KcCommandReader& commands)
 {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    while (poll(&input, 1, 0) > 0) {
-        char bytes[256];
-        const ssize_t count = read(STDIN_FILENO, bytes, sizeof(bytes));
-        if (count <= 0)
+    std::string line;
+    while (commands.Next(line)) {
+        if (!RunCommand(server, line))
             return false;
-        pending.append(bytes, size_t(count));
-        for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (!RunCommand(server, line))
-                return false;
-        }
     }
-    return true;
+    return !commands.Ended();
 }
 
 int Serve(const sOptions& options)
 {
     KcTestServer server(options);
     if (!server.Initialise(options.m_world.c_str(), "", options.m_session.c_str(), options.m_max_players)) {
-        std::printf("failed\n");
+        KNetPrint("failed");
         return 1;
     }
-    std::printf("ports game %d query %d\n", GamePort(server.BoundQueryPort()), server.BoundQueryPort());
+    KNetPrint("ports game %d query %d", GamePort(), server.BoundQueryPort());
     server.Start();
-    std::printf("ready\n");
-    std::fflush(stdout);
-    std::string pending;
-    while (ReadCommands(server, pending)) {
+    KNetPrint("ready");
+    KcCommandReader commands;
+    while (ReadCommands(server, commands)) {
         KnTimeWin32::Tick();
         server.Tick();
         server.ReportStates();
@@ -214,17 +190,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: net_test_server [--package P] [--world W] [--session S] [--max N] [--sims N]\n");
         return 2;
     }
-    const KcString device = KcConfig::Instance().String("KcGame", "network_device", "");
-    if (device.IsEmpty() || !KiNetworkDevice::Create(device)) {
-        std::printf("no device\n");
+    if (!KNetStartDevice())
         return 1;
-    }
-    const unsigned char guid_tail[8] = {0x9E, 0x6A, 0x3F, 0x08, 0xC2, 0xD7, 0x1B, 0x55};
-    KiNetworkDevice::Instance()->SetApplicationGUID(KcGUID(0x5A1C3E02, 0x7B44, 0x4D19, guid_tail));
-    int result = 1;
-    if (KiNetworkDevice::Instance()->Initialise())
-        result = Serve(options);
-    KiNetworkDevice::Instance()->Terminate();
-    KiNetworkDevice::Destroy();
+    const int result = Serve(options);
+    KNetStopDevice();
     return result;
 }
