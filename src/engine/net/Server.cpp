@@ -710,6 +710,23 @@ KcServer::Client* KcServer::FindClient(unsigned char id) const
     return client;
 }
 
+KcServer::Client* KcServer::ClientAt(unsigned index) const
+{
+    auto* node = m_clients.FirstNode();
+    for (; node && index; --index)
+        node = m_clients.NextNode(node);
+    return node ? node->m_value : nullptr;
+}
+
+int KcServer::ClientIndexFromID(unsigned id) const
+{
+    int index = 0;
+    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node), ++index)
+        if (node->m_value->m_p_player_sim && node->m_value->m_p_player_sim->ID() == id)
+            return index;
+    return -1;
+}
+
 void KcServer::OnClientUpdateSim(Client& client, KcPtr<KmBase> message)
 {
     const auto* update = static_cast<const KmMultiplayUpdateSim*>(message.Get());

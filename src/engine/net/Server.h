@@ -155,6 +155,8 @@ public:
     virtual unsigned ResolveProxyID(const unsigned id) const;
     // The package the game runs; the game's server names it.
     virtual KcString PackageName() const;
+    // The index of the client whose player sim has that id; -1 when none.
+    virtual int ClientIndexFromID(unsigned id) const;
     virtual bool IsPlayerSim(KiSim* sim);
     virtual void OnSimDestruction(KiSim* sim);
     virtual void OnPlayerEnter(KiSim* sim);
@@ -196,6 +198,9 @@ public:
     // The memento of the first client, in table order, that knows the sim.
     KiSimMemento* MementoFromSim(const unsigned id) const;
     Client* FindClient(unsigned char id) const;
+    // The client at that position of the table's iteration order, whatever
+    // its state; null past the end. Score operations address clients so.
+    Client* ClientAt(unsigned index) const;
     // Records in the table, whatever their state.
     unsigned TableCount() const { return m_clients.Count(); }
 

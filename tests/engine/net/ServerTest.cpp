@@ -193,6 +193,21 @@ TEST_F(ServerTest, OnlyTheOwnerCreatesAndOnlyOnce)
     EXPECT_EQ(KcTestSim::s_alive, alive + 1);
 }
 
+TEST_F(ServerTest, ClientsAreIndexedInTableOrderAndFoundByTheirPlayerSim)
+{
+    Connect(4);
+    KcNetTestSim* proxy = CreateProxy(4, (4u << 24) | 1);
+    ASSERT_NE(proxy, nullptr);
+    const int index = m_server.ClientIndexFromID(proxy->ID());
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(m_server.ClientAt(unsigned(index)), m_server.FindClient(4));
+    EXPECT_EQ(m_server.ClientAt(1u - unsigned(index)), m_server.FindClient(player));
+    EXPECT_EQ(m_server.ClientAt(2), nullptr);
+    // Player 3 has no player sim, so no id names it.
+    EXPECT_EQ(m_server.ClientIndexFromID(0), -1);
+    EXPECT_EQ(m_server.ClientIndexFromID(proxy->ID() + 1), -1);
+}
+
 TEST_F(ServerTest, UpdatesReachTheProxyInStampOrder)
 {
     Connect(4);
