@@ -584,6 +584,23 @@ TEST_F(ServerUpdatesTest, AProxyDeletedElsewhereIsForgotten)
     EXPECT_EQ(m_server.FindClient(first), nullptr);
 }
 
+// A client that makes a sim again under the id of one the server destroyed
+// keeps the new one when the old one's end is told.
+TEST_F(ServerUpdatesTest, ANewProxyUnderAnOldIDOutlivesTheOldOnesEnd)
+{
+    KcNetTestSim* old_ship = CreateProxy(first, OwnID(first));
+    ASSERT_NE(old_ship, nullptr);
+    Pass(first);
+    old_ship->Destroy();
+    KcNetTestSim* new_ship = CreateProxy(first, OwnID(first));
+    ASSERT_NE(new_ship, nullptr);
+    ASSERT_NE(new_ship, old_ship);
+    EXPECT_EQ(Count(Pass(first), destroy_player_id, OwnID(first)), 1u);
+    EXPECT_EQ(Proxy(first, OwnID(first)), new_ship);
+    EXPECT_EQ(m_server.ResolveProxyID(OwnID(first)), new_ship->ID());
+    EXPECT_EQ(Count(Pass(first), destroy_player_id), 0u);
+}
+
 TEST_F(ServerUpdatesTest, ResolveProxyIDKnowsBothNumberings)
 {
     KcNetTestSim* ship = CreateProxy(first, OwnID(first));
