@@ -553,14 +553,7 @@ TEST_F(ServerUpdatesTest, UpdatesAreReadAgainstTheOwnersMemento)
     ASSERT_TRUE(m_server.FindClient(owner)->m_known_sims.Find(ship->ID(), owned));
     EXPECT_EQ(m_server.MementoFromSim(ship->ID()), owned);
 
-    KcBitArchive packet(KcArchive::Store);
-    packet.StoreBit(false);
-    packet.StoreBit(false);
-    packet.StoreBit(true);
-    double x = 70, zero = 0;
-    packet << x << zero << zero;
-    packet.StoreBit(false);
-    KmMultiplayUpdateSim update(OwnID(owner), 2, 0, true, packet);
+    KmMultiplayUpdateSim update(OwnID(owner), 2, 0, true, KPositionPacket(70));
     Inject(owner, update);
     EXPECT_EQ(owned->RecentPacketCount(), 1u);
     EXPECT_EQ(owned->LastPacketPosition(), Position(70, 0, 0));
