@@ -506,3 +506,21 @@ TEST_F(ClientUpdatesTest, AnUpdateSendsInTheStepOrder)
     EXPECT_TRUE(m_device.Sent().empty());
     delete gone;
 }
+
+TEST_F(ClientUpdatesTest, TheServerMovesTheClientsOwnSimsOnlyByRespawns)
+{
+    KcNetTestSim* own = AddOwnSim();
+    own->SetPosition(Position(1, 2, 3));
+    m_client.UpdateWorldToServer();
+    Update(own->ID(), 5.0f, Position(50, 50, 50));
+    KcBitArchive collision(KcArchive::Store);
+    KcTestSimMemento memento(*own);
+    own->WriteCollisionPacket(collision, memento);
+    own->SetVelocity(Vector(0, 0, 2));
+    Deliver(KmMultiplayCollisionSim(own->ID(), 5.0f, collision));
+    EXPECT_EQ(own->Position(), Position(1, 2, 3));
+    EXPECT_EQ(own->Velocity(), Vector(0, 0, 2));
+    Deliver(KmMultiplayRespawnSim(own->ID(), 5.0f, Position(7, 8, 9)));
+    EXPECT_EQ(own->Position(), Position(7, 8, 9));
+    EXPECT_EQ(m_client.m_events, (std::vector<std::string>{"respawn " + std::to_string(own->ID())}));
+}
