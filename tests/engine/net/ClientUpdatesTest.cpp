@@ -103,6 +103,12 @@ protected:
         World().RemoveSim(sim);
         return sim;
     }
+    bool NextPassSendsNothing()
+    {
+        m_device.ClearSent();
+        m_client.UpdateWorldToServer();
+        return m_device.Sent().empty();
+    }
     template<class M>
     const M& SentAs(unsigned i) const
     {
@@ -439,9 +445,7 @@ TEST_F(ClientUpdatesTest, OwnSimsAreCreatedOnceThenUpdatedWhenTheyMove)
     EXPECT_EQ(memento->m_position, Position(2, 2, 3));
 
     // At rest: nothing.
-    m_device.ClearSent();
-    m_client.UpdateWorldToServer();
-    EXPECT_TRUE(m_device.Sent().empty());
+    EXPECT_TRUE(NextPassSendsNothing());
 }
 
 TEST_F(ClientUpdatesTest, AnOwnSimRemovedFromTheWorldIsDestroyedOnceOnTheServer)
@@ -452,9 +456,7 @@ TEST_F(ClientUpdatesTest, AnOwnSimRemovedFromTheWorldIsDestroyedOnceOnTheServer)
     EXPECT_TRUE(m_device.Sent()[0].m_guaranteed);
     EXPECT_EQ(m_device.Sent()[0].m_message->Sender(), own->ID());
     EXPECT_EQ(m_client.MementoFromSim(own->ID()), nullptr);
-    m_device.ClearSent();
-    m_client.UpdateWorldToServer();
-    EXPECT_TRUE(m_device.Sent().empty());
+    EXPECT_TRUE(NextPassSendsNothing());
     delete own;
 }
 
@@ -506,9 +508,7 @@ TEST_F(ClientUpdatesTest, AnUpdateSendsInTheStepOrder)
     EXPECT_EQ(SentAs<KmMultiplayResendRequest>(7).ResendSim(), rock_id);
 
     // Every queue was emptied; the collision went once.
-    m_device.ClearSent();
-    m_client.UpdateWorldToServer();
-    EXPECT_TRUE(m_device.Sent().empty());
+    EXPECT_TRUE(NextPassSendsNothing());
     delete gone;
 }
 
