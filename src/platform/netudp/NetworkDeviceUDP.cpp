@@ -1,6 +1,8 @@
 #include "platform/netudp/NetworkDeviceUDP.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <utility>
 
@@ -136,12 +138,19 @@ bool kcNetworkDeviceUDP::Connect()
 bool kcNetworkDeviceUDP::OpenSocket()
 {
     sAddress local;
-    if (!netudp::ParseIP(bind_address, local.m_ip)) {
+    if (!udp::ParseIP(bind_address.CString(), local.m_ip)) {
         KTrace(1, "The bind address \"%s\" is not an IPv4 address\n", bind_address.CString());
         return false;
     }
     local.m_port = m_host_address ? GamePort() : 0;
-    if (!m_socket.Open(local)) {
+    if (!m_socket.Open()) {
+        KTrace(1, "Could not make a UDP socket: %s\n", std::strerror(errno));
+        return false;
+    }
+    if (const int error = m_socket.Bind(local)) {
+        KTrace(1, "Could not bind a UDP socket to %s: %s\n", netudp::AddressText(local).CString(),
+               std::strerror(error));
+        m_socket.Close();
         return false;
     }
     m_socket_hosts = m_host_address;

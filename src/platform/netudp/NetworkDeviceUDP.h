@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/net/NetworkDevice.h"
+#include "platform/netudp/Address.h"
 #include "platform/netudp/Channel.h"
 #include "platform/netudp/Datagram.h"
-#include "platform/netudp/Socket.h"
 
 // The network device over UDP on the game thread: one non-blocking socket,
 // read in Update. The host is player 1 and admits joiners as 2, 3 ...; every
@@ -147,7 +147,7 @@ private:
 
     KcString m_server_class;
     KcString m_session_name;
-    netudp::cSocket m_socket;
+    udp::cSocket m_socket;
     // Set by ConnectToAddress: hosting, or the host to search and join.
     bool m_address_set = false;
     bool m_host_address = false;
