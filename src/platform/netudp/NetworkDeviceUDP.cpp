@@ -612,17 +612,6 @@ void kcNetworkDeviceUDP::LoseSession()
     Post(new KmNetworkSessionLost(0));
 }
 
-namespace
-{
-// One record of a data datagram, its message read but not yet acted on.
-struct sRecordIn
-{
-    netudp::eRecord m_type;
-    std::uint32_t m_sequence;
-    netudp::sIncoming m_incoming;
-};
-}  // namespace
-
 // Every record is read before any is acted on: one that does not read drops
 // the datagram whole.
 void kcNetworkDeviceUDP::OnData(cReader& reader, sPeer& peer, const sAddress& from)
@@ -633,7 +622,7 @@ void kcNetworkDeviceUDP::OnData(cReader& reader, sPeer& peer, const sAddress& fr
         Drop("not of this peer's stream", from);
         return;
     }
-    std::vector<sRecordIn> records;
+    m_records.clear();
     bool reliable = false;
     while (!reader.AtEnd()) {
         const auto type = static_cast<netudp::eRecord>(reader.U8());
@@ -644,6 +633,7 @@ void kcNetworkDeviceUDP::OnData(cReader& reader, sPeer& peer, const sAddress& fr
         const unsigned char* bytes = reader.Bytes(length);
         if (!reader.Ok() || (type != netudp::record_reliable && type != netudp::record_unreliable)) {
             Drop("a malformed record", from);
+            m_records.clear();
             return;
         }
         reliable = reliable || type == netudp::record_reliable;
@@ -655,15 +645,16 @@ void kcNetworkDeviceUDP::OnData(cReader& reader, sPeer& peer, const sAddress& fr
         KcPtr<KmBase> message = KReadWireMessage(id, bytes, length);
         if (!message) {
             Drop("a message that does not read", from);
+            m_records.clear();
             return;
         }
         message->SetSenderPlayer(peer.m_player);
-        records.push_back({type, sequence, {target, message}});
+        m_records.push_back({type, sequence, {target, message}});
     }
     peer.m_heard = Now();
     peer.m_ack_due = peer.m_ack_due || reliable;
     peer.m_channel.Acknowledge(ack);
-    for (sRecordIn& record : records) {
+    for (netudp::sRecordIn& record : m_records) {
         if (record.m_type == netudp::record_reliable) {
             peer.m_channel.Receive(record.m_sequence, std::move(record.m_incoming), m_ready);
         } else if (peer.m_channel.IsNewUnreliable(record.m_sequence)) {
@@ -671,6 +662,7 @@ void kcNetworkDeviceUDP::OnData(cReader& reader, sPeer& peer, const sAddress& fr
             m_ready.push_back(std::move(record.m_incoming));
         }
     }
+    m_records.clear();
 }
 
 void kcNetworkDeviceUDP::OnLeave(cReader& reader, sPeer& peer, const sAddress& from)
@@ -695,9 +687,9 @@ void kcNetworkDeviceUDP::Send(unsigned char player, unsigned target, KmBase& mes
         KTrace(2, "No player %u in the session for a %s\n", player, message.Name());
         return;
     }
-    KcBitArchive archive(KcArchive::Store);
-    message.Serialise(archive);
-    const unsigned length = archive.ByteCount();
+    m_store.Reset();
+    message.Serialise(m_store);
+    const unsigned length = m_store.ByteCount();
     if (length > netudp::max_message) {
         KTrace(1, "Refused to send a %s of %u bytes: more than one datagram holds\n", message.Name(), length);
         return;
@@ -711,7 +703,7 @@ void kcNetworkDeviceUDP::Send(unsigned char player, unsigned target, KmBase& mes
     datagram.U32(target);
     datagram.U32(message.ID());
     datagram.U16(static_cast<std::uint16_t>(length));
-    datagram.Bytes(archive.Bytes(), length);
+    datagram.Bytes(m_store.Bytes(), length);
     // The record alone is kept, for resending with later acknowledgements.
     const unsigned char* record = datagram.Data() + netudp::data_header_size;
     if (reliable &&

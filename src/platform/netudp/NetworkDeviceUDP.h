@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/net/NetworkDevice.h"
+#include "engine/utils/BitArchive.h"
 #include "platform/netudp/Address.h"
 #include "platform/netudp/Channel.h"
 #include "platform/netudp/Datagram.h"
@@ -177,6 +178,10 @@ private:
     KcList<KcString> m_session_names;
     std::vector<sFound> m_found;
 
+    // Reused for every message sent, so that sending allocates nothing.
+    KcBitArchive m_store{KcArchive::Store};
+    // The records of the data datagram being read, reused likewise.
+    std::vector<netudp::sRecordIn> m_records;
     // Messages for the listener, received or made here, in order.
     std::vector<netudp::sIncoming> m_ready;
     std::vector<netudp::sIncoming> m_delivering;
