@@ -5,9 +5,9 @@
 // every command each frame).
 #include <benchmark/benchmark.h>
 
-#include "AllocationCount.h"
 #include "engine/app/InputMapper.h"
 #include "engine/resources/INIFile.h"
+#include "support/AllocationRecord.h"
 #include "support/ScriptedInputDevice.h"
 
 namespace

@@ -4,12 +4,10 @@
 // the interpreter needs for the same work), so the rates compare directly.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +16,7 @@
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/script/ScriptTask.h"
+#include "support/AllocationRecord.h"
 #include "support/QuillAssembler.h"
 
 namespace
@@ -234,35 +233,11 @@ void RunQuill(benchmark::State& state, const char* source, const char* name, int
     state.SetItemsProcessed(instructions);
 }
 
-// Every allocation through operator new, for the native-call loop.
-std::atomic<std::uint64_t> g_allocations{0};
-
 std::uint32_t FloatBits(float value)
 {
     return KtQuillValue::FromFloat(value).m_unsigned;
 }
 }  // namespace
-
-// Out of line, so the compiler never pairs an inlined malloc with delete,
-// or new with an inlined free.
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 // A slice of 0, as for a synchronous call, never reads the clock; a slice
 // of 2 ms, as for a task's turn, reads it in its windows.

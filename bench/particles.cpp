@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "AllocationCount.h"
 #include "engine/render/BillBoard.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/ParticleDynamics.h"
 #include "engine/utils/Bounds.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
+#include "support/AllocationRecord.h"
 #include "support/TestClock.h"
 
 namespace

@@ -61,8 +61,10 @@ public:
         device_class->SetProperty("bind_address", KcValue(KcString("127.0.0.1")));
         device_class->SetProperty("game_port", KcValue(0));
         device_class->SetProperty("keep_alive_timeout", KcValue(3600.0f));
-        m_peer.Open(loopback);
-        m_fake_host.Open(loopback);
+        for (udp::cSocket* socket : {&m_peer, &m_fake_host}) {
+            socket->Open();
+            socket->Bind(loopback);
+        }
         m_host.ConnectToAddress("");
         m_host.HostSession("fuzz", m_host_listener.ID(), 8);
     }
@@ -104,7 +106,7 @@ private:
     netudp::sAddress Peer() const { return {loopback.m_ip, m_peer.Port()}; }
     netudp::sAddress FakeHost() const { return {loopback.m_ip, m_fake_host.Port()}; }
 
-    static void Drain(netudp::cSocket& socket)
+    static void Drain(udp::cSocket& socket)
     {
         unsigned char bytes[netudp::max_datagram + 1];
         netudp::sAddress from;
@@ -114,7 +116,7 @@ private:
 
     // The next datagram the socket receives, within a bounded number of
     // updates of the device.
-    int Await(netudp::cSocket& socket, kcNetworkDeviceUDP& device, unsigned char* bytes, netudp::sAddress& from)
+    int Await(udp::cSocket& socket, kcNetworkDeviceUDP& device, unsigned char* bytes, netudp::sAddress& from)
     {
         for (int i = 0; i < 1000; ++i) {
             device.Update();
@@ -177,8 +179,8 @@ private:
     cFuzzListener m_joiner_listener;
     kcNetworkDeviceUDP m_host;
     kcNetworkDeviceUDP m_joiner;
-    netudp::cSocket m_peer;
-    netudp::cSocket m_fake_host;
+    udp::cSocket m_peer;
+    udp::cSocket m_fake_host;
     std::uint32_t m_host_token = 0;
     std::uint32_t m_nonce = 0;
 };

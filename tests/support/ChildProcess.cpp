@@ -1,10 +1,12 @@
 #include "support/ChildProcess.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -22,11 +24,13 @@ int MillisecondsLeft(tClock::time_point end)
 KcChildProcess::KcChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                                const std::string& folder)
 {
+    // Close-on-exec, so that a child started later holds no end of this one's
+    // pipes and this one sees its input end when the test closes it.
     int to_child[2], from_child[2];
-    if (pipe(to_child) != 0) {
+    if (pipe2(to_child, O_CLOEXEC) != 0) {
         return;
     }
-    if (pipe(from_child) != 0) {
+    if (pipe2(from_child, O_CLOEXEC) != 0) {
         close(to_child[0]);
         close(to_child[1]);
         return;
@@ -41,10 +45,6 @@ KcChildProcess::KcChildProcess(const std::string& program, const std::vector<std
     if (m_pid == 0) {
         dup2(to_child[0], STDIN_FILENO);
         dup2(from_child[1], STDOUT_FILENO);
-        close(to_child[0]);
-        close(to_child[1]);
-        close(from_child[0]);
-        close(from_child[1]);
         if (chdir(folder.c_str()) == 0) {
             execv(program.c_str(), argv.data());
         }
@@ -121,6 +121,38 @@ bool KcChildProcess::WaitForLine(const std::string& wanted, int timeout_millisec
         }
     }
     return false;
+}
+
+int KcChildProcess::FirstLine(const std::function<bool(const std::string&)>& matches, int timeout_milliseconds)
+{
+    const tClock::time_point end = tClock::now() + std::chrono::milliseconds(timeout_milliseconds);
+    std::size_t next = 0;
+    std::string line;
+    do {
+        for (; next < m_lines.size(); ++next) {
+            if (matches(m_lines[next])) {
+                return static_cast<int>(next);
+            }
+        }
+    } while (ReadLine(line, MillisecondsLeft(end)));
+    return -1;
+}
+
+bool KcChildProcess::HasPrinted(const std::string& wanted, int timeout_milliseconds)
+{
+    return FirstLine([&](const std::string& line) { return line == wanted; }, timeout_milliseconds) >= 0;
+}
+
+std::string KcChildProcess::After(const std::string& prefix, int timeout_milliseconds)
+{
+    const int at = FirstLine([&](const std::string& line) { return line.starts_with(prefix); }, timeout_milliseconds);
+    return at < 0 ? "" : m_lines[static_cast<std::size_t>(at)].substr(prefix.size());
+}
+
+int KcChildProcess::Index(const std::string& line) const
+{
+    const auto found = std::find(m_lines.begin(), m_lines.end(), line);
+    return found == m_lines.end() ? -1 : static_cast<int>(found - m_lines.begin());
 }
 
 void KcChildProcess::Kill(int signal_number)

@@ -15,11 +15,14 @@ constexpr std::array<unsigned, 21> wire_ids = {0xF0065, 0xF0066, 0xF0069, 0xF006
                                                0xF00CE, 0xF00C8, 0xF00C9, 0xF00CA, 0xF00CB, 0xF00CC, 0xF00CD,
                                                0xF00CF, 0xF00D0, 0xF00D1, 0xF00D2, 0xF00D3, 0xF00D4, 0xF00D5};
 
-// Reads the message's fields; the error the read signalled, or 0.
+// Reads the message's fields; the error the read signalled, or 0. One
+// archive per thread serves every message: making one costs more than
+// reading a small message. Messages carry no objects, so nothing of one
+// message's read stays in it for the next.
 unsigned Decode(KmBase& message, const unsigned char* bytes, unsigned count, bool& whole)
 {
     const unsigned earlier = KDebugLastError();
-    KcBitArchive archive(KcArchive::Load);
+    thread_local KcBitArchive archive(KcArchive::Load);
     archive.SetBits(bytes, count * 8);
     message.Serialise(archive);
     whole = archive.BitsLeft() < 8;

@@ -21,9 +21,17 @@ unsigned ReadByte(const unsigned char* source, unsigned at, unsigned n)
 
 // Whatever the alignment of either end. Each step fills the rest of one
 // target byte, so after the first one whole bytes are written, each once;
-// target bits outside the range keep their values.
+// target bits outside the range keep their values. Whole bytes between
+// byte-aligned ends, the common case of messages, are copied at once.
 void CopyBits(unsigned char* target, unsigned target_at, const unsigned char* source, unsigned source_at, unsigned bits)
 {
+    if (target_at % 8 == 0 && source_at % 8 == 0 && bits >= 8) {
+        const unsigned whole = bits / 8;
+        std::memmove(target + target_at / 8, source + source_at / 8, whole);
+        target_at += 8 * whole;
+        source_at += 8 * whole;
+        bits -= 8 * whole;
+    }
     while (bits > 0) {
         const unsigned shift = target_at % 8;
         const unsigned n = bits < 8 - shift ? bits : 8 - shift;
@@ -140,10 +148,12 @@ void KcBitArchive::SetBits(const void* data, unsigned bits)
         KDebugSignalError(error_archive_no_data);
         return;
     }
+    // The storage is kept, so that an archive loaded again and again
+    // allocates only to grow.
     const unsigned bytes = bits / 8 + (bits % 8 != 0);
-    m_bytes.Clear(true);
+    m_bytes.Clear(false);
     m_bytes.SetSize(bytes);
-    std::memcpy(&m_bytes[0], data, bytes);
+    std::memmove(&m_bytes[0], data, bytes);
     m_read_position = 0;
     m_bit_count = bits;
 }
@@ -167,7 +177,12 @@ const unsigned char* KcBitArchive::Bytes() const
 // the bits past the last one stored go out with the whole bytes.
 unsigned char* KcBitArchive::StorageUpTo(unsigned end)
 {
-    for (unsigned i = (m_bit_count + 7) / 8; i <= (end - 1) / 8; ++i)
-        m_bytes[i] = 0;
+    const unsigned first = (m_bit_count + 7) / 8;
+    const unsigned last = (end - 1) / 8;
+    if (first <= last) {
+        // Writing the last byte grows the storage once for all of them.
+        m_bytes[last] = 0;
+        std::memset(&m_bytes[first], 0, last - first);
+    }
     return &m_bytes[0];
 }

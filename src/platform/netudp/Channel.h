@@ -25,6 +25,14 @@ struct sIncoming
     KcPtr<KmBase> m_message;
 };
 
+// One record of a data datagram, its message read but not yet acted on.
+struct sRecordIn
+{
+    std::uint8_t m_type;
+    std::uint32_t m_sequence;
+    sIncoming m_incoming;
+};
+
 class cChannel
 {
 public:

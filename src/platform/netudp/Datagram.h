@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/utils/GUID.h"
 
@@ -88,5 +89,70 @@ private:
     unsigned m_left;
     bool m_ok = true;
 };
+
+// Inline: a datagram is read and written a field at a time.
+inline void cWriter::U8(std::uint8_t value)
+{
+    Bytes(&value, 1);
+}
+
+inline void cWriter::U16(std::uint16_t value)
+{
+    const unsigned char bytes[2] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
+    Bytes(bytes, 2);
+}
+
+inline void cWriter::U32(std::uint32_t value)
+{
+    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    Bytes(bytes, 4);
+}
+
+inline void cWriter::Bytes(const void* bytes, unsigned count)
+{
+    if (!m_fits || count > Room()) {
+        m_fits = false;
+        return;
+    }
+    if (count != 0) {
+        std::memcpy(m_bytes + m_size, bytes, count);
+    }
+    m_size += count;
+}
+
+inline const unsigned char* cReader::Bytes(unsigned count)
+{
+    if (!m_ok || count > m_left) {
+        m_ok = false;
+        return nullptr;
+    }
+    const unsigned char* bytes = m_p_bytes;
+    m_p_bytes += count;
+    m_left -= count;
+    return bytes;
+}
+
+inline std::uint8_t cReader::U8()
+{
+    const unsigned char* bytes = Bytes(1);
+    return bytes ? bytes[0] : 0;
+}
+
+inline std::uint16_t cReader::U16()
+{
+    const unsigned char* bytes = Bytes(2);
+    return bytes ? static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8) : 0;
+}
+
+inline std::uint32_t cReader::U32()
+{
+    const unsigned char* bytes = Bytes(4);
+    if (!bytes) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
 
 }  // namespace netudp

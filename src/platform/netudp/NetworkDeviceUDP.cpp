@@ -1,6 +1,8 @@
 #include "platform/netudp/NetworkDeviceUDP.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <utility>
 
@@ -136,12 +138,19 @@ bool kcNetworkDeviceUDP::Connect()
 bool kcNetworkDeviceUDP::OpenSocket()
 {
     sAddress local;
-    if (!netudp::ParseIP(bind_address, local.m_ip)) {
+    if (!udp::ParseIP(bind_address.CString(), local.m_ip)) {
         KTrace(1, "The bind address \"%s\" is not an IPv4 address\n", bind_address.CString());
         return false;
     }
     local.m_port = m_host_address ? GamePort() : 0;
-    if (!m_socket.Open(local)) {
+    if (!m_socket.Open()) {
+        KTrace(1, "Could not make a UDP socket: %s\n", std::strerror(errno));
+        return false;
+    }
+    if (const int error = m_socket.Bind(local)) {
+        KTrace(1, "Could not bind a UDP socket to %s: %s\n", netudp::AddressText(local).CString(),
+               std::strerror(error));
+        m_socket.Close();
         return false;
     }
     m_socket_hosts = m_host_address;
@@ -603,17 +612,6 @@ void kcNetworkDeviceUDP::LoseSession()
     Post(new KmNetworkSessionLost(0));
 }
 
-namespace
-{
-// One record of a data datagram, its message read but not yet acted on.
-struct sRecordIn
-{
-    netudp::eRecord m_type;
-    std::uint32_t m_sequence;
-    netudp::sIncoming m_incoming;
-};
-}  // namespace
-
 // Every record is read before any is acted on: one that does not read drops
 // the datagram whole.
 void kcNetworkDeviceUDP::OnData(cReader& reader, sPeer& peer, const sAddress& from)
@@ -624,7 +622,7 @@ void kcNetworkDeviceUDP::OnData(cReader& reader, sPeer& peer, const sAddress& fr
         Drop("not of this peer's stream", from);
         return;
     }
-    std::vector<sRecordIn> records;
+    m_records.clear();
     bool reliable = false;
     while (!reader.AtEnd()) {
         const auto type = static_cast<netudp::eRecord>(reader.U8());
@@ -635,6 +633,7 @@ void kcNetworkDeviceUDP::OnData(cReader& reader, sPeer& peer, const sAddress& fr
         const unsigned char* bytes = reader.Bytes(length);
         if (!reader.Ok() || (type != netudp::record_reliable && type != netudp::record_unreliable)) {
             Drop("a malformed record", from);
+            m_records.clear();
             return;
         }
         reliable = reliable || type == netudp::record_reliable;
@@ -646,15 +645,16 @@ void kcNetworkDeviceUDP::OnData(cReader& reader, sPeer& peer, const sAddress& fr
         KcPtr<KmBase> message = KReadWireMessage(id, bytes, length);
         if (!message) {
             Drop("a message that does not read", from);
+            m_records.clear();
             return;
         }
         message->SetSenderPlayer(peer.m_player);
-        records.push_back({type, sequence, {target, message}});
+        m_records.push_back({type, sequence, {target, message}});
     }
     peer.m_heard = Now();
     peer.m_ack_due = peer.m_ack_due || reliable;
     peer.m_channel.Acknowledge(ack);
-    for (sRecordIn& record : records) {
+    for (netudp::sRecordIn& record : m_records) {
         if (record.m_type == netudp::record_reliable) {
             peer.m_channel.Receive(record.m_sequence, std::move(record.m_incoming), m_ready);
         } else if (peer.m_channel.IsNewUnreliable(record.m_sequence)) {
@@ -662,6 +662,7 @@ void kcNetworkDeviceUDP::OnData(cReader& reader, sPeer& peer, const sAddress& fr
             m_ready.push_back(std::move(record.m_incoming));
         }
     }
+    m_records.clear();
 }
 
 void kcNetworkDeviceUDP::OnLeave(cReader& reader, sPeer& peer, const sAddress& from)
@@ -686,9 +687,9 @@ void kcNetworkDeviceUDP::Send(unsigned char player, unsigned target, KmBase& mes
         KTrace(2, "No player %u in the session for a %s\n", player, message.Name());
         return;
     }
-    KcBitArchive archive(KcArchive::Store);
-    message.Serialise(archive);
-    const unsigned length = archive.ByteCount();
+    m_store.Reset();
+    message.Serialise(m_store);
+    const unsigned length = m_store.ByteCount();
     if (length > netudp::max_message) {
         KTrace(1, "Refused to send a %s of %u bytes: more than one datagram holds\n", message.Name(), length);
         return;
@@ -702,7 +703,7 @@ void kcNetworkDeviceUDP::Send(unsigned char player, unsigned target, KmBase& mes
     datagram.U32(target);
     datagram.U32(message.ID());
     datagram.U16(static_cast<std::uint16_t>(length));
-    datagram.Bytes(archive.Bytes(), length);
+    datagram.Bytes(m_store.Bytes(), length);
     // The record alone is kept, for resending with later acknowledgements.
     const unsigned char* record = datagram.Data() + netudp::data_header_size;
     if (reliable &&

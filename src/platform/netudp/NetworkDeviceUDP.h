@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "engine/net/NetworkDevice.h"
+#include "engine/utils/BitArchive.h"
+#include "platform/netudp/Address.h"
 #include "platform/netudp/Channel.h"
 #include "platform/netudp/Datagram.h"
-#include "platform/netudp/Socket.h"
 
 // The network device over UDP on the game thread: one non-blocking socket,
 // read in Update. The host is player 1 and admits joiners as 2, 3 ...; every
@@ -147,7 +148,7 @@ private:
 
     KcString m_server_class;
     KcString m_session_name;
-    netudp::cSocket m_socket;
+    udp::cSocket m_socket;
     // Set by ConnectToAddress: hosting, or the host to search and join.
     bool m_address_set = false;
     bool m_host_address = false;
@@ -177,6 +178,10 @@ private:
     KcList<KcString> m_session_names;
     std::vector<sFound> m_found;
 
+    // Reused for every message sent, so that sending allocates nothing.
+    KcBitArchive m_store{KcArchive::Store};
+    // The records of the data datagram being read, reused likewise.
+    std::vector<netudp::sRecordIn> m_records;
     // Messages for the listener, received or made here, in order.
     std::vector<netudp::sIncoming> m_ready;
     std::vector<netudp::sIncoming> m_delivering;

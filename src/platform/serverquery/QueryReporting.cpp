@@ -4,14 +4,14 @@
 #include <new>
 
 #include "platform/serverquery/QueryRequest.h"
-#include "platform/serverquery/UdpSocket.h"
+#include "platform/udp/Socket.h"
 
 namespace serverquery
 {
 
 struct Reporter
 {
-    UdpSocket m_socket;
+    udp::cSocket m_socket;
     Replies m_replies;
     char m_answer[max_answer_length];
 };
@@ -22,22 +22,19 @@ constexpr int highest_port = 65535;
 // Longer than any known request, so that a longer datagram reads as longer.
 constexpr int request_capacity = 32;
 
-bool AddressFor(const char* bind_address, int port, sockaddr_in& address)
+bool AddressFor(const char* bind_address, int port, udp::sAddress& address)
 {
-    if (!bind_address) {
-        MakeAddress("0.0.0.0", port, address);
-        return true;
-    }
-    return MakeAddress(bind_address, port, address);
+    address = udp::sAddress{0, static_cast<std::uint16_t>(port)};
+    return !bind_address || udp::ParseIP(bind_address, address.m_ip);
 }
 
 // Binds the first free port from base_port on; a base above the last query
 // port is tried alone.
-Result BindFirstFree(UdpSocket& socket, const char* bind_address, int base_port)
+Result BindFirstFree(udp::cSocket& socket, const char* bind_address, int base_port)
 {
     const int last = base_port > last_query_port ? base_port : last_query_port;
     for (int port = base_port; port <= last; ++port) {
-        sockaddr_in address{};
+        udp::sAddress address;
         AddressFor(bind_address, port, address);
         const int error = socket.Bind(address);
         if (error == 0) {
@@ -60,7 +57,7 @@ Result Start(const char* bind_address, int base_port, const char* game_name, con
     *reporter = nullptr;
     // Without a master server neither the game name nor the key is sent
     // anywhere: both are checked and not kept.
-    sockaddr_in probe{};
+    udp::sAddress probe;
     if (!game_name || !key || !basic || !info || !rules || !players || base_port < 0 || base_port > highest_port ||
         !AddressFor(bind_address, 0, probe)) {
         return Result::BadArgument;
@@ -85,7 +82,7 @@ Result Start(const char* bind_address, int base_port, const char* game_name, con
 
 int Port(const Reporter* reporter)
 {
-    return reporter ? reporter->m_socket.LocalPort() : 0;
+    return reporter ? reporter->m_socket.Port() : 0;
 }
 
 void Process(Reporter* reporter)
@@ -95,7 +92,7 @@ void Process(Reporter* reporter)
     }
     for (int read = 0; read < max_requests_per_process; ++read) {
         char request[request_capacity];
-        sockaddr_in asker{};
+        udp::sAddress asker;
         const int count = reporter->m_socket.Receive(request, request_capacity, asker);
         if (count < 0) {
             return;
@@ -104,7 +101,7 @@ void Process(Reporter* reporter)
             count <= request_capacity ? ReadRequest(request, static_cast<std::size_t>(count)) : Request::Unknown;
         const int length = WriteAnswer(kind, reporter->m_replies, reporter->m_answer);
         if (length > 0) {
-            reporter->m_socket.Send(reporter->m_answer, length, asker);
+            reporter->m_socket.Send(asker, reporter->m_answer, static_cast<unsigned>(length));
         }
     }
 }

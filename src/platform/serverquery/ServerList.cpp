@@ -15,7 +15,7 @@
 #include <net/if.h>
 
 #include "platform/serverquery/QueryReply.h"
-#include "platform/serverquery/UdpSocket.h"
+#include "platform/udp/Socket.h"
 
 namespace serverquery
 {
@@ -29,7 +29,7 @@ constexpr char status_request[] = "\\status\\";
 // One address and port a refresh asks.
 struct Target
 {
-    sockaddr_in m_address{};
+    udp::sAddress m_address;
     bool m_broadcast = false;
     bool m_asked = false;
     bool m_sent = false;  // the machine took the query
@@ -37,16 +37,16 @@ struct Target
     Clock::time_point m_sent_at{};
 };
 
-uint64_t EndpointKey(const sockaddr_in& address)
+uint64_t EndpointKey(const udp::sAddress& address)
 {
-    return (static_cast<uint64_t>(address.sin_addr.s_addr) << 16) | address.sin_port;
+    return (static_cast<uint64_t>(address.m_ip) << 16) | address.m_port;
 }
 
 // The limited broadcast address, or the broadcast address of one of this
 // machine's interfaces.
-bool IsBroadcast(const in_addr& address)
+bool IsBroadcast(std::uint32_t ip)
 {
-    if (address.s_addr == htonl(INADDR_BROADCAST)) {
+    if (ip == INADDR_BROADCAST) {
         return true;
     }
     ifaddrs* interfaces = nullptr;
@@ -57,7 +57,7 @@ bool IsBroadcast(const in_addr& address)
     for (const ifaddrs* i = interfaces; i && !found; i = i->ifa_next) {
         const sockaddr* broadcast = i->ifa_broadaddr;
         found = (i->ifa_flags & IFF_BROADCAST) && broadcast && broadcast->sa_family == AF_INET &&
-                reinterpret_cast<const sockaddr_in*>(broadcast)->sin_addr.s_addr == address.s_addr;
+                ntohl(reinterpret_cast<const sockaddr_in*>(broadcast)->sin_addr.s_addr) == ip;
     }
     freeifaddrs(interfaces);
     return found;
@@ -71,7 +71,7 @@ int MillisecondsBetween(Clock::time_point from, Clock::time_point to)
 
 struct ServerList
 {
-    UdpSocket m_socket;
+    udp::cSocket m_socket;
     int m_max_queries = 0;
     ListCallback m_callback = nullptr;
     void* m_instance = nullptr;
@@ -104,7 +104,7 @@ void SetState(ServerList& list, ListState state)
     Report(list, ListMessage::StateChanged, nullptr);
 }
 
-void AddTarget(ServerList& list, const sockaddr_in& address, bool broadcast)
+void AddTarget(ServerList& list, const udp::sAddress& address, bool broadcast)
 {
     const uint64_t key = EndpointKey(address);
     if (list.m_target_at.contains(key)) {
@@ -112,7 +112,7 @@ void AddTarget(ServerList& list, const sockaddr_in& address, bool broadcast)
     }
     list.m_target_at.emplace(key, list.m_targets.size());
     if (broadcast) {
-        list.m_broadcast_at.emplace(address.sin_port, list.m_targets.size());
+        list.m_broadcast_at.emplace(address.m_port, list.m_targets.size());
     }
     list.m_targets.push_back(Target{address, broadcast});
 }
@@ -120,7 +120,7 @@ void AddTarget(ServerList& list, const sockaddr_in& address, bool broadcast)
 // Replies arriving between refreshes belong to none.
 void DrainSocket(ServerList& list)
 {
-    sockaddr_in from{};
+    udp::sAddress from;
     for (int read = 0; read < max_replies_per_read; ++read) {
         if (list.m_socket.Receive(list.m_reply, max_answer_length + 1, from) < 0) {
             return;
@@ -130,13 +130,13 @@ void DrainSocket(ServerList& list)
 
 // The target a reply answers: its own address and port, or a broadcast on
 // that port, asked already in this refresh.
-Target* TargetOf(ServerList& list, const sockaddr_in& from)
+Target* TargetOf(ServerList& list, const udp::sAddress& from)
 {
     auto own = list.m_target_at.find(EndpointKey(from));
     if (own != list.m_target_at.end() && list.m_targets[own->second].m_sent) {
         return &list.m_targets[own->second];
     }
-    auto broadcast = list.m_broadcast_at.find(from.sin_port);
+    auto broadcast = list.m_broadcast_at.find(from.m_port);
     if (broadcast != list.m_broadcast_at.end() && list.m_targets[broadcast->second].m_sent) {
         return &list.m_targets[broadcast->second];
     }
@@ -145,7 +145,7 @@ Target* TargetOf(ServerList& list, const sockaddr_in& from)
 
 // The kept record of the server at from: the one found before, else a new
 // one while there is room.
-ServerRecord* RecordFor(ServerList& list, const sockaddr_in& from)
+ServerRecord* RecordFor(ServerList& list, const udp::sAddress& from)
 {
     const uint64_t key = EndpointKey(from);
     auto known = list.m_server_at.find(key);
@@ -157,14 +157,15 @@ ServerRecord* RecordFor(ServerList& list, const sockaddr_in& from)
     }
     list.m_server_at.emplace(key, list.m_servers.size());
     ServerRecord& record = list.m_servers.emplace_back();
+    const in_addr ip{htonl(from.m_ip)};
     char dotted[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &from.sin_addr, dotted, sizeof dotted);
+    inet_ntop(AF_INET, &ip, dotted, sizeof dotted);
     record.m_address = dotted;
-    record.m_query_port = ntohs(from.sin_port);
+    record.m_query_port = from.m_port;
     return &record;
 }
 
-void TakeReply(ServerList& list, int count, const sockaddr_in& from)
+void TakeReply(ServerList& list, int count, const udp::sAddress& from)
 {
     Target* target = TargetOf(list, from);
     const uint64_t key = EndpointKey(from);
@@ -215,7 +216,7 @@ Clock::time_point SendQueries(ServerList& list, std::size_t& next, Clock::time_p
         target.m_sent_at = now;
         // A send the machine refuses (a broadcast it does not allow, a
         // network it has no route to) skips the target.
-        target.m_sent = list.m_socket.Send(status_request, sizeof status_request - 1, target.m_address);
+        target.m_sent = list.m_socket.Send(target.m_address, status_request, sizeof status_request - 1);
         if (target.m_sent) {
             ++in_flight;
             next_free = std::min(next_free, now + share);
@@ -231,7 +232,7 @@ void ReadReplies(ServerList& list, Clock::time_point until)
     if (!list.m_socket.Wait(wait)) {
         return;
     }
-    sockaddr_in from{};
+    udp::sAddress from;
     for (int read = 0; read < max_replies_per_read && Clock::now() < until; ++read) {
         const int count = list.m_socket.Receive(list.m_reply, max_answer_length + 1, from);
         if (count < 0) {
@@ -280,7 +281,7 @@ void RunRefresh(ServerList& list)
     SetState(list, ListState::Idle);
 }
 
-bool ReadHost(const std::string& host, sockaddr_in& address)
+bool ReadHost(const std::string& host, udp::sAddress& address)
 {
     const std::size_t colon = host.rfind(':');
     if (colon == std::string::npos) {
@@ -289,8 +290,11 @@ bool ReadHost(const std::string& host, sockaddr_in& address)
     char* end = nullptr;
     const std::string port_text = host.substr(colon + 1);
     const long port = std::strtol(port_text.c_str(), &end, 10);
-    return !port_text.empty() && *end == '\0' && port > 0 && port <= 65535 &&
-           MakeAddress(host.substr(0, colon).c_str(), static_cast<int>(port), address);
+    if (port_text.empty() || *end != '\0' || port < 1 || port > 65535) {
+        return false;
+    }
+    address.m_port = static_cast<uint16_t>(port);
+    return udp::ParseIP(host.substr(0, colon).c_str(), address.m_ip);
 }
 }  // namespace
 
@@ -334,9 +338,7 @@ ServerList* NewList(const char* game_name, const char* engine_name, const char* 
     if (!list) {
         return nullptr;
     }
-    sockaddr_in any{};
-    MakeAddress("0.0.0.0", 0, any);
-    if (!list->m_socket.Open() || list->m_socket.Bind(any) != 0) {
+    if (!list->m_socket.Open() || list->m_socket.Bind(udp::sAddress{}) != 0) {
         delete list;
         return nullptr;
     }
@@ -367,13 +369,13 @@ Result LANUpdate(ServerList* list, bool, int first_port, int last_port, int step
         return Result::BadArgument;
     }
     for (const std::string& dotted : list->m_settings.m_lan_addresses) {
-        sockaddr_in address{};
-        if (!MakeAddress(dotted.c_str(), 0, address)) {
+        udp::sAddress address;
+        if (!udp::ParseIP(dotted.c_str(), address.m_ip)) {
             continue;
         }
-        const bool broadcast = IsBroadcast(address.sin_addr);
+        const bool broadcast = IsBroadcast(address.m_ip);
         for (int port = first_port; port <= last_port; port += step) {
-            address.sin_port = htons(static_cast<uint16_t>(port));
+            address.m_port = static_cast<uint16_t>(port);
             AddTarget(*list, address, broadcast);
         }
     }
@@ -387,9 +389,9 @@ Result InternetUpdate(ServerList* list, bool)
         return Result::BadArgument;
     }
     for (const std::string& host : list->m_settings.m_hosts) {
-        sockaddr_in address{};
+        udp::sAddress address;
         if (ReadHost(host, address)) {
-            AddTarget(*list, address, IsBroadcast(address.sin_addr));
+            AddTarget(*list, address, IsBroadcast(address.m_ip));
         }
     }
     RunRefresh(*list);

@@ -82,6 +82,50 @@ TEST(BitArchiveTest, MixedWidthsAtEveryAlignmentLoadBack)
     EXPECT_EQ(in.BitsLeft(), 0u);
 }
 
+// Runs of whole bytes and odd bit counts, from and to every alignment, into
+// an archive reused after a reset over dirty storage: the bytes match a
+// bit-by-bit model, and each run loads back into a buffer whose other bits
+// keep their values.
+TEST(BitArchiveTest, RunsOfBytesMatchABitByBitModel)
+{
+    std::mt19937 random(20261217);
+    KcBitArchive out(KcArchive::Store);
+    std::vector<unsigned char> dirty(300, 0xFF);
+    out.StoreBits(dirty.data(), 8 * static_cast<unsigned>(dirty.size()));
+    out.Reset();
+    std::vector<bool> model;
+    std::vector<std::vector<unsigned char>> runs;
+    std::vector<unsigned> widths;
+    for (int i = 0; i < 60; ++i) {
+        const unsigned bits = i % 3 == 0 ? 1 + random() % 7 : 8 * (random() % 12) + random() % 10;
+        std::vector<unsigned char> run(bits / 8 + 1);
+        for (unsigned char& byte : run)
+            byte = static_cast<unsigned char>(random());
+        out.StoreBits(run.data(), bits);
+        for (unsigned b = 0; b < bits; ++b)
+            model.push_back((run[b / 8] >> (b % 8)) & 1);
+        runs.push_back(run);
+        widths.push_back(bits);
+    }
+    ASSERT_EQ(out.BitCount(), model.size());
+    std::vector<unsigned char> expected((model.size() + 7) / 8, 0);
+    for (std::size_t b = 0; b < model.size(); ++b)
+        expected[b / 8] |= static_cast<unsigned char>(model[b] << (b % 8));
+    ASSERT_EQ(std::vector<unsigned char>(out.Bytes(), out.Bytes() + out.ByteCount()), expected);
+
+    KcBitArchive in(KcArchive::Load);
+    in.SetBits(out.Bytes(), out.BitCount());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        std::vector<unsigned char> loaded(runs[i].size(), 0xA5);
+        in.LoadBits(loaded.data(), widths[i]);
+        for (unsigned b = 0; b < 8 * loaded.size(); ++b) {
+            const bool wanted = b < widths[i] ? (runs[i][b / 8] >> (b % 8)) & 1 : (0xA5 >> (b % 8)) & 1;
+            ASSERT_EQ((loaded[b / 8] >> (b % 8)) & 1, wanted) << "run " << i << " bit " << b;
+        }
+    }
+    EXPECT_EQ(in.BitsLeft(), 0u);
+}
+
 TEST(BitArchiveTest, SingleBits)
 {
     KcBitArchive out(KcArchive::Store);

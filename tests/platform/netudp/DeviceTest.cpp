@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "NetTestbed.h"
 #include "engine/utils/Debug.h"
@@ -32,6 +34,14 @@ std::vector<unsigned> ReliableSent(unsigned count)
         }
     }
     return labels;
+}
+
+// The message's bytes on the wire, written by an archive of its own.
+std::vector<unsigned char> Encoded(KmBase& message)
+{
+    KcBitArchive archive(KcArchive::Store);
+    message.Serialise(archive);
+    return std::vector<unsigned char>(archive.Bytes(), archive.Bytes() + archive.ByteCount());
 }
 }  // namespace
 
@@ -152,6 +162,49 @@ TEST(NetworkDeviceUDPTest, MessagesCarryTheSenderPlayerOfThePeerAndReachOnlyTheL
     EXPECT_EQ(netudptest::ReliableLabels(*host.m_listener), (std::vector<unsigned>{1, 3}));
     for (const KcPtr<KmBase>& message : host.m_listener->Heard(KmMultiplayCreateSim::m_KmMultiplayCreateSim_id)) {
         EXPECT_EQ(message->SenderPlayer(), 2);
+    }
+}
+
+// Both sides reuse their archives from message to message: a short message
+// after a long one, of either kind, must carry nothing of the one before.
+TEST(NetworkDeviceUDPTest, MessagesOfEverySizeArriveAsTheyWereWritten)
+{
+    cTestbed bed;
+    cTestbed::sNode& host = bed.Host(4);
+    cTestbed::sNode& joiner = bed.Joiner(Address(host));
+    ASSERT_TRUE(bed.RunUntil([&] { return joiner.m_device->IsClientSession(); }));
+    const std::vector<unsigned> sizes = {82, 3, 0, 40, 1, 82, 17, 0};
+    std::vector<std::vector<unsigned char>> sent;
+    for (unsigned i = 0; i < sizes.size(); ++i) {
+        KcBitArchive packet(KcArchive::Store);
+        std::vector<unsigned char> bytes(sizes[i] + 1);
+        for (unsigned k = 0; k < bytes.size(); ++k) {
+            bytes[k] = static_cast<unsigned char>(0xFF - 7 * i - k);
+        }
+        packet.SerialiseBytes(bytes.data(), sizes[i]);
+        KcPtr<KmBase> message;
+        if (i % 2 == 0) {
+            message = new KmMultiplayUpdateSim(i + 1, 0.25f * i, 0.5f, i % 4 == 0, packet);
+        } else {
+            message = new KmMultiplayCreateSim(i + 1, 0.0f, std::string(i * 5, 'n').c_str(), i % 3 == 0, packet);
+        }
+        joiner.m_device->SendMessage(1, 0, message, true, 0);
+        // As heard: from the joiner's player.
+        message->SetSenderPlayer(2);
+        sent.push_back(Encoded(*message));
+    }
+    std::vector<KcPtr<KmBase>> heard;
+    ASSERT_TRUE(bed.RunUntil([&] {
+        heard.clear();
+        std::copy_if(host.m_listener->m_heard.begin(), host.m_listener->m_heard.end(), std::back_inserter(heard),
+                     [](const KcPtr<KmBase>& message) {
+                         return message->ID() == KmMultiplayUpdateSim::m_KmMultiplayUpdateSim_id ||
+                                message->ID() == KmMultiplayCreateSim::m_KmMultiplayCreateSim_id;
+                     });
+        return heard.size() == sizes.size();
+    }));
+    for (unsigned i = 0; i < sizes.size(); ++i) {
+        EXPECT_EQ(Encoded(*heard[i]), sent[i]) << "message " << i;
     }
 }
 

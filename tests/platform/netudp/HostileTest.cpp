@@ -1,39 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "NetTestbed.h"
-
-// The largest single allocation made while watching, anywhere in the process.
-namespace
-{
-std::atomic<bool> watching{false};
-std::atomic<std::size_t> largest{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-    if (watching && size > largest) {
-        largest = size;
-    }
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include "support/AllocationRecord.h"
 
 using netudptest::cRawSocket;
 using netudptest::cTestbed;
@@ -180,7 +150,7 @@ TEST(UDPHostileTest, ForgedAndMalformedDatagramsAreDroppedWhileHonestStreamsGoOn
         }
     }
     const unsigned dropped_before = host.m_device->DroppedDatagrams();
-    watching = true;
+    g_watching_allocations = true;
     unsigned label = 1;
     for (const std::vector<unsigned char>& frame : frames) {
         SendMix(*first.m_device, 1, label, 3);
@@ -210,7 +180,7 @@ TEST(UDPHostileTest, ForgedAndMalformedDatagramsAreDroppedWhileHonestStreamsGoOn
                LabelsFrom(*host.m_listener, 3).size() == reliable.size();
     }));
     bed.Run(200);
-    watching = false;
+    g_watching_allocations = false;
 
     EXPECT_EQ(LabelsFrom(*host.m_listener, 2), reliable);
     EXPECT_EQ(LabelsFrom(*host.m_listener, 3), reliable);
@@ -224,7 +194,7 @@ TEST(UDPHostileTest, ForgedAndMalformedDatagramsAreDroppedWhileHonestStreamsGoOn
     EXPECT_TRUE(first.m_device->IsClientSession());
     EXPECT_TRUE(second.m_device->IsClientSession());
     EXPECT_GE(host.m_device->DroppedDatagrams() - dropped_before, 2 * frames.size());
-    EXPECT_LE(largest.load(), 4 * netudp::max_datagram);
+    EXPECT_LE(g_largest_allocation.load(), 4 * netudp::max_datagram);
 }
 
 TEST(UDPHostileTest, AnAddressJoiningAfreshLeavesFirstAndAReplayedEchoAdmitsNobody)

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
-#include "PeerProcess.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
 namespace
 {
+constexpr int line_wait_ms = 5000;
+
 // A folder whose "tarn.ini" binds the loopback address on a port the system
 // picks, with a one-second keep-alive timeout.
 class UDPSessionProcessTest : public testing::Test
@@ -18,19 +21,19 @@ protected:
                                    "keep_alive_timeout=1\r\n");
     }
 
-    std::unique_ptr<cPeerProcess> Host(int max_players)
+    std::unique_ptr<KcChildProcess> Host(int max_players)
     {
-        auto host = std::make_unique<cPeerProcess>(
-            m_folder.Path().string(),
-            std::vector<std::string>{TARN_NETUDP_PEER, "host", std::to_string(max_players), "game"});
-        m_port = host->After("port ");
+        auto host = std::make_unique<KcChildProcess>(
+            TARN_NETUDP_PEER, std::vector<std::string>{"host", std::to_string(max_players), "game"},
+            m_folder.Path().string());
+        m_port = host->After("port ", line_wait_ms);
         EXPECT_NE(m_port, "");
         return host;
     }
-    std::unique_ptr<cPeerProcess> Joiner()
+    std::unique_ptr<KcChildProcess> Joiner()
     {
-        return std::make_unique<cPeerProcess>(
-            m_folder.Path().string(), std::vector<std::string>{TARN_NETUDP_PEER, "join", "127.0.0.1:" + m_port});
+        return std::make_unique<KcChildProcess>(
+            TARN_NETUDP_PEER, std::vector<std::string>{"join", "127.0.0.1:" + m_port}, m_folder.Path().string());
     }
 
     KcTempFolder m_folder;
@@ -42,39 +45,39 @@ TEST_F(UDPSessionProcessTest, HostAndJoinersFindJoinRejoinAndLeave)
 {
     auto host = Host(3);
     auto first = Joiner();
-    EXPECT_TRUE(first->WaitFor("session game 1 3"));
-    EXPECT_TRUE(first->WaitFor("join 2"));
-    EXPECT_TRUE(host->WaitFor("join 2"));
+    EXPECT_TRUE(first->HasPrinted("session game 1 3", line_wait_ms));
+    EXPECT_TRUE(first->HasPrinted("join 2", line_wait_ms));
+    EXPECT_TRUE(host->HasPrinted("join 2", line_wait_ms));
     auto second = Joiner();
-    EXPECT_TRUE(second->WaitFor("session game 2 3"));
-    EXPECT_TRUE(second->WaitFor("join 3"));
-    EXPECT_TRUE(host->WaitFor("join 3"));
+    EXPECT_TRUE(second->HasPrinted("session game 2 3", line_wait_ms));
+    EXPECT_TRUE(second->HasPrinted("join 3", line_wait_ms));
+    EXPECT_TRUE(host->HasPrinted("join 3", line_wait_ms));
     auto third = Joiner();
-    EXPECT_TRUE(third->WaitFor("session game 3 3"));
-    EXPECT_TRUE(third->WaitFor("lost"));
+    EXPECT_TRUE(third->HasPrinted("session game 3 3", line_wait_ms));
+    EXPECT_TRUE(third->HasPrinted("lost", line_wait_ms));
 
-    first->Send("rejoin");
-    EXPECT_TRUE(first->WaitFor("join 4"));
-    EXPECT_TRUE(host->WaitFor("join 4"));
+    first->WriteLine("rejoin");
+    EXPECT_TRUE(first->HasPrinted("join 4", line_wait_ms));
+    EXPECT_TRUE(host->HasPrinted("join 4", line_wait_ms));
     EXPECT_LT(host->Index("leave 2"), host->Index("join 4"));
     EXPECT_GE(host->Index("leave 2"), 0);
 
-    first->Send("mix 1 30");
-    EXPECT_TRUE(host->WaitFor("msg 4 KmMultiplayCreateSim 29"));
+    first->WriteLine("mix 1 30");
+    EXPECT_TRUE(host->HasPrinted("msg 4 KmMultiplayCreateSim 29", line_wait_ms));
     EXPECT_LT(host->Index("msg 4 KmMultiplayClientReady 1"), host->Index("msg 4 KmMultiplayCreateSim 2"));
 
-    host->Send("disconnect 3");
-    EXPECT_TRUE(host->WaitFor("leave 3"));
-    EXPECT_TRUE(second->WaitFor("lost"));
-    host->Send("end");
-    EXPECT_TRUE(first->WaitFor("lost"));
+    host->WriteLine("disconnect 3");
+    EXPECT_TRUE(host->HasPrinted("leave 3", line_wait_ms));
+    EXPECT_TRUE(second->HasPrinted("lost", line_wait_ms));
+    host->WriteLine("end");
+    EXPECT_TRUE(first->HasPrinted("lost", line_wait_ms));
 }
 
 TEST_F(UDPSessionProcessTest, AKilledJoinerLeavesAfterTheKeepAliveTimeout)
 {
     auto host = Host(4);
     auto joiner = Joiner();
-    ASSERT_TRUE(host->WaitFor("join 2"));
-    joiner->Kill();
-    EXPECT_TRUE(host->WaitFor("leave 2", 5000));
+    ASSERT_TRUE(host->HasPrinted("join 2", line_wait_ms));
+    joiner->Kill(SIGKILL);
+    EXPECT_TRUE(host->HasPrinted("leave 2", line_wait_ms));
 }
