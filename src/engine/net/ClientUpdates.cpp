@@ -43,16 +43,6 @@ const KcArray<unsigned char>& PacketOf(const KmMultiplay& message)
     return static_cast<const KmMultiplayCollisionSim&>(message).Data();
 }
 
-void RemoveID(KcList<unsigned>& list, unsigned id)
-{
-    for (auto* node = list.Head(); node;) {
-        auto* next = KcList<unsigned>::Next(node);
-        if (KcList<unsigned>::Value(node) == id)
-            list.Remove(node);
-        node = next;
-    }
-}
-
 // Messages about one sim, which act only on its proxy.
 bool NamesProxy(unsigned id)
 {
@@ -92,12 +82,12 @@ void KcClient::OnNewPlayer(KiSim* sim)
 void KcClient::OnPlayerLeave(KiSim* sim)
 {
     if (sim)
-        RemoveID(m_players, sim->ID());
+        m_players.RemoveValue(sim->ID());
 }
 
 void KcClient::AddOwnPlayer(unsigned id, unsigned replaced)
 {
-    RemoveID(m_players, replaced);
+    m_players.RemoveValue(replaced);
     MovePlayerToFront(id);
     m_own_player = id;
     m_own_player_server_id = 0;
@@ -106,7 +96,7 @@ void KcClient::AddOwnPlayer(unsigned id, unsigned replaced)
 void KcClient::MovePlayerToFront(unsigned id)
 {
     // A player listed twice would be counted twice.
-    RemoveID(m_players, id);
+    m_players.RemoveValue(id);
     m_players.AddHead(id);
 }
 

@@ -2,13 +2,13 @@
 
 #include "engine/resources/ResourceManager.h"
 
-bool KIsPlainINITemplate(const KcString& url)
+bool KIsPlainINITemplate(const KcString& url, const KcString& folder)
 {
     KcString normalised;
     if (!KcResourceManager::NormaliseRequest(url, normalised))
         return false;
     // Parameters would follow a second ':'.
     const int colon = normalised.Find(':');
-    return normalised.Find("ini:") == 0 && normalised.ReverseFind(':') == colon && !normalised.Contains("..") &&
+    return normalised.Find(folder) == 0 && normalised.ReverseFind(':') == colon && !normalised.Contains("..") &&
            !normalised.Contains('*') && !normalised.Contains('?');
 }

@@ -4,5 +4,6 @@
 
 // Whether a sim template that another machine names may be loaded here: an
 // INI request, with no parameters, no wildcard and no ".." in its path, so
-// that it can only name a template file and only by its exact name.
-bool KIsPlainINITemplate(const KcString& url);
+// that it can only name a template file and only by its exact name; and
+// one inside the folder, a lower-case request prefix such as "ini:/sims/".
+bool KIsPlainINITemplate(const KcString& url, const KcString& folder = "ini:/");

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/net/GameMessages.h"
+#include "engine/net/MultiplayTemplate.h"
 #include "engine/net/NetworkDevice.h"
 #include "engine/net/Server.h"
 #include "engine/utils/BitArchive.h"
@@ -22,38 +23,6 @@ namespace
 KiSim* FindSim(unsigned id)
 {
     return dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(id));
-}
-
-// A client names only a sim template of its own kind: an INI template under
-// "ini:/sims/", with no way up, no wildcard and no parameters.
-bool IsClientSimTemplate(const KcString& url)
-{
-    static const char prefix[] = "ini:/sims/";
-    if (url.Length() < sizeof prefix)
-        return false;
-    KcString lower = url;
-    lower.MakeLowerCase();
-    // Parameters follow a further ':'.
-    return lower.Find(prefix) == 0 && lower.ReverseFind(':') == 3 && !lower.Contains("..") && !lower.Contains('*') &&
-           !lower.Contains('?');
-}
-
-void RemoveValue(KcList<unsigned>& list, unsigned value)
-{
-    for (auto* node = list.Head(); node; node = KcList<unsigned>::Next(node)) {
-        if (KcList<unsigned>::Value(node) == value) {
-            list.Remove(node);
-            return;
-        }
-    }
-}
-
-bool ContainsValue(const KcList<unsigned>& list, unsigned value)
-{
-    for (unsigned item : list)
-        if (item == value)
-            return true;
-    return false;
 }
 
 void LoadPacket(KcBitArchive& archive, const KcArray<unsigned char>& data)
@@ -123,7 +92,7 @@ void KcServer::SendVanishedSims(Client& client)
         delete memento;
         client.m_known_sims.Remove(id);
         // Ids are never used again: a request left behind would stay forever.
-        RemoveValue(client.m_resend_requests, id);
+        client.m_resend_requests.RemoveValue(id);
     }
 }
 
@@ -155,7 +124,7 @@ void KcServer::SendSim(Client& client, KiSim& sim, KiSimMemento* memento, KcBitA
     const bool known = memento != nullptr;
     unsigned own_id = 0;
     const bool own = client.m_own_sims.Count() && client.m_own_sims.Find(id, own_id);
-    const bool resend = known && client.m_resend_requests.Count() && ContainsValue(client.m_resend_requests, id);
+    const bool resend = known && client.m_resend_requests.Count() && client.m_resend_requests.Contains(id);
     // The client made its own sims: they are never created back on it.
     if ((!known || resend) && !own) {
         KiSimMemento* created = sim.CreateMemento();
@@ -171,7 +140,7 @@ void KcServer::SendSim(Client& client, KiSim& sim, KiSimMemento* memento, KcBitA
                                                  sim.NetRole() == KiSim::net_role_server_sim, packet),
                         true);
         if (resend) {
-            RemoveValue(client.m_resend_requests, id);
+            client.m_resend_requests.RemoveValue(id);
             delete created;
         } else {
             client.m_known_sims[id] = created;
@@ -244,7 +213,7 @@ void KcServer::OnClientCreateSim(Client& client, KcPtr<KmBase> message)
     // each proxied once.
     if (create.Sender() >> 24 != client.m_id || client.m_proxies.Contains(create.Sender()))
         return;
-    if (!IsClientSimTemplate(create.TemplateName()) || client.m_proxies.Count() >= m_max_client_proxies) {
+    if (!KIsPlainINITemplate(create.TemplateName(), "ini:/sims/") || client.m_proxies.Count() >= m_max_client_proxies) {
         KTrace(3, "Failed to create sim \"%s\"\n", create.TemplateName().CString());
         return;
     }
@@ -352,8 +321,7 @@ void KcServer::OnClientResendRequest(Client& client, KcPtr<KmBase> message)
 {
     // Only a sim the client was sent, once; its own sims it made itself.
     const unsigned id = static_cast<const KmMultiplayResendRequest&>(*message).ResendSim();
-    if (client.m_known_sims.Contains(id) && !client.m_own_sims.Contains(id) &&
-        !ContainsValue(client.m_resend_requests, id))
+    if (client.m_known_sims.Contains(id) && !client.m_own_sims.Contains(id) && !client.m_resend_requests.Contains(id))
         client.m_resend_requests.AddTail(id);
 }
 

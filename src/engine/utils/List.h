@@ -67,6 +67,25 @@ public:
         --m_count;
     }
 
+    // Removes every element equal to x.
+    void RemoveValue(const T& x)
+    {
+        for (sNode* node = m_p_head; node;) {
+            sNode* next = node->m_p_next;
+            if (node->m_value == x)
+                Remove(node);
+            node = next;
+        }
+    }
+
+    bool Contains(const T& x) const
+    {
+        for (const sNode* node = m_p_head; node; node = node->m_p_next)
+            if (node->m_value == x)
+                return true;
+        return false;
+    }
+
     void RemoveAll()
     {
         while (m_p_head) {

@@ -119,6 +119,19 @@ TEST(List, RemoveAllEmptiesTheList)
     EXPECT_EQ(list.Tail(), nullptr);
 }
 
+TEST(List, RemoveValueTakesEveryMatchAtEitherEndAndContainsFindsOne)
+{
+    KcList<std::string> list = ListOf({"a", "b", "a", "c", "a"});
+    EXPECT_TRUE(list.Contains("a"));
+    EXPECT_FALSE(list.Contains("d"));
+    list.RemoveValue("a");
+    EXPECT_EQ(Forward(list), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(Backward(list), (std::vector<std::string>{"c", "b"}));
+    EXPECT_FALSE(list.Contains("a"));
+    list.RemoveValue("d");
+    EXPECT_EQ(list.Count(), 2u);
+}
+
 TEST(List, CopiesAreIndependentAndKeepOrder)
 {
     KcList<std::string> source = ListOf({"a", "b", "c"});
