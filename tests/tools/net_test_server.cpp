@@ -9,10 +9,10 @@
 //   --template URL  a sim made from that template joins the world (repeated
 //                   for more; with any, the world holds no plain test sims)
 // Standard output: "device CLASS" (or "error TEXT") first, "ports game G
-// query Q" once hosting (G is 0 unless the device is the UDP one), then "client I state S"
-// whenever a client's handshake state changes, "client I gone" when its record
-// goes, and "ready" after start-up. The game's hooks print, each sim named by
-// its name ("-" for none): "fire FROM WEAPON TARGET-ID TARGET-NAME" for a
+// query Q" once hosting (G is 0 unless the device is the UDP one), then
+// "client I state S" whenever a client's handshake state changes, "client I
+// gone" when its record goes, and "ready" after start-up. The game's hooks
+// print, each sim named by its name ("-" for none): "fire FROM WEAPON TARGET-ID TARGET-NAME" for a
 // client's shot, "user FROM TYPE DATA" for a client's user message,
 // "player-enter NAME", "player-leave NAME", "hook end-game", "hook
 // update-scores", "hook final-scores" and "restart-world PACKAGE MAP" (the

@@ -36,8 +36,9 @@ std::vector<std::string> AwaitLines(KcChildProcess& program, const std::string& 
 TEST_F(RulesProcessTest, TextsUserMessagesAndTheEndOfTheGameCrossProcesses)
 {
     ASSERT_TRUE(StartServer());
-    const unsigned a_id = JoinClient("alpha");
-    const unsigned b_id = JoinClient("beta");
+    const std::vector<unsigned> ids = JoinClients({"alpha", "beta"});
+    const unsigned a_id = ids[0];
+    const unsigned b_id = ids[1];
     ASSERT_TRUE(a_id && b_id);
     KcChildProcess& a = Client(0);
     KcChildProcess& b = Client(1);
@@ -101,24 +102,26 @@ TEST_F(RulesProcessTest, TextsUserMessagesAndTheEndOfTheGameCrossProcesses)
 
 TEST_F(RulesProcessTest, ABrowserListsTheServerWithItsTwoPlayers)
 {
-    // The browser scans only the query ports from the first one on.
-    WriteSettings(KcServerBrowser::m_query_port);
     const std::string host_name = "xproc-" + std::to_string(getpid());
     ASSERT_TRUE(StartServer({"--session", host_name, "--max", "4"}));
-    ASSERT_NE(JoinClient(), 0u);
-    ASSERT_NE(JoinClient(), 0u);
+    for (unsigned id : JoinClients({"", ""}))
+        ASSERT_NE(id, 0u);
     ASSERT_NE(AwaitStatus(2).find("\\numplayers\\2\\"), std::string::npos);
 
+    // The browser asks the server alone: a scan of the query ports would
+    // also reach the answering sockets of the browser's own tests, which
+    // other test processes may be running meanwhile.
     KcServerBrowser::m_lan_addresses.SetSize(0);
     KcServerBrowser::m_lan_addresses.Add("127.0.0.1");
     KcServerBrowser::m_internet_hosts.SetSize(0);
+    KcServerBrowser::m_internet_hosts.Add(("127.0.0.1:" + std::to_string(m_query_port)).c_str());
     KcServerBrowser::m_reply_window = browser_window_ms;
     KUseBrowserTestPackage();
     auto browser = std::make_unique<KcServerBrowser>();
     browser->SetUpdateFunction("browsertest.Update");
     browser->SetCompletedFunction("browsertest.Completed");
     const auto start = std::chrono::steady_clock::now();
-    browser->UpdateServerList(KcServerBrowser::NM_LAN, false);
+    browser->UpdateServerList(KcServerBrowser::NM_Internet, false);
     EXPECT_LT(std::chrono::steady_clock::now() - start, listing_limit);
     EXPECT_TRUE(browser->IsServerListComplete());
 
