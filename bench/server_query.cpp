@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/net/Server.h"
-#include "engine/resources/Config.h"
 #include "engine/world/World.h"
 #include "support/CaptureNetworkDevice.h"
+#include "support/ServerHosting.h"
 #include "support/UdpTestSocket.h"
 
 namespace
@@ -31,12 +31,7 @@ struct sHost
 {
     sHost()
     {
-        KcList<KcString> protocols;
-        protocols.AddTail("UDP");
-        m_device.SetProtocols(protocols);
-        KcConfig::Instance().SetValue("KcServer", "query_address", "127.0.0.1");
-        KcServer::StaticClass()->LoadConfiguration();
-        KcServer::SetQueryPort(0);
+        KHostOnLoopback(m_device);
         m_up = m_server.Initialise("benchworld", "", "bench", 8);
         m_server.Start();
     }

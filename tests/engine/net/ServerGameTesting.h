@@ -18,6 +18,7 @@
 #include "engine/world/World.h"
 #include "support/CaptureNetworkDevice.h"
 #include "support/NetTesting.h"
+#include "support/ServerHosting.h"
 #include "support/TestClock.h"
 
 // A game's server for the rules and relay tests: its world, ships as player
@@ -78,12 +79,7 @@ protected:
 
     ServerGameTest() : m_ship(m_templates.WriteTemplate("sims/ship", KcTemplateFolder::ClassSection("KcNetTestSim")))
     {
-        KcList<KcString> protocols;
-        protocols.AddTail("UDP");
-        m_device.SetProtocols(protocols);
-        KcConfig::Instance().SetValue("KcServer", "query_address", "127.0.0.1");
-        KcServer::StaticClass()->LoadConfiguration();
-        KcServer::SetQueryPort(0);
+        KHostOnLoopback(m_device);
         m_server.SetCyclePackages(KcArray<KcString>());
         KnTimeWin32::AppTimerStart();
         KnTimeWin32::GameTimerStart();

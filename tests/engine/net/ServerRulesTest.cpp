@@ -59,13 +59,6 @@ std::vector<std::string> Names(const KcList<Row>& rows)
     return names;
 }
 
-KcList<Row> Rows(std::initializer_list<Row> rows)
-{
-    KcList<Row> list;
-    for (const Row& row : rows)
-        list.AddTail(row);
-    return list;
-}
 }  // namespace
 
 TEST_F(ServerRulesTest, CountersAreAddressedByTableIndex)
@@ -135,13 +128,11 @@ TEST_F(ServerRulesTest, PlayerListHoldsEveryPlayerSim)
 
 TEST(ServerRulesSortTest, HighestScoreFirstAndLaterTiesFirst)
 {
-    KcList<Row> rows = Rows({{"a", "", 3, 0, 0},
-                             {"b", "", 5, 0, 0},
-                             {"c", "", 3, 0, 0},
-                             {"d", "", -2, 0, 0},
-                             {"e", "", 5, 0, 0},
-                             {"f", "", 0, 0, 0},
-                             {"g", "", 3, 0, 0}});
+    KcList<Row> rows;
+    const std::pair<const char*, short> scores[] = {{"a", 3}, {"b", 5}, {"c", 3}, {"d", -2},
+                                                    {"e", 5}, {"f", 0}, {"g", 3}};
+    for (const auto& [name, score] : scores)
+        rows.AddTail(Row(name, "", score, 0, 0));
     KcServer::SortInFragOrder(rows);
     EXPECT_EQ(Names(rows), (std::vector<std::string>{"e", "b", "g", "c", "a", "f", "d"}));
 
