@@ -18,8 +18,9 @@
 // "ship ID" for the ship made, "rejected REASON", "bye"; and what the server
 // sends, each sender named by the name of its sim here ("-" for none):
 // "text FROM TYPE MESSAGE", "user FROM TYPE DATA", "fire FROM WEAPON
-// TARGET-ID TARGET-NAME", "new-player NAME", "destroyed NAME ATTACKER", "end-game CYCLING ROWS" and
-// "scores ROWS" each followed by ROWS lines "row SCORE FLAGS DIED NAME TEAM".
+// TARGET-ID TARGET-NAME", "new-player NAME", "destroyed NAME ATTACKER",
+// "end-game CYCLING ROWS" and "scores ROWS", each followed by ROWS lines
+// "row SCORE FLAGS DIED NAME TEAM".
 
 #include <algorithm>
 #include <cstdlib>
@@ -209,7 +210,8 @@ public:
         if (m_search_left > 0) {
             PollSearch();
         }
-        if (m_client.IsNetGame()) {
+        // A terminated client rests until it joins again.
+        if (m_client.IsInitialised()) {
             KnSystem::Tick();
         }
         m_watcher.Look(m_client);

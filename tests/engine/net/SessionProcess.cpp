@@ -54,22 +54,17 @@ const sSimLine* KFindSim(const tSimLines& sims, const std::string& url, const st
 
 void KcSessionProcessTest::SetUp()
 {
-    WriteSettings(0);
+    m_folder.Write("tarn.ini", std::string("[KcGame]\r\nnetwork_device=netudp.kcNetworkDeviceUDP\r\n"
+                                           "[kcNetworkDeviceUDP]\r\nbind_address=127.0.0.1\r\ngame_port=0\r\n"
+                                           "keep_alive_timeout=") +
+                                   keep_alive_seconds +
+                                   "\r\n[KcServer]\r\nquery_address=127.0.0.1\r\nquery_port=0\r\n");
     m_folder.Write("multiplayer/packages/testpack.ini", "[Default]\r\nPackageName=testpack\r\nMap=testmap\r\n");
     m_folder.Write("sims/mover.ini",
                    SimTemplate("KcNetProgramSim", "drift=(" + std::to_string(mover_speed) + ", 0, 0)\r\n"));
     m_folder.Write("sims/rest.ini", SimTemplate("KcNetProgramSim", ""));
     m_folder.Write("sims/local.ini", SimTemplate("KcNetProgramSim", "transmit=0\r\n"));
     m_folder.Write("sims/ship.ini", SimTemplate("KcNetProgramShip", ""));
-}
-
-void KcSessionProcessTest::WriteSettings(int query_port)
-{
-    m_folder.Write("tarn.ini", std::string("[KcGame]\r\nnetwork_device=netudp.kcNetworkDeviceUDP\r\n"
-                                           "[kcNetworkDeviceUDP]\r\nbind_address=127.0.0.1\r\ngame_port=0\r\n"
-                                           "keep_alive_timeout=") +
-                                   keep_alive_seconds + "\r\n[KcServer]\r\nquery_address=127.0.0.1\r\nquery_port=" +
-                                   std::to_string(query_port) + "\r\n");
 }
 
 bool KcSessionProcessTest::StartServer(const std::vector<std::string>& arguments)
@@ -86,22 +81,30 @@ bool KcSessionProcessTest::StartServer(const std::vector<std::string>& arguments
     return false;
 }
 
-unsigned KcSessionProcessTest::JoinClient(const std::string& name)
+std::vector<unsigned> KcSessionProcessTest::JoinClients(const std::vector<std::string>& names)
 {
-    std::vector<std::string> arguments;
-    if (!name.empty())
-        arguments = {"--sims", "0", "--ship", ship_url, "--name", name};
-    auto& client = *m_clients.emplace_back(
-        std::make_unique<KcChildProcess>(TARN_NET_TEST_CLIENT, arguments, m_folder.Path().string()));
-    client.WriteLine("join 127.0.0.1:" + std::to_string(m_game_port));
-    if (!client.WaitForLine("state 6", line_wait_ms)) {
-        ADD_FAILURE() << "the client did not enter the game:" << KJoined(client.Lines());
-        return 0;
+    const std::size_t first = m_clients.size();
+    for (const std::string& name : names) {
+        std::vector<std::string> arguments;
+        if (!name.empty())
+            arguments = {"--sims", "0", "--ship", ship_url, "--name", name};
+        auto& client = *m_clients.emplace_back(
+            std::make_unique<KcChildProcess>(TARN_NET_TEST_CLIENT, arguments, m_folder.Path().string()));
+        client.WriteLine("join 127.0.0.1:" + std::to_string(m_game_port));
     }
-    unsigned id = 0;
-    for (const std::string& line : client.Lines())
-        std::sscanf(line.c_str(), "client-id %u", &id);
-    return id;
+    std::vector<unsigned> ids;
+    for (std::size_t i = first; i < m_clients.size(); ++i) {
+        KcChildProcess& client = *m_clients[i];
+        unsigned id = 0;
+        if (client.WaitForLine("state 6", line_wait_ms)) {
+            for (const std::string& line : client.Lines())
+                std::sscanf(line.c_str(), "client-id %u", &id);
+        } else {
+            ADD_FAILURE() << "the client did not enter the game:" << KJoined(client.Lines());
+        }
+        ids.push_back(id);
+    }
+    return ids;
 }
 
 std::map<unsigned, unsigned> KcSessionProcessTest::ServerRecords()

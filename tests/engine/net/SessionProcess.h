@@ -67,15 +67,13 @@ public:
 protected:
     void SetUp() override;
 
-    // Rewrites the settings with another query port (0: the system picks).
-    void WriteSettings(int query_port);
     // Starts the server, its world made of the three templates, and reads its
     // ports; false when it did not come up.
     bool StartServer(const std::vector<std::string>& arguments = {});
-    // Starts a client whose ship has that name (no ship for an empty name)
-    // and has it join the server; its client id once in game, or 0 when it
-    // did not get there.
-    unsigned JoinClient(const std::string& name = "");
+    // Starts a client for each name, its ship named so (no ship for an
+    // empty name), all joining the server at once; their client ids once in
+    // game, 0 for one that did not get there.
+    std::vector<unsigned> JoinClients(const std::vector<std::string>& names);
     KcChildProcess& Client(unsigned index) { return *m_clients.at(index); }
 
     // The server's records: client id to handshake state.

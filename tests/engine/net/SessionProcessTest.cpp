@@ -40,8 +40,9 @@ TEST_F(SessionProcessTest, TwoClientsEnterTheGameAndAKilledOneLeavesTheTable)
 {
     ASSERT_TRUE(m_socket.IsBound());
     ASSERT_TRUE(StartServer());
-    const unsigned first = JoinClient();
-    const unsigned second = JoinClient();
+    const std::vector<unsigned> ids = JoinClients({"", ""});
+    const unsigned first = ids[0];
+    const unsigned second = ids[1];
     ASSERT_NE(first, 0u);
     ASSERT_NE(second, 0u);
     EXPECT_EQ(std::min(first, second), 2u);

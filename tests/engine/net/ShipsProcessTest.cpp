@@ -60,8 +60,8 @@ void ExpectMirror(const tSimLines& sims, const std::string& other)
 TEST_F(ShipsProcessTest, ShipsAppearFollowFireAndLeaveAcrossProcesses)
 {
     ASSERT_TRUE(StartServer());
-    ASSERT_NE(JoinClient("alpha"), 0u);
-    ASSERT_NE(JoinClient("beta"), 0u);
+    for (unsigned id : JoinClients({"alpha", "beta"}))
+        ASSERT_NE(id, 0u);
     KcChildProcess& a = Client(0);
     KcChildProcess& b = Client(1);
     auto both = [](const tSimLines& sims) { return HasShips(sims, {"alpha", "beta"}); };
