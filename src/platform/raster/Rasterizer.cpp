@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace raster
@@ -138,8 +139,14 @@ private:
     // Pixels lo to hi of row y of a flat triangle: the colour where the depth
     // test passes (planes as Triangle builds them).
     void FlatSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy);
-    // Pixels lo to hi of row y of any other triangle, each shaded.
-    void ShadedSpan(int y, int lo, int hi, const double* base, const double* ddx, const double* ddy);
+    // Pixels lo to hi of row y of any other triangle, each shaded; the stages in
+    // the mask `lodStages` work out their level of detail per pixel.
+    void ShadedSpan(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
+                    const double* ddy);
+    // Whether every pixel of a triangle with corners (cx, cy) samples stage s's
+    // top level magnified, whatever level of detail it would work out.
+    bool Magnified(int s, const double* base, const double* ddx, const double* ddy, const double* cx,
+                   const double* cy) const;
     template<size_t ColourBytes, size_t DepthBytes>
     void DepthTestedSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy);
     // A triangle of one colour everywhere, without texture, fog or blending, needs
@@ -307,6 +314,13 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
     if (!visible) {
         return;
     }
+    const double cx[3] = {ox, ox + ex1, ox + ex2}, cy[3] = {oy, oy + ey1, oy + ey2};
+    unsigned lodStages = 0;
+    for (int s = 0; s < kMaxStages; ++s) {
+        if (m_needs.stage[s] && m_samplers[s].NeedsLod() && !Magnified(s, base, ddx, ddy, cx, cy)) {
+            lodStages |= 1u << s;
+        }
+    }
     // Each row's covered pixels follow from the edges at once.
     for (int py = y0; py <= y1; ++py) {
         int64_t first = 0, last = x1 - x0;
@@ -321,12 +335,58 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
         if (flat) {
             FlatSpan(py, lo, hi, flatRaw, base, ddx, ddy);
         } else {
-            ShadedSpan(py, lo, hi, base, ddx, ddy);
+            ShadedSpan(py, lo, hi, lodStages, base, ddx, ddy);
         }
     }
 }
 
-void Context::ShadedSpan(int y, int lo, int hi, const double* base, const double* ddx, const double* ddy)
+bool Context::Magnified(int s, const double* base, const double* ddx, const double* ddy, const double* cx,
+                        const double* cy) const
+{
+    // A pixel inside takes values between the corners' and the span loop's
+    // rounding moves them by a few units in the last place of their terms: an
+    // upper bound of the rho it works out, below 1/4, keeps its level of detail
+    // under 0 with room for the rounding of the bound itself.
+    double extentX = 0, extentY = 0;
+    for (int i = 0; i < 3; ++i) {
+        extentX = std::max(extentX, std::fabs(cx[i]));
+        extentY = std::max(extentY, std::fabs(cy[i]));
+    }
+    // The largest magnitude a value takes at a covered pixel, and for k = 3 the smallest.
+    const auto bounds = [&](int k, double* smallest, double* largest) {
+        const double slack = 16 * std::numeric_limits<double>::epsilon() *
+                             (std::fabs(base[k]) + std::fabs(ddx[k]) * extentX + std::fabs(ddy[k]) * extentY);
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (int i = 0; i < 3; ++i) {
+            const double at = base[k] + ddx[k] * cx[i] + ddy[k] * cy[i];
+            lo = std::min(lo, at);
+            hi = std::max(hi, at);
+        }
+        *smallest = lo - slack;
+        *largest = std::max(std::fabs(lo), std::fabs(hi)) + slack;
+    };
+    double r = 0, unused = 0, u = 0, v = 0;
+    bounds(3, &r, &unused);
+    if (!(r > 0)) {
+        return false;
+    }
+    const int iu = 4 + kCoords + 2 * s, iv = iu + 1;
+    bounds(iu, &unused, &u);
+    bounds(iv, &unused, &v);
+    u /= r;
+    v /= r;
+    const Image& top = *m_state.stages[s].texture.level[0];
+    // The squared derivative along x or y, as ShadedSpan works it out, at most.
+    const auto along = [&](const double* d) {
+        const double du = (std::fabs(d[iu]) + u * std::fabs(d[3])) / r * top.Width();
+        const double dv = (std::fabs(d[iv]) + v * std::fabs(d[3])) / r * top.Height();
+        return du * du + dv * dv;
+    };
+    return along(ddx) < 0.25 && along(ddy) < 0.25;
+}
+
+void Context::ShadedSpan(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
+                         const double* ddy)
 {
     double linear[kValues] = {}, row[kValues] = {};
     float lod[kMaxStages] = {};
@@ -340,7 +400,7 @@ void Context::ShadedSpan(int y, int lo, int hi, const double* base, const double
             linear[i] = base[i] + ddx[i] * x + row[i];
         }
         for (int s = 0; s < kMaxStages; ++s) {
-            if (!m_needs.stage[s] || !m_samplers[s].NeedsLod()) {
+            if (!(lodStages >> s & 1)) {
                 continue;
             }
             // Screen derivatives of u and v: d(q/r) = (dq - (q/r) dr) / r.
