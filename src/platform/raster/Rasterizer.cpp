@@ -166,6 +166,7 @@ private:
     Sampler m_samplers[kMaxStages];
     double m_wFar = 1.0;
     int m_left, m_top, m_right, m_bottom;  // scissor, right and bottom exclusive
+    uint32_t m_depthMax = 0;  // the depth buffer's largest value
     // Whether flat spans test their depths eight at a time, from the depth of
     // each column of the triangle lately begun.
     bool m_zOctets = false;
@@ -205,7 +206,8 @@ Context::Context(const State& state, Image& colour, Image* depth)
     m_top = std::clamp(v.y, 0, colour.Height());
     m_right = std::clamp(v.x + std::max(v.width, 0), m_left, colour.Width());
     m_bottom = std::clamp(v.y + std::max(v.height, 0), m_top, colour.Height());
-    m_zOctets = m_depth && state.depth == DepthMode::Z && DepthMax(m_depth->PixelFormat()) < 0x80000000u && HasAvx2();
+    m_depthMax = m_depth ? DepthMax(m_depth->PixelFormat()) : 0;
+    m_zOctets = m_depth && state.depth == DepthMode::Z && m_depthMax < 0x80000000u && HasAvx2();
 }
 
 void Context::DrawPolygon(Polygon& polygon, Primitive primitive)
@@ -489,13 +491,13 @@ void Context::Point(const ClipVertex& a)
 
 uint32_t Context::DepthValue(double z, double rhw) const
 {
-    return DepthOf(m_state.depth == DepthMode::W, m_wFar, DepthMax(m_depth->PixelFormat()), z, rhw);
+    return DepthOf(m_state.depth == DepthMode::W, m_wFar, m_depthMax, z, rhw);
 }
 
-bool Context::DepthPasses(int x, int y, double z, double rhw, uint32_t* value) const
+[[gnu::always_inline]] inline bool Context::DepthPasses(int x, int y, double z, double rhw, uint32_t* value) const
 {
     *value = DepthValue(z, rhw);
-    return Passes(m_state.depthCompare, *value, m_depth->ReadRaw(x, y) & DepthMax(m_depth->PixelFormat()));
+    return Passes(m_state.depthCompare, *value, m_depth->ReadRaw(x, y) & m_depthMax);
 }
 
 void Context::FlatSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy)
@@ -628,7 +630,7 @@ void Context::DepthTestedSpan(int y, int lo, int hi, uint32_t raw, const double*
 {
     uint8_t* colour = m_colour.Bits() + static_cast<size_t>(y) * m_colour.Pitch();
     uint8_t* depth = m_depth->Bits() + static_cast<size_t>(y) * m_depth->Pitch();
-    const uint32_t max = DepthMax(m_depth->PixelFormat());
+    const uint32_t max = m_depthMax;
     const double scale = max, wFar = m_wFar;
     const Compare compare = m_state.depthCompare;
     const bool write = m_state.depthWrite, byW = m_state.depth == DepthMode::W;
