@@ -77,7 +77,9 @@ inline int32_t SafeFloor(float v, float limit = 1048576.0f)
     if (!(v < limit)) {
         return static_cast<int32_t>(limit);
     }
-    return static_cast<int32_t>(std::floor(v));
+    // Truncation, one lower for a negative fraction: exact below the limit.
+    const int32_t toward = static_cast<int32_t>(v);
+    return toward - (static_cast<float>(toward) > v);
 }
 
 inline Colour Unpack(uint32_t argb)

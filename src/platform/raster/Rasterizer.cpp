@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace raster
@@ -118,6 +119,12 @@ struct Needs
     int count = 0;
 };
 
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
 class Context
 {
 public:
@@ -138,8 +145,14 @@ private:
     // Pixels lo to hi of row y of a flat triangle: the colour where the depth
     // test passes (planes as Triangle builds them).
     void FlatSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy);
-    // Pixels lo to hi of row y of any other triangle, each shaded.
-    void ShadedSpan(int y, int lo, int hi, const double* base, const double* ddx, const double* ddy);
+    // Pixels lo to hi of row y of any other triangle, each shaded; the stages in
+    // the mask `lodStages` work out their level of detail per pixel.
+    void ShadedSpan(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
+                    const double* ddy);
+    // Whether every pixel of a triangle with corners (cx, cy) samples stage s's
+    // top level magnified, whatever level of detail it would work out.
+    bool Magnified(int s, const double* base, const double* ddx, const double* ddy, const double* cx,
+                   const double* cy) const;
     template<size_t ColourBytes, size_t DepthBytes>
     void DepthTestedSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy);
     // A triangle of one colour everywhere, without texture, fog or blending, needs
@@ -153,6 +166,11 @@ private:
     Sampler m_samplers[kMaxStages];
     double m_wFar = 1.0;
     int m_left, m_top, m_right, m_bottom;  // scissor, right and bottom exclusive
+    uint32_t m_depthMax = 0;  // the depth buffer's largest value
+    // Whether flat spans test their depths eight at a time, from the depth of
+    // each column of the triangle lately begun.
+    bool m_zOctets = false;
+    std::vector<double> m_columns;
 };
 
 Context::Context(const State& state, Image& colour, Image* depth)
@@ -188,6 +206,8 @@ Context::Context(const State& state, Image& colour, Image* depth)
     m_top = std::clamp(v.y, 0, colour.Height());
     m_right = std::clamp(v.x + std::max(v.width, 0), m_left, colour.Width());
     m_bottom = std::clamp(v.y + std::max(v.height, 0), m_top, colour.Height());
+    m_depthMax = m_depth ? DepthMax(m_depth->PixelFormat()) : 0;
+    m_zOctets = m_depth && state.depth == DepthMode::Z && m_depthMax < 0x80000000u && HasAvx2();
 }
 
 void Context::DrawPolygon(Polygon& polygon, Primitive primitive)
@@ -307,6 +327,19 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
     if (!visible) {
         return;
     }
+    if (flat && m_zOctets) {
+        m_columns.resize(std::max(m_columns.size(), static_cast<size_t>(x1) + 1));
+        for (int x = x0; x <= x1; ++x) {
+            m_columns[x] = base[2] + ddx[2] * x;
+        }
+    }
+    const double cx[3] = {ox, ox + ex1, ox + ex2}, cy[3] = {oy, oy + ey1, oy + ey2};
+    unsigned lodStages = 0;
+    for (int s = 0; s < kMaxStages; ++s) {
+        if (m_needs.stage[s] && m_samplers[s].NeedsLod() && !Magnified(s, base, ddx, ddy, cx, cy)) {
+            lodStages |= 1u << s;
+        }
+    }
     // Each row's covered pixels follow from the edges at once.
     for (int py = y0; py <= y1; ++py) {
         int64_t first = 0, last = x1 - x0;
@@ -321,12 +354,58 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
         if (flat) {
             FlatSpan(py, lo, hi, flatRaw, base, ddx, ddy);
         } else {
-            ShadedSpan(py, lo, hi, base, ddx, ddy);
+            ShadedSpan(py, lo, hi, lodStages, base, ddx, ddy);
         }
     }
 }
 
-void Context::ShadedSpan(int y, int lo, int hi, const double* base, const double* ddx, const double* ddy)
+bool Context::Magnified(int s, const double* base, const double* ddx, const double* ddy, const double* cx,
+                        const double* cy) const
+{
+    // A pixel inside takes values between the corners' and the span loop's
+    // rounding moves them by a few units in the last place of their terms: an
+    // upper bound of the rho it works out, below 1/4, keeps its level of detail
+    // under 0 with room for the rounding of the bound itself.
+    double extentX = 0, extentY = 0;
+    for (int i = 0; i < 3; ++i) {
+        extentX = std::max(extentX, std::fabs(cx[i]));
+        extentY = std::max(extentY, std::fabs(cy[i]));
+    }
+    // The largest magnitude a value takes at a covered pixel, and for k = 3 the smallest.
+    const auto bounds = [&](int k, double* smallest, double* largest) {
+        const double slack = 16 * std::numeric_limits<double>::epsilon() *
+                             (std::fabs(base[k]) + std::fabs(ddx[k]) * extentX + std::fabs(ddy[k]) * extentY);
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (int i = 0; i < 3; ++i) {
+            const double at = base[k] + ddx[k] * cx[i] + ddy[k] * cy[i];
+            lo = std::min(lo, at);
+            hi = std::max(hi, at);
+        }
+        *smallest = lo - slack;
+        *largest = std::max(std::fabs(lo), std::fabs(hi)) + slack;
+    };
+    double r = 0, unused = 0, u = 0, v = 0;
+    bounds(3, &r, &unused);
+    if (!(r > 0)) {
+        return false;
+    }
+    const int iu = 4 + kCoords + 2 * s, iv = iu + 1;
+    bounds(iu, &unused, &u);
+    bounds(iv, &unused, &v);
+    u /= r;
+    v /= r;
+    const Image& top = *m_state.stages[s].texture.level[0];
+    // The squared derivative along x or y, as ShadedSpan works it out, at most.
+    const auto along = [&](const double* d) {
+        const double du = (std::fabs(d[iu]) + u * std::fabs(d[3])) / r * top.Width();
+        const double dv = (std::fabs(d[iv]) + v * std::fabs(d[3])) / r * top.Height();
+        return du * du + dv * dv;
+    };
+    return along(ddx) < 0.25 && along(ddy) < 0.25;
+}
+
+void Context::ShadedSpan(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
+                         const double* ddy)
 {
     double linear[kValues] = {}, row[kValues] = {};
     float lod[kMaxStages] = {};
@@ -340,7 +419,7 @@ void Context::ShadedSpan(int y, int lo, int hi, const double* base, const double
             linear[i] = base[i] + ddx[i] * x + row[i];
         }
         for (int s = 0; s < kMaxStages; ++s) {
-            if (!m_needs.stage[s] || !m_samplers[s].NeedsLod()) {
+            if (!(lodStages >> s & 1)) {
                 continue;
             }
             // Screen derivatives of u and v: d(q/r) = (dq - (q/r) dr) / r.
@@ -412,13 +491,13 @@ void Context::Point(const ClipVertex& a)
 
 uint32_t Context::DepthValue(double z, double rhw) const
 {
-    return DepthOf(m_state.depth == DepthMode::W, m_wFar, DepthMax(m_depth->PixelFormat()), z, rhw);
+    return DepthOf(m_state.depth == DepthMode::W, m_wFar, m_depthMax, z, rhw);
 }
 
-bool Context::DepthPasses(int x, int y, double z, double rhw, uint32_t* value) const
+[[gnu::always_inline]] inline bool Context::DepthPasses(int x, int y, double z, double rhw, uint32_t* value) const
 {
     *value = DepthValue(z, rhw);
-    return Passes(m_state.depthCompare, *value, m_depth->ReadRaw(x, y) & DepthMax(m_depth->PixelFormat()));
+    return Passes(m_state.depthCompare, *value, m_depth->ReadRaw(x, y) & m_depthMax);
 }
 
 void Context::FlatSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy)
@@ -471,29 +550,28 @@ __attribute__((target("avx2"))) __m256i PassMask(Compare compare, __m256i value,
 
 // Pixels x to hi of a z-buffered flat span eight at a time while eight remain,
 // for depth buffers of at most 24 bits: the same double arithmetic as DepthOf,
-// lane by lane, so every stored value is the one the plain loop stores. The
-// first pixel left for the plain loop comes back.
-template<size_t ColourBytes, size_t DepthBytes>
+// lane by lane, so every stored value is the one the plain loop stores. Columns
+// hold each x's sum of the plane's first two terms, to which the row's is added.
+// The first pixel left for the plain loop comes back.
+template<size_t ColourBytes, size_t DepthBytes, Compare compare>
 __attribute__((target("avx2"))) int ZTestedOctets(uint8_t* colour, uint8_t* depth, int x, int hi, uint32_t raw,
-                                                  const double plane[3], uint32_t max, Compare compare, bool write)
+                                                  const double* columns, double rowTerm, uint32_t max, bool write)
 {
-    const __m256d base = _mm256_set1_pd(plane[0]), ddx = _mm256_set1_pd(plane[1]), row = _mm256_set1_pd(plane[2]);
+    const __m256d row = _mm256_set1_pd(rowTerm);
     const __m256d scale = _mm256_set1_pd(max), half = _mm256_set1_pd(0.5);
-    const __m256d lanes = _mm256_set_pd(3, 2, 1, 0);
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 one = _mm_set1_ps(1.0f);
     const __m256i mask = _mm256_set1_epi32(static_cast<int>(max)), colours = _mm256_set1_epi32(static_cast<int>(raw));
-    // Whole numbers, so stepping them by 4 is exact.
-    __m256d px = _mm256_add_pd(_mm256_set1_pd(x), lanes);
-    const __m256d four = _mm256_set1_pd(4);
     for (; x <= hi - 7; x += 8) {
         __m128i half_values[2];
-        for (int h = 0; h < 2; ++h, px = _mm256_add_pd(px, four)) {
-            const __m256d z = _mm256_add_pd(_mm256_add_pd(base, _mm256_mul_pd(ddx, px)), row);
-            // Saturate's order: a NaN or a value not above 0 gives +0.
-            const __m128 saturated = _mm_min_ps(_mm_max_ps(_mm256_cvtpd_ps(z), zero), one);
-            half_values[h] = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(saturated), scale), half));
+        for (int h = 0; h < 2; ++h) {
+            const __m256d z = _mm256_add_pd(_mm256_loadu_pd(columns + x + 4 * h), row);
+            // Saturate's upper end; a NaN stays one, converting to the integer
+            // indefinite, which like every negative result is raised to 0 below.
+            const __m128 clamped = _mm_min_ps(one, _mm256_cvtpd_ps(z));
+            half_values[h] = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(clamped), scale), half));
         }
-        const __m256i value = _mm256_set_m128i(half_values[1], half_values[0]);
+        const __m256i value =
+            _mm256_max_epi32(_mm256_set_m128i(half_values[1], half_values[0]), _mm256_setzero_si256());
         uint8_t* const depth_at = depth + static_cast<size_t>(x) * DepthBytes;
         uint8_t* const colour_at = colour + static_cast<size_t>(x) * ColourBytes;
         const __m256i stored = DepthBytes == 4
@@ -529,10 +607,21 @@ __attribute__((target("avx2"))) int ZTestedOctets(uint8_t* colour, uint8_t* dept
     return x;
 }
 
-bool HasAvx2()
+// The octet loop with the depth test's comparison made fixed.
+template<size_t ColourBytes, size_t DepthBytes>
+auto ZTestedOctetsFor(Compare compare)
 {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    switch (compare) {
+    case Compare::Never: return ZTestedOctets<ColourBytes, DepthBytes, Compare::Never>;
+    case Compare::Less: return ZTestedOctets<ColourBytes, DepthBytes, Compare::Less>;
+    case Compare::Equal: return ZTestedOctets<ColourBytes, DepthBytes, Compare::Equal>;
+    case Compare::LessEqual: return ZTestedOctets<ColourBytes, DepthBytes, Compare::LessEqual>;
+    case Compare::Greater: return ZTestedOctets<ColourBytes, DepthBytes, Compare::Greater>;
+    case Compare::NotEqual: return ZTestedOctets<ColourBytes, DepthBytes, Compare::NotEqual>;
+    case Compare::GreaterEqual: return ZTestedOctets<ColourBytes, DepthBytes, Compare::GreaterEqual>;
+    case Compare::Always: break;
+    }
+    return ZTestedOctets<ColourBytes, DepthBytes, Compare::Always>;
 }
 
 template<size_t ColourBytes, size_t DepthBytes>
@@ -541,14 +630,14 @@ void Context::DepthTestedSpan(int y, int lo, int hi, uint32_t raw, const double*
 {
     uint8_t* colour = m_colour.Bits() + static_cast<size_t>(y) * m_colour.Pitch();
     uint8_t* depth = m_depth->Bits() + static_cast<size_t>(y) * m_depth->Pitch();
-    const uint32_t max = DepthMax(m_depth->PixelFormat());
+    const uint32_t max = m_depthMax;
     const double scale = max, wFar = m_wFar;
     const Compare compare = m_state.depthCompare;
     const bool write = m_state.depthWrite, byW = m_state.depth == DepthMode::W;
     int x = lo;
-    if (!byW && max < 0x80000000u && HasAvx2()) {
-        const double plane[3] = {base[2], ddx[2], ddy[2] * y};
-        x = ZTestedOctets<ColourBytes, DepthBytes>(colour, depth, lo, hi, raw, plane, max, compare, write);
+    if (m_zOctets) {
+        x = ZTestedOctetsFor<ColourBytes, DepthBytes>(compare)(colour, depth, lo, hi, raw, m_columns.data(), ddy[2] * y,
+                                                               max, write);
     }
     for (; x <= hi; ++x) {
         const uint32_t value =

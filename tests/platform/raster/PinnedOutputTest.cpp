@@ -352,4 +352,54 @@ TEST(RasterPinned, OutputOfEachStateIsUnchanged)
     }
 }
 
+// Magnified triangles sample their top level without each pixel's level of
+// detail; these scenes hold triangles well inside magnification, some about its
+// edge and some across it, with mild and steep perspective, stretched along u or
+// v, under a filter and a mip level that the level of detail picks.
+TEST(RasterPinned, SamplingByTheLevelOfDetailIsUnchanged)
+{
+    struct Scene
+    {
+        const char* name;
+        float rhwLow, rhwHigh, scaleU, scaleV;
+    };
+    const Scene scenes[] = {
+        {"flat, well magnified", 1.0f, 1.0f, 0.05f, 0.05f},
+        {"mild perspective, about the edge", 0.8f, 1.25f, 0.12f, 0.12f},
+        {"mild perspective, stretched along v", 0.8f, 1.25f, 0.02f, 0.2f},
+        {"mild perspective, stretched along u", 0.9f, 1.1f, 0.2f, 0.02f},
+        {"steep perspective", 0.2f, 3.0f, 0.1f, 0.1f},
+        {"minified", 0.8f, 1.25f, 2.0f, 2.0f},
+    };
+    // Taken before magnified triangles skipped the per-pixel level of detail.
+    const uint64_t expected[] = {
+        0x70ef44ad5979c68full,  // flat, well magnified
+        0xfd0e1e80a53ba316ull,  // mild perspective, about the edge
+        0xb27449cec6fa18bcull,  // mild perspective, stretched along v
+        0xcaa8064230bed967ull,  // mild perspective, stretched along u
+        0x291cdb6f9573ee7dull,  // steep perspective
+        0xb60fa454475000edull,  // minified
+    };
+    ASSERT_EQ(std::size(expected), std::size(scenes));
+    Textures textures;
+    for (size_t i = 0; i < std::size(scenes); ++i) {
+        const Scene& scene = scenes[i];
+        Canvas canvas(kSide, kSide);
+        Modulated(canvas.state, textures, Filter::Point);
+        textures.Bind(canvas.state.stages[0], 0, 6);
+        canvas.state.stages[0].magFilter = Filter::Linear;
+        canvas.state.stages[0].mipFilter = Filter::Point;
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> position(-12.0f, 76.0f), rhw(scene.rhwLow, scene.rhwHigh),
+            coord(-1.5f, 2.5f);
+        std::vector<ScreenVertex> vertices;
+        for (int n = 0; n < 3 * 40; ++n) {
+            vertices.push_back({position(random), position(random), 0.5f, rhw(random), static_cast<uint32_t>(random()),
+                                coord(random) * scene.scaleU, coord(random) * scene.scaleV});
+        }
+        ASSERT_EQ(canvas.Draw(vertices, Primitive::Triangles), DrawResult::Ok);
+        EXPECT_EQ(Hash(canvas.colour), expected[i]) << scene.name;
+    }
+}
+
 }
