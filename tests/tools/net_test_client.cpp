@@ -210,10 +210,7 @@ public:
         if (m_search_left > 0) {
             PollSearch();
         }
-        // A terminated client rests until it joins again.
-        if (m_client.IsInitialised()) {
-            KnSystem::Tick();
-        }
+        KnSystem::Tick();
         m_watcher.Look(m_client);
         KnSystem::Sleep(pass_milliseconds);
     }

@@ -175,7 +175,8 @@ void KcClient::Stop()
 
 void KcClient::Tick()
 {
-    if (!m_running)
+    // A terminated client keeps its last state, but has no game to tick.
+    if (!m_running || !m_initialised)
         return;
     if (m_p_device)
         m_p_device->Update();

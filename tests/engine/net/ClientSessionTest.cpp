@@ -465,6 +465,12 @@ TEST_F(ClientSessionTest, TerminateDestroysTheWorldAndEndsTheSession)
     EXPECT_FALSE(m_client.IsInitialised());
     EXPECT_EQ(m_client.World(), nullptr);
     EXPECT_FALSE(m_device.IsInSession());
+    // A terminated client has no game to tick, and its own ending is no
+    // rejection.
+    const unsigned rejected = KcClient::RejectedCount();
+    m_client.Tick();
+    EXPECT_EQ(KcClient::RejectedCount(), rejected);
+    EXPECT_NE(m_client.State(), KcClient::state_rejected);
     EXPECT_TRUE(m_client.InitialiseMultiPlayer(0));
 }
 
