@@ -20,6 +20,16 @@ void KcNetTestSim::OnNetworkCollision(KiSim& other, const tPosition& point, cons
     m_network_normal = normal;
 }
 
+KcBitArchive KCreatePacket(KcNetTestSim& sim)
+{
+    KcTestSimMemento memento(sim);
+    KcBitArchive packet(KcArchive::Store);
+    sim.WriteCreatePacket(packet);
+    bool complete = true;
+    sim.WriteUpdatePacket(packet, memento, complete);
+    return packet;
+}
+
 KcBitArchive KPositionPacket(double x)
 {
     KcBitArchive archive(KcArchive::Store);

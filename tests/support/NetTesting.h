@@ -32,3 +32,7 @@ class KcNetTestSim : public KcTestSim
 
 // An update packet that carries only a position, (x, 0, 0).
 KcBitArchive KPositionPacket(double x);
+
+// What a client's CreateSim carries for its sim: the create packet, then a
+// complete update packet.
+KcBitArchive KCreatePacket(KcNetTestSim& sim);

@@ -146,11 +146,7 @@ protected:
     {
         KcNetTestSim original;
         original.SetName(name);
-        KcTestSimMemento memento(original);
-        KcBitArchive packet(KcArchive::Store);
-        original.WriteCreatePacket(packet);
-        bool complete = true;
-        original.WriteUpdatePacket(packet, memento, complete);
+        const KcBitArchive packet = KCreatePacket(original);
         Send(id, KmMultiplayCreateSim(OwnID(id, n), 0.5f, m_ship, false, packet));
         auto* sim = dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(m_server.ResolveProxyID(OwnID(id, n))));
         if (sim && !sim->World())

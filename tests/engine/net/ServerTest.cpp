@@ -96,11 +96,7 @@ protected:
         original.SetPosition(Position(10, 20, 30));
         original.SetVelocity(Vector(1, 0, 0));
         original.SetName("wren");
-        KcTestSimMemento memento(original);
-        KcBitArchive packet(KcArchive::Store);
-        original.WriteCreatePacket(packet);
-        bool complete = true;
-        original.WriteUpdatePacket(packet, memento, complete);
+        const KcBitArchive packet = KCreatePacket(original);
         m_server.OnMessage(From(sender, new KmMultiplayCreateSim(id, 0.5f, m_url, false, packet)));
         return Proxy(id);
     }

@@ -115,11 +115,7 @@ protected:
         KcNetTestSim original;
         original.SetPosition(Position(10, 20, 30));
         original.SetName(name);
-        KcTestSimMemento memento(original);
-        KcBitArchive packet(KcArchive::Store);
-        original.WriteCreatePacket(packet);
-        bool complete = true;
-        original.WriteUpdatePacket(packet, memento, complete);
+        const KcBitArchive packet = KCreatePacket(original);
         KmMultiplayCreateSim create(id, 0.5f, url ? KcString(url) : m_url, false, packet);
         Inject(player, create);
         return Proxy(player, id);
