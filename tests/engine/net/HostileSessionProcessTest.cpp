@@ -1,0 +1,492 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "SessionProcessFixture.h"
+#include "engine/net/ControlMessages.h"
+#include "engine/net/GameMessages.h"
+#include "engine/net/NetworkMessages.h"
+#include "engine/utils/BitArchive.h"
+#include "engine/world/MultiplayMessages.h"
+#include "support/MessageMix.h"
+#include "support/MessageTesting.h"
+
+using namespace session_process;
+
+namespace
+{
+constexpr unsigned protocol_version = 17;
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+// What the message stores, its header naming the given player as sender:
+// the receiving device must put the real one in its place.
+std::string WireBytes(KmBase& message, unsigned char claimed_player = 0)
+{
+    message.SetSenderPlayer(claimed_player);
+    return message_testing::Stored(message);
+}
+
+// The resident set of a process in kilobytes; 0 when it cannot be read.
+long ResidentKilobytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    long kilobytes = 0;
+    while (std::getline(status, line))
+        if (std::sscanf(line.c_str(), "VmRSS: %ld kB", &kilobytes) == 1)
+            return kilobytes;
+    return 0;
+}
+
+// The "ping_K" values of a status reply.
+std::vector<unsigned> QueryPings(const std::string& status)
+{
+    std::vector<unsigned> pings;
+    for (std::size_t at = status.find("\\ping_"); at != std::string::npos; at = status.find("\\ping_", at + 1)) {
+        unsigned index = 0, ping = 0;
+        if (std::sscanf(status.c_str() + at, "\\ping_%u\\%u", &index, &ping) == 2)
+            pings.push_back(ping);
+    }
+    return pings;
+}
+
+// Every game message of the set, each about the sim id given.
+std::vector<KcPtr<KmBase>> GameMessages(unsigned sim)
+{
+    const KcBitArchive packet = TestPacket();
+    const KcList<KcMultiplayGameInfo> rows;
+    const KmMultiplayBroadcastPlayer::eBcastMessageType text_type{};
+    return {new KmMultiplayCreateSim(sim, 1.0f, "ini:/sims/hostile", false, packet),
+            new KmMultiplayUpdateSim(sim, 1.0f, 0.1f, true, packet),
+            new KmMultiplayCollisionSim(sim, 1.0f, packet),
+            new KmMultiplayDestroySim(sim, 1.0f),
+            new KmMultiplayFire(sim, 1.0f, "gun", sim, "target"),
+            new KmMultiplayUser(sim, 1.0f, 7, "user data"),
+            new KmMultiplayBroadcastPlayer(sim, 1.0f, "hostile text", text_type),
+            new KmMultiplayBroadcastTeam(sim, 1.0f, "hostile team text", "red", text_type),
+            new KmMultiplayResendRequest(0, 1.0f, sim),
+            new KmMultiplayDestroyPlayer(sim, 1.0f, sim),
+            new KmMultiplayRespawnSim(sim, 1.0f, KcGenericVector<double>(1, 2, 3)),
+            new KmMultiplayServerPlayerID(sim, 1.0f),
+            new KmMultiplayScores(0, 1.0f, rows, "red")};
+}
+
+// The handshake messages only a server sends.
+std::vector<KcPtr<KmBase>> ServerControlMessages()
+{
+    const KcList<KcMultiplayGameInfo> rows;
+    return {new KmMultiplaySendClientInfo(1),
+            new KmMultiplayWorldInfo(1, protocol_version, "elsewhere", "testpack", false),
+            new KmMultiplayRejected(1, "forged"), new KmMultiplayEndGame(1, rows, "red", "testpack", "map")};
+}
+
+class HostileSessionProcessTest : public SessionProcessFixture
+{
+protected:
+    void SetUp() override
+    {
+        // The sanitizer holds freed memory back for a while; a small hold
+        // keeps the server's resident set a measure of what it keeps.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", ((options ? std::string(options) + ":" : "") + "quarantine_size_mb=4").c_str(), 1);
+        SessionProcessFixture::SetUp();
+    }
+
+    // A hostile client joined to the server, and its client id; the server
+    // has asked it for its information (state 2) once this returns.
+    KcChildProcess& StartHostile(unsigned& id)
+    {
+        auto& hostile = *m_hostiles.emplace_back(std::make_unique<KcChildProcess>(
+            TARN_NET_HOSTILE_CLIENT, std::vector<std::string>{}, m_folder.Path().string()));
+        hostile.WriteLine("join 127.0.0.1:" + std::to_string(m_game_port));
+        std::string line;
+        id = 0;
+        EXPECT_TRUE(AwaitLine(
+            hostile, [&](const std::string& l) { return std::sscanf(l.c_str(), "client-id %u", &id) == 1; }, line));
+        EXPECT_TRUE(AwaitLine(hostile, StartsWith("got KmMultiplaySendClientInfo player 1 "), line))
+            << Joined(hostile.Lines());
+        return hostile;
+    }
+
+    static std::function<bool(const std::string&)> StartsWith(const std::string& prefix)
+    {
+        return [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; };
+    }
+
+    // Reads lines until one passes the test, within the wait.
+    static bool AwaitLine(KcChildProcess& process, const std::function<bool(const std::string&)>& wanted,
+                          std::string& line)
+    {
+        for (int i = 0; process.ReadLine(line, line_wait_ms); ++i)
+            if (wanted(line))
+                return true;
+        return false;
+    }
+
+    // The hostile client sends the bytes as a message of that id, count
+    // times.
+    static void SendBytes(KcChildProcess& hostile, unsigned id, const std::string& bytes, bool guaranteed,
+                          unsigned count = 1)
+    {
+        hostile.WriteLine("send " + std::to_string(id) + (guaranteed ? " g " : " u ") + Hex(bytes) + " " +
+                          std::to_string(count));
+        ASSERT_TRUE(hostile.WaitForLine("sent " + std::to_string(count), line_wait_ms)) << Joined(hostile.Lines());
+    }
+
+    static void Send(KcChildProcess& hostile, KmBase& message, bool guaranteed = true, unsigned char claimed_player = 0,
+                     unsigned count = 1)
+    {
+        SendBytes(hostile, message.ID(), WireBytes(message, claimed_player), guaranteed, count);
+    }
+
+    // Waits until the server has read everything the hostile client sent
+    // guaranteed so far: the answer to a probe sent after it.
+    void Sync(KcChildProcess& hostile)
+    {
+        const unsigned marker = 1000000 + ++m_syncs;
+        KmMultiplayControlPing probe(2, marker, 0, 0);
+        Send(hostile, probe);
+        std::string line;
+        ASSERT_TRUE(AwaitLine(
+            hostile,
+            [&](const std::string& l) {
+                return l.find(" stamps " + std::to_string(marker) + " ") != std::string::npos;
+            },
+            line))
+            << Joined(hostile.Lines());
+    }
+
+    // Leads the hostile client through the handshake into the game.
+    void EnterGame(KcChildProcess& hostile)
+    {
+        KmMultiplayClientInfo info(0, protocol_version, "hostile");
+        Send(hostile, info);
+        std::string line;
+        ASSERT_TRUE(AwaitLine(hostile, StartsWith("got KmMultiplayWorldInfo player 1 "), line))
+            << Joined(hostile.Lines());
+        KmMultiplayClientReady ready(0);
+        Send(hostile, ready);
+        Sync(hostile);
+    }
+
+    static unsigned Count(const KcChildProcess& process, const std::string& prefix)
+    {
+        unsigned count = 0;
+        for (const std::string& line : process.Lines())
+            count += line.rfind(prefix, 0) == 0;
+        return count;
+    }
+
+    // The honest client is still in the game and never left it.
+    void ExpectInGame(KcChildProcess& client)
+    {
+        client.WriteLine("state");
+        EXPECT_TRUE(client.WaitForLine("state 6", line_wait_ms));
+        const std::vector<std::string>& lines = client.Lines();
+        const auto entered = std::find(lines.begin(), lines.end(), "state 6");
+        for (auto line = entered; line != lines.end(); ++line)
+            EXPECT_TRUE(*line == "state 6" || (line->rfind("state ", 0) != 0 && line->rfind("rejected", 0) != 0))
+                << Joined(lines);
+    }
+
+    void Quit()
+    {
+        for (auto& client : m_clients) {
+            client->WriteLine("quit");
+            EXPECT_EQ(client->Wait(line_wait_ms), 0);
+        }
+        for (auto& hostile : m_hostiles) {
+            hostile->WriteLine("quit");
+            EXPECT_EQ(hostile->Wait(line_wait_ms), 0);
+        }
+        m_server->WriteLine("quit");
+        EXPECT_EQ(m_server->Wait(line_wait_ms), 0) << "the server did not end cleanly";
+    }
+
+    std::vector<std::unique_ptr<KcChildProcess>> m_hostiles;
+    unsigned m_syncs = 0;
+};
+}  // namespace
+
+// Before its information is accepted a client can do nothing but give it;
+// while loading it can only say so or be ready; in the game nothing takes it
+// back through the handshake, and nobody sends what only a server sends.
+TEST_F(HostileSessionProcessTest, ControlMessagesCountOnlyInTheHandshakesOrder)
+{
+    ASSERT_TRUE(StartServer());
+    const unsigned honest = JoinClient();
+    ASSERT_NE(honest, 0u);
+    unsigned id = 0;
+    KcChildProcess& hostile = StartHostile(id);
+    ASSERT_NE(id, 0u);
+
+    const auto send_out_of_turn = [&] {
+        for (KcPtr<KmBase>& message : GameMessages(id << 24 | 5))
+            Send(hostile, *message);
+        for (KcPtr<KmBase>& message : ServerControlMessages())
+            Send(hostile, *message);
+    };
+    // A client takes the server's messages only when they are addressed to
+    // it, or to nobody: a ready taken out of turn would cut this one off.
+    KmMultiplayClientReady early_ready(0x7F000001);
+    KmMultiplayClientReady ready(0);
+    KmMultiplayClientReply reply(0);
+    Send(hostile, early_ready);
+    Send(hostile, reply);
+    send_out_of_turn();
+    Sync(hostile);
+    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {id, 2}}));
+    EXPECT_EQ(Count(hostile, "got KmMultiplayWorldInfo"), 0u);
+
+    KmMultiplayClientInfo info(0, protocol_version, "hostile");
+    Send(hostile, info);
+    Sync(hostile);
+    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {id, 3}}));
+    Send(hostile, info);
+    send_out_of_turn();
+    Sync(hostile);
+    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {id, 3}}));
+
+    Send(hostile, ready);
+    Send(hostile, info);
+    Send(hostile, reply);
+    for (KcPtr<KmBase>& message : ServerControlMessages())
+        Send(hostile, *message);
+    Sync(hostile);
+    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {id, 4}}));
+    EXPECT_EQ(Count(hostile, "got KmMultiplayWorldInfo"), 1u) << Joined(hostile.Lines());
+    EXPECT_EQ(Count(hostile, "got KmMultiplayRejected"), 0u) << Joined(hostile.Lines());
+    ExpectInGame(*m_clients[0]);
+    Quit();
+}
+
+// The sender is the player the device admitted, whatever the message's
+// header says; the device's own control messages never come off the wire.
+TEST_F(HostileSessionProcessTest, ForgedSenderBytesCountForTheRealSender)
+{
+    ASSERT_TRUE(StartServer());
+    const unsigned honest = JoinClient();
+    ASSERT_NE(honest, 0u);
+    unsigned waiting = 0, liar = 0;
+    StartHostile(waiting);
+    KcChildProcess& hostile = StartHostile(liar);
+    ASSERT_NE(waiting, 0u);
+    ASSERT_NE(liar, 0u);
+
+    KmMultiplayClientInfo info(0, protocol_version, "liar");
+    Send(hostile, info, true, static_cast<unsigned char>(waiting));
+    Sync(hostile);
+    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {waiting, 2}, {liar, 3}}));
+
+    KmMultiplayClientReady ready(0);
+    Send(hostile, ready, true, static_cast<unsigned char>(honest));
+    Sync(hostile);
+    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {waiting, 2}, {liar, 4}}));
+
+    // Unguaranteed: a message the server's device refuses is never
+    // acknowledged, and a guaranteed one would hold up the stream behind it.
+    KmNetworkClientLeave leave(0, static_cast<unsigned char>(honest));
+    KmNetworkClientJoin join(0, 77);
+    KmNetworkSessionLost lost(0);
+    for (KmBase* message : std::initializer_list<KmBase*>{&leave, &join, &lost})
+        Send(hostile, *message, false, 1);
+    KmMultiplayRejected rejected(1, "forged");
+    Send(hostile, rejected, true, 1);
+    Sync(hostile);
+    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {waiting, 2}, {liar, 4}}));
+    ExpectInGame(*m_clients[0]);
+    Quit();
+}
+
+// Answers to probes never sent, stamped in the future or holding longer
+// than their round trip, and probes from the future: the latencies stay
+// sane and every probe is answered to its sender.
+TEST_F(HostileSessionProcessTest, PingsStampedInTheFutureLeaveTheLatenciesSane)
+{
+    ASSERT_TRUE(StartServer());
+    const unsigned honest = JoinClient();
+    ASSERT_NE(honest, 0u);
+    unsigned id = 0;
+    KcChildProcess& hostile = StartHostile(id);
+    EnterGame(hostile);
+
+    constexpr unsigned count = 100;
+    const unsigned far = 0xFFFFFF00u;
+    KmMultiplayControlPing future_answer(0, far, 0, 0);
+    KmMultiplayControlPing long_hold(0, 0, 0xFFFFFFFFu, 0);
+    KmMultiplayControlPing forged_answer(0, far, 0, 0);
+    KmMultiplayControlPing future_probe(2, far, 0xFFFFFFFFu, 255);
+    Send(hostile, future_answer, false, 0, count);
+    Send(hostile, long_hold, false, 0, count);
+    Send(hostile, forged_answer, false, static_cast<unsigned char>(honest), count);
+    Send(hostile, future_probe, false, static_cast<unsigned char>(honest), count);
+    Sync(hostile);
+
+    const auto records = ServerRecordList();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records.at(honest).m_state, 4u);
+    EXPECT_EQ(records.at(honest).m_ping, 0u) << "the honest client was never probed";
+    EXPECT_EQ(records.at(id).m_state, 4u);
+    EXPECT_LT(records.at(id).m_ping, 1000u);
+    const std::vector<unsigned> pings = QueryPings(Status());
+    EXPECT_EQ(pings.size(), 2u);
+    for (unsigned ping : pings)
+        EXPECT_LT(ping, 1000u);
+
+    // The probes' answers came back to the hostile client alone, echoing
+    // its stamp; unguaranteed, a few may be lost.
+    const unsigned answers =
+        Count(hostile, "got KmMultiplayControlPing player 1 sender 0 stamps " + std::to_string(far) + " ");
+    EXPECT_GT(answers, count / 2);
+    EXPECT_LE(answers, count);
+    ExpectInGame(*m_clients[0]);
+    Quit();
+}
+
+namespace
+{
+// Datagrams no query is: empty, unknown, cut, padded, oversize and noise.
+std::vector<std::string> QueryJunk()
+{
+    std::vector<std::string> junk = {"",
+                                     "\\",
+                                     "\\status",
+                                     "status\\",
+                                     "\\status\\\\status\\",
+                                     "\\secure\\abcdef",
+                                     "\\echo\\hello",
+                                     "\\players\\x",
+                                     std::string("\\status\\\0", 9),
+                                     "\\status\\" + std::string(1300, 'x'),
+                                     std::string(8000, '\\')};
+    std::string noise;
+    for (unsigned i = 0; i < 1400; ++i)
+        noise += static_cast<char>((i * 7919u) >> 3);
+    junk.push_back(noise);
+    return junk;
+}
+
+// Datagrams at the game port from an address that is no player: noise, a
+// data datagram with a made-up token, cut joins and searches.
+std::vector<std::string> GamePortJunk()
+{
+    return {std::string("\x08\x01\x02\x03\x04\0\0\0\0\x01\0\0\0\0\0\0\0\0\x66\0\x0F\0\x05\0", 24),
+            std::string("\x09\x12\x34\x56\x78", 5),
+            std::string("\x03\x02", 2),
+            std::string("\x01", 1),
+            std::string("\x05", 1) + std::string(30, '\x11'),
+            std::string(1400, '\xFF'),
+            std::string()};
+}
+
+// Sends every datagram count times over, in turn.
+void Flood(KcUdpTestSocket& socket, int port, const std::vector<std::string>& datagrams, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i)
+        socket.SendTo(port, datagrams[i % datagrams.size()]);
+}
+
+// The answers that arrive until none has for a while.
+std::vector<std::string> Drain(KcUdpTestSocket& socket)
+{
+    std::vector<std::string> answers;
+    while (auto answer = socket.Receive(300))
+        answers.push_back(*answer);
+    return answers;
+}
+}  // namespace
+
+// Requests the kit does not know get no answer at all; a flood of known ones
+// gets at most one answer each, all alike; meanwhile junk at the game port
+// admits nobody and the session plays on.
+TEST_F(HostileSessionProcessTest, AFloodOfQueriesAndJunkLeavesTheRepliesAndTheTableRight)
+{
+    ASSERT_TRUE(StartServer());
+    const unsigned honest = JoinClient();
+    ASSERT_NE(honest, 0u);
+    unsigned id = 0;
+    KcChildProcess& hostile = StartHostile(id);
+    EnterGame(hostile);
+    const std::string before = AwaitStatus(2);
+    ExpectStatusTexts(before, 2);
+
+    Flood(m_socket, m_query_port, QueryJunk(), 3000);
+    Flood(m_socket, m_game_port, GamePortJunk(), 1000);
+    std::vector<std::string> answers = Drain(m_socket);
+    EXPECT_TRUE(answers.empty()) << answers.size() << " answers, the first: " << answers.front();
+
+    constexpr unsigned requests = 2000;
+    Flood(m_socket, m_query_port, {"\\status\\"}, requests);
+    answers = Drain(m_socket);
+    EXPECT_LE(answers.size(), requests);
+    EXPECT_FALSE(answers.empty());
+    for (const std::string& answer : answers)
+        ASSERT_EQ(answer, before);
+
+    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {id, 4}}));
+    ExpectStatusTexts(Status(), 2);
+    ExpectInGame(*m_clients[0]);
+    Quit();
+}
+
+// Round after round of everything a hostile client and a raw socket can
+// throw at it, the server keeps no more memory than after the first two
+// (which fill the sanitizer's hold on freed memory).
+TEST_F(HostileSessionProcessTest, RepeatedAttacksLeaveTheServersMemoryBounded)
+{
+    ASSERT_TRUE(StartServer());
+    const unsigned honest = JoinClient();
+    ASSERT_NE(honest, 0u);
+    unsigned early = 0, id = 0;
+    KcChildProcess& waiting = StartHostile(early);
+    KcChildProcess& hostile = StartHostile(id);
+    EnterGame(hostile);
+
+    constexpr unsigned rounds = 5;
+    constexpr unsigned repeats = 100;
+    std::vector<long> resident;
+    for (unsigned round = 0; round < rounds; ++round) {
+        Flood(m_socket, m_query_port, QueryJunk(), 1000);
+        Flood(m_socket, m_query_port, {"\\status\\"}, 1000);
+        Flood(m_socket, m_game_port, GamePortJunk(), 500);
+        for (KcChildProcess* sender : {&waiting, &hostile}) {
+            for (KcPtr<KmBase>& message : GameMessages(id << 24 | 5))
+                Send(*sender, *message, false, static_cast<unsigned char>(honest), repeats);
+            for (KcPtr<KmBase>& message : ServerControlMessages())
+                Send(*sender, *message, false, 0, repeats);
+            KmMultiplayControlPing future_answer(0, 0xFFFFFF00u, 0xFFFFFFFFu, 0);
+            Send(*sender, future_answer, false, 0, repeats);
+            Sync(*sender);
+        }
+        Drain(m_socket);
+        resident.push_back(ResidentKilobytes(m_server->Pid()));
+    }
+    ASSERT_GT(resident[1], 0);
+    std::string figures;
+    for (long kilobytes : resident)
+        figures += " " + std::to_string(kilobytes);
+    EXPECT_LT(resident.back() - resident[1], 1024) << "resident kilobytes after each round:" << figures;
+
+    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {early, 2}, {id, 4}}));
+    ExpectStatusTexts(Status(), 3);
+    ExpectInGame(*m_clients[0]);
+    Quit();
+}
