@@ -106,8 +106,16 @@ protected:
         // The sanitizer holds freed memory back for a while; a small hold
         // keeps the server's resident set a measure of what it keeps.
         const char* options = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", ((options ? std::string(options) + ":" : "") + "quarantine_size_mb=4").c_str(), 1);
+        setenv("ASAN_OPTIONS", ((options ? std::string(options) + ":" : "") + "quarantine_size_mb=1").c_str(), 1);
         SessionProcessFixture::SetUp();
+    }
+
+    // The server and an honest client in its game.
+    void StartSession()
+    {
+        ASSERT_TRUE(StartServer());
+        m_honest = JoinClient();
+        ASSERT_NE(m_honest, 0u);
     }
 
     // A hostile client joined to the server, and its client id; the server
@@ -121,6 +129,7 @@ protected:
         id = 0;
         EXPECT_TRUE(AwaitLine(
             hostile, [&](const std::string& l) { return std::sscanf(l.c_str(), "client-id %u", &id) == 1; }, line));
+        EXPECT_NE(id, 0u);
         EXPECT_TRUE(AwaitLine(hostile, StartsWith("got KmMultiplaySendClientInfo player 1 "), line))
             << Joined(hostile.Lines());
         return hostile;
@@ -222,6 +231,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<KcChildProcess>> m_hostiles;
+    unsigned m_honest = 0;
     unsigned m_syncs = 0;
 };
 }  // namespace
@@ -231,12 +241,10 @@ protected:
 // back through the handshake, and nobody sends what only a server sends.
 TEST_F(HostileSessionProcessTest, ControlMessagesCountOnlyInTheHandshakesOrder)
 {
-    ASSERT_TRUE(StartServer());
-    const unsigned honest = JoinClient();
-    ASSERT_NE(honest, 0u);
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    const unsigned honest = m_honest;
     unsigned id = 0;
     KcChildProcess& hostile = StartHostile(id);
-    ASSERT_NE(id, 0u);
 
     const auto send_out_of_turn = [&] {
         for (KcPtr<KmBase>& message : GameMessages(id << 24 | 5))
@@ -282,14 +290,11 @@ TEST_F(HostileSessionProcessTest, ControlMessagesCountOnlyInTheHandshakesOrder)
 // header says; the device's own control messages never come off the wire.
 TEST_F(HostileSessionProcessTest, ForgedSenderBytesCountForTheRealSender)
 {
-    ASSERT_TRUE(StartServer());
-    const unsigned honest = JoinClient();
-    ASSERT_NE(honest, 0u);
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    const unsigned honest = m_honest;
     unsigned waiting = 0, liar = 0;
     StartHostile(waiting);
     KcChildProcess& hostile = StartHostile(liar);
-    ASSERT_NE(waiting, 0u);
-    ASSERT_NE(liar, 0u);
 
     KmMultiplayClientInfo info(0, protocol_version, "liar");
     Send(hostile, info, true, static_cast<unsigned char>(waiting));
@@ -321,9 +326,8 @@ TEST_F(HostileSessionProcessTest, ForgedSenderBytesCountForTheRealSender)
 // sane and every probe is answered to its sender.
 TEST_F(HostileSessionProcessTest, PingsStampedInTheFutureLeaveTheLatenciesSane)
 {
-    ASSERT_TRUE(StartServer());
-    const unsigned honest = JoinClient();
-    ASSERT_NE(honest, 0u);
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    const unsigned honest = m_honest;
     unsigned id = 0;
     KcChildProcess& hostile = StartHostile(id);
     EnterGame(hostile);
@@ -408,7 +412,7 @@ void Flood(KcUdpTestSocket& socket, int port, const std::vector<std::string>& da
 std::vector<std::string> Drain(KcUdpTestSocket& socket)
 {
     std::vector<std::string> answers;
-    while (auto answer = socket.Receive(300))
+    while (auto answer = socket.Receive(150))
         answers.push_back(*answer);
     return answers;
 }
@@ -419,9 +423,8 @@ std::vector<std::string> Drain(KcUdpTestSocket& socket)
 // admits nobody and the session plays on.
 TEST_F(HostileSessionProcessTest, AFloodOfQueriesAndJunkLeavesTheRepliesAndTheTableRight)
 {
-    ASSERT_TRUE(StartServer());
-    const unsigned honest = JoinClient();
-    ASSERT_NE(honest, 0u);
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    const unsigned honest = m_honest;
     unsigned id = 0;
     KcChildProcess& hostile = StartHostile(id);
     EnterGame(hostile);
@@ -448,19 +451,18 @@ TEST_F(HostileSessionProcessTest, AFloodOfQueriesAndJunkLeavesTheRepliesAndTheTa
 }
 
 // Round after round of everything a hostile client and a raw socket can
-// throw at it, the server keeps no more memory than after the first two
-// (which fill the sanitizer's hold on freed memory).
+// throw at it, the server keeps no more memory than after the first (which
+// fills the sanitizer's hold on freed memory).
 TEST_F(HostileSessionProcessTest, RepeatedAttacksLeaveTheServersMemoryBounded)
 {
-    ASSERT_TRUE(StartServer());
-    const unsigned honest = JoinClient();
-    ASSERT_NE(honest, 0u);
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    const unsigned honest = m_honest;
     unsigned early = 0, id = 0;
     KcChildProcess& waiting = StartHostile(early);
     KcChildProcess& hostile = StartHostile(id);
     EnterGame(hostile);
 
-    constexpr unsigned rounds = 5;
+    constexpr unsigned rounds = 3;
     constexpr unsigned repeats = 100;
     std::vector<long> resident;
     for (unsigned round = 0; round < rounds; ++round) {
@@ -479,11 +481,11 @@ TEST_F(HostileSessionProcessTest, RepeatedAttacksLeaveTheServersMemoryBounded)
         Drain(m_socket);
         resident.push_back(ResidentKilobytes(m_server->Pid()));
     }
-    ASSERT_GT(resident[1], 0);
+    ASSERT_GT(resident[0], 0);
     std::string figures;
     for (long kilobytes : resident)
         figures += " " + std::to_string(kilobytes);
-    EXPECT_LT(resident.back() - resident[1], 1024) << "resident kilobytes after each round:" << figures;
+    EXPECT_LT(resident.back() - resident[0], 512) << "resident kilobytes after each round:" << figures;
 
     EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {early, 2}, {id, 4}}));
     ExpectStatusTexts(Status(), 3);
