@@ -11,8 +11,8 @@
 #include "engine/app/System.h"
 #include "engine/net/NetworkDevice.h"
 #include "engine/resources/Config.h"
+#include "engine/utils/Registry.h"
 #include "engine/world/World.h"
-#include "support/NetTesting.h"
 
 namespace
 {
@@ -95,4 +95,67 @@ KcWorld* KMakeTestWorld(const std::string& name, unsigned count)
         KnSystem::ProgressTick();
     }
     return world;
+}
+
+KM_DEFINE_CLASS(KcNetProgramSim, KcNetTestSim);
+KM_BEGIN_PROPERTIES(KcNetProgramSim)
+KM_PROPERTY(KcNetProgramSim, m_transmit, "transmit", KtBool, KcClass::property_readable | KcClass::property_writable),
+    KM_PROPERTY(KcNetProgramSim, m_update, "update", KtBool, KcClass::property_readable | KcClass::property_writable),
+    KM_PROPERTY(KcNetProgramSim, m_drift, "drift", KtVector, KcClass::property_readable | KcClass::property_writable)
+        KM_END_PROPERTIES(KcNetProgramSim, KcNetTestSim);
+
+KcObject* KcNetProgramSim::Clone() const
+{
+    return new KcNetProgramSim(*this);
+}
+
+bool KcNetProgramSim::Load(const KcINIFile& ini)
+{
+    if (!KcNetTestSim::Load(ini))
+        return false;
+    if (m_transmit)
+        SetSimFlag(sim_transmit);
+    if (m_update)
+        SetSimFlag(sim_update);
+    SetVelocity(m_drift);
+    return true;
+}
+
+KM_DEFINE_CLASS(KcNetProgramShip, KcNetProgramSim);
+
+KcObject* KcNetProgramShip::Clone() const
+{
+    return new KcNetProgramShip(*this);
+}
+
+KiSim* KNetCreateSim(const std::string& url)
+{
+    KiSim* sim = KiSim::Create(url.c_str());
+    if (!sim)
+        KNetPrint("error cannot create sim %s", url.c_str());
+    return sim;
+}
+
+bool KNetIsShip(const KiSim* sim)
+{
+    return dynamic_cast<const KcNetProgramShip*>(sim) != nullptr;
+}
+
+void KNetPrintSims(const KcWorld* world)
+{
+    if (world) {
+        for (auto sims = const_cast<KcWorld*>(world)->Sims(); !sims.IsDone(); sims.Next()) {
+            const KiSim& sim = *sims.Current();
+            KNetPrint("sim %u %u %u %.4f %.4f %.4f %s %s", sim.ID(), static_cast<unsigned>(sim.NetRole()),
+                      sim.RemoteID(), sim.Position().x, sim.Position().y, sim.Position().z,
+                      sim.TemplateName().CString(), sim.Name().CString());
+        }
+    }
+    KNetPrint("end");
+}
+
+std::string KNetSimName(unsigned id)
+{
+    const KiSim* sim = id ? dynamic_cast<const KiSim*>(KcRegistry::Instance().FindInstance(id)) : nullptr;
+    return sim ? sim->Name().CString() : "-";
 }

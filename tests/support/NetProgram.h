@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "support/NetTesting.h"
+
 class KcWorld;
 
 // The common frame of the test programs that stand for the game in a
@@ -38,3 +40,39 @@ private:
 // A world of count test sims; after each sim the application ticks (the loader's progress step), so a
 // client keeps its session alive while it is built.
 KcWorld* KMakeTestWorld(const std::string& name, unsigned count);
+
+// A sim of the test programs' worlds, made from an INI template whose
+// "Properties" section may set, besides the sim's own: transmit (sent to
+// clients), update (its updates sent too) and drift (a constant velocity,
+// "(x, y, z)"). Registered as "KcNetProgramSim".
+class KcNetProgramSim : public KcNetTestSim
+{
+    KM_DECLARE_CLASS(KcNetProgramSim);
+    KM_DECLARE_PROPERTIES()
+
+    KcObject* Clone() const override;
+    bool Load(const KcINIFile& ini) override;
+
+    bool m_transmit = false;
+    bool m_update = false;
+    tVector m_drift{KZero};
+};
+
+// The ship of a test client's player: both programs count sims of this class
+// as player sims. Registered as "KcNetProgramShip".
+class KcNetProgramShip : public KcNetProgramSim
+{
+    KM_DECLARE_CLASS(KcNetProgramShip);
+
+    KcObject* Clone() const override;
+};
+
+// A sim made from the template at that URL, or null; traced as "error".
+KiSim* KNetCreateSim(const std::string& url);
+// True for sims of the ship class.
+bool KNetIsShip(const KiSim* sim);
+// One line per sim of the world, in its order, then "end":
+// "sim ID ROLE REMOTE X Y Z TEMPLATE NAME".
+void KNetPrintSims(const KcWorld* world);
+// The name of the sim with that id, or "-" when there is none.
+std::string KNetSimName(unsigned id);

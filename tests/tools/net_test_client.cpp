@@ -1,18 +1,23 @@
 // The test client: stands for the game's client in a network session. Run in
 // a folder whose "tarn.ini" names the network device; see NetProgram.h.
 //
-// Options: --sims N (test sims in the world it makes, default 3).
+// Options: --sims N (test sims in the world it makes, default 3); --ship URL
+// (the player's own ship, made from that template with every world and sent
+// to the server); --name NAME (the ship's name, which the server reports).
 // Commands: "join ADDRESS" searches ADDRESS for a session and joins the first
-// one found; "state" prints the state; "quit" (or the end of the input) ends
-// the session and the program.
+// one found; "rejoin" ends the session and joins the last address again;
+// "state" prints the state; "sims" lists the world's sims (KNetPrintSims);
+// "move X Y Z" and "velocity X Y Z" set the ship's position and velocity;
+// "quit" (or the end of the input) ends the session and the program.
 // Lines printed: "device CLASS", "searching ADDRESS", "joining SESSION",
 // "error TEXT", "client-id N", "state N" at every change, "world NAME
 // PACKAGE" when the world is asked for, "world-created N" with its sim count,
-// "rejected REASON", "end-game CYCLING", "bye".
+// "ship ID" for the ship made, "rejected REASON", "end-game CYCLING", "bye".
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "engine/app/Game.h"
@@ -21,6 +26,7 @@
 #include "engine/net/NetworkDevice.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/NativeTime.h"
+#include "engine/utils/Registry.h"
 #include "engine/world/World.h"
 #include "support/NetProgram.h"
 #include "support/RunningGame.h"
@@ -33,6 +39,10 @@ constexpr unsigned search_passes = 1000;
 constexpr unsigned pass_milliseconds = 5;
 
 unsigned g_sims = 3;
+std::string g_ship;
+std::string g_name;
+// The role of a sim this client owns and sends to the server.
+constexpr auto net_role_owned = static_cast<KiSim::eNetRole>(1);
 
 class KcNetTestClient : public KcClient
 {
@@ -48,8 +58,13 @@ public:
         KNetPrint("world %s %s", world_name.CString(), package_name.CString());
         KcWorld* world = KMakeTestWorld(world_name.CString(), g_sims);
         KNetPrint("world-created %u", g_sims);
+        if (!g_ship.empty())
+            AddShip(*world);
         return world;
     }
+
+    // The player's ship while it lives.
+    KiSim* Ship() const { return dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(m_ship_id)); }
 
     void OnRejected(const KcString& reason) override
     {
@@ -61,6 +76,22 @@ public:
     {
         KNetPrint("end-game %d", cycling ? 1 : 0);
     }
+
+private:
+    void AddShip(KcWorld& world)
+    {
+        KiSim* ship = KNetCreateSim(g_ship);
+        if (!ship)
+            return;
+        ship->SetName(g_name.c_str());
+        ship->SetNetRole(net_role_owned);
+        ship->SetSimFlag(KiSim::sim_transmit | KiSim::sim_update);
+        world.AddSim(ship);
+        m_ship_id = ship->ID();
+        KNetPrint("ship %u", m_ship_id);
+    }
+
+    unsigned m_ship_id = 0;
 };
 KM_DEFINE_CLASS(KcNetTestClient, KcClient);
 
@@ -91,13 +122,24 @@ public:
     // False when the program should end.
     bool Command(const std::string& line)
     {
-        if (line.rfind("join ", 0) == 0) {
-            Search(line.substr(5));
-        } else if (line == "state") {
+        std::istringstream words(line);
+        std::string command;
+        words >> command;
+        if (command == "join") {
+            words >> m_address;
+            Search();
+        } else if (command == "rejoin") {
+            m_client.Terminate();
+            Search();
+        } else if (command == "state") {
             KNetPrint("state %d", static_cast<int>(m_client.State()));
-        } else if (line == "quit") {
+        } else if (command == "sims") {
+            KNetPrintSims(m_client.World());
+        } else if (command == "move" || command == "velocity") {
+            Steer(command, words);
+        } else if (command == "quit") {
             return false;
-        } else if (!line.empty()) {
+        } else if (!command.empty()) {
             KNetPrint("error unknown command %s", line.c_str());
         }
         return true;
@@ -122,16 +164,31 @@ public:
     }
 
 private:
-    void Search(const std::string& address)
+    void Search()
     {
         KiNetworkDevice* device = KiNetworkDevice::Instance();
-        if (m_client.IsInitialised() || !device->ConnectToAddress(address.c_str())) {
-            KNetPrint("error cannot search %s", address.c_str());
+        if (m_client.IsInitialised() || !device->ConnectToAddress(m_address.c_str())) {
+            KNetPrint("error cannot search %s", m_address.c_str());
             return;
         }
         device->BeginSessionSearch();
         m_search_left = search_passes;
-        KNetPrint("searching %s", address.c_str());
+        KNetPrint("searching %s", m_address.c_str());
+    }
+
+    // "move X Y Z" or "velocity X Y Z" for the ship.
+    void Steer(const std::string& command, std::istringstream& words)
+    {
+        double x = 0, y = 0, z = 0;
+        KiSim* ship = m_client.Ship();
+        if (!(words >> x >> y >> z) || !ship) {
+            KNetPrint("error cannot %s", command.c_str());
+            return;
+        }
+        if (command == "move")
+            ship->SetPosition(KiSim::tPosition(x, y, z));
+        else
+            ship->SetVelocity(KiSim::tVector(float(x), float(y), float(z)));
     }
 
     void PollSearch()
@@ -159,6 +216,7 @@ private:
     KcNetTestClient m_client;
     cWatcher m_watcher;
     unsigned m_search_left = 0;
+    std::string m_address;
 };
 
 bool ReadOptions(int argc, char** argv)
@@ -166,6 +224,10 @@ bool ReadOptions(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sims") == 0 && i + 1 < argc) {
             g_sims = static_cast<unsigned>(std::min(std::strtoul(argv[++i], nullptr, 10), 1000ul));
+        } else if (std::strcmp(argv[i], "--ship") == 0 && i + 1 < argc) {
+            g_ship = argv[++i];
+        } else if (std::strcmp(argv[i], "--name") == 0 && i + 1 < argc) {
+            g_name = argv[++i];
         } else {
             KNetPrint("error unknown option %s", argv[i]);
             return false;
@@ -186,6 +248,8 @@ int main(int argc, char** argv)
     KcApp::Create();
     KcRunningGame::Instance().Run(true);
     KnTimeWin32::AppTimerStart();
+    // The world's sims move in game time.
+    KnTimeWin32::GameTimerStart();
     // The package a server names is checked against the descriptions among
     // the resources, which the suspended game leaves unsearched.
     KcResourceManager::Instance().Initialise();

@@ -5,13 +5,16 @@
 //   --world NAME    the world's name (default "testworld")
 //   --session NAME  the session's name (default empty)
 //   --max N         max players (default 0)
-//   --sims N        test sims in the world (default 3)
+//   --sims N        plain test sims in the world (default 3)
+//   --template URL  a sim made from that template joins the world (repeated
+//                   for more; with any, the world holds no plain test sims)
 // Standard output: "device CLASS" (or "error TEXT") first, "ports game G
 // query Q" once hosting (G is 0 unless the device is the UDP one), then "client I state S"
 // whenever a client's handshake state changes, "client I gone" when its record
 // goes, and "ready" after start-up. Standard input takes one command a line:
 //   clients            "client I state S ping P" for every record, then "end"
 //   reject I REASON    rejects client I (or disconnects it when rejected)
+//   sims               the world's sims (see KNetPrintSims), then "end"
 //   quit               terminates the server and exits
 // End of input quits as well.
 #include <unistd.h>
@@ -22,13 +25,15 @@
 #include <sstream>
 #include <string>
 
+#include <vector>
+
 #include "engine/net/NetworkDevice.h"
 #include "engine/net/Server.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/world/World.h"
 #include "platform/netudp/NetworkDeviceUDP.h"
 #include "support/NetProgram.h"
-#include "support/NetTesting.h"
 
 namespace
 {
@@ -39,6 +44,7 @@ struct sOptions
     std::string m_session;
     unsigned m_max_players = 0;
     unsigned m_sims = 3;
+    std::vector<std::string> m_templates;
 };
 
 bool ReadOptions(int argc, char** argv, sOptions& options)
@@ -56,6 +62,8 @@ bool ReadOptions(int argc, char** argv, sOptions& options)
             options.m_max_players = unsigned(std::stoul(value));
         else if (key == "--sims")
             options.m_sims = unsigned(std::stoul(value));
+        else if (key == "--template")
+            options.m_templates.push_back(value);
         else
             return false;
     }
@@ -77,10 +85,16 @@ public:
     KcWorld* CreateWorld(const KcString&) override
     {
         auto* world = new KcWorld();
-        for (unsigned i = 0; i < m_options.m_sims; ++i)
+        for (const std::string& url : m_options.m_templates) {
+            if (KiSim* sim = KNetCreateSim(url))
+                world->AddSim(sim);
+        }
+        for (unsigned i = 0; m_options.m_templates.empty() && i < m_options.m_sims; ++i)
             world->AddSim(new KcNetTestSim());
         return world;
     }
+
+    bool IsPlayerSim(KiSim* sim) override { return KNetIsShip(sim); }
 
     // Lines for every state change since the last call.
     void ReportStates()
@@ -143,6 +157,8 @@ bool RunCommand(KcTestServer& server, const std::string& line)
         words >> id;
         std::getline(words >> std::ws, reason);
         server.RejectClient(static_cast<unsigned char>(id), reason.c_str());
+    } else if (command == "sims") {
+        KNetPrintSims(server.World());
     } else if (!command.empty()) {
         KNetPrint("unknown command %s", command.c_str());
     }
@@ -187,12 +203,19 @@ int main(int argc, char** argv)
 {
     sOptions options;
     if (!ReadOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: net_test_server [--package P] [--world W] [--session S] [--max N] [--sims N]\n");
+        std::fprintf(stderr, "usage: net_test_server [--package P] [--world W] [--session S] [--max N] [--sims N] "
+                             "[--template URL]...\n");
         return 2;
     }
     if (!KNetStartDevice())
         return 1;
+    // The world's templates are among the resources of the working folder.
+    KcResourceManager::Instance().Initialise();
+    // Sims move in game time.
+    KnTimeWin32::AppTimerStart();
+    KnTimeWin32::GameTimerStart();
     const int result = Serve(options);
+    KcResourceManager::Instance().Terminate();
     KNetStopDevice();
     return result;
 }

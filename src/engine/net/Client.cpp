@@ -40,12 +40,6 @@ bool IsClientOnly(const KmBase& message)
            message.IsKindOf(KmMultiplayBroadcastTeam::m_KmMultiplayBroadcastTeam_id) ||
            message.IsKindOf(KmMultiplayResendRequest::m_KmMultiplayResendRequest_id);
 }
-
-// The sender's game time as messages carry it.
-float GameStamp()
-{
-    return static_cast<float>(KnTimeWin32::GameTime()) * 0.001f;
-}
 }  // namespace
 
 KcClient::KcClient() : m_reverse_proxies(17) {}
@@ -155,6 +149,7 @@ void KcClient::Terminate()
     KcWorld::DeleteWorldlessSims();
     if (m_p_device)
         m_p_device->EndSession();
+    ForgetGame();
     m_initialised = false;
 }
 
@@ -260,11 +255,6 @@ void KcClient::OnEndGame(const KcList<KcMultiplayGameInfo>&, const KcString&, bo
 unsigned KcClient::ProtocolVersion() const
 {
     return 0;
-}
-
-void KcClient::OnServerMessage(KcPtr<KmBase>)
-{
-    // The game messages of a running game are handled with the proxies.
 }
 
 void KcClient::OnServerControlMessage(KcPtr<KmBase> message)
@@ -420,11 +410,6 @@ void KcClient::DestroyWorld(KcWorld* world)
     delete world;
 }
 
-void KcClient::UpdateWorldToServer()
-{
-    SendUserMessages();
-}
-
 void KcClient::SendControlMessage(KcPtr<KmBase> message)
 {
     m_resend_count = 0;
@@ -448,89 +433,7 @@ void KcClient::SendToServer(KcPtr<KmBase> message, bool guaranteed)
         m_p_device->SendMessage(m_server_player, m_server_object_id, message, guaranteed, 0);
 }
 
-void KcClient::AddUserMessage(unsigned id, unsigned type, const KcString& data)
-{
-    m_user_messages.AddTail({id, type, data});
-}
-
-void KcClient::SendUserMessages()
-{
-    const float stamp = World() ? GameStamp() : 0.0f;
-    for (const sUserMessage& user : m_user_messages)
-        SendToServer(new KmMultiplayUser(user.m_id, stamp, user.m_type, user.m_data), false);
-    m_user_messages.RemoveAll();
-}
-
 KcString KcClient::Taunt(unsigned i)
 {
     return i < m_taunts.Count() ? m_taunts[i] : KcString("[empty]");
-}
-
-void KcClient::OnSimDestruction(KiSim* sim, unsigned)
-{
-    if (!sim)
-        return;
-    ForgetSim(*sim);
-    sim->SetNetRole(KiSim::net_role_local);
-    sim->ClearSimFlag(KiSim::sim_transmit);
-}
-
-void KcClient::OnCollision(KiSim& sim, KiSim& other, const KcGenericVector<double>& point,
-                           const KcGenericVector<float>& normal)
-{
-    KiSimMemento* memento = MementoFromSim(sim.ID());
-    if (memento)
-        memento->SetCollisionInfo(other, point, normal);
-}
-
-KiSimMemento* KcClient::MementoFromSim(unsigned id) const
-{
-    KiSimMemento* memento = nullptr;
-    m_mementos.Find(id, memento);
-    return memento;
-}
-
-unsigned KcClient::ResolveProxyID(unsigned id) const
-{
-    KiSim* proxy = nullptr;
-    if (m_proxies.Find(id, proxy))
-        return proxy->ID();
-    unsigned server_id = 0;
-    m_reverse_proxies.Find(id, server_id);
-    return server_id;
-}
-
-void KcClient::RemoveFromProxyTable(KiSim* sim)
-{
-    if (sim)
-        ForgetSim(*sim);
-}
-
-void KcClient::AddProxy(KiSim& proxy, unsigned server_id)
-{
-    ForgetSim(proxy);
-    m_proxies[server_id] = &proxy;
-    m_reverse_proxies[proxy.ID()] = server_id;
-    KiSimMemento* memento = proxy.CreateMemento();
-    if (!memento)
-        return;
-    proxy.UpdateMemento(*memento);
-    m_mementos[proxy.ID()] = memento;
-}
-
-void KcClient::ForgetSim(const KiSim& sim)
-{
-    // Only the sim's own entries: another proxy may be filed under an id
-    // equal to this sim's remote id.
-    KiSim* filed = nullptr;
-    if (m_proxies.Find(sim.RemoteID(), filed) && filed == &sim)
-        m_proxies.Remove(sim.RemoteID());
-    if (m_proxies.Find(sim.ID(), filed) && filed == &sim)
-        m_proxies.Remove(sim.ID());
-    m_reverse_proxies.Remove(sim.ID());
-    KiSimMemento* memento = nullptr;
-    if (m_mementos.Find(sim.ID(), memento)) {
-        delete memento;
-        m_mementos.Remove(sim.ID());
-    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/net/GameMessages.h"
+#include "engine/net/MultiplayFire.h"
 #include "engine/net/MultiplayGameInfo.h"
 #include "engine/utils/Array.h"
 #include "engine/utils/List.h"
@@ -86,6 +88,28 @@ public:
     // What the client owes the server, ten times a second in game.
     virtual void UpdateWorldToServer();
 
+    // Sends to the server player and keeps the message for resending.
+    void SendControlMessage(KcPtr<KmBase> message);
+    // False, sending nothing, once the outstanding message was resent the
+    // limit's number of times.
+    bool ResendControlMessage();
+    // Taunt i of the "taunts" setting, or "[empty]".
+    static KcString Taunt(unsigned i);
+
+    // ---- Players, proxies and world updates ----
+    typedef KmMultiplayBroadcastPlayer::eBcastMessageType eBcastMessageType;
+
+    // Game hooks; the base does nothing, or answers false.
+    virtual void ForwardBroadcastMessage(const KcString& text, unsigned sender, eBcastMessageType type);
+    virtual void OnScores(const KcList<KcMultiplayGameInfo>& rows, const KcString& winning_team);
+    virtual bool IsPlayerSim(KiSim* sim);
+    virtual void OnRespawn(unsigned sim);
+    virtual void OnUserMessage(unsigned sender, unsigned type, const KcString& data);
+    virtual void OnFire(unsigned sender, const KcString& weapon, unsigned target, const KcString& target_name);
+    // Another player's sim joined or left: the front of the player list, or
+    // out of it.
+    virtual void OnNewPlayer(KiSim* sim);
+    virtual void OnPlayerLeave(KiSim* sim);
     // Releases the proxy of a sim: no more table entries, role 0, not
     // transmitted. Derived clients record the attacker first.
     virtual void OnSimDestruction(KiSim* sim, unsigned attacker);
@@ -93,15 +117,28 @@ public:
     virtual void OnCollision(KiSim& sim, KiSim& other, const KcGenericVector<double>& point,
                              const KcGenericVector<float>& normal);
 
-    // Sends to the server player and keeps the message for resending.
-    void SendControlMessage(KcPtr<KmBase> message);
-    // False, sending nothing, once the outstanding message was resent the
-    // limit's number of times.
-    bool ResendControlMessage();
+    // The player's own sim by its local id, replacing another in the player
+    // list; its server id comes with the next ServerPlayerID.
+    void AddOwnPlayer(unsigned id, unsigned replaced);
+    // Ids of the players' sims, newest first.
+    const KcList<unsigned>& PlayerList() const { return m_players; }
+    unsigned PlayerCount() const { return m_players.Count(); }
+    // The i-th id of the player list, 0 past its end.
+    unsigned PlayerID(unsigned i) const;
+    unsigned OwnPlayerSim() const { return m_own_player; }
+    unsigned OwnPlayerServerID() const { return m_own_player_server_id; }
+
+    // Queued for the next update to the server. A team text goes to the
+    // players outside the team.
+    void AddBroadcastMessage(const KcString& message, unsigned sender, eBcastMessageType type);
+    void AddBroadcastTeamMessage(const KcString& team, const KcString& message, unsigned sender,
+                                 eBcastMessageType type);
     // A message for the server about the sim id, sent with the next update.
     void AddUserMessage(unsigned id, unsigned type, const KcString& data);
-    // Taunt i of the "taunts" setting, or "[empty]".
-    static KcString Taunt(unsigned i);
+    // A shot of the player's ship, for the server to tell the other players.
+    void AddFireMessage(unsigned sender, const KcString& weapon, unsigned target, const KcString& target_name);
+    // Asks the server for the create message of its sim again.
+    void AddResendRequest(unsigned server_id);
 
     // The memento kept for the sim with that local id, or null.
     KiSimMemento* MementoFromSim(unsigned id) const;
@@ -109,7 +146,6 @@ public:
     // 0 when unknown.
     unsigned ResolveProxyID(unsigned id) const;
     void RemoveFromProxyTable(KiSim* sim);
-
     // Files a new proxy of the server's sim server_id, with a memento of its
     // present state.
     void AddProxy(KiSim& proxy, unsigned server_id);
@@ -159,9 +195,30 @@ private:
     void TickWorldCreated();
     void TickInGame();
     void SendToServer(KcPtr<KmBase> message, bool guaranteed);
-    void SendUserMessages();
     void AddLatencySample(const KmMultiplayControlPing& answer);
+
+    struct sBroadcast
+    {
+        unsigned m_sender;
+        KcString m_team;
+        KcString m_message;
+        eBcastMessageType m_type;
+    };
+
+    void OnCreateSim(const KmMultiplayCreateSim& create);
+    // Whether an update of the proxy is no older than the newest applied.
+    bool TakeUpdate(const KiSim& proxy, const KmMultiplayUpdateSim& update) const;
+    void OnRespawnSim(KiSim& proxy, const KmMultiplayRespawnSim& respawn);
+    void OnServerPlayerID(unsigned server_id);
+    void SendGoneSims();
+    void SendOwnSim(KiSim& sim, float now);
+    void SendCollision(KiSim& sim, float now);
+    void SendQueues(float now);
+    void SendUserMessages();
     void ForgetSim(const KiSim& sim);
+    // Players and queues belong to one game.
+    void ForgetGame();
+    void MovePlayerToFront(unsigned id);
 
     static KcClient* m_p_instance;
     static tTickRecursionSwitch m_p_recursion_switch;
@@ -194,7 +251,15 @@ private:
     // The world and its object id, by which its deletion elsewhere shows.
     KcWorld* m_p_world = nullptr;
     unsigned m_world_id = 0;
+    KcList<sBroadcast> m_broadcasts;
     KcList<sUserMessage> m_user_messages;
+    KcList<KcMultiplayFire> m_fire;
+    // Server ids.
+    KcList<unsigned> m_resend_requests;
+    // Newest first.
+    KcList<unsigned> m_players;
+    unsigned m_own_player = 0;
+    unsigned m_own_player_server_id = 0;
     KcString m_package_name;
     KcList<KcMultiplayGameInfo> m_end_game_rows;
     bool m_server_request_cycling = false;

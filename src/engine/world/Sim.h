@@ -61,6 +61,8 @@ struct KsSimBody : KsSimMass
     enum eNetRole : unsigned
     {
         net_role_local = 0,
+        // This client's own sim, sent to the server.
+        net_role_client_owned = 1,
         net_role_proxy = 2,
         net_role_server_sim = 4,
         net_role_client_copy = 8

@@ -1,167 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "ClientSessionFixture.h"
 #include "engine/app/System.h"
-#include "engine/net/Client.h"
 #include "engine/net/ControlMessages.h"
 #include "engine/net/GameMessages.h"
 #include "engine/net/NetworkMessages.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/World.h"
-#include "support/CaptureNetworkDevice.h"
-#include "support/RunningGame.h"
-#include "support/SimTesting.h"
-#include "support/TestClock.h"
 #include "support/TraceCapture.h"
 
 namespace
 {
-constexpr unsigned char server_player = 1;
-constexpr unsigned server_object = (1u << 24) | 7;
-constexpr unsigned protocol = 17;
+using namespace client_session;
 
-// A world that counts how it is run.
-class KcCountingWorld : public KcWorld
-{
-public:
-    void Start() override
-    {
-        ++m_starts;
-        KcWorld::Start();
-    }
-    void Tick() override
-    {
-        ++m_ticks;
-        KcWorld::Tick();
-    }
-    unsigned m_starts = 0;
-    unsigned m_ticks = 0;
-};
-
-// The game's client as the tests need it: protocol 17, a world made while
-// the application ticks nested through the loader's progress step, and a
-// record of what it was told.
-class KcSessionClient : public KcClient
-{
-    KM_DECLARE_CLASS(KcSessionClient);
-
-public:
-    KcSessionClient() { SetInstance(this); }
-
-    unsigned ProtocolVersion() const override { return protocol; }
-
-    KcWorld* CreateWorld(const KcString& world_name, const KcString& package_name) override
-    {
-        m_created.push_back(std::string(world_name) + "/" + std::string(package_name));
-        m_state_while_creating = State();
-        for (unsigned i = 0; i < m_progress_steps; ++i) {
-            if (m_during_creation) {
-                m_during_creation(i);
-            }
-            KnSystem::ProgressTick();
-        }
-        m_p_made = m_make_world ? new KcCountingWorld() : nullptr;
-        return m_p_made;
-    }
-
-    void OnEndGame(const KcList<KcMultiplayGameInfo>& rows, const KcString& winning_team, bool cycling) override
-    {
-        m_end_games.push_back({rows.Count(), std::string(winning_team), cycling});
-    }
-
-    void OnServerMessage(KcPtr<KmBase> message) override { m_game_messages.push_back(message->ID()); }
-
-    struct sEndGame
-    {
-        unsigned m_rows;
-        std::string m_team;
-        bool m_cycling;
-    };
-
-    unsigned m_progress_steps = 3;
-    bool m_make_world = true;
-    std::function<void(unsigned)> m_during_creation;
-    std::vector<std::string> m_created;
-    KcClient::eState m_state_while_creating = state_joining;
-    KcCountingWorld* m_p_made = nullptr;
-    std::vector<sEndGame> m_end_games;
-    std::vector<unsigned> m_game_messages;
-};
-KM_DEFINE_CLASS(KcSessionClient, KcClient);
-
-void NoSleep(unsigned) {}
-
-// A joined client in a suspended game, so that the loader's nested ticks
-// tick the client, with the installed package "dogfight".
-class ClientSessionTest : public ::testing::Test
-{
-protected:
-    ClientSessionTest()
-    {
-        m_templates.WriteTemplate("multiplayer/packages/dogfight", "[Default]\nPackageName=dogfight\nMap=arena\n");
-        m_templates.WriteTemplate("multiplayer/packages/renamed", "[Default]\nPackageName=other\n");
-        KnSystem::SetSleepHook(NoSleep);
-        KcApp::m_class_name = "KcRunningGame";
-        KcApp::Create();
-        KcRunningGame::Instance().Run(true);
-        KnTimeWin32::AppTimerStart();
-    }
-    ~ClientSessionTest() override
-    {
-        m_client.Terminate();
-        KcApp::Destroy();
-        KcApp::m_class_name = "";
-        KnSystem::TickRecursionDisable();
-        KnSystem::SetSleepHook(nullptr);
-        KcRegistry::Instance().SetUniqueMachineID(0);
-    }
-
-    void Join()
-    {
-        ASSERT_TRUE(m_client.InitialiseMultiPlayer(0));
-        m_client.Start();
-        m_device.InjectDeviceMessage(new KmNetworkClientJoin(0, 5));
-        m_client.Tick();
-        ASSERT_EQ(m_client.State(), KcClient::state_handshake);
-    }
-    // Delivers what the server sends, outside the client's tick.
-    void Deliver(KmBase&& message, unsigned char from = server_player)
-    {
-        m_device.Inject(from, message);
-        m_device.Update();
-    }
-    void SendWorldInfo(unsigned version = protocol, const char* package = "dogfight")
-    {
-        Deliver(KmMultiplayWorldInfo(server_object, version, "arena", package, true));
-    }
-    // Through the handshake into the game.
-    void EnterGame()
-    {
-        Join();
-        SendWorldInfo();
-        m_client.Tick();
-        m_client.Tick();
-        ASSERT_EQ(m_client.State(), KcClient::state_in_game);
-        m_device.ClearSent();
-    }
-    std::vector<std::string> SentNames() const
-    {
-        std::vector<std::string> names;
-        for (const auto& sent : m_device.Sent()) {
-            names.push_back(sent.m_message->Name());
-        }
-        return names;
-    }
-
-    KcTestClock m_clock;
-    KcTemplateFolder m_templates;
-    KcCaptureNetworkDevice m_device;
-    KcSessionClient m_client;
-};
+class ClientSessionTest : public ClientSessionFixture
+{};
 }  // namespace
 
 TEST_F(ClientSessionTest, WalksTheHandshakeIntoTheGame)

@@ -11,55 +11,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/script/Args.h"
-#include "engine/script/Package.h"
-#include "engine/script/ScriptObject.h"
-#include "engine/utils/Registry.h"
 #include "platform/serverquery/QueryReporting.h"
+#include "support/BrowserTesting.h"
 #include "support/QueryTesting.h"
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-// The script package "browsertest": Update records its three strings and its
-// integer, Completed its call.
-std::vector<std::string>& BrowserCalls()
-{
-    static std::vector<std::string> calls;
-    return calls;
-}
-
-std::string StringArgument(const KcArgs& args, unsigned index)
-{
-    const KcScriptString* string = KcScriptString::Find(args(index).m_handle);
-    return string ? string->String().CString() : "(none)";
-}
-
-void RecordUpdate(KcArgs& args, KcScriptTask&)
-{
-    BrowserCalls().push_back("Update " + StringArgument(args, 0) + " " + StringArgument(args, 1) + " " +
-                             StringArgument(args, 2) + " " + std::to_string(args(3).m_int));
-}
-
-void RecordCompleted(KcArgs& args, KcScriptTask&)
-{
-    BrowserCalls().push_back("Completed " + std::to_string(args.Count()));
-}
-
-void UseBrowserTestPackage()
-{
-    static KcPackage package;
-    static bool registered = false;
-    if (!registered) {
-        package.SetName("browsertest");
-        package.RegisterNative("Update", &RecordUpdate);
-        package.RegisterNative("Completed", &RecordCompleted);
-        KcRegistry::Instance().FinishInstanceRegistration();
-        registered = true;
-    }
-    BrowserCalls().clear();
-}
 
 // Info text of a test server: a host name unique to this process, so that
 // other servers answering on the machine's query ports are told apart.
@@ -99,7 +57,7 @@ protected:
         KcServerBrowser::m_lan_addresses.Add("127.0.0.1");
         KcServerBrowser::m_internet_hosts.SetSize(0);
         KcServerBrowser::m_reply_window = 300;
-        UseBrowserTestPackage();
+        KUseBrowserTestPackage();
         m_browser = std::make_unique<KcServerBrowser>();
         m_browser->SetUpdateFunction("browsertest.Update");
         m_browser->SetCompletedFunction("browsertest.Completed");
@@ -136,7 +94,7 @@ protected:
     int Count(const std::string& prefix) const
     {
         int count = 0;
-        for (const std::string& call : BrowserCalls()) {
+        for (const std::string& call : KBrowserCalls()) {
             count += call.rfind(prefix, 0) == 0 ? 1 : 0;
         }
         return count;
@@ -163,8 +121,8 @@ TEST_F(ServerBrowserTest, ALANRefreshListsTheServerAndCallsBothFunctions)
     EXPECT_EQ(entry.max_players, 8u);
     EXPECT_LT(entry.ping, 1000u);
     const std::string update = "Update " + HostName("Alpha") + " 2 " + std::to_string(entry.ping) + " 0";
-    EXPECT_EQ(std::count(BrowserCalls().begin(), BrowserCalls().end(), update), 1);
-    EXPECT_EQ(BrowserCalls().back(), "Completed 0");
+    EXPECT_EQ(std::count(KBrowserCalls().begin(), KBrowserCalls().end(), update), 1);
+    EXPECT_EQ(KBrowserCalls().back(), "Completed 0");
     EXPECT_EQ(Count("Completed"), 1);
     KcString address;
     unsigned port = 0;
@@ -199,7 +157,7 @@ TEST_F(ServerBrowserTest, TheFullFlagComparesPlayersWithMaxPlayers)
         const std::string update = "Update " + HostName(cases[i].name) + cases[i].update_tail +
                                    std::to_string(EntryAt(static_cast<unsigned>(index)).ping) + " " +
                                    std::to_string(full[i]);
-        EXPECT_EQ(std::count(BrowserCalls().begin(), BrowserCalls().end(), update), 1) << update;
+        EXPECT_EQ(std::count(KBrowserCalls().begin(), KBrowserCalls().end(), update), 1) << update;
     }
     EXPECT_EQ(Count("Completed"), 1);
 }
@@ -228,7 +186,7 @@ TEST_F(ServerBrowserTest, WithoutFunctionsEntriesAreStillCollected)
     m_browser->UpdateServerList(KcServerBrowser::NM_Internet, false);
     EXPECT_EQ(m_browser->ServerListCount(), 1u);
     EXPECT_TRUE(m_browser->IsServerListComplete());
-    EXPECT_TRUE(BrowserCalls().empty());
+    EXPECT_TRUE(KBrowserCalls().empty());
 }
 
 TEST_F(ServerBrowserTest, WithoutHostsAnInternetRefreshCompletesAtOnce)
@@ -237,7 +195,7 @@ TEST_F(ServerBrowserTest, WithoutHostsAnInternetRefreshCompletesAtOnce)
     m_browser->UpdateServerList(KcServerBrowser::NM_Internet, true);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
     EXPECT_TRUE(m_browser->IsServerListComplete());
-    EXPECT_EQ(BrowserCalls(), std::vector<std::string>{"Completed 0"});
+    EXPECT_EQ(KBrowserCalls(), std::vector<std::string>{"Completed 0"});
 }
 
 TEST_F(ServerBrowserTest, OtherModesAreIgnored)
@@ -247,7 +205,7 @@ TEST_F(ServerBrowserTest, OtherModesAreIgnored)
         m_browser->UpdateServerList(mode, false);
     }
     EXPECT_FALSE(m_browser->IsServerListComplete());
-    EXPECT_TRUE(BrowserCalls().empty());
+    EXPECT_TRUE(KBrowserCalls().empty());
 }
 
 TEST_F(ServerBrowserTest, IndicesPastTheEndLeaveOutputsUntouched)

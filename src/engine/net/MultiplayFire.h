@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/utils/String.h"
+
+// A shot waiting to be told to the other players: the firing sim, the weapon
+// and its target, by id and by name.
+class KcMultiplayFire
+{
+public:
+    KcMultiplayFire() = default;
+    KcMultiplayFire(unsigned sender_id, const KcString& weapon, unsigned target_id, const KcString& target_name)
+        : m_sender_id(sender_id), m_weapon_name(weapon), m_target_id(target_id), m_target_name(target_name)
+    {}
+    KcMultiplayFire(const KcMultiplayFire& other) = default;
+    KcMultiplayFire& operator=(const KcMultiplayFire& other) = default;
+    ~KcMultiplayFire() = default;
+
+    unsigned SenderID() const { return m_sender_id; }
+    const KcString& WeaponName() const { return m_weapon_name; }
+    unsigned TargetID() const { return m_target_id; }
+    const KcString& TargetName() const { return m_target_name; }
+
+private:
+    unsigned m_sender_id = 0;
+    KcString m_weapon_name;
+    unsigned m_target_id = 0;
+    KcString m_target_name;
+};
