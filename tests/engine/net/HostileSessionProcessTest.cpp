@@ -10,16 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "SessionProcessFixture.h"
+#include "SessionProcess.h"
 #include "engine/net/ControlMessages.h"
 #include "engine/net/GameMessages.h"
 #include "engine/net/NetworkMessages.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/world/MultiplayMessages.h"
-#include "support/MessageMix.h"
 #include "support/MessageTesting.h"
-
-using namespace session_process;
 
 namespace
 {
@@ -68,10 +65,14 @@ std::vector<unsigned> QueryPings(const std::string& status)
     return pings;
 }
 
-// Every game message of the set, each about the sim id given.
-std::vector<KcPtr<KmBase>> GameMessages(unsigned sim)
+// Every game message of the set, each about the sim id given; the packets,
+// texts and user data are size bytes long.
+std::vector<KcPtr<KmBase>> GameMessages(unsigned sim, unsigned size = 10)
 {
-    const KcBitArchive packet = TestPacket();
+    KcBitArchive packet(KcArchive::Store);
+    std::string filler(size, 'h');
+    packet.SerialiseBytes(filler.data(), size);
+    const KcString text = filler.c_str();
     const KcList<KcMultiplayGameInfo> rows;
     const KmMultiplayBroadcastPlayer::eBcastMessageType text_type{};
     return {new KmMultiplayCreateSim(sim, 1.0f, "ini:/sims/hostile", false, packet),
@@ -79,9 +80,9 @@ std::vector<KcPtr<KmBase>> GameMessages(unsigned sim)
             new KmMultiplayCollisionSim(sim, 1.0f, packet),
             new KmMultiplayDestroySim(sim, 1.0f),
             new KmMultiplayFire(sim, 1.0f, "gun", sim, "target"),
-            new KmMultiplayUser(sim, 1.0f, 7, "user data"),
-            new KmMultiplayBroadcastPlayer(sim, 1.0f, "hostile text", text_type),
-            new KmMultiplayBroadcastTeam(sim, 1.0f, "hostile team text", "red", text_type),
+            new KmMultiplayUser(sim, 1.0f, 7, text),
+            new KmMultiplayBroadcastPlayer(sim, 1.0f, text, text_type),
+            new KmMultiplayBroadcastTeam(sim, 1.0f, text, "red", text_type),
             new KmMultiplayResendRequest(0, 1.0f, sim),
             new KmMultiplayDestroyPlayer(sim, 1.0f, sim),
             new KmMultiplayRespawnSim(sim, 1.0f, KcGenericVector<double>(1, 2, 3)),
@@ -98,7 +99,7 @@ std::vector<KcPtr<KmBase>> ServerControlMessages()
             new KmMultiplayRejected(1, "forged"), new KmMultiplayEndGame(1, rows, "red", "testpack", "map")};
 }
 
-class HostileSessionProcessTest : public SessionProcessFixture
+class HostileSessionProcessTest : public KcSessionProcessTest
 {
 protected:
     void SetUp() override
@@ -107,7 +108,7 @@ protected:
         // keeps the server's resident set a measure of what it keeps.
         const char* options = std::getenv("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS", ((options ? std::string(options) + ":" : "") + "quarantine_size_mb=1").c_str(), 1);
-        SessionProcessFixture::SetUp();
+        KcSessionProcessTest::SetUp();
     }
 
     // The server and an honest client in its game.
@@ -116,6 +117,18 @@ protected:
         ASSERT_TRUE(StartServer());
         m_honest = JoinClient();
         ASSERT_NE(m_honest, 0u);
+    }
+
+    // The server's records: client id to its ping in milliseconds.
+    std::map<unsigned, unsigned> ServerPings()
+    {
+        std::map<unsigned, unsigned> pings;
+        m_server->WriteLine("clients");
+        std::string line;
+        for (unsigned id = 0, state = 0, ping = 0; m_server->ReadLine(line, line_wait_ms) && line != "end";)
+            if (std::sscanf(line.c_str(), "client %u state %u ping %u", &id, &state, &ping) == 3)
+                pings[id] = ping;
+        return pings;
     }
 
     // A hostile client joined to the server, and its client id; the server
@@ -131,7 +144,7 @@ protected:
             hostile, [&](const std::string& l) { return std::sscanf(l.c_str(), "client-id %u", &id) == 1; }, line));
         EXPECT_NE(id, 0u);
         EXPECT_TRUE(AwaitLine(hostile, StartsWith("got KmMultiplaySendClientInfo player 1 "), line))
-            << Joined(hostile.Lines());
+            << KJoined(hostile.Lines());
         return hostile;
     }
 
@@ -157,7 +170,7 @@ protected:
     {
         hostile.WriteLine("send " + std::to_string(id) + (guaranteed ? " g " : " u ") + Hex(bytes) + " " +
                           std::to_string(count));
-        ASSERT_TRUE(hostile.WaitForLine("sent " + std::to_string(count), line_wait_ms)) << Joined(hostile.Lines());
+        ASSERT_TRUE(hostile.WaitForLine("sent " + std::to_string(count), line_wait_ms)) << KJoined(hostile.Lines());
     }
 
     static void Send(KcChildProcess& hostile, KmBase& message, bool guaranteed = true, unsigned char claimed_player = 0,
@@ -180,7 +193,7 @@ protected:
                 return l.find(" stamps " + std::to_string(marker) + " ") != std::string::npos;
             },
             line))
-            << Joined(hostile.Lines());
+            << KJoined(hostile.Lines());
     }
 
     // Leads the hostile client through the handshake into the game.
@@ -190,7 +203,7 @@ protected:
         Send(hostile, info);
         std::string line;
         ASSERT_TRUE(AwaitLine(hostile, StartsWith("got KmMultiplayWorldInfo player 1 "), line))
-            << Joined(hostile.Lines());
+            << KJoined(hostile.Lines());
         KmMultiplayClientReady ready(0);
         Send(hostile, ready);
         Sync(hostile);
@@ -213,21 +226,16 @@ protected:
         const auto entered = std::find(lines.begin(), lines.end(), "state 6");
         for (auto line = entered; line != lines.end(); ++line)
             EXPECT_TRUE(*line == "state 6" || (line->rfind("state ", 0) != 0 && line->rfind("rejected", 0) != 0))
-                << Joined(lines);
+                << KJoined(lines);
     }
 
-    void Quit()
+    void QuitAll()
     {
-        for (auto& client : m_clients) {
-            client->WriteLine("quit");
-            EXPECT_EQ(client->Wait(line_wait_ms), 0);
-        }
-        for (auto& hostile : m_hostiles) {
-            hostile->WriteLine("quit");
-            EXPECT_EQ(hostile->Wait(line_wait_ms), 0);
-        }
-        m_server->WriteLine("quit");
-        EXPECT_EQ(m_server->Wait(line_wait_ms), 0) << "the server did not end cleanly";
+        for (auto& client : m_clients)
+            Quit(*client, "bye");
+        for (auto& hostile : m_hostiles)
+            Quit(*hostile, "bye");
+        Quit(*m_server, "");
     }
 
     std::vector<std::unique_ptr<KcChildProcess>> m_hostiles;
@@ -280,10 +288,10 @@ TEST_F(HostileSessionProcessTest, ControlMessagesCountOnlyInTheHandshakesOrder)
         Send(hostile, *message);
     Sync(hostile);
     EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {id, 4}}));
-    EXPECT_EQ(Count(hostile, "got KmMultiplayWorldInfo"), 1u) << Joined(hostile.Lines());
-    EXPECT_EQ(Count(hostile, "got KmMultiplayRejected"), 0u) << Joined(hostile.Lines());
+    EXPECT_EQ(Count(hostile, "got KmMultiplayWorldInfo"), 1u) << KJoined(hostile.Lines());
+    EXPECT_EQ(Count(hostile, "got KmMultiplayRejected"), 0u) << KJoined(hostile.Lines());
     ExpectInGame(*m_clients[0]);
-    Quit();
+    QuitAll();
 }
 
 // The sender is the player the device admitted, whatever the message's
@@ -318,7 +326,7 @@ TEST_F(HostileSessionProcessTest, ForgedSenderBytesCountForTheRealSender)
     Sync(hostile);
     EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {waiting, 2}, {liar, 4}}));
     ExpectInGame(*m_clients[0]);
-    Quit();
+    QuitAll();
 }
 
 // Answers to probes never sent, stamped in the future or holding longer
@@ -344,15 +352,14 @@ TEST_F(HostileSessionProcessTest, PingsStampedInTheFutureLeaveTheLatenciesSane)
     Send(hostile, future_probe, false, static_cast<unsigned char>(honest), count);
     Sync(hostile);
 
-    const auto records = ServerRecordList();
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records.at(honest).m_state, 4u);
-    EXPECT_EQ(records.at(honest).m_ping, 0u) << "the honest client was never probed";
-    EXPECT_EQ(records.at(id).m_state, 4u);
-    EXPECT_LT(records.at(id).m_ping, 1000u);
-    const std::vector<unsigned> pings = QueryPings(Status());
-    EXPECT_EQ(pings.size(), 2u);
-    for (unsigned ping : pings)
+    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {id, 4}}));
+    const std::map<unsigned, unsigned> pings = ServerPings();
+    ASSERT_EQ(pings.size(), 2u);
+    EXPECT_EQ(pings.at(honest), 0u) << "the honest client was never probed";
+    EXPECT_LT(pings.at(id), 1000u);
+    const std::vector<unsigned> reported = QueryPings(Status());
+    EXPECT_EQ(reported.size(), 2u);
+    for (unsigned ping : reported)
         EXPECT_LT(ping, 1000u);
 
     // The probes' answers came back to the hostile client alone, echoing
@@ -362,7 +369,7 @@ TEST_F(HostileSessionProcessTest, PingsStampedInTheFutureLeaveTheLatenciesSane)
     EXPECT_GT(answers, count / 2);
     EXPECT_LE(answers, count);
     ExpectInGame(*m_clients[0]);
-    Quit();
+    QuitAll();
 }
 
 namespace
@@ -429,7 +436,7 @@ TEST_F(HostileSessionProcessTest, AFloodOfQueriesAndJunkLeavesTheRepliesAndTheTa
     KcChildProcess& hostile = StartHostile(id);
     EnterGame(hostile);
     const std::string before = AwaitStatus(2);
-    ExpectStatusTexts(before, 2);
+    ASSERT_NE(before.find("\\final\\"), std::string::npos) << before;
 
     Flood(m_socket, m_query_port, QueryJunk(), 3000);
     Flood(m_socket, m_game_port, GamePortJunk(), 1000);
@@ -445,9 +452,9 @@ TEST_F(HostileSessionProcessTest, AFloodOfQueriesAndJunkLeavesTheRepliesAndTheTa
         ASSERT_EQ(answer, before);
 
     EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {id, 4}}));
-    ExpectStatusTexts(Status(), 2);
+    EXPECT_EQ(Status(), before);
     ExpectInGame(*m_clients[0]);
-    Quit();
+    QuitAll();
 }
 
 // Round after round of everything a hostile client and a raw socket can
@@ -461,16 +468,20 @@ TEST_F(HostileSessionProcessTest, RepeatedAttacksLeaveTheServersMemoryBounded)
     KcChildProcess& waiting = StartHostile(early);
     KcChildProcess& hostile = StartHostile(id);
     EnterGame(hostile);
+    const std::string before = AwaitStatus(3);
 
     constexpr unsigned rounds = 3;
     constexpr unsigned repeats = 100;
+    // Large enough that a server keeping what it is sent would outgrow the
+    // bound at once.
+    constexpr unsigned payload = 1000;
     std::vector<long> resident;
     for (unsigned round = 0; round < rounds; ++round) {
         Flood(m_socket, m_query_port, QueryJunk(), 1000);
         Flood(m_socket, m_query_port, {"\\status\\"}, 1000);
         Flood(m_socket, m_game_port, GamePortJunk(), 500);
         for (KcChildProcess* sender : {&waiting, &hostile}) {
-            for (KcPtr<KmBase>& message : GameMessages(id << 24 | 5))
+            for (KcPtr<KmBase>& message : GameMessages(id << 24 | 5, payload))
                 Send(*sender, *message, false, static_cast<unsigned char>(honest), repeats);
             for (KcPtr<KmBase>& message : ServerControlMessages())
                 Send(*sender, *message, false, 0, repeats);
@@ -485,10 +496,10 @@ TEST_F(HostileSessionProcessTest, RepeatedAttacksLeaveTheServersMemoryBounded)
     std::string figures;
     for (long kilobytes : resident)
         figures += " " + std::to_string(kilobytes);
-    EXPECT_LT(resident.back() - resident[0], 512) << "resident kilobytes after each round:" << figures;
+    EXPECT_LT(resident.back() - resident[0], 2048) << "resident kilobytes after each round:" << figures;
 
     EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {early, 2}, {id, 4}}));
-    ExpectStatusTexts(Status(), 3);
+    EXPECT_EQ(Status(), before);
     ExpectInGame(*m_clients[0]);
-    Quit();
+    QuitAll();
 }
