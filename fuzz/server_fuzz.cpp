@@ -1,21 +1,30 @@
-// Bytes as messages into a hosting server from two clients. The first byte
-// sets both clients' handshake states; then each record is one of: a
-// message (sender, id, length, bytes) read as the network device reads the
-// wire, time passing with a tick of the server, or a client leaving and
-// joining again. Nothing may crash, and the server's table must stay sane.
+// Bytes as messages into a hosting server from two clients, over a small
+// world of sims. The first byte sets both clients' handshake states; then
+// each record is one of: a message (sender, id, length, bytes) read as the
+// network device reads the wire, time passing with a tick of the server, a
+// client leaving and joining again, a rejection, a game message about one of
+// the sims in play (kind, sim, bytes for its packet or text), or something
+// happening to a sim of the world. Nothing may crash, and the server's table
+// must stay sane: every proxy it holds alive, no client above its
+// allowances.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "engine/net/GameMessages.h"
 #include "engine/net/MessageWire.h"
 #include "engine/net/NetworkMessages.h"
 #include "engine/net/Server.h"
 #include "engine/resources/Config.h"
+#include "engine/utils/BitArchive.h"
 #include "engine/utils/NativeTime.h"
+#include "engine/utils/Registry.h"
+#include "engine/world/SimMemento.h"
 #include "engine/world/World.h"
 #include "support/CaptureNetworkDevice.h"
+#include "support/NetTesting.h"
 #include "support/TestClock.h"
 
 namespace
@@ -23,17 +32,43 @@ namespace
 constexpr unsigned char players[] = {2, 3, 9};
 constexpr unsigned state_count = 6;
 
+constexpr unsigned world_sims = 3;
+const char* const templates[] = {"ini:/sims/ship", "ini:/sims/worldly", "ini:/sims/../sims/ship", "ini:/sims/*",
+                                 "ini:/missing"};
+
 class FuzzServer : public KcServer
 {
 public:
     unsigned ProtocolVersion() const override { return 17; }
     KcWorld* CreateWorld(const KcString&) override { return new KcWorld(); }
+    bool IsPlayerSim(KiSim* sim) override { return sim->Name() == KcString("ship"); }
 };
+
+// A world of three sims as a game's would hold: one moving, one at rest, one
+// kept to the server.
+void ResetWorld(KcWorld& world)
+{
+    while (!world.Sims().IsDone())
+        delete world.Sims().Current();
+    KcWorld::DeleteWorldlessSims();
+    const unsigned flags[world_sims] = {KiSim::sim_transmit | KiSim::sim_update, KiSim::sim_transmit,
+                                        KiSim::sim_update};
+    for (unsigned i = 0; i < world_sims; ++i) {
+        auto* sim = new KcNetTestSim();
+        sim->SetNetRole(KiSim::net_role_server_sim);
+        sim->m_flags = flags[i];
+        sim->SetPosition(KiSim::tPosition(i * 10.0, 0, 0));
+        sim->SetVelocity(KiSim::tVector(i == 0 ? 1.0f : 0.0f, 0, 0));
+        world.AddSim(sim);
+    }
+}
 
 struct sSetting
 {
     sSetting()
     {
+        m_templates.WriteTemplate("sims/ship", KcTemplateFolder::ClassSection("KcNetTestSim"));
+        m_templates.WriteTemplate("sims/worldly", KcTemplateFolder::ClassSection("KcWorld"));
         KcConfig::Instance().SetValue("KcServer", "query_address", "127.0.0.1");
         KcServer::StaticClass()->LoadConfiguration();
         KcServer::SetQueryPort(0);
@@ -50,6 +85,7 @@ struct sSetting
         m_server.Start();
     }
 
+    KcTemplateFolder m_templates;
     KcTestClock m_clock;
     KcCaptureNetworkDevice m_device;
     FuzzServer m_server;
@@ -68,6 +104,79 @@ void FromDevice(KcCaptureNetworkDevice& device, KmBase* message)
     device.Update();
 }
 
+// An id a client might name: one of its own numbering or another player's,
+// a sim of the world, a proxy, or nothing.
+unsigned SomeID(KcServer& server, uint8_t pick)
+{
+    KcWorld& world = *server.World();
+    switch (pick % 4) {
+    case 0: return (unsigned(players[pick / 4 % 3]) << 24) | (pick / 12 % 4);
+    case 1:
+    case 2: {
+        std::vector<unsigned> ids;
+        for (KcCompactArrayIterator<KiSim*> it = world.Sims(); !it.IsDone(); it.Next())
+            ids.push_back(it.Current()->ID());
+        return ids.empty() ? 0 : ids[pick / 4 % ids.size()];
+    }
+    default: return pick / 4;
+    }
+}
+
+// A game message of the kind the byte names about one id, its packet or
+// text from the input; the kind byte also stamps it and picks a second id.
+KmBase* GameMessage(KcServer& server, uint8_t kind, uint8_t pick, const uint8_t* bytes, size_t count)
+{
+    const unsigned id = SomeID(server, pick);
+    const unsigned other = SomeID(server, uint8_t(kind / 9));
+    const float stamp = float(kind / 9 % 8);
+    KcBitArchive packet(KcArchive::Store);
+    packet.StoreBits(bytes, unsigned(count * 8));
+    const KcString text(std::string(reinterpret_cast<const char*>(bytes), count).c_str());
+    switch (kind % 9) {
+    case 0: return new KmMultiplayCreateSim(id, stamp, templates[pick % 5], false, packet);
+    case 1: return new KmMultiplayDestroySim(id, stamp);
+    case 2: return new KmMultiplayUpdateSim(id, stamp, 0, true, packet);
+    case 3: return new KmMultiplayCollisionSim(id, stamp, packet);
+    case 4: return new KmMultiplayFire(id, stamp, text, other, text);
+    case 5: return new KmMultiplayResendRequest(0, stamp, other);
+    case 6: return new KmMultiplayUser(id, stamp, kind, text);
+    case 7: return new KmMultiplayBroadcastPlayer(id, stamp, text, KmMultiplayBroadcastPlayer::eBcastMessageType(0));
+    default:
+        return new KmMultiplayBroadcastTeam(id, stamp, text, text, KmMultiplayBroadcastPlayer::eBcastMessageType(0));
+    }
+}
+
+// What the game or the world does to one of its sims between passes.
+void WorldEvent(KcServer& server, uint8_t event, uint8_t pick)
+{
+    KiSim* sim = dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(SomeID(server, pick)));
+    if (!sim || !server.World()->ContainsSim(sim))
+        return;
+    switch (event % 5) {
+    case 0: sim->SetPosition(sim->Position() + KiSim::tPosition(0, 1, 0)); break;
+    case 1: sim->SetSimFlag(KiSim::sim_respawn); break;
+    case 2: server.OnCollision(*sim, *sim, sim->Position(), KiSim::tVector(0, 1, 0)); break;
+    case 3: sim->Destroy(); break;
+    default: delete sim;
+    }
+}
+
+// Every proxy held is alive and owned once; allowances hold.
+void CheckClients(const KcServer& server)
+{
+    for (unsigned i = 0; const KcServer::Client* client = server.ClientAt(i); ++i) {
+        if (client->m_proxies.Count() > KcServer::m_max_client_proxies ||
+            client->m_resend_requests.Count() > client->m_known_sims.Count())
+            std::abort();
+        for (auto* node = client->m_own_sims.FirstNode(); node; node = client->m_own_sims.NextNode(node)) {
+            KiSim* proxy = nullptr;
+            if (client->m_proxies.Find(node->m_value, proxy) &&
+                KcRegistry::Instance().FindInstance(node->m_key) != proxy)
+                std::abort();
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -77,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     KcCaptureNetworkDevice& device = setting.m_device;
+    ResetWorld(*server.World());
     FromDevice(device, new KmNetworkClientJoin(0, players[0]));
     FromDevice(device, new KmNetworkClientJoin(0, players[1]));
     server.FindClient(players[0])->m_state = data[0] % state_count;
@@ -85,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (at + 1 < size) {
         const uint8_t op = data[at++];
         const unsigned char player = players[op % 3];
-        switch (op / 3 % 4) {
+        switch (op / 3 % 6) {
         case 0: {
             if (at + 2 > size)
                 break;
@@ -106,8 +216,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FromDevice(device, new KmNetworkClientLeave(0, player));
             FromDevice(device, new KmNetworkClientJoin(0, player));
             break;
-        default: server.RejectClient(player, "fuzz");
+        case 3: server.RejectClient(player, "fuzz"); break;
+        case 4: {
+            if (at + 3 > size)
+                break;
+            const size_t count = std::min<size_t>(data[at + 2] % 128, size - at - 3);
+            KmBase* message = GameMessage(server, data[at], data[at + 1], data + at + 3, count);
+            at += 3 + count;
+            device.Inject(player, *KcPtr<KmBase>(message));
+            device.Update();
+            break;
         }
+        default: WorldEvent(server, data[at], data[at + 1 < size ? at + 1 : at]); at += 2;
+        }
+        CheckClients(server);
     }
     for (unsigned char player : players)
         FromDevice(device, new KmNetworkClientLeave(0, player));

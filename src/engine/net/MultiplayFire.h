@@ -2,15 +2,13 @@
 
 #include "engine/utils/String.h"
 
-// A shot waiting to be told to the other players: the firing sim, the weapon
-// and its target, by id and by name.
+// A weapon shot waiting to be told to the other players: the firing sim, the
+// weapon and what it was fired at.
 class KcMultiplayFire
 {
 public:
     KcMultiplayFire() = default;
-    KcMultiplayFire(unsigned sender_id, const KcString& weapon, unsigned target_id, const KcString& target_name)
-        : m_sender_id(sender_id), m_weapon_name(weapon), m_target_id(target_id), m_target_name(target_name)
-    {}
+    KcMultiplayFire(unsigned sender_id, const KcString& weapon_name, unsigned target_id, const KcString& target_name);
     KcMultiplayFire(const KcMultiplayFire& other) = default;
     KcMultiplayFire& operator=(const KcMultiplayFire& other) = default;
     ~KcMultiplayFire() = default;
@@ -21,6 +19,7 @@ public:
     const KcString& TargetName() const { return m_target_name; }
 
 private:
+    // Ids are 0 until set: a record never carries an unread value.
     unsigned m_sender_id = 0;
     KcString m_weapon_name;
     unsigned m_target_id = 0;

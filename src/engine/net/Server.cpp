@@ -282,8 +282,9 @@ void KcServer::RunUpdatePass()
         delete FindClient(static_cast<unsigned char>(id));
         m_clients.Remove(id);
     }
-    // The relay and fire queues are emptied, and scores and the end of the
-    // game sent, at this point of the pass once the game rules exist.
+    EmptyFireQueue();
+    // The relay queues are emptied, and scores and the end of the game sent,
+    // at this point of the pass once the game rules exist.
 }
 
 void KcServer::OnSimUpdatesSent(KiSim*) {}
@@ -349,8 +350,7 @@ void KcServer::OnClientDisconnect(unsigned char id)
     }
     if (client->m_p_player_sim)
         OnPlayerLeave(client->m_p_player_sim);
-    for (auto* node = client->m_proxies.FirstNode(); node; node = client->m_proxies.NextNode(node))
-        delete node->m_value;
+    DeleteProxies(*client);
     delete client;
     m_clients.Remove(id);
     KTrace(3, "Client %d disconnected from the server\n", id);
@@ -369,6 +369,7 @@ void KcServer::SetClientDefaults(Client& client)
     client.m_resend_count = 0;
     client.m_pending_control = KcPtr<KmBase>();
     client.m_latency_samples.RemoveAll();
+    client.m_resend_requests.RemoveAll();
     client.m_pings_received = 0;
     client.m_ping_sequence = 0;
     client.m_killed_count = 0;
@@ -555,13 +556,6 @@ void KcServer::TakePingAnswer(Client& client, const KmMultiplayControlPing& ping
     client.m_ping = unsigned(sum / std::max(count, 1u) * 1000 + 0.001);
 }
 
-void KcServer::UpdateWorldToClient(Client& client)
-{
-    // The world's changes, the other players' fire and the relayed texts go
-    // out before the probe once the world updates exist.
-    SendLatencyProbe(client);
-}
-
 void KcServer::SendLatencyProbe(Client& client)
 {
     if (!m_client_pinging || !client.m_ping_enabled)
@@ -587,120 +581,33 @@ void KcServer::DestroyWorld(KcWorld* world)
     delete world;
 }
 
-unsigned KcServer::ResolveProxyID(const unsigned id) const
-{
-    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node)) {
-        KiSim* proxy = nullptr;
-        if (node->m_value->m_proxies.Find(id, proxy))
-            return proxy->ID();
-    }
-    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node)) {
-        unsigned own_id = 0;
-        if (node->m_value->m_own_sims.Find(id, own_id))
-            return own_id;
-    }
-    return 0;
-}
-
 bool KcServer::IsPlayerSim(KiSim*)
 {
     return false;
 }
 
-void KcServer::OnSimDestruction(KiSim* sim)
-{
-    if (!sim)
-        return;
-    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node)) {
-        Client& client = *node->m_value;
-        if (!client.m_known_sims.Contains(sim->ID()))
-            continue;
-        if (IsPlayerSim(sim) && client.m_p_player_sim == sim) {
-            client.m_last_attacker = FindLastAttacker(sim);
-            client.m_p_player_sim = nullptr;
-            SignalStateChange();
-        }
-        // The world deletes the sim; the record keeps only its id.
-        KiSim* proxy = nullptr;
-        if (client.m_proxies.Find(sim->RemoteID(), proxy) && proxy == sim)
-            client.m_proxies.Remove(sim->RemoteID());
-    }
-}
-
 void KcServer::OnPlayerEnter(KiSim*) {}
-
-void KcServer::OnCollision(KiSim& sim, KiSim& other, const KcGenericVector<double>& point,
-                           const KcGenericVector<float>& normal)
-{
-    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node)) {
-        KiSimMemento* memento = nullptr;
-        if (node->m_value->m_known_sims.Find(sim.ID(), memento) && memento)
-            memento->SetCollisionInfo(other, point, normal);
-    }
-}
 
 void KcServer::OnClientMessage(Client& client, KcPtr<KmBase> message)
 {
     const unsigned id = message->ID();
-    if (id == KmMultiplayCreateSim::m_KmMultiplayCreateSim_id) {
-        const auto* create = static_cast<const KmMultiplayCreateSim*>(message.Get());
-        // A client names only its own sims: ids that carry its machine
-        // number, each proxied once.
-        if (create->Sender() >> 24 != client.m_id || client.m_proxies.Contains(create->Sender()))
-            return;
-        KcBitArchive archive(KcArchive::Load);
-        const KcArray<unsigned char>& data = create->Data();
-        archive.SetBits(data.Count() ? &data[0] : nullptr, data.Count() * 8);
-        AddServerProxy(client, create->Sender(), create->TemplateName(), create->TimeStamp(), archive);
-    } else if (id == KmMultiplayUpdateSim::m_KmMultiplayUpdateSim_id) {
+    if (id == KmMultiplayCreateSim::m_KmMultiplayCreateSim_id)
+        OnClientCreateSim(client, message);
+    else if (id == KmMultiplayDestroySim::m_KmMultiplayDestroySim_id)
+        OnClientDestroySim(client, message);
+    else if (id == KmMultiplayUpdateSim::m_KmMultiplayUpdateSim_id)
         OnClientUpdateSim(client, message);
-    } else if (id == KmMultiplayCollisionSim::m_KmMultiplayCollisionSim_id) {
-        HandToServerSim(message);
-    }
+    else if (id == KmMultiplayCollisionSim::m_KmMultiplayCollisionSim_id)
+        OnClientCollisionSim(client, message);
+    else if (id == KmMultiplayFire::m_KmMultiplayFire_id)
+        OnClientFire(client, message);
+    else if (id == KmMultiplayResendRequest::m_KmMultiplayResendRequest_id)
+        OnClientResendRequest(client, message);
 }
 
 unsigned KcServer::FindLastAttacker(KiSim*)
 {
     return 0;
-}
-
-void KcServer::AddServerProxy(Client& client, unsigned remote_id, const KcString& template_name, float time_stamp,
-                              KcBitArchive& archive)
-{
-    KiSim* sim = KiSim::Create(template_name);
-    if (!sim) {
-        KTrace(3, "Failed to create sim \"%s\"\n", template_name.CString());
-        return;
-    }
-    sim->SetNetRole(KiSim::net_role_client_copy);
-    sim->SetRemoteID(remote_id);
-    sim->ReadCreatePacket(archive);
-    sim->ReadUpdatePacket(archive, 0);
-    sim->SetSimFlag(KiSim::sim_networked);
-    if (IsPlayerSim(sim)) {
-        client.m_p_player_sim = sim;
-        client.m_name = sim->Name();
-        OnPlayerEnter(sim);
-        client.m_ping_enabled = true;
-    }
-    KiSimMemento* memento = sim->CreateMemento();
-    if (memento) {
-        sim->UpdateMemento(*memento);
-        memento->SetTime(time_stamp);
-        client.m_known_sims[sim->ID()] = memento;
-    }
-    client.m_proxies[remote_id] = sim;
-    client.m_own_sims[sim->ID()] = remote_id;
-}
-
-KiSimMemento* KcServer::MementoFromSim(const unsigned id) const
-{
-    for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node)) {
-        KiSimMemento* memento = nullptr;
-        if (node->m_value->m_known_sims.Find(id, memento))
-            return memento;
-    }
-    return nullptr;
 }
 
 KcServer::Client* KcServer::FindClient(unsigned char id) const
@@ -725,28 +632,4 @@ int KcServer::ClientIndexFromID(unsigned id) const
         if (node->m_value->m_p_player_sim && node->m_value->m_p_player_sim->ID() == id)
             return index;
     return -1;
-}
-
-void KcServer::OnClientUpdateSim(Client& client, KcPtr<KmBase> message)
-{
-    const auto* update = static_cast<const KmMultiplayUpdateSim*>(message.Get());
-    KiSim* proxy = nullptr;
-    if (!client.m_proxies.Find(update->Sender(), proxy))
-        return;
-    // One stamp serves all of the client's sims: older updates are stale. A
-    // stamp that is no number would let every later update through.
-    if (!std::isfinite(update->TimeStamp()) || update->TimeStamp() < client.m_last_update_stamp)
-        return;
-    KiSimMemento* memento = MementoFromSim(proxy->ID());
-    if (memento)
-        memento->SetNetworkDelay(client.m_latency);
-    proxy->SendMessage(message);
-    client.m_last_update_stamp = update->TimeStamp();
-}
-
-void KcServer::HandToServerSim(KcPtr<KmBase> message)
-{
-    KiSim* sim = dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(message->Sender()));
-    if (sim)
-        sim->SendMessage(message);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/net/MultiplayFire.h"
 #include "engine/utils/Array.h"
 #include "engine/utils/List.h"
 #include "engine/utils/Map.h"
@@ -84,6 +85,13 @@ public:
         // The latency in whole milliseconds, as queries report it.
         unsigned m_ping;
         unsigned m_skill;
+
+        // Known sims the client asked to be sent again, each once.
+        KcList<unsigned> m_resend_requests;
+        // The client is still to be told its player sim's id.
+        bool m_player_id_pending = false;
+        // Shots the client queued since the fire queue was last emptied.
+        unsigned m_fire_count = 0;
     };
 
     static constexpr float m_control_timeout = 15.0f;
@@ -92,6 +100,10 @@ public:
     static constexpr unsigned m_network_latency_mean_depth = 5;
     // Milliseconds an update pass waits for the one before it.
     static constexpr unsigned m_pass_interval = 1000 / 10;
+    // Live proxies a client may own: its ship and what it launches.
+    static constexpr unsigned m_max_client_proxies = 32;
+    // Shots a client may queue for one pass.
+    static constexpr unsigned m_max_client_fire = 32;
 
     // Every object made in this process from now on carries machine number
     // 1; the server becomes the resolver's.
@@ -181,6 +193,9 @@ public:
     virtual void OnClientDisconnect(unsigned char id);
     virtual void OnSessionLost();
     virtual void OnPing(Client& client, const KmMultiplayControlPing& ping);
+    // A client's sim fired a weapon; the game fires it here too.
+    virtual void OnFire(unsigned sender_id, const KcString& weapon_name, unsigned target_id,
+                        const KcString& target_name);
     // The game makes its world; the base has none.
     virtual KcWorld* CreateWorld(const KcString& name);
     virtual void DestroyWorld(KcWorld* world);
@@ -195,8 +210,18 @@ public:
     virtual void AddServerProxy(Client& client, unsigned remote_id, const KcString& template_name, float time_stamp,
                                 KcBitArchive& archive);
 
-    // The memento of the first client, in table order, that knows the sim.
+    // The memento a proxy's updates are read against: its owner's. For any
+    // other sim, that of the first client in table order that knows it.
     KiSimMemento* MementoFromSim(const unsigned id) const;
+    // Queues a shot of a server sim's weapon for the other players.
+    void AddFireMessage(unsigned sender_id, const KcString& weapon_name, unsigned target_id,
+                        const KcString& target_name);
+    const KcList<KcMultiplayFire>& FireQueue() const { return m_fire_queue; }
+    // Deletes every proxy the client owns.
+    void DeleteProxies(Client& client);
+    // A proxy being deleted: its owner stops holding it, and learns of its
+    // end at the next pass.
+    void ForgetProxy(const KiSim& sim);
     Client* FindClient(unsigned char id) const;
     // The client at that position of the table's iteration order, whatever
     // its state; null past the end. Score operations address clients so.
@@ -221,8 +246,21 @@ private:
     void TakePingAnswer(Client& client, const KmMultiplayControlPing& ping);
     void AcceptClientInfo(Client& client, KcPtr<KmBase> message);
     void Reject(Client& client, const KcString& reason);
+    void OnClientCreateSim(Client& client, KcPtr<KmBase> message);
+    void OnClientDestroySim(Client& client, KcPtr<KmBase> message);
     void OnClientUpdateSim(Client& client, KcPtr<KmBase> message);
-    void HandToServerSim(KcPtr<KmBase> message);
+    void OnClientCollisionSim(Client& client, KcPtr<KmBase> message);
+    void OnClientFire(Client& client, KcPtr<KmBase> message);
+    void OnClientResendRequest(Client& client, KcPtr<KmBase> message);
+    void SendVanishedSims(Client& client);
+    void SendPlayerID(Client& client);
+    void SendSims(Client& client);
+    void SendSim(Client& client, KiSim& sim, KcBitArchive& packet);
+    void SendFire(Client& client);
+    void SendGameMessage(const Client& client, KmBase* message, bool guaranteed);
+    // The client holding the sim as its proxy; null for any other sim.
+    Client* ProxyOwner(const KiSim& sim) const;
+    void EmptyFireQueue();
 
     static KcArray<KcString> m_cycle_packages;
     static bool m_ai_bots;
@@ -242,6 +280,7 @@ private:
     unsigned m_ping_counter;
     // Player id to the client's record, owned.
     KcMap<unsigned, Client*> m_clients;
+    KcList<KcMultiplayFire> m_fire_queue;
     unsigned m_debug_mode;
     unsigned m_max_players;
     KcString m_game_mode;

@@ -84,6 +84,9 @@ public:
         if (KcClient* client = KcClient::Instance()) {
             client->RemoveFromProxyTable(&sim);
         }
+        if (KcServer* server = RunningServer()) {
+            server->ForgetProxy(sim);
+        }
     }
 };
 

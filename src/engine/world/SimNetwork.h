@@ -45,7 +45,7 @@ public:
     virtual void OnCollision(eSide side, KiSim& sim, KiSim& other, const KcGenericVector<double>& point,
                              const KcGenericVector<float>& normal) = 0;
     // The client of this process, if any, forgets the sim, in a session or
-    // not.
+    // not, and the server its proxy: a sim being deleted is held by nobody.
     virtual void RemoveFromProxyTable(KiSim& sim) = 0;
 
 protected:

@@ -89,12 +89,9 @@ protected:
     // No world here holds the proxies: the test deletes them.
     ~ServerTest() override
     {
-        for (unsigned char id : {player, (unsigned char)4}) {
-            const KcServer::Client* client = m_server.FindClient(id);
-            for (auto* node = client ? client->m_proxies.FirstNode() : nullptr; node;
-                 node = client->m_proxies.NextNode(node))
-                delete node->m_value;
-        }
+        for (unsigned char id : {player, (unsigned char)4})
+            if (KcServer::Client* client = m_server.FindClient(id))
+                m_server.DeleteProxies(*client);
         KcRegistry::Instance().SetUniqueMachineID(0);
     }
 
@@ -266,6 +263,8 @@ TEST_F(ServerTest, ClientCollisionWithAServerSimNotifiesTheProxy)
     ASSERT_NE(proxy, nullptr);
     KcNetTestSim server_sim;
     server_sim.SetNetRole(KiSim::net_role_server_sim);
+    // The client was sent the server's sim.
+    m_server.FindClient(player)->m_known_sims[server_sim.ID()] = server_sim.CreateMemento();
     // The client names its own sim by its own id; the server turns that
     // into the proxy's id.
     m_server.OnMessage(
@@ -322,6 +321,9 @@ TEST_F(ServerTest, APassEndsWithTheKnownSims)
     m_server.OnCollision(*proxy, other, Position(1, 1, 1), Vector(0, 1, 0));
     KiSimMemento* gone = proxy->CreateMemento();
     m_server.FindClient(player)->m_known_sims[0x01000777] = gone;
+    // Known sims are walked whatever the client's state; in the game the
+    // sims outside the world would be destroyed first.
+    m_server.FindClient(player)->m_state = KcServer::client_loading;
     m_server.Start();
     clock.Advance(101);
     m_server.Tick();
