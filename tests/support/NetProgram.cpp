@@ -159,3 +159,28 @@ std::string KNetSimName(unsigned id)
     const KiSim* sim = id ? dynamic_cast<const KiSim*>(KcRegistry::Instance().FindInstance(id)) : nullptr;
     return sim ? sim->Name().CString() : "-";
 }
+
+bool KNetSteer(KiSim* sim, const std::string& command, std::istream& words)
+{
+    double x = 0, y = 0, z = 0;
+    if (!(words >> x >> y >> z) || !sim) {
+        KNetPrint("error cannot %s", command.c_str());
+        return false;
+    }
+    if (command == "move")
+        sim->SetPosition(KiSim::tPosition(x, y, z));
+    else
+        sim->SetVelocity(KiSim::tVector(float(x), float(y), float(z)));
+    return true;
+}
+
+KiSim* KNetFindSim(KcWorld* world, const std::string& url)
+{
+    if (!world)
+        return nullptr;
+    for (auto sims = world->Sims(); !sims.IsDone(); sims.Next()) {
+        if (sims.Current()->TemplateName() == url.c_str())
+            return sims.Current();
+    }
+    return nullptr;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <istream>
 #include <string>
 
 #include "support/NetTesting.h"
@@ -76,3 +77,9 @@ bool KNetIsShip(const KiSim* sim);
 void KNetPrintSims(const KcWorld* world);
 // The name of the sim with that id, or "-" when there is none.
 std::string KNetSimName(unsigned id);
+// "move X Y Z" or "velocity X Y Z" (the command and the words after it) for
+// the sim; false, printing "error", when the sim is null or the words are
+// not three numbers.
+bool KNetSteer(KiSim* sim, const std::string& command, std::istream& words);
+// The first sim of the world made from the template, or null.
+KiSim* KNetFindSim(KcWorld* world, const std::string& url);

@@ -8,11 +8,18 @@
 // one found; "rejoin" ends the session and joins the last address again;
 // "state" prints the state; "sims" lists the world's sims (KNetPrintSims);
 // "move X Y Z" and "velocity X Y Z" set the ship's position and velocity;
-// "quit" (or the end of the input) ends the session and the program.
+// "fire WEAPON TARGET-ID TARGET-NAME" announces a shot of the ship; "text
+// MESSAGE", "teamtext TEAM MESSAGE" and "user TYPE DATA" send a text, a team
+// text and a user message about the ship; "quit" (or the end of the input)
+// ends the session and the program.
 // Lines printed: "device CLASS", "searching ADDRESS", "joining SESSION",
 // "error TEXT", "client-id N", "state N" at every change, "world NAME
 // PACKAGE" when the world is asked for, "world-created N" with its sim count,
-// "ship ID" for the ship made, "rejected REASON", "end-game CYCLING", "bye".
+// "ship ID" for the ship made, "rejected REASON", "bye"; and what the server
+// sends, each sender named by the name of its sim here ("-" for none):
+// "text FROM TYPE MESSAGE", "user FROM TYPE DATA", "fire FROM WEAPON
+// TARGET-ID TARGET-NAME", "new-player NAME", "end-game CYCLING ROWS" and
+// "scores ROWS" each followed by ROWS lines "row SCORE FLAGS DIED NAME TEAM".
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,8 +48,6 @@ constexpr unsigned pass_milliseconds = 5;
 unsigned g_sims = 3;
 std::string g_ship;
 std::string g_name;
-// The role of a sim this client owns and sends to the server.
-constexpr auto net_role_owned = static_cast<KiSim::eNetRole>(1);
 
 class KcNetTestClient : public KcClient
 {
@@ -72,22 +77,64 @@ public:
         KcClient::OnRejected(reason);
     }
 
-    void OnEndGame(const KcList<KcMultiplayGameInfo>&, const KcString&, bool cycling) override
+    void OnEndGame(const KcList<KcMultiplayGameInfo>& rows, const KcString&, bool cycling) override
     {
-        KNetPrint("end-game %d", cycling ? 1 : 0);
+        KNetPrint("end-game %d %u", cycling ? 1 : 0, rows.Count());
+        PrintRows(rows);
+    }
+
+    void OnScores(const KcList<KcMultiplayGameInfo>& rows, const KcString&) override
+    {
+        KNetPrint("scores %u", rows.Count());
+        PrintRows(rows);
+    }
+
+    bool IsPlayerSim(KiSim* sim) override { return KNetIsShip(sim); }
+
+    void OnNewPlayer(KiSim* sim) override
+    {
+        KcClient::OnNewPlayer(sim);
+        KNetPrint("new-player %s", sim->Name().CString());
+    }
+
+    void ForwardBroadcastMessage(const KcString& text, unsigned sender, eBcastMessageType type) override
+    {
+        KNetPrint("text %s %u %s", KNetSimName(ResolveProxyID(sender)).c_str(), static_cast<unsigned>(type),
+                  text.CString());
+    }
+
+    void OnUserMessage(unsigned sender, unsigned type, const KcString& data) override
+    {
+        KNetPrint("user %s %u %s", KNetSimName(sender).c_str(), type, data.CString());
+    }
+
+    void OnFire(unsigned sender, const KcString& weapon, unsigned target, const KcString& target_name) override
+    {
+        KNetPrint("fire %s %s %u %s", KNetSimName(ResolveProxyID(sender)).c_str(), weapon.CString(), target,
+                  target_name.CString());
     }
 
 private:
+    static void PrintRows(const KcList<KcMultiplayGameInfo>& rows)
+    {
+        for (auto* node = rows.Head(); node; node = rows.Next(node)) {
+            const KcMultiplayGameInfo& row = KcList<KcMultiplayGameInfo>::Value(node);
+            KNetPrint("row %d %u %u %s %s", row.Score(), row.Flags(), row.Died(), row.Name().CString(),
+                      row.Team().CString());
+        }
+    }
+
     void AddShip(KcWorld& world)
     {
         KiSim* ship = KNetCreateSim(g_ship);
         if (!ship)
             return;
         ship->SetName(g_name.c_str());
-        ship->SetNetRole(net_role_owned);
+        ship->SetNetRole(KiSim::net_role_client_owned);
         ship->SetSimFlag(KiSim::sim_transmit | KiSim::sim_update);
         world.AddSim(ship);
         m_ship_id = ship->ID();
+        AddOwnPlayer(m_ship_id, 0);
         KNetPrint("ship %u", m_ship_id);
     }
 
@@ -136,7 +183,9 @@ public:
         } else if (command == "sims") {
             KNetPrintSims(m_client.World());
         } else if (command == "move" || command == "velocity") {
-            Steer(command, words);
+            KNetSteer(m_client.Ship(), command, words);
+        } else if (command == "fire" || command == "text" || command == "teamtext" || command == "user") {
+            Send(command, words);
         } else if (command == "quit") {
             return false;
         } else if (!command.empty()) {
@@ -176,21 +225,6 @@ private:
         KNetPrint("searching %s", m_address.c_str());
     }
 
-    // "move X Y Z" or "velocity X Y Z" for the ship.
-    void Steer(const std::string& command, std::istringstream& words)
-    {
-        double x = 0, y = 0, z = 0;
-        KiSim* ship = m_client.Ship();
-        if (!(words >> x >> y >> z) || !ship) {
-            KNetPrint("error cannot %s", command.c_str());
-            return;
-        }
-        if (command == "move")
-            ship->SetPosition(KiSim::tPosition(x, y, z));
-        else
-            ship->SetVelocity(KiSim::tVector(float(x), float(y), float(z)));
-    }
-
     void PollSearch()
     {
         KiNetworkDevice* device = KiNetworkDevice::Instance();
@@ -211,6 +245,30 @@ private:
         }
         m_client.Start();
         KNetPrint("joining %s", name.CString());
+    }
+
+    // Queues the ship's shot, text or user message for the next update.
+    void Send(const std::string& command, std::istringstream& words)
+    {
+        const unsigned ship = m_client.Ship() ? m_client.Ship()->ID() : 0;
+        const KcClient::eBcastMessageType no_type{};
+        std::string first, rest;
+        if (command != "text")
+            words >> first;
+        std::getline(words >> std::ws, rest);
+        if (command == "text") {
+            m_client.AddBroadcastMessage(rest.c_str(), ship, no_type);
+        } else if (command == "teamtext") {
+            m_client.AddBroadcastTeamMessage(first.c_str(), rest.c_str(), ship, no_type);
+        } else if (command == "user") {
+            m_client.AddUserMessage(ship, static_cast<unsigned>(std::strtoul(first.c_str(), nullptr, 10)),
+                                    rest.c_str());
+        } else {
+            unsigned target = 0;
+            std::string target_name;
+            std::istringstream(rest) >> target >> target_name;
+            m_client.AddFireMessage(ship, first.c_str(), target, target_name.c_str());
+        }
     }
 
     KcNetTestClient m_client;

@@ -15,6 +15,8 @@
 //   clients            "client I state S ping P" for every record, then "end"
 //   reject I REASON    rejects client I (or disconnects it when rejected)
 //   sims               the world's sims (see KNetPrintSims), then "end"
+//   move URL X Y Z     puts the first sim made from the template there
+//   velocity URL X Y Z gives it that velocity
 //   quit               terminates the server and exits
 // End of input quits as well.
 #include <unistd.h>
@@ -86,8 +88,10 @@ public:
     {
         auto* world = new KcWorld();
         for (const std::string& url : m_options.m_templates) {
-            if (KiSim* sim = KNetCreateSim(url))
+            if (KiSim* sim = KNetCreateSim(url)) {
+                sim->SetNetRole(KiSim::net_role_server_sim);
                 world->AddSim(sim);
+            }
         }
         for (unsigned i = 0; m_options.m_templates.empty() && i < m_options.m_sims; ++i)
             world->AddSim(new KcNetTestSim());
@@ -159,6 +163,10 @@ bool RunCommand(KcTestServer& server, const std::string& line)
         server.RejectClient(static_cast<unsigned char>(id), reason.c_str());
     } else if (command == "sims") {
         KNetPrintSims(server.World());
+    } else if (command == "move" || command == "velocity") {
+        std::string url;
+        words >> url;
+        KNetSteer(KNetFindSim(server.World(), url), command, words);
     } else if (!command.empty()) {
         KNetPrint("unknown command %s", command.c_str());
     }

@@ -61,5 +61,5 @@ TEST_F(RulesProcessTest, ABrowserListsTheServerWithItsTwoPlayers)
     }
     EXPECT_EQ(found, 1u);
     EXPECT_EQ(std::count(KBrowserCalls().begin(), KBrowserCalls().end(), "Completed 0"), 1) << KJoined(KBrowserCalls());
-    Quit(*m_server, "");
+    KQuit(*m_server, "");
 }

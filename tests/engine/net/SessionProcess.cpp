@@ -151,7 +151,7 @@ std::string KcSessionProcessTest::AwaitStatus(unsigned players)
     return reply;
 }
 
-tSimLines KcSessionProcessTest::Sims(KcChildProcess& program)
+tSimLines KSims(KcChildProcess& program)
 {
     tSimLines sims;
     program.WriteLine("sims");
@@ -171,22 +171,20 @@ tSimLines KcSessionProcessTest::Sims(KcChildProcess& program)
     return sims;
 }
 
-tSimLines KcSessionProcessTest::AwaitSims(KcChildProcess& program,
-                                          const std::function<bool(const tSimLines&)>& condition)
+tSimLines KAwaitSims(KcChildProcess& program, const std::function<bool(const tSimLines&)>& condition)
 {
     tSimLines sims;
     for (int i = 0; i < attempts; ++i) {
         if (i > 0)
             usleep(look_interval_us);
-        sims = Sims(program);
+        sims = KSims(program);
         if (condition(sims))
             break;
     }
     return sims;
 }
 
-std::string KcSessionProcessTest::AwaitLineStartingWith(KcChildProcess& program, const std::string& prefix,
-                                                        int timeout_ms)
+std::string KAwaitLineStartingWith(KcChildProcess& program, const std::string& prefix, int timeout_ms)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     std::string line;
@@ -197,7 +195,7 @@ std::string KcSessionProcessTest::AwaitLineStartingWith(KcChildProcess& program,
     return {};
 }
 
-void KcSessionProcessTest::Quit(KcChildProcess& program, const std::string& last_line)
+void KQuit(KcChildProcess& program, const std::string& last_line)
 {
     program.WriteLine("quit");
     if (!last_line.empty()) {

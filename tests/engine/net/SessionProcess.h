@@ -38,13 +38,25 @@ std::string KJoined(const tSimLines& sims);
 // given), or null.
 const sSimLine* KFindSim(const tSimLines& sims, const std::string& url, const std::string& name = "");
 
+// The program's sims, from its "sims" command.
+tSimLines KSims(KcChildProcess& program);
+// Looks at the program's sims until the condition holds for them; the last
+// seen.
+tSimLines KAwaitSims(KcChildProcess& program, const std::function<bool(const tSimLines&)>& condition);
+// Reads the program's lines until one begins with the prefix, within the
+// time; that line, or empty.
+std::string KAwaitLineStartingWith(KcChildProcess& program, const std::string& prefix, int timeout_ms);
+// Asks the program to quit, reads up to its last line (when one is given)
+// and expects it to exit cleanly.
+void KQuit(KcChildProcess& program, const std::string& last_line);
+
 // A test server and its clients, each a child process in one folder whose
 // settings put the UDP device and the query port on loopback. The folder
 // holds the package "testpack" (map "testmap") and the sim templates: a
 // moving one, one at rest, one that is never sent, and the players' ship.
 class KcSessionProcessTest : public ::testing::Test
 {
-protected:
+public:
     static constexpr const char* mover_url = "ini:/sims/mover";
     static constexpr const char* rest_url = "ini:/sims/rest";
     static constexpr const char* local_url = "ini:/sims/local";
@@ -52,6 +64,7 @@ protected:
     // The mover's speed along x, units a second.
     static constexpr double mover_speed = 2.0;
 
+protected:
     void SetUp() override;
 
     // Rewrites the settings with another query port (0: the system picks).
@@ -73,17 +86,6 @@ protected:
     std::string Status();
     // The status answer once it reports that many players.
     std::string AwaitStatus(unsigned players);
-
-    // The program's sims, from its "sims" command.
-    static tSimLines Sims(KcChildProcess& program);
-    // Looks at the program's sims until the condition holds for them; the
-    // last seen.
-    static tSimLines AwaitSims(KcChildProcess& program, const std::function<bool(const tSimLines&)>& condition);
-    // Reads the program's lines until one begins with the prefix, within
-    // the time; that line, or empty.
-    static std::string AwaitLineStartingWith(KcChildProcess& program, const std::string& prefix, int timeout_ms);
-    // Asks the program to quit and expects it to exit cleanly.
-    static void Quit(KcChildProcess& program, const std::string& last_line);
 
     KcTempFolder m_folder;
     KcUdpTestSocket m_socket;

@@ -61,6 +61,6 @@ TEST_F(SessionProcessTest, TwoClientsEnterTheGameAndAKilledOneLeavesTheTable)
     // The other client plays on.
     m_clients[1]->WriteLine("state");
     EXPECT_TRUE(m_clients[1]->WaitForLine("state 6", line_wait_ms));
-    Quit(*m_clients[1], "bye");
-    Quit(*m_server, "");
+    KQuit(*m_clients[1], "bye");
+    KQuit(*m_server, "");
 }
