@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -138,29 +137,12 @@ protected:
         auto& hostile = *m_hostiles.emplace_back(std::make_unique<KcChildProcess>(
             TARN_NET_HOSTILE_CLIENT, std::vector<std::string>{}, m_folder.Path().string()));
         hostile.WriteLine("join 127.0.0.1:" + std::to_string(m_game_port));
-        std::string line;
         id = 0;
-        EXPECT_TRUE(AwaitLine(
-            hostile, [&](const std::string& l) { return std::sscanf(l.c_str(), "client-id %u", &id) == 1; }, line));
-        EXPECT_NE(id, 0u);
-        EXPECT_TRUE(AwaitLine(hostile, StartsWith("got KmMultiplaySendClientInfo player 1 "), line))
+        std::sscanf(KAwaitLineStartingWith(hostile, "client-id ", line_wait_ms).c_str(), "client-id %u", &id);
+        EXPECT_NE(id, 0u) << KJoined(hostile.Lines());
+        EXPECT_NE(KAwaitLineStartingWith(hostile, "got KmMultiplaySendClientInfo player 1 ", line_wait_ms), "")
             << KJoined(hostile.Lines());
         return hostile;
-    }
-
-    static std::function<bool(const std::string&)> StartsWith(const std::string& prefix)
-    {
-        return [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; };
-    }
-
-    // Reads lines until one passes the test, within the wait.
-    static bool AwaitLine(KcChildProcess& process, const std::function<bool(const std::string&)>& wanted,
-                          std::string& line)
-    {
-        for (int i = 0; process.ReadLine(line, line_wait_ms); ++i)
-            if (wanted(line))
-                return true;
-        return false;
     }
 
     // The hostile client sends the bytes as a message of that id, count
@@ -186,14 +168,9 @@ protected:
         const unsigned marker = 1000000 + ++m_syncs;
         KmMultiplayControlPing probe(2, marker, 0, 0);
         Send(hostile, probe);
-        std::string line;
-        ASSERT_TRUE(AwaitLine(
-            hostile,
-            [&](const std::string& l) {
-                return l.find(" stamps " + std::to_string(marker) + " ") != std::string::npos;
-            },
-            line))
-            << KJoined(hostile.Lines());
+        const std::string answer =
+            "got KmMultiplayControlPing player 1 sender 0 stamps " + std::to_string(marker) + " ";
+        ASSERT_NE(KAwaitLineStartingWith(hostile, answer, line_wait_ms), "") << KJoined(hostile.Lines());
     }
 
     // Leads the hostile client through the handshake into the game.
@@ -201,8 +178,7 @@ protected:
     {
         KmMultiplayClientInfo info(0, protocol_version, "hostile");
         Send(hostile, info);
-        std::string line;
-        ASSERT_TRUE(AwaitLine(hostile, StartsWith("got KmMultiplayWorldInfo player 1 "), line))
+        ASSERT_NE(KAwaitLineStartingWith(hostile, "got KmMultiplayWorldInfo player 1 ", line_wait_ms), "")
             << KJoined(hostile.Lines());
         KmMultiplayClientReady ready(0);
         Send(hostile, ready);
@@ -232,10 +208,10 @@ protected:
     void QuitAll()
     {
         for (auto& client : m_clients)
-            Quit(*client, "bye");
+            KQuit(*client, "bye");
         for (auto& hostile : m_hostiles)
-            Quit(*hostile, "bye");
-        Quit(*m_server, "");
+            KQuit(*hostile, "bye");
+        KQuit(*m_server, "");
     }
 
     std::vector<std::unique_ptr<KcChildProcess>> m_hostiles;
