@@ -2,10 +2,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,9 @@
 #include "engine/net/NetworkMessages.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/world/MultiplayMessages.h"
+#include "engine/world/SimMemento.h"
 #include "support/MessageTesting.h"
+#include "support/NetTesting.h"
 
 namespace
 {
@@ -477,5 +482,190 @@ TEST_F(HostileSessionProcessTest, RepeatedAttacksLeaveTheServersMemoryBounded)
     EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {early, 2}, {id, 4}}));
     EXPECT_EQ(Status(), before);
     ExpectInGame(*m_clients[0]);
+    QuitAll();
+}
+
+namespace
+{
+typedef KiSim::tPosition tPosition;
+typedef KiSim::tVector tVector;
+
+// A test sim named "hostile" at the position, moving at the velocity.
+std::unique_ptr<KcNetTestSim> PacketSim(const tPosition& position, const tVector& velocity = tVector(KZero))
+{
+    auto sim = std::make_unique<KcNetTestSim>();
+    sim->SetName("hostile");
+    sim->SetPosition(position);
+    sim->SetVelocity(velocity);
+    return sim;
+}
+
+// What a client's CreateSim carries: the create packet, then a complete
+// update packet.
+KcBitArchive CreatePacket(const tPosition& position)
+{
+    const auto sim = PacketSim(position);
+    KcBitArchive archive(KcArchive::Store);
+    sim->WriteCreatePacket(archive);
+    const std::unique_ptr<KiSimMemento> memento(sim->CreateMemento());
+    bool complete = true;
+    sim->WriteUpdatePacket(archive, *memento, complete);
+    return archive;
+}
+
+KcBitArchive UpdatePacket(const tPosition& position)
+{
+    const auto sim = PacketSim(position);
+    KcBitArchive archive(KcArchive::Store);
+    const std::unique_ptr<KiSimMemento> memento(sim->CreateMemento());
+    bool complete = true;
+    sim->WriteUpdatePacket(archive, *memento, complete);
+    return archive;
+}
+
+KcBitArchive CollisionPacket(const tVector& velocity)
+{
+    const auto sim = PacketSim(tPosition(KZero), velocity);
+    KcBitArchive archive(KcArchive::Store);
+    const std::unique_ptr<KiSimMemento> memento(sim->CreateMemento());
+    sim->WriteCollisionPacket(archive, *memento);
+    return archive;
+}
+
+bool IsNear(const sSimLine* sim, double x, double y, double z, double tolerance)
+{
+    return sim && std::abs(sim->m_x - x) <= tolerance && std::abs(sim->m_y - y) <= tolerance &&
+           std::abs(sim->m_z - z) <= tolerance;
+}
+
+std::set<unsigned> Ids(const tSimLines& sims)
+{
+    std::set<unsigned> ids;
+    for (const sSimLine& sim : sims)
+        ids.insert(sim.m_id);
+    return ids;
+}
+}  // namespace
+
+// A hostile client names another player's ship and the server's sims in
+// every message about a sim, floods creates and replays its own stale
+// updates: the ship keeps its place on the server and with the watcher, no
+// sim of anybody else's is made or removed, and the hostile client's own
+// sims stay within their number and follow their newest update.
+TEST_F(HostileSessionProcessTest, AClientActsOnlyForItsOwnSims)
+{
+    ASSERT_TRUE(StartServer());
+    ASSERT_NE(JoinClient("alpha"), 0u);
+    ASSERT_NE(JoinClient("bravo"), 0u);
+    KcChildProcess& alpha = Client(0);
+    KcChildProcess& bravo = Client(1);
+    unsigned id = 0;
+    KcChildProcess& hostile = StartHostile(id);
+    EnterGame(hostile);
+
+    alpha.WriteLine("move 5 6 7");
+    const auto ship_placed = [&](const tSimLines& sims) {
+        return IsNear(KFindSim(sims, ship_url, "alpha"), 5, 6, 7, 0.5);
+    };
+    const tSimLines server_before = KAwaitSims(*m_server, ship_placed);
+    const tSimLines bravo_before = KAwaitSims(bravo, ship_placed);
+    const sSimLine* ship = KFindSim(server_before, ship_url, "alpha");
+    ASSERT_TRUE(ship_placed(server_before)) << KJoined(server_before);
+    ASSERT_TRUE(ship_placed(bravo_before)) << KJoined(bravo_before);
+    const unsigned ship_id = ship->m_id;
+    const unsigned ship_own_id = ship->m_remote_id;
+
+    // Its own ship, then updates, then the same updates again, late.
+    const unsigned own = id << 24 | 1;
+    KmMultiplayCreateSim create(own, 1.0f, ship_url, false, CreatePacket(tPosition(10, 0, 0)));
+    Send(hostile, create);
+    for (unsigned stamp = 2; stamp <= 5; ++stamp) {
+        KmMultiplayUpdateSim update(own, float(stamp), 0.0f, true, UpdatePacket(tPosition(10.0 * stamp, 0, 0)));
+        Send(hostile, update, false);
+    }
+    for (unsigned stamp = 5; stamp >= 1; --stamp) {
+        KmMultiplayUpdateSim stale(own, float(stamp) - 0.5f, 0.0f, true, UpdatePacket(tPosition(-500, 0, 0)));
+        Send(hostile, stale, false);
+    }
+
+    // A client may report its collisions with any sim it was sent: alpha's
+    // ship is only ever steered by alpha's updates.
+    for (unsigned target : {ship_id, ship_own_id}) {
+        KmMultiplayCollisionSim collision(target, 6.0f, CollisionPacket(tVector(300, 300, 300)));
+        Send(hostile, collision, false);
+    }
+    // Everybody else's sims, in the server's numbering and in their owners'.
+    std::vector<unsigned> targets = {ship_id, ship_own_id};
+    for (const sSimLine& sim : server_before)
+        if (sim.m_id != ship_id)
+            targets.push_back(sim.m_id);
+    for (unsigned target : targets) {
+        KmMultiplayDestroySim destroy(target, 6.0f);
+        KmMultiplayUpdateSim update(target, 6.0f, 0.0f, true, UpdatePacket(tPosition(900, 900, 900)));
+        KmMultiplayFire fire(target, 6.0f, "gun", ship_id, "alpha");
+        KmMultiplayResendRequest resend(0, 6.0f, target);
+        Send(hostile, destroy);
+        Send(hostile, update, false);
+        Send(hostile, fire, false);
+        Send(hostile, resend, false, 0, 50);
+    }
+
+    // Creates of no lawful template, an oversize one, and more sims than a
+    // client may own.
+    const std::vector<std::string> templates = {"ini:/sims/../sims/ship", "ini:/sims/*", "ini:/sims/ship?x=1",
+                                                "file:/sims/ship", "ini:/sims/" + std::string(1000, 'a')};
+    unsigned next = 2;
+    for (const std::string& url : templates) {
+        KmMultiplayCreateSim unlawful(id << 24 | next++, 6.0f, url.c_str(), false, CreatePacket(tPosition(1, 1, 1)));
+        Send(hostile, unlawful);
+    }
+    KcBitArchive oversize = CreatePacket(tPosition(2, 2, 2));
+    std::string padding(1100, '\x7F');
+    oversize.SerialiseBytes(padding.data(), static_cast<unsigned>(padding.size()));
+    KmMultiplayCreateSim large(id << 24 | next++, 6.0f, rest_url, false, oversize);
+    Send(hostile, large);
+    for (unsigned i = 0; i < 40; ++i) {
+        KmMultiplayCreateSim more(id << 24 | next++, 6.0f, rest_url, false, CreatePacket(tPosition(i, 3, 3)));
+        Send(hostile, more);
+    }
+    Sync(hostile);
+    // Long enough for a sim pushed off its track to show it.
+    usleep(500000);
+
+    const tSimLines server_after = KSims(*m_server);
+    const tSimLines bravo_after = KSims(bravo);
+    EXPECT_TRUE(ship_placed(server_after)) << KJoined(server_after);
+    EXPECT_TRUE(ship_placed(bravo_after)) << KJoined(bravo_after);
+    const std::set<unsigned> server_ids = Ids(server_after), bravo_ids = Ids(bravo_after);
+    for (const sSimLine& sim : server_before)
+        EXPECT_EQ(server_ids.count(sim.m_id), 1u) << "gone from the server:" << KJoined(server_before);
+    for (const sSimLine& sim : bravo_before)
+        EXPECT_EQ(bravo_ids.count(sim.m_id), 1u) << "gone from bravo:" << KJoined(bravo_before);
+
+    // What is new is the hostile client's, within its number; its ship went
+    // by its newest update.
+    std::set<unsigned> hostile_proxies;
+    for (const sSimLine& sim : server_after)
+        if (sim.m_remote_id >> 24 == id)
+            hostile_proxies.insert(sim.m_id);
+    EXPECT_EQ(server_after.size(), server_before.size() + hostile_proxies.size());
+    EXPECT_LE(hostile_proxies.size(), 32u);
+    const std::set<unsigned> bravo_known = Ids(bravo_before);
+    for (const sSimLine& sim : bravo_after) {
+        if (!bravo_known.count(sim.m_id)) {
+            EXPECT_EQ(hostile_proxies.count(sim.m_remote_id), 1u) << KJoined(bravo_after);
+        }
+    }
+    const sSimLine* own_ship = KFindSim(server_after, ship_url, "hostile");
+    ASSERT_NE(own_ship, nullptr) << KJoined(server_after);
+    EXPECT_GE(own_ship->m_x, 40.0) << KJoined(server_after);
+
+    // Nobody heard a shot of alpha's.
+    for (KcChildProcess* client : {&alpha, &bravo})
+        EXPECT_EQ(Count(*client, "fire alpha "), 0u) << KJoined(client->Lines());
+    const tSimLines alpha_after = KSims(alpha);
+    EXPECT_TRUE(ship_placed(alpha_after)) << KJoined(alpha_after);
+    ExpectInGame(alpha);
+    ExpectInGame(bravo);
     QuitAll();
 }
