@@ -1,23 +1,32 @@
 // Drives a joined client with arbitrary bytes: wire messages as a network
-// device reads them, the device's own messages, ticks and the client's own
-// calls, in the order the input gives. Whatever arrives, the client must
-// neither crash nor leave its states.
+// device reads them, the device's own messages, ticks, the client's own
+// calls, and game messages over a small world (the server's sims from a
+// few templates with their packets, the client's own ships), in the order
+// the input gives. Whatever arrives, the client must neither crash nor
+// leave its states.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "engine/net/Client.h"
+#include "engine/net/ControlMessages.h"
+#include "engine/net/GameMessages.h"
 #include "engine/net/NetworkMessages.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/utils/BitArchive.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/World.h"
 #include "support/CaptureNetworkDevice.h"
+#include "support/NetTesting.h"
 #include "support/TempFolder.h"
 
 namespace
 {
-// A game client of protocol 17 whose world loads in two nested ticks.
+// A game client of protocol 17 whose world loads in two nested ticks. Its
+// players fly the test sims, and it lets its released sims die as a game
+// would.
 class FuzzClient : public KcClient
 {
 public:
@@ -29,9 +38,17 @@ public:
         Tick();
         return new KcWorld();
     }
+    bool IsPlayerSim(KiSim* sim) override { return dynamic_cast<KcNetTestSim*>(sim) != nullptr; }
+    void OnSimDestruction(KiSim* sim, unsigned attacker) override
+    {
+        KcClient::OnSimDestruction(sim, attacker);
+        if (sim)
+            sim->Destroy();
+    }
 };
 
-// The package "dogfight" is installed, so a server may name it.
+// The package "dogfight" is installed, so a server may name it, and so are
+// the sim templates the server's sims come from.
 void InstallPackage()
 {
     static KcTempFolder folder;
@@ -39,6 +56,8 @@ void InstallPackage()
     if (installed)
         return;
     folder.Write("multiplayer/packages/dogfight.ini", "[Default]\r\nPackageName=dogfight\r\nMap=arena\r\n");
+    folder.Write("sims/ship.ini", "[Class]\r\nname=KcNetTestSim\r\n");
+    folder.Write("sims/rock.ini", "[Class]\r\nname=KcTestSim\r\n");
     KcResourceManager::Instance().AddSearchPath(folder.Path().string().c_str());
     installed = true;
 }
@@ -85,15 +104,203 @@ KcPtr<KmBase> DeviceMessage(cInput& input)
     }
 }
 
+const char* const templates[] = {"ini:/sims/ship",         "ini:/sims/rock", "ini:/sims/missing",
+                                 "ini:/sims/../sims/ship", "ini:/sims/*",    "ini:/sims/ship:x"};
+constexpr unsigned template_count = sizeof(templates) / sizeof(templates[0]);
+constexpr unsigned max_own_sims = 4;
+
+float Float(cInput& input)
+{
+    const uint8_t pick = input.Byte();
+    const float specials[] = {0.0f, -1.0f, 1e30f, std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()};
+    return pick < 0xF0 ? float(pick) * 0.25f : specials[pick % 5];
+}
+
+// One of a few server ids, one of the client's own sims, or 0.
+unsigned SimID(cInput& input, KcClient& client)
+{
+    const uint8_t pick = input.Byte();
+    if (pick < 0xC0)
+        return (1u << 24) | (pick % 8);
+    if (pick < 0xF0 && client.World()) {
+        const unsigned own = client.OwnPlayerSim();
+        return own ? own : client.ResolveProxyID((1u << 24) | (pick % 8));
+    }
+    return 0;
+}
+
+// A sim's create and update packets, cut short and with a few bytes changed
+// as the input says.
+KcBitArchive Packet(cInput& input, bool create)
+{
+    KcNetTestSim sim;
+    sim.SetPosition(KcGenericVector<double>(Float(input), Float(input), Float(input)));
+    sim.SetVelocity(KcGenericVector<float>(Float(input), 0, 0));
+    KcTestSimMemento memento(sim);
+    KcBitArchive written(KcArchive::Store);
+    if (create)
+        sim.WriteCreatePacket(written);
+    bool complete = input.Byte() & 1;
+    sim.WriteUpdatePacket(written, memento, complete);
+    std::vector<unsigned char> bytes(written.Bytes(), written.Bytes() + written.ByteCount());
+    for (unsigned changes = input.Byte() % 4; changes && !bytes.empty(); --changes) {
+        const uint8_t at = input.Byte();
+        bytes[at % bytes.size()] ^= input.Byte();
+    }
+    const size_t cut = input.Byte();
+    if (cut < bytes.size())
+        bytes.resize(cut);
+    KcBitArchive packet(KcArchive::Store);
+    packet.StoreBits(bytes.data(), unsigned(bytes.size() * 8));
+    return packet;
+}
+
+KmMultiplayBroadcastPlayer::eBcastMessageType TextType(cInput& input)
+{
+    return KmMultiplayBroadcastPlayer::eBcastMessageType(input.Byte());
+}
+
+KcList<KcMultiplayGameInfo> Rows(cInput& input)
+{
+    KcList<KcMultiplayGameInfo> rows;
+    for (unsigned count = input.Byte() % 4; count; --count)
+        rows.AddTail(KcMultiplayGameInfo("ace", "red", short(input.Byte()), input.Byte(), input.Byte()));
+    return rows;
+}
+
+// A well-formed game message about the small world, from the player the
+// input names.
+void InjectGameMessage(cInput& input, KcCaptureNetworkDevice& device, KcClient& client)
+{
+    const unsigned char player = input.Byte() % 3;
+    const unsigned id = SimID(input, client);
+    const float stamp = Float(input);
+    switch (input.Byte() % 12) {
+    case 0: {
+        KmMultiplayCreateSim create(id, stamp, templates[input.Byte() % template_count], input.Byte() & 1,
+                                    Packet(input, true));
+        device.Inject(player, create);
+        break;
+    }
+    case 1: {
+        KmMultiplayUpdateSim update(id, stamp, Float(input), input.Byte() & 1, Packet(input, false));
+        device.Inject(player, update);
+        break;
+    }
+    case 2: {
+        KmMultiplayCollisionSim collision(id, stamp, Packet(input, false));
+        device.Inject(player, collision);
+        break;
+    }
+    case 3: {
+        KmMultiplayDestroySim destroy(id, stamp);
+        device.Inject(player, destroy);
+        break;
+    }
+    case 4: {
+        KmMultiplayDestroyPlayer destroy(id, stamp, SimID(input, client));
+        device.Inject(player, destroy);
+        break;
+    }
+    case 5: {
+        KmMultiplayRespawnSim respawn(id, stamp, KcGenericVector<double>(Float(input), Float(input), Float(input)));
+        device.Inject(player, respawn);
+        break;
+    }
+    case 6: {
+        KmMultiplayBroadcastPlayer text(id, stamp, "hello", TextType(input));
+        device.Inject(player, text);
+        break;
+    }
+    case 7: {
+        KmMultiplayUser user(id, stamp, input.Byte(), "data");
+        device.Inject(player, user);
+        break;
+    }
+    case 8: {
+        KmMultiplayFire fire(id, stamp, "gun", SimID(input, client), "target");
+        device.Inject(player, fire);
+        break;
+    }
+    case 9: {
+        KmMultiplayServerPlayerID own(id, stamp);
+        device.Inject(player, own);
+        break;
+    }
+    case 10: {
+        KmMultiplayScores scores(id, stamp, Rows(input), "red");
+        device.Inject(player, scores);
+        break;
+    }
+    default: {
+        KmMultiplayEndGame end(id, Rows(input), "red", input.Byte() & 1 ? "dogfight" : "", "arena");
+        device.Inject(player, end);
+        break;
+    }
+    }
+}
+
+// The client's own ships come and go in its world.
+void OwnSimCall(cInput& input, KcClient& client)
+{
+    KcWorld* world = client.World();
+    if (!world)
+        return;
+    KcList<KiSim*> own;
+    for (KcCompactArrayIterator<KiSim*> it = world->Sims(); !it.IsDone(); it.Next())
+        if (it.Current()->NetRole() == KiSim::net_role_client_owned)
+            own.AddTail(it.Current());
+    KiSim* sim = own.Count() ? KcList<KiSim*>::Value(own.Head()) : nullptr;
+    switch (input.Byte() % 6) {
+    case 0:
+        if (own.Count() < max_own_sims) {
+            auto* ship = new KcNetTestSim();
+            ship->SetTemplateName("ini:/sims/ship");
+            ship->SetNetRole(KiSim::net_role_client_owned);
+            world->AddSim(ship);
+            client.AddOwnPlayer(ship->ID(), client.OwnPlayerSim());
+        }
+        break;
+    case 1:
+        if (sim)
+            sim->SetPosition(KcGenericVector<double>(Float(input), Float(input), Float(input)));
+        break;
+    case 2:
+        if (sim) {
+            world->RemoveSim(sim);
+            delete sim;
+        }
+        break;
+    case 3:
+        if (sim)
+            sim->Destroy();
+        break;
+    case 4:
+        if (sim && own.Count() > 1)
+            client.OnCollision(*sim, *KcList<KiSim*>::Value(own.Tail()), KcGenericVector<double>(1, 2, 3),
+                               KcGenericVector<float>(0, 1, 0));
+        break;
+    default: client.UpdateWorldToServer(); break;
+    }
+}
+
 void ClientCall(cInput& input, KcClient& client)
 {
-    switch (input.Byte() % 4) {
+    switch (input.Byte() % 9) {
     case 0: client.AddUserMessage(input.Byte(), input.Byte(), "data"); break;
     case 1: client.ResendControlMessage(); break;
     case 2:
         client.Terminate();
         client.InitialiseMultiPlayer(0);
         break;
+    case 3: client.AddBroadcastMessage("hi", SimID(input, client), TextType(input)); break;
+    case 4:
+        client.AddBroadcastTeamMessage(input.Byte() & 1 ? "red" : "", "hi", SimID(input, client), TextType(input));
+        break;
+    case 5: client.AddFireMessage(SimID(input, client), "gun", SimID(input, client), "target"); break;
+    case 6: client.AddResendRequest(SimID(input, client)); break;
+    case 7: OwnSimCall(input, client); break;
     default: client.Stop(); break;
     }
 }
@@ -112,7 +319,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         client.Start();
         cInput input(data, size);
         while (!input.Empty()) {
-            switch (input.Byte() % 4) {
+            switch (input.Byte() % 5) {
             case 0: {
                 const unsigned char player = input.Byte() % 4;
                 const unsigned id = MessageID(input.Byte());
@@ -121,7 +328,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             case 1: device.InjectDeviceMessage(DeviceMessage(input)); break;
             case 2: client.Tick(); break;
-            default: ClientCall(input, client); break;
+            case 3: ClientCall(input, client); break;
+            default: InjectGameMessage(input, device, client); break;
             }
             if (client.State() > KcClient::state_rejected)
                 std::abort();

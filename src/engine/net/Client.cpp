@@ -82,9 +82,14 @@ void KcClient::SetTickRecursionSwitch(tTickRecursionSwitch recursion_switch)
 
 void KcClient::OnMessage(KcPtr<KmBase> message)
 {
-    if (!message || IsClientOnly(*message))
+    if (!message)
         return;
-    if (message->IsKindOf(KmNetworkControl::m_KmNetworkControl_id)) {
+    // Only the rarer messages need their class's ancestry, which costs a
+    // registry walk per question.
+    const bool game = IsServerGameMessage(message->ID());
+    if (!game && IsClientOnly(*message))
+        return;
+    if (!game && message->IsKindOf(KmNetworkControl::m_KmNetworkControl_id)) {
         // The device's own messages are local; the handshake's come from the
         // server alone.
         if (!message->IsKindOf(KmMultiplayControl::m_KmMultiplayControl_id) || IsFromServer(*message))

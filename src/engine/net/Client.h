@@ -4,6 +4,7 @@
 #include "engine/net/MultiplayFire.h"
 #include "engine/net/MultiplayGameInfo.h"
 #include "engine/utils/Array.h"
+#include "engine/utils/BitArchive.h"
 #include "engine/utils/List.h"
 #include "engine/utils/Map.h"
 #include "engine/utils/Object.h"
@@ -205,7 +206,11 @@ private:
         eBcastMessageType m_type;
     };
 
+    // The game messages a server sends, by their ids alone.
+    static bool IsServerGameMessage(unsigned id);
     void OnCreateSim(const KmMultiplayCreateSim& create);
+    // The proxy of a server's sim reads a packet of the message.
+    void ReadPacket(KiSim& proxy, const KmMultiplay& message);
     // Whether an update of the proxy is no older than the newest applied.
     bool TakeUpdate(const KiSim& proxy, const KmMultiplayUpdateSim& update) const;
     void OnRespawnSim(KiSim& proxy, const KmMultiplayRespawnSim& respawn);
@@ -260,6 +265,8 @@ private:
     KcList<unsigned> m_players;
     unsigned m_own_player = 0;
     unsigned m_own_player_server_id = 0;
+    // Reads the packets of the server's messages.
+    KcBitArchive m_packet_reader{KcArchive::Load};
     KcString m_package_name;
     KcList<KcMultiplayGameInfo> m_end_game_rows;
     bool m_server_request_cycling = false;

@@ -29,6 +29,20 @@ void LoadPacket(KcBitArchive& archive, const KcArray<unsigned char>& data)
     archive.SetBits(data.Count() ? &data[0] : nullptr, data.Count() * 8);
 }
 
+// A proxy of the server's sim. The client's own sims are its to move; the
+// server's word on them is a respawn.
+bool IsMirror(const KiSim& sim)
+{
+    return sim.NetRole() == KiSim::net_role_proxy || sim.NetRole() == KiSim::net_role_server_sim;
+}
+
+const KcArray<unsigned char>& PacketOf(const KmMultiplay& message)
+{
+    if (message.ID() == KmMultiplayUpdateSim::m_KmMultiplayUpdateSim_id)
+        return static_cast<const KmMultiplayUpdateSim&>(message).Data();
+    return static_cast<const KmMultiplayCollisionSim&>(message).Data();
+}
+
 void RemoveID(KcList<unsigned>& list, unsigned id)
 {
     for (auto* node = list.Head(); node;) {
@@ -145,6 +159,15 @@ void KcClient::AddResendRequest(unsigned server_id)
 
 // ---- Messages from the server ----
 
+bool KcClient::IsServerGameMessage(unsigned id)
+{
+    return NamesProxy(id) || id == KmMultiplayCreateSim::m_KmMultiplayCreateSim_id ||
+           id == KmMultiplayBroadcastPlayer::m_KmMultiplayBroadcastPlayer_id ||
+           id == KmMultiplayUser::m_KmMultiplayUser_id || id == KmMultiplayFire::m_KmMultiplayFire_id ||
+           id == KmMultiplayServerPlayerID::m_KmMultiplayServerPlayerID_id ||
+           id == KmMultiplayScores::m_KmMultiplayScores_id;
+}
+
 void KcClient::OnServerMessage(KcPtr<KmBase> message)
 {
     if (m_state != state_in_game || !message)
@@ -158,10 +181,11 @@ void KcClient::OnServerMessage(KcPtr<KmBase> message)
     } else if (id == KmMultiplayDestroySim::m_KmMultiplayDestroySim_id) {
         OnSimDestruction(proxy, 0);
     } else if (id == KmMultiplayUpdateSim::m_KmMultiplayUpdateSim_id) {
-        if (TakeUpdate(*proxy, static_cast<const KmMultiplayUpdateSim&>(*message)))
-            proxy->OnMessage(message);
+        if (IsMirror(*proxy) && TakeUpdate(*proxy, static_cast<const KmMultiplayUpdateSim&>(*message)))
+            ReadPacket(*proxy, static_cast<const KmMultiplay&>(*message));
     } else if (id == KmMultiplayCollisionSim::m_KmMultiplayCollisionSim_id) {
-        proxy->OnMessage(message);
+        if (IsMirror(*proxy))
+            ReadPacket(*proxy, static_cast<const KmMultiplay&>(*message));
     } else if (id == KmMultiplayDestroyPlayer::m_KmMultiplayDestroyPlayer_id) {
         const auto& destroy = static_cast<const KmMultiplayDestroyPlayer&>(*message);
         OnSimDestruction(proxy, ResolveProxyID(destroy.LastAttacker()));
@@ -213,6 +237,15 @@ void KcClient::OnCreateSim(const KmMultiplayCreateSim& create)
     AddProxy(*sim, server_id);
     if (sim->NetRole() == KiSim::net_role_proxy && IsPlayerSim(sim))
         OnNewPlayer(sim);
+}
+
+void KcClient::ReadPacket(KiSim& proxy, const KmMultiplay& message)
+{
+    LoadPacket(m_packet_reader, PacketOf(message));
+    if (message.ID() == KmMultiplayUpdateSim::m_KmMultiplayUpdateSim_id)
+        proxy.ReadUpdatePacket(m_packet_reader, message.TimeStamp());
+    else
+        proxy.ReadCollisionPacket(m_packet_reader);
 }
 
 bool KcClient::TakeUpdate(const KiSim& proxy, const KmMultiplayUpdateSim& update) const
