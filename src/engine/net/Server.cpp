@@ -80,7 +80,7 @@ KcServer::Client::Client(unsigned char id)
     : m_id(id), m_object_id(0), m_p_player_sim(nullptr), m_last_attacker(0), m_state(client_connected),
       m_resend_count(0), m_control_time(0), m_last_update_stamp(0), m_latency(0), m_ping_enabled(false),
       m_pings_received(0), m_ping_sequence(0), m_killed_count(0), m_frag_count(0), m_flags_count(0), m_team("none"),
-      m_ping(0), m_skill(0)
+      m_ping(0), m_skill(0), m_relay_entries(0)
 {}
 
 KcServer::Client::~Client()
@@ -91,9 +91,9 @@ KcServer::Client::~Client()
 }
 
 KcServer::KcServer()
-    : m_p_network_device(nullptr), m_running(false), m_p_world(nullptr), m_ping_counter(0), m_debug_mode(0),
-      m_max_players(0), m_game_mode("openplaying"), m_game_type("DM"), m_frag_limit(0), m_time_limit(0), m_teamplay(0),
-      m_client_pinging(true), m_p_reporter(nullptr)
+    : m_p_network_device(nullptr), m_running(false), m_p_world(nullptr), m_ping_counter(0), m_end_game_pending(false),
+      m_debug_mode(0), m_max_players(0), m_game_mode("openplaying"), m_game_type("DM"), m_frag_limit(0),
+      m_time_limit(0), m_teamplay(0), m_cycle_index(0), m_client_pinging(true), m_p_reporter(nullptr)
 {
     KcRegistry::Instance().SetUniqueMachineID(1);
     KcServerResolver::Create();
@@ -164,6 +164,7 @@ bool KcServer::Initialise(const KcString& world_name, const KcString& protocol, 
         m_p_network_device->EndSession();
         return false;
     }
+    m_end_game_pending = false;
     return true;
 }
 
@@ -283,8 +284,8 @@ void KcServer::RunUpdatePass()
         m_clients.Remove(id);
     }
     EmptyFireQueue();
-    // The relay queues are emptied, and scores and the end of the game sent,
-    // at this point of the pass once the game rules exist.
+    EmptyRelayQueues();
+    RunRuleSteps();
 }
 
 void KcServer::OnSimUpdatesSent(KiSim*) {}
@@ -342,19 +343,7 @@ void KcServer::OnClientConnect(unsigned char id)
 
 void KcServer::OnClientDisconnect(unsigned char id)
 {
-    KTrace(3, "Client %d tried to disconnect from the server\n", id);
-    Client* client = FindClient(id);
-    if (!client) {
-        KTrace(3, "WARNING: Client %d is not connected - ignoring\n", id);
-        return;
-    }
-    if (client->m_p_player_sim)
-        OnPlayerLeave(client->m_p_player_sim);
-    DeleteProxies(*client);
-    delete client;
-    m_clients.Remove(id);
-    KTrace(3, "Client %d disconnected from the server\n", id);
-    SignalStateChange();
+    DropClient(id, true);
 }
 
 void KcServer::OnSessionLost()
@@ -377,6 +366,7 @@ void KcServer::SetClientDefaults(Client& client)
     client.m_flags_count = 0;
     client.m_name.MakeEmpty();
     client.m_team = "none";
+    client.m_relay_entries = 0;
 }
 
 void KcServer::MaintainClient(Client& client)
@@ -603,6 +593,11 @@ void KcServer::OnClientMessage(Client& client, KcPtr<KmBase> message)
         OnClientFire(client, message);
     else if (id == KmMultiplayResendRequest::m_KmMultiplayResendRequest_id)
         OnClientResendRequest(client, message);
+    else if (id == KmMultiplayBroadcastPlayer::m_KmMultiplayBroadcastPlayer_id ||
+             id == KmMultiplayBroadcastTeam::m_KmMultiplayBroadcastTeam_id)
+        OnClientText(client, *message);
+    else if (id == KmMultiplayUser::m_KmMultiplayUser_id)
+        OnClientUserMessage(client, static_cast<const KmMultiplayUser&>(*message));
 }
 
 unsigned KcServer::FindLastAttacker(KiSim*)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/net/GameMessages.h"
 #include "engine/net/MultiplayFire.h"
+#include "engine/net/MultiplayGameInfo.h"
 #include "engine/utils/Array.h"
 #include "engine/utils/List.h"
 #include "engine/utils/Map.h"
@@ -92,6 +94,8 @@ public:
         bool m_player_id_pending = false;
         // Shots the client queued since the fire queue was last emptied.
         unsigned m_fire_count = 0;
+        // Texts and user messages the client sent in this pass.
+        unsigned m_relay_entries;
     };
 
     static constexpr float m_control_timeout = 15.0f;
@@ -104,6 +108,11 @@ public:
     static constexpr unsigned m_max_client_proxies = 32;
     // Shots a client may queue for one pass.
     static constexpr unsigned m_max_client_fire = 32;
+    // What one client may have relayed in one pass: texts and user messages,
+    // the characters of a text and of a user message's data.
+    static constexpr unsigned m_relay_entry_limit = 8;
+    static constexpr unsigned m_text_limit = 255;
+    static constexpr unsigned m_user_data_limit = 1023;
 
     // Every object made in this process from now on carries machine number
     // 1; the server becomes the resolver's.
@@ -167,18 +176,51 @@ public:
     virtual unsigned ResolveProxyID(const unsigned id) const;
     // The package the game runs; the game's server names it.
     virtual KcString PackageName() const;
+    // The score counters of the client at a table index. Past the end the
+    // getters answer 0, the team name is empty and the setters do nothing.
+    virtual unsigned ClientKilledCount(unsigned index) const;
+    virtual int ClientFragCount(unsigned index) const;
+    virtual unsigned ClientFlagsCount(unsigned index) const;
+    // The id of the client's player sim; 0 when it has none.
+    virtual unsigned ClientID(unsigned index) const;
+    virtual void SetClientFragCount(unsigned index, int count);
+    virtual void SetClientKilledCount(unsigned index, unsigned count);
+    virtual void SetClientFlagsCount(unsigned index, unsigned count);
+    virtual void SetClientTeamName(unsigned index, const KcString& name);
+    virtual KcString ClientTeamName(unsigned index) const;
+    virtual void ResetClientScores();
     // The index of the client whose player sim has that id; -1 when none.
     virtual int ClientIndexFromID(unsigned id) const;
+    // The next update pass ends the game.
+    virtual void SetEndGame();
+    // A text the sim sender says to every ready client outside the empty
+    // team, which is every client with a team name.
+    virtual void BroadcastMessage(unsigned sender, const KcString& text,
+                                  KmMultiplayBroadcastPlayer::eBcastMessageType type);
+    // A text for the client at that index alone; nothing past the end.
+    virtual void SendClientMessage(unsigned index, const KcString& text,
+                                   KmMultiplayBroadcastPlayer::eBcastMessageType type);
     virtual bool IsPlayerSim(KiSim* sim);
+    virtual bool IsOpponentSim(KiSim* sim, KiSim* other);
     virtual void OnSimDestruction(KiSim* sim);
     virtual void OnPlayerEnter(KiSim* sim);
     virtual void OnPlayerLeave(KiSim* sim);
+    // The game raises it; the base does nothing.
+    virtual void OnPlayerKilled(KiSim* sim);
     virtual void OnCollision(KiSim& sim, KiSim& other, const KcGenericVector<double>& point,
                              const KcGenericVector<float>& normal);
+    // A client's user message about the sim id, in server numbering; 0 when
+    // it named none of the sims it owns or knows.
+    virtual void OnUserMessage(const unsigned id, unsigned type, const KcString& data);
     virtual unsigned ProtocolVersion() const;
     virtual void Start();
     virtual void Stop();
     virtual void Tick();
+    // After a game has ended, with the client table empty: the game's
+    // server brings up the next game.
+    virtual void RestartWorld();
+    // The end-of-game rows are built and about to be sent.
+    virtual void OnFinalScores();
     // Called once per pass for every entry of every client's known sims;
     // null when the id names no sim.
     virtual void OnSimUpdatesSent(KiSim* sim);
@@ -205,6 +247,12 @@ public:
     virtual void CheckControlTimeout(Client& client);
     virtual void MaintainClient(Client& client);
     virtual void UpdateWorldToClient(Client& client);
+    virtual void SendEndGameMessage(Client& client, const KcList<KcMultiplayGameInfo>& rows);
+    virtual void SendScoresMessage(Client& client, const KcList<KcMultiplayGameInfo>& rows);
+    // An end-game pass, or a scores pass, starts; bot rows added here are
+    // in its table.
+    virtual void OnEndGame();
+    virtual void OnUpdateScores();
     // A proxy of the client's sim remote_id from a create packet followed by
     // an update packet.
     virtual void AddServerProxy(Client& client, unsigned remote_id, const KcString& template_name, float time_stamp,
@@ -228,11 +276,44 @@ public:
     Client* ClientAt(unsigned index) const;
     // Records in the table, whatever their state.
     unsigned TableCount() const { return m_clients.Count(); }
+    unsigned TableBucketCount() const { return m_clients.BucketCount(); }
+
+    // The ids of the clients' player sims, from the last client in table
+    // order to the first; clients without one are left out.
+    KcList<unsigned> PlayerList() const;
+    // As a disconnect, but the record stays in the table.
+    void RemoveClient(unsigned char id);
+    // Sent with every scores and end-game message; the server never clears
+    // it.
+    void SetWinningTeamName(const KcString& name) { m_winning_team = name; }
+    // Bot rows are consumed by the next scores or end-game step.
+    void AddBotEndGameInfo(const KcMultiplayGameInfo& row) { m_bot_rows.AddTail(row); }
+    // The next pass sends the scores to the client at that index.
+    void AddSendScores(unsigned index) { m_send_scores.AddTail(index); }
+    // Highest score first; of equal scores the later row comes first.
+    static void SortInFragOrder(KcList<KcMultiplayGameInfo>& rows);
+    static bool CompareFrags(const KcMultiplayGameInfo& a, const KcMultiplayGameInfo& b);
+    static bool IsCycling() { return m_cycle_packages.Count() != 0; }
+    // The package and map of the cycle's current entry, from its package
+    // description; both empty when not cycling, unchanged when the entry
+    // has no description.
+    void GetNextCycleInfo(KcString& package, KcString& map) const;
+    void SetNextCycle();
+    // The cycle becomes that one package.
+    void SetNextPackage(const KcString& name);
+    // Target 0 concerns no sim and goes to every ready client.
+    void AddUserMessage(unsigned target, unsigned type, const KcString& data);
+    // Deliver the queues to one client in the game.
+    void UpdateBroadcastMessages(Client& client);
+    void UpdateUserMessages(Client& client);
 
 protected:
     // Reported to queries; the game fills them when it makes its world.
     void SetGameName(const KcString& name) { m_game_name = name; }
     void SetGameVersion(const KcString& version) { m_game_version = version; }
+    // The whole package cycle, as the configuration gives it; the next entry
+    // is its first.
+    void SetCyclePackages(const KcArray<KcString>& names);
 
 private:
     KiNetworkDevice* Device() const;
@@ -262,6 +343,39 @@ private:
     Client* ProxyOwner(const KiSim& sim) const;
     void EmptyFireQueue();
 
+    // A queued text. A targeted one goes to the client whose player id it
+    // holds; its id is that client's player sim, or 0.
+    struct sBroadcast
+    {
+        KcString m_text;
+        unsigned m_id;
+        bool m_targeted;
+        unsigned char m_player;
+        KcString m_team;
+        KmMultiplayBroadcastPlayer::eBcastMessageType m_type;
+    };
+    struct sUserMessage
+    {
+        unsigned m_target;
+        unsigned m_type;
+        KcString m_data;
+    };
+
+    void DropClient(unsigned char id, bool leaving);
+    KcList<unsigned> TableIDs() const;
+    KcList<KcMultiplayGameInfo> ScoreRows();
+    void RunRuleSteps();
+    void RunScoresStep();
+    void RunEndGameStep();
+    void EmptyRelayQueues();
+    void OnClientText(Client& client, const KmBase& message);
+    void OnClientUserMessage(Client& client, const KmMultiplayUser& message);
+    bool TakeRelayEntry(Client& client, const char* kind, unsigned length, unsigned limit);
+    unsigned SpeakerOf(const Client& client, unsigned id) const;
+    unsigned UserMessageTarget(const Client& client, unsigned id) const;
+    void SendToClient(const Client& client, KmBase* message, bool guaranteed);
+    static float GameStamp();
+
     static KcArray<KcString> m_cycle_packages;
     static bool m_ai_bots;
     static float m_ai_bots_skill;
@@ -281,6 +395,11 @@ private:
     // Player id to the client's record, owned.
     KcMap<unsigned, Client*> m_clients;
     KcList<KcMultiplayFire> m_fire_queue;
+    KcList<sBroadcast> m_broadcasts;
+    KcList<sUserMessage> m_user_messages;
+    bool m_end_game_pending;
+    // Client indices to send the scores to.
+    KcList<unsigned> m_send_scores;
     unsigned m_debug_mode;
     unsigned m_max_players;
     KcString m_game_mode;
@@ -291,6 +410,10 @@ private:
     unsigned m_frag_limit;
     unsigned m_time_limit;
     unsigned m_teamplay;
+    // The entry of the package cycle played next.
+    unsigned m_cycle_index;
+    KcString m_winning_team;
+    KcList<KcMultiplayGameInfo> m_bot_rows;
     bool m_client_pinging;
     // The query kit while it reports.
     serverquery::Reporter* m_p_reporter;

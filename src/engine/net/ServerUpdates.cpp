@@ -19,12 +19,6 @@
 
 namespace
 {
-// Game messages carry the game time in seconds, as the sims stamp mementos.
-float GameStamp()
-{
-    return float(KnTimeWin32::GameTime() * 0.001);
-}
-
 KiSim* FindSim(unsigned id)
 {
     return dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(id));
@@ -74,7 +68,8 @@ void KcServer::UpdateWorldToClient(Client& client)
     SendPlayerID(client);
     SendSims(client);
     SendFire(client);
-    // The relayed texts and user messages go here, before the probe.
+    UpdateBroadcastMessages(client);
+    UpdateUserMessages(client);
     SendLatencyProbe(client);
 }
 
