@@ -113,10 +113,11 @@ bool KcNetProgramSim::Load(const KcINIFile& ini)
 {
     if (!KcNetTestSim::Load(ini))
         return false;
-    if (m_transmit)
-        SetSimFlag(sim_transmit);
-    if (m_update)
-        SetSimFlag(sim_update);
+    // Sims start transmitted and updated.
+    if (!m_transmit)
+        ClearSimFlag(sim_transmit);
+    if (!m_update)
+        ClearSimFlag(sim_update);
     SetVelocity(m_drift);
     return true;
 }

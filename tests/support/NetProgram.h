@@ -44,8 +44,8 @@ KcWorld* KMakeTestWorld(const std::string& name, unsigned count);
 
 // A sim of the test programs' worlds, made from an INI template whose
 // "Properties" section may set, besides the sim's own: transmit (sent to
-// clients), update (its updates sent too) and drift (a constant velocity,
-// "(x, y, z)"). Registered as "KcNetProgramSim".
+// clients; default 1), update (its updates sent too; default 1) and drift (a
+// velocity it starts with, "(x, y, z)"). Registered as "KcNetProgramSim".
 class KcNetProgramSim : public KcNetTestSim
 {
     KM_DECLARE_CLASS(KcNetProgramSim);
@@ -54,8 +54,8 @@ class KcNetProgramSim : public KcNetTestSim
     KcObject* Clone() const override;
     bool Load(const KcINIFile& ini) override;
 
-    bool m_transmit = false;
-    bool m_update = false;
+    bool m_transmit = true;
+    bool m_update = true;
     tVector m_drift{KZero};
 };
 

@@ -18,7 +18,7 @@
 // "ship ID" for the ship made, "rejected REASON", "bye"; and what the server
 // sends, each sender named by the name of its sim here ("-" for none):
 // "text FROM TYPE MESSAGE", "user FROM TYPE DATA", "fire FROM WEAPON
-// TARGET-ID TARGET-NAME", "new-player NAME", "end-game CYCLING ROWS" and
+// TARGET-ID TARGET-NAME", "new-player NAME", "destroyed NAME ATTACKER", "end-game CYCLING ROWS" and
 // "scores ROWS" each followed by ROWS lines "row SCORE FLAGS DIED NAME TEAM".
 
 #include <algorithm>
@@ -90,6 +90,16 @@ public:
     }
 
     bool IsPlayerSim(KiSim* sim) override { return KNetIsShip(sim); }
+
+    // The server ended a proxy: it leaves the world.
+    void OnSimDestruction(KiSim* sim, unsigned attacker) override
+    {
+        KcClient::OnSimDestruction(sim, attacker);
+        if (!sim)
+            return;
+        KNetPrint("destroyed %s %s", sim->Name().CString(), KNetSimName(attacker).c_str());
+        sim->Destroy();
+    }
 
     void OnNewPlayer(KiSim* sim) override
     {

@@ -11,7 +11,8 @@
 // Standard output: "device CLASS" (or "error TEXT") first, "ports game G
 // query Q" once hosting (G is 0 unless the device is the UDP one), then "client I state S"
 // whenever a client's handshake state changes, "client I gone" when its record
-// goes, and "ready" after start-up. Standard input takes one command a line:
+// goes, and "ready" after start-up; "fire FROM WEAPON TARGET-ID TARGET-NAME"
+// for a client's shot, FROM the name of the firing sim ("-" for none). Standard input takes one command a line:
 //   clients            "client I state S ping P" for every record, then "end"
 //   reject I REASON    rejects client I (or disconnects it when rejected)
 //   sims               the world's sims (see KNetPrintSims), then "end"
@@ -99,6 +100,11 @@ public:
     }
 
     bool IsPlayerSim(KiSim* sim) override { return KNetIsShip(sim); }
+
+    void OnFire(unsigned sender, const KcString& weapon, unsigned target, const KcString& target_name) override
+    {
+        KNetPrint("fire %s %s %u %s", KNetSimName(sender).c_str(), weapon.CString(), target, target_name.CString());
+    }
 
     // Lines for every state change since the last call.
     void ReportStates()

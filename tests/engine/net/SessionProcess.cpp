@@ -56,11 +56,11 @@ void KcSessionProcessTest::SetUp()
 {
     WriteSettings(0);
     m_folder.Write("multiplayer/packages/testpack.ini", "[Default]\r\nPackageName=testpack\r\nMap=testmap\r\n");
-    m_folder.Write("sims/mover.ini", SimTemplate("KcNetProgramSim", "transmit=1\r\nupdate=1\r\ndrift=(" +
-                                                                        std::to_string(mover_speed) + ", 0, 0)\r\n"));
-    m_folder.Write("sims/rest.ini", SimTemplate("KcNetProgramSim", "transmit=1\r\nupdate=1\r\n"));
-    m_folder.Write("sims/local.ini", SimTemplate("KcNetProgramSim", "update=1\r\n"));
-    m_folder.Write("sims/ship.ini", SimTemplate("KcNetProgramShip", "transmit=1\r\nupdate=1\r\n"));
+    m_folder.Write("sims/mover.ini",
+                   SimTemplate("KcNetProgramSim", "drift=(" + std::to_string(mover_speed) + ", 0, 0)\r\n"));
+    m_folder.Write("sims/rest.ini", SimTemplate("KcNetProgramSim", ""));
+    m_folder.Write("sims/local.ini", SimTemplate("KcNetProgramSim", "transmit=0\r\n"));
+    m_folder.Write("sims/ship.ini", SimTemplate("KcNetProgramShip", ""));
 }
 
 void KcSessionProcessTest::WriteSettings(int query_port)
