@@ -669,3 +669,75 @@ TEST_F(HostileSessionProcessTest, AClientActsOnlyForItsOwnSims)
     ExpectInGame(bravo);
     QuitAll();
 }
+
+// A hostile client speaks as another player's ship, as the server's sims
+// and as nobody, at length and at a flood's pace: every text it gets through
+// goes out in its own ship's name, none beyond the length a text may have,
+// and its user messages reach no client.
+TEST_F(HostileSessionProcessTest, TextsAndUserMessagesSpeakOnlyForTheirSender)
+{
+    ASSERT_TRUE(StartServer());
+    ASSERT_NE(JoinClient("alpha"), 0u);
+    ASSERT_NE(JoinClient("bravo"), 0u);
+    KcChildProcess& alpha = Client(0);
+    KcChildProcess& bravo = Client(1);
+    unsigned id = 0;
+    KcChildProcess& hostile = StartHostile(id);
+    EnterGame(hostile);
+    KmMultiplayCreateSim create(id << 24 | 1, 1.0f, ship_url, false, CreatePacket(tPosition(-20, 0, 0)));
+    Send(hostile, create);
+    const auto all_ships = [&](const tSimLines& sims) {
+        return KFindSim(sims, ship_url, "alpha") && KFindSim(sims, ship_url, "hostile");
+    };
+    const tSimLines server_sims = KAwaitSims(*m_server, all_ships);
+    ASSERT_TRUE(all_ships(server_sims)) << KJoined(server_sims);
+    ASSERT_TRUE(all_ships(KAwaitSims(bravo, all_ships)));
+    const sSimLine* ship = KFindSim(server_sims, ship_url, "alpha");
+
+    const KmMultiplayBroadcastPlayer::eBcastMessageType type{};
+    std::vector<unsigned> speakers = {ship->m_id, ship->m_remote_id, 0, id << 24 | 1};
+    for (const sSimLine& sim : server_sims)
+        speakers.push_back(sim.m_id);
+    for (unsigned speaker : speakers) {
+        KmMultiplayBroadcastPlayer text(speaker, 2.0f, "forged", type);
+        KmMultiplayBroadcastTeam team_text(speaker, 2.0f, "forged", "red", type);
+        KmMultiplayUser user(speaker, 2.0f, 9, "forged");
+        Send(hostile, text, false);
+        Send(hostile, team_text, false);
+        Send(hostile, user, false);
+    }
+    const std::string long_text(256, 'L');
+    KmMultiplayBroadcastPlayer too_long(id << 24 | 1, 2.0f, long_text.c_str(), type);
+    KmMultiplayBroadcastTeam too_long_team(id << 24 | 1, 2.0f, "long team", long_text.c_str(), type);
+    const std::string long_data(1024, 'D');
+    KmMultiplayUser too_much(id << 24 | 1, 2.0f, 9, long_data.c_str());
+    Send(hostile, too_long, false);
+    Send(hostile, too_long_team, false);
+    Send(hostile, too_much, false);
+    KmMultiplayBroadcastPlayer flood(id << 24 | 1, 2.0f, "flood", type);
+    constexpr unsigned floods = 200;
+    Send(hostile, flood, false, 0, floods);
+    Sync(hostile);
+    // A text of alpha's own marks the end of what the clients are sent.
+    alpha.WriteLine("text over");
+    for (KcChildProcess* client : {&alpha, &bravo})
+        ASSERT_NE(KAwaitLineStartingWith(*client, "text alpha 0 over", line_wait_ms), "") << KJoined(client->Lines());
+
+    for (KcChildProcess* client : {&alpha, &bravo}) {
+        unsigned forged = 0, flooded = 0;
+        for (const std::string& line : client->Lines()) {
+            EXPECT_NE(line.rfind("user ", 0), 0u) << "a user message relayed: " << line;
+            if (line.rfind("text ", 0) != 0 || line == "text alpha 0 over")
+                continue;
+            EXPECT_EQ(line.rfind("text hostile ", 0), 0u) << "not in its sender's name: " << line;
+            EXPECT_LE(line.size(), std::string("text hostile 0 ").size() + 255) << line;
+            forged += line.find(" forged") != std::string::npos;
+            flooded += line.find(" flood") != std::string::npos;
+        }
+        EXPECT_GT(forged, 0u) << KJoined(client->Lines());
+        EXPECT_LT(flooded, floods) << "the flood went through whole";
+    }
+    ExpectInGame(alpha);
+    ExpectInGame(bravo);
+    QuitAll();
+}
