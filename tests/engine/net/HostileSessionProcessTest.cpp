@@ -227,19 +227,27 @@ protected:
 
 // Before its information is accepted a client can do nothing but give it;
 // while loading it can only say so or be ready; in the game nothing takes it
-// back through the handshake, and nobody sends what only a server sends.
-TEST_F(HostileSessionProcessTest, ControlMessagesCountOnlyInTheHandshakesOrder)
+// back through the handshake, and nobody sends what only a server sends. A
+// message counts for the player the device admitted, whatever its header
+// says, and the device's own control messages never come off the wire.
+TEST_F(HostileSessionProcessTest, HandshakeMessagesCountOnlyInTurnAndForTheirRealSender)
 {
     ASSERT_NO_FATAL_FAILURE(StartSession());
     const unsigned honest = m_honest;
-    unsigned id = 0;
+    unsigned waiting = 0, id = 0;
+    StartHostile(waiting);
     KcChildProcess& hostile = StartHostile(id);
+    const auto as = [](unsigned player) { return static_cast<unsigned char>(player); };
+    const auto records = [&](unsigned state) {
+        return std::map<unsigned, unsigned>{{honest, 4}, {waiting, 2}, {id, state}};
+    };
 
+    // In the honest client's name, of its sims.
     const auto send_out_of_turn = [&] {
-        for (KcPtr<KmBase>& message : GameMessages(id << 24 | 5))
-            Send(hostile, *message);
+        for (KcPtr<KmBase>& message : GameMessages(honest << 24 | 5))
+            Send(hostile, *message, true, as(honest));
         for (KcPtr<KmBase>& message : ServerControlMessages())
-            Send(hostile, *message);
+            Send(hostile, *message, true, as(honest));
     };
     // A client takes the server's messages only when they are addressed to
     // it, or to nobody: a ready taken out of turn would cut this one off.
@@ -250,105 +258,34 @@ TEST_F(HostileSessionProcessTest, ControlMessagesCountOnlyInTheHandshakesOrder)
     Send(hostile, reply);
     send_out_of_turn();
     Sync(hostile);
-    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {id, 2}}));
+    EXPECT_EQ(ServerRecords(), records(2));
     EXPECT_EQ(Count(hostile, "got KmMultiplayWorldInfo"), 0u);
 
     KmMultiplayClientInfo info(0, protocol_version, "hostile");
-    Send(hostile, info);
+    Send(hostile, info, true, as(waiting));
     Sync(hostile);
-    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {id, 3}}));
+    EXPECT_EQ(ServerRecords(), records(3));
     Send(hostile, info);
     send_out_of_turn();
     Sync(hostile);
-    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {id, 3}}));
+    EXPECT_EQ(ServerRecords(), records(3));
 
-    Send(hostile, ready);
+    Send(hostile, ready, true, as(honest));
     Send(hostile, info);
     Send(hostile, reply);
     for (KcPtr<KmBase>& message : ServerControlMessages())
-        Send(hostile, *message);
-    Sync(hostile);
-    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {id, 4}}));
-    EXPECT_EQ(Count(hostile, "got KmMultiplayWorldInfo"), 1u) << KJoined(hostile.Lines());
-    EXPECT_EQ(Count(hostile, "got KmMultiplayRejected"), 0u) << KJoined(hostile.Lines());
-    ExpectInGame(*m_clients[0]);
-    QuitAll();
-}
-
-// The sender is the player the device admitted, whatever the message's
-// header says; the device's own control messages never come off the wire.
-TEST_F(HostileSessionProcessTest, ForgedSenderBytesCountForTheRealSender)
-{
-    ASSERT_NO_FATAL_FAILURE(StartSession());
-    const unsigned honest = m_honest;
-    unsigned waiting = 0, liar = 0;
-    StartHostile(waiting);
-    KcChildProcess& hostile = StartHostile(liar);
-
-    KmMultiplayClientInfo info(0, protocol_version, "liar");
-    Send(hostile, info, true, static_cast<unsigned char>(waiting));
-    Sync(hostile);
-    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {waiting, 2}, {liar, 3}}));
-
-    KmMultiplayClientReady ready(0);
-    Send(hostile, ready, true, static_cast<unsigned char>(honest));
-    Sync(hostile);
-    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {waiting, 2}, {liar, 4}}));
-
+        Send(hostile, *message, true, 1);
     // Unguaranteed: a message the server's device refuses is never
     // acknowledged, and a guaranteed one would hold up the stream behind it.
-    KmNetworkClientLeave leave(0, static_cast<unsigned char>(honest));
+    KmNetworkClientLeave leave(0, as(honest));
     KmNetworkClientJoin join(0, 77);
     KmNetworkSessionLost lost(0);
     for (KmBase* message : std::initializer_list<KmBase*>{&leave, &join, &lost})
         Send(hostile, *message, false, 1);
-    KmMultiplayRejected rejected(1, "forged");
-    Send(hostile, rejected, true, 1);
     Sync(hostile);
-    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {waiting, 2}, {liar, 4}}));
-    ExpectInGame(*m_clients[0]);
-    QuitAll();
-}
-
-// Answers to probes never sent, stamped in the future or holding longer
-// than their round trip, and probes from the future: the latencies stay
-// sane and every probe is answered to its sender.
-TEST_F(HostileSessionProcessTest, PingsStampedInTheFutureLeaveTheLatenciesSane)
-{
-    ASSERT_NO_FATAL_FAILURE(StartSession());
-    const unsigned honest = m_honest;
-    unsigned id = 0;
-    KcChildProcess& hostile = StartHostile(id);
-    EnterGame(hostile);
-
-    constexpr unsigned count = 100;
-    const unsigned far = 0xFFFFFF00u;
-    KmMultiplayControlPing future_answer(0, far, 0, 0);
-    KmMultiplayControlPing long_hold(0, 0, 0xFFFFFFFFu, 0);
-    KmMultiplayControlPing forged_answer(0, far, 0, 0);
-    KmMultiplayControlPing future_probe(2, far, 0xFFFFFFFFu, 255);
-    Send(hostile, future_answer, false, 0, count);
-    Send(hostile, long_hold, false, 0, count);
-    Send(hostile, forged_answer, false, static_cast<unsigned char>(honest), count);
-    Send(hostile, future_probe, false, static_cast<unsigned char>(honest), count);
-    Sync(hostile);
-
-    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {id, 4}}));
-    const std::map<unsigned, unsigned> pings = ServerPings();
-    ASSERT_EQ(pings.size(), 2u);
-    EXPECT_EQ(pings.at(honest), 0u) << "the honest client was never probed";
-    EXPECT_LT(pings.at(id), 1000u);
-    const std::vector<unsigned> reported = QueryPings(Status());
-    EXPECT_EQ(reported.size(), 2u);
-    for (unsigned ping : reported)
-        EXPECT_LT(ping, 1000u);
-
-    // The probes' answers came back to the hostile client alone, echoing
-    // its stamp; unguaranteed, a few may be lost.
-    const unsigned answers =
-        Count(hostile, "got KmMultiplayControlPing player 1 sender 0 stamps " + std::to_string(far) + " ");
-    EXPECT_GT(answers, count / 2);
-    EXPECT_LE(answers, count);
+    EXPECT_EQ(ServerRecords(), records(4));
+    EXPECT_EQ(Count(hostile, "got KmMultiplayWorldInfo"), 1u) << KJoined(hostile.Lines());
+    EXPECT_EQ(Count(hostile, "got KmMultiplayRejected"), 0u) << KJoined(hostile.Lines());
     ExpectInGame(*m_clients[0]);
     QuitAll();
 }
@@ -406,19 +343,51 @@ std::vector<std::string> Drain(KcUdpTestSocket& socket)
 }
 }  // namespace
 
-// Requests the kit does not know get no answer at all; a flood of known ones
-// gets at most one answer each, all alike; meanwhile junk at the game port
-// admits nobody and the session plays on.
-TEST_F(HostileSessionProcessTest, AFloodOfQueriesAndJunkLeavesTheRepliesAndTheTableRight)
+// Answers to probes never sent, stamped in the future or holding longer
+// than their round trip, and probes from the future: the latencies stay
+// sane and every probe is answered to its sender. Then requests the query
+// kit does not know get no answer at all; a flood of known ones gets at most
+// one answer each, all alike; and junk at the game port admits nobody. The
+// session plays on.
+TEST_F(HostileSessionProcessTest, PingsFromTheFutureAndFloodsLeaveLatenciesRepliesAndTableRight)
 {
     ASSERT_NO_FATAL_FAILURE(StartSession());
     const unsigned honest = m_honest;
     unsigned id = 0;
     KcChildProcess& hostile = StartHostile(id);
     EnterGame(hostile);
+
+    constexpr unsigned count = 100;
+    const unsigned far = 0xFFFFFF00u;
+    KmMultiplayControlPing future_answer(0, far, 0, 0);
+    KmMultiplayControlPing long_hold(0, 0, 0xFFFFFFFFu, 0);
+    KmMultiplayControlPing forged_answer(0, far, 0, 0);
+    KmMultiplayControlPing future_probe(2, far, 0xFFFFFFFFu, 255);
+    Send(hostile, future_answer, false, 0, count);
+    Send(hostile, long_hold, false, 0, count);
+    Send(hostile, forged_answer, false, static_cast<unsigned char>(honest), count);
+    Send(hostile, future_probe, false, static_cast<unsigned char>(honest), count);
+    Sync(hostile);
+
+    EXPECT_EQ(ServerRecords(), (std::map<unsigned, unsigned>{{honest, 4}, {id, 4}}));
+    const std::map<unsigned, unsigned> pings = ServerPings();
+    ASSERT_EQ(pings.size(), 2u);
+    EXPECT_EQ(pings.at(honest), 0u) << "the honest client was never probed";
+    EXPECT_LT(pings.at(id), 1000u);
+    const std::vector<unsigned> reported = QueryPings(Status());
+    EXPECT_EQ(reported.size(), 2u);
+    for (unsigned ping : reported)
+        EXPECT_LT(ping, 1000u);
+
+    // The probes' answers came back to the hostile client alone, echoing
+    // its stamp; unguaranteed, a few may be lost.
+    const unsigned probes_answered =
+        Count(hostile, "got KmMultiplayControlPing player 1 sender 0 stamps " + std::to_string(far) + " ");
+    EXPECT_GT(probes_answered, count / 2);
+    EXPECT_LE(probes_answered, count);
+
     const std::string before = AwaitStatus(2);
     ASSERT_NE(before.find("\\final\\"), std::string::npos) << before;
-
     Flood(m_socket, m_query_port, QueryJunk(), 3000);
     Flood(m_socket, m_game_port, GamePortJunk(), 1000);
     std::vector<std::string> answers = Drain(m_socket);
