@@ -9,7 +9,9 @@
 //                           one found
 //   send ID MODE HEX [N]    sends the message with that id whose Serialise
 //                           bytes are HEX, N times (default 1, at most
-//                           max_repeat); MODE "g" guaranteed, "u" not
+//                           max_repeat); MODE "g" guaranteed, "u" not, and
+//                           with a "+" ("g+", "u+") the sender id in the
+//                           header counts up by one from copy to copy
 //   quit                    (or the end of the input) leaves and ends
 // Lines printed: "device CLASS", "searching ADDRESS", "joining SESSION",
 // "client-id N" once joined, "got NAME player P sender S" for every message
@@ -108,6 +110,15 @@ public:
 };
 KM_DEFINE_CLASS(KcHostileListener, KcObject);
 
+// The sender player (1 byte), then the sender id (4 bytes, little-endian).
+constexpr unsigned header_size = 5;
+
+void CountUp(std::vector<unsigned char>& bytes)
+{
+    for (unsigned i = 1; i < header_size && ++bytes[i] == 0; ++i) {
+    }
+}
+
 bool ReadHex(const std::string& text, std::vector<unsigned char>& bytes)
 {
     if (text.size() % 2 != 0)
@@ -200,7 +211,9 @@ private:
         words >> id >> mode >> hex;
         if (!(words >> count))
             count = 1;
-        if ((mode != "g" && mode != "u") || !ReadHex(hex, bytes) || count == 0 || count > max_repeat) {
+        const bool counting = mode.size() == 2 && mode[1] == '+';
+        if ((mode[0] != 'g' && mode[0] != 'u') || mode.size() != 1u + counting || !ReadHex(hex, bytes) || count == 0 ||
+            count > max_repeat || (counting && bytes.size() < header_size)) {
             KNetPrint("error bad send");
             return;
         }
@@ -208,7 +221,9 @@ private:
         for (unsigned i = 0; i < count; ++i) {
             if (i > 0 && i % slice == 0)
                 Pass();
-            device->SendMessage(device->HostPlayerID(), 0, new KmWireBytes(id, bytes), mode == "g", 0);
+            device->SendMessage(device->HostPlayerID(), 0, new KmWireBytes(id, bytes), mode[0] == 'g', 0);
+            if (counting)
+                CountUp(bytes);
         }
         KNetPrint("sent %u", count);
     }

@@ -24,6 +24,68 @@
 
 namespace
 {
+typedef KiSim::tPosition tPosition;
+typedef KiSim::tVector tVector;
+
+// A test sim named "hostile" at the position, moving at the velocity.
+std::unique_ptr<KcNetTestSim> PacketSim(const tPosition& position, const tVector& velocity = tVector(KZero))
+{
+    auto sim = std::make_unique<KcNetTestSim>();
+    sim->SetName("hostile");
+    sim->SetPosition(position);
+    sim->SetVelocity(velocity);
+    return sim;
+}
+
+// What a client's CreateSim carries: the create packet, then a complete
+// update packet.
+KcBitArchive CreatePacket(const tPosition& position)
+{
+    const auto sim = PacketSim(position);
+    KcBitArchive archive(KcArchive::Store);
+    sim->WriteCreatePacket(archive);
+    const std::unique_ptr<KiSimMemento> memento(sim->CreateMemento());
+    bool complete = true;
+    sim->WriteUpdatePacket(archive, *memento, complete);
+    return archive;
+}
+
+KcBitArchive UpdatePacket(const tPosition& position)
+{
+    const auto sim = PacketSim(position);
+    KcBitArchive archive(KcArchive::Store);
+    const std::unique_ptr<KiSimMemento> memento(sim->CreateMemento());
+    bool complete = true;
+    sim->WriteUpdatePacket(archive, *memento, complete);
+    return archive;
+}
+
+KcBitArchive CollisionPacket(const tVector& velocity)
+{
+    const auto sim = PacketSim(tPosition(KZero), velocity);
+    KcBitArchive archive(KcArchive::Store);
+    const std::unique_ptr<KiSimMemento> memento(sim->CreateMemento());
+    sim->WriteCollisionPacket(archive, *memento);
+    return archive;
+}
+
+bool IsNear(const sSimLine* sim, double x, double y, double z, double tolerance)
+{
+    return sim && std::abs(sim->m_x - x) <= tolerance && std::abs(sim->m_y - y) <= tolerance &&
+           std::abs(sim->m_z - z) <= tolerance;
+}
+
+std::set<unsigned> Ids(const tSimLines& sims)
+{
+    std::set<unsigned> ids;
+    for (const sSimLine& sim : sims)
+        ids.insert(sim.m_id);
+    return ids;
+}
+}  // namespace
+
+namespace
+{
 constexpr unsigned protocol_version = 17;
 
 std::string Hex(const std::string& bytes)
@@ -151,19 +213,20 @@ protected:
     }
 
     // The hostile client sends the bytes as a message of that id, count
-    // times.
+    // times; counting, the sender id in the header counts up from copy to
+    // copy.
     static void SendBytes(KcChildProcess& hostile, unsigned id, const std::string& bytes, bool guaranteed,
-                          unsigned count = 1)
+                          unsigned count = 1, bool counting = false)
     {
-        hostile.WriteLine("send " + std::to_string(id) + (guaranteed ? " g " : " u ") + Hex(bytes) + " " +
-                          std::to_string(count));
+        const std::string mode = std::string(guaranteed ? "g" : "u") + (counting ? "+" : "");
+        hostile.WriteLine("send " + std::to_string(id) + " " + mode + " " + Hex(bytes) + " " + std::to_string(count));
         ASSERT_TRUE(hostile.WaitForLine("sent " + std::to_string(count), line_wait_ms)) << KJoined(hostile.Lines());
     }
 
     static void Send(KcChildProcess& hostile, KmBase& message, bool guaranteed = true, unsigned char claimed_player = 0,
-                     unsigned count = 1)
+                     unsigned count = 1, bool counting = false)
     {
-        SendBytes(hostile, message.ID(), WireBytes(message, claimed_player), guaranteed, count);
+        SendBytes(hostile, message.ID(), WireBytes(message, claimed_player), guaranteed, count, counting);
     }
 
     // Waits until the server has read everything the hostile client sent
@@ -419,6 +482,10 @@ TEST_F(HostileSessionProcessTest, RepeatedAttacksLeaveTheServersMemoryBounded)
     KcChildProcess& hostile = StartHostile(id);
     EnterGame(hostile);
     const std::string before = AwaitStatus(3);
+    std::vector<unsigned> server_sims;
+    for (const sSimLine& sim : KSims(*m_server))
+        server_sims.push_back(sim.m_id);
+    const std::string text(200, 't');
 
     constexpr unsigned rounds = 3;
     constexpr unsigned repeats = 100;
@@ -439,6 +506,19 @@ TEST_F(HostileSessionProcessTest, RepeatedAttacksLeaveTheServersMemoryBounded)
             Send(*sender, future_answer, false, 0, repeats);
             Sync(*sender);
         }
+        // More sims of its own than it may have, made and destroyed again;
+        // requests to resend the server's sims; texts at a flood's pace.
+        KmMultiplayCreateSim create(id << 24 | 100, 6.0f, rest_url, false, CreatePacket(tPosition(0, 9, 9)));
+        KmMultiplayDestroySim destroy(id << 24 | 100, 6.0f);
+        Send(hostile, create, true, 0, 40, true);
+        Send(hostile, destroy, true, 0, 40, true);
+        for (unsigned sim : server_sims) {
+            KmMultiplayResendRequest resend(0, 6.0f, sim);
+            Send(hostile, resend, false, 0, repeats);
+        }
+        KmMultiplayBroadcastPlayer flood(0, 6.0f, text.c_str(), KmMultiplayBroadcastPlayer::eBcastMessageType{});
+        Send(hostile, flood, false, 0, repeats);
+        Sync(hostile);
         Drain(m_socket);
         resident.push_back(ResidentKilobytes(m_server->Pid()));
     }
@@ -453,68 +533,6 @@ TEST_F(HostileSessionProcessTest, RepeatedAttacksLeaveTheServersMemoryBounded)
     ExpectInGame(*m_clients[0]);
     QuitAll();
 }
-
-namespace
-{
-typedef KiSim::tPosition tPosition;
-typedef KiSim::tVector tVector;
-
-// A test sim named "hostile" at the position, moving at the velocity.
-std::unique_ptr<KcNetTestSim> PacketSim(const tPosition& position, const tVector& velocity = tVector(KZero))
-{
-    auto sim = std::make_unique<KcNetTestSim>();
-    sim->SetName("hostile");
-    sim->SetPosition(position);
-    sim->SetVelocity(velocity);
-    return sim;
-}
-
-// What a client's CreateSim carries: the create packet, then a complete
-// update packet.
-KcBitArchive CreatePacket(const tPosition& position)
-{
-    const auto sim = PacketSim(position);
-    KcBitArchive archive(KcArchive::Store);
-    sim->WriteCreatePacket(archive);
-    const std::unique_ptr<KiSimMemento> memento(sim->CreateMemento());
-    bool complete = true;
-    sim->WriteUpdatePacket(archive, *memento, complete);
-    return archive;
-}
-
-KcBitArchive UpdatePacket(const tPosition& position)
-{
-    const auto sim = PacketSim(position);
-    KcBitArchive archive(KcArchive::Store);
-    const std::unique_ptr<KiSimMemento> memento(sim->CreateMemento());
-    bool complete = true;
-    sim->WriteUpdatePacket(archive, *memento, complete);
-    return archive;
-}
-
-KcBitArchive CollisionPacket(const tVector& velocity)
-{
-    const auto sim = PacketSim(tPosition(KZero), velocity);
-    KcBitArchive archive(KcArchive::Store);
-    const std::unique_ptr<KiSimMemento> memento(sim->CreateMemento());
-    sim->WriteCollisionPacket(archive, *memento);
-    return archive;
-}
-
-bool IsNear(const sSimLine* sim, double x, double y, double z, double tolerance)
-{
-    return sim && std::abs(sim->m_x - x) <= tolerance && std::abs(sim->m_y - y) <= tolerance &&
-           std::abs(sim->m_z - z) <= tolerance;
-}
-
-std::set<unsigned> Ids(const tSimLines& sims)
-{
-    std::set<unsigned> ids;
-    for (const sSimLine& sim : sims)
-        ids.insert(sim.m_id);
-    return ids;
-}
-}  // namespace
 
 // A hostile client names another player's ship and the server's sims in
 // every message about a sim, floods creates and replays its own stale
