@@ -159,7 +159,7 @@ protected:
         auto* sim = dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(m_server.ResolveProxyID(OwnID(id, n))));
         if (sim && !sim->World())
             m_server.World()->AddSim(sim);
-        // Known to its owner alone: the world updates never send it on.
+        // Out of the world updates: only the test decides who knows it.
         if (sim)
             sim->ClearSimFlag(KiSim::sim_transmit);
         return sim;
