@@ -209,7 +209,8 @@ public:
         if (m_search_left > 0) {
             PollSearch();
         }
-        if (m_client.IsNetGame()) {
+        // A terminated client rests until it joins again.
+        if (m_client.IsInitialised()) {
             KnSystem::Tick();
         }
         m_watcher.Look(m_client);

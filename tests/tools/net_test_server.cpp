@@ -11,18 +11,32 @@
 // Standard output: "device CLASS" (or "error TEXT") first, "ports game G
 // query Q" once hosting (G is 0 unless the device is the UDP one), then "client I state S"
 // whenever a client's handshake state changes, "client I gone" when its record
-// goes, and "ready" after start-up; "fire FROM WEAPON TARGET-ID TARGET-NAME"
-// for a client's shot, FROM the name of the firing sim ("-" for none). Standard input takes one command a line:
+// goes, and "ready" after start-up. The game's hooks print, each sim named by
+// its name ("-" for none): "fire FROM WEAPON TARGET-ID TARGET-NAME" for a
+// client's shot, "user FROM TYPE DATA" for a client's user message,
+// "player-enter NAME", "player-leave NAME", "hook end-game", "hook
+// update-scores", "hook final-scores" and "restart-world PACKAGE MAP" (the
+// cycle's next entry, which then becomes the current one). Standard input
+// takes one command a line (I is a client's id):
 //   clients            "client I state S ping P" for every record, then "end"
 //   reject I REASON    rejects client I (or disconnects it when rejected)
 //   sims               the world's sims (see KNetPrintSims), then "end"
 //   move URL X Y Z     puts the first sim made from the template there
 //   velocity URL X Y Z gives it that velocity
+//   frags I N          sets client I's frag count
+//   team I NAME        sets client I's team
+//   scores I           sends client I the scores with the next pass
+//   endgame            ends the game with the next pass
+//   cycle P...         the package cycle becomes the packages named
+//   text MESSAGE       a text to every client with a team
+//   tell I MESSAGE     a text to client I alone
+//   user ID TYPE DATA  a user message about the sim ID (0 for none)
 //   quit               terminates the server and exits
 // End of input quits as well.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -82,6 +96,8 @@ public:
         SetGameVersion("test");
     }
 
+    using KcServer::SetCyclePackages;
+
     unsigned ProtocolVersion() const override { return 17; }
     KcString PackageName() const override { return m_options.m_package.c_str(); }
 
@@ -104,6 +120,38 @@ public:
     void OnFire(unsigned sender, const KcString& weapon, unsigned target, const KcString& target_name) override
     {
         KNetPrint("fire %s %s %u %s", KNetSimName(sender).c_str(), weapon.CString(), target, target_name.CString());
+    }
+
+    void OnUserMessage(const unsigned id, unsigned type, const KcString& data) override
+    {
+        KNetPrint("user %s %u %s", KNetSimName(id).c_str(), type, data.CString());
+    }
+
+    void OnPlayerEnter(KiSim* sim) override { KNetPrint("player-enter %s", sim->Name().CString()); }
+    void OnPlayerLeave(KiSim* sim) override { KNetPrint("player-leave %s", sim->Name().CString()); }
+    void OnEndGame() override { KNetPrint("hook end-game"); }
+    void OnUpdateScores() override { KNetPrint("hook update-scores"); }
+    void OnFinalScores() override { KNetPrint("hook final-scores"); }
+
+    void RestartWorld() override
+    {
+        KcString package, map;
+        GetNextCycleInfo(package, map);
+        KNetPrint("restart-world %s %s", package.CString(), map.CString());
+        SetNextCycle();
+    }
+
+    // The table index of the client with that id; past the end of the table
+    // (printing "error") when there is none.
+    unsigned IndexOf(unsigned id) const
+    {
+        unsigned index = 0;
+        for (; const Client* client = ClientAt(index); ++index) {
+            if (client->m_id == id)
+                return index;
+        }
+        KNetPrint("error no client %u", id);
+        return index;
     }
 
     // Lines for every state change since the last call.
@@ -142,6 +190,26 @@ private:
     std::map<unsigned, unsigned> m_states;
 };
 
+KcArray<KcString> Words(const std::string& text)
+{
+    KcArray<KcString> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.Add(word.c_str());
+    return words;
+}
+
+// "ID TYPE DATA"
+void SendUserMessage(KcTestServer& server, const std::string& text)
+{
+    std::istringstream words(text);
+    unsigned target = 0, type = 0;
+    std::string data;
+    words >> target >> type;
+    std::getline(words >> std::ws, data);
+    server.AddUserMessage(target, type, data.c_str());
+}
+
 // The game port the device bound, when it is the UDP device; 0 otherwise.
 int GamePort()
 {
@@ -149,6 +217,36 @@ int GamePort()
     if (std::strcmp(device->ClassName(), "kcNetworkDeviceUDP") != 0)
         return 0;
     return static_cast<const kcNetworkDeviceUDP*>(device)->BoundPort();
+}
+
+// A command of the game rules or the relay; false when it is none of them.
+bool RunRulesCommand(KcTestServer& server, const std::string& command, std::istringstream& words)
+{
+    const KmMultiplayBroadcastPlayer::eBcastMessageType no_type{};
+    unsigned id = 0;
+    std::string rest;
+    if (command == "frags" || command == "team" || command == "scores" || command == "tell")
+        words >> id;
+    std::getline(words >> std::ws, rest);
+    if (command == "frags")
+        server.SetClientFragCount(server.IndexOf(id), std::atoi(rest.c_str()));
+    else if (command == "team")
+        server.SetClientTeamName(server.IndexOf(id), rest.c_str());
+    else if (command == "scores")
+        server.AddSendScores(server.IndexOf(id));
+    else if (command == "endgame")
+        server.SetEndGame();
+    else if (command == "cycle")
+        server.SetCyclePackages(Words(rest));
+    else if (command == "text")
+        server.BroadcastMessage(0, rest.c_str(), no_type);
+    else if (command == "tell")
+        server.SendClientMessage(server.IndexOf(id), rest.c_str(), no_type);
+    else if (command == "user")
+        SendUserMessage(server, rest);
+    else
+        return false;
+    return true;
 }
 
 // One command; false to quit.
@@ -173,7 +271,7 @@ bool RunCommand(KcTestServer& server, const std::string& line)
         std::string url;
         words >> url;
         KNetSteer(KNetFindSim(server.World(), url), command, words);
-    } else if (!command.empty()) {
+    } else if (!command.empty() && !RunRulesCommand(server, command, words)) {
         KNetPrint("unknown command %s", command.c_str());
     }
     return true;

@@ -93,6 +93,16 @@ protected:
         World().AddSim(sim);
         return sim;
     }
+    // An own sim the server was told of, then taken out of the world but
+    // alive; the caller deletes it.
+    KcNetTestSim* OwnSimOutOfTheWorld()
+    {
+        KcNetTestSim* sim = AddOwnSim();
+        m_client.UpdateWorldToServer();
+        m_device.ClearSent();
+        World().RemoveSim(sim);
+        return sim;
+    }
     template<class M>
     const M& SentAs(unsigned i) const
     {
@@ -436,10 +446,7 @@ TEST_F(ClientUpdatesTest, OwnSimsAreCreatedOnceThenUpdatedWhenTheyMove)
 
 TEST_F(ClientUpdatesTest, AnOwnSimRemovedFromTheWorldIsDestroyedOnceOnTheServer)
 {
-    KcNetTestSim* own = AddOwnSim();
-    m_client.UpdateWorldToServer();
-    m_device.ClearSent();
-    World().RemoveSim(own);
+    KcNetTestSim* own = OwnSimOutOfTheWorld();
     m_client.UpdateWorldToServer();
     ASSERT_EQ(SentNames(), (std::vector<std::string>{"KmMultiplayDestroySim"}));
     EXPECT_TRUE(m_device.Sent()[0].m_guaranteed);
@@ -455,9 +462,7 @@ TEST_F(ClientUpdatesTest, AnUpdateSendsInTheStepOrder)
 {
     // Step 1: a sim gone from the world; step 2, in world order: a proxy
     // that collided, a new own sim; steps 3 to 6: the queues.
-    KcNetTestSim* gone = AddOwnSim();
-    m_client.UpdateWorldToServer();
-    World().RemoveSim(gone);
+    KcNetTestSim* gone = OwnSimOutOfTheWorld();
     Create(ship_id);
     KcNetTestSim* proxy = Proxy(ship_id);
     KcNetTestSim other;

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "SessionProcess.h"
 #include "engine/net/ServerBrowser.h"
@@ -18,7 +20,84 @@ typedef KcSessionProcessTest RulesProcessTest;
 // listed.
 constexpr int browser_window_ms = 1000;
 constexpr auto listing_limit = std::chrono::seconds(2);
+
+// The program's next lines after one that begins with the prefix: that line
+// and the count after it.
+std::vector<std::string> AwaitLines(KcChildProcess& program, const std::string& prefix, unsigned count)
+{
+    std::vector<std::string> lines = {KAwaitLineStartingWith(program, prefix, line_wait_ms)};
+    std::string line;
+    for (unsigned i = 0; i < count && program.ReadLine(line, line_wait_ms); ++i)
+        lines.push_back(line);
+    return lines;
+}
 }  // namespace
+
+TEST_F(RulesProcessTest, TextsUserMessagesAndTheEndOfTheGameCrossProcesses)
+{
+    ASSERT_TRUE(StartServer());
+    const unsigned a_id = JoinClient("alpha");
+    const unsigned b_id = JoinClient("beta");
+    ASSERT_TRUE(a_id && b_id);
+    KcChildProcess& a = Client(0);
+    KcChildProcess& b = Client(1);
+    // Texts name their sender by its ship, which each side must know first.
+    auto both = [](const tSimLines& sims) {
+        return KFindSim(sims, ship_url, "alpha") && KFindSim(sims, ship_url, "beta");
+    };
+    for (KcChildProcess* program : {m_server.get(), &a, &b})
+        ASSERT_TRUE(both(KAwaitSims(*program, both)));
+
+    // A's text reaches both clients, in A's name.
+    a.WriteLine("text hello everyone");
+    EXPECT_EQ(KAwaitLineStartingWith(a, "text ", line_wait_ms), "text alpha 0 hello everyone");
+    EXPECT_EQ(KAwaitLineStartingWith(b, "text ", line_wait_ms), "text alpha 0 hello everyone");
+
+    // A's team text reaches the clients outside A's team only: A's next
+    // text is the one after it.
+    m_server->WriteLine("team " + std::to_string(a_id) + " red");
+    m_server->WriteLine("team " + std::to_string(b_id) + " blue");
+    ServerRecords();
+    a.WriteLine("teamtext red for the others");
+    a.WriteLine("text marker");
+    EXPECT_EQ(KAwaitLineStartingWith(b, "text ", line_wait_ms), "text alpha 0 for the others");
+    EXPECT_EQ(KAwaitLineStartingWith(a, "text ", line_wait_ms), "text alpha 0 marker");
+
+    // A's user message reaches the server's game.
+    a.WriteLine("user 7 some data");
+    EXPECT_EQ(KAwaitLineStartingWith(*m_server, "user ", line_wait_ms), "user alpha 7 some data");
+
+    // The end of the game: both clients get the rows in frag order and the
+    // next package of the cycle, and the server brings up the next game.
+    m_server->WriteLine("frags " + std::to_string(a_id) + " 3");
+    m_server->WriteLine("frags " + std::to_string(b_id) + " 5");
+    m_server->WriteLine("cycle testpack");
+    m_server->WriteLine("endgame");
+    const std::vector<std::string> rows = {"end-game 1 2", "row 5 0 0 beta blue", "row 3 0 0 alpha red"};
+    EXPECT_EQ(AwaitLines(a, "end-game ", 2), rows) << KJoined(a.Lines());
+    EXPECT_EQ(AwaitLines(b, "end-game ", 2), rows) << KJoined(b.Lines());
+    EXPECT_EQ(KAwaitLineStartingWith(*m_server, "restart-world ", line_wait_ms), "restart-world testpack testmap");
+
+    // Told to rejoin, both pass the handshake into the next game.
+    for (KcChildProcess* client : {&a, &b}) {
+        client->WriteLine("rejoin");
+        EXPECT_TRUE(client->WaitForLine("state 6", line_wait_ms)) << KJoined(client->Lines());
+        for (const std::string& line : client->Lines())
+            EXPECT_NE(line.rfind("rejected", 0), 0u) << line;
+    }
+    std::map<unsigned, unsigned> records;
+    for (int i = 0;
+         i < attempts && (records.size() != 2 || records.begin()->second != 4 || records.rbegin()->second != 4); ++i) {
+        usleep(look_interval_us);
+        records = ServerRecords();
+    }
+    EXPECT_EQ(records.size(), 2u);
+    for (const auto& [id, state] : records)
+        EXPECT_EQ(state, 4u) << id;
+    KQuit(a, "bye");
+    KQuit(b, "bye");
+    KQuit(*m_server, "");
+}
 
 TEST_F(RulesProcessTest, ABrowserListsTheServerWithItsTwoPlayers)
 {
