@@ -648,8 +648,8 @@ TEST_F(HostileSessionProcessTest, AClientActsOnlyForItsOwnSims)
     EXPECT_GE(own_ship->m_x, 40.0) << KJoined(server_after);
 
     // Nobody heard a shot of alpha's.
-    for (KcChildProcess* client : {&alpha, &bravo})
-        EXPECT_EQ(Count(*client, "fire alpha "), 0u) << KJoined(client->Lines());
+    for (KcChildProcess* program : {&alpha, &bravo, m_server.get()})
+        EXPECT_EQ(Count(*program, "fire alpha "), 0u) << KJoined(program->Lines());
     const tSimLines alpha_after = KSims(alpha);
     EXPECT_TRUE(ship_placed(alpha_after)) << KJoined(alpha_after);
     ExpectInGame(alpha);
@@ -682,13 +682,13 @@ TEST_F(HostileSessionProcessTest, TextsAndUserMessagesSpeakOnlyForTheirSender)
     const sSimLine* ship = KFindSim(server_sims, ship_url, "alpha");
 
     const KmMultiplayBroadcastPlayer::eBcastMessageType type{};
-    std::vector<unsigned> speakers = {ship->m_id, ship->m_remote_id, 0, id << 24 | 1};
+    std::set<unsigned> speakers = {ship->m_remote_id, 0, id << 24 | 1};
     for (const sSimLine& sim : server_sims)
-        speakers.push_back(sim.m_id);
+        speakers.insert(sim.m_id);
     for (unsigned speaker : speakers) {
         KmMultiplayBroadcastPlayer text(speaker, 2.0f, "forged", type);
         KmMultiplayBroadcastTeam team_text(speaker, 2.0f, "forged", "red", type);
-        KmMultiplayUser user(speaker, 2.0f, 9, "forged");
+        KmMultiplayUser user(speaker, 2.0f, 9, ("about-" + std::to_string(speaker)).c_str());
         Send(hostile, text, false);
         Send(hostile, team_text, false);
         Send(hostile, user, false);
@@ -723,6 +723,20 @@ TEST_F(HostileSessionProcessTest, TextsAndUserMessagesSpeakOnlyForTheirSender)
         }
         EXPECT_GT(forged, 0u) << KJoined(client->Lines());
         EXPECT_LT(flooded, floods) << "the flood went through whole";
+    }
+    // The server's game hears of a sim the hostile client owns or was sent,
+    // of nothing else (a few may have gone over the client's share of a
+    // pass); of long data not at all.
+    m_server->WriteLine("clients");
+    ASSERT_TRUE(m_server->WaitForLine("end", line_wait_ms));
+    const std::set<unsigned> unknown = {ship->m_remote_id, 0, KFindSim(server_sims, local_url)->m_id};
+    for (const std::string& line : m_server->Lines()) {
+        char from[64] = "";
+        unsigned about = 0;
+        if (std::sscanf(line.c_str(), "user %63s 9 about-%u", from, &about) == 2 && unknown.count(about)) {
+            EXPECT_STREQ(from, "-") << line;
+        }
+        EXPECT_LE(line.size(), std::string("user hostile 9 ").size() + 1023);
     }
     ExpectInGame(alpha);
     ExpectInGame(bravo);
