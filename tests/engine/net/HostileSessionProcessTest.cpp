@@ -185,6 +185,17 @@ protected:
         ASSERT_NE(m_honest, 0u);
     }
 
+    // The server, two honest players flying ships named alpha and bravo, and
+    // a hostile client in the game, whose id is kept.
+    void StartPlayers()
+    {
+        ASSERT_TRUE(StartServer());
+        ASSERT_NE(JoinClient("alpha"), 0u);
+        ASSERT_NE(JoinClient("bravo"), 0u);
+        StartHostile(m_hostile_id);
+        ASSERT_NO_FATAL_FAILURE(EnterGame(*m_hostiles.back()));
+    }
+
     // The server's records: client id to its ping in milliseconds.
     std::map<unsigned, unsigned> ServerPings()
     {
@@ -284,6 +295,7 @@ protected:
 
     std::vector<std::unique_ptr<KcChildProcess>> m_hostiles;
     unsigned m_honest = 0;
+    unsigned m_hostile_id = 0;
     unsigned m_syncs = 0;
 };
 }  // namespace
@@ -541,14 +553,11 @@ TEST_F(HostileSessionProcessTest, RepeatedAttacksLeaveTheServersMemoryBounded)
 // sims stay within their number and follow their newest update.
 TEST_F(HostileSessionProcessTest, AClientActsOnlyForItsOwnSims)
 {
-    ASSERT_TRUE(StartServer());
-    ASSERT_NE(JoinClient("alpha"), 0u);
-    ASSERT_NE(JoinClient("bravo"), 0u);
+    ASSERT_NO_FATAL_FAILURE(StartPlayers());
     KcChildProcess& alpha = Client(0);
     KcChildProcess& bravo = Client(1);
-    unsigned id = 0;
-    KcChildProcess& hostile = StartHostile(id);
-    EnterGame(hostile);
+    KcChildProcess& hostile = *m_hostiles.back();
+    const unsigned id = m_hostile_id;
 
     alpha.WriteLine("move 5 6 7");
     const auto ship_placed = [&](const tSimLines& sims) {
@@ -663,14 +672,11 @@ TEST_F(HostileSessionProcessTest, AClientActsOnlyForItsOwnSims)
 // and its user messages reach no client.
 TEST_F(HostileSessionProcessTest, TextsAndUserMessagesSpeakOnlyForTheirSender)
 {
-    ASSERT_TRUE(StartServer());
-    ASSERT_NE(JoinClient("alpha"), 0u);
-    ASSERT_NE(JoinClient("bravo"), 0u);
+    ASSERT_NO_FATAL_FAILURE(StartPlayers());
     KcChildProcess& alpha = Client(0);
     KcChildProcess& bravo = Client(1);
-    unsigned id = 0;
-    KcChildProcess& hostile = StartHostile(id);
-    EnterGame(hostile);
+    KcChildProcess& hostile = *m_hostiles.back();
+    const unsigned id = m_hostile_id;
     KmMultiplayCreateSim create(id << 24 | 1, 1.0f, ship_url, false, CreatePacket(tPosition(-20, 0, 0)));
     Send(hostile, create);
     const auto all_ships = [&](const tSimLines& sims) {
