@@ -161,19 +161,26 @@ void WorldEvent(KcServer& server, uint8_t event, uint8_t pick)
     }
 }
 
-// Every proxy held is alive and owned once; allowances hold.
+// Whether the proxy is a live sim that the client's own sims name under
+// that id of the client's, without touching it.
+bool IsLiveProxy(const KcServer::Client& client, unsigned own_id, const KiSim* proxy)
+{
+    for (auto* node = client.m_own_sims.FirstNode(); node; node = client.m_own_sims.NextNode(node))
+        if (node->m_value == own_id && KcRegistry::Instance().FindInstance(node->m_key) == proxy)
+            return true;
+    return false;
+}
+
+// Every proxy held is alive and known to its owner; allowances hold.
 void CheckClients(const KcServer& server)
 {
     for (unsigned i = 0; const KcServer::Client* client = server.ClientAt(i); ++i) {
         if (client->m_proxies.Count() > KcServer::m_max_client_proxies ||
             client->m_resend_requests.Count() > client->m_known_sims.Count())
             std::abort();
-        for (auto* node = client->m_own_sims.FirstNode(); node; node = client->m_own_sims.NextNode(node)) {
-            KiSim* proxy = nullptr;
-            if (client->m_proxies.Find(node->m_value, proxy) &&
-                KcRegistry::Instance().FindInstance(node->m_key) != proxy)
+        for (auto* node = client->m_proxies.FirstNode(); node; node = client->m_proxies.NextNode(node))
+            if (!IsLiveProxy(*client, node->m_key, node->m_value))
                 std::abort();
-        }
     }
 }
 

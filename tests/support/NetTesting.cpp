@@ -19,3 +19,15 @@ void KcNetTestSim::OnNetworkCollision(KiSim& other, const tPosition& point, cons
     m_network_point = point;
     m_network_normal = normal;
 }
+
+KcBitArchive KPositionPacket(double x)
+{
+    KcBitArchive archive(KcArchive::Store);
+    archive.StoreBit(false);
+    archive.StoreBit(false);
+    archive.StoreBit(true);
+    double zero = 0;
+    archive << x << zero << zero;
+    archive.StoreBit(false);
+    return archive;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/utils/BitArchive.h"
 #include "engine/world/SimMemento.h"
 #include "support/SimTesting.h"
 
@@ -28,3 +29,6 @@ class KcNetTestSim : public KcTestSim
     using KiSim::m_net_role;
     using KiSim::m_remote_id;
 };
+
+// An update packet that carries only a position, (x, 0, 0).
+KcBitArchive KPositionPacket(double x);

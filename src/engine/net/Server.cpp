@@ -359,6 +359,7 @@ void KcServer::SetClientDefaults(Client& client)
     client.m_pending_control = KcPtr<KmBase>();
     client.m_latency_samples.RemoveAll();
     client.m_resend_requests.RemoveAll();
+    client.m_player_id_pending = false;
     client.m_pings_received = 0;
     client.m_ping_sequence = 0;
     client.m_killed_count = 0;

@@ -333,10 +333,13 @@ private:
     void OnClientCollisionSim(Client& client, KcPtr<KmBase> message);
     void OnClientFire(Client& client, KcPtr<KmBase> message);
     void OnClientResendRequest(Client& client, KcPtr<KmBase> message);
+    // Fills the client's memento of each world sim; false when some sim it
+    // knows has left the world.
+    bool FindKnownSims(const Client& client);
     void SendVanishedSims(Client& client);
     void SendPlayerID(Client& client);
     void SendSims(Client& client);
-    void SendSim(Client& client, KiSim& sim, KcBitArchive& packet);
+    void SendSim(Client& client, KiSim& sim, KiSimMemento* memento, KcBitArchive& packet, float stamp);
     void SendFire(Client& client);
     void SendGameMessage(const Client& client, KmBase* message, bool guaranteed);
     // The client holding the sim as its proxy; null for any other sim.
@@ -400,6 +403,9 @@ private:
     bool m_end_game_pending;
     // Client indices to send the scores to.
     KcList<unsigned> m_send_scores;
+    // Scratch of a client's update: its memento of each world sim, in the
+    // world's order, null where it knows none.
+    KcArray<KiSimMemento*> m_world_mementos;
     unsigned m_debug_mode;
     unsigned m_max_players;
     KcString m_game_mode;

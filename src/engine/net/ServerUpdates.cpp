@@ -64,7 +64,9 @@ void LoadPacket(KcBitArchive& archive, const KcArray<unsigned char>& data)
 
 void KcServer::UpdateWorldToClient(Client& client)
 {
-    SendVanishedSims(client);
+    // The mementos are looked up once, for the vanished sims and the sims.
+    if (!FindKnownSims(client))
+        SendVanishedSims(client);
     SendPlayerID(client);
     SendSims(client);
     SendFire(client);
@@ -78,6 +80,20 @@ void KcServer::SendGameMessage(const Client& client, KmBase* message, bool guara
     KcPtr<KmBase> held(message);
     if (KiNetworkDevice* device = Device())
         device->SendMessage(client.m_id, client.m_object_id, held, guaranteed, 0);
+}
+
+bool KcServer::FindKnownSims(const Client& client)
+{
+    m_world_mementos.Clear(false);
+    if (!m_p_world)
+        return client.m_known_sims.Count() == 0;
+    unsigned in_world = 0;
+    for (KcCompactArrayIterator<KiSim*> it = m_p_world->Sims(); !it.IsDone(); it.Next()) {
+        KiSimMemento* memento = nullptr;
+        in_world += client.m_known_sims.Find(it.Current()->ID(), memento);
+        m_world_mementos.Add(memento);
+    }
+    return in_world == client.m_known_sims.Count();
 }
 
 void KcServer::SendVanishedSims(Client& client)
@@ -95,7 +111,10 @@ void KcServer::SendVanishedSims(Client& client)
         if (client.m_own_sims.Find(id, own_id)) {
             SendGameMessage(client, new KmMultiplayDestroyPlayer(own_id, stamp, client.m_last_attacker), true);
             client.m_own_sims.Remove(id);
-            client.m_proxies.Remove(own_id);
+            // The client may have made a new sim under the same id since.
+            KiSim* proxy = nullptr;
+            if (client.m_proxies.Find(own_id, proxy) && proxy->ID() == id)
+                client.m_proxies.Remove(own_id);
         } else {
             SendGameMessage(client, new KmMultiplayDestroySim(id, stamp), true);
         }
@@ -122,21 +141,20 @@ void KcServer::SendSims(Client& client)
         return;
     // One scratch archive for every packet of the pass.
     KcBitArchive packet(KcArchive::Store);
+    const float stamp = GameStamp();
     for (KcCompactArrayIterator<KiSim*> it = m_p_world->Sims(); !it.IsDone(); it.Next()) {
         KiSim* sim = it.Current();
         if (sim->IsSimFlagSet(KiSim::sim_transmit))
-            SendSim(client, *sim, packet);
+            SendSim(client, *sim, m_world_mementos[it.Index()], packet, stamp);
     }
 }
 
-void KcServer::SendSim(Client& client, KiSim& sim, KcBitArchive& packet)
+void KcServer::SendSim(Client& client, KiSim& sim, KiSimMemento* memento, KcBitArchive& packet, float stamp)
 {
     const unsigned id = sim.ID();
-    const float stamp = GameStamp();
-    KiSimMemento* memento = nullptr;
-    const bool known = client.m_known_sims.Find(id, memento);
+    const bool known = memento != nullptr;
     unsigned own_id = 0;
-    const bool own = client.m_own_sims.Find(id, own_id);
+    const bool own = client.m_own_sims.Count() && client.m_own_sims.Find(id, own_id);
     const bool resend = known && client.m_resend_requests.Count() && ContainsValue(client.m_resend_requests, id);
     // The client made its own sims: they are never created back on it.
     if ((!known || resend) && !own) {

@@ -45,19 +45,6 @@ KcBitArchive CollisionPacket(const Vector& velocity, unsigned other_id, const Ve
     return archive;
 }
 
-// A position-only update packet.
-KcBitArchive PositionPacket(double x)
-{
-    KcBitArchive archive(KcArchive::Store);
-    archive.StoreBit(false);
-    archive.StoreBit(false);
-    archive.StoreBit(true);
-    double zero = 0;
-    archive << x << zero << zero;
-    archive.StoreBit(false);
-    return archive;
-}
-
 template<class M>
 KcPtr<KmBase> From(unsigned char sender, M* message)
 {
@@ -225,7 +212,8 @@ TEST_F(ServerTest, UpdatesReachTheProxyInStampOrder)
         {player, 3, 3},
     };
     for (const auto& step : steps) {
-        m_server.OnMessage(From(step.sender, new KmMultiplayUpdateSim(own_id, step.stamp, 0, true, PositionPacket(7))));
+        m_server.OnMessage(
+            From(step.sender, new KmMultiplayUpdateSim(own_id, step.stamp, 0, true, KPositionPacket(7))));
         EXPECT_EQ(memento.RecentPacketCount(), step.packets) << int(step.sender) << " " << step.stamp;
     }
     // The proxy follows the track instead of jumping to it.

@@ -553,14 +553,7 @@ TEST_F(ServerUpdatesTest, UpdatesAreReadAgainstTheOwnersMemento)
     ASSERT_TRUE(m_server.FindClient(owner)->m_known_sims.Find(ship->ID(), owned));
     EXPECT_EQ(m_server.MementoFromSim(ship->ID()), owned);
 
-    KcBitArchive packet(KcArchive::Store);
-    packet.StoreBit(false);
-    packet.StoreBit(false);
-    packet.StoreBit(true);
-    double x = 70, zero = 0;
-    packet << x << zero << zero;
-    packet.StoreBit(false);
-    KmMultiplayUpdateSim update(OwnID(owner), 2, 0, true, packet);
+    KmMultiplayUpdateSim update(OwnID(owner), 2, 0, true, KPositionPacket(70));
     Inject(owner, update);
     EXPECT_EQ(owned->RecentPacketCount(), 1u);
     EXPECT_EQ(owned->LastPacketPosition(), Position(70, 0, 0));
@@ -582,6 +575,23 @@ TEST_F(ServerUpdatesTest, AProxyDeletedElsewhereIsForgotten)
     m_device.InjectDeviceMessage(KcPtr<KmBase>(new KmNetworkClientLeave(0, first)));
     m_device.Update();
     EXPECT_EQ(m_server.FindClient(first), nullptr);
+}
+
+// A client that makes a sim again under the id of one the server destroyed
+// keeps the new one when the old one's end is told.
+TEST_F(ServerUpdatesTest, ANewProxyUnderAnOldIDOutlivesTheOldOnesEnd)
+{
+    KcNetTestSim* old_ship = CreateProxy(first, OwnID(first));
+    ASSERT_NE(old_ship, nullptr);
+    Pass(first);
+    old_ship->Destroy();
+    KcNetTestSim* new_ship = CreateProxy(first, OwnID(first));
+    ASSERT_NE(new_ship, nullptr);
+    ASSERT_NE(new_ship, old_ship);
+    EXPECT_EQ(Count(Pass(first), destroy_player_id, OwnID(first)), 1u);
+    EXPECT_EQ(Proxy(first, OwnID(first)), new_ship);
+    EXPECT_EQ(m_server.ResolveProxyID(OwnID(first)), new_ship->ID());
+    EXPECT_EQ(Count(Pass(first), destroy_player_id), 0u);
 }
 
 TEST_F(ServerUpdatesTest, ResolveProxyIDKnowsBothNumberings)
