@@ -18,6 +18,8 @@ public:
     KcChildProcess& operator=(const KcChildProcess&) = delete;
 
     bool IsStarted() const { return m_pid > 0; }
+    // The child's process id while it runs; -1 once it has been waited for.
+    pid_t Pid() const { return m_pid; }
     // Writes the line and its line end.
     void WriteLine(const std::string& line);
     // Ends the child's input.
