@@ -185,3 +185,34 @@ KiSim* KNetFindSim(KcWorld* world, const std::string& url)
     }
     return nullptr;
 }
+
+void KcSessionSearch::Begin(const std::string& address, bool joined)
+{
+    KiNetworkDevice* device = KiNetworkDevice::Instance();
+    if (joined || !device->ConnectToAddress(address.c_str())) {
+        KNetPrint("error cannot search %s", address.c_str());
+        return;
+    }
+    device->BeginSessionSearch();
+    m_passes_left = m_passes;
+    KNetPrint("searching %s", address.c_str());
+}
+
+void KcSessionSearch::Poll(const std::function<bool()>& join)
+{
+    if (!IsSearching())
+        return;
+    KiNetworkDevice* device = KiNetworkDevice::Instance();
+    const KcList<KcString>& sessions = device->Sessions();
+    if (sessions.Count() == 0) {
+        if (--m_passes_left == 0) {
+            device->EndSessionSearch();
+            KNetPrint("error no session found");
+        }
+        return;
+    }
+    m_passes_left = 0;
+    const KcString name = KcList<KcString>::Value(sessions.Head());
+    device->EndSessionSearch();
+    KNetPrint(join() ? "joining %s" : "error cannot join %s", name.CString());
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <string>
 
@@ -36,6 +37,25 @@ public:
 private:
     std::string m_pending;
     bool m_ended = false;
+};
+
+// A bounded search of one address for a session, polled once a pass; the
+// first session found is joined through the program's own join.
+class KcSessionSearch
+{
+public:
+    // Prints "searching ADDRESS", or "error cannot search ADDRESS" when the
+    // program has joined already or the address is refused.
+    void Begin(const std::string& address, bool joined);
+    // One pass: with a session found, ends the search and joins it through
+    // join (index 0), printing "joining NAME" or "error cannot join NAME";
+    // after the last pass without one, "error no session found".
+    void Poll(const std::function<bool()>& join);
+    bool IsSearching() const { return m_passes_left > 0; }
+
+private:
+    static constexpr unsigned m_passes = 1000;
+    unsigned m_passes_left = 0;
 };
 
 // A world of count test sims; after each sim the application ticks (the loader's progress step), so a

@@ -38,8 +38,6 @@
 
 namespace
 {
-// How long a search may take, in passes of the loop.
-constexpr unsigned search_passes = 1000;
 constexpr unsigned pass_milliseconds = 5;
 // Bounds every burst; the device is given time to hear acknowledgements
 // between slices of it, so that its queue of unacknowledged messages never
@@ -146,7 +144,7 @@ public:
         if (command == "join") {
             std::string address;
             words >> address;
-            Search(address);
+            m_search.Begin(address, m_joined);
         } else if (command == "send") {
             Send(words);
         } else if (command == "quit") {
@@ -159,8 +157,7 @@ public:
 
     void Pass()
     {
-        if (m_search_left > 0)
-            PollSearch();
+        m_search.Poll([this] { return m_joined = KiNetworkDevice::Instance()->JoinSession(0, m_listener.ID()); });
         KiNetworkDevice::Instance()->Update();
         usleep(pass_milliseconds * 1000);
     }
@@ -172,36 +169,6 @@ public:
     }
 
 private:
-    void Search(const std::string& address)
-    {
-        KiNetworkDevice* device = KiNetworkDevice::Instance();
-        if (m_joined || !device->ConnectToAddress(address.c_str())) {
-            KNetPrint("error cannot search %s", address.c_str());
-            return;
-        }
-        device->BeginSessionSearch();
-        m_search_left = search_passes;
-        KNetPrint("searching %s", address.c_str());
-    }
-
-    void PollSearch()
-    {
-        KiNetworkDevice* device = KiNetworkDevice::Instance();
-        const KcList<KcString>& sessions = device->Sessions();
-        if (sessions.Count() == 0) {
-            if (--m_search_left == 0) {
-                device->EndSessionSearch();
-                KNetPrint("error no session found");
-            }
-            return;
-        }
-        m_search_left = 0;
-        const KcString name = KcList<KcString>::Value(sessions.Head());
-        device->EndSessionSearch();
-        m_joined = device->JoinSession(0, m_listener.ID());
-        KNetPrint(m_joined ? "joining %s" : "error cannot join %s", name.CString());
-    }
-
     void Send(std::istringstream& words)
     {
         unsigned id = 0;
@@ -229,7 +196,7 @@ private:
     }
 
     KcHostileListener m_listener;
-    unsigned m_search_left = 0;
+    KcSessionSearch m_search;
     bool m_joined = false;
 };
 }  // namespace

@@ -42,8 +42,6 @@
 namespace
 {
 constexpr int protocol_version = 17;
-// How long a search may take, in passes of the loop.
-constexpr unsigned search_passes = 1000;
 constexpr unsigned pass_milliseconds = 5;
 
 unsigned g_sims = 3;
@@ -185,10 +183,10 @@ public:
         words >> command;
         if (command == "join") {
             words >> m_address;
-            Search();
+            m_search.Begin(m_address, m_client.IsInitialised());
         } else if (command == "rejoin") {
             m_client.Terminate();
-            Search();
+            m_search.Begin(m_address, m_client.IsInitialised());
         } else if (command == "state") {
             KNetPrint("state %d", static_cast<int>(m_client.State()));
         } else if (command == "sims") {
@@ -207,9 +205,12 @@ public:
 
     void Pass()
     {
-        if (m_search_left > 0) {
-            PollSearch();
-        }
+        m_search.Poll([this] {
+            if (!m_client.InitialiseMultiPlayer(0))
+                return false;
+            m_client.Start();
+            return true;
+        });
         KnSystem::Tick();
         m_watcher.Look(m_client);
         KnSystem::Sleep(pass_milliseconds);
@@ -222,40 +223,6 @@ public:
     }
 
 private:
-    void Search()
-    {
-        KiNetworkDevice* device = KiNetworkDevice::Instance();
-        if (m_client.IsInitialised() || !device->ConnectToAddress(m_address.c_str())) {
-            KNetPrint("error cannot search %s", m_address.c_str());
-            return;
-        }
-        device->BeginSessionSearch();
-        m_search_left = search_passes;
-        KNetPrint("searching %s", m_address.c_str());
-    }
-
-    void PollSearch()
-    {
-        KiNetworkDevice* device = KiNetworkDevice::Instance();
-        const KcList<KcString>& sessions = device->Sessions();
-        if (sessions.Count() == 0) {
-            if (--m_search_left == 0) {
-                device->EndSessionSearch();
-                KNetPrint("error no session found");
-            }
-            return;
-        }
-        m_search_left = 0;
-        const KcString name = KcList<KcString>::Value(sessions.Head());
-        device->EndSessionSearch();
-        if (!m_client.InitialiseMultiPlayer(0)) {
-            KNetPrint("error cannot join %s", name.CString());
-            return;
-        }
-        m_client.Start();
-        KNetPrint("joining %s", name.CString());
-    }
-
     // Queues the ship's shot, text or user message for the next update.
     void Send(const std::string& command, std::istringstream& words)
     {
@@ -282,7 +249,7 @@ private:
 
     KcNetTestClient m_client;
     cWatcher m_watcher;
-    unsigned m_search_left = 0;
+    KcSessionSearch m_search;
     std::string m_address;
 };
 

@@ -181,7 +181,7 @@ protected:
     void StartSession()
     {
         ASSERT_TRUE(StartServer());
-        m_honest = JoinClient();
+        m_honest = JoinClients({""}).at(0);
         ASSERT_NE(m_honest, 0u);
     }
 
@@ -190,8 +190,9 @@ protected:
     void StartPlayers()
     {
         ASSERT_TRUE(StartServer());
-        ASSERT_NE(JoinClient("alpha"), 0u);
-        ASSERT_NE(JoinClient("bravo"), 0u);
+        const std::vector<unsigned> ids = JoinClients({"alpha", "bravo"});
+        ASSERT_NE(ids.at(0), 0u);
+        ASSERT_NE(ids.at(1), 0u);
         StartHostile(m_hostile_id);
         ASSERT_NO_FATAL_FAILURE(EnterGame(*m_hostiles.back()));
     }
