@@ -1,8 +1,15 @@
 // The rasterizer at 800 x 600 on one core: a depth-tested flat fill of the whole
 // target (at one depth, and sloped) against memset of the same colour and depth
 // bytes, then bilinear-textured,
-// modulated, depth-tested triangles and small triangles for their own rates.
+// modulated, depth-tested triangles and small triangles, each against Mesa's
+// llvmpipe drawing the same triangles on one core where EGL is found.
 #include "platform/raster/Rasterizer.h"
+
+#ifdef TARN_BENCH_LLVMPIPE
+#include "reference/GlReference.h"
+
+#include <cstddef>
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -97,14 +104,44 @@ void MemsetReference(benchmark::State& bench)
     bench.SetItemsProcessed(bench.iterations() * kWidth * kHeight);
 }
 
+constexpr int kTextureSize = 256, kSmallTriangles = 4096;
+
+// 0x00RRGGBB texels: red along x, green along y, blue their exclusive or.
+std::vector<uint32_t> Texels()
+{
+    std::vector<uint32_t> texels;
+    for (int y = 0; y < kTextureSize; ++y) {
+        for (int x = 0; x < kTextureSize; ++x) {
+            texels.push_back(static_cast<uint32_t>(x << 16 | y << 8 | (x ^ y)));
+        }
+    }
+    return texels;
+}
+
+// Right triangles of legs 4: eight pixels each, spread over the target.
+std::vector<Vertex> SmallTriangleList()
+{
+    std::vector<Vertex> triangles;
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> x(0, kWidth - 8), y(0, kHeight - 8);
+    for (int i = 0; i < kSmallTriangles; ++i) {
+        const float px = static_cast<float>(x(random)), py = static_cast<float>(y(random));
+        triangles.push_back({px, py, 0.5f, 1, 0xFFFFFFFF, 0, 0});
+        triangles.push_back({px + 4, py, 0.5f, 1, 0xFFFFFFFF, 0, 0});
+        triangles.push_back({px, py + 4, 0.5f, 1, 0xFFFFFFFF, 0, 0});
+    }
+    return triangles;
+}
+
 void TexturedFill(benchmark::State& bench)
 {
     Target target;
     Image texture;
-    texture.Create(Format::XRGB8888, 256, 256);
-    for (int y = 0; y < 256; ++y) {
-        for (int x = 0; x < 256; ++x) {
-            texture.WriteRaw(x, y, static_cast<uint32_t>(x << 16 | y << 8 | (x ^ y)));
+    texture.Create(Format::XRGB8888, kTextureSize, kTextureSize);
+    const std::vector<uint32_t> texels = Texels();
+    for (int y = 0; y < kTextureSize; ++y) {
+        for (int x = 0; x < kTextureSize; ++x) {
+            texture.WriteRaw(x, y, texels[y * kTextureSize + x]);
         }
     }
     Stage& stage = target.state.stages[0];
@@ -124,23 +161,47 @@ void TexturedFill(benchmark::State& bench)
 
 void SmallTriangles(benchmark::State& bench)
 {
-    // Right triangles of legs 4: eight pixels each, spread over the target.
     Target target;
-    std::vector<Vertex> triangles;
-    std::mt19937 random(1);
-    std::uniform_int_distribution<int> x(0, kWidth - 8), y(0, kHeight - 8);
-    for (int i = 0; i < 4096; ++i) {
-        const float px = static_cast<float>(x(random)), py = static_cast<float>(y(random));
-        triangles.push_back({px, py, 0.5f, 1, 0xFFFFFFFF, 0, 0});
-        triangles.push_back({px + 4, py, 0.5f, 1, 0xFFFFFFFF, 0, 0});
-        triangles.push_back({px, py + 4, 0.5f, 1, 0xFFFFFFFF, 0, 0});
-    }
+    const std::vector<Vertex> triangles = SmallTriangleList();
     for (auto _ : bench) {
         target.Draw(triangles);
         benchmark::ClobberMemory();
     }
-    bench.SetItemsProcessed(bench.iterations() * 4096);
+    bench.SetItemsProcessed(bench.iterations() * kSmallTriangles);
 }
+
+#ifdef TARN_BENCH_LLVMPIPE
+// llvmpipe draws the triangles into its own 800 x 600 framebuffer; the first
+// draw, which compiles its pipeline, is left out of the timing.
+void Llvmpipe(benchmark::State& bench, const std::vector<Vertex>& vertices, bool textured, int64_t itemsPerDraw)
+{
+    GlReference reference(kWidth, kHeight);
+    if (!reference.Error().empty()) {
+        bench.SkipWithError(reference.Error().c_str());
+        return;
+    }
+    if (textured) {
+        reference.SetTexture(Texels().data(), kTextureSize, kTextureSize);
+    }
+    reference.SetVertices(vertices.data(), vertices.size(),
+                          {sizeof(Vertex), offsetof(Vertex, x), offsetof(Vertex, diffuse), offsetof(Vertex, u)});
+    reference.DrawAndFinish();
+    for (auto _ : bench) {
+        reference.DrawAndFinish();
+    }
+    bench.SetItemsProcessed(bench.iterations() * itemsPerDraw);
+}
+
+void LlvmpipeTexturedFill(benchmark::State& bench)
+{
+    Llvmpipe(bench, Screen(0xFFC0C0C0), true, kWidth * kHeight);
+}
+
+void LlvmpipeSmallTriangles(benchmark::State& bench)
+{
+    Llvmpipe(bench, SmallTriangleList(), false, kSmallTriangles);
+}
+#endif
 
 }
 
@@ -149,3 +210,7 @@ BENCHMARK(FlatFill);
 BENCHMARK(FlatFillSloped);
 BENCHMARK(TexturedFill);
 BENCHMARK(SmallTriangles);
+#ifdef TARN_BENCH_LLVMPIPE
+BENCHMARK(LlvmpipeTexturedFill);
+BENCHMARK(LlvmpipeSmallTriangles);
+#endif
