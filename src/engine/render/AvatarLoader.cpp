@@ -25,9 +25,9 @@ unsigned nested_loads = 0;
 // spelling of its name) several times load a number of scenes exponential in
 // that depth: the scenes read for one avatar are counted too.
 const unsigned most_scenes_per_avatar = 256;
-// A distant light whose name holds this (as "key_specular" does) is a
-// specular light: the second directional kind.
-const char* const specular_light_mark = "spec";
+// A distant light whose name holds the first four letters of "specular" (as
+// "key_specular" does) is a highlight light: the second directional kind.
+const KcString highlight_light_mark = KcString("specular").Left(4);
 unsigned scenes_for_avatar = 0;
 
 // Levels of the scenes that "scene" commands place below others count
@@ -356,7 +356,7 @@ KiSceneNode* KcAvatarLoader::MakeLight(KcScene::sLight* element)
         light->SetType(KcLightNode::sLight::LT_Point);
         light->SetRange(element->m_range.GetValue(0));
     } else if (element->m_light_type == 2) {
-        const bool specular = element->m_name.Contains(specular_light_mark);
+        const bool specular = element->m_name.Contains(highlight_light_mark);
         light->SetType(specular ? KcLightNode::sLight::LT_Directional2 : KcLightNode::sLight::LT_Directional);
     }
     if (flare) {
