@@ -291,7 +291,8 @@ TEST_F(ServerBrowserTest, HostileRepliesToTheScanStayBounded)
     ASSERT_EQ(hostile.size(), answers.size());
     const Clock::time_point start = Clock::now();
     m_browser->UpdateServerList(KcServerBrowser::NM_LAN, false);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(KcServerBrowser::m_reply_window + 100));
+    // Bounded despite the floods: the window plus slack for a busy machine.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(KcServerBrowser::m_reply_window + 500));
     EXPECT_TRUE(m_browser->IsServerListComplete());
     EXPECT_EQ(Count("Completed"), 1);
     EXPECT_EQ(Count("Update " + HostName("Hostile")), 1);

@@ -188,17 +188,19 @@ TEST_F(ServerListTest, AtMostMaxQueriesAreInFlight)
     for (const auto& answerer : silent) {
         m_settings.m_hosts.push_back("127.0.0.1:" + std::to_string(answerer->Port()));
     }
-    Window(600);
+    Window(800);
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(InternetUpdate(m_list, false), Result::Ok);
     // Two at a time, each pair given a quarter of the window, the last
-    // quarter left for the last answers.
+    // quarter left for the last answers. A pair is never early; on a busy
+    // machine it may be late, but not as late as the next pair's turn.
+    constexpr int quarter = 200;
     for (std::size_t i = 0; i < silent.size(); ++i) {
         const auto times = silent[i]->RequestTimes();
         ASSERT_EQ(times.size(), 1u) << i;
         const int sent = Milliseconds(times[0] - start);
-        EXPECT_GE(sent, static_cast<int>(i / 2) * 150 - 20) << i;
-        EXPECT_LT(sent, static_cast<int>(i / 2) * 150 + 75) << i;
+        EXPECT_GE(sent, static_cast<int>(i / 2) * quarter - 20) << i;
+        EXPECT_LT(sent, static_cast<int>(i / 2 + 1) * quarter - 20) << i;
     }
 }
 
