@@ -14,7 +14,7 @@ inline std::atomic<unsigned long> g_allocations{0};
 inline std::atomic<bool> g_watching_allocations{false};
 inline std::atomic<std::size_t> g_largest_allocation{0};
 
-[[gnu::noinline]] void* operator new(std::size_t size)
+inline void KRecordAllocation(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (g_watching_allocations.load(std::memory_order_relaxed)) {
@@ -22,10 +22,21 @@ inline std::atomic<std::size_t> g_largest_allocation{0};
         while (size > largest && !g_largest_allocation.compare_exchange_weak(largest, size)) {
         }
     }
+}
+
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    KRecordAllocation(size);
     if (void* p = std::malloc(size ? size : 1)) {
         return p;
     }
     throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    KRecordAllocation(size);
+    return std::malloc(size ? size : 1);
 }
 
 [[gnu::noinline]] void operator delete(void* p) noexcept
