@@ -170,6 +170,21 @@ bool WithinGuardBand(const Polygon& polygon)
     return true;
 }
 
+// Whether every corner of a finite polygon lies inside each clip plane, tested
+// as the planes' distances come out: exact comparisons with the same products,
+// so such a polygon passes the planes unchanged.
+bool WithinView(const Polygon& polygon)
+{
+    for (int i = 0; i < polygon.count; ++i) {
+        const double* v = polygon.vertex[i].v;
+        const double x = v[0], y = v[1], z = v[2], w = v[3], band = kGuardW * w;
+        if (!(w >= kMinW && z >= 0 && w >= z && std::fabs(x) <= band && std::fabs(y) <= band)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }
 
 bool SamplesTexture(const State& state, int stage)
@@ -361,7 +376,7 @@ bool ClipAndProject(Polygon& polygon, bool transformed, const Viewport& viewport
         // the guard band (the usual case) are on screen as they are.
         return WithinGuardBand(polygon) || (Clip(polygon, kScreenPlanes) && OnScreen(polygon));
     }
-    if (!Clip(polygon, kClipPlanes)) {
+    if (!WithinView(polygon) && !Clip(polygon, kClipPlanes)) {
         return false;
     }
     const double halfWidth = viewport.width * 0.5, halfHeight = viewport.height * 0.5;
