@@ -8,6 +8,7 @@ namespace raster
 namespace
 {
 
+// Rows of at most this many bytes are stored in place rather than through memset.
 constexpr size_t kShortRow = 64;
 
 // Repeats the low `unit` bytes of a raw value (little-endian) over `bytes` bytes.
