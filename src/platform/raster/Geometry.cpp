@@ -157,6 +157,44 @@ bool OnScreen(const Polygon& polygon)
     return true;
 }
 
+// Whether every corner lies within the guard band, where each screen plane's
+// distance is not negative: such a polygon passes the screen planes unchanged.
+bool WithinGuardBand(const Polygon& polygon)
+{
+    for (int i = 0; i < polygon.count; ++i) {
+        const double* v = polygon.vertex[i].v;
+        if (!(std::fabs(v[0]) <= kGuardBand && std::fabs(v[1]) <= kGuardBand)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether every corner of a finite polygon lies inside each clip plane, tested
+// as the planes' distances come out: exact comparisons with the same products,
+// so such a polygon passes the planes unchanged.
+bool WithinView(const Polygon& polygon)
+{
+    for (int i = 0; i < polygon.count; ++i) {
+        const double* v = polygon.vertex[i].v;
+        const double x = v[0], y = v[1], z = v[2], w = v[3], band = kGuardW * w;
+        if (!(w >= kMinW && z >= 0 && w >= z && std::fabs(x) <= band && std::fabs(y) <= band)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}
+
+bool SamplesTexture(const State& state, int stage)
+{
+    for (int s = 0; s < stage; ++s) {
+        if (state.stages[s].colourOp == StageOp::Disable) {
+            return false;
+        }
+    }
+    return state.stages[stage].colourOp != StageOp::Disable && state.stages[stage].texture.count > 0;
 }
 
 int VertexLayout::Stride() const
@@ -188,11 +226,14 @@ VertexProcessor::VertexProcessor(const State& state, const VertexLayout& layout)
         m_coordOffset[i] = offset;
         offset += 4 * layout.coordSize[i];
     }
+    for (int s = 0; s < kMaxStages; ++s) {
+        m_sampled[s] = SamplesTexture(state, s);
+    }
 }
 
-ClipVertex VertexProcessor::Process(const uint8_t* vertex) const
+// Every slot of `out` is written on both paths, the coordinates of every stage included.
+void VertexProcessor::Process(const uint8_t* vertex, ClipVertex& out) const
 {
-    ClipVertex out{};
     const Vec3 position = ReadVec3(vertex);
     const Vec3 normal = m_layout.normal ? ReadVec3(vertex + m_normalOffset) : Vec3{};
     const Colour diffuse = m_layout.diffuse ? Unpack(ReadU32(vertex + m_diffuseOffset)) : Colour{1, 1, 1, 1};
@@ -205,7 +246,7 @@ ClipVertex VertexProcessor::Process(const uint8_t* vertex) const
         // Transformed vertices bring their own fog factor in the specular alpha.
         out.v[4 + kFog] = m_layout.specular ? (ReadU32(vertex + m_specularOffset) >> 24) / 255.0 : 1.0;
         Coordinates(vertex, position, Vec3{}, out);
-        return out;
+        return;
     }
     const Vec4 clip = Transform({position.x, position.y, position.z, 1}, m_worldViewProjection);
     const Vec4 camera = Transform({position.x, position.y, position.z, 1}, m_worldView);
@@ -222,7 +263,6 @@ ClipVertex VertexProcessor::Process(const uint8_t* vertex) const
     }
     out.v[4 + kFog] = Fog(m_state, camera.z);
     Coordinates(vertex, {camera.x, camera.y, camera.z}, Normalise(TransformDirection(normal, m_normalView)), out);
-    return out;
 }
 
 void VertexProcessor::Illuminate(const Vec3& world, const Vec3& normal, double* colour) const
@@ -263,6 +303,11 @@ void VertexProcessor::Coordinates(const uint8_t* vertex, const Vec3& camera, con
                                   ClipVertex& out) const
 {
     for (int s = 0; s < kMaxStages; ++s) {
+        if (!m_sampled[s]) {
+            out.v[4 + kCoords + 2 * s] = 0;
+            out.v[4 + kCoords + 2 * s + 1] = 0;
+            continue;
+        }
         const Stage& stage = m_state.stages[s];
         Vec4 coord{0, 0, 0, 0};
         switch (stage.source) {
@@ -327,9 +372,11 @@ bool ClipAndProject(Polygon& polygon, bool transformed, const Viewport& viewport
                 polygon.vertex[i].v[k] *= polygon.vertex[i].v[3];
             }
         }
-        return Clip(polygon, kScreenPlanes) && OnScreen(polygon);
+        // Corners already checked finite with a positive 1/w that lie within
+        // the guard band (the usual case) are on screen as they are.
+        return WithinGuardBand(polygon) || (Clip(polygon, kScreenPlanes) && OnScreen(polygon));
     }
-    if (!Clip(polygon, kClipPlanes)) {
+    if (!WithinView(polygon) && !Clip(polygon, kClipPlanes)) {
         return false;
     }
     const double halfWidth = viewport.width * 0.5, halfHeight = viewport.height * 0.5;

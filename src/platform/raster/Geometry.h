@@ -30,6 +30,10 @@ constexpr int kFog = 4;
 constexpr int kCoords = 5;
 constexpr int kAttributes = kCoords + 2 * kMaxStages;
 
+// Whether pixels read stage s's coordinates: that stage and every one before it
+// are enabled and it has a texture. Other stages' coordinates never reach a pixel.
+bool SamplesTexture(const State& state, int stage);
+
 // A vertex during clipping: x, y, z, w then the attributes. After projection the
 // same slots hold screen x, y, depth, 1/w and the attributes times 1/w, all of
 // which vary linearly across the screen.
@@ -44,7 +48,7 @@ class VertexProcessor
 {
 public:
     VertexProcessor(const State& state, const VertexLayout& layout);
-    ClipVertex Process(const uint8_t* vertex) const;
+    void Process(const uint8_t* vertex, ClipVertex& out) const;
 
 private:
     void Illuminate(const Vec3& world, const Vec3& normal, double* colour) const;
@@ -58,6 +62,7 @@ private:
     Matrix m_normalView;
     int m_normalOffset = 0, m_diffuseOffset = 0, m_specularOffset = 0;
     int m_coordOffset[kMaxCoordSets] = {};
+    bool m_sampled[kMaxStages] = {};
 };
 
 // The clipped polygon of a primitive, at most every plane's worth of extra corners.

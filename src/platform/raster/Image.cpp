@@ -8,6 +8,9 @@ namespace raster
 namespace
 {
 
+// Rows of at most this many bytes are stored in place rather than through memset.
+constexpr size_t kShortRow = 64;
+
 // Repeats the low `unit` bytes of a raw value (little-endian) over `bytes` bytes.
 void FillBytes(uint8_t* out, size_t bytes, uint32_t raw, size_t unit)
 {
@@ -66,6 +69,13 @@ void Image::Fill(int x0, int y0, int x1, int y1, uint32_t raw)
     const size_t unit = static_cast<size_t>(BytesPerUnit(m_format));
     uint8_t* first = m_bytes.data() + static_cast<size_t>(y0) * m_pitch + static_cast<size_t>(x0) * unit;
     const size_t bytes = static_cast<size_t>(x1 - x0) * unit;
+    if (y1 - y0 == 1 && unit == 4 && bytes <= kShortRow) {
+        // A short row, such as a small triangle's, is quicker stored unit by unit.
+        for (size_t at = 0; at < bytes; at += 4) {
+            std::memcpy(first + at, &raw, 4);
+        }
+        return;
+    }
     if (bytes == static_cast<size_t>(m_pitch)) {
         // Whole rows lie end to end.
         FillBytes(first, bytes * static_cast<size_t>(y1 - y0), raw, unit);

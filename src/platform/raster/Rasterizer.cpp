@@ -18,6 +18,8 @@ namespace
 constexpr int64_t kOne = 1 << kSubPixelBits;
 // Position, depth, 1/w and the attributes: the values a triangle interpolates.
 constexpr int kValues = 4 + kAttributes;
+// Triangles of fewer rows than this fetch the start of each row ahead.
+constexpr int kPrefetchRows = 8;
 
 bool IsColourTarget(Format format)
 {
@@ -171,6 +173,10 @@ private:
     // each column of the triangle lately begun.
     bool m_zOctets = false;
     std::vector<double> m_columns;
+    // The planes of the triangle being drawn. Each triangle sets the values its
+    // spans read (a flat one depth and 1/w only); values no triangle of the draw
+    // reads stay 0 throughout.
+    double m_base[kValues] = {}, m_ddx[kValues] = {}, m_ddy[kValues] = {};
 };
 
 Context::Context(const State& state, Image& colour, Image* depth)
@@ -181,8 +187,8 @@ Context::Context(const State& state, Image& colour, Image* depth)
         m_depth = nullptr;
     }
     m_needs.fog = state.fog == FogMode::Vertex;
-    for (int s = 0; s < kMaxStages && state.stages[s].colourOp != StageOp::Disable; ++s) {
-        m_needs.stage[s] = state.stages[s].texture.count > 0;
+    for (int s = 0; s < kMaxStages; ++s) {
+        m_needs.stage[s] = SamplesTexture(state, s);
     }
     // Depth, 1/w and the colour always; fog and coordinates as the draw reads them.
     for (int i = 2; i < 4 + kFog; ++i) {
@@ -224,7 +230,7 @@ void Context::DrawPolygon(Polygon& polygon, Primitive primitive)
     double area = 0;
     for (int i = 0; i < polygon.count; ++i) {
         const double* p = polygon.vertex[i].v;
-        const double* q = polygon.vertex[(i + 1) % polygon.count].v;
+        const double* q = polygon.vertex[i + 1 < polygon.count ? i + 1 : 0].v;
         area += p[0] * q[1] - q[0] * p[1];
     }
     if (area == 0 || (m_state.cull == Cull::Clockwise && area > 0) ||
@@ -250,9 +256,15 @@ void Context::DrawPolygon(Polygon& polygon, Primitive primitive)
     }
 }
 
+// Rounds to the sub-pixel grid, halves away from zero. Positions come from a
+// projected polygon inside the guard band, so the scaled value is far below
+// 2^52: its truncation and the remainder are exact.
 int64_t Snap(double v)
 {
-    return std::llround(v * static_cast<double>(kOne));
+    const double scaled = v * static_cast<double>(kOne);
+    const int64_t whole = static_cast<int64_t>(scaled);
+    const double rest = scaled - static_cast<double>(whole);
+    return whole + (rest >= 0.5) - (rest <= -0.5);
 }
 
 // Narrows [first, last] to the steps t of a row where an edge value r + s t is not negative.
@@ -297,6 +309,16 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
     if (x0 > x1 || y0 > y1) {
         return;
     }
+    // A small triangle's rows are likely far from the last one's: their first
+    // pixels are fetched while the set-up below runs.
+    if (y1 - y0 < kPrefetchRows) {
+        for (int py = y0; py <= y1; ++py) {
+            __builtin_prefetch(m_colour.At(x0, py), 1);
+            if (m_depth) {
+                __builtin_prefetch(m_depth->At(x0, py), 1);
+            }
+        }
+    }
     // Edge k runs from vertex k to k + 1 with the inside positive; a pixel centre
     // on an edge belongs to the triangle only on a top or a left edge.
     int64_t row[3], stepX[3], stepY[3];
@@ -313,19 +335,23 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
     const double ex2 = static_cast<double>(x[2] - x[0]) / kOne, ey2 = static_cast<double>(y[2] - y[0]) / kOne;
     const double inverse = 1.0 / (ex1 * ey2 - ex2 * ey1);
     const double ox = static_cast<double>(x[0]) / kOne, oy = static_cast<double>(y[0]) / kOne;
-    double base[kValues] = {}, ddx[kValues] = {}, ddy[kValues] = {};
-    for (int n = 0; n < m_needs.count; ++n) {
-        const int i = m_needs.values[n];
-        const double q0 = v[0]->v[i], q1 = v[1]->v[i] - q0, q2 = v[2]->v[i] - q0;
-        ddx[i] = (q1 * ey2 - q2 * ey1) * inverse;
-        ddy[i] = (q2 * ex1 - q1 * ex2) * inverse;
-        base[i] = q0 - ddx[i] * ox - ddy[i] * oy;
-    }
     uint32_t flatRaw = 0;
     bool visible = true;
     const bool flat = FlatColour(v, &flatRaw, &visible);
     if (!visible) {
         return;
+    }
+    // A flat triangle's spans read only the first two values, depth and 1/w.
+    const int planes = flat ? 2 : m_needs.count;
+    double* const base = m_base;
+    double* const ddx = m_ddx;
+    double* const ddy = m_ddy;
+    for (int n = 0; n < planes; ++n) {
+        const int i = m_needs.values[n];
+        const double q0 = v[0]->v[i], q1 = v[1]->v[i] - q0, q2 = v[2]->v[i] - q0;
+        ddx[i] = (q1 * ey2 - q2 * ey1) * inverse;
+        ddy[i] = (q2 * ex1 - q1 * ex2) * inverse;
+        base[i] = q0 - ddx[i] * ox - ddy[i] * oy;
     }
     if (flat && m_zOctets) {
         m_columns.resize(std::max(m_columns.size(), static_cast<size_t>(x1) + 1));
@@ -663,10 +689,17 @@ bool Context::FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visi
             return false;
         }
     }
+    // All twelve quotients first, so that they are worked out side by side.
+    double quotient[3][4];
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 4; ++k) {
+            quotient[i][k] = v[i]->v[4 + kColour + k] / v[i]->v[3];
+        }
+    }
     float c[4];
     for (int k = 0; k < 4; ++k) {
-        const double first = v[0]->v[4 + kColour + k] / v[0]->v[3];
-        if (v[1]->v[4 + kColour + k] / v[1]->v[3] != first || v[2]->v[4 + kColour + k] / v[2]->v[3] != first) {
+        const double first = quotient[0][k];
+        if (quotient[1][k] != first || quotient[2][k] != first) {
             return false;
         }
         c[k] = Saturate(static_cast<float>(first));
@@ -798,25 +831,36 @@ DrawResult Draw(const State& state, const VertexLayout& layout, const uint8_t* v
     }
     const VertexProcessor processor(state, layout);
     const size_t stride = static_cast<size_t>(layout.Stride());
-    // Each vertex is processed once, on first use.
-    std::vector<ClipVertex> processed(vertexCount);
-    std::vector<bool> done(vertexCount, false);
-    const auto fetch = [&](size_t n) -> const ClipVertex& {
+    // Each vertex is processed once, on first use. A list without indices uses
+    // every vertex once, so its vertices go straight into their primitive.
+    const bool shared = indices || primitive == Primitive::LineStrip || primitive == Primitive::TriangleStrip ||
+                        primitive == Primitive::TriangleFan;
+    std::vector<ClipVertex> processed(shared ? vertexCount : 0);
+    std::vector<bool> done(shared ? vertexCount : 0, false);
+    const auto fetch = [&](size_t n, ClipVertex& out) {
         const size_t index = indices ? indices[n] : n;
+        if (!shared) {
+            processor.Process(vertices + index * stride, out);
+            return;
+        }
         if (!done[index]) {
-            processed[index] = processor.Process(vertices + index * stride);
+            processor.Process(vertices + index * stride, processed[index]);
             done[index] = true;
         }
-        return processed[index];
+        out = processed[index];
     };
+    const bool wraps = std::any_of(std::begin(state.wrap), std::end(state.wrap), [](uint32_t w) { return w != 0; });
     Context context(state, colour, depth);
     Assemble(primitive, count, [&](size_t a, size_t b, size_t c, int corners) {
         Polygon polygon;
         polygon.count = corners;
-        polygon.vertex[0] = fetch(a);
-        polygon.vertex[1] = fetch(b);
-        polygon.vertex[2] = fetch(c);
-        Wrap(polygon, state);
+        const size_t corner[3] = {a, b, c};
+        for (int i = 0; i < corners; ++i) {
+            fetch(corner[i], polygon.vertex[i]);
+        }
+        if (wraps) {
+            Wrap(polygon, state);
+        }
         if (ClipAndProject(polygon, layout.transformed, state.viewport)) {
             context.DrawPolygon(polygon, primitive);
         }

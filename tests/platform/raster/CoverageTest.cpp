@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 using namespace raster;
@@ -65,40 +66,97 @@ std::vector<Corner> Shape(std::mt19937& random, int kind)
     }
 }
 
+// Draws a white triangle at the given positions and counts the pixels whose
+// coverage differs from the top-left rule over `expected` (sub-pixel corners).
+struct Outcome
+{
+    int mismatches = 0, covered = 0;
+};
+
+Outcome CompareCoverage(Canvas& canvas, const float (&position)[3][2], const Corner (&expected)[3])
+{
+    std::vector<ScreenVertex> triangle;
+    for (const auto& p : position) {
+        triangle.push_back({p[0], p[1], 0.5f, 1, 0xFFFFFFFF, 0, 0});
+    }
+    canvas.colour.Fill(0, 0, canvas.colour.Width(), canvas.colour.Height(), 0);
+    EXPECT_EQ(canvas.Draw(triangle, Primitive::Triangles), DrawResult::Ok);
+    Corner corners[3] = {expected[0], expected[1], expected[2]};
+    const Viewport& view = canvas.state.viewport;
+    Outcome outcome;
+    for (int py = 0; py < canvas.colour.Height(); ++py) {
+        for (int px = 0; px < canvas.colour.Width(); ++px) {
+            const bool inView = px >= view.x && px < view.x + view.width && py >= view.y && py < view.y + view.height;
+            const bool covers = inView && Covers(corners, px, py);
+            outcome.covered += covers;
+            outcome.mismatches += covers != (canvas.Pixel(px, py) != 0);
+        }
+    }
+    return outcome;
+}
+
 TEST(RasterCoverage, LargeAndThinTrianglesCoverTheirPixelCentres)
 {
     Canvas canvas(300, 200);
     canvas.state.viewport = {37, 23, 230, 150, 0, 1};
-    const Viewport& view = canvas.state.viewport;
     std::mt19937 random(41);
     int drawn = 0;
     for (int n = 0; n < 240; ++n) {
         std::vector<Corner> corners = Shape(random, n % 4);
-        std::vector<ScreenVertex> triangle;
-        for (const Corner& c : corners) {
-            triangle.push_back(
-                {static_cast<float>(c.x) / kSubPixel, static_cast<float>(c.y) / kSubPixel, 0.5f, 1, 0xFFFFFFFF, 0, 0});
+        float position[3][2];
+        Corner expected[3];
+        for (int i = 0; i < 3; ++i) {
+            const Corner& c = corners[i];
+            position[i][0] = static_cast<float>(c.x) / kSubPixel;
+            position[i][1] = static_cast<float>(c.y) / kSubPixel;
             // The corners must reach the rasterizer exactly as chosen.
-            ASSERT_EQ(static_cast<double>(triangle.back().x) * kSubPixel, static_cast<double>(c.x));
-            ASSERT_EQ(static_cast<double>(triangle.back().y) * kSubPixel, static_cast<double>(c.y));
+            ASSERT_EQ(static_cast<double>(position[i][0]) * kSubPixel, static_cast<double>(c.x));
+            ASSERT_EQ(static_cast<double>(position[i][1]) * kSubPixel, static_cast<double>(c.y));
+            expected[i] = c;
         }
-        canvas.colour.Fill(0, 0, 300, 200, 0);
-        ASSERT_EQ(canvas.Draw(triangle, Primitive::Triangles), DrawResult::Ok);
-        int mismatches = 0, covered = 0;
-        for (int py = 0; py < 200; ++py) {
-            for (int px = 0; px < 300; ++px) {
-                const bool inView =
-                    px >= view.x && px < view.x + view.width && py >= view.y && py < view.y + view.height;
-                const bool expected = inView && Covers(corners.data(), px, py);
-                covered += expected;
-                mismatches += expected != (canvas.Pixel(px, py) != 0);
-            }
-        }
-        drawn += covered > 0;
-        ASSERT_EQ(mismatches, 0) << "triangle " << n << " covering " << covered;
+        const Outcome outcome = CompareCoverage(canvas, position, expected);
+        drawn += outcome.covered > 0;
+        ASSERT_EQ(outcome.mismatches, 0) << "triangle " << n << " covering " << outcome.covered;
     }
     // Most shapes other than the slivers reach the viewport, so the comparison is not between empty images.
     EXPECT_GT(drawn, 90) << drawn;
+}
+
+// Corners halfway between two sub-pixel steps, on either side of 0, snap away
+// from 0. Rounding them up, or towards 0, would move an edge by a step, which
+// the table's triangles are chosen to show in their coverage.
+TEST(RasterCoverage, CornersHalfwayBetweenStepsSnapAwayFromZero)
+{
+    Canvas canvas(64, 48);
+    const auto away = [](int64_t twice) { return static_cast<int64_t>(std::round(twice / 2.0)); };
+    const auto up = [](int64_t twice) { return static_cast<int64_t>(std::floor(twice / 2.0 + 0.5)); };
+    const auto towardZero = [](int64_t twice) { return static_cast<int64_t>(std::trunc(twice / 2.0)); };
+    std::mt19937 random(5);
+    // Twice the corners in sub-pixel steps, always odd: from past the left and
+    // top of the target to its far side.
+    std::uniform_int_distribution<int64_t> half(-8 * kSubPixel, 72 * kSubPixel);
+    int drawn = 0, telling = 0;
+    for (int n = 0; n < 200; ++n) {
+        float position[3][2];
+        Corner expected[3], roundedUp[3], truncated[3];
+        for (int i = 0; i < 3; ++i) {
+            const int64_t tx = 2 * half(random) + 1, ty = 2 * half(random) + 1;
+            position[i][0] = static_cast<float>(tx) / (2 * kSubPixel);
+            position[i][1] = static_cast<float>(ty) / (2 * kSubPixel);
+            ASSERT_EQ(static_cast<double>(position[i][0]) * 2 * kSubPixel, static_cast<double>(tx));
+            expected[i] = {away(tx), away(ty)};
+            roundedUp[i] = {up(tx), up(ty)};
+            truncated[i] = {towardZero(tx), towardZero(ty)};
+        }
+        const Outcome outcome = CompareCoverage(canvas, position, expected);
+        ASSERT_EQ(outcome.mismatches, 0) << "triangle " << n << " covering " << outcome.covered;
+        drawn += outcome.covered > 0;
+        telling += CompareCoverage(canvas, position, roundedUp).mismatches > 0 ||
+                   CompareCoverage(canvas, position, truncated).mismatches > 0;
+    }
+    EXPECT_GT(drawn, 150) << drawn;
+    // The other roundings give other coverage for enough of the triangles.
+    EXPECT_GT(telling, 20) << telling;
 }
 
 }

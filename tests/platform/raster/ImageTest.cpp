@@ -1,5 +1,5 @@
-// Rectangle fills in every uncompressed format: whole rows, part rows and
-// rectangles reaching past the image, against a pixel-by-pixel reference.
+// Rectangle fills in every uncompressed format: whole rows, part rows, single
+// rows and rectangles reaching past the image, against a pixel-by-pixel reference.
 #include "platform/raster/Image.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,16 @@ TEST(ImageFill, EveryFormatFillsExactlyItsClippedRectangle)
     const struct
     {
         int x0, y0, x1, y1;
-    } rectangles[] = {{0, 0, 7, 5}, {0, 1, 7, 3}, {2, 1, 5, 4}, {-3, -2, 4, 9}, {6, 4, 20, 20}, {3, 3, 3, 5}};
+    } rectangles[] = {{0, 0, 7, 5},
+                      {0, 1, 7, 3},
+                      {2, 1, 5, 4},
+                      {-3, -2, 4, 9},
+                      {6, 4, 20, 20},
+                      {3, 3, 3, 5},
+                      // Single rows, within and past the sides.
+                      {1, 2, 6, 3},
+                      {-2, 4, 9, 5},
+                      {4, -1, 5, 0}};
     // Byte-uniform values and mixed ones, each cut to the format's size.
     const uint32_t values[] = {0xFFFFFFFF, 0x12345678, 0x00A5A5A5, 0x00010203};
     for (Format format : formats) {

@@ -130,7 +130,9 @@ void Modulated(State& state, Textures& textures, Filter filter)
     stage.magFilter = stage.minFilter = filter;
 }
 
-uint64_t Render(const Case& c, Textures& textures)
+// Draws the case's vertices as a list, or with `indexed` through indices naming
+// each vertex in turn.
+uint64_t Render(const Case& c, Textures& textures, bool indexed = false)
 {
     Canvas canvas(kSide, kSide, c.colour);
     canvas.depth.Create(c.depth, kSide, kSide);
@@ -144,8 +146,14 @@ uint64_t Render(const Case& c, Textures& textures)
         Perspective(canvas.state);
     }
     c.set(canvas.state, textures);
-    const DrawResult result = c.model ? canvas.Draw(ModelTriangles(5), c.primitive)
-                                      : canvas.Draw(Triangles(3, c.coordScale, c.oneColour), c.primitive);
+    const auto draw = [&](const auto& vertices) {
+        std::vector<uint16_t> indices;
+        for (size_t i = 0; indexed && i < vertices.size(); ++i) {
+            indices.push_back(static_cast<uint16_t>(i));
+        }
+        return canvas.Draw(vertices, c.primitive, indices);
+    };
+    const DrawResult result = c.model ? draw(ModelTriangles(5)) : draw(Triangles(3, c.coordScale, c.oneColour));
     EXPECT_EQ(result, DrawResult::Ok);
     return Hash(canvas.depth, Hash(canvas.colour));
 }
@@ -349,6 +357,9 @@ TEST(RasterPinned, OutputOfEachStateIsUnchanged)
     ASSERT_EQ(std::size(expected), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(Render(cases[i], textures), expected[i]) << cases[i].name;
+        // Indexed vertices are processed once into a table the primitives copy
+        // from; a list's go straight into their primitive. Both draw the same.
+        EXPECT_EQ(Render(cases[i], textures, true), expected[i]) << cases[i].name << " through indices";
     }
 }
 
