@@ -310,13 +310,25 @@ void KcListBox::SetFocusedEntry(int index)
 
 KcListBox* KcListBox::Cast(KcWindow* window)
 {
-    return window && window->IsKindOf(StaticClass()) ? static_cast<KcListBox*>(window) : nullptr;
+    if (!window || sLiveCount::m_count == 0) {
+        return nullptr;
+    }
+    const KcClass* list_box = StaticClass();
+    for (const KcClass* c = window->DynamicClass(); c; c = c->BaseClass()) {
+        if (c == list_box) {
+            return static_cast<KcListBox*>(window);
+        }
+    }
+    return nullptr;
 }
 
 bool KcListBox::IsWindowInListBox(KcWindow* window, KcListBox*& list_box, int& index)
 {
     list_box = nullptr;
     index = -1;
+    if (sLiveCount::m_count == 0) {
+        return false;
+    }
     for (KcWindow* path = window; path; path = path->ParentWindow()) {
         KcListBox* parent = Cast(path->ParentWindow());
         if (!parent) {

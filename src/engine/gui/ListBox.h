@@ -71,7 +71,8 @@ public:
     // and that entry's index.
     static bool IsWindowInListBox(KcWindow* window, KcListBox*& list_box, int& index);
     // The window as a list box, or null; the focus moves ask this of every
-    // ancestor, so the class chain is walked rather than the C++ type's.
+    // ancestor, so it answers at once while no list box exists, and walks
+    // the class chain rather than the C++ type's otherwise.
     static KcListBox* Cast(KcWindow* window);
 
     bool OnControlFocusUp() override;
@@ -100,6 +101,19 @@ private:
     // is set, else wraps to the entry given.
     bool LeaveOrWrap(KcWindow* neighbour, int wrap_to, bool up);
 
+    // Counts the list boxes in existence. As the first member it counts the
+    // object over the whole span in which its class is a list box, so while
+    // the count is 0 no window is one and the class need not be asked.
+    struct sLiveCount
+    {
+        sLiveCount() { ++m_count; }
+        sLiveCount(const sLiveCount&) { ++m_count; }
+        sLiveCount& operator=(const sLiveCount&) { return *this; }
+        ~sLiveCount() { --m_count; }
+        static inline unsigned m_count = 0;
+    };
+
+    sLiveCount m_live;
     std::vector<sEntry> m_entries;
     eSelectionType m_selection_type = SELECT_SINGLE;
     unsigned m_vertical_entry_gap = 3;

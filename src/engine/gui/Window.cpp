@@ -34,6 +34,12 @@ KcWindow* AsWindow(KcTree* node)
     return KcWindow::Cast(node);
 }
 
+// Without counting the whole chain: every focus change asks it.
+bool HasOneChild(const KcTree& node)
+{
+    return node.FirstChild() && !node.FirstChild()->NextSibling();
+}
+
 // A window copy's constructor runs inside the copies of its ancestors when a
 // whole tree is copied; only the outermost copy joins the original's parent,
 // the others are linked by the tree's copy. Windows live on one thread.
@@ -46,10 +52,14 @@ const KcTree& EnterCopy(const KcTree& other)
 }
 }  // namespace
 
-KcWindow::KcWindow() : m_p_ultimate_parent(this) {}
+KcWindow::KcWindow() : m_p_ultimate_parent(this)
+{
+    NoteScroll();
+}
 
 KcWindow::KcWindow(KcWindowManager* manager) : m_p_ultimate_parent(this)
 {
+    NoteScroll();
     SetWindowManager(manager);
     if (manager) {
         SetFont(manager->DefaultFontRequest());
@@ -57,15 +67,16 @@ KcWindow::KcWindow(KcWindowManager* manager) : m_p_ultimate_parent(this)
 }
 
 KcWindow::KcWindow(const KcWindow& other)
-    : KcTree(EnterCopy(other)), m_p_manager(other.m_p_manager), m_p_ultimate_parent(other.m_p_ultimate_parent),
-      m_view_area(other.m_view_area), m_client_area(other.m_client_area), m_canvas(other.m_canvas),
-      m_offset(other.m_offset), m_pixel_acceleration(other.m_pixel_acceleration), m_visible(other.m_visible),
-      m_help(other.m_help), m_font(AcquireFont(other.m_font_request)),
-      m_font_request(m_font ? other.m_font_request : KcString()), m_locking_focus(other.m_locking_focus),
-      m_focused(other.m_focused), m_previous_control_focus(other.m_previous_control_focus),
-      m_next_control_focus(other.m_next_control_focus), m_accept_focus(other.m_accept_focus),
-      m_beep_on_gain_focus(other.m_beep_on_gain_focus)
+    : KcTree(EnterCopy(other)), m_p_manager(other.m_p_manager), m_offset(other.m_offset),
+      m_view_area(other.m_view_area), m_client_area(other.m_client_area),
+      m_p_ultimate_parent(other.m_p_ultimate_parent), m_canvas(other.m_canvas),
+      m_pixel_acceleration(other.m_pixel_acceleration), m_visible(other.m_visible), m_help(other.m_help),
+      m_font(AcquireFont(other.m_font_request)), m_font_request(m_font ? other.m_font_request : KcString()),
+      m_locking_focus(other.m_locking_focus), m_focused(other.m_focused),
+      m_previous_control_focus(other.m_previous_control_focus), m_next_control_focus(other.m_next_control_focus),
+      m_accept_focus(other.m_accept_focus), m_beep_on_gain_focus(other.m_beep_on_gain_focus)
 {
+    NoteScroll();
     SetName(other.Name());
     if (--g_copy_depth == 0 && other.ParentWindow()) {
         SetParent(other.ParentWindow());
@@ -104,6 +115,7 @@ KcWindow& KcWindow::operator=(const KcWindow& other)
     for (int i = 0; i < KcWindowManager::IM_Count; ++i) {
         m_overrides[i] = other.m_overrides[i];
     }
+    NoteScroll();
     return *this;
 }
 
@@ -121,6 +133,7 @@ KcWindow::~KcWindow()
         m_p_manager->CancelActiveWindow();
     }
     ReleaseFont(m_font);
+    SetNodeBits(0);
 }
 
 KcWindow* KcWindow::Clone() const
@@ -131,27 +144,6 @@ KcWindow* KcWindow::Clone() const
 void KcWindow::Serialise(KcArchive& archive)
 {
     KcObject::Serialise(archive);
-}
-
-// Every tree walk asks this of each node, so the class chain is walked here
-// rather than through the registry's general test.
-KcWindow* KcWindow::Cast(KcTree* node)
-{
-    if (!node) {
-        return nullptr;
-    }
-    const KcClass* window = StaticClass();
-    for (const KcClass* c = node->DynamicClass(); c; c = c->BaseClass()) {
-        if (c == window) {
-            return static_cast<KcWindow*>(node);
-        }
-    }
-    return nullptr;
-}
-
-KcWindow* KcWindow::ParentWindow() const
-{
-    return AsWindow(Parent());
 }
 
 // ---- tree ----
@@ -308,6 +300,7 @@ bool KcWindow::SetViewArea(const KcRect<int>& rect)
     }
     m_view_area = view;
     m_desired_view_offset = TopLeft(view);
+    NoteScroll();
     if (!Contains(m_canvas, view)) {
         return SetCanvas({0, 0, view.right, view.bottom});
     }
@@ -350,6 +343,7 @@ void KcWindow::SetDesiredViewOffset(const KcPoint<int>& offset)
         y = m_canvas.bottom - Height(m_view_area);
     }
     m_desired_view_offset = {offset.x, y};
+    NoteScroll();
 }
 
 namespace
@@ -809,7 +803,7 @@ void KcWindow::OnGainedFocus()
     if (KcListBox::IsWindowInListBox(this, list_box, entry)) {
         list_box->SetFocusedEntry(entry);
     }
-    if (parent && parent->ChildCount() == 1) {
+    if (parent && HasOneChild(*parent)) {
         parent->OnGainedFocus();
     }
 }
@@ -839,11 +833,17 @@ void KcWindow::OnLostFocus()
 
 // ---- scrolling ----
 
+void KcWindow::NoteScroll()
+{
+    const bool scrolling = !(ViewOffset() == m_desired_view_offset) || m_scroll_velocity != 0.0f;
+    SetNodeBits(scrolling ? node_window | node_scrolling : node_window);
+}
+
 void KcWindow::Update()
 {
     // Most windows are still: only a scroll in progress, or a velocity left
     // from the last one, needs the full step.
-    if (!(ViewOffset() == m_desired_view_offset) || m_scroll_velocity != 0.0f) {
+    if (NodeBits() & node_scrolling) {
         UpdateViewOffset();
     }
     for (KcTree* child = FirstChild(); child; child = child->NextSibling()) {
@@ -872,6 +872,7 @@ void KcWindow::UpdateViewOffset()
     const KcPoint<int> desired = m_desired_view_offset;
     if (view == desired) {
         m_scroll_velocity = 0.0f;
+        NoteScroll();
         return;
     }
     const float dt = KnTimeWin32::AppDeltaTimeSeconds();

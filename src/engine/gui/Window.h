@@ -18,7 +18,11 @@ class KiSound;
 // at (0, 0); the view area is the part shown (its top-left is the scroll
 // position, its size the window's size); children lie in the client area and
 // are placed from its top-left corner.
-class KcWindow : public KcTree
+//
+// Aligned to a cache line so that what every tick reads of a window (its
+// class marks, its links and whether it scrolls) shares the line of its
+// virtual table pointer.
+class alignas(64) KcWindow : public KcTree
 {
     KM_DECLARE_CLASS(KcWindow);
 
@@ -84,9 +88,12 @@ public:
     // Accessors.
     KcWindowManager* WindowManager() const { return m_p_manager; }
     KcWindow* UltimateParent() const { return m_p_ultimate_parent; }
-    KcWindow* ParentWindow() const;
+    KcWindow* ParentWindow() const { return Cast(Parent()); }
     // The node as a window, or null when it is none.
-    static KcWindow* Cast(KcTree* node);
+    static KcWindow* Cast(KcTree* node)
+    {
+        return node && (node->NodeBits() & node_window) ? static_cast<KcWindow*>(node) : nullptr;
+    }
     const KcRect<int>& ViewArea() const { return m_view_area; }
     const KcRect<int>& ClientArea() const { return m_client_area; }
     const KcRect<int>& Canvas() const { return m_canvas; }
@@ -226,6 +233,19 @@ protected:
     KcWindow* RootWindow() { return m_p_ultimate_parent ? m_p_ultimate_parent : this; }
 
 private:
+    // The node marks of a window: set from the first statement of its
+    // constructor to the last of its destructor, the span in which its
+    // dynamic class is a window class.
+    enum eNodeBits : unsigned char
+    {
+        node_window = 1,
+        // The view offset differs from the desired one or a velocity is left.
+        node_scrolling = 2
+    };
+    // Recomputes node_scrolling; every write of the view area, the desired
+    // view offset or the scroll velocity ends with it.
+    void NoteScroll();
+
     bool PassDirection(int message);
     // Moves the focus to the target when there is one, else passes the
     // direction on.
@@ -237,12 +257,14 @@ private:
     static bool ValidCue(int cue) { return cue >= 0 && cue < S_Count; }
 
     KcWindowManager* m_p_manager = nullptr;
+    // What hit tests and drawing read of every window, on the line after
+    // the links.
     KcWindowAvatar* m_p_avatar = nullptr;
-    KcWindow* m_p_ultimate_parent;
+    KcPoint<int> m_offset;
     KcRect<int> m_view_area;
     KcRect<int> m_client_area;
+    KcWindow* m_p_ultimate_parent;
     KcRect<int> m_canvas;
-    KcPoint<int> m_offset;
     KcPoint<int> m_desired_view_offset;
     float m_scroll_velocity = 0.0f;
     float m_pixel_acceleration = 0.0f;

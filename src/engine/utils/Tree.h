@@ -56,6 +56,8 @@ public:
     void SetFirstChild(KcTree* node) { m_p_first_child = node; }
     void SetNextSibling(KcTree* node) { m_p_next_sibling = node; }
     void SetAutoDelete(bool auto_delete) { m_auto_delete = auto_delete; }
+    // Marks a derived class keeps for itself; see SetNodeBits.
+    unsigned char NodeBits() const { return m_node_bits; }
 
     // In chain order.
     KcList<KcTree*> GetChildList() const;
@@ -70,6 +72,13 @@ public:
 
     // Walks the subtree depth first.
     bool Check() const;
+
+protected:
+    // A derived class may keep a few marks beside the links: a walk over the
+    // tree reads them from the cache line it loads for the links anyway.
+    // Neither copied nor archived. The windows tell themselves from other
+    // nodes by theirs, so they are the only family that sets any.
+    void SetNodeBits(unsigned char bits) { m_node_bits = bits; }
 
 private:
     enum class eRelease
@@ -90,6 +99,7 @@ private:
     bool IsInBranch(const KcTree* node) const;
 
     bool m_auto_delete;
+    unsigned char m_node_bits = 0;
     KcTree* m_p_first_child;
     KcTree* m_p_next_sibling;
     KcTree* m_p_parent;

@@ -8,6 +8,7 @@
 #include "engine/gui/Button.h"
 #include "engine/gui/CheckBox.h"
 #include "engine/gui/Geometry.h"
+#include "engine/gui/ListBox.h"
 #include "engine/gui/ShaderWindow.h"
 #include "engine/gui/SplitterWindow.h"
 #include "engine/gui/StaticWindow.h"
@@ -66,6 +67,23 @@ class KcAcceleratedWindow : public KcWindow
 {
 public:
     explicit KcAcceleratedWindow(float acceleration) { SetPixelAcceleration(acceleration); }
+};
+
+class KcDerivedListBox : public KcListBox
+{
+    KM_DECLARE_CLASS(KcDerivedListBox);
+};
+KM_DEFINE_CLASS(KcDerivedListBox, KcListBox);
+
+// Records whether it is still a window while its own destructor runs.
+class KcDyingWindow : public KcWindow
+{
+public:
+    explicit KcDyingWindow(bool& window_in_destructor) : m_window_in_destructor(window_in_destructor) {}
+    ~KcDyingWindow() override { m_window_in_destructor = Cast(this) == this; }
+
+private:
+    bool& m_window_in_destructor;
 };
 }  // namespace
 
@@ -239,6 +257,92 @@ TEST_F(ScrollTest, AcceleratedScrollingMovesAtLeastAPixelAndArrives)
     window.SetDesiredViewOffset({0, 0});
     window.Update();
     EXPECT_LT(window.ViewOffset().y, 30);
+}
+
+// However a scroll was started, the next update steps it, and one that was
+// stopped stays still, also deep in a tree of still windows.
+TEST_F(ScrollTest, UpdateStepsEveryScrollWhateverStartedIt)
+{
+    KcWindow source;
+    Prepare(source);
+    source.SetViewOffset({0, 60});
+    KcWindow copy(source);
+    copy.Update();
+    EXPECT_EQ(copy.ViewOffset(), P(0, 35));
+
+    KcWindow moving;
+    Prepare(moving);
+    moving.SetDesiredViewOffset({0, 60});
+    moving.Update();
+    KcWindow assigned;
+    assigned = moving;
+    assigned.Update();
+    EXPECT_EQ(assigned.ViewOffset(), P(0, 50));
+    EXPECT_EQ(moving.ViewOffset(), P(0, 25));
+
+    KcWindow stopped;
+    Prepare(stopped);
+    stopped.SetDesiredViewOffset({0, 60});
+    stopped.SetViewOffset({0, 10});
+    stopped.Update();
+    EXPECT_EQ(stopped.ViewOffset(), P(0, 10));
+
+    KcWindow root;
+    root.Set(nullptr, {0, 0, 100, 100});
+    KcWindow* parent = &root;
+    for (int depth = 0; depth < 3; ++depth) {
+        auto* child = new KcWindow();
+        child->Set(parent, {0, 0, 100, 100});
+        parent = child;
+    }
+    parent->SetCanvas({0, 0, 100, 1000});
+    parent->SetDesiredViewOffset({0, 60});
+    root.Update();
+    EXPECT_EQ(parent->ViewOffset(), P(0, 25));
+    EXPECT_EQ(parent->ParentWindow()->ViewOffset(), P(0, 0));
+}
+
+TEST(WindowTest, WindowsAreKnownByTheirClass)
+{
+    EXPECT_EQ(KcWindow::Cast(nullptr), nullptr);
+    KcTree tree;
+    EXPECT_EQ(KcWindow::Cast(&tree), nullptr);
+    auto* orphan = new KcWindow();
+    tree.AddChild(orphan);
+    EXPECT_EQ(orphan->ParentWindow(), nullptr);
+
+    KcWindow plain;
+    KcShaderWindow shader;
+    KcDerivedListBox list;
+    for (KcWindow* window : std::initializer_list<KcWindow*>{&plain, &shader, &list}) {
+        EXPECT_EQ(KcWindow::Cast(window), window) << window->ClassName();
+    }
+    bool window_in_destructor = false;
+    delete new KcDyingWindow(window_in_destructor);
+    EXPECT_TRUE(window_in_destructor);
+}
+
+TEST(WindowTest, ListBoxesAreKnownByTheirClassAloneOrCopied)
+{
+    KcWindow plain;
+    KcShaderWindow shader;
+    EXPECT_EQ(KcListBox::Cast(&plain), nullptr);
+    auto list = std::make_unique<KcDerivedListBox>();
+    EXPECT_EQ(KcListBox::Cast(list.get()), list.get());
+    EXPECT_EQ(KcListBox::Cast(&plain), nullptr);
+    EXPECT_EQ(KcListBox::Cast(&shader), nullptr);
+    // A copy is a list box of its own and an assignment changes none, so
+    // the copy is still one when it is the only one left.
+    auto copy = std::make_unique<KcListBox>(*list);
+    *copy = *list;
+    list.reset();
+    EXPECT_EQ(KcListBox::Cast(copy.get()), copy.get());
+    auto* child = new KcWindow();
+    child->Set(copy.get(), {0, 0, 10, 10});
+    KcListBox* found = nullptr;
+    int index = 0;
+    EXPECT_FALSE(KcListBox::IsWindowInListBox(child, found, index));
+    EXPECT_EQ(found, copy.get());
 }
 
 TEST(WindowAvatarTest, ChildrenAreClippedAndDrawnLastAddedOnTop)
