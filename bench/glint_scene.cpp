@@ -1,7 +1,8 @@
 // Lit, textured surfaces through the graphics device plug-in: a small scene at
 // 640x480 and a 20,000-triangle two-pass model at 800x600 beside a frame's
 // clear and presentation; the morph blend beside a plain multiply-add; the
-// texture packers beside memcpy of the same bytes.
+// texture packers beside memcpy of the same bytes. Where EGL is found, Mesa's
+// llvmpipe draws the model too, as the device draws it.
 #include "GlintSession.h"
 #include "drivers/glint/GraphicsDeviceD3D.h"
 #include "drivers/glint/Morph.h"
@@ -10,16 +11,29 @@
 #include "engine/render/Surface.h"
 #include "engine/resources/ResourceManager.h"
 
+#ifdef TARN_BENCH_LLVMPIPE
+#include "drivers/glint/ShaderD3D.h"
+#include "drivers/glint/TextureImageD3D.h"
+#include "reference/GlDevicePass.h"
+#include "reference/GlReference.h"
+
+#include <cstddef>
+#endif
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
 {
 
 using E = KcGraphicsEngine;
+using Layers = std::vector<KiShader::cLayer::eOperator>;
 
 struct sVertex
 {
@@ -36,8 +50,7 @@ KiSurface::cVertexDeclaration Declaration()
 }
 
 // Layers "At" or "At,Mt"-style, each with the device's default texture, point filtered.
-KiShader* MakeShader(KiGraphicsDevice& device, std::initializer_list<KiShader::cLayer::eOperator> layers,
-                     float alpha = 1.0f)
+KiShader* MakeShader(KiGraphicsDevice& device, const Layers& layers, float alpha = 1.0f)
 {
     KiShader* shader = device.CreateShader();
     shader->SetOpacity(alpha);
@@ -125,13 +138,17 @@ public:
         m_surfaces.push_back(surface);
         m_shaders.push_back(shader);
     }
-    unsigned Frame()
+    // `drawn` runs after the surfaces are drawn, before the frame is presented.
+    unsigned Frame(const std::function<void()>& drawn = {})
     {
         E& engine = E::Instance();
         engine.BeginFrame();
-        const unsigned drawn = engine.RenderSurfaces(m_surfaces.data(), static_cast<unsigned>(m_surfaces.size()));
+        const unsigned triangles = engine.RenderSurfaces(m_surfaces.data(), static_cast<unsigned>(m_surfaces.size()));
+        if (drawn) {
+            drawn();
+        }
         engine.EndFrame();
-        return drawn;
+        return triangles;
     }
 
 private:
@@ -177,13 +194,20 @@ void SmallScene(benchmark::State& state)
 BENCHMARK(SmallScene)->Unit(benchmark::kMillisecond);
 
 // 100 x 100 cells: 20,000 triangles drawn twice (additive, then multiplying).
+struct sLargeModel
+{
+    static constexpr int width = 800, height = 600;
+    const Layers layers{KiShader::cLayer::O_A, KiShader::cLayer::O_M};
+    std::vector<sVertex> vertices;
+    std::vector<uint16_t> indices;
+    sLargeModel() { Grid(100, 6.0f, vertices, indices); }
+};
+
 void LargeModel(benchmark::State& state)
 {
-    Run(state, 800, 600, [](Scene& scene, KiGraphicsDevice& device) {
-        std::vector<sVertex> vertices;
-        std::vector<uint16_t> indices;
-        Grid(100, 6.0f, vertices, indices);
-        scene.Add(vertices, indices, MakeShader(device, {KiShader::cLayer::O_A, KiShader::cLayer::O_M}));
+    Run(state, sLargeModel::width, sLargeModel::height, [](Scene& scene, KiGraphicsDevice& device) {
+        const sLargeModel model;
+        scene.Add(model.vertices, model.indices, MakeShader(device, model.layers));
     });
 }
 BENCHMARK(LargeModel)->Unit(benchmark::kMillisecond);
@@ -194,6 +218,115 @@ void EmptyFrame(benchmark::State& state)
     Run(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), [](Scene&, KiGraphicsDevice&) {});
 }
 BENCHMARK(EmptyFrame)->Args({640, 480})->Args({800, 600})->Unit(benchmark::kMillisecond);
+
+#ifdef TARN_BENCH_LLVMPIPE
+// What the device drew the model with, pass by pass, and which pixels it covered.
+struct sDeviceDrawing
+{
+    std::vector<GlDevicePass> passes;
+    std::vector<bool> covered;
+    std::string error;
+};
+
+// Pixels nearer than the cleared depth, rows top first.
+std::vector<bool> Covered(const raster::Image& depth)
+{
+    const uint32_t farthest = raster::DepthMax(depth.PixelFormat());
+    std::vector<bool> covered;
+    for (int y = 0; y < depth.Height(); ++y) {
+        for (int x = 0; x < depth.Width(); ++x) {
+            covered.push_back((depth.ReadRaw(x, y) & farthest) < farthest);
+        }
+    }
+    return covered;
+}
+
+std::vector<bool> Covered(const std::vector<float>& depth)
+{
+    std::vector<bool> covered;
+    for (float z : depth) {
+        covered.push_back(z < 1.0f);
+    }
+    return covered;
+}
+
+// Drawn with its first k layers, each of them one pass, the model leaves the
+// device in the state of its pass k; the last drawing is the whole model.
+sDeviceDrawing DrawOnDevice(Session& session, const sLargeModel& model, GlReference& reference)
+{
+    auto& glint = static_cast<kcGraphicsDeviceD3D&>(session.Device());
+    sDeviceDrawing drawing;
+    for (size_t k = 1; k <= model.layers.size() && drawing.error.empty(); ++k) {
+        Scene scene(glint, sLargeModel::width, sLargeModel::height);
+        KiShader* shader = MakeShader(glint, Layers(model.layers.begin(), model.layers.begin() + k));
+        scene.Add(model.vertices, model.indices, shader);
+        scene.Frame([&] {
+            KiTextureImage* image = shader->Layer(k - 1)->Texture().Image();
+            d3d7::Surface* texture = image ? static_cast<kcTextureImageD3D*>(image)->D3DSurface() : nullptr;
+            const unsigned lights = std::min(E::Instance().ActiveLights().Count(), glint.MaxActiveLights());
+            drawing.passes.emplace_back(*glint.D3DDevice(), texture, lights, reference);
+            drawing.error = drawing.passes.back().Error();
+            if (static_cast<kcShaderD3D*>(shader)->PassCount() != k) {
+                drawing.error = "a layer of the model is not one pass";
+            }
+            drawing.covered = Covered(glint.DepthSurface()->Pixels());
+        });
+    }
+    return drawing;
+}
+
+// The pixels each covers, and those only one of them covers.
+void CountCoverage(benchmark::State& state, const std::vector<bool>& ours, const std::vector<bool>& theirs)
+{
+    size_t covered = 0, llvmpipe = 0, differing = 0;
+    for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
+        covered += ours[i];
+        llvmpipe += theirs[i];
+        differing += ours[i] != theirs[i];
+    }
+    state.counters["covered"] = static_cast<double>(covered);
+    state.counters["llvmpipe_covered"] = static_cast<double>(llvmpipe);
+    state.counters["covered_differently"] = static_cast<double>(differing);
+}
+
+// llvmpipe draws the model's triangles with the device's camera, light,
+// material, texture and passes into a framebuffer of the same size; the first
+// frame, which compiles its pipelines, is left out of the timing. The counters
+// compare the pixels both cover.
+void LlvmpipeLargeModel(benchmark::State& state)
+{
+    Session session(sLargeModel::width, sLargeModel::height);
+    GlReference reference(sLargeModel::width, sLargeModel::height);
+    const sLargeModel model;
+    const sDeviceDrawing drawing =
+        session.Ok() ? DrawOnDevice(session, model, reference) : sDeviceDrawing{{}, {}, "no device"};
+    const std::string& error = !reference.Error().empty() ? reference.Error() : drawing.error;
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    reference.SetVertices(
+        model.vertices.data(), model.vertices.size(),
+        {sizeof(sVertex), offsetof(sVertex, x), GlVertexLayout::kNone, offsetof(sVertex, u), offsetof(sVertex, nx)});
+    reference.SetIndices(model.indices.data(), model.indices.size());
+    const auto frame = [&] {
+        reference.Clear();
+        for (const GlDevicePass& pass : drawing.passes) {
+            pass.Apply();
+            reference.Draw();
+        }
+        reference.Finish();
+    };
+    frame();
+    CountCoverage(state, drawing.covered, Covered(reference.ReadDepth()));
+    for (auto _ : state) {
+        frame();
+    }
+    state.counters["triangles"] = static_cast<double>(model.indices.size() / 3 * drawing.passes.size());
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(LlvmpipeLargeModel)->Unit(benchmark::kMillisecond);
+#endif
 
 constexpr unsigned morph_vertices = 10000, morph_targets = 4;
 

@@ -180,6 +180,7 @@ void Llvmpipe(benchmark::State& bench, const std::vector<Vertex>& vertices, bool
         bench.SkipWithError(reference.Error().c_str());
         return;
     }
+    reference.UseScreenCoordinates();
     if (textured) {
         reference.SetTexture(Texels().data(), kTextureSize, kTextureSize);
     }
