@@ -306,18 +306,26 @@ bool KcModel::ReadSurfaceBlock(KcIFFFile& iff, std::vector<sSurface>& records)
     const std::size_t count = (iff.ChunkSize() - 2) / 2;
     const std::size_t first = target->m_indices.size();
     target->m_indices.resize(first + count);
-    if (count != 0 && !iff.Read(target->m_indices.data() + first, static_cast<unsigned>(count * 2)))
-        return false;
-    // Checked whole, then moved past the earlier blocks': two loops the
-    // compiler can run over many indices at once.
-    const std::span<std::uint16_t> indices(target->m_indices.data() + first, count);
+    std::uint16_t* out = target->m_indices.data() + first;
+    const void* in_file = count != 0 ? iff.ReadInPlace(static_cast<unsigned>(count * 2)) : out;
+    if (in_file == nullptr) {
+        if (!iff.Read(out, static_cast<unsigned>(count * 2)))
+            return false;
+        in_file = out;
+    }
+    // One pass that the compiler runs over many indices at once: each is
+    // moved past the earlier blocks' vertices, and the largest is checked
+    // afterwards.
+    const auto* bytes = static_cast<const unsigned char*>(in_file);
     std::uint16_t largest = 0;
-    for (const std::uint16_t index : indices)
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint16_t index;
+        std::memcpy(&index, bytes + i * 2, 2);
         largest = std::max(largest, index);
+        out[i] = static_cast<std::uint16_t>(index + base);
+    }
     if (largest >= vertex_count)
         return false;
-    for (std::uint16_t& index : indices)
-        index = static_cast<std::uint16_t>(index + base);
     if (target == &record)
         records.push_back(std::move(record));
     return true;
