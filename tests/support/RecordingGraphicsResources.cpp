@@ -63,16 +63,25 @@ void KcRecordingSurface::SetGeometry(unsigned vertex_count, const void* vertices
 
 unsigned KcRecordingSurface::AddMorphTarget(const float* positions, const float* normals)
 {
-    const size_t n = static_cast<size_t>(m_vertex_count) * 3;
-    if (m_targets.empty() && m_stride >= morphed_floats) {
-        m_base.resize(static_cast<size_t>(m_vertex_count) * morphed_floats);
-        for (unsigned v = 0; v < m_vertex_count; ++v) {
-            std::memcpy(&m_base[static_cast<size_t>(v) * morphed_floats],
-                        &m_vertices[static_cast<size_t>(v) * m_stride], morphed_floats * sizeof(float));
-        }
+    tTarget target = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(m_vertex_count) * morphed_floats);
+    for (size_t v = 0; v < m_vertex_count; ++v) {
+        std::memcpy(&target[v * morphed_floats], positions + v * 3, 3 * sizeof(float));
+        std::memcpy(&target[v * morphed_floats + 3], normals + v * 3, 3 * sizeof(float));
     }
-    m_targets.push_back(
-        sTarget{std::vector<float>(positions, positions + n), std::vector<float>(normals, normals + n)});
+    return AddTarget(std::move(target));
+}
+
+unsigned KcRecordingSurface::AddInterleavedMorphTarget(const void* deltas)
+{
+    const size_t floats = static_cast<size_t>(m_vertex_count) * morphed_floats;
+    tTarget target = std::make_unique_for_overwrite<float[]>(floats);
+    std::memcpy(target.get(), deltas, floats * sizeof(float));
+    return AddTarget(std::move(target));
+}
+
+unsigned KcRecordingSurface::AddTarget(tTarget target)
+{
+    m_targets.push_back(std::move(target));
     m_weights.push_back(0.0f);
     m_changed = true;
     return static_cast<unsigned>(m_targets.size() - 1);
@@ -101,6 +110,11 @@ const std::vector<float>& KcRecordingSurface::Vertices()
 void KcRecordingSurface::Rebuild()
 {
     m_changed = false;
+    // Only blending overwrites the vertices, so until the first blend they
+    // still hold the base.
+    if (m_base.empty() && !m_targets.empty() && m_stride >= morphed_floats) {
+        KeepBase();
+    }
     // Sums and bounds in locals: the vertex stores could otherwise alias them.
     KcBounds bounds;
     float sum[3] = {0, 0, 0};
@@ -132,6 +146,15 @@ void KcRecordingSurface::Rebuild()
     }
 }
 
+void KcRecordingSurface::KeepBase()
+{
+    m_base.resize(static_cast<size_t>(m_vertex_count) * morphed_floats);
+    for (unsigned v = 0; v < m_vertex_count; ++v) {
+        std::memcpy(&m_base[static_cast<size_t>(v) * morphed_floats], &m_vertices[static_cast<size_t>(v) * m_stride],
+                    morphed_floats * sizeof(float));
+    }
+}
+
 void KcRecordingSurface::Blend(unsigned v, float* vertex) const
 {
     const float* base = &m_base[static_cast<size_t>(v) * morphed_floats];
@@ -139,8 +162,8 @@ void KcRecordingSurface::Blend(unsigned v, float* vertex) const
     std::memcpy(value, base, sizeof value);
     for (size_t t = 0; t < m_targets.size(); ++t) {
         const float weight = m_weights[t];
-        const float* position = &m_targets[t].m_positions[static_cast<size_t>(v) * 3];
-        const float* normal = &m_targets[t].m_normals[static_cast<size_t>(v) * 3];
+        const float* position = &m_targets[t][static_cast<size_t>(v) * morphed_floats];
+        const float* normal = position + 3;
         for (unsigned i = 0; i < 3; ++i) {
             value[i] += weight * (position[i] - base[i]);
             value[3 + i] += weight * (normal[i] - base[3 + i]);

@@ -63,6 +63,7 @@ public:
     void SetGeometry(unsigned vertex_count, const void* vertices, const cVertexDeclaration& declaration,
                      unsigned index_count, const unsigned short* indices) override;
     unsigned AddMorphTarget(const float* positions, const float* normals) override;
+    unsigned AddInterleavedMorphTarget(const void* deltas) override;
     void SetMorphTargetWeight(unsigned target, float weight) override;
     float Radius() override;
     KcBounds Bounds() override;
@@ -85,13 +86,13 @@ public:
     const std::vector<float>& Vertices();
 
 private:
-    struct sTarget
-    {
-        std::vector<float> m_positions;
-        std::vector<float> m_normals;
-    };
+    // Six floats per vertex, position then normal, as they came.
+    typedef std::unique_ptr<float[]> tTarget;
 
+    unsigned AddTarget(tTarget target);
     void Rebuild();
+    // Copies the positions and normals that the targets blend from.
+    void KeepBase();
     // Writes vertex v's blended position and normal.
     void Blend(unsigned v, float* vertex) const;
 
@@ -101,9 +102,9 @@ private:
     std::vector<float> m_vertices;
     std::vector<unsigned short> m_indices;
     // Positions and normals before the targets: the first six floats of
-    // each vertex when the first target came.
+    // each vertex as SetGeometry gave them.
     std::vector<float> m_base;
-    std::vector<sTarget> m_targets;
+    std::vector<tTarget> m_targets;
     std::vector<float> m_weights;
     KiShader* m_p_shader = nullptr;
     bool m_changed = false;

@@ -123,6 +123,25 @@ void kcSurfaceD3D::SetGeometry(unsigned vertex_count, const void* vertices, cons
 unsigned kcSurfaceD3D::AddMorphTarget(const float* positions, const float* normals)
 {
     const size_t n = static_cast<size_t>(m_vertex_count) * 3;
+    sTarget target;
+    target.positions = positions ? std::vector<float>(positions, positions + n) : std::vector<float>(n, 0.0f);
+    target.normals = normals ? std::vector<float>(normals, normals + n) : std::vector<float>(n, 0.0f);
+    return AddTarget(std::move(target));
+}
+
+unsigned kcSurfaceD3D::AddInterleavedMorphTarget(const void* deltas)
+{
+    const size_t n = static_cast<size_t>(m_vertex_count) * 3;
+    sTarget target;
+    target.positions.resize(n);
+    target.normals.resize(n);
+    SplitMorphTarget(deltas, m_vertex_count, target.positions.data(), target.normals.data());
+    return AddTarget(std::move(target));
+}
+
+unsigned kcSurfaceD3D::AddTarget(sTarget&& target)
+{
+    const size_t n = static_cast<size_t>(m_vertex_count) * 3;
     if (m_targets.empty()) {
         m_base_positions.assign(n, 0.0f);
         m_base_normals.assign(n, 0.0f);
@@ -136,9 +155,6 @@ unsigned kcSurfaceD3D::AddMorphTarget(const float* positions, const float* norma
             }
         }
     }
-    sTarget target;
-    target.positions = positions ? std::vector<float>(positions, positions + n) : std::vector<float>(n, 0.0f);
-    target.normals = normals ? std::vector<float>(normals, normals + n) : std::vector<float>(n, 0.0f);
     m_targets.push_back(std::move(target));
     m_morph_stale = true;
     return static_cast<unsigned>(m_targets.size() - 1);

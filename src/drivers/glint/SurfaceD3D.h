@@ -24,6 +24,8 @@ public:
     void SetGeometry(unsigned vertex_count, const void* vertices, const cVertexDeclaration& declaration,
                      unsigned index_count, const unsigned short* indices) override;
     unsigned AddMorphTarget(const float* positions, const float* normals) override;
+    // Split straight into the target's own arrays.
+    unsigned AddInterleavedMorphTarget(const void* deltas) override;
     void SetMorphTargetWeight(unsigned target, float weight) override;
     float Radius() override;
     KcBounds Bounds() override;
@@ -62,6 +64,8 @@ private:
     };
 
     const float* Position(unsigned vertex) const;
+    // Keeps the base positions and normals at the first target.
+    unsigned AddTarget(sTarget&& target);
     // Vertices to draw from: the source's own or the clipped ones.
     bool Submit(const float* vertices, unsigned count, d3d7::VertexBuffer*& buffer, unsigned& start);
     // Fills the clipped vertices and indices; false when too many vertices result.

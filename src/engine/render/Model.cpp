@@ -5,7 +5,6 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/DeveloperMode.h"
-#include "engine/utils/ScratchMemory.h"
 #include "engine/utils/Statistic.h"
 
 #include <algorithm>
@@ -296,10 +295,8 @@ bool KcModel::ReadSurfaceBlock(KcIFFFile& iff, std::vector<sSurface>& records)
             }
         }
     }
-    const std::size_t before = target->m_vertices.size();
     const std::uint32_t base = target->m_vertex_count;
-    target->m_vertices.resize(before + floats);
-    if (!iff.Read(target->m_vertices.data() + before, static_cast<unsigned>(floats * 4)))
+    if (!ReadVertices(iff, *target, static_cast<unsigned>(floats * 4)))
         return false;
     target->m_vertex_count += vertex_count;
 
@@ -309,15 +306,48 @@ bool KcModel::ReadSurfaceBlock(KcIFFFile& iff, std::vector<sSurface>& records)
     const std::size_t count = (iff.ChunkSize() - 2) / 2;
     const std::size_t first = target->m_indices.size();
     target->m_indices.resize(first + count);
-    if (count != 0 && !iff.Read(target->m_indices.data() + first, static_cast<unsigned>(count * 2)))
-        return false;
-    for (std::size_t i = first; i < first + count; ++i) {
-        if (target->m_indices[i] >= vertex_count)
+    std::uint16_t* out = target->m_indices.data() + first;
+    const void* in_file = count != 0 ? iff.ReadInPlace(static_cast<unsigned>(count * 2)) : out;
+    if (in_file == nullptr) {
+        if (!iff.Read(out, static_cast<unsigned>(count * 2)))
             return false;
-        target->m_indices[i] = static_cast<std::uint16_t>(target->m_indices[i] + base);
+        in_file = out;
     }
+    // One pass that the compiler runs over many indices at once: each is
+    // moved past the earlier blocks' vertices, and the largest is checked
+    // afterwards.
+    const auto* bytes = static_cast<const unsigned char*>(in_file);
+    std::uint16_t largest = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint16_t index;
+        std::memcpy(&index, bytes + i * 2, 2);
+        largest = std::max(largest, index);
+        out[i] = static_cast<std::uint16_t>(index + base);
+    }
+    if (largest >= vertex_count)
+        return false;
     if (target == &record)
         records.push_back(std::move(record));
+    return true;
+}
+
+bool KcModel::ReadVertices(KcIFFFile& iff, sSurface& record, unsigned bytes)
+{
+    const void* in_file = iff.ReadInPlace(bytes);
+    if (in_file != nullptr && record.m_vertex_count == 0 &&
+        reinterpret_cast<std::uintptr_t>(in_file) % alignof(float) == 0) {
+        record.m_vertices_in_file = std::span(static_cast<const float*>(in_file), bytes / 4);
+        return true;
+    }
+    // Another block joins the record: what stayed in the file comes along.
+    record.m_vertices.insert(record.m_vertices.end(), record.m_vertices_in_file.begin(),
+                             record.m_vertices_in_file.end());
+    record.m_vertices_in_file = {};
+    const std::size_t before = record.m_vertices.size();
+    record.m_vertices.resize(before + bytes / 4);
+    if (in_file == nullptr)
+        return iff.Read(record.m_vertices.data() + before, bytes);
+    std::memcpy(record.m_vertices.data() + before, in_file, bytes);
     return true;
 }
 
@@ -332,16 +362,14 @@ bool KcModel::sSurface::SameMaterial(const sSurface& other) const
 
 bool KcModel::ReadTMOMorph(KcIFFFile& iff)
 {
-    KcScratchMemory::Instance().Begin();
     ReadMorphTargets(iff);
-    KcScratchMemory::Instance().End();
     return ReadFrames(iff);
 }
 
 bool KcModel::ReadMorphTargets(KcIFFFile& iff)
 {
-    // Positions then normals, reused by every target.
-    std::vector<float> deltas;
+    // For files that cannot hand the records out in place; reused by every target.
+    std::vector<float> buffer;
     bool more = iff.SeekFirstChunk(id_delt);
     while (more && m_surfaces.Count() != 0) {
         for (unsigned s = m_surfaces.Count(); s-- > 0 && more;) {
@@ -350,37 +378,28 @@ bool KcModel::ReadMorphTargets(KcIFFFile& iff)
             const std::uint64_t needed = delta_header_size + static_cast<std::uint64_t>(n) * delta_floats * 4;
             if (iff.ChunkSize() < needed || !ChunkFits(iff))
                 return false;
-            deltas.resize(std::max(deltas.size(), static_cast<std::size_t>(n) * delta_floats));
-            if (!ReadDeltas(iff, n, deltas.data(), deltas.data() + static_cast<std::size_t>(n) * 3))
+            const void* deltas = ReadDeltas(iff, n, buffer);
+            if (deltas == nullptr)
                 return false;
-            surface->AddMorphTarget(deltas.data(), deltas.data() + static_cast<std::size_t>(n) * 3);
+            surface->AddInterleavedMorphTarget(deltas);
             more = iff.SeekNextChunk(id_delt);
         }
     }
     return true;
 }
 
-// The chunk's records are read a block at a time, so they pass through a
-// small buffer that stays in the cache on their way to the two arrays.
-bool KcModel::ReadDeltas(KcIFFFile& iff, unsigned n, float* positions, float* normals)
+// The chunk's n records after its header, which the caller found in the
+// file: where the file holds them, or else read into the buffer.
+const void* KcModel::ReadDeltas(KcIFFFile& iff, unsigned n, std::vector<float>& buffer)
 {
-    constexpr unsigned block_vertices = 1024;
-    constexpr unsigned record_bytes = delta_floats * 4;
-    auto* bytes = static_cast<std::uint8_t*>(
-        KcScratchMemory::Instance().Allocate(std::max(delta_header_size, std::min(n, block_vertices) * record_bytes)));
-    if (bytes == nullptr || !iff.Read(bytes, delta_header_size))
-        return false;
-    for (unsigned first = 0; first < n; first += block_vertices) {
-        const unsigned count = std::min(block_vertices, n - first);
-        if (!iff.Read(bytes, count * record_bytes))
-            return false;
-        for (unsigned v = 0; v < count; ++v) {
-            const std::size_t at = (static_cast<std::size_t>(first) + v) * 3;
-            std::memcpy(&positions[at], bytes + v * record_bytes, 12);
-            std::memcpy(&normals[at], bytes + v * record_bytes + 12, 12);
-        }
-    }
-    return true;
+    std::uint8_t header[delta_header_size];
+    const unsigned bytes = n * delta_floats * 4;
+    if (!iff.Read(header, delta_header_size))
+        return nullptr;
+    if (const void* in_file = iff.ReadInPlace(bytes))
+        return in_file;
+    buffer.resize(std::max(buffer.size(), static_cast<std::size_t>(n) * delta_floats));
+    return iff.Read(buffer.data(), bytes) ? buffer.data() : nullptr;
 }
 
 bool KcModel::ReadFrames(KcIFFFile& iff)
@@ -413,6 +432,14 @@ bool KcModel::ReadFrames(KcIFFFile& iff)
         channel.m_envelope.AddKeyframe(static_cast<float>(frame) * seconds_per_frame, value, spline, tension,
                                        continuity, bias);
         channel.m_envelope.SetExtendMode(EXTEND_REPEAT);
+        // The channel's last key names it: the name is made up once, below.
+        channel.m_name = name;
+    }
+    for (std::uint32_t index = 0; index < channel_count; ++index) {
+        sMorphChannel& channel = m_morph_channels[index];
+        if (channel.m_envelope.KeyframeCount() == 0)
+            continue;
+        const KcString name = channel.m_name;
         channel.m_name.Format("%s%u", name.CString(), index);
         channel.m_name.MakeLowerCase();
     }

@@ -10,6 +10,7 @@
 #include "engine/utils/String.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class KcIFFFile;
@@ -88,6 +89,9 @@ private:
     struct sSurface
     {
         std::vector<std::uint16_t> m_indices;
+        // A lone block's vertices stay where a memory file holds them;
+        // merged blocks and other files' are gathered into m_vertices.
+        std::span<const float> m_vertices_in_file;
         std::vector<float> m_vertices;
         std::uint32_t m_vertex_count = 0;
         KcString m_command;
@@ -100,6 +104,10 @@ private:
         sSurfaceLayer m_layers[3];  // base, reflection, glow
 
         bool SameMaterial(const sSurface& other) const;
+        const float* Vertices() const
+        {
+            return m_vertices_in_file.empty() ? m_vertices.data() : m_vertices_in_file.data();
+        }
     };
 
     enum eLayer
@@ -112,9 +120,10 @@ private:
     bool LoadTMO(KiFile* file);
     bool ReadTMOGeometry(KcIFFFile& iff);
     bool ReadSurfaceBlock(KcIFFFile& iff, std::vector<sSurface>& records);
+    static bool ReadVertices(KcIFFFile& iff, sSurface& record, unsigned bytes);
     bool ReadTMOMorph(KcIFFFile& iff);
     bool ReadMorphTargets(KcIFFFile& iff);
-    bool ReadDeltas(KcIFFFile& iff, unsigned n, float* positions, float* normals);
+    static const void* ReadDeltas(KcIFFFile& iff, unsigned n, std::vector<float>& buffer);
     bool ReadFrames(KcIFFFile& iff);
     void DeleteSurfaceData();
 

@@ -197,8 +197,7 @@ void KcModel::CreateRenderSurface(const sSurface& record, const KcArray<KcString
         surface->SetGeometry(record.m_vertex_count, vertices.data(), declaration,
                              static_cast<unsigned>(record.m_indices.size()), record.m_indices.data());
     } else {
-        surface->SetGeometry(record.m_vertex_count, record.m_vertices.data(),
-                             PlainDeclaration(record.m_coordinate_set_count),
+        surface->SetGeometry(record.m_vertex_count, record.Vertices(), PlainDeclaration(record.m_coordinate_set_count),
                              static_cast<unsigned>(record.m_indices.size()), record.m_indices.data());
     }
     if (!record.m_channel.IsEmpty())
@@ -216,7 +215,7 @@ void KcModel::CreateRenderSurface(const sSurface& record, const KcArray<KcString
 
 void KcModel::RemapVertex(unsigned index, const sSurface& record, unsigned floats_per_vertex, std::vector<float>& out)
 {
-    const float* source = record.m_vertices.data() + static_cast<std::size_t>(index) * floats_per_vertex;
+    const float* source = record.Vertices() + static_cast<std::size_t>(index) * floats_per_vertex;
     out.insert(out.end(), source, source + 6);
     const std::uint32_t white = KcColour(1.0f, 1.0f, 1.0f).Pack(1.0f);
     float packed = 0;

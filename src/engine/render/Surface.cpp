@@ -3,6 +3,7 @@
 #include "engine/render/GraphicsDevice.h"
 
 #include <cstring>
+#include <vector>
 
 KM_DEFINE_ABSTRACT_CLASS(KiSurface, KcObject);
 
@@ -72,6 +73,23 @@ unsigned tDeclaration::Transform(const KcGenericMatrix4x4<float>& matrix, const 
         offset += size;
     }
     return offset;
+}
+
+unsigned KiSurface::AddInterleavedMorphTarget(const void* deltas)
+{
+    const std::size_t n = static_cast<std::size_t>(NumVertices()) * 3;
+    std::vector<float> positions(n), normals(n);
+    SplitMorphTarget(deltas, NumVertices(), positions.data(), normals.data());
+    return AddMorphTarget(positions.data(), normals.data());
+}
+
+void KiSurface::SplitMorphTarget(const void* deltas, unsigned vertex_count, float* positions, float* normals)
+{
+    const auto* bytes = static_cast<const unsigned char*>(deltas);
+    for (std::size_t at = 0; at < static_cast<std::size_t>(vertex_count) * 3; at += 3, bytes += 6 * sizeof(float)) {
+        std::memcpy(positions + at, bytes, 3 * sizeof(float));
+        std::memcpy(normals + at, bytes + 3 * sizeof(float), 3 * sizeof(float));
+    }
 }
 
 KiSurface* KiSurface::Create()

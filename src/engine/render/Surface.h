@@ -77,6 +77,10 @@ public:
                              unsigned index_count, const unsigned short* indices) = 0;
     // Three floats per vertex each; the index of the new target.
     virtual unsigned AddMorphTarget(const float* positions, const float* normals) = 0;
+    // The same target given as six floats per vertex, position then normal,
+    // packed as model files keep them, at any alignment. This one splits
+    // them for AddMorphTarget; a device that can take them whole says so.
+    virtual unsigned AddInterleavedMorphTarget(const void* deltas);
     // A change below 1e-6 in magnitude is ignored.
     virtual void SetMorphTargetWeight(unsigned target, float weight) = 0;
     virtual float Radius() = 0;
@@ -90,4 +94,7 @@ public:
 
 protected:
     KiSurface() = default;
+
+    // Interleaved target records into three-float positions and normals.
+    static void SplitMorphTarget(const void* deltas, unsigned vertex_count, float* positions, float* normals);
 };

@@ -8,6 +8,11 @@ KiFile::KiFile() : m_eof(true), m_open(false), m_writing(false), m_reading(false
 
 KiFile::~KiFile() = default;
 
+const void* KiFile::ReadInPlace(unsigned)
+{
+    return nullptr;
+}
+
 bool KiFile::IsValidMode(unsigned mode)
 {
     const bool read = (mode & mode_read) != 0;

@@ -48,6 +48,12 @@ public:
     virtual bool Seek(int offset, Position origin) = 0;
     virtual unsigned Where() const = 0;
     virtual unsigned Size() const = 0;
+    // The next count bytes where the file already holds them, moving past
+    // them as Read would: readers of large arrays use them without a copy.
+    // Null, with nothing moved or signalled, when the file does not keep its
+    // content in memory or holds fewer bytes; Read then says why. A kind
+    // that changes what Read gives must change this as well.
+    virtual const void* ReadInPlace(unsigned count);
 
     bool Eof() const { return m_eof; }
     bool IsOpen() const { return m_open; }

@@ -57,6 +57,11 @@ bool KcIFFFile::Read(void* buffer, unsigned count)
     return CheckFileOpen() && m_p_file->Read(buffer, count);
 }
 
+const void* KcIFFFile::ReadInPlace(unsigned count)
+{
+    return FileIsOpen() ? m_p_file->ReadInPlace(count) : nullptr;
+}
+
 bool KcIFFFile::Write(const void* buffer, unsigned count)
 {
     return CheckFileOpen() && m_p_file->Write(buffer, count);

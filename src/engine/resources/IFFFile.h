@@ -48,6 +48,8 @@ public:
     virtual bool Seek(int offset, KiFile::Position origin);
     virtual unsigned Where() const;
     virtual unsigned Size() const;
+    // As the bound file's: null when it cannot hand the bytes out in place.
+    virtual const void* ReadInPlace(unsigned count);
 
     // The bound file's direction decides: writing starts a form of type
     // format, reading takes the type from the file and reads the first chunk

@@ -118,6 +118,16 @@ bool KcMemoryFile::Read(void* buffer, unsigned count)
     return false;
 }
 
+const void* KcMemoryFile::ReadInPlace(unsigned count)
+{
+    if (!IsOpen() || IsWriting() || count > m_length - m_position)
+        return nullptr;
+    const unsigned char* bytes = m_p_buffer + m_position;
+    m_position += count;
+    SetEof(m_position >= m_length);
+    return bytes;
+}
+
 bool KcMemoryFile::Write(const void* buffer, unsigned count)
 {
     if (!CheckWritable())

@@ -22,6 +22,8 @@ public:
     bool Seek(int offset, Position origin) override;
     unsigned Where() const override;
     unsigned Size() const override;
+    // Reading: a pointer into the buffer.
+    const void* ReadInPlace(unsigned count) override;
 
     virtual bool Open(void* buffer, unsigned mode, unsigned size, bool owns);
     // Refused while open, and for a step of zero or of 4 GiB and more, with

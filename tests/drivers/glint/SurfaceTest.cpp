@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -49,6 +50,33 @@ TEST_F(GlintSurfaceTest, MorphWeightsBlendTheTargets)
         EXPECT_FLOAT_EQ(v[1], c.y);
         EXPECT_FLOAT_EQ(v[2], c.z);
     }
+}
+
+TEST_F(GlintSurfaceTest, InterleavedTargetsMorphAsTheirSeparateArrays)
+{
+    StartScene();
+    const float positions[6] = {0, 2, 0.5f, 1, 0, 3}, normals[6] = {0.5f, 0, 0, 0, -1, 0.25f};
+    // Records one byte off float alignment, as a file may hold them.
+    unsigned char records[1 + 48];
+    for (unsigned v = 0; v < 2; ++v) {
+        std::memcpy(records + 1 + v * 24, positions + v * 3, 12);
+        std::memcpy(records + 1 + v * 24 + 12, normals + v * 3, 12);
+    }
+    std::vector<float> morphed[2];
+    for (unsigned way = 0; way < 2; ++way) {
+        kcSurfaceD3D* surface = Surface({{1, 0, 0, 0, 0, -1, 0, 0}, {0, 1, 0, 0, 0, -1, 0, 0}}, {0, 1, 0});
+        EXPECT_EQ(way == 0 ? surface->AddMorphTarget(positions, normals)
+                           : surface->AddInterleavedMorphTarget(records + 1),
+                  0u);
+        surface->SetMorphTargetWeight(0, 0.5f);
+        surface->SetShader(Shader("A"));
+        Draw(surface);
+        morphed[way] = surface->Vertices();
+    }
+    // The first vertex moves half way along (0, 2, 0.5).
+    EXPECT_FLOAT_EQ(morphed[0][1], 1.0f);
+    EXPECT_FLOAT_EQ(morphed[0][2], 0.25f);
+    EXPECT_EQ(morphed[1], morphed[0]);
 }
 
 TEST_F(GlintSurfaceTest, WeightOfAMissingTargetIsIgnored)

@@ -1,5 +1,6 @@
 #include "engine/render/Model.h"
 
+#include "engine/resources/DiskFile.h"
 #include "engine/resources/MemoryFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
@@ -11,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,9 +64,34 @@ protected:
     {
         KcMemoryFile file;
         EXPECT_TRUE(file.Open(m_bytes.data(), KiFile::mode_read, static_cast<unsigned>(m_bytes.size()), false));
+        return LoadFrom(file, name);
+    }
+    bool LoadFrom(KiFile& file, const char* name = "model:/models/ships/fighter")
+    {
         m_model.SetName(name);
         KDebugLastError();
         return m_model.Load(&file);
+    }
+
+    // What the model gave its device, with every morph target weighed in, as
+    // bits: a packed colour may read as a NaN.
+    std::vector<std::uint32_t> Recorded()
+    {
+        std::vector<float> values = {m_model.Radius(), static_cast<float>(m_model.MorphChannels().Count())};
+        for (unsigned i = 0; i < m_model.Surfaces().Count(); ++i) {
+            KcRecordingSurface& surface = Surface(i);
+            values.insert(values.end(),
+                          {static_cast<float>(surface.Declaration().Size()),
+                           static_cast<float>(surface.NumMorphTargets()), static_cast<float>(Shader(i).NumLayers())});
+            values.insert(values.end(), surface.Indices().begin(), surface.Indices().end());
+            for (unsigned t = 0; t < surface.NumMorphTargets(); ++t)
+                surface.SetMorphTargetWeight(t, 1.0f / static_cast<float>(t + 2));
+            values.insert(values.end(), surface.Vertices().begin(), surface.Vertices().end());
+        }
+        std::vector<std::uint32_t> bits(values.size());
+        std::transform(values.begin(), values.end(), bits.begin(),
+                       [](float value) { return std::bit_cast<std::uint32_t>(value); });
+        return bits;
     }
 
     KcRecordingSurface& Surface(unsigned i) { return dynamic_cast<KcRecordingSurface&>(*m_model.Surfaces()[i]); }
@@ -232,6 +262,11 @@ TEST_F(ModelTest, MorphTargetsGoToTheSurfacesInReverseOrderAndFramesBecomeChanne
     EXPECT_FLOAT_EQ(channel.m_envelope.EndTime(), 2.0f);
     EXPECT_FLOAT_EQ(channel.m_envelope.GetValue(2.0f), 1.0f);
     EXPECT_EQ(channel.m_envelope.ExtendMode(), EXTEND_REPEAT);
+
+    // Of the names a channel's keys carry, the last one names it.
+    ASSERT_TRUE(Load("fram-names"));
+    ASSERT_EQ(m_model.MorphChannels().Count(), 1u);
+    EXPECT_EQ(m_model.MorphChannels()[0].m_name, KcString("grin0"));
 }
 
 TEST_F(ModelTest, IncompleteMorphDataKeepsTheGeometry)
@@ -271,6 +306,41 @@ TEST_F(ModelTest, BadFilesFailWithTheModelError)
         EXPECT_FALSE(Load(fixture));
         EXPECT_EQ(KDebugLastError(), error_model_bad_file);
         EXPECT_EQ(m_model.Surfaces().Count(), 0u);
+    }
+}
+
+// A memory file hands its arrays out in place, used where they are when
+// they are aligned for floats and copied when not; a disk file's are read.
+// Every way gives the device the same.
+TEST_F(ModelTest, ArraysInMemoryAtAnyAlignmentLoadAsReadFromDisk)
+{
+    m_device->SetBumpMapping(true);
+    for (const char* fixture :
+         {"order", "merge", "merge-morph", "morph-no-fram", "morph-short", "fram-index", "textures", "glow", "bump",
+          "morph-glow", "bad-index", "bad-stride", "no-indx", "zero-vertices"}) {
+        SCOPED_TRACE(fixture);
+        const std::string path = m_p_folder->Path(std::string("fixtures/") + fixture + ".tmo");
+        KcDiskFile disk;
+        ASSERT_TRUE(disk.Open(path.c_str(), KiFile::mode_read));
+        const bool loaded = LoadFrom(disk);
+        const unsigned error = KDebugLastError();
+        const std::vector<std::uint32_t> read = Recorded();
+        EXPECT_EQ(loaded, m_model.Surfaces().Count() != 0);
+
+        // Chunks start at even offsets: a shift of two bytes turns every
+        // array from aligned to not, or the other way round.
+        const std::string bytes = m_p_folder->ReadBytes(std::string("fixtures/") + fixture + ".tmo");
+        std::vector<std::uint32_t> words(bytes.size() / 4 + 2);
+        for (const unsigned shift : {0u, 2u}) {
+            SCOPED_TRACE(shift);
+            char* start = reinterpret_cast<char*>(words.data()) + shift;
+            std::memcpy(start, bytes.data(), bytes.size());
+            KcMemoryFile file;
+            ASSERT_TRUE(file.Open(start, KiFile::mode_read, static_cast<unsigned>(bytes.size()), false));
+            EXPECT_EQ(LoadFrom(file), loaded);
+            EXPECT_EQ(KDebugLastError(), error);
+            EXPECT_EQ(Recorded(), read);
+        }
     }
 }
 

@@ -1,4 +1,7 @@
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +205,47 @@ TEST_F(ShaderSurfaceTest, MorphTargetsBlendByWeightAndUnchangedWeightsMarkNothin
     SetQuad(*surface);
     EXPECT_EQ(recording.NumMorphTargets(), 0u);
     EXPECT_FLOAT_EQ(recording.Vertices()[2], 0.0f);
+}
+
+// Targets as two arrays, as records taken whole, and as records split by the
+// interface's own fallback, here from bytes one off float alignment.
+TEST_F(ShaderSurfaceTest, InterleavedTargetsBlendAsTheirSeparateArrays)
+{
+    float positions[2][12], normals[2][12];
+    std::vector<unsigned char> records[2];
+    for (unsigned t = 0; t < 2; ++t) {
+        records[t].resize(1 + 4 * 24);
+        for (unsigned v = 0; v < 4; ++v) {
+            for (unsigned i = 0; i < 3; ++i) {
+                positions[t][v * 3 + i] = 1.0f + t + 0.5f * v + 0.125f * i;
+                normals[t][v * 3 + i] = -0.25f * t + 0.0625f * v - i;
+            }
+            std::memcpy(&records[t][1 + v * 24], &positions[t][v * 3], 12);
+            std::memcpy(&records[t][1 + v * 24 + 12], &normals[t][v * 3], 12);
+        }
+    }
+    std::vector<std::unique_ptr<KiSurface>> surfaces;
+    for (unsigned way = 0; way < 3; ++way) {
+        surfaces.emplace_back(KiSurface::Create());
+        KiSurface& surface = *surfaces.back();
+        SetQuad(surface);
+        // Read once before the targets come: they still blend from the geometry.
+        EXPECT_FLOAT_EQ(surface.Radius(), std::sqrt(8.0f));
+        for (unsigned t = 0; t < 2; ++t) {
+            const unsigned index = way == 0   ? surface.AddMorphTarget(positions[t], normals[t])
+                                   : way == 1 ? surface.AddInterleavedMorphTarget(&records[t][1])
+                                              : surface.KiSurface::AddInterleavedMorphTarget(&records[t][1]);
+            EXPECT_EQ(index, t);
+        }
+        surface.SetMorphTargetWeight(0, 0.5f);
+        surface.SetMorphTargetWeight(1, 0.25f);
+    }
+    const std::vector<float> blended = static_cast<KcRecordingSurface&>(*surfaces[0]).Vertices();
+    // Vertex 1's x: 2 + 0.5 (1.5 - 2) + 0.25 (2.5 - 2); its normal's x: 0.5 (0.0625) + 0.25 (-0.1875).
+    EXPECT_FLOAT_EQ(blended[6], 1.875f);
+    EXPECT_FLOAT_EQ(blended[9], -0.015625f);
+    for (unsigned way = 1; way < 3; ++way)
+        EXPECT_EQ(static_cast<KcRecordingSurface&>(*surfaces[way]).Vertices(), blended) << way;
 }
 
 TEST_F(ShaderSurfaceTest, ForeignShadersAreRefusedAndTheGlobalShaderStandsInForEveryOne)

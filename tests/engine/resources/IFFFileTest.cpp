@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/resources/DiskFile.h"
 #include "engine/resources/FileTesting.h"
 #include "engine/resources/IFFFile.h"
 
@@ -322,6 +323,28 @@ TEST_F(IFFFileReadTest, SeeksChunksById)
     EXPECT_EQ(m_iff.ChunkSize(), 6u);
     EXPECT_FALSE(m_iff.SeekNextChunk(ABCD));
     EXPECT_FALSE(m_iff.SeekFirstChunk(WXYZ));
+}
+
+TEST_F(IFFFileReadTest, HandsChunkDataOutInPlaceWhereTheFileHoldsIt)
+{
+    ASSERT_TRUE(m_iff.Open(0));
+    const unsigned where = m_iff.Where();
+    const auto* data = static_cast<const char*>(m_iff.ReadInPlace(3));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(data, 3), "odd");
+    EXPECT_EQ(m_iff.Where(), where + 3);
+
+    // A disk file keeps nothing in memory: the bytes must be read.
+    KcTempFolder folder;
+    folder.WriteBytes("form.iff", Form("TEST", Chunk("ABCD", "odd")));
+    KcDiskFile disk;
+    ASSERT_TRUE(disk.Open(folder.Path("form.iff").c_str(), KiFile::mode_read));
+    KcIFFFile iff(&disk);
+    ASSERT_TRUE(iff.Open(0));
+    EXPECT_EQ(iff.ReadInPlace(3), nullptr);
+    EXPECT_EQ(iff.ReadNat8(), 'o');
+    KcIFFFile unbound;
+    EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(unbound.ReadInPlace(0), nullptr); }), 0u);
 }
 
 TEST(IFFFileTest, ChunkListCutShortEndsAtTheLastCompleteHeader)

@@ -108,6 +108,35 @@ TEST(MemoryFile, ReadsCallerBufferUpToItsEnd)
     EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(Write(file, "x")); }), error_file_not_opened_for_writing);
 }
 
+TEST(MemoryFile, ReadsInPlaceWhatItHolds)
+{
+    const std::string bytes = "hello world";
+    KcMemoryFile file;
+    ASSERT_TRUE(file.Open(const_cast<char*>(bytes.data()), read_mode, static_cast<unsigned>(bytes.size()), false));
+    EXPECT_TRUE(file.Seek(6, KiFile::FromStart));
+    EXPECT_EQ(file.ReadInPlace(2), bytes.data() + 6);
+    EXPECT_EQ(file.Where(), 8u);
+    EXPECT_FALSE(file.Eof());
+    // More than is left: nothing moves and nothing is signalled, and a
+    // Read of as much then says why.
+    EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(file.ReadInPlace(4), nullptr); }), 0u);
+    EXPECT_EQ(file.Where(), 8u);
+    EXPECT_EQ(file.ReadInPlace(3), bytes.data() + 8);
+    EXPECT_TRUE(file.Eof());
+    EXPECT_EQ(file.ReadInPlace(0), bytes.data() + 11);
+}
+
+TEST(MemoryFile, ReadsNothingInPlaceUnlessOpenForReading)
+{
+    KcMemoryFile file;
+    EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(file.ReadInPlace(0), nullptr); }), 0u);
+    ASSERT_TRUE(file.Open(nullptr, write_mode, 0, false));
+    ASSERT_TRUE(Write(file, "abc"));
+    ASSERT_TRUE(file.Seek(0, KiFile::FromStart));
+    EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(file.ReadInPlace(1), nullptr); }), 0u);
+    EXPECT_EQ(file.Where(), 0u);
+}
+
 TEST(MemoryFile, EmptyContentIsAtEndAtOnce)
 {
     KcMemoryFileOver over("");
