@@ -14,6 +14,7 @@
 #include "engine/resources/Resource.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Map.h"
+#include "engine/utils/NativeTime.h"
 
 namespace fs = std::filesystem;
 
@@ -119,15 +120,21 @@ void CachedLoad(benchmark::State& state, const char* request)
 BENCHMARK_CAPTURE(CachedLoad, normalised, "bench:/loose/item");
 BENCHMARK_CAPTURE(CachedLoad, other_spelling, "Bench:\\Loose\\Item");
 
-// What a cached Load amounts to once the request is normalised.
-void PlainMapLookup(benchmark::State& state)
+// Forty requests of one directory; the lookups ask for the eighth.
+void FillPlainCache(KcMap<KcString, KiResource*>& cache)
 {
-    KcMap<KcString, KiResource*> cache(17);
     for (int i = 0; i < 40; ++i) {
         KcString key;
         key.Format("bench:/loose/item%d", i);
         cache[key] = nullptr;
     }
+}
+
+// What a cached Load amounts to once the request is normalised.
+void PlainMapLookup(benchmark::State& state)
+{
+    KcMap<KcString, KiResource*> cache(17);
+    FillPlainCache(cache);
     const KcString request = "bench:/loose/item7";
     KiResource* found = nullptr;
     for (auto _ : state) {
@@ -136,6 +143,23 @@ void PlainMapLookup(benchmark::State& state)
     }
 }
 BENCHMARK(PlainMapLookup);
+
+// The least a timed Load can cost: the same lookup between the two readings
+// of the engine clock that its timer takes.
+void PlainMapLookupBetweenClockReadings(benchmark::State& state)
+{
+    KcMap<KcString, KiResource*> cache(17);
+    FillPlainCache(cache);
+    const KcString request = "bench:/loose/item7";
+    KiResource* found = nullptr;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(KnTimeWin32::SystemCycles());
+        cache.Find(request, found);
+        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(KnTimeWin32::SystemCycles());
+    }
+}
+BENCHMARK(PlainMapLookupBetweenClockReadings);
 
 void ColdLookupOfALooseFile(benchmark::State& state)
 {

@@ -5,7 +5,6 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
-#include <x86intrin.h>
 #define TARN_HAS_TSC 1
 #endif
 
@@ -22,15 +21,6 @@ bool KnCycleClock::HasInvariantCounter()
     return (edx & (1u << 8)) != 0;
 #else
     return false;
-#endif
-}
-
-std::uint64_t KnCycleClock::CounterTicks()
-{
-#ifdef TARN_HAS_TSC
-    return __rdtsc();
-#else
-    return MonotonicNanoseconds();
 #endif
 }
 

@@ -19,9 +19,11 @@ public:
     // ticks: the cheap counter; reference: monotonic nanoseconds.
     constexpr KnCycleClock(Source ticks, Source reference) : m_p_ticks(ticks), m_p_reference(reference) {}
 
-    std::uint64_t Read()
+    std::uint64_t Read() { return ReadAt(m_p_ticks()); }
+    // The reading for ticks just taken from this clock's own counter, for a
+    // caller that reads the counter inline rather than through the pointer.
+    std::uint64_t ReadAt(std::uint64_t ticks)
     {
-        const std::uint64_t ticks = m_p_ticks();
         const std::uint64_t elapsed = ticks - m_sync_ticks;
         return elapsed < m_interval_ticks ? Extrapolate(elapsed) : Resynchronise(ticks);
     }
@@ -29,8 +31,16 @@ public:
     // Whether this machine has a counter that keeps one rate whatever the
     // processor's power state; without one the engine reads the reference.
     static bool HasInvariantCounter();
-    // The processor's time-stamp counter.
-    static std::uint64_t CounterTicks();
+    // The processor's time-stamp counter. Inline: a call would add to what
+    // every timed span pays twice.
+    static std::uint64_t CounterTicks()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        return __builtin_ia32_rdtsc();
+#else
+        return MonotonicNanoseconds();
+#endif
+    }
     // CLOCK_MONOTONIC in nanoseconds.
     static std::uint64_t MonotonicNanoseconds();
 

@@ -20,7 +20,7 @@ constinit thread_local KnCycleClock tls_clock
 
 std::uint64_t CounterNanoseconds()
 {
-    return tls_clock.Read();
+    return tls_clock.ReadAt(KnCycleClock::CounterTicks());
 }
 
 // Reading the monotonic clock costs tens of nanoseconds on some machines, and
@@ -78,11 +78,6 @@ void KnTimeWin32::SetCounterSource(CounterSource source)
     m_app = {};
     m_game = {};
     Calibrate();
-}
-
-unsigned KnTimeWin32::SystemCycles()
-{
-    return CyclesOf(m_p_counter_source());
 }
 
 namespace

@@ -34,7 +34,7 @@ public:
     // moment reads it once and derives the rest (CyclesOf, Tick(counter)).
     static std::uint64_t Counter() { return m_p_counter_source(); }
     // The low 32 bits of the counter.
-    static unsigned SystemCycles();
+    static unsigned SystemCycles() { return CyclesOf(Counter()); }
     static unsigned CyclesOf(std::uint64_t counter) { return static_cast<unsigned>(counter); }
     // The counter in whole milliseconds, modulo 2^32.
     static unsigned SystemMilliseconds();

@@ -129,23 +129,6 @@ KcStatisticTimer::KcStatisticTimer(const char* name, KcStatistic* parent)
       m_scale(parent == KcStatisticRegistry::Instance().LoadTimer() ? 1000.0 : 1000000.0)
 {}
 
-void KcStatisticTimer::Start()
-{
-    Start(KnTimeWin32::SystemCycles());
-}
-
-void KcStatisticTimer::Start(unsigned now)
-{
-    m_start = now;
-}
-
-void KcStatisticTimer::Stop()
-{
-    if (m_start != 0) {
-        Stop(KnTimeWin32::SystemCycles());
-    }
-}
-
 void KcStatisticTimer::Stop(unsigned now)
 {
     if (m_start != 0) {

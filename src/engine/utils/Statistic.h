@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/utils/Array.h"
+#include "engine/utils/NativeTime.h"
 
 class KcStatisticLayout;
 
@@ -69,12 +70,20 @@ class KcStatisticTimer : public KcStatistic
 public:
     KcStatisticTimer(const char* name, KcStatistic* parent);
 
-    void Start();
+    // Inline, as are the clock reads under them: nested timers wrap every
+    // resource load, cached ones included, where a few calls would cost as
+    // much as the lookup.
+    void Start() { Start(KnTimeWin32::SystemCycles()); }
     // Does nothing unless the timer runs: a timer reset while running must
     // not add the whole counter when its Stop comes.
-    void Stop();
+    void Stop()
+    {
+        if (m_start != 0) {
+            Stop(KnTimeWin32::SystemCycles());
+        }
+    }
     // The same at a reading of KnTimeWin32::SystemCycles the caller took.
-    void Start(unsigned now);
+    void Start(unsigned now) { m_start = now; }
     void Stop(unsigned now);
     // Stops this timer and starts next at one reading of the clock.
     void HandOver(KcStatisticTimer& next);
