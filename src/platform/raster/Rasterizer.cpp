@@ -206,7 +206,7 @@ Context::Context(const State& state, Image& colour, Image* depth)
     m_bottom = std::clamp(v.y + std::max(v.height, 0), m_top, colour.Height());
     m_depthMax = m_depth ? DepthMax(m_depth->PixelFormat()) : 0;
     m_zOctets = m_depth && state.depth == DepthMode::Z && m_depthMax < 0x80000000u && VectorLanes();
-    m_vector.emplace(state, colour, m_depth, m_wFar);
+    m_vector.emplace(state, colour, m_depth, m_wFar, m_samplers);
 }
 
 void Context::DrawPolygon(Polygon& polygon, Primitive primitive)
@@ -406,8 +406,8 @@ bool Context::Magnified(int s, const double* base, const double* ddx, const doub
 void Context::ShadedSpan(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
                          const double* ddy)
 {
-    if (lodStages == 0 && m_vector->Usable()) {
-        m_vector->Span(y, lo, hi, base, ddx, ddy);
+    if (m_vector->Usable()) {
+        m_vector->Span(y, lo, hi, lodStages, base, ddx, ddy);
         return;
     }
     double linear[kValues] = {}, row[kValues] = {};

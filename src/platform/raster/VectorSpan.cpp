@@ -14,26 +14,30 @@ namespace
 
 std::atomic<bool> g_portable{false};
 
-// Whether the lanes can read a stage's top level: uncompressed formats of 2 or
-// 4 bytes (reading four bytes around a 2-byte texel needs four in the image),
-// wrapping only by a mask.
-bool TakesTexture(const Stage& stage)
+bool PowerOfTwo(int side)
 {
-    const Image* top = stage.texture.level[0];
-    if (!top || top->Width() <= 0 || top->Height() <= 0) {
+    return (side & (side - 1)) == 0;
+}
+
+// Whether the lanes can read a level: DXT1 blocks or uncompressed formats of 2
+// or 4 bytes (reading four bytes around a 2-byte texel needs four in the
+// image), wrapping only by a mask.
+bool TakesLevel(const Stage& stage, const Image* level)
+{
+    if (!level || level->Width() <= 0 || level->Height() <= 0) {
         return false;
     }
-    const auto powerOfTwo = [](int side) { return (side & (side - 1)) == 0; };
-    if ((stage.addressU == Address::Wrap && !powerOfTwo(top->Width())) ||
-        (stage.addressV == Address::Wrap && !powerOfTwo(top->Height()))) {
+    if ((stage.addressU == Address::Wrap && !PowerOfTwo(level->Width())) ||
+        (stage.addressV == Address::Wrap && !PowerOfTwo(level->Height()))) {
         return false;
     }
-    switch (top->PixelFormat()) {
+    switch (level->PixelFormat()) {
     case Format::XRGB8888:
-    case Format::ARGB8888: return true;
+    case Format::ARGB8888:
+    case Format::DXT1: return true;
     case Format::RGB565:
     case Format::RGB555:
-    case Format::ARGB4444: return top->ByteSize() >= 4;
+    case Format::ARGB4444: return level->ByteSize() >= 4;
     default: return false;
     }
 }
@@ -51,34 +55,37 @@ void UsePortableSpans(bool portable)
     g_portable.store(portable, std::memory_order_relaxed);
 }
 
-VectorSpans::VectorSpans(const State& state, Image& colour, Image* depth, double wFar)
+VectorSpans::VectorSpans(const State& state, Image& colour, Image* depth, double wFar, const Sampler* samplers)
     : m_state(state), m_colour(colour), m_depth(depth), m_wFar(wFar),
-      m_depthMax(depth ? DepthMax(depth->PixelFormat()) : 0)
+      m_depthMax(depth ? DepthMax(depth->PixelFormat()) : 0), m_samplers(samplers)
 {
     while (m_stages < kMaxStages && state.stages[m_stages].colourOp != StageOp::Disable) {
-        const Stage& stage = state.stages[m_stages];
-        if (stage.texture.count > 0 && stage.texture.level[0]) {
-            const Image& top = *stage.texture.level[0];
-            const auto mask = [](int side) { return (side & (side - 1)) == 0 ? side - 1 : -1; };
-            m_textured[m_stages] = true;
-            m_textures[m_stages] = {top.Bits(),  top.PixelFormat(), top.Width(),       top.Height(),
-                                    top.Pitch(), mask(top.Width()), mask(top.Height())};
-        }
+        m_textured[m_stages] = state.stages[m_stages].texture.count > 0;
         ++m_stages;
     }
-    m_usable = Takes(state, depth);
+    m_usable = Takes(state);
+    for (int s = 0; s < m_stages && m_usable; ++s) {
+        const TextureLevels& levels = state.stages[s].texture;
+        for (int l = 0; l < std::min(levels.count, kMaxLevels); ++l) {
+            const Image& image = *levels.level[l];
+            const auto mask = [](int side) { return PowerOfTwo(side) ? side - 1 : -1; };
+            m_textures[s][l] = {image.Bits(),  image.PixelFormat(), image.Width(),       image.Height(),
+                                image.Pitch(), mask(image.Width()), mask(image.Height())};
+        }
+    }
 }
 
-bool VectorSpans::Takes(const State& state, const Image* depth) const
+bool VectorSpans::Takes(const State& state) const
 {
-    // Depth values and the alpha reference are compared as signed lanes.
-    if (!VectorLanes() || (depth && m_depthMax >= 0x80000000u) ||
-        (state.alphaTest && state.alphaReference >= 0x80000000u)) {
+    if (!VectorLanes()) {
         return false;
     }
     for (int s = 0; s < m_stages; ++s) {
-        if (state.stages[s].texture.count > 0 && !TakesTexture(state.stages[s])) {
-            return false;
+        const TextureLevels& levels = state.stages[s].texture;
+        for (int l = 0; l < std::min(levels.count, kMaxLevels); ++l) {
+            if (!TakesLevel(state.stages[s], levels.level[l])) {
+                return false;
+            }
         }
     }
     return true;
@@ -259,12 +266,64 @@ template<int Shift>
     return _mm256_blendv_ps(inside, Splat(border), outside);
 }
 
+[[gnu::always_inline]] inline __m256 Select(__m256 no, __m256 yes, __m256i mask)
+{
+    return _mm256_blendv_ps(no, yes, _mm256_castsi256_ps(mask));
+}
+
+[[gnu::always_inline]] inline Lanes Select(const Lanes& no, const Lanes& yes, __m256i mask)
+{
+    return {Select(no.r, yes.r, mask), Select(no.g, yes.g, mask), Select(no.b, yes.b, mask), Select(no.a, yes.a, mask)};
+}
+
+// A channel of Bits bits widened to 8 by repeating its top bits.
+template<int Bits>
+[[gnu::always_inline]] inline __m256i Widen(__m256i v)
+{
+    return _mm256_or_si256(_mm256_slli_epi32(v, 8 - Bits), _mm256_srli_epi32(v, 2 * Bits - 8));
+}
+
+// A block's end point of 565 bits widened to 8 bits a channel, as fractions.
+[[gnu::always_inline]] inline Lanes EndPoint(__m256i c)
+{
+    const __m256i r = _mm256_srli_epi32(c, 11), g = _mm256_and_si256(_mm256_srli_epi32(c, 5), _mm256_set1_epi32(63));
+    const __m256i b = _mm256_and_si256(c, _mm256_set1_epi32(31));
+    return {Unit8<8>(Widen<5>(r)), Unit8<8>(Widen<6>(g)), Unit8<8>(Widen<5>(b)), Splat(1.0f)};
+}
+
+// Texels of DXT1 blocks, from their two end points and two bits each: the
+// palette the portable path builds per block, lane by lane.
+[[gnu::always_inline]] inline Lanes Dxt1Texels(const VectorSpans::Texture& t, __m256i tx, __m256i ty)
+{
+    const int* bits = reinterpret_cast<const int*>(t.bits);
+    const __m256i block = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(ty, 2), _mm256_set1_epi32(t.pitch)),
+                                           _mm256_slli_epi32(_mm256_srli_epi32(tx, 2), 3));
+    const __m256i ends = _mm256_i32gather_epi32(bits, block, 1);
+    const __m256i rows = _mm256_i32gather_epi32(bits, _mm256_add_epi32(block, _mm256_set1_epi32(4)), 1);
+    const __m256i three = _mm256_set1_epi32(3);
+    const __m256i shift = _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(ty, three), 3),
+                                           _mm256_slli_epi32(_mm256_and_si256(tx, three), 1));
+    const __m256i index = _mm256_and_si256(_mm256_srlv_epi32(rows, shift), three);
+    const __m256i c0 = _mm256_and_si256(ends, _mm256_set1_epi32(0xFFFF)), c1 = _mm256_srli_epi32(ends, 16);
+    const Lanes e0 = EndPoint(c0), e1 = EndPoint(c1);
+    // Four colours where c0 > c1, else three and transparent black.
+    const __m256i four = _mm256_cmpgt_epi32(c0, c1);
+    const __m256i is2 = _mm256_cmpeq_epi32(index, _mm256_set1_epi32(2)), is3 = _mm256_cmpeq_epi32(index, three);
+    const __m256 between = Select(Splat(0.5f), Splat(1.0f / 3.0f), four);
+    const Lanes mixed = Lerp8(e0, e1, Select(between, Splat(2.0f / 3.0f), is3));
+    const Lanes opaque{mixed.r, mixed.g, mixed.b, Splat(1.0f)};
+    const __m256 zero = _mm256_setzero_ps();
+    const Lanes third = Select(Lanes{zero, zero, zero, zero}, opaque, four);
+    const Lanes ends01 = Select(e0, e1, _mm256_cmpeq_epi32(index, _mm256_set1_epi32(1)));
+    return Select(Select(ends01, opaque, is2), third, is3);
+}
+
 [[gnu::always_inline]] inline Lanes Texel8(const VectorSpans::Texture& t, const Stage& stage, __m256i x, __m256i y)
 {
     __m256i outside = _mm256_setzero_si256();
     const __m256i tx = Address8(stage.addressU, x, t.width, t.maskU, &outside);
     const __m256i ty = Address8(stage.addressV, y, t.height, t.maskV, &outside);
-    const Lanes texel = Decode8(t.format, Raw8(t, tx, ty));
+    const Lanes texel = t.format == Format::DXT1 ? Dxt1Texels(t, tx, ty) : Decode8(t.format, Raw8(t, tx, ty));
     if (stage.addressU != Address::Border && stage.addressV != Address::Border) {
         return texel;
     }
@@ -274,12 +333,13 @@ template<int Shift>
             Pick(texel.a, border.a, out)};
 }
 
-// The stage's top level at (u, v) under its magnification filter.
-[[gnu::always_inline]] inline Lanes Sample8(const VectorSpans::Texture& t, const Stage& stage, __m256 u, __m256 v)
+// A level at (u, v) under a filter.
+[[gnu::always_inline]] inline Lanes Sample8(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
+                                            __m256 v)
 {
     const __m256 x = _mm256_mul_ps(u, Splat(static_cast<float>(t.width)));
     const __m256 y = _mm256_mul_ps(v, Splat(static_cast<float>(t.height)));
-    if (stage.magFilter != Filter::Linear) {
+    if (filter != Filter::Linear) {
         return Texel8(t, stage, Floor8(x), Floor8(y));
     }
     const __m256 xs = _mm256_sub_ps(x, Splat(0.5f)), ys = _mm256_sub_ps(y, Splat(0.5f));
@@ -399,14 +459,104 @@ template<int Shift>
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
 }
 
+// The lanes whose bits are set in `bits`, as a mask.
+[[gnu::always_inline]] inline __m256i MaskOf(unsigned bits)
+{
+    const __m256i each = _mm256_set_epi32(128, 64, 32, 16, 8, 4, 2, 1);
+    return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), each), each);
+}
+
+// Passes lane by lane on unsigned values: flipping the top bits orders them as signed.
+[[gnu::always_inline]] inline unsigned Passing(Compare compare, __m256i value, __m256i reference)
+{
+    const __m256i top = _mm256_set1_epi32(INT32_MIN);
+    return MaskBits(PassMask(compare, _mm256_xor_si256(value, top), _mm256_xor_si256(reference, top)));
+}
+
+// The texels of the lower (or upper) level each live lane picks, each level
+// read once for all the lanes that pick it with the same filter.
+[[gnu::always_inline]] inline Lanes Picked(const VectorSpans::Texture* levels, const Stage& stage,
+                                           const Sampler::Choice* choices, unsigned live, bool upper, __m256 u,
+                                           __m256 v)
+{
+    Lanes out{};
+    for (unsigned pending = live; pending != 0;) {
+        const Sampler::Choice& first = choices[__builtin_ctz(pending)];
+        const int level = upper ? first.upper : first.lower;
+        unsigned group = 0;
+        for (unsigned rest = pending; rest != 0; rest &= rest - 1) {
+            const Sampler::Choice& c = choices[__builtin_ctz(rest)];
+            if ((upper ? c.upper : c.lower) == level && c.filter == first.filter) {
+                group |= rest & (0u - rest);
+            }
+        }
+        out = Select(out, Sample8(levels[level], stage, first.filter, u, v), MaskOf(group));
+        pending &= ~group;
+    }
+    return out;
+}
+
+// A stage's texels at (u, v) in the live lanes: from the top level under the
+// magnification filter without `lod`, else from the levels and filters each
+// lane's level of detail picks, each level read once for the lanes that pick it.
+[[gnu::always_inline]] inline Lanes StageSample(const VectorSpans::Texture* levels, const Sampler& sampler,
+                                                const Stage& stage, const float* lod, unsigned live, __m256 u, __m256 v)
+{
+    if (!lod) {
+        return Sample8(levels[0], stage, stage.magFilter, u, v);
+    }
+    Sampler::Choice choices[8];
+    unsigned mixed = 0;
+    alignas(32) float fraction[8];
+    for (int lane = 0; lane < 8; ++lane) {
+        choices[lane] = sampler.Choose(lod[lane]);
+        mixed |= (choices[lane].mixed ? 1u : 0u) << lane;
+        fraction[lane] = choices[lane].fraction;
+    }
+    const Lanes lower = Picked(levels, stage, choices, live, false, u, v);
+    if ((mixed & live) == 0) {
+        return lower;
+    }
+    return Select(lower, Lerp8(lower, Picked(levels, stage, choices, live, true, u, v), _mm256_load_ps(fraction)),
+                  MaskOf(mixed));
+}
+
+// The screen derivatives of a stage's u and v planes and of 1/w, and the top level's sides.
+struct Derivatives
+{
+    __m256d du[2], dv[2], dr[2];  // along x, then y
+    __m256d width, height;
+};
+
+// Rho at four pixels from their 1/w (r) and coordinates times 1/w, as the
+// portable loop works it out pixel by pixel.
+[[gnu::always_inline]] inline __m256d Rho(const Derivatives& d, __m256d r, __m256d u, __m256d v)
+{
+    const __m256d pu = _mm256_div_pd(u, r), pv = _mm256_div_pd(v, r);
+    __m256d squares[2];
+    for (int k = 0; k < 2; ++k) {
+        const __m256d du = _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(d.du[k], _mm256_mul_pd(pu, d.dr[k])), r), d.width);
+        const __m256d dv =
+            _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(d.dv[k], _mm256_mul_pd(pv, d.dr[k])), r), d.height);
+        squares[k] = _mm256_add_pd(_mm256_mul_pd(du, du), _mm256_mul_pd(dv, dv));
+    }
+    // std::max(a, b) keeps a unless b is larger; max_pd(b, a) does the same.
+    return _mm256_max_pd(squares[1], squares[0]);
+}
+
 [[gnu::always_inline]] inline __m128i DepthValues(__m128 d, double scale)
 {
-    return _mm256_cvttpd_epi32(
-        _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(d), _mm256_set1_pd(scale)), _mm256_set1_pd(0.5)));
+    const __m256d value = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(d), _mm256_set1_pd(scale)), _mm256_set1_pd(0.5));
+    // From 2^31 the conversion takes value - 2^31, exact there, and sets the top bit.
+    const __m256d top = _mm256_set1_pd(2147483648.0);
+    const __m128i low = _mm256_cvttpd_epi32(value);
+    const __m128i high = _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(value, top)), _mm_set1_epi32(INT32_MIN));
+    // Those are the lanes whose plain conversion overflows to the indefinite integer.
+    return _mm_blendv_epi8(low, high, _mm_cmpeq_epi32(low, _mm_set1_epi32(INT32_MIN)));
 }
 
 // The depth buffer's values from depths in [0, 1]: (float) d * scale + 0.5 in
-// double, truncated; below 2^31 for the buffers the lanes take.
+// double, truncated to 32 bits.
 [[gnu::always_inline]] inline __m256i DepthValues(__m256 d, double scale)
 {
     return _mm256_set_m128i(DepthValues(_mm256_extractf128_ps(d, 1), scale),
@@ -415,7 +565,8 @@ template<int Shift>
 
 }
 
-void VectorSpans::Span(int y, int lo, int hi, const double* base, const double* ddx, const double* ddy) const
+void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
+                       const double* ddy) const
 {
     constexpr int kValues = 4 + kAttributes;
     Plane planes[kValues];
@@ -445,7 +596,7 @@ void VectorSpans::Span(int y, int lo, int hi, const double* base, const double* 
             const __m256i stored =
                 _mm256_and_si256(Load8(depthRow + static_cast<size_t>(x) * depthBytes, n, depthBytes),
                                  _mm256_set1_epi32(static_cast<int>(m_depthMax)));
-            live &= MaskBits(PassMask(state.depthCompare, depth, stored));
+            live &= Passing(state.depthCompare, depth, stored);
             if (live == 0) {
                 continue;
             }
@@ -461,8 +612,23 @@ void VectorSpans::Span(int y, int lo, int hi, const double* base, const double* 
             Lanes texel{white, white, white, white};
             if (m_textured[s]) {
                 const int iu = 4 + kCoords + 2 * s;
-                texel = Sample8(m_textures[s], stage, Projected(planes[iu], xlo, xhi, wlo, whi),
-                                Projected(planes[iu + 1], xlo, xhi, wlo, whi));
+                alignas(32) float lod[8];
+                if (lodStages >> s & 1) {
+                    const Derivatives d{{_mm256_set1_pd(ddx[iu]), _mm256_set1_pd(ddy[iu])},
+                                        {_mm256_set1_pd(ddx[iu + 1]), _mm256_set1_pd(ddy[iu + 1])},
+                                        {_mm256_set1_pd(ddx[3]), _mm256_set1_pd(ddy[3])},
+                                        _mm256_set1_pd(m_textures[s][0].width),
+                                        _mm256_set1_pd(m_textures[s][0].height)};
+                    alignas(32) double rho[8];
+                    _mm256_store_pd(rho, Rho(d, At(planes[3], xlo), At(planes[iu], xlo), At(planes[iu + 1], xlo)));
+                    _mm256_store_pd(rho + 4, Rho(d, At(planes[3], xhi), At(planes[iu], xhi), At(planes[iu + 1], xhi)));
+                    for (int lane = 0; lane < 8; ++lane) {
+                        lod[lane] = m_samplers[s].Lod(rho[lane]);
+                    }
+                }
+                texel = StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live,
+                                    Projected(planes[iu], xlo, xhi, wlo, whi),
+                                    Projected(planes[iu + 1], xlo, xhi, wlo, whi));
             }
             const Lanes& a = Argument8(stage.colourArg1, diffuse, current, texel);
             const Lanes& b = Argument8(stage.colourArg2, diffuse, current, texel);
@@ -476,7 +642,7 @@ void VectorSpans::Span(int y, int lo, int hi, const double* base, const double* 
         }
         if (state.alphaTest) {
             const __m256i reference = _mm256_set1_epi32(static_cast<int>(state.alphaReference));
-            live &= MaskBits(PassMask(state.alphaCompare, Bits8(current.a, 255.0f), reference));
+            live &= Passing(state.alphaCompare, Bits8(current.a, 255.0f), reference);
             if (live == 0) {
                 continue;
             }

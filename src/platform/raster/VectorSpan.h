@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/raster/Image.h"
+#include "platform/raster/Sampler.h"
 #include "platform/raster/State.h"
 
 #include <immintrin.h>
@@ -35,20 +36,21 @@ __attribute__((target("avx2"))) inline __m256i PassMask(Compare compare, __m256i
 // Shades the rows of triangles eight pixels at a time with AVX2, for the draws
 // whose state it takes; every byte it stores is the one shading each pixel on
 // its own would store, the same operations in the same order lane by lane.
-// Spans that work out a level of detail per pixel are left to the caller.
 class VectorSpans
 {
 public:
     // Colour and depth as the draw uses them (depth null when off); wFar
-    // scales w into the depth range.
-    VectorSpans(const State& state, Image& colour, Image* depth, double wFar);
+    // scales w into the depth range; the samplers of the draw's stages.
+    VectorSpans(const State& state, Image& colour, Image* depth, double wFar, const Sampler* samplers);
 
     bool Usable() const { return m_usable; }
     // Pixels lo to hi of row y from the planes of the screen-linear values
-    // (value i at pixel x is base[i] + ddx[i] x + ddy[i] y).
-    void Span(int y, int lo, int hi, const double* base, const double* ddx, const double* ddy) const;
+    // (value i at pixel x is base[i] + ddx[i] x + ddy[i] y); the stages in the
+    // mask `lodStages` work out their level of detail per pixel.
+    void Span(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
+              const double* ddy) const;
 
-    // A stage's top level as the lanes read it.
+    // A level of a stage's texture as the lanes read it.
     struct Texture
     {
         const uint8_t* bits = nullptr;
@@ -58,7 +60,7 @@ public:
     };
 
 private:
-    bool Takes(const State& state, const Image* depth) const;
+    bool Takes(const State& state) const;
 
     const State& m_state;
     Image& m_colour;
@@ -69,7 +71,8 @@ private:
     // Stages before the first disabled one, and which of them read a texture.
     int m_stages = 0;
     bool m_textured[kMaxStages] = {};
-    Texture m_textures[kMaxStages];
+    const Sampler* m_samplers;
+    Texture m_textures[kMaxStages][kMaxLevels];
 };
 
 // Eight channel values of 4, 5, 6 or 8 bits as fractions of the largest, as

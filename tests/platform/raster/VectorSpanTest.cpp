@@ -45,10 +45,12 @@ TEST(VectorSpans, ChannelValuesConvertAsTheTables)
     }
 }
 
-// Textures with random texels in each format the scenes bind, two sides each.
+// Textures with random texels in each format the scenes bind, and a chain
+// of levels in DXT1 (random blocks, so both kinds of palette) and in 565.
 struct Textures
 {
     Image images[6];
+    Image chains[2][6];
 
     Textures()
     {
@@ -64,6 +66,16 @@ struct Textures
             for (int y = 0; y < kinds[i].height; ++y) {
                 for (int x = 0; x < kinds[i].width; ++x) {
                     images[i].WriteRaw(x, y, random());
+                }
+            }
+        }
+        const Format chained[2] = {Format::DXT1, Format::RGB565};
+        for (int c = 0; c < 2; ++c) {
+            for (int l = 0; l < 6; ++l) {
+                Image& level = chains[c][l];
+                level.Create(chained[c], 32 >> l, 64 >> l);
+                for (size_t i = 0; i < level.ByteSize(); ++i) {
+                    level.Bits()[i] = static_cast<uint8_t>(random());
                 }
             }
         }
@@ -146,6 +158,21 @@ void Textured(State& state, Textures& textures, int image, Filter filter, StageO
 std::function<void(State&, Textures&)> TextureIn(int image, Filter filter, StageOp op = StageOp::Modulate)
 {
     return [=](State& s, Textures& t) { Textured(s, t, image, filter, op); };
+}
+
+// A chain of levels under a minification and a mip filter, magnified by point.
+std::function<void(State&, Textures&)> Mipmapped(int chain, Filter min, Filter mip)
+{
+    return [=](State& s, Textures& t) {
+        Textured(s, t, 0, min);
+        Stage& stage = s.stages[0];
+        stage.texture.count = 6;
+        for (int l = 0; l < 6; ++l) {
+            stage.texture.level[l] = &t.chains[chain][l];
+        }
+        stage.magFilter = Filter::Point;
+        stage.mipFilter = mip;
+    };
 }
 
 std::function<void(State&, Textures&)> Then(std::function<void(State&, Textures&)> first,
@@ -284,8 +311,26 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
          Format::ARGB8888},
         {"source colour, inverse target alpha", Blended(BlendFactor::SourceColour, BlendFactor::InverseTargetAlpha),
          Format::RGB555},
+        {"z32", TextureIn(0, Filter::Linear), Format::XRGB8888, Format::Z32},
+        {"z32 greater", DepthTest(Compare::Greater, true), Format::RGB565, Format::Z32},
+        {"alpha reference past a byte",
+         Then(AlphaTested(Compare::Less), [](State& s) { s.alphaReference = 0x80000001u; })},
+        {"dxt1 point", Mipmapped(0, Filter::Point, Filter::None)},
+        {"dxt1 linear, border", Then(Mipmapped(0, Filter::Linear, Filter::None),
+                                     [](State& s) {
+                                         s.stages[0].addressU = Address::Border;
+                                         s.stages[0].magFilter = Filter::Linear;
+                                     })},
+        {"dxt1 mip point", Mipmapped(0, Filter::Point, Filter::Point), Format::XRGB8888, Format::Z32, true, 6.0f},
+        {"dxt1 mip linear", Mipmapped(0, Filter::Linear, Filter::Linear), Format::RGB565, Format::Z16, true, 4.0f},
+        {"565 mip point", Mipmapped(1, Filter::Linear, Filter::Point), Format::XRGB8888, Format::Z24X8, true, 3.0f},
+        {"565 mip none, minified", Mipmapped(1, Filter::Linear, Filter::None), Format::XRGB8888, Format::Z24X8, true,
+         8.0f},
+        {"565 mip linear, clamped",
+         Then(Mipmapped(1, Filter::Point, Filter::Linear),
+              [](State& s) { s.stages[0].addressU = s.stages[0].addressV = Address::Clamp; }),
+         Format::ARGB8888, Format::Z24X8, true, 2.0f},
         // Left to the portable path.
-        {"z32", TextureIn(0, Filter::Linear), Format::XRGB8888, Format::Z32, false},
         {"wrap of a side not a power of two", TextureIn(5, Filter::Linear), Format::XRGB8888, Format::Z24X8, false},
     };
     const bool lanes = VectorLanes();
@@ -294,7 +339,10 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
         if (lanes) {
             Canvas canvas(kSide, kSide, scene.colour);
             Prepare(canvas, scene, textures);
-            EXPECT_EQ(VectorSpans(canvas.state, canvas.colour, &canvas.depth, 1.0).Usable(), scene.vectorised);
+            const State& state = canvas.state;
+            const Sampler samplers[kMaxStages] = {Sampler(state.stages[0]), Sampler(state.stages[1]),
+                                                  Sampler(state.stages[2])};
+            EXPECT_EQ(VectorSpans(state, canvas.colour, &canvas.depth, 1.0, samplers).Usable(), scene.vectorised);
         }
         const Drawn portable = Draw(scene, textures, true);
         const Drawn vector = Draw(scene, textures, false);
