@@ -261,11 +261,6 @@ template<int Shift>
     return _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_slli_epi32(back, 3)), _mm256_set1_epi32(0xFFFF));
 }
 
-[[gnu::always_inline]] inline __m256 Pick(__m256 inside, float border, __m256 outside)
-{
-    return _mm256_blendv_ps(inside, Splat(border), outside);
-}
-
 [[gnu::always_inline]] inline __m256 Select(__m256 no, __m256 yes, __m256i mask)
 {
     return _mm256_blendv_ps(no, yes, _mm256_castsi256_ps(mask));
@@ -327,10 +322,8 @@ template<int Bits>
     if (stage.addressU != Address::Border && stage.addressV != Address::Border) {
         return texel;
     }
-    const __m256 out = _mm256_castsi256_ps(outside);
     const Colour& border = stage.border;
-    return {Pick(texel.r, border.r, out), Pick(texel.g, border.g, out), Pick(texel.b, border.b, out),
-            Pick(texel.a, border.a, out)};
+    return Select(texel, Lanes{Splat(border.r), Splat(border.g), Splat(border.b), Splat(border.a)}, outside);
 }
 
 // A level at (u, v) under a filter.
