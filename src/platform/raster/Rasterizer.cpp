@@ -1,6 +1,7 @@
 #include "platform/raster/Rasterizer.h"
 
 #include "platform/raster/Sampler.h"
+#include "platform/raster/VectorSpan.h"
 
 #include <immintrin.h>
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace raster
@@ -121,12 +123,6 @@ struct Needs
     int count = 0;
 };
 
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 class Context
 {
 public:
@@ -177,6 +173,8 @@ private:
     // spans read (a flat one depth and 1/w only); values no triangle of the draw
     // reads stay 0 throughout.
     double m_base[kValues] = {}, m_ddx[kValues] = {}, m_ddy[kValues] = {};
+    // Shaded spans eight pixels at a time, where the draw's state allows.
+    std::optional<VectorSpans> m_vector;
 };
 
 Context::Context(const State& state, Image& colour, Image* depth)
@@ -213,7 +211,8 @@ Context::Context(const State& state, Image& colour, Image* depth)
     m_right = std::clamp(v.x + std::max(v.width, 0), m_left, colour.Width());
     m_bottom = std::clamp(v.y + std::max(v.height, 0), m_top, colour.Height());
     m_depthMax = m_depth ? DepthMax(m_depth->PixelFormat()) : 0;
-    m_zOctets = m_depth && state.depth == DepthMode::Z && m_depthMax < 0x80000000u && HasAvx2();
+    m_zOctets = m_depth && state.depth == DepthMode::Z && m_depthMax < 0x80000000u && VectorLanes();
+    m_vector.emplace(state, colour, m_depth, m_wFar, m_samplers);
 }
 
 void Context::DrawPolygon(Polygon& polygon, Primitive primitive)
@@ -433,6 +432,10 @@ bool Context::Magnified(int s, const double* base, const double* ddx, const doub
 void Context::ShadedSpan(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
                          const double* ddy)
 {
+    if (m_vector->Usable()) {
+        m_vector->Span(y, lo, hi, lodStages, base, ddx, ddy);
+        return;
+    }
     double linear[kValues] = {}, row[kValues] = {};
     float lod[kMaxStages] = {};
     for (int n = 0; n < m_needs.count; ++n) {
@@ -554,24 +557,6 @@ void Context::FlatSpan(int y, int lo, int hi, uint32_t raw, const double* base, 
     } else {
         DepthTestedSpan<2, 2>(y, lo, hi, raw, base, ddx, ddy);
     }
-}
-
-// The depth test's outcome for eight values against eight stored ones, all
-// below 2^31 so that signed comparisons order them.
-__attribute__((target("avx2"))) __m256i PassMask(Compare compare, __m256i value, __m256i stored)
-{
-    const __m256i all = _mm256_set1_epi32(-1);
-    switch (compare) {
-    case Compare::Never: break;
-    case Compare::Less: return _mm256_cmpgt_epi32(stored, value);
-    case Compare::Equal: return _mm256_cmpeq_epi32(value, stored);
-    case Compare::LessEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(value, stored), all);
-    case Compare::Greater: return _mm256_cmpgt_epi32(value, stored);
-    case Compare::NotEqual: return _mm256_xor_si256(_mm256_cmpeq_epi32(value, stored), all);
-    case Compare::GreaterEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(stored, value), all);
-    case Compare::Always: return all;
-    }
-    return _mm256_setzero_si256();
 }
 
 // Pixels x to hi of a z-buffered flat span eight at a time while eight remain,

@@ -28,4 +28,8 @@ DrawResult Draw(const State& state, const VertexLayout& layout, const uint8_t* v
 
 bool Passes(Compare compare, uint32_t value, uint32_t reference);
 
+// For tests: true makes every draw take the portable path, pixel by pixel,
+// where it would work eight pixels at a time; false restores the choice by the CPU.
+void UsePortableSpans(bool portable);
+
 }

@@ -26,6 +26,16 @@ public:
     // The level of detail from rho, the larger squared screen derivative in
     // texels of the top level.
     float Lod(double rho) const;
+    // The levels and the filter a sample at a level of detail reads: one
+    // level, or when `mixed` two mixed by `fraction`.
+    struct Choice
+    {
+        int lower = 0, upper = 0;
+        float fraction = 0;
+        Filter filter = Filter::Point;
+        bool mixed = false;
+    };
+    Choice Choose(float lod) const;
     // Colour at (u, v); lod is log2 of texels per pixel at the top level.
     Colour Sample(float u, float v, float lod);
 
@@ -113,25 +123,38 @@ inline const Colour* Sampler::Palette(const uint8_t* block)
     return Lerp(top, bottom, fy);
 }
 
+[[gnu::always_inline]] inline Sampler::Choice Sampler::Choose(float lod) const
+{
+    Choice choice;
+    const bool minifying = lod > 0.0f;
+    choice.filter = minifying ? m_stage.minFilter : m_stage.magFilter;
+    if (!minifying || m_stage.mipFilter == Filter::None || m_count <= 1) {
+        return choice;
+    }
+    const float last = static_cast<float>(m_count - 1);
+    const float level = std::min(lod, last);
+    if (m_stage.mipFilter == Filter::Point) {
+        choice.lower = choice.upper = static_cast<int>(level + 0.5f);
+        return choice;
+    }
+    choice.lower = static_cast<int>(level);
+    choice.upper = std::min(choice.lower + 1, m_count - 1);
+    choice.fraction = level - static_cast<float>(choice.lower);
+    choice.mixed = true;
+    return choice;
+}
+
 [[gnu::always_inline]] inline Colour Sampler::Sample(float u, float v, float lod)
 {
     if (m_count == 0) {
         return {1, 1, 1, 1};
     }
-    const bool minifying = lod > 0.0f;
-    const Filter filter = minifying ? m_stage.minFilter : m_stage.magFilter;
-    if (!minifying || m_stage.mipFilter == Filter::None || m_count == 1) {
-        return SampleLevel(m_levels[0], u, v, filter);
+    const Choice choice = Choose(lod);
+    const Colour lower = SampleLevel(m_levels[choice.lower], u, v, choice.filter);
+    if (!choice.mixed) {
+        return lower;
     }
-    const float last = static_cast<float>(m_count - 1);
-    const float level = std::min(lod, last);
-    if (m_stage.mipFilter == Filter::Point) {
-        return SampleLevel(m_levels[static_cast<int>(level + 0.5f)], u, v, filter);
-    }
-    const int lower = static_cast<int>(level);
-    const int upper = std::min(lower + 1, m_count - 1);
-    return Lerp(SampleLevel(m_levels[lower], u, v, filter), SampleLevel(m_levels[upper], u, v, filter),
-                level - static_cast<float>(lower));
+    return Lerp(lower, SampleLevel(m_levels[choice.upper], u, v, choice.filter), choice.fraction);
 }
 
 // How far from a whole power of two rho must lie, in units of its fraction

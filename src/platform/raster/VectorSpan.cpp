@@ -1,0 +1,683 @@
+#include "platform/raster/VectorSpan.h"
+
+#include "platform/raster/Geometry.h"
+#include "platform/raster/Rasterizer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace raster
+{
+namespace
+{
+
+std::atomic<bool> g_portable{false};
+
+bool PowerOfTwo(int side)
+{
+    return (side & (side - 1)) == 0;
+}
+
+// Whether the lanes can read a level: DXT1 blocks or uncompressed formats of 2
+// or 4 bytes (reading four bytes around a 2-byte texel needs four in the
+// image), wrapping only by a mask.
+bool TakesLevel(const Stage& stage, const Image* level)
+{
+    if (!level || level->Width() <= 0 || level->Height() <= 0) {
+        return false;
+    }
+    if ((stage.addressU == Address::Wrap && !PowerOfTwo(level->Width())) ||
+        (stage.addressV == Address::Wrap && !PowerOfTwo(level->Height()))) {
+        return false;
+    }
+    switch (level->PixelFormat()) {
+    case Format::XRGB8888:
+    case Format::ARGB8888:
+    case Format::DXT1: return true;
+    case Format::RGB565:
+    case Format::RGB555:
+    case Format::ARGB4444: return level->ByteSize() >= 4;
+    default: return false;
+    }
+}
+
+}
+
+bool VectorLanes()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && !g_portable.load(std::memory_order_relaxed);
+}
+
+void UsePortableSpans(bool portable)
+{
+    g_portable.store(portable, std::memory_order_relaxed);
+}
+
+VectorSpans::VectorSpans(const State& state, Image& colour, Image* depth, double wFar, const Sampler* samplers)
+    : m_state(state), m_colour(colour), m_depth(depth), m_wFar(wFar),
+      m_depthMax(depth ? DepthMax(depth->PixelFormat()) : 0), m_samplers(samplers)
+{
+    while (m_stages < kMaxStages && state.stages[m_stages].colourOp != StageOp::Disable) {
+        m_textured[m_stages] = state.stages[m_stages].texture.count > 0;
+        ++m_stages;
+    }
+    m_usable = Takes(state);
+    for (int s = 0; s < m_stages && m_usable; ++s) {
+        const TextureLevels& levels = state.stages[s].texture;
+        for (int l = 0; l < std::min(levels.count, kMaxLevels); ++l) {
+            const Image& image = *levels.level[l];
+            const auto mask = [](int side) { return PowerOfTwo(side) ? side - 1 : -1; };
+            m_textures[s][l] = {image.Bits(),  image.PixelFormat(), image.Width(),       image.Height(),
+                                image.Pitch(), mask(image.Width()), mask(image.Height())};
+        }
+    }
+}
+
+bool VectorSpans::Takes(const State& state) const
+{
+    if (!VectorLanes()) {
+        return false;
+    }
+    for (int s = 0; s < m_stages; ++s) {
+        const TextureLevels& levels = state.stages[s].texture;
+        for (int l = 0; l < std::min(levels.count, kMaxLevels); ++l) {
+            if (!TakesLevel(state.stages[s], levels.level[l])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace
+{
+
+// A colour in each of eight lanes.
+struct Lanes
+{
+    __m256 r, g, b, a;
+};
+
+// The values of one plane at eight pixels of a row.
+struct Plane
+{
+    __m256d base, dx, row;
+};
+
+[[gnu::always_inline]] inline __m256 Splat(float v)
+{
+    return _mm256_set1_ps(v);
+}
+
+// Saturate lane by lane: max gives its second operand, 0, for a NaN.
+[[gnu::always_inline]] inline __m256 Saturate8(__m256 v)
+{
+    return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), Splat(1.0f));
+}
+
+// Eight doubles in two halves rounded to floats.
+[[gnu::always_inline]] inline __m256 Narrow(__m256d lo, __m256d hi)
+{
+    return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
+}
+
+// The plane's value at four pixels: the sum in the order of the portable loop.
+[[gnu::always_inline]] inline __m256d At(const Plane& plane, __m256d x)
+{
+    return _mm256_add_pd(_mm256_add_pd(plane.base, _mm256_mul_pd(plane.dx, x)), plane.row);
+}
+
+// A value times w at eight pixels, as floats.
+[[gnu::always_inline]] inline __m256 Projected(const Plane& plane, __m256d xlo, __m256d xhi, __m256d wlo, __m256d whi)
+{
+    return Narrow(_mm256_mul_pd(At(plane, xlo), wlo), _mm256_mul_pd(At(plane, xhi), whi));
+}
+
+[[gnu::always_inline]] inline __m256 Lerp8(__m256 a, __m256 b, __m256 t)
+{
+    return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), t));
+}
+
+[[gnu::always_inline]] inline Lanes Lerp8(const Lanes& a, const Lanes& b, __m256 t)
+{
+    return {Lerp8(a.r, b.r, t), Lerp8(a.g, b.g, t), Lerp8(a.b, b.b, t), Lerp8(a.a, b.a, t)};
+}
+
+// v / (2^bits - 1) as a product with a 12-bit head of the reciprocal, exact
+// for every v of up to 12 bits, plus one with the rest: the sum's one rounding
+// gives the correctly rounded quotient for every v of the side (the tests go
+// through all of them), as the tables of the portable path hold.
+struct UnitScale
+{
+    float head, tail;
+};
+
+constexpr UnitScale ScaleOf(int bits)
+{
+    const uint32_t largest = (1u << bits) - 1, shift = 1u << (bits + 11);
+    const double head = static_cast<double>(shift / largest) / static_cast<double>(shift);
+    return {static_cast<float>(head), static_cast<float>(1.0 / largest - head)};
+}
+
+template<int Bits>
+[[gnu::always_inline]] inline __m256 Unit8(__m256i v)
+{
+    constexpr UnitScale scale = ScaleOf(Bits);
+    const __m256 f = _mm256_cvtepi32_ps(v);
+    return _mm256_add_ps(_mm256_mul_ps(f, Splat(scale.head)), _mm256_mul_ps(f, Splat(scale.tail)));
+}
+
+// The channel of Bits bits at Shift, as a fraction of its largest value.
+template<int Shift, int Bits>
+[[gnu::always_inline]] inline __m256 Channel(__m256i raw)
+{
+    return Unit8<Bits>(_mm256_and_si256(_mm256_srli_epi32(raw, Shift), _mm256_set1_epi32((1 << Bits) - 1)));
+}
+
+[[gnu::always_inline]] inline Lanes Decode8(Format format, __m256i v)
+{
+    const __m256 one = Splat(1.0f);
+    switch (format) {
+    case Format::RGB555: return {Channel<10, 5>(v), Channel<5, 5>(v), Channel<0, 5>(v), one};
+    case Format::RGB565: return {Channel<11, 5>(v), Channel<5, 6>(v), Channel<0, 5>(v), one};
+    case Format::ARGB4444: return {Channel<8, 4>(v), Channel<4, 4>(v), Channel<0, 4>(v), Channel<12, 4>(v)};
+    case Format::ARGB8888: return {Channel<16, 8>(v), Channel<8, 8>(v), Channel<0, 8>(v), Channel<24, 8>(v)};
+    default: return {Channel<16, 8>(v), Channel<8, 8>(v), Channel<0, 8>(v), one};
+    }
+}
+
+// ChannelBits lane by lane.
+[[gnu::always_inline]] inline __m256i Bits8(__m256 v, float largest)
+{
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(Saturate8(v), Splat(largest)), Splat(0.5f)));
+}
+
+template<int Shift>
+[[gnu::always_inline]] inline __m256i Field(__m256 v, float largest)
+{
+    return _mm256_slli_epi32(Bits8(v, largest), Shift);
+}
+
+[[gnu::always_inline]] inline __m256i Join(__m256i a, __m256i b, __m256i c)
+{
+    return _mm256_or_si256(_mm256_or_si256(a, b), c);
+}
+
+[[gnu::always_inline]] inline __m256i Encode8(Format format, const Lanes& c)
+{
+    switch (format) {
+    case Format::RGB555: return Join(Field<10>(c.r, 31.0f), Field<5>(c.g, 31.0f), Field<0>(c.b, 31.0f));
+    case Format::RGB565: return Join(Field<11>(c.r, 31.0f), Field<5>(c.g, 63.0f), Field<0>(c.b, 31.0f));
+    case Format::ARGB8888:
+        return _mm256_or_si256(Field<24>(c.a, 255.0f),
+                               Join(Field<16>(c.r, 255.0f), Field<8>(c.g, 255.0f), Field<0>(c.b, 255.0f)));
+    default: return Join(Field<16>(c.r, 255.0f), Field<8>(c.g, 255.0f), Field<0>(c.b, 255.0f));
+    }
+}
+
+// SafeFloor lane by lane, as an integer: NaN and values past the limit pinned,
+// the rest floored exactly.
+[[gnu::always_inline]] inline __m256i Floor8(__m256 v)
+{
+    const __m256 high = Splat(1048576.0f), low = Splat(-1048576.0f);
+    __m256 f = _mm256_blendv_ps(high, _mm256_floor_ps(v), _mm256_cmp_ps(v, high, _CMP_LT_OQ));
+    f = _mm256_blendv_ps(low, f, _mm256_cmp_ps(v, low, _CMP_GT_OQ));
+    return _mm256_cvttps_epi32(f);
+}
+
+// Address1 lane by lane; lanes past a border come back as 0 and are marked in `outside`.
+[[gnu::always_inline]] inline __m256i Address8(Address mode, __m256i i, int size, int mask, __m256i* outside)
+{
+    const __m256i last = _mm256_set1_epi32(size - 1);
+    switch (mode) {
+    case Address::Wrap: return _mm256_and_si256(i, _mm256_set1_epi32(mask));
+    case Address::Clamp: return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
+    case Address::Border: break;
+    }
+    const __m256i out = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), i), _mm256_cmpgt_epi32(i, last));
+    *outside = _mm256_or_si256(*outside, out);
+    return _mm256_andnot_si256(out, i);
+}
+
+// The raw texels at (tx, ty), all inside the level.
+[[gnu::always_inline]] inline __m256i Raw8(const VectorSpans::Texture& t, __m256i tx, __m256i ty)
+{
+    const int* bits = reinterpret_cast<const int*>(t.bits);
+    const bool wide = BytesPerUnit(t.format) == 4;
+    const __m256i offset =
+        _mm256_add_epi32(_mm256_mullo_epi32(ty, _mm256_set1_epi32(t.pitch)), _mm256_slli_epi32(tx, wide ? 2 : 1));
+    if (wide) {
+        return _mm256_i32gather_epi32(bits, offset, 1);
+    }
+    // A 2-byte texel is the high half of the four bytes ending with it, or the
+    // first the low half of the first four, so no read passes either end.
+    const __m256i back = _mm256_andnot_si256(_mm256_cmpeq_epi32(offset, _mm256_setzero_si256()), _mm256_set1_epi32(2));
+    const __m256i word = _mm256_i32gather_epi32(bits, _mm256_sub_epi32(offset, back), 1);
+    return _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_slli_epi32(back, 3)), _mm256_set1_epi32(0xFFFF));
+}
+
+[[gnu::always_inline]] inline __m256 Select(__m256 no, __m256 yes, __m256i mask)
+{
+    return _mm256_blendv_ps(no, yes, _mm256_castsi256_ps(mask));
+}
+
+[[gnu::always_inline]] inline Lanes Select(const Lanes& no, const Lanes& yes, __m256i mask)
+{
+    return {Select(no.r, yes.r, mask), Select(no.g, yes.g, mask), Select(no.b, yes.b, mask), Select(no.a, yes.a, mask)};
+}
+
+// A channel of Bits bits widened to 8 by repeating its top bits.
+template<int Bits>
+[[gnu::always_inline]] inline __m256i Widen(__m256i v)
+{
+    return _mm256_or_si256(_mm256_slli_epi32(v, 8 - Bits), _mm256_srli_epi32(v, 2 * Bits - 8));
+}
+
+// A block's end point of 565 bits widened to 8 bits a channel, as fractions.
+[[gnu::always_inline]] inline Lanes EndPoint(__m256i c)
+{
+    const __m256i r = _mm256_srli_epi32(c, 11), g = _mm256_and_si256(_mm256_srli_epi32(c, 5), _mm256_set1_epi32(63));
+    const __m256i b = _mm256_and_si256(c, _mm256_set1_epi32(31));
+    return {Unit8<8>(Widen<5>(r)), Unit8<8>(Widen<6>(g)), Unit8<8>(Widen<5>(b)), Splat(1.0f)};
+}
+
+// Texels of DXT1 blocks, from their two end points and two bits each: the
+// palette the portable path builds per block, lane by lane.
+[[gnu::always_inline]] inline Lanes Dxt1Texels(const VectorSpans::Texture& t, __m256i tx, __m256i ty)
+{
+    const int* bits = reinterpret_cast<const int*>(t.bits);
+    const __m256i block = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(ty, 2), _mm256_set1_epi32(t.pitch)),
+                                           _mm256_slli_epi32(_mm256_srli_epi32(tx, 2), 3));
+    const __m256i ends = _mm256_i32gather_epi32(bits, block, 1);
+    const __m256i rows = _mm256_i32gather_epi32(bits, _mm256_add_epi32(block, _mm256_set1_epi32(4)), 1);
+    const __m256i three = _mm256_set1_epi32(3);
+    const __m256i shift = _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(ty, three), 3),
+                                           _mm256_slli_epi32(_mm256_and_si256(tx, three), 1));
+    const __m256i index = _mm256_and_si256(_mm256_srlv_epi32(rows, shift), three);
+    const __m256i c0 = _mm256_and_si256(ends, _mm256_set1_epi32(0xFFFF)), c1 = _mm256_srli_epi32(ends, 16);
+    const Lanes e0 = EndPoint(c0), e1 = EndPoint(c1);
+    // Four colours where c0 > c1, else three and transparent black.
+    const __m256i four = _mm256_cmpgt_epi32(c0, c1);
+    const __m256i is2 = _mm256_cmpeq_epi32(index, _mm256_set1_epi32(2)), is3 = _mm256_cmpeq_epi32(index, three);
+    const __m256 between = Select(Splat(0.5f), Splat(1.0f / 3.0f), four);
+    const Lanes mixed = Lerp8(e0, e1, Select(between, Splat(2.0f / 3.0f), is3));
+    const Lanes opaque{mixed.r, mixed.g, mixed.b, Splat(1.0f)};
+    const __m256 zero = _mm256_setzero_ps();
+    const Lanes third = Select(Lanes{zero, zero, zero, zero}, opaque, four);
+    const Lanes ends01 = Select(e0, e1, _mm256_cmpeq_epi32(index, _mm256_set1_epi32(1)));
+    return Select(Select(ends01, opaque, is2), third, is3);
+}
+
+[[gnu::always_inline]] inline Lanes Texel8(const VectorSpans::Texture& t, const Stage& stage, __m256i x, __m256i y)
+{
+    __m256i outside = _mm256_setzero_si256();
+    const __m256i tx = Address8(stage.addressU, x, t.width, t.maskU, &outside);
+    const __m256i ty = Address8(stage.addressV, y, t.height, t.maskV, &outside);
+    const Lanes texel = t.format == Format::DXT1 ? Dxt1Texels(t, tx, ty) : Decode8(t.format, Raw8(t, tx, ty));
+    if (stage.addressU != Address::Border && stage.addressV != Address::Border) {
+        return texel;
+    }
+    const Colour& border = stage.border;
+    return Select(texel, Lanes{Splat(border.r), Splat(border.g), Splat(border.b), Splat(border.a)}, outside);
+}
+
+// A level at (u, v) under a filter.
+[[gnu::always_inline]] inline Lanes Sample8(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
+                                            __m256 v)
+{
+    const __m256 x = _mm256_mul_ps(u, Splat(static_cast<float>(t.width)));
+    const __m256 y = _mm256_mul_ps(v, Splat(static_cast<float>(t.height)));
+    if (filter != Filter::Linear) {
+        return Texel8(t, stage, Floor8(x), Floor8(y));
+    }
+    const __m256 xs = _mm256_sub_ps(x, Splat(0.5f)), ys = _mm256_sub_ps(y, Splat(0.5f));
+    const __m256i x0 = Floor8(xs), y0 = Floor8(ys);
+    const __m256 fx = Saturate8(_mm256_sub_ps(xs, _mm256_cvtepi32_ps(x0)));
+    const __m256 fy = Saturate8(_mm256_sub_ps(ys, _mm256_cvtepi32_ps(y0)));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i x1 = _mm256_add_epi32(x0, one), y1 = _mm256_add_epi32(y0, one);
+    const Lanes top = Lerp8(Texel8(t, stage, x0, y0), Texel8(t, stage, x1, y0), fx);
+    const Lanes bottom = Lerp8(Texel8(t, stage, x0, y1), Texel8(t, stage, x1, y1), fx);
+    return Lerp8(top, bottom, fy);
+}
+
+[[gnu::always_inline]] inline const Lanes& Argument8(StageArg argument, const Lanes& diffuse, const Lanes& current,
+                                                     const Lanes& texel)
+{
+    switch (argument) {
+    case StageArg::Diffuse: return diffuse;
+    case StageArg::Texture: return texel;
+    case StageArg::Current: break;
+    }
+    return current;
+}
+
+[[gnu::always_inline]] inline __m256 Operate8(StageOp op, __m256 a, __m256 b)
+{
+    switch (op) {
+    case StageOp::SelectArg1: return a;
+    case StageOp::SelectArg2: return b;
+    case StageOp::Modulate: return _mm256_mul_ps(a, b);
+    case StageOp::Modulate2x: return Saturate8(_mm256_mul_ps(_mm256_mul_ps(Splat(2.0f), a), b));
+    case StageOp::Disable: break;
+    }
+    return b;
+}
+
+[[gnu::always_inline]] inline __m256 Inverse(__m256 v)
+{
+    return _mm256_sub_ps(Splat(1.0f), v);
+}
+
+[[gnu::always_inline]] inline Lanes Factor8(BlendFactor factor, const Lanes& s, const Lanes& t)
+{
+    const __m256 one = Splat(1.0f);
+    switch (factor) {
+    case BlendFactor::Zero: break;
+    case BlendFactor::One: return {one, one, one, one};
+    case BlendFactor::SourceColour: return s;
+    case BlendFactor::InverseSourceColour: return {Inverse(s.r), Inverse(s.g), Inverse(s.b), Inverse(s.a)};
+    case BlendFactor::SourceAlpha: return {s.a, s.a, s.a, s.a};
+    case BlendFactor::InverseSourceAlpha: {
+        const __m256 f = Inverse(s.a);
+        return {f, f, f, f};
+    }
+    case BlendFactor::TargetAlpha: return {t.a, t.a, t.a, t.a};
+    case BlendFactor::InverseTargetAlpha: {
+        const __m256 f = Inverse(t.a);
+        return {f, f, f, f};
+    }
+    case BlendFactor::TargetColour: return t;
+    case BlendFactor::InverseTargetColour: return {Inverse(t.r), Inverse(t.g), Inverse(t.b), Inverse(t.a)};
+    case BlendFactor::SourceAlphaSaturated: {
+        // std::min(a, b) keeps a unless b is smaller; min_ps(b, a) does the same.
+        const __m256 f = _mm256_min_ps(Inverse(t.a), s.a);
+        return {f, f, f, one};
+    }
+    }
+    const __m256 zero = _mm256_setzero_ps();
+    return {zero, zero, zero, zero};
+}
+
+// a fa + b fb.
+[[gnu::always_inline]] inline __m256 Mix(__m256 a, __m256 fa, __m256 b, __m256 fb)
+{
+    return _mm256_add_ps(_mm256_mul_ps(a, fa), _mm256_mul_ps(b, fb));
+}
+
+[[gnu::always_inline]] inline Lanes Blend8(const State& state, const Lanes& s, const Lanes& t)
+{
+    const Lanes fs = Factor8(state.sourceBlend, s, t), ft = Factor8(state.targetBlend, s, t);
+    return {Saturate8(Mix(s.r, fs.r, t.r, ft.r)), Saturate8(Mix(s.g, fs.g, t.g, ft.g)),
+            Saturate8(Mix(s.b, fs.b, t.b, ft.b)), Saturate8(Mix(s.a, fs.a, t.a, ft.a))};
+}
+
+// n (1 to 8) values of `bytes` (2 or 4) bytes each, widened to lanes.
+[[gnu::always_inline]] inline __m256i Load8(const uint8_t* p, int n, int bytes)
+{
+    if (n == 8) {
+        return bytes == 4 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                          : _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    alignas(32) uint32_t values[8] = {};
+    for (int i = 0; i < n; ++i) {
+        std::memcpy(&values[i], p + i * bytes, bytes);
+    }
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
+}
+
+// Stores the lanes set in `live`, each as `bytes` (2 or 4) bytes.
+[[gnu::always_inline]] inline void Store8(uint8_t* p, __m256i values, unsigned live, int bytes)
+{
+    if (bytes == 4 && live == 0xFF) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), values);
+        return;
+    }
+    alignas(32) uint32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), values);
+    for (int i = 0; i < 8; ++i) {
+        if (live >> i & 1) {
+            std::memcpy(p + i * bytes, &lanes[i], bytes);
+        }
+    }
+}
+
+[[gnu::always_inline]] inline unsigned MaskBits(__m256i mask)
+{
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
+}
+
+// The lanes whose bits are set in `bits`, as a mask.
+[[gnu::always_inline]] inline __m256i MaskOf(unsigned bits)
+{
+    const __m256i each = _mm256_set_epi32(128, 64, 32, 16, 8, 4, 2, 1);
+    return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), each), each);
+}
+
+// Passes lane by lane on unsigned values: flipping the top bits orders them as signed.
+[[gnu::always_inline]] inline unsigned Passing(Compare compare, __m256i value, __m256i reference)
+{
+    const __m256i top = _mm256_set1_epi32(INT32_MIN);
+    return MaskBits(PassMask(compare, _mm256_xor_si256(value, top), _mm256_xor_si256(reference, top)));
+}
+
+// The texels of the lower (or upper) level each live lane picks, each level
+// read once for all the lanes that pick it with the same filter.
+[[gnu::always_inline]] inline Lanes Picked(const VectorSpans::Texture* levels, const Stage& stage,
+                                           const Sampler::Choice* choices, unsigned live, bool upper, __m256 u,
+                                           __m256 v)
+{
+    Lanes out{};
+    for (unsigned pending = live; pending != 0;) {
+        const Sampler::Choice& first = choices[__builtin_ctz(pending)];
+        const int level = upper ? first.upper : first.lower;
+        unsigned group = 0;
+        for (unsigned rest = pending; rest != 0; rest &= rest - 1) {
+            const Sampler::Choice& c = choices[__builtin_ctz(rest)];
+            if ((upper ? c.upper : c.lower) == level && c.filter == first.filter) {
+                group |= rest & (0u - rest);
+            }
+        }
+        out = Select(out, Sample8(levels[level], stage, first.filter, u, v), MaskOf(group));
+        pending &= ~group;
+    }
+    return out;
+}
+
+// A stage's texels at (u, v) in the live lanes: from the top level under the
+// magnification filter without `lod`, else from the levels and filters each
+// lane's level of detail picks, each level read once for the lanes that pick it.
+[[gnu::always_inline]] inline Lanes StageSample(const VectorSpans::Texture* levels, const Sampler& sampler,
+                                                const Stage& stage, const float* lod, unsigned live, __m256 u, __m256 v)
+{
+    if (!lod) {
+        return Sample8(levels[0], stage, stage.magFilter, u, v);
+    }
+    Sampler::Choice choices[8];
+    unsigned mixed = 0;
+    alignas(32) float fraction[8];
+    for (int lane = 0; lane < 8; ++lane) {
+        choices[lane] = sampler.Choose(lod[lane]);
+        mixed |= (choices[lane].mixed ? 1u : 0u) << lane;
+        fraction[lane] = choices[lane].fraction;
+    }
+    const Lanes lower = Picked(levels, stage, choices, live, false, u, v);
+    if ((mixed & live) == 0) {
+        return lower;
+    }
+    return Select(lower, Lerp8(lower, Picked(levels, stage, choices, live, true, u, v), _mm256_load_ps(fraction)),
+                  MaskOf(mixed));
+}
+
+// The screen derivatives of a stage's u and v planes and of 1/w, and the top level's sides.
+struct Derivatives
+{
+    __m256d du[2], dv[2], dr[2];  // along x, then y
+    __m256d width, height;
+};
+
+// Rho at four pixels from their 1/w (r) and coordinates times 1/w, as the
+// portable loop works it out pixel by pixel.
+[[gnu::always_inline]] inline __m256d Rho(const Derivatives& d, __m256d r, __m256d u, __m256d v)
+{
+    const __m256d pu = _mm256_div_pd(u, r), pv = _mm256_div_pd(v, r);
+    __m256d squares[2];
+    for (int k = 0; k < 2; ++k) {
+        const __m256d du = _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(d.du[k], _mm256_mul_pd(pu, d.dr[k])), r), d.width);
+        const __m256d dv =
+            _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(d.dv[k], _mm256_mul_pd(pv, d.dr[k])), r), d.height);
+        squares[k] = _mm256_add_pd(_mm256_mul_pd(du, du), _mm256_mul_pd(dv, dv));
+    }
+    // std::max(a, b) keeps a unless b is larger; max_pd(b, a) does the same.
+    return _mm256_max_pd(squares[1], squares[0]);
+}
+
+[[gnu::always_inline]] inline __m128i DepthValues(__m128 d, double scale)
+{
+    const __m256d value = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(d), _mm256_set1_pd(scale)), _mm256_set1_pd(0.5));
+    // From 2^31 the conversion takes value - 2^31, exact there, and sets the top bit.
+    const __m256d top = _mm256_set1_pd(2147483648.0);
+    const __m128i low = _mm256_cvttpd_epi32(value);
+    const __m128i high = _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(value, top)), _mm_set1_epi32(INT32_MIN));
+    // Those are the lanes whose plain conversion overflows to the indefinite integer.
+    return _mm_blendv_epi8(low, high, _mm_cmpeq_epi32(low, _mm_set1_epi32(INT32_MIN)));
+}
+
+// The depth buffer's values from depths in [0, 1]: (float) d * scale + 0.5 in
+// double, truncated to 32 bits.
+[[gnu::always_inline]] inline __m256i DepthValues(__m256 d, double scale)
+{
+    return _mm256_set_m128i(DepthValues(_mm256_extractf128_ps(d, 1), scale),
+                            DepthValues(_mm256_castps256_ps128(d), scale));
+}
+
+}
+
+void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
+                       const double* ddy) const
+{
+    constexpr int kValues = 4 + kAttributes;
+    Plane planes[kValues];
+    const double row = y;
+    for (int i = 2; i < kValues; ++i) {
+        planes[i] = {_mm256_set1_pd(base[i]), _mm256_set1_pd(ddx[i]), _mm256_set1_pd(ddy[i] * row)};
+    }
+    const State& state = m_state;
+    const Format colourFormat = m_colour.PixelFormat();
+    const int colourBytes = BytesPerUnit(colourFormat);
+    uint8_t* const colourRow = m_colour.Bits() + static_cast<size_t>(y) * m_colour.Pitch();
+    const int depthBytes = m_depth ? BytesPerUnit(m_depth->PixelFormat()) : 0;
+    uint8_t* const depthRow = m_depth ? m_depth->Bits() + static_cast<size_t>(y) * m_depth->Pitch() : nullptr;
+    const __m256d one = _mm256_set1_pd(1.0), wFar = _mm256_set1_pd(m_wFar);
+    const __m256d steps = _mm256_set_pd(3, 2, 1, 0), four = _mm256_set1_pd(4);
+    for (int x = lo; x <= hi; x += 8) {
+        const int n = std::min(8, hi - x + 1);
+        unsigned live = (1u << n) - 1;
+        const __m256d xlo = _mm256_add_pd(_mm256_set1_pd(x), steps), xhi = _mm256_add_pd(xlo, four);
+        const __m256d wlo = _mm256_div_pd(one, At(planes[3], xlo)), whi = _mm256_div_pd(one, At(planes[3], xhi));
+        __m256i depth = _mm256_setzero_si256();
+        if (m_depth) {
+            const bool byW = state.depth == DepthMode::W;
+            const __m256 d = Saturate8(byW ? Narrow(_mm256_div_pd(wlo, wFar), _mm256_div_pd(whi, wFar))
+                                           : Narrow(At(planes[2], xlo), At(planes[2], xhi)));
+            depth = DepthValues(d, m_depthMax);
+            const __m256i stored =
+                _mm256_and_si256(Load8(depthRow + static_cast<size_t>(x) * depthBytes, n, depthBytes),
+                                 _mm256_set1_epi32(static_cast<int>(m_depthMax)));
+            live &= Passing(state.depthCompare, depth, stored);
+            if (live == 0) {
+                continue;
+            }
+        }
+        const Lanes diffuse{Saturate8(Projected(planes[4 + kColour], xlo, xhi, wlo, whi)),
+                            Saturate8(Projected(planes[4 + kColour + 1], xlo, xhi, wlo, whi)),
+                            Saturate8(Projected(planes[4 + kColour + 2], xlo, xhi, wlo, whi)),
+                            Saturate8(Projected(planes[4 + kColour + 3], xlo, xhi, wlo, whi))};
+        Lanes current = diffuse;
+        for (int s = 0; s < m_stages; ++s) {
+            const Stage& stage = state.stages[s];
+            const __m256 white = Splat(1.0f);
+            Lanes texel{white, white, white, white};
+            if (m_textured[s]) {
+                const int iu = 4 + kCoords + 2 * s;
+                alignas(32) float lod[8];
+                if (lodStages >> s & 1) {
+                    const Derivatives d{{_mm256_set1_pd(ddx[iu]), _mm256_set1_pd(ddy[iu])},
+                                        {_mm256_set1_pd(ddx[iu + 1]), _mm256_set1_pd(ddy[iu + 1])},
+                                        {_mm256_set1_pd(ddx[3]), _mm256_set1_pd(ddy[3])},
+                                        _mm256_set1_pd(m_textures[s][0].width),
+                                        _mm256_set1_pd(m_textures[s][0].height)};
+                    alignas(32) double rho[8];
+                    _mm256_store_pd(rho, Rho(d, At(planes[3], xlo), At(planes[iu], xlo), At(planes[iu + 1], xlo)));
+                    _mm256_store_pd(rho + 4, Rho(d, At(planes[3], xhi), At(planes[iu], xhi), At(planes[iu + 1], xhi)));
+                    for (int lane = 0; lane < 8; ++lane) {
+                        lod[lane] = m_samplers[s].Lod(rho[lane]);
+                    }
+                }
+                texel = StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live,
+                                    Projected(planes[iu], xlo, xhi, wlo, whi),
+                                    Projected(planes[iu + 1], xlo, xhi, wlo, whi));
+            }
+            const Lanes& a = Argument8(stage.colourArg1, diffuse, current, texel);
+            const Lanes& b = Argument8(stage.colourArg2, diffuse, current, texel);
+            Lanes out{Operate8(stage.colourOp, a.r, b.r), Operate8(stage.colourOp, a.g, b.g),
+                      Operate8(stage.colourOp, a.b, b.b), current.a};
+            if (stage.alphaOp != StageOp::Disable) {
+                out.a = Operate8(stage.alphaOp, Argument8(stage.alphaArg1, diffuse, current, texel).a,
+                                 Argument8(stage.alphaArg2, diffuse, current, texel).a);
+            }
+            current = out;
+        }
+        if (state.alphaTest) {
+            const __m256i reference = _mm256_set1_epi32(static_cast<int>(state.alphaReference));
+            live &= Passing(state.alphaCompare, Bits8(current.a, 255.0f), reference);
+            if (live == 0) {
+                continue;
+            }
+        }
+        if (state.fog != FogMode::Off) {
+            __m256 f;
+            if (state.fog == FogMode::Vertex) {
+                f = Saturate8(Projected(planes[4 + kFog], xlo, xhi, wlo, whi));
+            } else {
+                const __m256d end = _mm256_set1_pd(state.fogEnd), range = _mm256_set1_pd(state.fogEnd - state.fogStart);
+                f = Saturate8(Narrow(_mm256_div_pd(_mm256_sub_pd(end, wlo), range),
+                                     _mm256_div_pd(_mm256_sub_pd(end, whi), range)));
+            }
+            const __m256 rest = Inverse(f);
+            const Colour& fog = state.fogColour;
+            current = {Mix(current.r, f, Splat(fog.r), rest), Mix(current.g, f, Splat(fog.g), rest),
+                       Mix(current.b, f, Splat(fog.b), rest), current.a};
+        }
+        uint8_t* const colourAt = colourRow + static_cast<size_t>(x) * colourBytes;
+        if (state.blend) {
+            current = Blend8(state, current, Decode8(colourFormat, Load8(colourAt, n, colourBytes)));
+        }
+        Store8(colourAt, Encode8(colourFormat, current), live, colourBytes);
+        if (m_depth && state.depthWrite) {
+            Store8(depthRow + static_cast<size_t>(x) * depthBytes, depth, live, depthBytes);
+        }
+    }
+}
+
+void UnitLanes(const uint32_t values[8], int bits, float out[8])
+{
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values));
+    __m256 units;
+    switch (bits) {
+    case 4: units = Unit8<4>(v); break;
+    case 5: units = Unit8<5>(v); break;
+    case 6: units = Unit8<6>(v); break;
+    default: units = Unit8<8>(v); break;
+    }
+    _mm256_storeu_ps(out, units);
+}
+
+#pragma GCC pop_options
+
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/raster/Image.h"
+#include "platform/raster/Sampler.h"
+#include "platform/raster/State.h"
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace raster
+{
+
+// Whether pixels may be worked eight at a time: the CPU has AVX2 and no test
+// has asked for the portable path.
+bool VectorLanes();
+
+// The depth test's outcome for eight values against eight stored ones, all
+// below 2^31 so that signed comparisons order them.
+__attribute__((target("avx2"))) inline __m256i PassMask(Compare compare, __m256i value, __m256i stored)
+{
+    const __m256i all = _mm256_set1_epi32(-1);
+    switch (compare) {
+    case Compare::Never: break;
+    case Compare::Less: return _mm256_cmpgt_epi32(stored, value);
+    case Compare::Equal: return _mm256_cmpeq_epi32(value, stored);
+    case Compare::LessEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(value, stored), all);
+    case Compare::Greater: return _mm256_cmpgt_epi32(value, stored);
+    case Compare::NotEqual: return _mm256_xor_si256(_mm256_cmpeq_epi32(value, stored), all);
+    case Compare::GreaterEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(stored, value), all);
+    case Compare::Always: return all;
+    }
+    return _mm256_setzero_si256();
+}
+
+// Shades the rows of triangles eight pixels at a time with AVX2, for the draws
+// whose state it takes; every byte it stores is the one shading each pixel on
+// its own would store, the same operations in the same order lane by lane.
+class VectorSpans
+{
+public:
+    // Colour and depth as the draw uses them (depth null when off); wFar
+    // scales w into the depth range; the samplers of the draw's stages.
+    VectorSpans(const State& state, Image& colour, Image* depth, double wFar, const Sampler* samplers);
+
+    bool Usable() const { return m_usable; }
+    // Pixels lo to hi of row y from the planes of the screen-linear values
+    // (value i at pixel x is base[i] + ddx[i] x + ddy[i] y); the stages in the
+    // mask `lodStages` work out their level of detail per pixel.
+    void Span(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
+              const double* ddy) const;
+
+    // A level of a stage's texture as the lanes read it.
+    struct Texture
+    {
+        const uint8_t* bits = nullptr;
+        Format format = Format::XRGB8888;
+        int width = 0, height = 0, pitch = 0;
+        int maskU = -1, maskV = -1;
+    };
+
+private:
+    bool Takes(const State& state) const;
+
+    const State& m_state;
+    Image& m_colour;
+    Image* m_depth;
+    double m_wFar;
+    uint32_t m_depthMax;
+    bool m_usable = false;
+    // Stages before the first disabled one, and which of them read a texture.
+    int m_stages = 0;
+    bool m_textured[kMaxStages] = {};
+    const Sampler* m_samplers;
+    Texture m_textures[kMaxStages][kMaxLevels];
+};
+
+// Eight channel values of 4, 5, 6 or 8 bits as fractions of the largest, as
+// the lanes work them out when they read a texel; for tests.
+void UnitLanes(const uint32_t values[8], int bits, float out[8]);
+
+}

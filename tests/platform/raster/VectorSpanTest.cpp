@@ -1,0 +1,354 @@
+// Shaded spans worked eight pixels at a time against the portable path, pixel
+// by pixel: a table of scenes drawn both ways must leave the same colour and
+// depth bytes, and the scenes meant for the lanes must be taken by them.
+#include "platform/raster/VectorSpan.h"
+#include "RasterTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <vector>
+
+using namespace raster;
+using namespace rastertest;
+
+namespace
+{
+
+constexpr int kSide = 61;  // not a multiple of eight, so rows end part-way through a group
+
+// Every channel value of each size comes out as the portable tables hold it.
+TEST(VectorSpans, ChannelValuesConvertAsTheTables)
+{
+    if (!VectorLanes()) {
+        GTEST_SKIP() << "no AVX2";
+    }
+    const struct
+    {
+        int bits;
+        const float* table;
+    } sizes[] = {{4, kUnitTables.four}, {5, kUnitTables.five}, {6, kUnitTables.six}, {8, kUnitTables.eight}};
+    for (const auto& size : sizes) {
+        for (uint32_t first = 0; first < (1u << size.bits); first += 8) {
+            uint32_t values[8];
+            float units[8];
+            for (uint32_t i = 0; i < 8; ++i) {
+                values[i] = (first + i) & ((1u << size.bits) - 1);
+            }
+            UnitLanes(values, size.bits, units);
+            for (int i = 0; i < 8; ++i) {
+                EXPECT_EQ(units[i], size.table[values[i]]) << size.bits << " bits, value " << values[i];
+            }
+        }
+    }
+}
+
+// Textures with random texels in each format the scenes bind, and a chain
+// of levels in DXT1 (random blocks, so both kinds of palette) and in 565.
+struct Textures
+{
+    Image images[6];
+    Image chains[2][6];
+
+    Textures()
+    {
+        const struct
+        {
+            Format format;
+            int width, height;
+        } kinds[] = {{Format::XRGB8888, 16, 8}, {Format::ARGB8888, 8, 32},  {Format::RGB565, 32, 16},
+                     {Format::RGB555, 4, 4},    {Format::ARGB4444, 16, 16}, {Format::XRGB8888, 12, 10}};
+        std::mt19937 random(11);
+        for (int i = 0; i < 6; ++i) {
+            images[i].Create(kinds[i].format, kinds[i].width, kinds[i].height);
+            for (int y = 0; y < kinds[i].height; ++y) {
+                for (int x = 0; x < kinds[i].width; ++x) {
+                    images[i].WriteRaw(x, y, random());
+                }
+            }
+        }
+        const Format chained[2] = {Format::DXT1, Format::RGB565};
+        for (int c = 0; c < 2; ++c) {
+            for (int l = 0; l < 6; ++l) {
+                Image& level = chains[c][l];
+                level.Create(chained[c], 32 >> l, 64 >> l);
+                for (size_t i = 0; i < level.ByteSize(); ++i) {
+                    level.Bits()[i] = static_cast<uint8_t>(random());
+                }
+            }
+        }
+    }
+};
+
+// Seeded triangles of every size across and past the target, at varying depth
+// and 1/w, with coordinates that wrap several times (or, scaled, run far past
+// the pinning limit).
+std::vector<ScreenVertex> Triangles(unsigned seed, float coordScale)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> position(-10.0f, 70.0f), depth(-0.1f, 1.1f), rhw(0.1f, 4.0f),
+        coord(-2.5f, 3.5f);
+    std::vector<ScreenVertex> vertices;
+    for (int i = 0; i < 3 * 40; ++i) {
+        vertices.push_back({position(random), position(random), depth(random), rhw(random),
+                            static_cast<uint32_t>(random()), coord(random) * coordScale, coord(random) * coordScale});
+    }
+    return vertices;
+}
+
+struct Scene
+{
+    const char* name;
+    std::function<void(State&, Textures&)> set;
+    Format colour = Format::XRGB8888;
+    Format depth = Format::Z24X8;
+    // Whether the lanes take the draw; the others check the fall-back.
+    bool vectorised = true;
+    float coordScale = 1.0f;
+};
+
+struct Drawn
+{
+    std::vector<uint8_t> colour, depth;
+};
+
+// A target of the scene's formats under its state.
+void Prepare(Canvas& canvas, const Scene& scene, Textures& textures)
+{
+    canvas.depth.Create(scene.depth, kSide, kSide);
+    canvas.state.depth = DepthMode::Z;
+    canvas.state.depthCompare = Compare::LessEqual;
+    scene.set(canvas.state, textures);
+}
+
+Drawn Draw(const Scene& scene, Textures& textures, bool portable)
+{
+    Canvas canvas(kSide, kSide, scene.colour);
+    Prepare(canvas, scene, textures);
+    std::mt19937 random(5);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            canvas.colour.WriteRaw(x, y, random());
+            canvas.depth.WriteRaw(x, y, random() >> (scene.depth == Format::Z16 ? 16 : 0));
+        }
+    }
+    UsePortableSpans(portable);
+    const DrawResult result = canvas.Draw(Triangles(9, scene.coordScale), Primitive::Triangles);
+    UsePortableSpans(false);
+    EXPECT_EQ(result, DrawResult::Ok);
+    const auto bytes = [](const Image& image) {
+        return std::vector<uint8_t>(image.Bits(), image.Bits() + image.ByteSize());
+    };
+    return {bytes(canvas.colour), bytes(canvas.depth)};
+}
+
+void Textured(State& state, Textures& textures, int image, Filter filter, StageOp op = StageOp::Modulate)
+{
+    Stage& stage = state.stages[0];
+    stage.texture.level[0] = &textures.images[image];
+    stage.texture.count = 1;
+    stage.colourOp = op;
+    stage.colourArg1 = StageArg::Texture;
+    stage.colourArg2 = StageArg::Diffuse;
+    stage.magFilter = stage.minFilter = filter;
+}
+
+std::function<void(State&, Textures&)> TextureIn(int image, Filter filter, StageOp op = StageOp::Modulate)
+{
+    return [=](State& s, Textures& t) { Textured(s, t, image, filter, op); };
+}
+
+// A chain of levels under a minification and a mip filter, magnified by point.
+std::function<void(State&, Textures&)> Mipmapped(int chain, Filter min, Filter mip)
+{
+    return [=](State& s, Textures& t) {
+        Textured(s, t, 0, min);
+        Stage& stage = s.stages[0];
+        stage.texture.count = 6;
+        for (int l = 0; l < 6; ++l) {
+            stage.texture.level[l] = &t.chains[chain][l];
+        }
+        stage.magFilter = Filter::Point;
+        stage.mipFilter = mip;
+    };
+}
+
+std::function<void(State&, Textures&)> Then(std::function<void(State&, Textures&)> first,
+                                            std::function<void(State&)> then)
+{
+    return [=](State& s, Textures& t) {
+        first(s, t);
+        then(s);
+    };
+}
+
+std::function<void(State&, Textures&)> Addressed(Address u, Address v, Filter filter)
+{
+    return Then(TextureIn(4, filter), [=](State& s) {
+        s.stages[0].addressU = u;
+        s.stages[0].addressV = v;
+        s.stages[0].border = {0.2f, 0.4f, 0.6f, 0.8f};
+    });
+}
+
+std::function<void(State&, Textures&)> DepthTest(Compare compare, bool write)
+{
+    return Then(TextureIn(0, Filter::Linear), [=](State& s) {
+        s.depthCompare = compare;
+        s.depthWrite = write;
+    });
+}
+
+std::function<void(State&, Textures&)> Blended(BlendFactor source, BlendFactor target)
+{
+    return Then(TextureIn(1, Filter::Linear), [=](State& s) {
+        s.stages[0].alphaOp = StageOp::Modulate;
+        s.blend = true;
+        s.sourceBlend = source;
+        s.targetBlend = target;
+    });
+}
+
+std::function<void(State&, Textures&)> AlphaTested(Compare compare)
+{
+    return Then(TextureIn(4, Filter::Point, StageOp::SelectArg1), [=](State& s) {
+        s.stages[0].alphaOp = StageOp::SelectArg1;
+        s.alphaTest = true;
+        s.alphaCompare = compare;
+        s.alphaReference = 0x81;
+    });
+}
+
+TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
+{
+    Textures textures;
+    const auto untextured = [](State&, Textures&) {};
+    const Scene scenes[] = {
+        {"gouraud", untextured},
+        {"gouraud 565 z16", untextured, Format::RGB565, Format::Z16},
+        {"gouraud 555, no depth", Then(untextured, [](State& s) { s.depth = DepthMode::Off; }), Format::RGB555},
+        {"point xrgb", TextureIn(0, Filter::Point)},
+        {"point argb into argb", TextureIn(1, Filter::Point), Format::ARGB8888},
+        {"unfiltered 565", TextureIn(2, Filter::None), Format::RGB565, Format::Z16},
+        {"linear xrgb", TextureIn(0, Filter::Linear)},
+        {"linear argb", TextureIn(1, Filter::Linear), Format::ARGB8888},
+        {"linear 565", TextureIn(2, Filter::Linear), Format::RGB565},
+        {"linear 555 of 4 x 4", TextureIn(3, Filter::Linear), Format::RGB555, Format::Z16},
+        {"linear 4444", TextureIn(4, Filter::Linear), Format::ARGB8888},
+        {"coordinates past the limit", TextureIn(0, Filter::Linear), Format::XRGB8888, Format::Z24X8, true, 1e7f},
+        {"select texture", TextureIn(0, Filter::Linear, StageOp::SelectArg1)},
+        {"select diffuse", TextureIn(0, Filter::Linear, StageOp::SelectArg2)},
+        {"modulate2x", TextureIn(2, Filter::Linear, StageOp::Modulate2x)},
+        {"clamp", Addressed(Address::Clamp, Address::Clamp, Filter::Linear)},
+        {"border", Addressed(Address::Border, Address::Border, Filter::Linear)},
+        {"border and wrap, point", Addressed(Address::Border, Address::Wrap, Filter::Point)},
+        {"wrap and clamp", Addressed(Address::Wrap, Address::Clamp, Filter::Linear)},
+        {"two stages", Then(TextureIn(0, Filter::Point),
+                            [&](State& s) {
+                                Stage& second = s.stages[1];
+                                second.texture.level[0] = &textures.images[4];
+                                second.texture.count = 1;
+                                second.colourOp = StageOp::Modulate2x;
+                                second.colourArg1 = StageArg::Current;
+                                second.colourArg2 = StageArg::Texture;
+                                second.alphaOp = StageOp::SelectArg2;
+                                second.alphaArg2 = StageArg::Texture;
+                                second.magFilter = Filter::Linear;
+                                second.addressU = Address::Clamp;
+                            })},
+        {"three stages, one untextured", Then(TextureIn(1, Filter::Linear),
+                                              [&](State& s) {
+                                                  s.stages[1].colourOp = StageOp::Modulate;
+                                                  s.stages[1].colourArg1 = StageArg::Current;
+                                                  s.stages[1].colourArg2 = StageArg::Diffuse;
+                                                  s.stages[1].alphaOp = StageOp::Modulate;
+                                                  s.stages[1].alphaArg1 = StageArg::Diffuse;
+                                                  s.stages[2].texture.level[0] = &textures.images[2];
+                                                  s.stages[2].texture.count = 1;
+                                                  s.stages[2].colourOp = StageOp::SelectArg2;
+                                                  s.stages[2].colourArg2 = StageArg::Texture;
+                                              })},
+        {"less, no depth writes", DepthTest(Compare::Less, false)},
+        {"equal", DepthTest(Compare::Equal, true)},
+        {"greater", DepthTest(Compare::Greater, true), Format::XRGB8888, Format::Z16},
+        {"not equal", DepthTest(Compare::NotEqual, true)},
+        {"greater or equal", DepthTest(Compare::GreaterEqual, false)},
+        {"always", DepthTest(Compare::Always, true)},
+        {"never", DepthTest(Compare::Never, true)},
+        {"w-buffer",
+         Then(TextureIn(0, Filter::Linear),
+              [](State& s) {
+                  s.depth = DepthMode::W;
+                  s.projection.m[2][2] = 1.25f;
+                  s.projection.m[3][2] = -1.25f;
+              }),
+         Format::XRGB8888, Format::Z16},
+        {"alpha test greater or equal", AlphaTested(Compare::GreaterEqual)},
+        {"alpha test less", AlphaTested(Compare::Less), Format::RGB565},
+        {"alpha test not equal", AlphaTested(Compare::NotEqual), Format::ARGB8888},
+        {"vertex fog", Then(TextureIn(0, Filter::Linear),
+                            [](State& s) {
+                                s.fog = FogMode::Vertex;
+                                s.fogColour = {0.9f, 0.3f, 0.1f, 1};
+                            })},
+        {"pixel fog",
+         Then(TextureIn(2, Filter::Linear),
+              [](State& s) {
+                  s.fog = FogMode::Pixel;
+                  s.fogColour = {0.1f, 0.7f, 0.3f, 1};
+                  s.fogStart = 0.3f;
+                  s.fogEnd = 4.0f;
+              }),
+         Format::RGB565, Format::Z16},
+        {"add", Blended(BlendFactor::One, BlendFactor::One)},
+        {"multiply", Blended(BlendFactor::TargetColour, BlendFactor::Zero), Format::RGB565},
+        {"translucent", Blended(BlendFactor::SourceAlpha, BlendFactor::InverseSourceAlpha), Format::ARGB8888},
+        {"inverse colours", Blended(BlendFactor::InverseTargetColour, BlendFactor::InverseSourceColour),
+         Format::ARGB8888},
+        {"saturated over target alpha", Blended(BlendFactor::SourceAlphaSaturated, BlendFactor::TargetAlpha),
+         Format::ARGB8888},
+        {"source colour, inverse target alpha", Blended(BlendFactor::SourceColour, BlendFactor::InverseTargetAlpha),
+         Format::RGB555},
+        {"z32", TextureIn(0, Filter::Linear), Format::XRGB8888, Format::Z32},
+        {"z32 greater", DepthTest(Compare::Greater, true), Format::RGB565, Format::Z32},
+        {"alpha reference past a byte",
+         Then(AlphaTested(Compare::Less), [](State& s) { s.alphaReference = 0x80000001u; })},
+        {"dxt1 point", Mipmapped(0, Filter::Point, Filter::None)},
+        {"dxt1 linear, border", Then(Mipmapped(0, Filter::Linear, Filter::None),
+                                     [](State& s) {
+                                         s.stages[0].addressU = Address::Border;
+                                         s.stages[0].magFilter = Filter::Linear;
+                                     })},
+        {"dxt1 mip point", Mipmapped(0, Filter::Point, Filter::Point), Format::XRGB8888, Format::Z32, true, 6.0f},
+        {"dxt1 mip linear", Mipmapped(0, Filter::Linear, Filter::Linear), Format::RGB565, Format::Z16, true, 4.0f},
+        {"565 mip point", Mipmapped(1, Filter::Linear, Filter::Point), Format::XRGB8888, Format::Z24X8, true, 3.0f},
+        {"565 mip none, minified", Mipmapped(1, Filter::Linear, Filter::None), Format::XRGB8888, Format::Z24X8, true,
+         8.0f},
+        {"565 mip linear, clamped",
+         Then(Mipmapped(1, Filter::Point, Filter::Linear),
+              [](State& s) { s.stages[0].addressU = s.stages[0].addressV = Address::Clamp; }),
+         Format::ARGB8888, Format::Z24X8, true, 2.0f},
+        // Left to the portable path.
+        {"wrap of a side not a power of two", TextureIn(5, Filter::Linear), Format::XRGB8888, Format::Z24X8, false},
+    };
+    const bool lanes = VectorLanes();
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        if (lanes) {
+            Canvas canvas(kSide, kSide, scene.colour);
+            Prepare(canvas, scene, textures);
+            const State& state = canvas.state;
+            const Sampler samplers[kMaxStages] = {Sampler(state.stages[0]), Sampler(state.stages[1]),
+                                                  Sampler(state.stages[2])};
+            EXPECT_EQ(VectorSpans(state, canvas.colour, &canvas.depth, 1.0, samplers).Usable(), scene.vectorised);
+        }
+        const Drawn portable = Draw(scene, textures, true);
+        const Drawn vector = Draw(scene, textures, false);
+        EXPECT_TRUE(portable.colour == vector.colour);
+        EXPECT_TRUE(portable.depth == vector.depth);
+    }
+}
+
+}
