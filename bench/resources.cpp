@@ -130,34 +130,36 @@ void FillPlainCache(KcMap<KcString, KiResource*>& cache)
     }
 }
 
-// What a cached Load amounts to once the request is normalised.
-void PlainMapLookup(benchmark::State& state)
+// The lookup a cached Load amounts to once the request is normalised; with
+// clock readings on either side, the least a timed Load can cost.
+template<bool BetweenClockReadings>
+void LookUpPlainly(benchmark::State& state)
 {
     KcMap<KcString, KiResource*> cache(17);
     FillPlainCache(cache);
     const KcString request = "bench:/loose/item7";
     KiResource* found = nullptr;
     for (auto _ : state) {
+        if constexpr (BetweenClockReadings) {
+            benchmark::DoNotOptimize(KnTimeWin32::SystemCycles());
+        }
         cache.Find(request, found);
         benchmark::DoNotOptimize(found);
+        if constexpr (BetweenClockReadings) {
+            benchmark::DoNotOptimize(KnTimeWin32::SystemCycles());
+        }
     }
+}
+
+void PlainMapLookup(benchmark::State& state)
+{
+    LookUpPlainly<false>(state);
 }
 BENCHMARK(PlainMapLookup);
 
-// The least a timed Load can cost: the same lookup between the two readings
-// of the engine clock that its timer takes.
 void PlainMapLookupBetweenClockReadings(benchmark::State& state)
 {
-    KcMap<KcString, KiResource*> cache(17);
-    FillPlainCache(cache);
-    const KcString request = "bench:/loose/item7";
-    KiResource* found = nullptr;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(KnTimeWin32::SystemCycles());
-        cache.Find(request, found);
-        benchmark::DoNotOptimize(found);
-        benchmark::DoNotOptimize(KnTimeWin32::SystemCycles());
-    }
+    LookUpPlainly<true>(state);
 }
 BENCHMARK(PlainMapLookupBetweenClockReadings);
 
