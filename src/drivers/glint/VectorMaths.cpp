@@ -1,29 +1,9 @@
 #include "drivers/glint/VectorMaths.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace glint
 {
-
-float ApproxLength(float x, float y, float z)
-{
-    x = std::fabs(x);
-    y = std::fabs(y);
-    z = std::fabs(z);
-    return std::max({x, y, z}) + 0.34375f * std::min(y, z) + 0.25f * std::min(x, std::max(y, z));
-}
-
-void ApproxNormalise(float* v)
-{
-    const float length = ApproxLength(v[0], v[1], v[2]);
-    if (length >= 1e-6f) {
-        v[0] /= length;
-        v[1] /= length;
-        v[2] /= length;
-    }
-}
 
 d3d7::Matrix ToD3DMatrix(const KcGenericMatrix4x4<float>& m)
 {
