@@ -4,7 +4,7 @@ KM_DEFINE_CLASS(kcVertexQueueD3D, KcObject);
 KM_DEFINE_CLASS(kcPrimitiveD3D, KiPrimitive);
 
 kcVertexQueueD3D::kcVertexQueueD3D(d3d7::Direct3D& d3d, uint32_t format, unsigned wanted, bool video_memory)
-    : m_format(format), m_words(VertexWords(format)), m_capacity(CapacityFor(format, wanted))
+    : m_words(VertexWords(format)), m_capacity(CapacityFor(format, wanted))
 {
     d3d7::VertexBufferDesc desc;
     desc.caps = d3d7::kVbWriteOnly | (video_memory ? 0u : d3d7::kVbSystemMemory);

@@ -50,7 +50,6 @@ public:
     unsigned LastStart() const { return m_start; }
 
 private:
-    uint32_t m_format = 0;
     unsigned m_words = 0;
     unsigned m_capacity = 0;
     d3d7::Ref<d3d7::VertexBuffer> m_buffer;

@@ -91,8 +91,14 @@ bool VectorSpans::Takes(const State& state) const
     return true;
 }
 
+// From here to the end of the lanes every function is compiled for AVX2; they
+// run only where the processor has it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace
 {
@@ -678,6 +684,10 @@ void UnitLanes(const uint32_t values[8], int bits, float out[8])
     _mm256_storeu_ps(out, units);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 }
