@@ -70,16 +70,17 @@ void PushReversed(KcArray<KcScene::sNull*>& stack, const KcList<KcScene::sNull*>
     }
 }
 
-// KcList keeps no removal of a single value: the rest is copied over.
+// Only the element being described is ever moved, and it was the last one
+// added to its list: searched from the tail, a file of many elements is not
+// read in quadratic time.
 void RemoveFromList(KcList<KcScene::sNull*>& list, KcScene::sNull* element)
 {
-    KcList<KcScene::sNull*> rest;
-    for (auto* node = list.Head(); node; node = node->m_p_next) {
-        if (node->m_value != element) {
-            rest.AddTail(node->m_value);
+    for (auto* node = list.Tail(); node; node = node->m_p_previous) {
+        if (node->m_value == element) {
+            list.Remove(node);
+            return;
         }
     }
-    list = rest;
 }
 
 // The file's end behaviour codes: 0 oscillates, 1 holds, 2 repeats.
