@@ -44,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const KcINIFile ini(&input);
     ReadValues(ini);
+    // Steps of a mebibyte: a key numbered up to its bound saves about that much,
+    // which the default steps would copy over hundreds of times.
     KcMemoryFile output;
-    if (output.Open(nullptr, KiFile::mode_write, 0, false)) {
+    if (output.SetCacheSizes(1024) && output.Open(nullptr, KiFile::mode_write, 0, false)) {
         ini.Save(&output);
     }
     return 0;
