@@ -310,16 +310,8 @@ void KcListBox::SetFocusedEntry(int index)
 
 KcListBox* KcListBox::Cast(KcWindow* window)
 {
-    if (!window || sLiveCount::m_count == 0) {
-        return nullptr;
-    }
-    const KcClass* list_box = StaticClass();
-    for (const KcClass* c = window->DynamicClass(); c; c = c->BaseClass()) {
-        if (c == list_box) {
-            return static_cast<KcListBox*>(window);
-        }
-    }
-    return nullptr;
+    return window && sLiveCount::m_count != 0 && window->IsKindOf(StaticClass()) ? static_cast<KcListBox*>(window)
+                                                                                 : nullptr;
 }
 
 bool KcListBox::IsWindowInListBox(KcWindow* window, KcListBox*& list_box, int& index)

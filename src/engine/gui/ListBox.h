@@ -71,8 +71,8 @@ public:
     // and that entry's index.
     static bool IsWindowInListBox(KcWindow* window, KcListBox*& list_box, int& index);
     // The window as a list box, or null; the focus moves ask this of every
-    // ancestor, so it answers at once while no list box exists, and walks
-    // the class chain rather than the C++ type's otherwise.
+    // ancestor, so it answers at once while no list box exists, and asks
+    // the class chain rather than the C++ type otherwise.
     static KcListBox* Cast(KcWindow* window);
 
     bool OnControlFocusUp() override;
