@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef TARN_HAS_TSC
 #include <cpuid.h>
-#define TARN_HAS_TSC 1
 #endif
 
 bool KnCycleClock::HasInvariantCounter()

@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+// Processors with a time-stamp counter.
+#if defined(__x86_64__) || defined(__i386__)
+#define TARN_HAS_TSC 1
+#endif
+
 // Nanoseconds on the monotonic clock, read from a cheap tick counter (the
 // processor's time-stamp counter) and kept honest against the monotonic clock
 // itself: at most once per resynchronisation interval a reading consults the
@@ -35,7 +40,7 @@ public:
     // every timed span pays twice.
     static std::uint64_t CounterTicks()
     {
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef TARN_HAS_TSC
         return __builtin_ia32_rdtsc();
 #else
         return MonotonicNanoseconds();
