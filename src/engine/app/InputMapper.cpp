@@ -83,12 +83,9 @@ bool KcInputMapper::Initialise()
 
 KcInputMapper::sCommand* KcInputMapper::Command(const KcString& name)
 {
-    for (sCommand* command : m_commands) {
-        if (command->m_name == name) {
-            return command;
-        }
-    }
-    return nullptr;
+    sCommand* command = nullptr;
+    m_command_at.Find(name, command);
+    return command;
 }
 
 const KcInputMapper::sCommand* KcInputMapper::FindCommand(const KcString& name) const
@@ -257,8 +254,16 @@ bool KcInputMapper::Applies(const tInputID& binding) const
 
 void KcInputMapper::SuppressConflicts(const tInputID& binding)
 {
-    for (sCommand* other : binding.m_conflicts) {
-        for (tInputID& b : other->m_bindings) {
+    const auto holders = m_holders.find(InputKey(binding));
+    if (holders == m_holders.end()) {
+        return;
+    }
+    const unsigned modifiers = RankingModifiers(binding.m_flags);
+    for (const sHolder& holder : holders->second) {
+        if (holder.m_modifiers >= modifiers) {
+            break;
+        }
+        for (tInputID& b : holder.m_command->m_bindings) {
             if (b.m_device == binding.m_device && b.m_object == binding.m_object) {
                 b.m_suppressed = true;
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/utils/List.h"
@@ -59,9 +61,6 @@ public:
         // For the current update, by a command with a stronger binding on
         // the same input.
         bool m_suppressed = false;
-        // Commands this binding silences: their bindings on the same input
-        // need fewer modifiers.
-        std::vector<sCommand*> m_conflicts;
     };
 
     struct sRecipient
@@ -169,12 +168,30 @@ private:
         unsigned m_mask;
     };
 
+    // A command with a binding on one input, and the fewest modifiers of
+    // its bindings there.
+    struct sHolder
+    {
+        sCommand* m_command;
+        unsigned m_modifiers;
+    };
+
+    static std::uint64_t InputKey(const tInputID& binding)
+    {
+        return static_cast<std::uint64_t>(binding.m_device) << 32 | binding.m_object;
+    }
+    // The modifiers that rank bindings on one input: the inverse flag and the
+    // shift-command mark left out.
+    static unsigned RankingModifiers(unsigned flags) { return flags & ~(flag_inverse | flag_shift_command); }
+
     sCommand* Command(const KcString& name);
     // Moves the registrations waiting for the new command onto it.
     void AdoptWaiting(sCommand& command);
     void UpdateCommand(sCommand& command);
     bool Applies(const tInputID& binding) const;
-    static void SuppressConflicts(const tInputID& binding);
+    // Silences, on the binding's input, the commands that hold it with fewer
+    // modifiers than the binding.
+    void SuppressConflicts(const tInputID& binding);
     // The device's value, 0 when it cannot be read.
     int Read(const tInputID& binding) const;
     void EvaluateButtons(sCommand& command);
@@ -192,9 +209,13 @@ private:
     static void DropRemoved(sCommand& command);
 
     void SetBindings(const KcString& name, const tInputID (&bindings)[num_bindings], unsigned shift_number);
-    static void AddConflicts(sCommand& p, sCommand& q);
+    void IndexHolders();
 
     std::vector<sCommand*> m_commands;
+    KcMap<KcString, sCommand*> m_command_at;
+    // Each bound input's holders, fewest modifiers first, in command order
+    // where they tie.
+    std::unordered_map<std::uint64_t, std::vector<sHolder>> m_holders;
     std::vector<sWaiting> m_waiting;
     KcString m_scheme_file;
     std::vector<sScheme> m_schemes;

@@ -260,6 +260,7 @@ void KcInputMapper::ApplyScheme(const KcINIFile& ini)
         }
         SetBindings(section->m_key, bindings, shift >= 0 ? shift_numbers[shift] : 0);
     }
+    IndexHolders();
 }
 
 void KcInputMapper::SetBindings(const KcString& name, const tInputID (&bindings)[num_bindings], unsigned shift_number)
@@ -269,37 +270,40 @@ void KcInputMapper::SetBindings(const KcString& name, const tInputID (&bindings)
         command = new sCommand;
         command->m_name = name;
         m_commands.push_back(command);
+        m_command_at[name] = command;
         AdoptWaiting(*command);
     }
     for (unsigned i = 0; i < num_bindings; ++i) {
         command->m_bindings[i] = bindings[i];
     }
     SortBindings(command->m_bindings);
-    for (sCommand* other : m_commands) {
-        if (other != command) {
-            AddConflicts(*other, *command);
-        }
-    }
-    for (sCommand* other : m_commands) {
-        AddConflicts(*command, *other);
-    }
     if (shift_number) {
         Register(ID(), name, shift_number, event_pressed | event_held);
     }
 }
 
-void KcInputMapper::AddConflicts(sCommand& p, sCommand& q)
+// A binding silences the commands that hold its input with fewer ranking
+// modifiers, its own command included.
+void KcInputMapper::IndexHolders()
 {
-    for (tInputID& s : p.m_bindings) {
-        for (const tInputID& r : q.m_bindings) {
-            const bool same_input = s.m_device != 0 && r.m_device == s.m_device && r.m_object == s.m_object;
-            if (!same_input || (r.m_flags & ~0x8001u) >= (s.m_flags & ~0x8001u)) {
+    m_holders.clear();
+    for (sCommand* command : m_commands) {
+        for (const tInputID& binding : command->m_bindings) {
+            if (binding.m_device == 0) {
                 continue;
             }
-            if (std::find(s.m_conflicts.begin(), s.m_conflicts.end(), &q) == s.m_conflicts.end()) {
-                s.m_conflicts.push_back(&q);
+            const unsigned modifiers = RankingModifiers(binding.m_flags);
+            std::vector<sHolder>& holders = m_holders[InputKey(binding)];
+            if (!holders.empty() && holders.back().m_command == command) {
+                holders.back().m_modifiers = std::min(holders.back().m_modifiers, modifiers);
+            } else {
+                holders.push_back(sHolder{command, modifiers});
             }
         }
+    }
+    for (auto& [input, holders] : m_holders) {
+        std::stable_sort(holders.begin(), holders.end(),
+                         [](const sHolder& a, const sHolder& b) { return a.m_modifiers < b.m_modifiers; });
     }
 }
 

@@ -177,6 +177,27 @@ TEST_F(InputMapperTest, CtrlBindingOverridesThePlainOneByUpdateOrder)
     EXPECT_EQ(plain_first.Events(), (Ev{0x1, 0x2})) << "pressed once, released in the next update";
 }
 
+// A binding silences, on its own input, every command holding that input
+// with fewer modifiers, all of their bindings there and none elsewhere.
+TEST_F(InputMapperTest, ABindingSilencesEveryWeakerHolderOfItsInput)
+{
+    const unsigned key_alt = 55;
+    Scheme("levels.ini", "[CtrlAlt]\nKeyboard , A , Ctrl , Alt\n[Plain]\nKeyboard , A\nKeyboard , A , Shift\n"
+                         "[Ctrl]\nKeyboard , A , Ctrl\nKeyboard , B\n[Other]\nKeyboard , A , Ctrl , Alt , Inverse\n");
+    KcInputRecorder ctrl_alt, plain, ctrl, other;
+    Register(ctrl_alt, "CtrlAlt", 1, 0x3);
+    Register(plain, "Plain", 2, 0x3);
+    Register(ctrl, "Ctrl", 3, 0x3);
+    Register(other, "Other", 4, 0x3);
+    m_device->Frame().Key(key_ctrl, true).Key(key_alt, true).Key(key_a, true).Key(key_b, true);
+    Step();
+    Step();
+    EXPECT_EQ(ctrl_alt.Events(), (Ev{0x1}));
+    EXPECT_TRUE(plain.Events().empty()) << "both of its bindings on A are silenced";
+    EXPECT_EQ(ctrl.Events(), (Ev{0x1})) << "its binding on B still counts";
+    EXPECT_TRUE(other.Events().empty()) << "as many modifiers silence nothing, but its inverse binding is off";
+}
+
 TEST_F(InputMapperTest, AxisAsAButtonInverseAndTwoKeys)
 {
     Scheme("buttons.ini", "[Stick]\nJoystick1 , JoyXAxis\n[Inverse]\nKeyboard , B , Inverse\n"

@@ -5,9 +5,13 @@
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputNames.h"
 #include "engine/resources/Config.h"
+#include "engine/resources/INIFile.h"
 #include "engine/resources/LocalisedText.h"
+#include "engine/resources/MemoryFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
+#include "engine/utils/Registry.h"
+#include "support/AllocationRecord.h"
 #include "support/ScriptedInputDevice.h"
 #include "support/TempFolder.h"
 
@@ -29,6 +33,35 @@ KcMap<KcString, unsigned> LowerNames()
     KcMap<KcString, unsigned> names;
     KcInputNames::BuildTable(names, true);
     return names;
+}
+
+// Commands that all bind the same two keys with one of three modifier sets,
+// so that every command conflicts with a third of the others.
+std::string ConflictingScheme(unsigned commands)
+{
+    static const char* const modifiers[] = {"", " , Ctrl", " , Ctrl , Alt"};
+    std::string text;
+    for (unsigned i = 0; i < commands; ++i) {
+        text += "[Command" + std::to_string(i) + "]\r\n";
+        text += std::string("Keyboard , A") + modifiers[i % 3] + "\r\nKeyboard , B" + modifiers[(i + 1) % 3] + "\r\n";
+    }
+    return text;
+}
+
+// The bytes a fresh mapper asks for while it applies the scheme.
+std::size_t BytesToApply(const std::string& text)
+{
+    KcMemoryFile file;
+    std::string bytes = text;
+    file.Open(bytes.data(), KiFile::mode_read, static_cast<unsigned>(bytes.size()), false);
+    const KcINIFile ini(&file);
+    KcObject* mapper = KcRegistry::Instance().CreateInstance("KcInputMapper");
+    g_allocated_bytes = 0;
+    g_watching_allocations = true;
+    static_cast<KcInputMapper*>(mapper)->ApplyScheme(ini);
+    g_watching_allocations = false;
+    delete mapper;
+    return g_allocated_bytes.load();
 }
 
 // A temporary folder entered as the working directory, holding "configs/"
@@ -200,3 +233,13 @@ TEST_F(InputSchemeTest, SaveWithoutASchemeFails)
     delete mapper;
 }
 }  // namespace
+
+// Four times the commands cost four times the memory, not sixteen (and not
+// the time that goes with it).
+TEST(InputSchemeLoadTest, AConflictingSchemeLoadsInMemoryLinearInItsSize)
+{
+    const std::size_t small = BytesToApply(ConflictingScheme(600));
+    const std::size_t large = BytesToApply(ConflictingScheme(2400));
+    EXPECT_GT(small, 0u);
+    EXPECT_LT(large, 6 * small);
+}
