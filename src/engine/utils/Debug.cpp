@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -38,6 +39,11 @@ struct sTraceState
     bool debugger_checked = false;
     bool debugger_present = false;
     char log_path[line_size] = {};
+    // The log, held open between lines, and the file it is, so that a log
+    // removed or replaced meanwhile is told apart.
+    std::FILE* log = nullptr;
+    dev_t log_device = 0;
+    ino_t log_inode = 0;
 };
 
 sErrorState error_state;
@@ -97,15 +103,43 @@ void EndWithNewline(char* line, size_t length)
 
 // ---- destinations ----------------------------------------------------------
 
-// Opened and closed for every line so that the log survives a crash.
+void CloseLog()
+{
+    if (trace_state.log)
+        std::fclose(trace_state.log);
+    trace_state.log = nullptr;
+}
+
+// For appending: whoever else writes to or empties the file, each line goes
+// to its end.
+bool OpenLog()
+{
+    CloseLog();
+    trace_state.log = std::fopen(trace_state.log_path, "a");
+    struct stat opened = {};
+    if (!trace_state.log || fstat(fileno(trace_state.log), &opened) != 0) {
+        CloseLog();
+        return false;
+    }
+    trace_state.log_device = opened.st_dev;
+    trace_state.log_inode = opened.st_ino;
+    return true;
+}
+
+bool IsLogAtItsPath()
+{
+    struct stat at_path = {};
+    return trace_state.log && stat(trace_state.log_path, &at_path) == 0 && at_path.st_dev == trace_state.log_device &&
+           at_path.st_ino == trace_state.log_inode;
+}
+
+// Flushed after every line, so that the log survives a crash.
 void AppendToLog(const char* line)
 {
-    FILE* file = std::fopen(trace_state.log_path, "a");
-    if (!file)
+    if (!IsLogAtItsPath() && !OpenLog())
         return;
-    std::fputs(line, file);
-    std::fflush(file);
-    std::fclose(file);
+    std::fputs(line, trace_state.log);
+    std::fflush(trace_state.log);
 }
 
 bool IsDebuggerAttached()
@@ -175,7 +209,7 @@ bool CreateLog(const KcString& path)
         return false;
     std::fclose(file);
     std::memcpy(trace_state.log_path, path.CString(), path.Length() + 1);
-    return true;
+    return OpenLog();
 }
 
 void ApplyDeveloperMode(const KcDebugSettings& settings)
@@ -368,5 +402,6 @@ KDebugConsoleOutput KDebugSetConsoleOutput(KDebugConsoleOutput output)
 
 void KDebugResetTrace()
 {
+    CloseLog();
     trace_state = sTraceState();
 }

@@ -305,6 +305,28 @@ TEST_F(TraceTest, EveryLineReopensTheLogForAppending)
     EXPECT_EQ(ReadFile(m_log), "TARN:     [unknown] third\n");
 }
 
+// The log is held open between lines, so a line costs a write and a flush
+// rather than an open and a close.
+TEST_F(TraceTest, TheLogStaysOpenBetweenLines)
+{
+    const auto open_logs = [&] {
+        int count = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            count += fs::read_symlink(entry.path(), error) == m_log;
+        }
+        return count;
+    };
+    StartLog();
+    for (int i = 0; i < 3; ++i) {
+        KTrace(0, "line %d\n", i);
+        EXPECT_EQ(open_logs(), 1);
+        EXPECT_EQ(Lines(ReadFile(m_log)).back(), "TARN:     [unknown] line " + std::to_string(i));
+    }
+    KDebugResetTrace();
+    EXPECT_EQ(open_logs(), 0);
+}
+
 TEST_F(TraceTest, LogThatCannotBeCreatedOrHeldStaysOff)
 {
     std::string long_path = m_folder.string() + "/";
