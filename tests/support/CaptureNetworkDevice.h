@@ -67,6 +67,7 @@ public:
     bool IsClientSession() const override { return m_client; }
     bool IsInSession() const override { return m_server || m_client; }
     void DisconnectClient(unsigned char player) override { m_disconnected.push_back(player); }
+    void SetPlayerJoined(unsigned char player) override { m_joined.push_back(player); }
     // Delivers everything injected so far, in order.
     void Update() override;
     void SendMessage(unsigned char player, unsigned id, KcPtr<KmBase> message, bool guaranteed, int reserved) override;
@@ -80,6 +81,8 @@ public:
     const std::vector<sSent>& Sent() const { return m_sent; }
     void ClearSent() { m_sent.clear(); }
     const std::vector<unsigned char>& Disconnected() const { return m_disconnected; }
+    // The players the listener said joined, in order.
+    const std::vector<unsigned char>& Joined() const { return m_joined; }
 
     // A message from another machine's player to the object target (0: to
     // the listener), in its wire form.
@@ -115,6 +118,7 @@ private:
     unsigned m_dropped = 0;
     std::vector<sSent> m_sent;
     std::vector<unsigned char> m_disconnected;
+    std::vector<unsigned char> m_joined;
     std::deque<sInjected> m_injected;
     KcList<KcString> m_sessions;
 };

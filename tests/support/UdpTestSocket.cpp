@@ -8,23 +8,23 @@
 
 namespace
 {
-sockaddr_in Loopback(int port)
+sockaddr_in Loopback(int port, unsigned char host = 1)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl((INADDR_LOOPBACK & ~0xFFu) | host);
     return address;
 }
 }  // namespace
 
-KcUdpTestSocket::KcUdpTestSocket(int port)
+KcUdpTestSocket::KcUdpTestSocket(int port, unsigned char host)
 {
     m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0) {
         return;
     }
-    sockaddr_in address = Loopback(port);
+    sockaddr_in address = Loopback(port, host);
     socklen_t length = sizeof address;
     if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {

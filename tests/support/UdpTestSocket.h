@@ -3,13 +3,14 @@
 #include <optional>
 #include <string>
 
-// A UDP socket on 127.0.0.1 for tests that talk to the server-query kit:
-// it sends to loopback ports only and waits a bounded time for replies.
+// A UDP socket on the loopback for tests that talk to the server-query kit:
+// it sends to ports of 127.0.0.1 only and waits a bounded time for replies.
 class KcUdpTestSocket
 {
 public:
-    // Binds 127.0.0.1 at port (0: the system picks).
-    explicit KcUdpTestSocket(int port = 0);
+    // Binds 127.0.0.host at port (0: the system picks); another host than 1
+    // stands for another machine.
+    explicit KcUdpTestSocket(int port = 0, unsigned char host = 1);
     ~KcUdpTestSocket();
     KcUdpTestSocket(const KcUdpTestSocket&) = delete;
     KcUdpTestSocket& operator=(const KcUdpTestSocket&) = delete;

@@ -42,7 +42,11 @@ public:
     {
         std::ostringstream line;
         if (message->ID() == KmNetworkClientJoin::m_KmNetworkClientJoin_id) {
-            line << "join " << unsigned(static_cast<KmNetworkClientJoin&>(*message).ClientUID());
+            const unsigned char player = static_cast<KmNetworkClientJoin&>(*message).ClientUID();
+            // A host here has no handshake of its own: every joiner counts at once.
+            if (KiNetworkDevice* device = KiNetworkDevice::Instance())
+                device->SetPlayerJoined(player);
+            line << "join " << unsigned(player);
         } else if (message->ID() == KmNetworkClientLeave::m_KmNetworkClientLeave_id) {
             line << "leave " << unsigned(static_cast<KmNetworkClientLeave&>(*message).ClientUID());
         } else if (message->ID() == KmNetworkSessionLost::m_KmNetworkSessionLost_id) {

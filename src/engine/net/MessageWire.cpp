@@ -39,24 +39,33 @@ bool KIsWireMessageID(unsigned id)
     return std::find(wire_ids.begin(), wire_ids.end(), id) != wire_ids.end();
 }
 
-KcPtr<KmBase> KReadWireMessage(unsigned id, const unsigned char* bytes, unsigned count)
+KcPtr<KmBase> KReadWireMessage(unsigned id, const unsigned char* bytes, unsigned count, KcRefusalRun* refusals)
 {
+    const auto refuse = [refusals] { return !refusals || refusals->Refuse(); };
     if (!KIsWireMessageID(id)) {
-        KTrace(1, "Dropped a message with id 0x%X, which no peer may send\n", id);
+        if (refuse()) {
+            KTrace(1, "Dropped a message with id 0x%X, which no peer may send\n", id);
+        }
         return nullptr;
     }
     if (count > largest_wire_message) {
-        KTrace(1, "Dropped a message of %u bytes\n", count);
+        if (refuse()) {
+            KTrace(1, "Dropped a message of %u bytes\n", count);
+        }
         return nullptr;
     }
     KcPtr<KmBase> message(KcMessageRegistry::Instance().CreateMessage(id));
     if (!message) {
-        KTrace(1, "Dropped a message with id 0x%X, which is not registered\n", id);
+        if (refuse()) {
+            KTrace(1, "Dropped a message with id 0x%X, which is not registered\n", id);
+        }
         return nullptr;
     }
     bool whole = false;
     if (Decode(*message, bytes, count, whole) != 0 || !whole) {
-        KTrace(1, "Dropped a malformed %s of %u bytes\n", message->Name(), count);
+        if (refuse()) {
+            KTrace(1, "Dropped a malformed %s of %u bytes\n", message->Name(), count);
+        }
         return nullptr;
     }
     return message;

@@ -66,6 +66,13 @@ public:
     using KcObject::SendMessage;
     // A handshake message, delivered in order with the guaranteed ones.
     virtual void SendControlMessage(unsigned char player, KcPtr<KmBase> message) = 0;
+    // The host's listener finished the player's handshake: from now on the
+    // player counts towards the session's limit. A device without a limit of
+    // its own has nothing to do.
+    virtual void SetPlayerJoined(unsigned char) {}
+
+    // Seconds a host waits for each step of a joiner's handshake.
+    static constexpr float m_control_timeout = 15.0f;
 
 protected:
     // A new device becomes the instance.

@@ -463,6 +463,8 @@ void KcServer::OnClientControlMessage(Client& client, KcPtr<KmBase> message)
         } else if (id == KmMultiplayClientReady::m_KmMultiplayClientReady_id) {
             client.m_state = client_in_game;
             client.m_object_id = message->Sender();
+            if (KiNetworkDevice* device = Device())
+                device->SetPlayerJoined(client.m_id);
         }
         break;
     case client_in_game: break;

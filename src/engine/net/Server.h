@@ -3,6 +3,7 @@
 #include "engine/net/GameMessages.h"
 #include "engine/net/MultiplayFire.h"
 #include "engine/net/MultiplayGameInfo.h"
+#include "engine/net/NetworkDevice.h"
 #include "engine/utils/Array.h"
 #include "engine/utils/List.h"
 #include "engine/utils/Map.h"
@@ -13,7 +14,6 @@
 
 class KcBitArchive;
 class KcWorld;
-class KiNetworkDevice;
 class KiSim;
 class KiSimMemento;
 class KmMultiplayControlPing;
@@ -98,7 +98,7 @@ public:
         unsigned m_relay_entries;
     };
 
-    static constexpr float m_control_timeout = 15.0f;
+    static constexpr float m_control_timeout = KiNetworkDevice::m_control_timeout;
     static constexpr unsigned m_control_resend_limit = 3;
     static constexpr unsigned m_ping_rate = 10;
     static constexpr unsigned m_network_latency_mean_depth = 5;
@@ -113,6 +113,9 @@ public:
     static constexpr unsigned m_relay_entry_limit = 8;
     static constexpr unsigned m_text_limit = 255;
     static constexpr unsigned m_user_data_limit = 1023;
+    // The characters of a player's name, and of its team's, that queries
+    // report.
+    static constexpr unsigned m_query_name_limit = 32;
 
     // Every object made in this process from now on carries machine number
     // 1; the server becomes the resolver's.

@@ -33,6 +33,13 @@ void CopyReply(const KcString& reply, char* buffer, int length)
 // The kit's lengths are ints; longer texts are cut.
 constexpr unsigned game_name_limit = 1023;
 constexpr unsigned key_limit = 49;
+
+// A client names itself and its team: cut, so that every player's entry
+// keeps to a bounded length.
+KcString PlayerValue(const KcString& text)
+{
+    return QueryValue(text.Left(std::min(text.Length(), KcServer::m_query_name_limit)));
+}
 }  // namespace
 
 void KcServer::QueryBasic(char* buffer, int length) const
@@ -68,8 +75,8 @@ void KcServer::QueryPlayers(char* buffer, int length) const
     for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node), ++k) {
         const Client& client = *node->m_value;
         reply.AppendFormat("\\player_%d\\%s\\frags_%d\\%d\\deaths_%d\\%d\\skill_%d\\%d\\ping_%d\\%d\\team_%d\\%s", k,
-                           QueryValue(client.m_name).CString(), k, client.m_frag_count, k, int(client.m_killed_count),
-                           k, int(client.m_skill), k, int(client.m_ping), k, QueryValue(client.m_team).CString());
+                           PlayerValue(client.m_name).CString(), k, client.m_frag_count, k, int(client.m_killed_count),
+                           k, int(client.m_skill), k, int(client.m_ping), k, PlayerValue(client.m_team).CString());
     }
     CopyReply(reply, buffer, length);
 }

@@ -48,8 +48,7 @@ KcScriptEngine& KcScriptEngine::Instance()
 }
 
 KcScriptEngine::KcScriptEngine()
-    : m_running(true), m_limit_traced(false), m_cursor(0), m_tick_nesting(0), m_p_atomic_task(new KcScriptTask(0)),
-      m_running_task_count(0)
+    : m_running(true), m_cursor(0), m_tick_nesting(0), m_p_atomic_task(new KcScriptTask(0)), m_running_task_count(0)
 {}
 
 KcScriptEngine::~KcScriptEngine()
@@ -189,12 +188,11 @@ bool KcScriptEngine::IsBelowTaskLimit()
 {
     const unsigned limit = static_cast<unsigned>(std::max(m_max_tasks, 0));
     if (m_tasks.Count() < limit) {
-        m_limit_traced = false;
+        m_limit_refusals.End();
         return true;
     }
-    if (!m_limit_traced) {
+    if (m_limit_refusals.Refuse()) {
         KTrace(3, "Task not started: %u tasks are live, as many as max_tasks allows\n", m_tasks.Count());
-        m_limit_traced = true;
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/utils/Array.h"
+#include "engine/utils/Debug.h"
 #include "engine/utils/List.h"
 #include "engine/utils/Map.h"
 #include "engine/utils/Object.h"
@@ -117,8 +118,8 @@ private:
     KcArray<KcScriptTask*> m_tasks;
     KcMap<KcScriptTask*, sTaskLinks> m_links;
     bool m_running;
-    // Set by a start the limit refused, so that a run of refusals traces once.
-    bool m_limit_traced;
+    // Starts the limit refused, so that a run of refusals traces once.
+    KcRefusalRun m_limit_refusals;
     unsigned m_cursor;
     unsigned m_tick_nesting;
     KcScriptTask* m_p_atomic_task;

@@ -49,3 +49,24 @@ KcString KDebugLocationString(const char* file, int line);
 // The engine's own trace, on channel "TARN"; a level above KDebugLevel() is
 // dropped before anything is formatted.
 void KTrace(unsigned level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A run of like refusals, traced once: the first refusal of a run is traced,
+// the others only counted, and the count is traced when the run ends.
+class KcRefusalRun
+{
+public:
+    // True for the first refusal of a run, which the caller traces.
+    bool Refuse() { return m_count++ == 0; }
+    // The refusals of the open run; 0 when none is open.
+    unsigned Count() const { return m_count; }
+    // Ends the run and gives its count.
+    unsigned End()
+    {
+        const unsigned count = m_count;
+        m_count = 0;
+        return count;
+    }
+
+private:
+    unsigned m_count = 0;
+};

@@ -23,6 +23,8 @@ namespace
 KcString bind_address("0.0.0.0");
 int game_port = 2302;
 float keep_alive_timeout = 10.0f;
+// Players behind one router share an address; a few of them may join.
+int peers_per_address = 4;
 
 constexpr std::uint64_t millisecond = 1000000;
 // Unacknowledged records are sent again after this long.
@@ -36,6 +38,10 @@ constexpr std::uint64_t cookie_epoch = 8000 * millisecond;
 // Admitted address and nonce pairs remembered, so that a replayed echo
 // cannot admit anyone again.
 constexpr unsigned retired_limit = 64;
+// Player ids a host gives: every one above its own.
+constexpr std::size_t player_ids = 255 - kcNetworkDeviceUDP::host_player;
+constexpr std::uint64_t control_timeout =
+    static_cast<std::uint64_t>(static_cast<double>(KiNetworkDevice::m_control_timeout) * 1e9);
 
 std::uint32_t RandomWord()
 {
@@ -63,6 +69,11 @@ std::uint16_t GamePort()
     return game_port >= 0 && game_port <= 65535 ? static_cast<std::uint16_t>(game_port) : 2302;
 }
 
+std::size_t PeersPerAddress()
+{
+    return static_cast<std::size_t>(std::clamp(peers_per_address, 1, 255));
+}
+
 std::uint64_t KeepAliveNanoseconds()
 {
     const float seconds = keep_alive_timeout >= 0.1f ? std::min(keep_alive_timeout, 3600.0f) : 0.1f;
@@ -79,6 +90,7 @@ KM_DEFINE_CLASS(kcNetworkDeviceUDP, KiNetworkDevice);
 KM_BEGIN_PROPERTIES(kcNetworkDeviceUDP)
 KM_STATIC_PROPERTY(bind_address, "bind_address", KtString), KM_STATIC_PROPERTY(game_port, "game_port", KtInt),
     KM_STATIC_PROPERTY(keep_alive_timeout, "keep_alive_timeout", KtFloat),
+    KM_STATIC_PROPERTY(peers_per_address, "peers_per_address", KtInt),
     KM_END_PROPERTIES(kcNetworkDeviceUDP, KiNetworkDevice);
 
 kcNetworkDeviceUDP::kcNetworkDeviceUDP()
@@ -203,6 +215,7 @@ void kcNetworkDeviceUDP::EndSession()
 {
     for (sPeer& peer : m_peers) {
         SendLeave(peer);
+        EndRefusals(peer);
     }
     m_peers.clear();
     m_ready.clear();
@@ -326,10 +339,19 @@ void kcNetworkDeviceUDP::Pump()
     }
 }
 
-void kcNetworkDeviceUDP::Drop(const char* why, const sAddress& from)
+void kcNetworkDeviceUDP::Drop(const char* why, const sAddress& from, bool traced)
 {
     ++m_dropped;
-    KTrace(3, "Dropped a datagram from %s: %s\n", netudp::AddressText(from).CString(), why);
+    if (traced) {
+        KTrace(3, "Dropped a datagram from %s: %s\n", netudp::AddressText(from).CString(), why);
+    }
+}
+
+void kcNetworkDeviceUDP::EndRefusals(sPeer& peer)
+{
+    if (const unsigned refused = peer.m_refusals.End(); refused > 1) {
+        KTrace(1, "Refused %u records in a row from player %u\n", refused, peer.m_player);
+    }
 }
 
 void kcNetworkDeviceUDP::ReadDatagram(const unsigned char* bytes, unsigned count, const sAddress& from)
@@ -430,7 +452,7 @@ void kcNetworkDeviceUDP::OnEcho(cReader& reader, const sAddress& from)
     if (peer) {
         RemovePeer(peer->m_player);
     }
-    if (1 + m_peers.size() >= static_cast<unsigned>(m_max_players)) {
+    if (!HasRoomFor(from)) {
         cWriter writer;
         writer.U8(netudp::kind_full);
         writer.U32(nonce);
@@ -438,6 +460,25 @@ void kcNetworkDeviceUDP::OnEcho(cReader& reader, const sAddress& from)
         return;
     }
     Admit(from, nonce);
+}
+
+// Only players the listener took in count towards the limit: joiners that
+// never finish their handshake hold no slot. One address holds a few peers
+// at most, whatever they are.
+bool kcNetworkDeviceUDP::HasRoomFor(const sAddress& from) const
+{
+    const auto joined = std::count_if(m_peers.begin(), m_peers.end(), [](const sPeer& p) { return p.m_joined; });
+    const auto same_address =
+        std::count_if(m_peers.begin(), m_peers.end(), [&](const sPeer& p) { return p.m_address.m_ip == from.m_ip; });
+    return 1 + joined < m_max_players && static_cast<std::size_t>(same_address) < PeersPerAddress() &&
+           m_peers.size() < player_ids;
+}
+
+void kcNetworkDeviceUDP::SetPlayerJoined(unsigned char player)
+{
+    if (sPeer* peer = m_state == state_hosting ? FindPeer(player) : nullptr) {
+        peer->m_joined = true;
+    }
 }
 
 std::uint32_t kcNetworkDeviceUDP::Cookie(const sAddress& from, std::uint32_t nonce, std::uint64_t epoch) const
@@ -461,6 +502,7 @@ void kcNetworkDeviceUDP::Admit(const sAddress& from, std::uint32_t nonce)
     peer.m_token = RandomWord();
     peer.m_nonce = nonce;
     peer.m_heard = Now();
+    peer.m_spoke = peer.m_heard;
     KTrace(2, "Player %u joined from %s\n", peer.m_player, netudp::AddressText(from).CString());
     SendAccept(peer);
     Post(new KmNetworkClientJoin(0, peer.m_player));
@@ -496,6 +538,7 @@ void kcNetworkDeviceUDP::RemovePeer(unsigned char player)
         m_retired.pop_front();
     }
     m_retired.push_back({peer->m_address, peer->m_nonce});
+    EndRefusals(*peer);
     m_peers.erase(peer);
     KTrace(2, "Player %u left\n", player);
     Post(new KmNetworkClientLeave(0, player));
@@ -606,6 +649,9 @@ void kcNetworkDeviceUDP::SendJoinRequest()
 
 void kcNetworkDeviceUDP::LoseSession()
 {
+    for (sPeer& peer : m_peers) {
+        EndRefusals(peer);
+    }
     m_peers.clear();
     m_state = state_idle;
     m_player = 0;
@@ -624,6 +670,7 @@ void kcNetworkDeviceUDP::OnData(cReader& reader, sPeer& peer, const sAddress& fr
     }
     m_records.clear();
     bool reliable = false;
+    bool any_record = false;
     while (!reader.AtEnd()) {
         const auto type = static_cast<netudp::eRecord>(reader.U8());
         const std::uint32_t sequence = reader.U32();
@@ -632,19 +679,20 @@ void kcNetworkDeviceUDP::OnData(cReader& reader, sPeer& peer, const sAddress& fr
         const unsigned length = reader.U16();
         const unsigned char* bytes = reader.Bytes(length);
         if (!reader.Ok() || (type != netudp::record_reliable && type != netudp::record_unreliable)) {
-            Drop("a malformed record", from);
+            Drop("a malformed record", from, peer.m_refusals.Refuse());
             m_records.clear();
             return;
         }
         reliable = reliable || type == netudp::record_reliable;
+        any_record = true;
         const bool wanted =
             type == netudp::record_reliable ? peer.m_channel.Wants(sequence) : peer.m_channel.IsNewUnreliable(sequence);
         if (!wanted) {
             continue;
         }
-        KcPtr<KmBase> message = KReadWireMessage(id, bytes, length);
+        KcPtr<KmBase> message = KReadWireMessage(id, bytes, length, &peer.m_refusals);
         if (!message) {
-            Drop("a message that does not read", from);
+            Drop("a message that does not read", from, peer.m_refusals.Count() == 1);
             m_records.clear();
             return;
         }
@@ -652,6 +700,10 @@ void kcNetworkDeviceUDP::OnData(cReader& reader, sPeer& peer, const sAddress& fr
         m_records.push_back({type, sequence, {target, message}});
     }
     peer.m_heard = Now();
+    if (any_record) {
+        peer.m_spoke = peer.m_heard;
+        EndRefusals(peer);
+    }
     peer.m_ack_due = peer.m_ack_due || reliable;
     peer.m_channel.Acknowledge(ack);
     for (netudp::sRecordIn& record : m_records) {
@@ -754,6 +806,12 @@ void kcNetworkDeviceUDP::Service()
         if (IsAhead(now, peer.m_heard, keep_alive)) {
             KTrace(1, "Player %u fell silent\n", peer.m_player);
             OnSilent(peer);
+            continue;
+        }
+        if (m_state == state_hosting && !peer.m_joined && IsAhead(now, peer.m_spoke, control_timeout)) {
+            KTrace(1, "Player %u never finished joining\n", peer.m_player);
+            SendLeave(peer);
+            RemovePeer(peer.m_player);
             continue;
         }
         Flush(peer, now, keep_alive / 4);

@@ -6,6 +6,7 @@
 
 #include "engine/net/NetworkDevice.h"
 #include "engine/utils/BitArchive.h"
+#include "engine/utils/Debug.h"
 #include "platform/netudp/Address.h"
 #include "platform/netudp/Channel.h"
 #include "platform/netudp/Datagram.h"
@@ -14,7 +15,9 @@
 // read in Update. The host is player 1 and admits joiners as 2, 3 ...; every
 // joiner talks to the host alone. A joiner is admitted once it has echoed a
 // challenge sent to its address, and its later datagrams carry the token the
-// host gave it. No lobby.
+// host gave it. A joiner counts towards the session's limit once the
+// host's listener says it joined; until then it leaves one control timeout
+// after it last sent a record. No lobby.
 class kcNetworkDeviceUDP : public KiNetworkDevice
 {
     KM_DECLARE_CLASS(kcNetworkDeviceUDP);
@@ -49,6 +52,7 @@ public:
     void SendMessage(unsigned char player, unsigned id, KcPtr<KmBase> message, bool guaranteed, int reserved) override;
     using KiNetworkDevice::SendMessage;
     void SendControlMessage(unsigned char player, KcPtr<KmBase> message) override;
+    void SetPlayerJoined(unsigned char player) override;
 
     // The port the socket is bound to; 0 while none is open.
     std::uint16_t BoundPort() const { return m_socket.Port(); }
@@ -85,9 +89,15 @@ private:
         std::uint32_t m_token = 0;
         std::uint32_t m_nonce = 0;
         std::uint64_t m_heard = 0;
+        // When it was admitted or last sent a record; a peer the listener
+        // has not taken in leaves one control timeout after.
+        std::uint64_t m_spoke = 0;
+        bool m_joined = false;
         std::uint64_t m_sent = 0;
         bool m_ack_due = false;
         netudp::cChannel m_channel;
+        // Records refused since the last one taken.
+        KcRefusalRun m_refusals;
     };
 
     struct sFound
@@ -110,7 +120,7 @@ private:
     void SendTo(sPeer& peer, const netudp::cWriter& writer);
     // Reads what has arrived, at most datagrams_per_update datagrams.
     void Pump();
-    void Drop(const char* why, const netudp::sAddress& from);
+    void Drop(const char* why, const netudp::sAddress& from, bool traced = true);
 
     // Host side.
     void OnSearch(netudp::cReader& reader, const netudp::sAddress& from);
@@ -118,6 +128,7 @@ private:
     void OnEcho(netudp::cReader& reader, const netudp::sAddress& from);
     std::uint32_t Cookie(const netudp::sAddress& from, std::uint32_t nonce, std::uint64_t epoch) const;
     bool IsRetired(const netudp::sAddress& from, std::uint32_t nonce) const;
+    bool HasRoomFor(const netudp::sAddress& from) const;
     void Admit(const netudp::sAddress& from, std::uint32_t nonce);
     unsigned char FreePlayerID();
     void SendAccept(sPeer& peer);
@@ -139,6 +150,8 @@ private:
     void SendLeave(sPeer& peer);
     // A peer that stopped answering or acknowledging.
     void OnSilent(const sPeer& peer);
+    // Traces the count of the peer's run of refused records, if it had one.
+    void EndRefusals(sPeer& peer);
     void Service();
     // Sends what is due to the peer; an empty datagram when it is owed an
     // acknowledgement or was sent nothing for quiet nanoseconds.

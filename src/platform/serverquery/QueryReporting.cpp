@@ -1,6 +1,8 @@
 #include "platform/serverquery/QueryReporting.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <new>
 
 #include "platform/serverquery/QueryRequest.h"
@@ -9,19 +11,45 @@
 namespace serverquery
 {
 
+namespace
+{
+constexpr int highest_port = 65535;
+// Longer than any padded request, so that a longer datagram reads as longer.
+constexpr int request_capacity = padded_request_length + 1;
+
+// The answers one Process may still write, in all and to each address. An
+// answer too large to send counts all the same: writing it cost the replies.
+class AnswerBudget
+{
+public:
+    bool IsSpent() const { return m_count == max_requests_per_process; }
+    // False, taking nothing, once the address had its share.
+    bool Take(std::uint32_t address)
+    {
+        const int earlier = static_cast<int>(std::count(m_addresses, m_addresses + m_count, address));
+        if (earlier >= answers_per_address) {
+            return false;
+        }
+        m_addresses[m_count++] = address;
+        return true;
+    }
+
+private:
+    std::uint32_t m_addresses[max_requests_per_process] = {};
+    int m_count = 0;
+};
+}  // namespace
+
 struct Reporter
 {
     udp::cSocket m_socket;
     Replies m_replies;
+    char m_request[request_capacity];
     char m_answer[max_answer_length];
 };
 
 namespace
 {
-constexpr int highest_port = 65535;
-// Longer than any known request, so that a longer datagram reads as longer.
-constexpr int request_capacity = 32;
-
 bool AddressFor(const char* bind_address, int port, udp::sAddress& address)
 {
     address = udp::sAddress{0, static_cast<std::uint16_t>(port)};
@@ -90,17 +118,23 @@ void Process(Reporter* reporter)
     if (!reporter) {
         return;
     }
-    for (int read = 0; read < max_requests_per_process; ++read) {
-        char request[request_capacity];
+    // Once the batch is spent the rest wait for the next Process; until then
+    // requests beyond an address's share are read and dropped.
+    AnswerBudget budget;
+    for (int read = 0; read < max_reads_per_process && !budget.IsSpent(); ++read) {
         udp::sAddress asker;
-        const int count = reporter->m_socket.Receive(request, request_capacity, asker);
+        const int count = reporter->m_socket.Receive(reporter->m_request, request_capacity, asker);
         if (count < 0) {
             return;
         }
-        const Request kind =
-            count <= request_capacity ? ReadRequest(request, static_cast<std::size_t>(count)) : Request::Unknown;
+        const Request kind = count < request_capacity
+                                 ? ReadRequest(reporter->m_request, static_cast<std::size_t>(count))
+                                 : Request::Unknown;
+        if (kind == Request::Unknown || !budget.Take(asker.m_ip)) {
+            continue;
+        }
         const int length = WriteAnswer(kind, reporter->m_replies, reporter->m_answer);
-        if (length > 0) {
+        if (length <= max_amplification * count) {
             reporter->m_socket.Send(asker, reporter->m_answer, static_cast<unsigned>(length));
         }
     }

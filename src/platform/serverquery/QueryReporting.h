@@ -6,8 +6,9 @@
 // thread: requests are read, and callbacks called, only inside Process.
 //
 // A request names one reply ("\basic\", "\info\", "\rules\", "\players\") or
-// all four ("\status\"); the answer, sent to the asker in one datagram, is
-// the replies' texts in that order followed by "\final\".
+// all four ("\status\"), and may be padded after "pad\"; the answer, sent
+// to the asker in one datagram, is the replies' texts in that order followed
+// by "\final\".
 namespace serverquery
 {
 
@@ -23,8 +24,18 @@ enum class Result
 constexpr int last_query_port = 27000;
 // The longest answer, and so the longest datagram a list reads as one.
 constexpr int max_answer_length = 8192;
-// A flood of requests costs a server tick at most this many reads.
+// A flood of requests costs a server tick at most this many answers, and
+// one address at most answers_per_address of them, so that a flood from one
+// address leaves answers for the others. Reads are cheap and many more are
+// made, so that the flood does not keep other requests waiting either.
 constexpr int max_requests_per_process = 16;
+constexpr int answers_per_address = 2;
+constexpr int max_reads_per_process = 256;
+// An answer is never more bytes than this many times its request, so that
+// nobody can aim the port's answers at an address that never asked: a
+// request is answered only when it was padded to a third of its answer.
+constexpr int max_amplification = 3;
+constexpr int padded_request_length = (max_answer_length + max_amplification - 1) / max_amplification;
 
 // Writes a reply of at most length - 1 characters and a terminating 0.
 using ReplyCallback = void (*)(char* buffer, int length, void* user_data);
@@ -38,7 +49,8 @@ Result Start(const char* bind_address, int base_port, const char* game_name, con
              ReplyCallback info, ReplyCallback rules, ReplyCallback players, void* user_data, Reporter** reporter);
 // The port that Start bound.
 int Port(const Reporter* reporter);
-// Answers at most a fixed batch of pending requests.
+// Reads at most a fixed batch of pending requests and answers at most a
+// smaller one.
 void Process(Reporter* reporter);
 // The server's state changed (players, map, mode).
 void StateChanged(Reporter* reporter);

@@ -9,6 +9,7 @@ namespace serverquery
 namespace
 {
 constexpr std::string_view final_mark = "\\final\\";
+constexpr std::string_view pad_mark = "pad\\";
 
 struct RequestName
 {
@@ -42,11 +43,22 @@ Request ReadRequest(const char* bytes, std::size_t count)
 {
     const std::string_view datagram(bytes, bytes ? count : 0);
     for (const RequestName& name : request_names) {
-        if (datagram == name.m_text) {
-            return name.m_request;
+        if (datagram.starts_with(name.m_text)) {
+            const std::string_view rest = datagram.substr(name.m_text.size());
+            return rest.empty() || rest.starts_with(pad_mark) ? name.m_request : Request::Unknown;
         }
     }
     return Request::Unknown;
+}
+
+std::string PaddedRequest(std::string_view name)
+{
+    std::string request(name);
+    request += pad_mark;
+    if (request.size() < static_cast<std::size_t>(padded_request_length)) {
+        request.resize(padded_request_length, 'x');
+    }
+    return request;
 }
 
 int WriteAnswer(Request request, const Replies& replies, char* answer)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "platform/serverquery/QueryReporting.h"
 
@@ -26,8 +28,12 @@ struct Replies
     void* m_user_data = nullptr;
 };
 
-// A request is the whole datagram and nothing else.
+// A request is the whole datagram: a name alone, or a name followed by
+// "pad\" and any bytes.
 Request ReadRequest(const char* bytes, std::size_t count);
+// The name padded to padded_request_length bytes, as the list asks: any
+// answer to it is within the bound.
+std::string PaddedRequest(std::string_view name);
 
 // Writes the answer to a known request into answer (at least
 // max_answer_length bytes): the texts the request names, cut to leave room

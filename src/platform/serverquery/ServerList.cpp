@@ -15,6 +15,7 @@
 #include <net/if.h>
 
 #include "platform/serverquery/QueryReply.h"
+#include "platform/serverquery/QueryRequest.h"
 #include "platform/udp/Socket.h"
 
 namespace serverquery
@@ -23,8 +24,6 @@ namespace serverquery
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-constexpr char status_request[] = "\\status\\";
 
 // One address and port a refresh asks.
 struct Target
@@ -83,6 +82,8 @@ struct ServerList
     std::deque<ServerRecord> m_servers;
     std::unordered_map<uint64_t, std::size_t> m_server_at;  // address and port to server
 
+    // Padded, so that servers answer it whole.
+    const std::string m_request = PaddedRequest("\\status\\");
     // The open refresh.
     std::vector<Target> m_targets;
     std::unordered_map<uint64_t, std::size_t> m_target_at;  // address and port to target
@@ -216,7 +217,8 @@ Clock::time_point SendQueries(ServerList& list, std::size_t& next, Clock::time_p
         target.m_sent_at = now;
         // A send the machine refuses (a broadcast it does not allow, a
         // network it has no route to) skips the target.
-        target.m_sent = list.m_socket.Send(target.m_address, status_request, sizeof status_request - 1);
+        target.m_sent =
+            list.m_socket.Send(target.m_address, list.m_request.data(), static_cast<unsigned>(list.m_request.size()));
         if (target.m_sent) {
             ++in_flight;
             next_free = std::min(next_free, now + share);

@@ -19,6 +19,7 @@
 #include "engine/utils/BitArchive.h"
 #include "engine/world/MultiplayMessages.h"
 #include "engine/world/SimMemento.h"
+#include "platform/serverquery/QueryRequest.h"
 #include "support/MessageTesting.h"
 #include "support/NetTesting.h"
 
@@ -470,7 +471,7 @@ TEST_F(HostileSessionProcessTest, PingsFromTheFutureAndFloodsLeaveLatenciesRepli
     EXPECT_TRUE(answers.empty()) << answers.size() << " answers, the first: " << answers.front();
 
     constexpr unsigned requests = 2000;
-    Flood(m_socket, m_query_port, {"\\status\\"}, requests);
+    Flood(m_socket, m_query_port, {serverquery::PaddedRequest("\\status\\")}, requests);
     answers = Drain(m_socket);
     EXPECT_LE(answers.size(), requests);
     EXPECT_FALSE(answers.empty());
@@ -508,7 +509,7 @@ TEST_F(HostileSessionProcessTest, RepeatedAttacksLeaveTheServersMemoryBounded)
     std::vector<long> resident;
     for (unsigned round = 0; round < rounds; ++round) {
         Flood(m_socket, m_query_port, QueryJunk(), 1000);
-        Flood(m_socket, m_query_port, {"\\status\\"}, 1000);
+        Flood(m_socket, m_query_port, {serverquery::PaddedRequest("\\status\\")}, 1000);
         Flood(m_socket, m_game_port, GamePortJunk(), 500);
         for (KcChildProcess* sender : {&waiting, &hostile}) {
             for (KcPtr<KmBase>& message : GameMessages(id << 24 | 5, payload))

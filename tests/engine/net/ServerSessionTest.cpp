@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/utils/Registry.h"
 #include "engine/world/World.h"
 #include "platform/serverquery/QueryReporting.h"
+#include "platform/serverquery/QueryRequest.h"
 #include "support/CaptureNetworkDevice.h"
 #include "support/MessageTesting.h"
 #include "support/TestClock.h"
@@ -342,6 +344,7 @@ TEST_F(ServerSessionTest, HandshakeWalksAClientIntoTheGame)
     EXPECT_EQ(State(first), KcServer::client_awaiting_info);
 
     Send(first, KmMultiplayClientInfo(client_object, 17, "wren"));
+    EXPECT_TRUE(m_device.Joined().empty());
     ASSERT_EQ(m_device.ControlsTo(first).size(), 2u);
     const auto& info = static_cast<const KmMultiplayWorldInfo&>(*m_device.ControlsTo(first)[1]);
     EXPECT_STREQ(info.Name(), "KmMultiplayWorldInfo");
@@ -354,6 +357,8 @@ TEST_F(ServerSessionTest, HandshakeWalksAClientIntoTheGame)
     Send(first, KmMultiplayClientReady(client_object));
     EXPECT_EQ(State(first), KcServer::client_in_game);
     EXPECT_EQ(m_server.FindClient(first)->m_object_id, client_object);
+    // Only now does the device count the client towards the limit.
+    EXPECT_EQ(m_device.Joined(), std::vector<unsigned char>{first});
     // In the game nothing times out.
     Frames(1000);
     EXPECT_EQ(State(first), KcServer::client_in_game);
@@ -716,6 +721,21 @@ TEST_F(ServerSessionTest, QueryRepliesAreExact)
               "\\player_1\\a/b\\frags_1\\0\\deaths_1\\0\\skill_1\\0\\ping_1\\42\\team_1\\none");
 }
 
+// A client names its ship and its team: each entry of the players' reply
+// keeps to a bounded length whatever the names.
+TEST_F(ServerSessionTest, QueriesCutPlayerAndTeamNames)
+{
+    Host();
+    Join(first);
+    const std::string name(1000, 'n');
+    m_server.FindClient(first)->m_name = name.c_str();
+    m_server.FindClient(first)->m_team = (std::string(40, 't') + "\\x").c_str();
+    const std::string limit = std::string(KcServer::m_query_name_limit, 'n');
+    EXPECT_EQ(Reply(&KcServer::QueryPlayers, m_server),
+              "\\player_0\\" + limit + "\\frags_0\\0\\deaths_0\\0\\skill_0\\0\\ping_0\\0\\team_0\\" +
+                  std::string(KcServer::m_query_name_limit, 't'));
+}
+
 TEST_F(ServerSessionTest, QueryRepliesAreCutAtTheBuffer)
 {
     const std::string whole = "\\timelimit\\0\\fraglimit\\0\\teamplay\\0";
@@ -735,7 +755,7 @@ TEST_F(ServerSessionTest, TheQueryPortAnswersFromTheTick)
     Host();
     Join(first);
     KcUdpTestSocket asker;
-    ASSERT_TRUE(asker.SendTo(m_server.BoundQueryPort(), "\\status\\"));
+    ASSERT_TRUE(asker.SendTo(m_server.BoundQueryPort(), serverquery::PaddedRequest("\\status\\")));
     EXPECT_FALSE(asker.Receive(50));
     Frame();
     const std::string answer = asker.Receive(1000).value_or("");
@@ -747,21 +767,31 @@ TEST_F(ServerSessionTest, TheQueryPortAnswersFromTheTick)
                       "\\final\\");
 }
 
-// A flood costs each tick one batch of answers at most.
+// A flood costs each tick one batch of answers at most, and a flooding
+// address a few of them.
 TEST_F(ServerSessionTest, AQueryFloodIsAnsweredABatchATick)
 {
     Host();
-    KcUdpTestSocket asker;
-    const int requests = serverquery::max_requests_per_process * 2 + 5;
-    for (int i = 0; i < requests; ++i)
-        ASSERT_TRUE(asker.SendTo(m_server.BoundQueryPort(), "\\rules\\"));
+    KcUdpTestSocket flooder;
+    std::vector<std::unique_ptr<KcUdpTestSocket>> askers;
+    const std::string request = serverquery::PaddedRequest("\\rules\\");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(flooder.SendTo(m_server.BoundQueryPort(), request));
+    for (unsigned char host = 2; host < 2 + serverquery::max_requests_per_process + 5; ++host) {
+        askers.push_back(std::make_unique<KcUdpTestSocket>(0, host));
+        ASSERT_TRUE(askers.back()->SendTo(m_server.BoundQueryPort(), request));
+    }
     // Let the loopback deliver them all before the tick.
-    EXPECT_FALSE(asker.Receive(100));
-    for (int expected : {serverquery::max_requests_per_process, serverquery::max_requests_per_process, 5, 0}) {
+    EXPECT_FALSE(flooder.Receive(100));
+    const int batch = serverquery::max_requests_per_process;
+    const int flood = serverquery::answers_per_address;
+    for (int expected : {batch, int(askers.size()) + flood - batch, 0}) {
         Frame();
         int answers = 0;
-        while (asker.Receive(expected > answers ? 1000 : 20))
+        while (flooder.Receive(answers < expected ? 200 : 20))
             ++answers;
+        for (const auto& asker : askers)
+            answers += asker->Receive(answers < expected ? 200 : 0).has_value();
         EXPECT_EQ(answers, expected);
     }
 }

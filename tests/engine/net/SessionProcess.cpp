@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/serverquery/QueryRequest.h"
+
 namespace
 {
 int MillisecondsLeft(std::chrono::steady_clock::time_point end)
@@ -134,7 +136,7 @@ std::map<unsigned, unsigned> KcSessionProcessTest::AwaitRecords(const std::map<u
 std::string KcSessionProcessTest::Status()
 {
     for (int i = 0; i < attempts; ++i) {
-        m_socket.SendTo(m_query_port, "\\status\\");
+        m_socket.SendTo(m_query_port, serverquery::PaddedRequest("\\status\\"));
         if (auto reply = m_socket.Receive(reply_wait_ms))
             return *reply;
     }

@@ -136,6 +136,9 @@ TEST(NetworkDeviceUDPTest, JoinersAreAdmittedAsTwoAndThreeAndTheSearchCountsPlay
     EXPECT_EQ(second.m_listener->Clients(KmNetworkClientJoin::m_KmNetworkClientJoin_id), (std::vector<unsigned>{3}));
     EXPECT_EQ(first.m_device->HostPlayerID(), 1);
 
+    // Full once the listener has taken both in.
+    host.m_device->SetPlayerJoined(2);
+    host.m_device->SetPlayerJoined(3);
     cTestbed::sNode& third = bed.Joiner(Address(host));
     ASSERT_TRUE(bed.RunUntil([&] { return !third.m_listener->m_heard.empty(); }));
     EXPECT_EQ(third.m_listener->m_heard[0]->ID(), KmNetworkSessionLost::m_KmNetworkSessionLost_id);

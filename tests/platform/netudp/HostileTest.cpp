@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <string>
 
 #include "NetTestbed.h"
 #include "support/AllocationRecord.h"
+#include "support/TestClock.h"
+#include "support/TraceCapture.h"
 
 using netudptest::cRawSocket;
 using netudptest::cTestbed;
@@ -71,28 +75,47 @@ struct sAdmission
     std::vector<unsigned char> m_echo;
 };
 
-// Asks to join, echoes the challenge and reads the admission.
-sAdmission RawJoin(cTestbed& bed, cRawSocket& socket, unsigned short port, unsigned nonce)
+// Asks to join and echoes the challenge; the host's answer to the echo (an
+// admission or a refusal), empty when none came.
+std::vector<unsigned char> JoinAnswer(cTestbed& bed, cRawSocket& socket, unsigned short port, unsigned nonce,
+                                      std::vector<unsigned char>* echo = nullptr)
 {
-    sAdmission admission;
     std::vector<unsigned char> reply;
     unsigned short from = 0;
     socket.Send(port, sBytes().U8(3).GUID().U32(nonce).m_bytes);
     EXPECT_TRUE(bed.RunUntil([&] { return socket.Receive(reply, from); }));
     if (reply.size() != 9 || reply[0] != 4) {
         ADD_FAILURE() << "no challenge";
-        return admission;
+        return {};
     }
-    admission.m_echo = sBytes().U8(5).GUID().U32(nonce).Raw({reply.begin() + 5, reply.end()}).m_bytes;
-    socket.Send(port, admission.m_echo);
-    EXPECT_TRUE(bed.RunUntil([&] { return socket.Receive(reply, from) && reply[0] == 6; }));
-    if (reply.size() != 10) {
+    const std::vector<unsigned char> echoed =
+        sBytes().U8(5).GUID().U32(nonce).Raw({reply.begin() + 5, reply.end()}).m_bytes;
+    if (echo) {
+        *echo = echoed;
+    }
+    socket.Send(port, echoed);
+    reply.clear();
+    bed.RunUntil([&] { return socket.Receive(reply, from) && (reply[0] == 6 || reply[0] == 7); });
+    return reply;
+}
+
+sAdmission RawJoin(cTestbed& bed, cRawSocket& socket, unsigned short port, unsigned nonce)
+{
+    sAdmission admission;
+    const std::vector<unsigned char> reply = JoinAnswer(bed, socket, port, nonce, &admission.m_echo);
+    if (reply.size() != 10 || reply[0] != 6) {
         ADD_FAILURE() << "no admission";
         return admission;
     }
     admission.m_token = reply[5] | reply[6] << 8 | reply[7] << 16 | static_cast<unsigned>(reply[8]) << 24;
     admission.m_player = reply[9];
     return admission;
+}
+
+// A data datagram of no records: a sign of life.
+std::vector<unsigned char> Alive(unsigned token)
+{
+    return sBytes().U8(8).U32(token).U32(0).m_bytes;
 }
 
 std::vector<unsigned> LabelsFrom(const netudptest::cListener& listener, unsigned char player)
@@ -216,4 +239,102 @@ TEST(UDPHostileTest, AnAddressJoiningAfreshLeavesFirstAndAReplayedEchoAdmitsNobo
     EXPECT_EQ(static_cast<KmNetworkClientLeave&>(*heard[1]).ClientUID(), 2);
     EXPECT_EQ(heard[1]->ID(), KmNetworkClientLeave::m_KmNetworkClientLeave_id);
     EXPECT_EQ(static_cast<KmNetworkClientJoin&>(*heard[2]).ClientUID(), 3);
+}
+
+// Seven peers from one address echo their challenges and keep alive with
+// empty datagrams, never finishing a handshake; an honest joiner from
+// another address still gets in.
+TEST(UDPHostileTest, OneAddressHoldsAFewPeersAndLeavesRoomForAnHonestJoin)
+{
+    cTestbed bed;
+    cTestbed::sNode& host = bed.Host(8);
+    const unsigned short port = host.m_device->BoundPort();
+    std::deque<cRawSocket> sockets;
+    std::vector<sAdmission> admitted;
+    for (unsigned nonce = 1; nonce <= 7; ++nonce) {
+        cRawSocket& socket = sockets.emplace_back(2);
+        std::vector<unsigned char> echo;
+        const std::vector<unsigned char> answer = JoinAnswer(bed, socket, port, nonce, &echo);
+        ASSERT_FALSE(answer.empty());
+        if (answer[0] == 6) {
+            admitted.push_back(
+                sAdmission{answer[5] | answer[6] << 8 | answer[7] << 16 | static_cast<unsigned>(answer[8]) << 24,
+                           answer[9], echo});
+        }
+    }
+    EXPECT_EQ(admitted.size(), 4u);
+    const auto keep_alive = [&] {
+        for (std::size_t i = 0; i < admitted.size(); ++i) {
+            sockets[i].Send(port, Alive(admitted[i].m_token));
+        }
+    };
+    cTestbed::sNode& honest = bed.Joiner("127.0.0.1:" + std::to_string(port), keep_alive);
+    EXPECT_TRUE(bed.RunUntil([&] { return honest.m_device->IsClientSession(); }, 5000, keep_alive));
+}
+
+// A peer whose handshake the listener never finished holds no slot, and
+// leaves one control timeout after it last sent a message, however often it
+// shows signs of life; a player the listener took in stays.
+TEST(UDPHostileTest, AHalfOpenPeerHoldsNoSlotAndLeavesAfterOneControlTimeout)
+{
+    KcTestClock clock;
+    cTestbed bed(60.0f);
+    cTestbed::sNode& host = bed.Host(2);
+    const unsigned short port = host.m_device->BoundPort();
+    cRawSocket half_open(2);
+    const sAdmission admission = RawJoin(bed, half_open, port, 1);
+    ASSERT_EQ(admission.m_player, 2);
+    cTestbed::sNode& honest = bed.Joiner("127.0.0.1:" + std::to_string(port));
+    ASSERT_TRUE(bed.RunUntil([&] { return honest.m_device->IsClientSession(); }));
+    host.m_device->SetPlayerJoined(honest.m_device->PlayerID());
+    cRawSocket late(3);
+    const std::vector<unsigned char> refusal = JoinAnswer(bed, late, port, 2);
+    ASSERT_FALSE(refusal.empty());
+    EXPECT_EQ(refusal[0], 7) << "the session is full";
+
+    const unsigned timeout_ms = static_cast<unsigned>(KiNetworkDevice::m_control_timeout * 1000);
+    const auto left = [&] { return host.m_listener->Clients(KmNetworkClientLeave::m_KmNetworkClientLeave_id); };
+    for (unsigned ms = 0; ms + 1000 < timeout_ms; ms += 1000) {
+        half_open.Send(port, Alive(admission.m_token));
+        clock.Advance(1000);
+        bed.Run(2);
+    }
+    EXPECT_TRUE(left().empty());
+    half_open.Send(port, Alive(admission.m_token));
+    clock.Advance(2000);
+    EXPECT_TRUE(bed.RunUntil([&] { return !left().empty(); }));
+    EXPECT_EQ(left(), std::vector<unsigned>{2});
+    EXPECT_TRUE(honest.m_device->IsClientSession());
+}
+
+// A peer sending records the host refuses is traced once for the run, and
+// the run's count is traced when a record of its is taken again.
+TEST(UDPHostileTest, RefusedRecordsOfOnePeerAreTracedOncePerRunWithTheirCount)
+{
+    cTestbed bed;
+    cTestbed::sNode& host = bed.Host(8);
+    const unsigned short port = host.m_device->BoundPort();
+    cRawSocket peer;
+    const sAdmission admission = RawJoin(bed, peer, port, 9);
+    KcTraceCapture trace;
+    const unsigned refused = 40;
+    for (unsigned i = 0; i < refused; ++i) {
+        peer.Send(port, Data(admission.m_token, 0xE0003, sBytes().U8(0).U32(0).U8(2).m_bytes));
+        bed.Run(1);
+    }
+    peer.Send(port, Data(admission.m_token, create_sim, CreateSimBody(900)));
+    ASSERT_TRUE(bed.RunUntil([&] { return LabelsFrom(*host.m_listener, admission.m_player).size() == 1; }));
+    const std::string text = trace.Text().CString();
+    const auto count = [&](const std::string& line) {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    EXPECT_EQ(count("Dropped a message with id 0xE0003"), 1u);
+    EXPECT_EQ(count("a message that does not read"), 1u);
+    EXPECT_EQ(count("Refused " + std::to_string(refused) + " records in a row from player " +
+                    std::to_string(admission.m_player)),
+              1u);
 }

@@ -82,6 +82,7 @@ std::vector<unsigned> UnreliableLabels(const cListener& listener);
 class cRawSocket : public KcUdpTestSocket
 {
 public:
+    explicit cRawSocket(unsigned char host = 1) : KcUdpTestSocket(0, host) {}
     unsigned short Port() const { return static_cast<unsigned short>(KcUdpTestSocket::Port()); }
     void Send(unsigned short port, const std::vector<unsigned char>& bytes)
     {

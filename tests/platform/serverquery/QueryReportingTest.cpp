@@ -1,12 +1,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/serverquery/QueryReporting.h"
+#include "platform/serverquery/QueryRequest.h"
 #include "support/UdpTestSocket.h"
 
 using namespace serverquery;
@@ -49,9 +51,10 @@ protected:
     }
     void TearDown() override { Shutdown(m_reporter); }
 
+    // The request padded, as the list sends it.
     std::string Ask(const std::string& request)
     {
-        EXPECT_TRUE(m_asker.SendTo(Port(m_reporter), request));
+        EXPECT_TRUE(m_asker.SendTo(Port(m_reporter), PaddedRequest(request)));
         Process(m_reporter);
         return m_asker.Receive(2000).value_or("(no answer)");
     }
@@ -112,7 +115,7 @@ TEST_F(QueryReportingTest, TheAnswerGoesToTheAskerOnly)
     ASSERT_EQ(StartAt(0), Result::Ok);
     KcUdpTestSocket bystander;
     int from_port = 0;
-    ASSERT_TRUE(m_asker.SendTo(Port(m_reporter), "\\basic\\"));
+    ASSERT_TRUE(m_asker.SendTo(Port(m_reporter), PaddedRequest("\\basic\\")));
     Process(m_reporter);
     ASSERT_TRUE(m_asker.Receive(2000, &from_port).has_value());
     EXPECT_EQ(from_port, Port(m_reporter));
@@ -122,8 +125,10 @@ TEST_F(QueryReportingTest, TheAnswerGoesToTheAskerOnly)
 TEST_F(QueryReportingTest, CallbacksRunOnlyInsideProcess)
 {
     ASSERT_EQ(StartAt(0), Result::Ok);
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(m_asker.SendTo(Port(m_reporter), "\\status\\"));
+    KcUdpTestSocket second(0, 2);
+    KcUdpTestSocket third(0, 3);
+    for (KcUdpTestSocket* asker : {&m_asker, &second, &third}) {
+        ASSERT_TRUE(asker->SendTo(Port(m_reporter), PaddedRequest("\\status\\")));
     }
     StateChanged(m_reporter);
     EXPECT_EQ(m_server.TotalCalls(), 0);
@@ -133,25 +138,78 @@ TEST_F(QueryReportingTest, CallbacksRunOnlyInsideProcess)
     EXPECT_EQ(m_server.TotalCalls(), 12);
 }
 
-TEST_F(QueryReportingTest, AFloodIsReadABatchPerProcess)
+// One address flooding the port is read whole each tick and answered
+// answers_per_address times; the others' requests are answered in the same
+// tick, up to the batch.
+TEST_F(QueryReportingTest, AFloodFromOneAddressLeavesAnswersForTheOthers)
 {
     ASSERT_EQ(StartAt(0), Result::Ok);
-    for (int i = 0; i < 3 * max_requests_per_process; ++i) {
-        // Junk between the requests counts against the batch too.
-        ASSERT_TRUE(m_asker.SendTo(Port(m_reporter), i % 2 ? "\\basic\\" : "junk"));
+    KcUdpTestSocket flooder(0, 2);
+    std::vector<std::unique_ptr<KcUdpTestSocket>> browsers;
+    for (unsigned char host = 3; host < 3 + max_requests_per_process; ++host) {
+        browsers.push_back(std::make_unique<KcUdpTestSocket>(0, host));
     }
-    const int batch = max_requests_per_process;
-    for (int pass = 1; pass <= 3; ++pass) {
+    const std::string request = PaddedRequest("\\status\\");
+    const int flood = 20;
+    std::size_t flood_bytes = 0;
+    for (int tick = 0; tick < 4; ++tick) {
+        for (int i = 0; i < flood; ++i) {
+            ASSERT_TRUE(flooder.SendTo(Port(m_reporter), i % 2 ? request : "junk"));
+        }
+        // Two browsers a tick, then one too many for the batch.
+        const std::size_t asking = tick < 3 ? 2 : browsers.size();
+        for (std::size_t b = 0; b < asking; ++b) {
+            ASSERT_TRUE(browsers[b]->SendTo(Port(m_reporter), request));
+        }
         Process(m_reporter);
-        EXPECT_EQ(m_server.m_calls[0], pass * batch / 2);
+        int answered = 0;
+        for (std::size_t b = 0; b < asking; ++b) {
+            answered += browsers[b]->Receive(1000).has_value();
+        }
+        EXPECT_EQ(answered, tick < 3 ? 2 : max_requests_per_process - answers_per_address) << tick;
+        int flood_answers = 0;
+        while (std::optional<std::string> answer = flooder.Receive(20)) {
+            ++flood_answers;
+            flood_bytes += answer->size();
+        }
+        EXPECT_EQ(flood_answers, answers_per_address) << tick;
+        for (const auto& browser : browsers) {
+            while (browser->Receive(0)) {
+            }
+        }
     }
-    Process(m_reporter);
-    EXPECT_EQ(m_server.m_calls[0], 3 * batch / 2);
-    int answers = 0;
-    while (m_asker.Receive(100)) {
-        ++answers;
+    EXPECT_LE(flood_bytes, static_cast<std::size_t>(max_amplification) * request.size() * 4 * flood / 2);
+}
+
+// Whatever the request, the answer is at most three times its bytes: a
+// request too short for its answer gets none.
+TEST_F(QueryReportingTest, AnAnswerIsNeverMoreThanThreeTimesItsRequest)
+{
+    ASSERT_EQ(StartAt(0), Result::Ok);
+    const std::string status_answer =
+        m_server.m_texts[0] + m_server.m_texts[1] + m_server.m_texts[2] + m_server.m_texts[3] + "\\final\\";
+    const std::string short_pad = "\\status\\pad\\" + std::string(status_answer.size() / 3 - 20, 'x');
+    const std::string long_pad = "\\status\\pad\\" + std::string(status_answer.size() / 3, 'x');
+    const struct
+    {
+        std::string request;
+        bool answered;
+    } cases[] = {{"\\status\\", false},
+                 {"\\rules\\", false},
+                 {"\\players\\", false},
+                 {short_pad, false},
+                 {long_pad, true},
+                 {PaddedRequest("\\rules\\"), true},
+                 {"\\rules\\pad\\" + std::string(10, 'x'), true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(m_asker.SendTo(Port(m_reporter), c.request));
+        Process(m_reporter);
+        const std::optional<std::string> answer = m_asker.Receive(c.answered ? 2000 : 100);
+        EXPECT_EQ(answer.has_value(), c.answered) << c.request;
+        if (answer) {
+            EXPECT_LE(answer->size(), 3 * c.request.size()) << c.request;
+        }
     }
-    EXPECT_EQ(answers, 3 * batch / 2);
 }
 
 TEST_F(QueryReportingTest, LongRepliesAreCutToOneDatagramWithTheEndMark)

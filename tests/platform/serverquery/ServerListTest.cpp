@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/serverquery/QueryReply.h"
+#include "platform/serverquery/QueryRequest.h"
 #include "platform/serverquery/ServerList.h"
 #include "support/QueryTesting.h"
 
@@ -171,7 +172,7 @@ TEST_F(ServerListTest, ARefreshEndsWithItsWindowWhenPortsStaySilent)
     EXPECT_TRUE(m_reports.m_servers.empty());
     EXPECT_GE(took, 300);
     EXPECT_LT(took, 400);
-    EXPECT_EQ(silent.Requests(), std::vector<std::string>{"\\status\\"});
+    EXPECT_EQ(silent.Requests(), std::vector<std::string>{PaddedRequest("\\status\\")});
 }
 
 TEST_F(ServerListTest, AtMostMaxQueriesAreInFlight)
