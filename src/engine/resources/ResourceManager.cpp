@@ -660,6 +660,7 @@ void KcResourceManager::ReloadModifiedResources()
     if (m_busy)
         return;
     cBusyScope busy(m_busy);
+    KnFileSystemWin32::ForgetFolderListings();
     KcList<KcString> loaded;
     KcMapIterator<KcString, sCacheEntry> entries(m_resources);
     for (entries.First(); !entries.IsDone(); entries.Next()) {

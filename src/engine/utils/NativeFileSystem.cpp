@@ -7,9 +7,11 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/utils/NativeFile.h"
@@ -71,12 +73,6 @@ unsigned char Folded(char c)
     return KcString::m_lower_case[static_cast<unsigned char>(c)];
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Folded(x) == Folded(y); });
-}
-
 KcString LowerCase(const char* text)
 {
     KcString folded(text);
@@ -109,17 +105,108 @@ tNames ListDirectory(const std::string& directory)
     return names;
 }
 
+std::string FoldedName(const std::string& name)
+{
+    std::string folded = name;
+    for (char& c : folded)
+        c = static_cast<char>(Folded(c));
+    return folded;
+}
+
+// One folder's entries by their folded names, each the first spelling in
+// byte order. A name missed as spelt is looked up here rather than by
+// reading the folder again: a page of images, each a miss in the resource
+// cache, read its folder a few times an image.
+struct sListing
+{
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    timespec m_modified = {};
+    std::unordered_map<std::string, std::string> m_names;
+};
+
+// A folder changed within this many seconds of being read may change again
+// within the same tick of its modification time: its listing is used once
+// and read again at the next miss.
+constexpr time_t unsettled_seconds = 2;
+// Folders kept at most, so that a walk of a huge tree cannot grow the cache
+// without end: past it, the cache starts again.
+constexpr size_t most_listings = 4096;
+
+class cListings
+{
+public:
+    // The entry of directory ("" or ending in '/') spelt as name regardless
+    // of case; empty when there is none.
+    std::string Find(const std::string& directory, const std::string& name)
+    {
+        struct stat status;
+        if (stat(directory.empty() ? "." : directory.c_str(), &status) != 0)
+            return std::string();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const sListing& listing = Current(directory, status);
+        const auto found = listing.m_names.find(FoldedName(name));
+        return found == listing.m_names.end() ? std::string() : found->second;
+    }
+
+    void Forget()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_listings.clear();
+    }
+
+private:
+    static bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+    const sListing& Current(const std::string& directory, const struct stat& status)
+    {
+        const auto kept = m_listings.find(directory);
+        if (kept != m_listings.end() && kept->second.m_device == status.st_dev &&
+            kept->second.m_inode == status.st_ino && Same(kept->second.m_modified, status.st_mtim))
+            return kept->second;
+        if (m_listings.size() >= most_listings)
+            m_listings.clear();
+        sListing& listing = m_listings[directory];
+        listing = Read(directory, status);
+        return listing;
+    }
+
+    static sListing Read(const std::string& directory, const struct stat& status)
+    {
+        sListing listing;
+        listing.m_device = status.st_dev;
+        listing.m_inode = status.st_ino;
+        listing.m_modified = status.st_mtim;
+        timespec now = {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        // An unsettled listing never matches a time stamp: read again next time.
+        if (now.tv_sec - status.st_mtim.tv_sec < unsettled_seconds)
+            listing.m_modified.tv_nsec = -1;
+        VisitDirectory(directory, [&listing](const std::string& entry) {
+            auto [spelling, added] = listing.m_names.emplace(FoldedName(entry), entry);
+            if (!added && entry < spelling->second)
+                spelling->second = entry;
+        });
+        return listing;
+    }
+
+    std::mutex m_mutex;
+    std::unordered_map<std::string, sListing> m_listings;
+};
+
+cListings& Listings()
+{
+    static cListings listings;
+    return listings;
+}
+
 // directory is "" or ends in '/'. Of several spellings, the first in byte
-// order wins, found without sorting the whole directory.
+// order wins.
 std::string MatchComponent(const std::string& directory, const std::string& name)
 {
     if (name == "." || name == ".." || EntryExists(directory + name))
         return name;
-    std::string best;
-    VisitDirectory(directory, [&name, &best](const std::string& entry) {
-        if (SameIgnoringCase(entry, name) && (best.empty() || entry < best))
-            best = entry;
-    });
+    const std::string best = Listings().Find(directory, name);
     return best.empty() ? name : best;
 }
 
@@ -229,6 +316,11 @@ unsigned SecondsSince1970(const std::tm& utc)
     return days * 86400 + static_cast<unsigned>(utc.tm_hour * 3600 + utc.tm_min * 60 + utc.tm_sec);
 }
 }  // namespace
+
+void KnFileSystemWin32::ForgetFolderListings()
+{
+    Listings().Forget();
+}
 
 KcString KnFileSystemWin32::NativePath(const KcString& path)
 {
