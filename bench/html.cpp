@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -159,6 +160,11 @@ public:
             for (const char* other : {".Txt", "_Old.LBM", ".Ini", "_Mask.IFF"}) {
                 std::ofstream(m_path / ("Pictures/Badge_" + std::to_string(i) + other)) << "other";
             }
+        }
+        // Installed long ago, as game data is: the folders are settled.
+        const auto installed = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+        for (const char* folder : {"", "fonts", "Pictures"}) {
+            std::filesystem::last_write_time(m_path / folder, installed);
         }
         KcResourceManager::Instance().Initialise();
         KcResourceManager::Instance().AddSearchPath(m_path.c_str());

@@ -194,32 +194,39 @@ private:
     std::unordered_map<std::string, sListing> m_listings;
 };
 
+// Never destroyed: names may still be resolved while other statics go.
 cListings& Listings()
 {
-    static cListings listings;
-    return listings;
+    static cListings* const listings = new cListings;
+    return *listings;
 }
 
 // directory is "" or ends in '/'. Of several spellings, the first in byte
-// order wins.
-std::string MatchComponent(const std::string& directory, const std::string& name)
+// order wins; without one the name stays as given and found is false.
+std::string MatchComponent(const std::string& directory, const std::string& name, bool& found)
 {
-    if (name == "." || name == ".." || EntryExists(directory + name))
+    found = EntryExists(directory + name);
+    if (found || name == "." || name == "..")
         return name;
     const std::string best = Listings().Find(directory, name);
-    return best.empty() ? name : best;
+    found = !best.empty();
+    return found ? best : name;
 }
 
-std::string ResolveComponents(const std::string& text)
+// found: whether every component is there, so that the whole name exists.
+std::string ResolveComponents(const std::string& text, bool& found)
 {
     std::string resolved = text[0] == '/' ? "/" : "";
+    found = true;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = std::min(text.find('/', start), text.size());
         if (end > start) {
             if (!resolved.empty() && resolved.back() != '/')
                 resolved += '/';
-            resolved += MatchComponent(resolved, text.substr(start, end - start));
+            const std::string name = text.substr(start, end - start);
+            // Nothing can lie below a component that is not there.
+            resolved += found ? MatchComponent(resolved, name, found) : name;
         }
         start = end + 1;
     }
@@ -228,13 +235,20 @@ std::string ResolveComponents(const std::string& text)
     return resolved;
 }
 
-std::string Resolve(const char* path)
+std::string Resolve(const char* path, bool& found)
 {
     std::string text = path;
     std::replace(text.begin(), text.end(), '\\', '/');
-    if (text.empty() || EntryExists(text))
+    found = !text.empty() && EntryExists(text);
+    if (text.empty() || found)
         return text;
-    return ResolveComponents(text);
+    return ResolveComponents(text, found);
+}
+
+std::string Resolve(const char* path)
+{
+    bool found = false;
+    return Resolve(path, found);
 }
 
 // The native directory that holds a pattern's leaf: "" or ending in '/'.
@@ -347,8 +361,11 @@ bool KnFileSystemWin32::IsBelowDirectory(const char* text)
 bool KnFileSystemWin32::Exists(const KcString& path)
 {
     size_t leaf_start = LeafStart(path);
-    if (!HasWildcard(path.CString() + leaf_start))
-        return !path.IsEmpty() && EntryExists(Resolve(path));
+    if (!HasWildcard(path.CString() + leaf_start)) {
+        bool found = false;
+        Resolve(path, found);
+        return found;
+    }
     KcString pattern = LowerCase(path.CString() + leaf_start);
     tNames names = ListDirectory(ResolveDirectoryPart(path, leaf_start));
     return std::any_of(names.begin(), names.end(),
