@@ -448,8 +448,8 @@ TEST_F(TextWindowTest, LinksResolveAtTheTopThenBesideThePageWithoutTheirExtensio
 // Every link was looked up on disk (up to four paths) at every layout:
 // 80,000 links took 79 s. Each target is found once per page load: a new
 // font lays the page out again with what was found, a page with a target
-// linked many times costs about what one with plain anchors does, and
-// loading the page again looks anew.
+// linked many times costs about what one with as many key links (which are
+// never looked up) does, and loading the page again looks anew.
 TEST_F(TextWindowTest, LinkTargetsAreFoundOncePerPageLoad)
 {
     Page("later/page.html", Body("<a href=soon>1</a>"));
@@ -465,7 +465,7 @@ TEST_F(TextWindowTest, LinkTargetsAreFoundOncePerPageLoad)
     std::string linked, plain;
     for (unsigned i = 0; i < 2000; ++i) {
         linked += "<a href=gone.htm>link</a> ";
-        plain += "<a>link</a> ";
+        plain += "<a tarn_key=k>link</a> ";
     }
     const KcString linked_page = Body(linked), plain_page = Body(plain);
     EXPECT_LT(KCostRatio([&] { m_window->SetText(linked_page); }, [&] { m_window->SetText(plain_page); }), 2.0);
