@@ -2,7 +2,9 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/gui/TextWindow.h"
@@ -106,6 +108,109 @@ void LayOutLongPage(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(LayOutLongPage)->Arg(0)->Arg(1);
+
+// A 16 × 16 ILBM picture of 24 planes, uncompressed, in one grey.
+std::string TinyPicture(unsigned grey)
+{
+    const auto big_endian = [](std::string& out, unsigned value, unsigned bytes) {
+        for (unsigned i = bytes; i-- > 0;) {
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    const auto chunk = [&](const char* id, const std::string& data) {
+        std::string out = id;
+        big_endian(out, static_cast<unsigned>(data.size()), 4);
+        return out + data;
+    };
+    std::string header;
+    for (unsigned value : {16u, 16u, 0u, 0u}) {
+        big_endian(header, value, 2);
+    }
+    header += std::string{24, 0, 0, 0, 0, 0, 1, 1};
+    big_endian(header, 16, 2);
+    big_endian(header, 16, 2);
+    std::string body;
+    for (unsigned row = 0; row < 16; ++row) {
+        for (unsigned plane = 0; plane < 24; ++plane) {
+            body += std::string(2, (grey >> (plane % 8)) & 1 ? '\xFF' : '\0');
+        }
+    }
+    const std::string form = "ILBM" + chunk("BMHD", header) + chunk("BODY", body);
+    return chunk("FORM", form);
+}
+
+// 200 pictures among 800 other files in one folder, named as content made on
+// Windows is, in mixed case: requests are lower case, so every file the
+// resource manager tries and misses is looked for regardless of case.
+class cPictureFolder
+{
+public:
+    static constexpr unsigned pictures = 200;
+
+    cPictureFolder()
+    {
+        char name[] = "/tmp/bench_html_pictures_XXXXXX";
+        m_path = mkdtemp(name) ? name : "";
+        std::filesystem::create_directories(m_path / "fonts");
+        std::filesystem::create_directories(m_path / "Pictures");
+        KWriteTestFontFile((m_path / "fonts/fixed_9pt.frf").string(), "font:/fonts/fixed_9pt", 8, false);
+        for (unsigned i = 0; i < pictures; ++i) {
+            std::ofstream(m_path / ("Pictures/Badge_" + std::to_string(i) + ".LBM"), std::ios::binary)
+                << TinyPicture(i);
+            for (const char* other : {".Txt", "_Old.LBM", ".Ini", "_Mask.IFF"}) {
+                std::ofstream(m_path / ("Pictures/Badge_" + std::to_string(i) + other)) << "other";
+            }
+        }
+        // Installed long ago, as game data is: the folders are settled.
+        const auto installed = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+        for (const char* folder : {"", "fonts", "Pictures"}) {
+            std::filesystem::last_write_time(m_path / folder, installed);
+        }
+        KcResourceManager::Instance().Initialise();
+        KcResourceManager::Instance().AddSearchPath(m_path.c_str());
+    }
+    ~cPictureFolder() { std::filesystem::remove_all(m_path); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+const std::string& PicturePage()
+{
+    static const std::string page = [] {
+        std::string text = "<HTML><BODY>\n";
+        for (unsigned i = 0; i < cPictureFolder::pictures; ++i) {
+            text += "<P>Badge " + std::to_string(i) + " <IMG SRC=\"pictures/badge_" + std::to_string(i) +
+                    "\" ALIGN=middle> awarded.\n";
+        }
+        return text + "</BODY></HTML>\n";
+    }();
+    return page;
+}
+
+// The page of 200 pictures laid out, range(0) 1 with every picture already
+// in the resource cache, 0 with none: each then misses the cache and is
+// found along the search folders. The ratio of the two is what a miss costs.
+void LayOutPicturePage(benchmark::State& state)
+{
+    static cPictureFolder folder;
+    const bool cached = state.range(0) != 0;
+    const KcString text(PicturePage().c_str());
+    KcTextWindow window;
+    window.SetFont("Font:/fonts/fixed_9pt");
+    window.Set(nullptr, {0, 0, 600, 400});
+    for (auto _ : state) {
+        if (!cached) {
+            state.PauseTiming();
+            window.SetText(KcString());
+            KcResourceManager::Instance().PurgeUnreferencedResources();
+            state.ResumeTiming();
+        }
+        window.SetText(text);
+        benchmark::DoNotOptimize(window.Paragraphs().size());
+    }
+}
+BENCHMARK(LayOutPicturePage)->Arg(1)->Arg(0);
 
 void Construct(benchmark::State& state)
 {

@@ -101,6 +101,22 @@ def fan():
     return HEADER + "".join(element("AddNullObject <scene name=./fuzzed>", STILL) for _ in range(4))
 
 
+def placing():
+    # Places the scene beside it many times and itself under other spellings:
+    # each scene is read once per avatar, and the nodes multiply up to the
+    # loader's bound.
+    return (HEADER + "".join(element("AddNullObject <scene name=inner>", STILL) for _ in range(40))
+            + "".join(element("AddNullObject <scene name=./fuzzed>", STILL) for _ in range(3))
+            + "".join(element("AddNullObject <node class=KcSceneNode>", STILL) for _ in range(20)))
+
+
+def falling_keys():
+    # Motion and envelope keys in falling frame order, some at one frame.
+    keys = [(k % 7, 0, k % 5, 0, 400 - k // 2 * 2, k % 2, 0) for k in range(400)]
+    return (HEADER + element("AddNullObject Null", keys)
+            + "ObjDissolve " + envelope([(k % 3, 300 - k, 0) for k in range(300)]) + "\n")
+
+
 def deep():
     # A chain of nulls one level deeper than the avatar loader takes.
     levels = 16385
@@ -113,7 +129,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     for name, content in (("hierarchy.lws", hierarchy()), ("dissolving.lws", dissolving()),
                           ("light.lws", light()), ("nested.lws", nested()), ("commands.lws", commands()), ("built.lws", built()), ("fan.lws", fan()),
-                          ("deep.lws", deep())):
+                          ("deep.lws", deep()), ("placing.lws", placing()), ("falling_keys.lws", falling_keys())):
         with open(os.path.join(folder, name), "w", newline="\n") as out:
             out.write(content)
 

@@ -131,6 +131,13 @@ GLOW = ((0, 0, 0), (0, 0, 0), (1, 1, 0))
 QUAD_COLOUR = (0.25, 0.75, 0.5)
 
 
+def fram_in_order(falling, count=10000):
+    """One morph channel with keys a frame apart, listed by rising or falling frame."""
+    frames = range(count - 1, -1, -1) if falling else range(count)
+    keys = [(0, 'Wave', f, f % 2, 0, 0, 0, float(f % 9)) for f in frames]
+    return surfaces_file(b'TMO2', [], [block(0)], [delt([(0, 0, 0, 0, 0, 0)] * 3), fram(count, 1, keys)])
+
+
 def fixtures():
     same = dict(colour=GREY)
     morph_deltas = [delt([(0.5 * s, 0, 0, 0, 0, 0)] * 3) for s in (1, 2)]
@@ -181,6 +188,8 @@ def fixtures():
         # A header chunk that claims far more bytes, and names, than the file holds, at the limits.
         'names-past-end-2': form(b'TMO ', [b'OHDR' + struct.pack('>IIII', 0xFFFFFFF0, 1, 1, 0x7FFFFFFF)]),
         'zero-vertices': form(b'TMO ', [ohdr([], surfaces=1), shdr(count=0), vert([]), indx([])]),
+        'fram-rising': fram_in_order(False),
+        'fram-falling': fram_in_order(True),
         'morph-glow': surfaces_file(b'TMO2', ['Glow.iff'], [block(0, 1, command='<glow channel=thrust>', layers=GLOW)],
                                     [delt([(0.5, 0, 0, 0, 0, 0)] * 3), fram(2, 1, keys)]),
     }

@@ -9,6 +9,7 @@
 #include "engine/resources/Bitmap.h"
 #include "engine/resources/File.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/utils/Debug.h"
 
 #include <algorithm>
 #include <memory>
@@ -80,6 +81,19 @@ bool PackCompressed(d3d7::Surface& level, const glint::sPackSource& source, unsi
            d3d7::Succeeded(level.Blt(nullptr, staging, nullptr, d3d7::kBltWait));
 }
 
+// A picture larger than the device's largest texture is refused before it
+// is decoded.
+void LimitToDevice(KcBitmap& bitmap)
+{
+    if (!g_p_gd || !g_p_gd->D3DDevice()) {
+        return;
+    }
+    const d3d7::DeviceDesc& caps = g_p_gd->DeviceDescription();
+    if (caps.maxTextureWidth != 0 && caps.maxTextureHeight != 0) {
+        bitmap.SetLargestSize(caps.maxTextureWidth, caps.maxTextureHeight);
+    }
+}
+
 int LevelBytes(const d3d7::Surface& level)
 {
     d3d7::SurfaceDesc desc;
@@ -145,7 +159,11 @@ bool kcTextureImageD3D::Load(KiFile* file)
     KcNestedTimerScope overall(glint::OverallLoadTimer());
     Release();
     KcBitmap colour;
+    LimitToDevice(colour);
     if (!colour.Load(file) || colour.Width() == 0 || colour.Height() == 0) {
+        if (colour.TooLarge()) {
+            KDebugSignalError(E_TooLarge);
+        }
         colour.Default();
     }
     const sLoadParameters parameters = LoadParameters();
@@ -158,6 +176,7 @@ bool kcTextureImageD3D::Load(KiFile* file)
         alpha = &colour;
         if (!parameters.alpha_url.IsEmpty()) {
             const std::unique_ptr<KiFile> alpha_file(KcResourceManager::Instance().FindFile(parameters.alpha_url));
+            LimitToDevice(alpha_bitmap);
             if (alpha_file && alpha_bitmap.Load(alpha_file.get())) {
                 alpha = &alpha_bitmap;
             }

@@ -129,6 +129,7 @@ void KcTextWindow::SetText(const KcString& html)
         m_history.AddHead(m_current_request);
     }
     m_current_request.MakeEmpty();
+    m_resolved_links.RemoveAll();
     m_parser.SetHTML(html);
     Initialise();
 }
@@ -177,6 +178,7 @@ void KcTextWindow::ShowResource(const KcString& request, bool remember)
         m_history.AddHead(previous);
     }
     m_current_request = request;
+    m_resolved_links.RemoveAll();
     if (request.IsEmpty()) {
         m_parser.SetHTML(KcString());
         return;
@@ -214,6 +216,16 @@ KcString KcTextWindow::ConstructResourceRequestFromHTMLLink(const KcString& link
         }
     }
     return lowered;
+}
+
+KcString KcTextWindow::ResolvedLink(const KcString& link)
+{
+    if (const KcString* resolved = m_resolved_links.FindValue(link)) {
+        return *resolved;
+    }
+    const KcString resolved = ConstructResourceRequestFromHTMLLink(link);
+    m_resolved_links[link] = resolved;
+    return resolved;
 }
 
 // The history comes back one page at a time: the page left is not pushed
@@ -653,7 +665,7 @@ void KcTextWindow::PushLink(const KcHTMLParser::Parameters& parameters)
 {
     KcString value;
     if (parameters.Find("href", value)) {
-        m_open_links.AddHead(ConstructResourceRequestFromHTMLLink(value));
+        m_open_links.AddHead(ResolvedLink(value));
     } else if (parameters.Find("tarn_key", value)) {
         m_open_links.AddHead("-" + value);
     } else {

@@ -8,6 +8,7 @@
 #include "engine/gui/WindowAvatar.h"
 #include "engine/resources/HTMLParser.h"
 #include "engine/utils/List.h"
+#include "engine/utils/Map.h"
 
 // A window that shows a page of the engine's HTML subset: laid out with a
 // stack of fonts into paragraphs, its links gathered into hotspots that the
@@ -74,6 +75,10 @@ protected:
     // The request of an "href": lower case, without ".html" or ".htm", at the
     // first place the resource manager finds it.
     KcString ConstructResourceRequestFromHTMLLink(const KcString& link) const;
+    // The same, found once per page load: a page is laid out again (a new
+    // font) without looking its links up again, and a target linked many
+    // times is looked up once.
+    KcString ResolvedLink(const KcString& link);
     void Initialise();
 
     // Hotspot search for the control-focus commands.
@@ -137,6 +142,8 @@ private:
     std::vector<KcHtmlParagraph> m_paragraphs;
     std::vector<KcHotspot> m_hotspots;
     KcList<KcString> m_open_links;
+    // Each "href" of the page to its request; emptied when a page loads.
+    KcMap<KcString, KcString> m_resolved_links;
     KcHotspot* m_p_focused_hotspot = nullptr;
     KcString m_focused_tag;
     KcList<KcString> m_history;

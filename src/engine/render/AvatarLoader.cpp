@@ -13,7 +13,17 @@
 #include "engine/utils/Debug.h"
 #include "engine/utils/Statistic.h"
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
+
+int KcAvatarLoader::m_most_nodes = 65536;
+
+KM_DEFINE_CLASS(KcAvatarLoader, KcObject);
+KM_BEGIN_PROPERTIES(KcAvatarLoader)
+KM_STATIC_PROPERTY(KcAvatarLoader::m_most_nodes, "most_nodes", KtInt), KM_END_PROPERTIES(KcAvatarLoader, KcObject);
 
 namespace
 {
@@ -29,6 +39,11 @@ const unsigned most_scenes_per_avatar = 256;
 // "key_specular" does) is a highlight light: the second directional kind.
 const KcString highlight_light_mark = KcString("specular").Left(4);
 unsigned scenes_for_avatar = 0;
+// Scene elements made into nodes for the avatar being loaded.
+unsigned nodes_for_avatar = 0;
+// The scenes read for the avatar being loaded, by request (null for one
+// that was not found): placed many times, a scene is still read once.
+std::unordered_map<std::string, std::unique_ptr<KcScene>> scenes_read;
 
 // Levels of the scenes that "scene" commands place below others count
 // towards the deepest level.
@@ -53,6 +68,53 @@ struct sBuildStep
     KcScene::sNull* m_p_element;
     KcList<KcScene::sNull*>::sNode* m_p_next_child;
     KcArray<KiSceneNode*> m_children;
+};
+
+// The avatar is refused: what the steps hold goes.
+void RefuseSteps(const std::vector<sBuildStep>& steps)
+{
+    KDebugSignalError(error_scene_bad_value);
+    for (const sBuildStep& built : steps) {
+        DeleteNodes(built.m_children);
+    }
+}
+
+// The scene read for the avatar under the request, read now if it was not.
+const KcScene* SceneFor(const KcString& request)
+{
+    const std::string key(request.CString());
+    const auto found = scenes_read.find(key);
+    if (found != scenes_read.end()) {
+        return found->second.get();
+    }
+    auto scene = std::make_unique<KcScene>();
+    if (!scene->Load(request)) {
+        scene.reset();
+    }
+    return scenes_read.emplace(key, std::move(scene)).first->second.get();
+}
+
+// The outermost load of an avatar starts its counts and forgets its scenes
+// when it ends.
+class cAvatarScope
+{
+public:
+    cAvatarScope()
+    {
+        if (nested_loads == 0) {
+            scenes_for_avatar = 0;
+            nodes_for_avatar = 0;
+        }
+        ++nested_loads;
+    }
+    ~cAvatarScope()
+    {
+        if (--nested_loads == 0) {
+            scenes_read.clear();
+        }
+    }
+    cAvatarScope(const cAvatarScope&) = delete;
+    cAvatarScope& operator=(const cAvatarScope&) = delete;
 };
 
 void AddChildren(KiSceneNode* parent, const KcArray<KiSceneNode*>& children)
@@ -113,7 +175,7 @@ void PlaceAtFirstFrame(KiSceneNode* node, const KcMotionTrack& motion)
 }  // namespace
 
 KcAvatarLoader::KcAvatarLoader()
-    : m_start_time(0), m_end_time(0), m_make_cameras(false), m_make_lights(false), m_too_deep(false)
+    : m_start_time(0), m_end_time(0), m_make_cameras(false), m_make_lights(false), m_refused(false)
 {}
 
 KcAvatarLoader::~KcAvatarLoader() = default;
@@ -137,47 +199,43 @@ KiSceneNode* KcAvatarLoader::DoLoad(const KcString& name, bool cameras, bool lig
     if (KcResourceManager::Instance().Type(m_name) == "ini") {
         return KiSceneNode::Create(m_name);
     }
-    if (nested_loads == 0) {
-        scenes_for_avatar = 0;
-    }
-    if (nested_loads >= deepest_nested_load || scenes_for_avatar >= most_scenes_per_avatar) {
+    if (nested_loads >= deepest_nested_load || (nested_loads != 0 && scenes_for_avatar >= most_scenes_per_avatar)) {
         return nullptr;
     }
+    cAvatarScope avatar;
     ++scenes_for_avatar;
     m_make_cameras = cameras;
     m_make_lights = lights;
-    ++nested_loads;
-    KiSceneNode* result = LoadScene(group);
-    --nested_loads;
-    return result;
+    return LoadScene(group);
 }
 
 KiSceneNode* KcAvatarLoader::LoadScene(bool group)
 {
-    KcScene scene;
-    if (!scene.Load(m_name)) {
+    const KcScene* scene = SceneFor(m_name);
+    if (!scene) {
         return nullptr;
     }
-    m_start_time = scene.StartTime();
-    m_end_time = scene.EndTime();
-    m_too_deep = false;
+    m_start_time = scene->StartTime();
+    m_end_time = scene->EndTime();
+    m_refused = false;
 
     KcArray<KiSceneNode*> results;
-    for (auto* node = scene.Roots().Head(); node; node = node->m_p_next) {
+    for (auto* node = scene->Roots().Head(); node; node = node->m_p_next) {
         KiSceneNode* result = BuildGraph(node->m_value);
         if (result) {
             results.Add(result);
         }
     }
-    // An avatar too deep for the frame passes is not handed out in part.
-    if (m_too_deep) {
+    // An avatar too deep for the frame passes or too big is not handed out
+    // in part; a scene placed in it may have found it too big.
+    if (m_refused || nodes_for_avatar > static_cast<unsigned>(std::max(m_most_nodes, 0))) {
         DeleteNodes(results);
         return nullptr;
     }
-    if (scene.Roots().Count() == 0) {
+    if (scene->Roots().Count() == 0) {
         return nullptr;
     }
-    if (scene.Roots().Count() == 1 || (results.Count() == 1 && !group)) {
+    if (scene->Roots().Count() == 1 || (results.Count() == 1 && !group)) {
         return results.Count() ? results[0] : nullptr;
     }
     return Group(results);
@@ -198,17 +256,16 @@ KiSceneNode* KcAvatarLoader::MakeOwnNode(KcScene::sNull* element)
 // long chain of nulls would overflow a recursion.
 KiSceneNode* KcAvatarLoader::BuildGraph(KcScene::sNull* element)
 {
+    const unsigned most_nodes = static_cast<unsigned>(std::max(m_most_nodes, 0));
     std::vector<sBuildStep> steps;
     steps.push_back(sBuildStep{element, element->m_children.Head(), KcArray<KiSceneNode*>()});
     KiSceneNode* result = nullptr;
     while (!steps.empty()) {
         sBuildStep& step = steps.back();
-        if (step.m_p_next_child && levels_above_scene + steps.size() >= deepest_level) {
-            KDebugSignalError(error_scene_bad_value);
-            for (const sBuildStep& built : steps) {
-                DeleteNodes(built.m_children);
-            }
-            m_too_deep = true;
+        if ((step.m_p_next_child && levels_above_scene + steps.size() >= deepest_level) ||
+            nodes_for_avatar > most_nodes) {
+            RefuseSteps(steps);
+            m_refused = true;
             return nullptr;
         }
         if (step.m_p_next_child) {
@@ -222,6 +279,9 @@ KiSceneNode* KcAvatarLoader::BuildGraph(KcScene::sNull* element)
         result = BuildElement(step.m_p_element, step.m_children);
         levels_above_scene = levels_above;
         steps.pop_back();
+        if (result) {
+            ++nodes_for_avatar;
+        }
         if (!steps.empty() && result) {
             steps.back().m_children.Add(result);
         }

@@ -9,18 +9,30 @@ class KiSceneNode;
 // Turns a resource name into a ready scene-graph subtree: an INI object
 // template yields the node it describes, a LightWave scene a tree of nodes.
 // A short-lived object: construct, Load, destroy; the subtree is the caller's.
-class KcAvatarLoader
+// Scenes that place other scenes are read once per avatar, however often
+// they are placed.
+class KcAvatarLoader : public KcObject
 {
+    KM_DECLARE_CLASS(KcAvatarLoader);
+    KM_DECLARE_PROPERTIES()
+
 public:
     // The frame passes (prepare, build, hide) go down the node tree one call
     // level per tree level, since nodes extend them by overriding.
     static constexpr unsigned deepest_level = 16384;
 
+    // The most scene elements that make nodes in one avatar, scenes placed
+    // in it included ("most_nodes").
+    static int m_most_nodes;
+
     KcAvatarLoader();
-    ~KcAvatarLoader();
+    ~KcAvatarLoader() override;
+    KcAvatarLoader(const KcAvatarLoader&) = delete;
+    KcAvatarLoader& operator=(const KcAvatarLoader&) = delete;
 
     // Null when nothing can be built from the resource, or when its tree is
-    // more than deepest_level levels deep (error_scene_bad_value).
+    // more than deepest_level levels deep or has more scene elements with
+    // nodes than "most_nodes" allows (error_scene_bad_value).
     KiSceneNode* Load(const KcString& name, bool cameras, bool lights, bool group);
     // The same load, untimed.
     KiSceneNode* LoadWireframe(const KcString& name);
@@ -44,6 +56,7 @@ protected:
 private:
     KiSceneNode* DoLoad(const KcString& name, bool cameras, bool lights, bool group);
     KiSceneNode* LoadScene(bool group);
+    KiSceneNode* BuildScene(const KcScene& scene, bool group);
     // The element's own node by its type, or null.
     KiSceneNode* MakeOwnNode(KcScene::sNull* element);
     // The element's node over the nodes already built from its children.
@@ -54,5 +67,5 @@ private:
     float m_end_time;
     bool m_make_cameras;
     bool m_make_lights;
-    bool m_too_deep;
+    bool m_refused;
 };

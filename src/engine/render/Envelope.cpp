@@ -98,13 +98,29 @@ void KcEnvelope::AddKeyframe(float time, float value, bool spline)
 
 void KcEnvelope::AddKeyframe(float time, float value, bool spline, float tension, float continuity, float bias)
 {
-    const int found = KFindKeyAtOrBefore(m_keys, time);
-    if (found >= 0 && std::fabs(m_keys[static_cast<unsigned>(found)].m_time - time) < key_tolerance) {
-        Keyframe& key = m_keys[static_cast<unsigned>(found)];
-        key = Keyframe{(time + key.m_time) / 2, (value + key.m_value) / 2, spline, tension, bias, continuity};
-        return;
-    }
-    KInsertKeyBehind(m_keys, found, Keyframe{time, value, spline, tension, bias, continuity});
+    KtKeyframeBatch<KcEnvelope>::AddTo(m_keys, MakeKeyframe(time, value, spline, tension, continuity, bias));
+}
+
+KcEnvelope::Keyframe KcEnvelope::MakeKeyframe(float time, float value, bool spline, float tension, float continuity,
+                                              float bias)
+{
+    return Keyframe{time, value, spline, tension, bias, continuity};
+}
+
+bool KcEnvelope::Merges(const Keyframe& key, float time)
+{
+    return std::fabs(key.m_time - time) < key_tolerance;
+}
+
+// Two keys at one time become one at their mean time and value.
+void KcEnvelope::Merge(Keyframe& key, const Keyframe& added)
+{
+    key = Keyframe{(added.m_time + key.m_time) / 2,
+                   (added.m_value + key.m_value) / 2,
+                   added.m_spline,
+                   added.m_tension,
+                   added.m_bias,
+                   added.m_continuity};
 }
 
 void KcEnvelope::Clear()

@@ -2,6 +2,9 @@
 
 #include "engine/utils/Array.h"
 
+#include <iterator>
+#include <map>
+
 // How a keyed curve continues before its first and after its last key;
 // shared by envelopes and motion tracks. Any other value holds, so the type
 // takes every 32-bit value.
@@ -52,6 +55,9 @@ private:
     float m_in_span, m_in_after;  // incoming tangent = m_in_span·(p2 − p1) + m_in_after·(p3 − p2)
 };
 
+template<class tTrack>
+class KtKeyframeBatch;
+
 // A scalar function of time given by keyframes joined by lines or by
 // Kochanek-Bartels splines.
 class KcEnvelope
@@ -87,6 +93,13 @@ protected:
                                                     const Keyframe* to, const Keyframe* after, float& out);
 
 private:
+    friend class KtKeyframeBatch<KcEnvelope>;
+
+    static Keyframe MakeKeyframe(float time, float value, bool spline, float tension, float continuity, float bias);
+    // Whether a new key at time merges into the key, the last at or before it.
+    static bool Merges(const Keyframe& key, float time);
+    static void Merge(Keyframe& key, const Keyframe& added);
+
     // Sorted by ascending time.
     KcArray<Keyframe> m_keys;
     eExtendMode m_extend_mode;
@@ -104,13 +117,71 @@ int KFindKeyAtOrBefore(const KcArray<K>& keys, float t)
     return i;
 }
 
-// Inserts a new key behind index `after` (-1: at the front).
-template<class K>
-void KInsertKeyBehind(KcArray<K>& keys, int after, const K& key)
+// A track's AddKeyframe key by key in logarithmic time each, where the
+// track's own array shifts every later key: a file that lists its keys in
+// falling time order loads in O(n log n) and ends with the same keys. The
+// batch takes the track's keys when made and hands them back, in order, when
+// destroyed, so a reader that stops early keeps what it read. Times here
+// come from frame numbers: never NaN.
+template<class tTrack>
+class KtKeyframeBatch
 {
-    keys.Add(key);
-    for (unsigned i = keys.Count() - 1; static_cast<int>(i) > after + 1; --i) {
-        keys[i] = keys[i - 1];
+public:
+    typedef typename tTrack::Keyframe tKey;
+
+    explicit KtKeyframeBatch(tTrack& track) : m_track(track)
+    {
+        for (unsigned i = 0; i < track.m_keys.Count(); ++i) {
+            m_keys.emplace_hint(m_keys.end(), track.m_keys[i].m_time, track.m_keys[i]);
+        }
     }
-    keys[static_cast<unsigned>(after + 1)] = key;
-}
+
+    ~KtKeyframeBatch()
+    {
+        KcArray<tKey>& keys = m_track.m_keys;
+        keys.SetSize(static_cast<unsigned>(m_keys.size()));
+        unsigned i = 0;
+        for (const auto& entry : m_keys) {
+            keys[i++] = entry.second;
+        }
+    }
+
+    KtKeyframeBatch(const KtKeyframeBatch&) = delete;
+    KtKeyframeBatch& operator=(const KtKeyframeBatch&) = delete;
+
+    // One key into a sorted array, as the track's AddKeyframe takes it.
+    static void AddTo(KcArray<tKey>& keys, const tKey& key)
+    {
+        const int found = KFindKeyAtOrBefore(keys, key.m_time);
+        if (found >= 0 && tTrack::Merges(keys[static_cast<unsigned>(found)], key.m_time)) {
+            tTrack::Merge(keys[static_cast<unsigned>(found)], key);
+            return;
+        }
+        keys.Add(key);
+        for (unsigned i = keys.Count() - 1; static_cast<int>(i) > found + 1; --i) {
+            keys[i] = keys[i - 1];
+        }
+        keys[static_cast<unsigned>(found + 1)] = key;
+    }
+
+    // The arguments of the track's AddKeyframe.
+    template<class... tArguments>
+    void Add(const tArguments&... arguments)
+    {
+        const tKey key = tTrack::MakeKeyframe(arguments...);
+        const auto behind = m_keys.upper_bound(key.m_time);
+        if (behind != m_keys.begin() && tTrack::Merges(std::prev(behind)->second, key.m_time)) {
+            // The merged time lies between the two, so the key keeps its place.
+            auto merged = m_keys.extract(std::prev(behind));
+            tTrack::Merge(merged.mapped(), key);
+            merged.key() = merged.mapped().m_time;
+            m_keys.insert(behind, std::move(merged));
+            return;
+        }
+        m_keys.emplace_hint(behind, key.m_time, key);
+    }
+
+private:
+    tTrack& m_track;
+    std::multimap<float, tKey> m_keys;
+};

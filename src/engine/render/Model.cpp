@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 bool KcModel::m_optimise_on_load = true;
 int KcModel::m_shader_quality = 2;
@@ -402,6 +404,32 @@ const void* KcModel::ReadDeltas(KcIFFFile& iff, unsigned n, std::vector<float>& 
     return iff.Read(buffer.data(), bytes) ? buffer.data() : nullptr;
 }
 
+// Each channel's keys gathered in a batch of its own: the file may list them
+// in any time order.
+void KcModel::ReadFrameKeys(KcIFFFile& iff, std::uint64_t keys)
+{
+    const unsigned channel_count = m_morph_channels.Count();
+    std::vector<std::unique_ptr<KtKeyframeBatch<KcEnvelope>>> batches(channel_count);
+    for (std::uint64_t k = 0; k < keys; ++k) {
+        const std::uint32_t index = iff.ReadNat32();
+        const KcString name = iff.ReadString();
+        const std::uint32_t frame = iff.ReadNat32();
+        const bool spline = iff.ReadNat8() != 0;
+        const float tension = iff.ReadFloat32(), continuity = iff.ReadFloat32(), bias = iff.ReadFloat32();
+        const float value = iff.ReadFloat32();
+        // Only channels the header announced: the index cannot size the array.
+        if (index >= channel_count)
+            continue;
+        sMorphChannel& channel = m_morph_channels[index];
+        if (!batches[index])
+            batches[index] = std::make_unique<KtKeyframeBatch<KcEnvelope>>(channel.m_envelope);
+        batches[index]->Add(static_cast<float>(frame) * seconds_per_frame, value, spline, tension, continuity, bias);
+        channel.m_envelope.SetExtendMode(EXTEND_REPEAT);
+        // The channel's last key names it: the name is made up once, below.
+        channel.m_name = name;
+    }
+}
+
 bool KcModel::ReadFrames(KcIFFFile& iff)
 {
     if (!iff.SeekFirstChunk(id_fram))
@@ -418,23 +446,7 @@ bool KcModel::ReadFrames(KcIFFFile& iff)
     if (keys_per_channel == 0)
         return true;
     m_morph_channels.SetSize(channel_count);
-    for (std::uint64_t k = 0; k < keys; ++k) {
-        const std::uint32_t index = iff.ReadNat32();
-        const KcString name = iff.ReadString();
-        const std::uint32_t frame = iff.ReadNat32();
-        const bool spline = iff.ReadNat8() != 0;
-        const float tension = iff.ReadFloat32(), continuity = iff.ReadFloat32(), bias = iff.ReadFloat32();
-        const float value = iff.ReadFloat32();
-        // Only channels the header announced: the index cannot size the array.
-        if (index >= channel_count)
-            continue;
-        sMorphChannel& channel = m_morph_channels[index];
-        channel.m_envelope.AddKeyframe(static_cast<float>(frame) * seconds_per_frame, value, spline, tension,
-                                       continuity, bias);
-        channel.m_envelope.SetExtendMode(EXTEND_REPEAT);
-        // The channel's last key names it: the name is made up once, below.
-        channel.m_name = name;
-    }
+    ReadFrameKeys(iff, keys);
     for (std::uint32_t index = 0; index < channel_count; ++index) {
         sMorphChannel& channel = m_morph_channels[index];
         if (channel.m_envelope.KeyframeCount() == 0)

@@ -125,6 +125,7 @@ private:
     bool ReadMorphTargets(KcIFFFile& iff);
     static const void* ReadDeltas(KcIFFFile& iff, unsigned n, std::vector<float>& buffer);
     bool ReadFrames(KcIFFFile& iff);
+    void ReadFrameKeys(KcIFFFile& iff, std::uint64_t keys);
     void DeleteSurfaceData();
 
     void CreateRenderSurface(const sSurface& record, const KcArray<KcString>& names);

@@ -29,24 +29,35 @@ float KcMotionTrack::EndTime() const
 void KcMotionTrack::AddKeyframe(float time, const tVector& position, const tVector& rotation, const tVector& scale,
                                 bool spline, float tension, float continuity, float bias)
 {
+    KtKeyframeBatch<KcMotionTrack>::AddTo(
+        m_keys, MakeKeyframe(time, position, rotation, scale, spline, tension, continuity, bias));
+}
+
+KcMotionTrack::Keyframe KcMotionTrack::MakeKeyframe(float time, const tVector& position, const tVector& rotation,
+                                                    const tVector& scale, bool spline, float tension, float continuity,
+                                                    float bias)
+{
     Keyframe key{time, {}, spline, tension, continuity, bias};
     SetInterpolants(key.m_channels, position, rotation, scale);
+    return key;
+}
 
-    const int found = KFindKeyAtOrBefore(m_keys, time);
-    if (found < 0 || std::fabs(m_keys[static_cast<unsigned>(found)].m_time - time) >= key_tolerance) {
-        KInsertKeyBehind(m_keys, found, key);
-        return;
-    }
-    // Two keys at one time merge into their mean.
-    Keyframe& old = m_keys[static_cast<unsigned>(found)];
-    old.m_time = (time + old.m_time) / 2;
+bool KcMotionTrack::Merges(const Keyframe& key, float time)
+{
+    return !(std::fabs(key.m_time - time) >= key_tolerance);
+}
+
+// Two keys at one time merge into their mean.
+void KcMotionTrack::Merge(Keyframe& key, const Keyframe& added)
+{
+    key.m_time = (added.m_time + key.m_time) / 2;
     for (unsigned i = 0; i < channel_count; ++i) {
-        old.m_channels[i] = (key.m_channels[i] + old.m_channels[i]) / 2;
+        key.m_channels[i] = (added.m_channels[i] + key.m_channels[i]) / 2;
     }
-    old.m_spline = spline;
-    old.m_tension = (tension + old.m_tension) / 2;
-    old.m_continuity = (continuity + old.m_continuity) / 2;
-    old.m_bias = (bias + old.m_bias) / 2;
+    key.m_spline = added.m_spline;
+    key.m_tension = (added.m_tension + key.m_tension) / 2;
+    key.m_continuity = (added.m_continuity + key.m_continuity) / 2;
+    key.m_bias = (added.m_bias + key.m_bias) / 2;
 }
 
 void KcMotionTrack::GetFrame(float time, tVector& position, tQuaternion& orientation, tVector& scale) const

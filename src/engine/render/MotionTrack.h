@@ -54,6 +54,14 @@ protected:
                                                     float out[channel_count]);
 
 private:
+    friend class KtKeyframeBatch<KcMotionTrack>;
+
+    static Keyframe MakeKeyframe(float time, const tVector& position, const tVector& rotation, const tVector& scale,
+                                 bool spline, float tension, float continuity, float bias);
+    // Whether a new key at time merges into the key, the last at or before it.
+    static bool Merges(const Keyframe& key, float time);
+    static void Merge(Keyframe& key, const Keyframe& added);
+
     // Sorted by ascending time.
     KcArray<Keyframe> m_keys;
     eExtendMode m_extend_mode;

@@ -118,6 +118,8 @@ KcScene::~KcScene()
     DeletePending();
 }
 
+// Each keyword reads its values into the current element or the scene; a
+// keyword for another kind of element than the current one reads nothing.
 void KcScene::MakeKeywordTableAvailable()
 {
     if (m_keyword_parsers.Count() != 0) {
@@ -128,40 +130,64 @@ void KcScene::MakeKeywordTableAvailable()
         const char* m_keyword;
         tParser m_parser;
     } table[] = {
-        {"ParentObject", &KcScene::ParseParentObject},
-        {"LoadObject", &KcScene::ParseLoadObject},
-        {"AddNullObject", &KcScene::ParseNullObject},
-        {"ObjectMotion", &KcScene::ParseObjectMotion},
-        {"ObjDissolve", &KcScene::ParseObjDissolve},
-        {"PivotPoint", &KcScene::ParsePivotPoint},
-        {"FramesPerSecond", &KcScene::ParseFramesPerSecond},
-        {"FirstFrame", &KcScene::ParseFirstFrame},
-        {"LastFrame", &KcScene::ParseLastFrame},
-        {"CameraMotion", &KcScene::ParseCameraMotion},
-        {"TargetObject", &KcScene::ParseTargetObject},
-        {"ZoomFactor", &KcScene::ParseZoomFactor},
-        {"AddLight", &KcScene::ParseAddLight},
-        {"LightName", &KcScene::ParseLightName},
-        {"LightMotion", &KcScene::ParseLightMotion},
-        {"LightColor", &KcScene::ParseLightColour},
-        {"LgtIntensity", &KcScene::ParseLightIntensity},
-        {"LightType", &KcScene::ParseLightType},
-        {"LightFalloff", &KcScene::ParseLightFalloff},
-        {"LightRange", &KcScene::ParseLightRange},
-        {"ConeAngle", &KcScene::ParseConeAngle},
-        {"EdgeAngle", &KcScene::ParseEdgeAngle},
-        {"LensFlare", &KcScene::ParseLensFlare},
-        {"FlareIntensity", &KcScene::ParseFlareIntensity},
-        {"FlareDissolve", &KcScene::ParseFlareDissolve},
-        {"LensFlareFade", &KcScene::ParseLensFlareFade},
-        {"FlareNominalDistance", &KcScene::ParseFlareNominalDistance},
-        {"LensFlareOptions", &KcScene::ParseLensFlareOptions},
-        {"FlareStarFilter", &KcScene::ParseFlareStarFilter},
-        {"FlareDistortFactor", &KcScene::ParseFlareDistortFactor},
-        {"FlareRandStreakInt", &KcScene::ParseFlareRandStreakInt},
-        {"FlareRandStreakDens", &KcScene::ParseFlareRandStreakDens},
-        {"FlareRandStreakSharp", &KcScene::ParseFlareRandStreakSharp},
-        {"Plugin", &KcScene::ParsePlugin},
+        {"ParentObject", [](KcScene& scene) { return scene.ParseParentObject(); }},
+        {"LoadObject", [](KcScene& scene) { return scene.AddNamedElement<sObject>(); }},
+        {"AddNullObject", [](KcScene& scene) { return scene.AddNamedElement<sNull>(); }},
+        {"ObjectMotion",
+         [](KcScene& scene) { return !scene.m_current || scene.GetMotionTrack(scene.m_current->m_motion); }},
+        {"ObjDissolve",
+         [](KcScene& scene) { return !scene.m_current || scene.GetEnvelope(scene.m_current->m_dissolve); }},
+        {"PivotPoint",
+         [](KcScene& scene) {
+             KcGenericVector<float> pivot;
+             if (scene.m_current && scene.GetVector(pivot)) {
+                 scene.m_current->m_motion.Offset(-pivot);
+             }
+             return true;
+         }},
+        {"FramesPerSecond", [](KcScene& scene) { return scene.GetFloat(scene.m_frames_per_second); }},
+        {"FirstFrame", [](KcScene& scene) { return scene.GetNat(scene.m_first_frame); }},
+        {"LastFrame", [](KcScene& scene) { return scene.GetNat(scene.m_last_frame); }},
+        {"CameraMotion",
+         [](KcScene& scene) {
+             scene.AddNewElement(new sCamera);
+             return scene.GetMotionTrack(scene.m_current->m_motion);
+         }},
+        {"TargetObject",
+         [](KcScene& scene) {
+             int target = 0;
+             return scene.GetInt(target);
+         }},
+        {"ZoomFactor",
+         [](KcScene& scene) { return !scene.CurrentCamera() || scene.GetFloat(scene.CurrentCamera()->m_zoom_factor); }},
+        {"AddLight",
+         [](KcScene& scene) {
+             scene.AddNewElement(new sLight);
+             return true;
+         }},
+        {"LightName",
+         [](KcScene& scene) { return !scene.CurrentLight() || scene.GetString(scene.CurrentLight()->m_name); }},
+        {"LightMotion",
+         [](KcScene& scene) { return !scene.CurrentLight() || scene.GetMotionTrack(scene.CurrentLight()->m_motion); }},
+        {"LightColor", [](KcScene& scene) { return scene.ParseLightColour(); }},
+        {"LgtIntensity", &KcScene::ReadLightEnvelope<&sLight::m_intensity>},
+        {"LightType", [](KcScene& scene) { return scene.ParseLightType(); }},
+        {"LightFalloff", &KcScene::ReadLightSwitch<&sLight::m_falloff>},
+        {"LightRange", &KcScene::ReadLightEnvelope<&sLight::m_range>},
+        {"ConeAngle", &KcScene::ReadLightEnvelope<&sLight::m_cone_angle>},
+        {"EdgeAngle", &KcScene::ReadLightEnvelope<&sLight::m_edge_angle>},
+        {"LensFlare", &KcScene::ReadLightSwitch<&sLight::m_lens_flare>},
+        {"FlareIntensity", &KcScene::ReadLightEnvelope<&sLight::m_flare_intensity>},
+        {"FlareDissolve", &KcScene::ReadLightEnvelope<&sLight::m_flare_dissolve>},
+        {"LensFlareFade", [](KcScene& scene) { return scene.ParseLensFlareFade(); }},
+        {"FlareNominalDistance", &KcScene::ReadLightFloat<&sLight::m_flare_nominal_distance>},
+        {"LensFlareOptions", [](KcScene& scene) { return scene.ParseLensFlareOptions(); }},
+        {"FlareStarFilter", [](KcScene& scene) { return scene.ParseFlareStarFilter(); }},
+        {"FlareDistortFactor", &KcScene::ReadLightFloat<&sLight::m_flare_distort_factor>},
+        {"FlareRandStreakInt", &KcScene::ReadLightFloat<&sLight::m_flare_rand_streak_intensity>},
+        {"FlareRandStreakDens", &KcScene::ReadLightFloat<&sLight::m_flare_rand_streak_density>},
+        {"FlareRandStreakSharp", &KcScene::ReadLightFloat<&sLight::m_flare_rand_streak_sharpness>},
+        {"Plugin", [](KcScene& scene) { return scene.ParsePlugin(); }},
     };
     for (const auto& entry : table) {
         m_keyword_parsers[KcString(entry.m_keyword)] = entry.m_parser;
@@ -242,7 +268,7 @@ void KcScene::ReadKeywords()
             return;
         }
         tParser parser = nullptr;
-        if (m_keyword_parsers.Find(token, parser) && !(this->*parser)()) {
+        if (m_keyword_parsers.Find(token, parser) && !parser(*this)) {
             return;
         }
     }
@@ -354,6 +380,7 @@ bool KcScene::GetEnvelope(KcEnvelope& out)
     if (!GetInt(channels) || !GetNat(keys)) {
         return false;
     }
+    KtKeyframeBatch<KcEnvelope> batch(out);
     for (unsigned i = 0; i < keys; ++i) {
         if (!SkipSeparators()) {
             return false;  // a count beyond the data would spin through empty keys
@@ -365,7 +392,7 @@ bool KcScene::GetEnvelope(KcEnvelope& out)
             !GetFloat(bias)) {
             return false;
         }
-        out.AddKeyframe(FrameTime(frame), value, linear == 0, tension, continuity, bias);
+        batch.Add(FrameTime(frame), value, linear == 0, tension, continuity, bias);
     }
     eKeyExtendMode mode = EXTEND_HOLD;
     int code = 0;
@@ -384,6 +411,7 @@ bool KcScene::GetMotionTrack(KcMotionTrack& out)
     if (!GetName(label) || !GetInt(channels) || !GetNat(keys)) {
         return false;
     }
+    KtKeyframeBatch<KcMotionTrack> batch(out);
     for (unsigned i = 0; i < keys; ++i) {
         if (!SkipSeparators()) {
             return false;
@@ -396,8 +424,8 @@ bool KcScene::GetMotionTrack(KcMotionTrack& out)
             !GetFloat(tension) || !GetFloat(continuity) || !GetFloat(bias)) {
             return false;
         }
-        out.AddKeyframe(FrameTime(frame), position, rotation * degrees_to_radians, scale, linear == 0, tension,
-                        continuity, bias);
+        batch.Add(FrameTime(frame), position, rotation * degrees_to_radians, scale, linear == 0, tension, continuity,
+                  bias);
     }
     eKeyExtendMode mode = EXTEND_HOLD;
     int code = 0;
@@ -460,6 +488,49 @@ KcScene::sLight* KcScene::CurrentLight() const
     return m_current && m_current->m_type == type_light ? static_cast<sLight*>(m_current) : nullptr;
 }
 
+KcScene::sCamera* KcScene::CurrentCamera() const
+{
+    return m_current && m_current->m_type == type_camera ? static_cast<sCamera*>(m_current) : nullptr;
+}
+
+template<class tElement>
+bool KcScene::AddNamedElement()
+{
+    KcString name;
+    if (!GetName(name)) {
+        return false;
+    }
+    tElement* element = new tElement;
+    element->m_name = name;
+    AddNewElement(element);
+    return true;
+}
+
+template<KcEnvelope KcScene::sLight::*member>
+bool KcScene::ReadLightEnvelope(KcScene& scene)
+{
+    sLight* light = scene.CurrentLight();
+    return !light || scene.GetEnvelope(light->*member);
+}
+
+template<bool KcScene::sLight::*member>
+bool KcScene::ReadLightSwitch(KcScene& scene)
+{
+    if (sLight* light = scene.CurrentLight()) {
+        int value = 0;
+        scene.GetInt(value);
+        light->*member = value != 0;
+    }
+    return true;
+}
+
+template<float KcScene::sLight::*member>
+bool KcScene::ReadLightFloat(KcScene& scene)
+{
+    sLight* light = scene.CurrentLight();
+    return !light || scene.GetFloat(light->*member);
+}
+
 // Number 0, the element itself or one of its descendants as the parent would
 // break the tree: such a line leaves the element where it is.
 bool KcScene::ParseParentObject()
@@ -482,105 +553,6 @@ bool KcScene::ParseParentObject()
     return true;
 }
 
-bool KcScene::ParseLoadObject()
-{
-    KcString name;
-    if (!GetName(name)) {
-        return false;
-    }
-    sObject* element = new sObject;
-    element->m_name = name;
-    AddNewElement(element);
-    return true;
-}
-
-bool KcScene::ParseNullObject()
-{
-    KcString name;
-    if (!GetName(name)) {
-        return false;
-    }
-    sNull* element = new sNull;
-    element->m_name = name;
-    AddNewElement(element);
-    return true;
-}
-
-bool KcScene::ParseObjectMotion()
-{
-    return !m_current || GetMotionTrack(m_current->m_motion);
-}
-
-bool KcScene::ParseObjDissolve()
-{
-    return !m_current || GetEnvelope(m_current->m_dissolve);
-}
-
-bool KcScene::ParsePivotPoint()
-{
-    if (!m_current) {
-        return true;
-    }
-    KcGenericVector<float> pivot;
-    GetVector(pivot);
-    m_current->m_motion.Offset(-pivot);
-    return true;
-}
-
-bool KcScene::ParseFramesPerSecond()
-{
-    return GetFloat(m_frames_per_second);
-}
-
-bool KcScene::ParseFirstFrame()
-{
-    return GetNat(m_first_frame);
-}
-
-bool KcScene::ParseLastFrame()
-{
-    return GetNat(m_last_frame);
-}
-
-bool KcScene::ParseCameraMotion()
-{
-    sCamera* camera = new sCamera;
-    AddNewElement(camera);
-    return GetMotionTrack(camera->m_motion);
-}
-
-bool KcScene::ParseTargetObject()
-{
-    int target = 0;
-    return GetInt(target);
-}
-
-bool KcScene::ParseZoomFactor()
-{
-    if (!m_current || m_current->m_type != type_camera) {
-        return true;
-    }
-    return GetFloat(static_cast<sCamera*>(m_current)->m_zoom_factor);
-}
-
-bool KcScene::ParseAddLight()
-{
-    AddNewElement(new sLight);
-    return true;
-}
-
-bool KcScene::ParseLightName()
-{
-    sLight* light = CurrentLight();
-    return !light || GetString(light->m_name);
-}
-
-bool KcScene::ParseLightMotion()
-{
-    sLight* light = CurrentLight();
-    return !light || GetMotionTrack(light->m_motion);
-}
-
 bool KcScene::ParseLightColour()
 {
     sLight* light = CurrentLight();
@@ -593,17 +565,6 @@ bool KcScene::ParseLightColour()
         component = static_cast<float>(value) / 255;
     }
     return true;
-}
-
-bool KcScene::GetLightEnvelope(KcEnvelope sLight::*member)
-{
-    sLight* light = CurrentLight();
-    return !light || GetEnvelope(light->*member);
-}
-
-bool KcScene::ParseLightIntensity()
-{
-    return GetLightEnvelope(&sLight::m_intensity);
 }
 
 bool KcScene::ParseLightType()
@@ -623,52 +584,6 @@ bool KcScene::ParseLightType()
     return true;
 }
 
-bool KcScene::GetLightSwitch(bool sLight::*member)
-{
-    sLight* light = CurrentLight();
-    if (light) {
-        int value = 0;
-        GetInt(value);
-        light->*member = value != 0;
-    }
-    return true;
-}
-
-bool KcScene::ParseLightFalloff()
-{
-    return GetLightSwitch(&sLight::m_falloff);
-}
-
-bool KcScene::ParseLightRange()
-{
-    return GetLightEnvelope(&sLight::m_range);
-}
-
-bool KcScene::ParseConeAngle()
-{
-    return GetLightEnvelope(&sLight::m_cone_angle);
-}
-
-bool KcScene::ParseEdgeAngle()
-{
-    return GetLightEnvelope(&sLight::m_edge_angle);
-}
-
-bool KcScene::ParseLensFlare()
-{
-    return GetLightSwitch(&sLight::m_lens_flare);
-}
-
-bool KcScene::ParseFlareIntensity()
-{
-    return GetLightEnvelope(&sLight::m_flare_intensity);
-}
-
-bool KcScene::ParseFlareDissolve()
-{
-    return GetLightEnvelope(&sLight::m_flare_dissolve);
-}
-
 bool KcScene::ParseLensFlareFade()
 {
     sLight* light = CurrentLight();
@@ -680,12 +595,6 @@ bool KcScene::ParseLensFlareFade()
         }
     }
     return true;
-}
-
-bool KcScene::ParseFlareNominalDistance()
-{
-    sLight* light = CurrentLight();
-    return !light || GetFloat(light->m_flare_nominal_distance);
 }
 
 bool KcScene::ParseLensFlareOptions()
@@ -720,30 +629,6 @@ bool KcScene::ParseFlareStarFilter()
         light->m_flare_star_filter = static_cast<unsigned>(value < 0 ? 0 : (value > 10 ? 10 : value));
     }
     return true;
-}
-
-bool KcScene::ParseFlareDistortFactor()
-{
-    sLight* light = CurrentLight();
-    return !light || GetFloat(light->m_flare_distort_factor);
-}
-
-bool KcScene::ParseFlareRandStreakInt()
-{
-    sLight* light = CurrentLight();
-    return !light || GetFloat(light->m_flare_rand_streak_intensity);
-}
-
-bool KcScene::ParseFlareRandStreakDens()
-{
-    sLight* light = CurrentLight();
-    return !light || GetFloat(light->m_flare_rand_streak_density);
-}
-
-bool KcScene::ParseFlareRandStreakSharp()
-{
-    sLight* light = CurrentLight();
-    return !light || GetFloat(light->m_flare_rand_streak_sharpness);
 }
 
 // A morph gizmo plug-in names the object that the scene really shows.

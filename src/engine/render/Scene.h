@@ -11,7 +11,7 @@
 enum eSceneError : unsigned
 {
     // A negative count or frame, an empty name or an unknown end behaviour;
-    // also an avatar deeper than the avatar loader takes.
+    // also an avatar deeper or bigger than the avatar loader takes.
     error_scene_bad_value = 0x4012D
 };
 
@@ -99,7 +99,7 @@ public:
     float EndTime() const { return m_end_time; }
 
 protected:
-    typedef bool (KcScene::*tParser)();
+    typedef bool (*tParser)(KcScene& scene);
 
     KcString GetToken();
     bool GetInt(int& out);
@@ -114,38 +114,11 @@ protected:
     void AddNewElement(sNull* element);
 
     bool ParseParentObject();
-    bool ParseLoadObject();
-    bool ParseNullObject();
-    bool ParseObjectMotion();
-    bool ParseObjDissolve();
-    bool ParsePivotPoint();
-    bool ParseFramesPerSecond();
-    bool ParseFirstFrame();
-    bool ParseLastFrame();
-    bool ParseCameraMotion();
-    bool ParseTargetObject();
-    bool ParseZoomFactor();
-    bool ParseAddLight();
-    bool ParseLightName();
-    bool ParseLightMotion();
     bool ParseLightColour();
-    bool ParseLightIntensity();
     bool ParseLightType();
-    bool ParseLightFalloff();
-    bool ParseLightRange();
-    bool ParseConeAngle();
-    bool ParseEdgeAngle();
-    bool ParseLensFlare();
-    bool ParseFlareIntensity();
-    bool ParseFlareDissolve();
     bool ParseLensFlareFade();
-    bool ParseFlareNominalDistance();
     bool ParseLensFlareOptions();
     bool ParseFlareStarFilter();
-    bool ParseFlareDistortFactor();
-    bool ParseFlareRandStreakInt();
-    bool ParseFlareRandStreakDens();
-    bool ParseFlareRandStreakSharp();
     bool ParsePlugin();
 
     static void MakeKeywordTableAvailable();
@@ -163,9 +136,18 @@ private:
     bool SkipSeparators();
     // The current element when it is a light, else null.
     sLight* CurrentLight() const;
-    // An envelope block into a member of the current light; true without one.
-    bool GetLightEnvelope(KcEnvelope sLight::*member);
-    bool GetLightSwitch(bool sLight::*member);
+    // The current element when it is a camera, else null.
+    sCamera* CurrentCamera() const;
+    // A new element of the kind, named by the rest of the line.
+    template<class tElement>
+    bool AddNamedElement();
+    // A value into a member of the current light; true without one.
+    template<KcEnvelope sLight::*member>
+    static bool ReadLightEnvelope(KcScene& scene);
+    template<bool sLight::*member>
+    static bool ReadLightSwitch(KcScene& scene);
+    template<float sLight::*member>
+    static bool ReadLightFloat(KcScene& scene);
 
     const char* m_text;
     unsigned m_size;

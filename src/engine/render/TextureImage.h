@@ -11,6 +11,14 @@ class KiTextureImage : public KiResource
     KM_DECLARE_ABSTRACT_CLASS(KiTextureImage);
 
 public:
+    // Error codes a texture records.
+    enum eError : unsigned
+    {
+        // A picture wider or higher than the device's largest texture: it is
+        // not decoded, and the texture shows the default picture.
+        E_TooLarge = 0x90009
+    };
+
     // Size of the loaded image in texels.
     virtual unsigned Width() const = 0;
     virtual unsigned Height() const = 0;

@@ -186,8 +186,23 @@ void KcBitmap::Adopt(unsigned width, unsigned height, KcMemoryBlock& pixels)
 
 KcBitmap::tProgressHook KcBitmap::m_p_progress_hook = nullptr;
 
+void KcBitmap::SetLargestSize(unsigned width, unsigned height)
+{
+    m_largest_width = std::min(width, max_dimension);
+    m_largest_height = std::min(height, max_dimension);
+}
+
+bool KcBitmap::WithinLargestSize()
+{
+    m_too_large = m_width > m_largest_width || m_height > m_largest_height;
+    if (m_too_large)
+        KDebugSignalError(error_bitmap_unsupported);
+    return !m_too_large;
+}
+
 bool KcBitmap::Load(KiFile* file)
 {
+    m_too_large = false;
     if (!file)
         return false;
     if (m_p_progress_hook)
@@ -319,7 +334,7 @@ bool KcBitmap::ReadHeader(KcIFFFile& iff, sHeader& header)
         KDebugSignalError(error_bitmap_unsupported);
         return false;
     }
-    return true;
+    return WithinLargestSize();
 }
 
 bool KcBitmap::ReadBody(KcIFFFile& iff, const sHeader& header, std::uint8_t* pixels) const
@@ -445,6 +460,8 @@ bool KcBitmap::ReadBMP(KiFile* file)
         return false;
     m_width = width;
     m_height = height;
+    if (!WithinLargestSize())
+        return false;
     cScratch scratch;
     const unsigned rest = file_size - bmp_header_size;
     std::uint8_t* rows = scratch.Allocate(rest);

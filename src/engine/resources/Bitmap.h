@@ -43,6 +43,13 @@ class KcBitmap : public KiResource
     // mode, grey otherwise.
     void Default() override;
 
+    // Pictures wider or higher than this are refused from their header,
+    // before any pixel is decoded: a compressed picture of a few megabytes
+    // would otherwise decode to a gigabyte. Up to max_dimension by default.
+    void SetLargestSize(unsigned width, unsigned height);
+    // Whether the last load refused the picture for its size.
+    bool TooLarge() const { return m_too_large; }
+
     unsigned Width() const { return m_width; }
     unsigned Height() const { return m_height; }
     unsigned Size() const { return m_pixels.Size(); }
@@ -80,8 +87,14 @@ private:
     void StoreRow(const std::uint8_t* row, std::uint8_t* out, bool interleaved, unsigned planes) const;
     bool ReadBMP(KiFile* file);
     void FlipBMPRows(const std::uint8_t* rows, std::uint8_t* pixels) const;
+    // Signals and records a size past the largest; m_width and m_height
+    // are read.
+    bool WithinLargestSize();
 
     unsigned m_width;
     unsigned m_height;
     KcMemoryBlock m_pixels;
+    unsigned m_largest_width = max_dimension;
+    unsigned m_largest_height = max_dimension;
+    bool m_too_large = false;
 };

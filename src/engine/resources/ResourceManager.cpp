@@ -123,15 +123,6 @@ bool StaysBelow(const KcString& directory, const KcString& name)
            KnFileSystemWin32::IsBelowDirectory(name.CString() + length);
 }
 
-// Where the directory's default stands in for a missing file.
-KcString DefaultRequest(const KcString& type, const KcString& path, const KcString& parameters)
-{
-    KcString request = type + ":" + path.Left(static_cast<unsigned>(path.ReverseFind('/') + 1)) + "default";
-    if (!parameters.IsEmpty())
-        request += ":" + parameters;
-    return request;
-}
-
 // The index of the match a draw from 0 to 32767 picks among count: the two
 // ends half as likely as the others. The scale is 1/32767 as the nearest
 // float, applied in double precision.
@@ -245,6 +236,15 @@ const KcResourceManager::sClassBinding* KcResourceManager::FindBinding(const KcS
 
 bool KcResourceManager::NormaliseRequest(KcString request, KcString& normalised)
 {
+    sRequest parsed;
+    if (!ParseRequest(request, parsed))
+        return false;
+    normalised = parsed.m_text;
+    return true;
+}
+
+bool KcResourceManager::ParseRequest(KcString request, sRequest& parsed)
+{
     KcNestedTimerScope timed(NormaliseTimer());
     ConvertSeparators(request);
     request.MakeLowerCase();
@@ -253,9 +253,19 @@ bool KcResourceManager::NormaliseRequest(KcString request, KcString& normalised)
         return false;
     if (type.Contains(' '))
         type.Strip(" ");
-    normalised = type + ":" + path;
+    parsed.m_text = type + ":" + path;
     if (!parameters.IsEmpty())
-        normalised += ":" + parameters;
+        parsed.m_text += ":" + parameters;
+    // A type of blanks alone leaves a text that starts with ':', whose parts
+    // are those of the text, not the ones read here.
+    if (type.IsEmpty()) {
+        parsed.m_has_path = SplitRequest(parsed.m_text, parsed.m_type, parsed.m_path, parsed.m_parameters);
+        return true;
+    }
+    parsed.m_type = type;
+    parsed.m_path = path;
+    parsed.m_parameters = parameters;
+    parsed.m_has_path = true;
     return true;
 }
 
@@ -269,20 +279,28 @@ bool KcResourceManager::SplitRequest(KcString request, KcString& type, KcString&
     return !type.IsEmpty() && !path.IsEmpty();
 }
 
-bool KcResourceManager::NormaliseOrSignal(const KcString& request, KcString& normalised)
+bool KcResourceManager::ParseOrSignal(const KcString& request, sRequest& parsed)
 {
-    if (NormaliseRequest(request, normalised))
+    if (ParseRequest(request, parsed))
         return true;
     KDebugSignalError(error_resource_bad_request);
     return false;
 }
 
+KcResourceManager::sRequest KcResourceManager::DefaultRequest(const sRequest& request)
+{
+    sRequest fallback = request;
+    fallback.m_path = request.m_path.Left(static_cast<unsigned>(request.m_path.ReverseFind('/') + 1)) + "default";
+    fallback.m_text = fallback.m_type + ":" + fallback.m_path;
+    if (!fallback.m_parameters.IsEmpty())
+        fallback.m_text += ":" + fallback.m_parameters;
+    return fallback;
+}
+
 KcString KcResourceManager::Type(const KcString& request) const
 {
-    KcString normalised, type, path, parameters;
-    if (!NormaliseRequest(request, normalised) || !SplitRequest(normalised, type, path, parameters))
-        return KcString();
-    return type;
+    sRequest parsed;
+    return ParseRequest(request, parsed) && parsed.m_has_path ? parsed.m_type : KcString();
 }
 
 KiResource* KcResourceManager::Load(const KcString& request)
@@ -303,28 +321,27 @@ KiResource* KcResourceManager::LoadResource(const KcString& request)
 {
     if (const sCacheEntry* cached = m_resources.FindValue(request))
         return cached->m_p_resource;
-    KcString normalised;
-    if (!NormaliseOrSignal(request, normalised))
+    sRequest parsed;
+    if (!ParseOrSignal(request, parsed))
         return nullptr;
-    if (const sCacheEntry* cached = m_resources.FindValue(normalised))
+    if (const sCacheEntry* cached = m_resources.FindValue(parsed.m_text))
         return cached->m_p_resource;
-    KcString type, path, parameters;
-    if (!SplitRequest(normalised, type, path, parameters)) {
+    if (!parsed.m_has_path) {
         KDebugSignalError(error_resource_bad_request);
         return nullptr;
     }
-    KiResource* resource = CreateResource(type);
+    KiResource* resource = CreateResource(parsed.m_type);
     if (!resource)
         return nullptr;
     sCacheEntry entry;
     entry.m_p_resource = resource;
     KiFile* file = nullptr;
-    FindWithDefault(normalised, entry, file);
-    resource->SetName(normalised);
+    FindWithDefault(parsed, entry, file);
+    resource->SetName(parsed.m_text);
     if (!resource->Load(file))
         resource->Default();
     delete file;
-    m_resources[normalised] = entry;
+    m_resources[parsed.m_text] = entry;
     return resource;
 }
 
@@ -350,13 +367,13 @@ KiResource* KcResourceManager::CreateResource(const KcString& type)
 
 KiFile* KcResourceManager::FindFile(const KcString& request)
 {
-    KcString normalised;
-    if (!NormaliseOrSignal(request, normalised))
+    sRequest parsed;
+    if (!ParseOrSignal(request, parsed))
         return nullptr;
     KcString archive, file;
     std::uint64_t stamp = 0;
     KiFile* file_object = nullptr;
-    GetFile(normalised, archive, file, stamp, file_object);
+    GetFile(parsed, archive, file, stamp, file_object);
     if (file_object && !file_object->IsOpen()) {
         delete file_object;
         return nullptr;
@@ -366,27 +383,27 @@ KiFile* KcResourceManager::FindFile(const KcString& request)
 
 bool KcResourceManager::Exists(const KcString& request)
 {
-    KcString normalised, type, path, parameters;
-    if (!NormaliseOrSignal(request, normalised))
+    sRequest parsed;
+    if (!ParseOrSignal(request, parsed))
         return false;
     // The path is held to the rule itself, as a lookup holds it before adding
     // an extension.
-    if (!SplitRequest(normalised, type, path, parameters) || !KnFileSystemWin32::IsBelowDirectory(path))
+    if (!parsed.m_has_path || !KnFileSystemWin32::IsBelowDirectory(parsed.m_path))
         return false;
-    return !FindFullFilename(path + ".*").IsEmpty();
+    return !FindFullFilename(parsed.m_path + ".*").IsEmpty();
 }
 
 KcString KcResourceManager::FindWildcard(const KcString& request)
 {
-    KcString normalised;
-    if (!NormaliseOrSignal(request, normalised))
+    sRequest parsed;
+    if (!ParseOrSignal(request, parsed))
         return KcString();
     KcString archive, file;
     std::uint64_t stamp = 0;
     KiFile* file_object = nullptr;
-    const bool found = GetFile(normalised, archive, file, stamp, file_object);
+    const bool found = GetFile(parsed, archive, file, stamp, file_object);
     delete file_object;
-    return found ? normalised : KcString();
+    return found ? parsed.m_text : KcString();
 }
 
 KcString KcResourceManager::FindFullFilename(const KcString& name) const
@@ -401,7 +418,7 @@ KcString KcResourceManager::FindFullFilename(const KcString& name) const
 
 // A remembered location is reported found even when its file no longer
 // opens. The stamp is 0 for every file.
-bool KcResourceManager::GetFile(const KcString& request, KcString& archive, KcString& file, std::uint64_t& stamp,
+bool KcResourceManager::GetFile(const sRequest& request, KcString& archive, KcString& file, std::uint64_t& stamp,
                                 KiFile*& file_object)
 {
     KcNestedTimerScope timed(FindTimer());
@@ -411,35 +428,34 @@ bool KcResourceManager::GetFile(const KcString& request, KcString& archive, KcSt
     archive.MakeEmpty();
     file.MakeEmpty();
     sLocation location;
-    if (m_locations.Find(request, location)) {
+    if (m_locations.Find(request.m_text, location)) {
         archive = location.m_archive;
         file = location.m_file;
         file_object = OpenLocation(archive, file);
         return true;
     }
-    KcString type, path, parameters;
-    if (!SplitRequest(request, type, path, parameters))
+    if (!request.m_has_path)
         return false;
-    const sClassBinding* binding = FindBinding(type);
+    const sClassBinding* binding = FindBinding(request.m_type);
     KcList<KcString> own_name;
     if (!binding)
-        own_name.AddTail(type);
+        own_name.AddTail(request.m_type);
     const KcList<KcString>& extensions = binding ? binding->m_extensions : own_name;
     for (unsigned i = 0; i < m_search_list.Count(); ++i) {
-        const eSearch result = SearchDirectory(m_search_list[i], path, extensions, archive, file, file_object);
+        const eSearch result =
+            SearchDirectory(m_search_list[i], request.m_path, extensions, archive, file, file_object);
         if (result != search_missed)
             return result == search_found;
     }
     return false;
 }
 
-bool KcResourceManager::FindWithDefault(const KcString& request, sCacheEntry& entry, KiFile*& file_object)
+bool KcResourceManager::FindWithDefault(const sRequest& request, sCacheEntry& entry, KiFile*& file_object)
 {
     if (GetFile(request, entry.m_archive, entry.m_file, entry.m_stamp, file_object))
         return true;
-    KcString type, path, parameters;
-    return SplitRequest(request, type, path, parameters) &&
-           GetFile(DefaultRequest(type, path, parameters), entry.m_archive, entry.m_file, entry.m_stamp, file_object);
+    return request.m_has_path &&
+           GetFile(DefaultRequest(request), entry.m_archive, entry.m_file, entry.m_stamp, file_object);
 }
 
 KiFile* KcResourceManager::OpenLocation(const KcString& archive, const KcString& file)
@@ -573,9 +589,10 @@ KcString KcResourceManager::PickWildcard(KcZipFile* archive, const KcString& pat
 
 bool KcResourceManager::PurgeResource(const KcString& request)
 {
-    KcString normalised;
-    if (!NormaliseOrSignal(request, normalised) || m_busy)
+    sRequest parsed;
+    if (!ParseOrSignal(request, parsed) || m_busy)
         return false;
+    const KcString& normalised = parsed.m_text;
     sCacheEntry entry;
     if (!m_resources.Find(normalised, entry) || !entry.m_p_resource || entry.m_p_resource->RefCount() != 0)
         return false;
@@ -660,6 +677,7 @@ void KcResourceManager::ReloadModifiedResources()
     if (m_busy)
         return;
     cBusyScope busy(m_busy);
+    KnFileSystemWin32::ForgetFolderListings();
     KcList<KcString> loaded;
     KcMapIterator<KcString, sCacheEntry> entries(m_resources);
     for (entries.First(); !entries.IsDone(); entries.Next()) {
@@ -675,9 +693,13 @@ void KcResourceManager::ReloadModifiedResources()
 void KcResourceManager::ReloadResource(const KcString& request)
 {
     const sCacheEntry stored = m_resources.Lookup(request);
+    // The key is a normalised text already: only its parts are read.
+    sRequest parsed;
+    parsed.m_text = request;
+    parsed.m_has_path = SplitRequest(request, parsed.m_type, parsed.m_path, parsed.m_parameters);
     sCacheEntry found;
     KiFile* file = nullptr;
-    const bool unchanged = FindWithDefault(request, found, file) && found.m_archive == stored.m_archive &&
+    const bool unchanged = FindWithDefault(parsed, found, file) && found.m_archive == stored.m_archive &&
                            found.m_file == stored.m_file && found.m_stamp == stored.m_stamp;
     if (!unchanged) {
         if (!stored.m_p_resource->Load(file))

@@ -134,15 +134,30 @@ private:
         search_failed
     };
 
+    // A request parsed once for every step that needs it: its normalised
+    // text and, when that text has them, its type, path and parameters.
+    struct sRequest
+    {
+        KcString m_text;
+        KcString m_type;
+        KcString m_path;
+        KcString m_parameters;
+        bool m_has_path = false;  // a type and a path
+    };
+
     KcResourceManager();
 
     static bool SplitRequest(KcString request, KcString& type, KcString& path, KcString& parameters);
-    static bool NormaliseOrSignal(const KcString& request, KcString& normalised);
+    // False, as NormaliseRequest, when the request does not normalise.
+    static bool ParseRequest(KcString request, sRequest& parsed);
+    static bool ParseOrSignal(const KcString& request, sRequest& parsed);
+    // Where the directory's default stands in for a missing file.
+    static sRequest DefaultRequest(const sRequest& request);
 
-    bool GetFile(const KcString& request, KcString& archive, KcString& file, std::uint64_t& stamp,
+    bool GetFile(const sRequest& request, KcString& archive, KcString& file, std::uint64_t& stamp,
                  KiFile*& file_object);
     // The request's own file, else its directory's default.
-    bool FindWithDefault(const KcString& request, sCacheEntry& entry, KiFile*& file_object);
+    bool FindWithDefault(const sRequest& request, sCacheEntry& entry, KiFile*& file_object);
     KiFile* OpenLocation(const KcString& archive, const KcString& file);
     eSearch SearchDirectory(const KcString& search_directory, const KcString& path, const KcList<KcString>& extensions,
                             KcString& archive, KcString& file, KiFile*& file_object);

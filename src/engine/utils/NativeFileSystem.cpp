@@ -7,9 +7,11 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/utils/NativeFile.h"
@@ -71,12 +73,6 @@ unsigned char Folded(char c)
     return KcString::m_lower_case[static_cast<unsigned char>(c)];
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Folded(x) == Folded(y); });
-}
-
 KcString LowerCase(const char* text)
 {
     KcString folded(text);
@@ -109,30 +105,128 @@ tNames ListDirectory(const std::string& directory)
     return names;
 }
 
-// directory is "" or ends in '/'. Of several spellings, the first in byte
-// order wins, found without sorting the whole directory.
-std::string MatchComponent(const std::string& directory, const std::string& name)
+std::string FoldedName(const std::string& name)
 {
-    if (name == "." || name == ".." || EntryExists(directory + name))
-        return name;
-    std::string best;
-    VisitDirectory(directory, [&name, &best](const std::string& entry) {
-        if (SameIgnoringCase(entry, name) && (best.empty() || entry < best))
-            best = entry;
-    });
-    return best.empty() ? name : best;
+    std::string folded = name;
+    for (char& c : folded)
+        c = static_cast<char>(Folded(c));
+    return folded;
 }
 
-std::string ResolveComponents(const std::string& text)
+// One folder's entries by their folded names, each the first spelling in
+// byte order. A name missed as spelt is looked up here rather than by
+// reading the folder again: a page of images, each a miss in the resource
+// cache, read its folder a few times an image.
+struct sListing
+{
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    timespec m_modified = {};
+    std::unordered_map<std::string, std::string> m_names;
+};
+
+// A folder changed within this many seconds of being read may change again
+// within the same tick of its modification time: its listing is used once
+// and read again at the next miss.
+constexpr time_t unsettled_seconds = 2;
+// Folders kept at most, so that a walk of a huge tree cannot grow the cache
+// without end: past it, the cache starts again.
+constexpr size_t most_listings = 4096;
+
+class cListings
+{
+public:
+    // The entry of directory ("" or ending in '/') spelt as name regardless
+    // of case; empty when there is none.
+    std::string Find(const std::string& directory, const std::string& name)
+    {
+        struct stat status;
+        if (stat(directory.empty() ? "." : directory.c_str(), &status) != 0)
+            return std::string();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const sListing& listing = Current(directory, status);
+        const auto found = listing.m_names.find(FoldedName(name));
+        return found == listing.m_names.end() ? std::string() : found->second;
+    }
+
+    void Forget()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_listings.clear();
+    }
+
+private:
+    static bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+    const sListing& Current(const std::string& directory, const struct stat& status)
+    {
+        const auto kept = m_listings.find(directory);
+        if (kept != m_listings.end() && kept->second.m_device == status.st_dev &&
+            kept->second.m_inode == status.st_ino && Same(kept->second.m_modified, status.st_mtim))
+            return kept->second;
+        if (m_listings.size() >= most_listings)
+            m_listings.clear();
+        sListing& listing = m_listings[directory];
+        listing = Read(directory, status);
+        return listing;
+    }
+
+    static sListing Read(const std::string& directory, const struct stat& status)
+    {
+        sListing listing;
+        listing.m_device = status.st_dev;
+        listing.m_inode = status.st_ino;
+        listing.m_modified = status.st_mtim;
+        timespec now = {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        // An unsettled listing never matches a time stamp: read again next time.
+        if (now.tv_sec - status.st_mtim.tv_sec < unsettled_seconds)
+            listing.m_modified.tv_nsec = -1;
+        VisitDirectory(directory, [&listing](const std::string& entry) {
+            auto [spelling, added] = listing.m_names.emplace(FoldedName(entry), entry);
+            if (!added && entry < spelling->second)
+                spelling->second = entry;
+        });
+        return listing;
+    }
+
+    std::mutex m_mutex;
+    std::unordered_map<std::string, sListing> m_listings;
+};
+
+// Never destroyed: names may still be resolved while other statics go.
+cListings& Listings()
+{
+    static cListings* const listings = new cListings;
+    return *listings;
+}
+
+// directory is "" or ends in '/'. Of several spellings, the first in byte
+// order wins; without one the name stays as given and found is false.
+std::string MatchComponent(const std::string& directory, const std::string& name, bool& found)
+{
+    found = EntryExists(directory + name);
+    if (found || name == "." || name == "..")
+        return name;
+    const std::string best = Listings().Find(directory, name);
+    found = !best.empty();
+    return found ? best : name;
+}
+
+// found: whether every component is there, so that the whole name exists.
+std::string ResolveComponents(const std::string& text, bool& found)
 {
     std::string resolved = text[0] == '/' ? "/" : "";
+    found = true;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = std::min(text.find('/', start), text.size());
         if (end > start) {
             if (!resolved.empty() && resolved.back() != '/')
                 resolved += '/';
-            resolved += MatchComponent(resolved, text.substr(start, end - start));
+            const std::string name = text.substr(start, end - start);
+            // Nothing can lie below a component that is not there.
+            resolved += found ? MatchComponent(resolved, name, found) : name;
         }
         start = end + 1;
     }
@@ -141,13 +235,20 @@ std::string ResolveComponents(const std::string& text)
     return resolved;
 }
 
-std::string Resolve(const char* path)
+std::string Resolve(const char* path, bool& found)
 {
     std::string text = path;
     std::replace(text.begin(), text.end(), '\\', '/');
-    if (text.empty() || EntryExists(text))
+    found = !text.empty() && EntryExists(text);
+    if (text.empty() || found)
         return text;
-    return ResolveComponents(text);
+    return ResolveComponents(text, found);
+}
+
+std::string Resolve(const char* path)
+{
+    bool found = false;
+    return Resolve(path, found);
 }
 
 // The native directory that holds a pattern's leaf: "" or ending in '/'.
@@ -230,6 +331,11 @@ unsigned SecondsSince1970(const std::tm& utc)
 }
 }  // namespace
 
+void KnFileSystemWin32::ForgetFolderListings()
+{
+    Listings().Forget();
+}
+
 KcString KnFileSystemWin32::NativePath(const KcString& path)
 {
     return KcString(Resolve(path).c_str());
@@ -255,8 +361,11 @@ bool KnFileSystemWin32::IsBelowDirectory(const char* text)
 bool KnFileSystemWin32::Exists(const KcString& path)
 {
     size_t leaf_start = LeafStart(path);
-    if (!HasWildcard(path.CString() + leaf_start))
-        return !path.IsEmpty() && EntryExists(Resolve(path));
+    if (!HasWildcard(path.CString() + leaf_start)) {
+        bool found = false;
+        Resolve(path, found);
+        return found;
+    }
     KcString pattern = LowerCase(path.CString() + leaf_start);
     tNames names = ListDirectory(ResolveDirectoryPart(path, leaf_start));
     return std::any_of(names.begin(), names.end(),

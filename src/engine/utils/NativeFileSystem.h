@@ -47,8 +47,11 @@ public:
     // become '/' and each missing component takes the spelling of the first
     // entry, in byte order, that matches it regardless of case. A component
     // that matches nothing is kept as given, so names still to be created
-    // resolve too.
+    // resolve too. The folders' listings are kept for these look-ups and read
+    // again when a folder's modification time changes.
     static KcString NativePath(const KcString& path);
+    // Drops the kept folder listings, for a reload that must see every change.
+    static void ForgetFolderListings();
     // Whether a name joined behind a directory's own name stays below it: it
     // starts with a separator and no component is empty, "." or "..".
     // Either separator counts, as every call here reads both.

@@ -1,5 +1,6 @@
 #include "GlintResourceTesting.h"
 
+#include "engine/utils/Debug.h"
 #include "engine/utils/DeveloperMode.h"
 #include "platform/d3d7/Profile.h"
 #include "support/SteppingClock.h"
@@ -85,6 +86,30 @@ TEST_F(GlintTextureTest, MissingFileLoadsTheDefaultBitmap)
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->Width(), 32u);
     EXPECT_NE(texture->D3DSurface(), nullptr);
+}
+
+// A compressed picture of 4 MB once decoded to a gigabyte for a device whose
+// largest texture is 4096 texels a side. A picture wider or higher than that
+// is refused from its header with the texture's error code and the texture
+// shows the default picture.
+TEST_F(GlintTextureTest, PicturesLargerThanTheLargestTextureAreRefused)
+{
+    ASSERT_TRUE(Start());
+    const struct
+    {
+        unsigned width, height;
+        bool refused;
+    } cases[] = {{4096, 8, false}, {4097, 8, true}, {8, 4097, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string name = "picture_" + std::to_string(c.width) + "_" + std::to_string(c.height);
+        WriteImage(name, c.width, c.height);
+        KDebugLastError();
+        kcTextureImageD3D* texture = Texture(name, E::TT_Colour, E::TQ_High);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(KDebugLastError(), c.refused ? unsigned(KiTextureImage::E_TooLarge) : 0u);
+        EXPECT_EQ(texture->Width(), c.refused ? 32u : c.width);
+    }
 }
 
 TEST_F(GlintTextureTest, SameUrlGivesTheFirstTexture)

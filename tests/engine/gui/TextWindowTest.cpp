@@ -17,6 +17,7 @@
 #include "engine/script/ScriptGlobal.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/NativeTime.h"
+#include "support/CostTesting.h"
 #include "support/GraphicsTesting.h"
 #include "support/RecordingSoundDevice.h"
 #include "support/ScriptedInputDevice.h"
@@ -442,6 +443,32 @@ TEST_F(TextWindowTest, LinksResolveAtTheTopThenBesideThePageWithoutTheirExtensio
     // A page from a string has no folder to look beside.
     m_window->SetText(Body("<a href=near>3</a>"));
     EXPECT_EQ(Links(), Texts{"near"});
+}
+
+// Every link was looked up on disk (up to four paths) at every layout:
+// 80,000 links took 79 s. Each target is found once per page load: a new
+// font lays the page out again with what was found, a page with a target
+// linked many times costs about what one with as many key links (which are
+// never looked up) does, and loading the page again looks anew.
+TEST_F(TextWindowTest, LinkTargetsAreFoundOncePerPageLoad)
+{
+    Page("later/page.html", Body("<a href=soon>1</a>"));
+    m_window->SetTextResource("html:/later/page");
+    EXPECT_EQ(Links(), Texts{"soon"});
+    Page("later/soon.html", "");
+    m_window->SetFont("Font:/fonts/fixed_9pt_b");
+    EXPECT_EQ(Links(), Texts{"soon"});
+    m_window->SetTextResource("");
+    m_window->SetTextResource("html:/later/page");
+    EXPECT_EQ(Links(), Texts{"html:/later/soon"});
+
+    std::string linked, plain;
+    for (unsigned i = 0; i < 2000; ++i) {
+        linked += "<a href=gone.htm>link</a> ";
+        plain += "<a tarn_key=k>link</a> ";
+    }
+    const KcString linked_page = Body(linked), plain_page = Body(plain);
+    EXPECT_LT(KCostRatio([&] { m_window->SetText(linked_page); }, [&] { m_window->SetText(plain_page); }), 2.0);
 }
 
 TEST_F(TextWindowTest, AMissingPageTriesItsIndexAndIsShownEmpty)

@@ -261,6 +261,96 @@ TEST_F(AvatarLoaderTest, SceneNamingItselfManyTimesStopsAtTheSceneLimit)
     EXPECT_EQ(CountNamed(*root, "leaf"), 256u);
 }
 
+namespace
+{
+// Rewrites a file when the outer scene reaches the null named "rewrite", so
+// that a scene read again after it would show other content.
+class cRewritingLoader : public KcAvatarLoader
+{
+public:
+    cRewritingLoader(const KcTempFolder& folder, std::string file, std::string text)
+        : m_folder(folder), m_file(std::move(file)), m_text(std::move(text))
+    {}
+
+protected:
+    KiSceneNode* MakeSpecialNull(const KcString& name, KcScene::sNull* element) override
+    {
+        if (name == "rewrite") {
+            m_folder.Write(m_file, m_text);
+        }
+        return KcAvatarLoader::MakeSpecialNull(name, element);
+    }
+
+private:
+    const KcTempFolder& m_folder;
+    std::string m_file;
+    std::string m_text;
+};
+
+KcLWSWriter OneNode(const std::string& name)
+{
+    KcLWSWriter scene;
+    scene.AddNull("<node class=KcSceneNode name=" + name + ">");
+    return scene;
+}
+}  // namespace
+
+// Each placement once read its scene again: two 592 KB files made an avatar
+// of a million nodes. A scene is read once per avatar, and a new avatar reads
+// it anew.
+TEST_F(AvatarLoaderTest, PlacedSceneIsReadOncePerAvatar)
+{
+    m_p_folder->Write("avatars/once/inner.lws", OneNode("first").Text());
+    KcLWSWriter outer;
+    outer.AddNull("<scene name=inner>");
+    outer.AddNull("rewrite");
+    outer.AddNull("<scene name=inner>");
+    m_p_folder->Write("avatars/once/outer.lws", outer.Text());
+    cRewritingLoader loader(*m_p_folder, "avatars/once/inner.lws", OneNode("second").Text());
+
+    std::unique_ptr<KiSceneNode> root(loader.Load("lws:/avatars/once/outer", false, false, true));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(ChildNames(*root), "first,first");
+    root.reset(loader.Load("lws:/avatars/once/outer", false, false, true));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(ChildNames(*root), "second,second");
+}
+
+// Scenes placed in scenes multiply their nodes within the depth and scene
+// limits; an avatar with more elements made into nodes than "most_nodes"
+// allows is refused whole.
+TEST_F(AvatarLoaderTest, AvatarsBiggerThanTheBoundAreRefused)
+{
+    KcLWSWriter part;
+    for (unsigned i = 0; i < 300; ++i) {
+        part.AddNull("<node class=KcSceneNode name=piece>");
+    }
+    m_p_folder->Write("avatars/big/part.lws", part.Text());
+    const auto placing = [&](unsigned placements) {
+        KcLWSWriter whole;
+        for (unsigned i = 0; i < placements; ++i) {
+            whole.AddNull("<scene name=part>");
+        }
+        m_p_folder->Write("avatars/big/whole.lws", whole.Text());
+        KDebugLastError();
+        return std::unique_ptr<KiSceneNode>(KcAvatarLoader().Load("lws:/avatars/big/whole", false, false, true));
+    };
+    // 255 placements of 300 elements pass the default bound.
+    EXPECT_EQ(placing(255), nullptr);
+    EXPECT_EQ(KDebugLastError(), unsigned(error_scene_bad_value));
+
+    const int default_bound = KcAvatarLoader::m_most_nodes;
+    // Each placement counts its 300 pieces and the null that places them.
+    KcAvatarLoader::m_most_nodes = 3 * 301;
+    std::unique_ptr<KiSceneNode> within = placing(3);
+    EXPECT_EQ(KDebugLastError(), 0u);
+    ASSERT_NE(within, nullptr);
+    EXPECT_EQ(CountNamed(*within, "piece"), 900u);
+    EXPECT_EQ(placing(4), nullptr);
+    EXPECT_EQ(KDebugLastError(), unsigned(error_scene_bad_value));
+    KcAvatarLoader::m_most_nodes = default_bound;
+}
+
 TEST_F(AvatarLoaderTest, LongChainOfNullsBuildsWithoutDeepRecursion)
 {
     const unsigned links = 8000;

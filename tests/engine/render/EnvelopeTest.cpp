@@ -221,3 +221,30 @@ TEST(EnvelopeTest, CopiesOwnTheirKeys)
     assigned = same;
     EXPECT_EQ(assigned.KeyframeCount(), 2u);
 }
+
+// Without an archive form, the keys show through the curve, its ends and
+// its count: a key merged with the wrong neighbour or put out of place
+// changes the value somewhere between the keys.
+TEST(EnvelopeTest, BatchGivesTheKeysOfAddingThemOneByOne)
+{
+    const float times[] = {0.4f, 0.0f, 1.2f, 0.4f, 0.4000004f, 0.8f, 0.3999998f, 2.0f, 0.0f, 1.6f, 0.04f, 0.8f};
+    KcEnvelope one_by_one, batched;
+    one_by_one.AddKeyframe(1.0f, 9, true);
+    batched.AddKeyframe(1.0f, 9, true);
+    {
+        KtKeyframeBatch<KcEnvelope> batch(batched);
+        float value = 0;
+        for (float time : times) {
+            value += 1;
+            one_by_one.AddKeyframe(time, value, value > 4, 0.1f * value, -0.1f, 0.05f * value);
+            batch.Add(time, value, value > 4, 0.1f * value, -0.1f, 0.05f * value);
+        }
+    }
+    ASSERT_EQ(batched.KeyframeCount(), 9u);
+    ASSERT_EQ(batched.KeyframeCount(), one_by_one.KeyframeCount());
+    EXPECT_EQ(batched.StartTime(), one_by_one.StartTime());
+    EXPECT_EQ(batched.EndTime(), one_by_one.EndTime());
+    for (float t = -0.1f; t < 2.1f; t += 0.01f) {
+        EXPECT_EQ(batched.GetValue(t), one_by_one.GetValue(t)) << t;
+    }
+}

@@ -4,6 +4,7 @@
 #include "engine/resources/MemoryFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
+#include "support/CostTesting.h"
 #include "support/GraphicsTesting.h"
 #include "support/LWOWriter.h"
 #include "support/RecordingGraphicsResources.h"
@@ -267,6 +268,30 @@ TEST_F(ModelTest, MorphTargetsGoToTheSurfacesInReverseOrderAndFramesBecomeChanne
     ASSERT_TRUE(Load("fram-names"));
     ASSERT_EQ(m_model.MorphChannels().Count(), 1u);
     EXPECT_EQ(m_model.MorphChannels()[0].m_name, KcString("grin0"));
+}
+
+// Each key once shifted every later one of its channel, so keys in falling
+// time order loaded in quadratic time (160,000 took 17 s); they cost about
+// what rising ones do now, and give the same channel.
+TEST_F(ModelTest, FrameKeysInFallingTimeOrderLoadLikeRisingOnes)
+{
+    std::string rising = m_p_folder->ReadBytes("fixtures/fram-rising.tmo");
+    std::string falling = m_p_folder->ReadBytes("fixtures/fram-falling.tmo");
+    KcModel expected;
+    const auto load = [](KcModel& model, std::string& bytes) {
+        KcMemoryFile file;
+        file.Open(bytes.data(), KiFile::mode_read, static_cast<unsigned>(bytes.size()), false);
+        model.SetName("model:/models/ships/wave");
+        ASSERT_TRUE(model.Load(&file));
+    };
+    const double ratio = KCostRatio([&] { load(m_model, falling); }, [&] { load(expected, rising); });
+    EXPECT_LT(ratio, 4.0);
+    ASSERT_EQ(m_model.MorphChannels().Count(), 1u);
+    const KcEnvelope& loaded = m_model.MorphChannels()[0].m_envelope;
+    ASSERT_EQ(loaded.KeyframeCount(), 10000u);
+    for (float time = 0; time < 400; time += 1.3f) {
+        EXPECT_EQ(loaded.GetValue(time), expected.MorphChannels()[0].m_envelope.GetValue(time)) << time;
+    }
 }
 
 TEST_F(ModelTest, IncompleteMorphDataKeepsTheGeometry)

@@ -244,3 +244,27 @@ TEST(MotionTrackTest, ArchiveWritesModeCountThenEachKeysFields)
     });
     EXPECT_EQ(written, expected);
 }
+
+// A batch takes keys as AddKeyframe does one by one: merged where a time
+// falls within the tolerance of the key at or before it, in any order, onto
+// keys the track already has. The archive shows every field of every key.
+TEST(MotionTrackTest, BatchGivesTheKeysOfAddingThemOneByOne)
+{
+    const float times[] = {0.4f, 0.0f, 1.2f, 0.4f, 0.4000004f, 0.8f, 0.3999998f, 2.0f, 0.0f, 1.6f, 0.04f, 0.8f};
+    KcMotionTrack one_by_one, batched;
+    one_by_one.AddKeyframe(1.0f, {9, 9, 9}, {0, 0, 0}, {1, 1, 1}, true, 0, 0, 0);
+    batched.AddKeyframe(1.0f, {9, 9, 9}, {0, 0, 0}, {1, 1, 1}, true, 0, 0, 0);
+    {
+        KtKeyframeBatch<KcMotionTrack> batch(batched);
+        float value = 0;
+        for (float time : times) {
+            value += 1;
+            const tVector position{value, -value, 2 * value}, rotation{0.1f * value, 0, 0}, scale{1, value, 1};
+            one_by_one.AddKeyframe(time, position, rotation, scale, value > 4, 0.1f * value, -0.1f, 0.05f * value);
+            batch.Add(time, position, rotation, scale, value > 4, 0.1f * value, -0.1f, 0.05f * value);
+        }
+    }
+    ASSERT_EQ(batched.KeyframeCount(), 9u);
+    EXPECT_EQ(archive_testing::FileBytes([&](KcArchive& archive) { archive << batched; }),
+              archive_testing::FileBytes([&](KcArchive& archive) { archive << one_by_one; }));
+}

@@ -2,6 +2,7 @@
 
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
+#include "support/CostTesting.h"
 #include "support/LWSWriter.h"
 #include "support/TempFolder.h"
 
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -334,4 +336,33 @@ TEST_F(SceneTest, KeyCountsBeyondTheDataStopAtItsEnd)
     EXPECT_EQ(Names(m_scene.Roots()), "B");
     EXPECT_EQ(m_scene.FindElement("B")->m_dissolve.KeyframeCount(), 1u);
     EXPECT_EQ(m_scene.FindElement("B")->m_dissolve.GetValue(0), 0.5f);
+}
+
+// Each key once shifted every later one, so keys in falling time order
+// loaded in quadratic time (100,000 took 12 s); they cost about what rising
+// ones do now, and give the same track.
+TEST_F(SceneTest, KeysInFallingTimeOrderLoadLikeRisingOnes)
+{
+    const unsigned count = 10000;
+    std::vector<sLWSKey> rising, falling;
+    for (unsigned frame = 0; frame < count; ++frame) {
+        rising.push_back(sLWSKey::Pose(frame, static_cast<float>(frame % 7), 0, static_cast<float>(frame % 5)));
+        falling.insert(falling.begin(), rising.back());
+    }
+    KcLWSWriter rising_scene, falling_scene;
+    rising_scene.AddNull("A", 0, rising);
+    falling_scene.AddNull("A", 0, falling);
+    m_p_folder->Write("rising.lws", rising_scene.Text());
+    m_p_folder->Write("falling.lws", falling_scene.Text());
+    KcScene rising_copy;
+    const double ratio = KCostRatio([&] { ASSERT_TRUE(m_scene.Load("lws:/falling")); },
+                                    [&] { ASSERT_TRUE(rising_copy.Load("lws:/rising")); });
+    EXPECT_LT(ratio, 4.0);
+    const KcScene::sNull* loaded = m_scene.FindElement("A");
+    const KcScene::sNull* expected = rising_copy.FindElement("A");
+    ASSERT_TRUE(loaded && expected);
+    ASSERT_EQ(loaded->m_motion.KeyframeCount(), count);
+    for (float time = 0; time < count / 30.0f; time += 7.3f) {
+        EXPECT_EQ(PositionAt(loaded, time), PositionAt(expected, time)) << time;
+    }
 }

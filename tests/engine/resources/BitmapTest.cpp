@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include "engine/resources/Bitmap.h"
 #include "engine/resources/FileTesting.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/utils/Debug.h"
 #include "engine/utils/DeveloperMode.h"
 
 namespace
@@ -306,6 +308,39 @@ TEST(BitmapTest, PictureWithoutPixelsLoadsEmpty)
         EXPECT_EQ(bitmap.Height(), height);
         EXPECT_EQ(bitmap.Size(), 0u);
         EXPECT_EQ(bitmap.Data(), nullptr);
+    }
+}
+
+// A 4 MB ILBM of 16384 x 16384 at ByteRun1's 64:1 limit decoded to a
+// gigabyte. With a largest size, a picture past it in either direction is
+// refused from its header, before its body is read, and says so.
+TEST(BitmapTest, PicturesPastTheLargestSizeAreRefusedFromTheirHeader)
+{
+    const std::string cmap = Chunk("CMAP", Bytes({1, 2, 3}));
+    const std::string row = Bytes({0x81, 7});
+    const struct
+    {
+        unsigned width, height;
+        bool refused;
+    } cases[] = {{128, 64, false}, {129, 1, true}, {1, 65, true}, {16384, 16384, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        std::string body;
+        for (unsigned y = 0; y < std::min(c.height, 64u); ++y) {
+            for (unsigned run = 0; run < (c.width + 127) / 128; ++run) {
+                body += run + 1 < (c.width + 127) / 128 || c.width % 128 == 0
+                            ? row
+                            : Bytes({static_cast<int>(257 - c.width % 128), 7});
+            }
+        }
+        KcBitmap bitmap;
+        bitmap.SetLargestSize(128, 64);
+        KDebugLastError();
+        EXPECT_EQ(LoadBytes(bitmap, Form("PBM ", BMHD(c.width, c.height, 8, 1) + cmap + Chunk("BODY", body))),
+                  !c.refused);
+        EXPECT_EQ(bitmap.TooLarge(), c.refused);
+        EXPECT_EQ(KDebugLastError(), c.refused ? unsigned(error_bitmap_unsupported) : 0u);
+        EXPECT_EQ(bitmap.Width(), c.refused ? 0u : c.width);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/utils/NativeFile.h"
+#include "support/CostTesting.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -115,6 +116,49 @@ TEST_F(NativeFileSystemTest, MissingComponentsKeepTheirSpellingAndExactNamesWin)
     EXPECT_STREQ(KnFileSystemWin32::NativePath("data\\own.txt").CString(), "data/own.txt");
     EXPECT_STREQ(KnFileSystemWin32::NativePath("DATA\\sub\\file.ini").CString(), "Data/Sub/File.INI");
     EXPECT_FALSE(KnFileSystemWin32::Exists("DATA\\own.txt"));
+}
+
+// ---- kept folder listings --------------------------------------------------
+
+// A name missed as spelt read its folder's whole listing each time: a page of
+// images, each a miss in the resource cache, read a folder of a thousand
+// entries a few times an image. A settled folder's listing is kept, so a miss
+// costs no more in a big folder than in a small one.
+TEST_F(NativeFileSystemTest, MissesInABigSettledFolderCostWhatTheyDoInASmallOne)
+{
+    for (unsigned i = 0; i < 3000; ++i)
+        m_folder.Write("Big/Entry_" + std::to_string(i) + ".Txt");
+    m_folder.Write("Small/Entry_7.Txt");
+    for (const char* folder : {"Big", "Small"})
+        Touch(m_folder.Path() / folder, 1000000000);
+    const auto misses = [](const char* name) {
+        return [name] {
+            for (unsigned i = 0; i < 300; ++i)
+                ASSERT_TRUE(KnFileSystemWin32::Exists(name));
+        };
+    };
+    EXPECT_LT(KCostRatio(misses("Big/entry_7.txt"), misses("Small/entry_7.txt")), 3.0);
+    EXPECT_STREQ(KnFileSystemWin32::NativePath("Big\\entry_2999.txt").CString(), "Big/Entry_2999.Txt");
+}
+
+// A folder's listing is read again when its modification time changes; the
+// reload command reads every folder again, whatever its time.
+TEST_F(NativeFileSystemTest, KeptListingsFollowTheFolderAndTheReloadCommand)
+{
+    m_folder.Write("Few/One.txt");
+    Touch(m_folder.Path() / "Few", 1000000000);
+    EXPECT_STREQ(KnFileSystemWin32::NativePath("Few\\two.txt").CString(), "Few/two.txt");
+    m_folder.Write("Few/Two.txt");
+    EXPECT_STREQ(KnFileSystemWin32::NativePath("Few\\two.txt").CString(), "Few/Two.txt");
+
+    Touch(m_folder.Path() / "Few", 1000000000);
+    EXPECT_STREQ(KnFileSystemWin32::NativePath("Few\\three.txt").CString(), "Few/three.txt");
+    m_folder.Write("Few/Three.txt");
+    Touch(m_folder.Path() / "Few", 1000000000);
+    EXPECT_STREQ(KnFileSystemWin32::NativePath("Few\\three.txt").CString(), "Few/three.txt")
+        << "a change that keeps the folder's time shows only after a reload";
+    KnFileSystemWin32::ForgetFolderListings();
+    EXPECT_STREQ(KnFileSystemWin32::NativePath("Few\\three.txt").CString(), "Few/Three.txt");
 }
 
 TEST_F(NativeFileSystemTest, ExistsFindsFilesDirectoriesAndWildcardMatches)
