@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/utils/Debug.h"
+
+class KcArchive;
+
 // The one instance of a game service class T (CRTP): created and destroyed
 // by whoever owns the session or world, reached by every part of the game
 // through Instance, null while it does not exist. A KcObject names its
@@ -36,3 +40,26 @@ protected:
 
     static inline T* m_p_instance = nullptr;
 };
+
+// Module 0x40: game core.
+enum eGameCoreError : unsigned
+{
+    // A saved game was written or read while a session singleton was
+    // missing; its record went empty (or was read and dropped).
+    error_game_session_singleton_missing = 0x400001,
+};
+
+// The singleton's record in a saved game. Without the singleton the record
+// of a fresh one is written, or the stored one read and dropped, so that the
+// records after it stay in step.
+template<class T>
+void QSerialiseInstance(KcArchive& archive)
+{
+    if (T* instance = T::Instance()) {
+        instance->Serialise(archive);
+        return;
+    }
+    KDebugSignalError(error_game_session_singleton_missing);
+    T stand_in;
+    stand_in.Serialise(archive);
+}
