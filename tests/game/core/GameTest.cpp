@@ -4,6 +4,7 @@
 #include "engine/app/InputMessages.h"
 #include "engine/app/Screen.h"
 #include "engine/app/System.h"
+#include "engine/net/Client.h"
 #include "engine/net/NetworkDevice.h"
 #include "engine/net/ServerBrowser.h"
 #include "engine/resources/LocalisedText.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,6 +271,90 @@ TEST_F(qcGameTest, TheNetworkDeviceStaysOnlyInALobby)
 void RecordTermination(KcArgs&, KcScriptTask&)
 {
     KcCallLog::Add("qMultiplay.ServerAppTerminate");
+}
+
+// A client that runs the test's step while it creates its world, then fails
+// to make one.
+class qcTestCreatingClient : public KcClient
+{
+public:
+    qcTestCreatingClient() { SetInstance(this); }
+    KcWorld* CreateWorld(const KcString&, const KcString&) override
+    {
+        m_during_creation();
+        return nullptr;
+    }
+    std::function<void()> m_during_creation;
+};
+
+// The sound device's calls since the log was last cleared.
+tLog SoundCalls()
+{
+    tLog sound;
+    for (const std::string& call : KcCallLog::Calls()) {
+        if (call == "sound.Suspend" || call == "sound.Restore") {
+            sound.push_back(call);
+        }
+    }
+    return sound;
+}
+
+TEST_F(qcGameTest, AnUnfocusedWindowedClientCreatingItsWorldRunsSilently)
+{
+    Start();
+    Game().Tick();
+    Game().OnSuspend();
+    qcTestCreatingClient client;
+    ASSERT_TRUE(client.InitialiseSinglePlayer());
+    client.Start();
+    bool suspended_while_creating = true;
+    tLog sound_while_creating;
+    client.m_during_creation = [&] {
+        KcCallLog::Clear();
+        Game().Tick();
+        suspended_while_creating = Game().IsSuspended();
+        sound_while_creating = SoundCalls();
+        // The window regains the focus: the sound comes back once.
+        KcCallLog::Clear();
+        Game().OnRestore();
+        EXPECT_EQ(SoundCalls(), tLog{"sound.Restore"});
+        Game().OnSuspend();
+    };
+    client.Tick();
+    EXPECT_FALSE(suspended_while_creating);
+    EXPECT_EQ(sound_while_creating, (tLog{"sound.Restore", "sound.Suspend"}));
+}
+
+TEST_F(qcGameTest, OutsideWorldCreationOrFullScreenAnUnfocusedGameStaysSuspended)
+{
+    Start();
+    Game().Tick();
+    Game().OnSuspend();
+    qcTestCreatingClient client;
+    ASSERT_TRUE(client.InitialiseSinglePlayer());
+    client.Start();
+    bool resumed = false;
+    client.m_during_creation = [&] {
+        Game().Tick();
+        resumed = !Game().IsSuspended();
+    };
+    client.Tick();
+    ASSERT_TRUE(resumed);
+    // The world failed; the client is creating nothing any more.
+    Game().Tick();
+    EXPECT_TRUE(Game().IsSuspended());
+
+    KcGame::m_full_screen = true;
+    qcTestCreatingClient full_screen;
+    ASSERT_TRUE(full_screen.InitialiseSinglePlayer());
+    full_screen.Start();
+    bool suspended = false;
+    full_screen.m_during_creation = [&] {
+        Game().Tick();
+        suspended = Game().IsSuspended();
+    };
+    full_screen.Tick();
+    EXPECT_TRUE(suspended);
 }
 
 // Stopping the engine takes its script engine's function calls with it, so
