@@ -97,7 +97,10 @@ protected:
         g_p_clock = nullptr;
     }
 
+public:
     static qcGame& Game() { return *static_cast<qcGame*>(KcApp::Instance()); }
+
+protected:
     // The game's commands bound in the input scheme, then the game started.
     void Start(const std::string& settings = "")
     {
@@ -299,30 +302,40 @@ tLog SoundCalls()
     return sound;
 }
 
+// A single-player client creates its world, running the step meanwhile,
+// while the game's window is without the focus; whether the game was
+// suspended after the step.
+bool SuspendedWhileCreating(qcTestCreatingClient& client, const std::function<void()>& step)
+{
+    client.Terminate();
+    EXPECT_TRUE(client.InitialiseSinglePlayer());
+    client.Start();
+    bool suspended = true;
+    client.m_during_creation = [&] {
+        step();
+        suspended = qcGameTest::Game().IsSuspended();
+    };
+    client.Tick();
+    return suspended;
+}
+
 TEST_F(qcGameTest, AnUnfocusedWindowedClientCreatingItsWorldRunsSilently)
 {
     Start();
     Game().Tick();
     Game().OnSuspend();
     qcTestCreatingClient client;
-    ASSERT_TRUE(client.InitialiseSinglePlayer());
-    client.Start();
-    bool suspended_while_creating = true;
     tLog sound_while_creating;
-    client.m_during_creation = [&] {
+    EXPECT_FALSE(SuspendedWhileCreating(client, [&] {
         KcCallLog::Clear();
         Game().Tick();
-        suspended_while_creating = Game().IsSuspended();
         sound_while_creating = SoundCalls();
-        // The window regains the focus: the sound comes back once.
-        KcCallLog::Clear();
-        Game().OnRestore();
-        EXPECT_EQ(SoundCalls(), tLog{"sound.Restore"});
-        Game().OnSuspend();
-    };
-    client.Tick();
-    EXPECT_FALSE(suspended_while_creating);
+    }));
     EXPECT_EQ(sound_while_creating, (tLog{"sound.Restore", "sound.Suspend"}));
+    // The window regains the focus: the sound comes back once.
+    KcCallLog::Clear();
+    Game().OnRestore();
+    EXPECT_EQ(SoundCalls(), tLog{"sound.Restore"});
 }
 
 TEST_F(qcGameTest, OutsideWorldCreationOrFullScreenAnUnfocusedGameStaysSuspended)
@@ -331,30 +344,13 @@ TEST_F(qcGameTest, OutsideWorldCreationOrFullScreenAnUnfocusedGameStaysSuspended
     Game().Tick();
     Game().OnSuspend();
     qcTestCreatingClient client;
-    ASSERT_TRUE(client.InitialiseSinglePlayer());
-    client.Start();
-    bool resumed = false;
-    client.m_during_creation = [&] {
-        Game().Tick();
-        resumed = !Game().IsSuspended();
-    };
-    client.Tick();
-    ASSERT_TRUE(resumed);
+    ASSERT_FALSE(SuspendedWhileCreating(client, [] { Game().Tick(); }));
     // The world failed; the client is creating nothing any more.
     Game().Tick();
     EXPECT_TRUE(Game().IsSuspended());
 
     KcGame::m_full_screen = true;
-    qcTestCreatingClient full_screen;
-    ASSERT_TRUE(full_screen.InitialiseSinglePlayer());
-    full_screen.Start();
-    bool suspended = false;
-    full_screen.m_during_creation = [&] {
-        Game().Tick();
-        suspended = Game().IsSuspended();
-    };
-    full_screen.Tick();
-    EXPECT_TRUE(suspended);
+    EXPECT_TRUE(SuspendedWhileCreating(client, [] { Game().Tick(); }));
 }
 
 // Stopping the engine takes its script engine's function calls with it, so
