@@ -162,4 +162,23 @@ inline std::string WithClassMap(const std::string& objects, std::initializer_lis
     }
     return bytes;
 }
+
+// What the object's Serialise writes into a persistent archive.
+template<class T>
+std::string Serialised(T& object)
+{
+    WrittenFile file;
+    KcFileArchive archive(&file, KcArchive::Store);
+    object.Serialise(archive);
+    return file.Content();
+}
+
+// The object's Serialise loading the bytes from a persistent archive.
+template<class T>
+void Deserialise(T& object, const std::string& bytes)
+{
+    ReadFile source(bytes);
+    KcFileArchive archive(&source.File(), KcArchive::Load);
+    object.Serialise(archive);
+}
 }  // namespace archive_testing

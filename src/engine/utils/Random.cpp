@@ -18,11 +18,6 @@ float UniformDraw()
     return float(KRand()) / 32767.0f;
 }
 
-float UniformDraw(float min, float max)
-{
-    return min + UniformDraw() * (max - min);
-}
-
 // The nudge to y keeps a draw of all zeros from staying a null vector.
 KcGenericVector<float> DirectionFrom(float x, float y, float z)
 {
@@ -31,6 +26,11 @@ KcGenericVector<float> DirectionFrom(float x, float y, float z)
     return v;
 }
 }  // namespace
+
+float KRandomRange(float a, float b)
+{
+    return a + (b - a) * UniformDraw();
+}
 
 int KRand()
 {
@@ -129,8 +129,8 @@ KcGenericVector<float> KnRandom::UnitVector()
 
 KcGenericVector<float> KnRandom::ConeVector(float angle)
 {
-    const float heading = UniformDraw(-angle, angle);
-    const float pitch = UniformDraw(-angle, angle);
+    const float heading = KRandomRange(-angle, angle);
+    const float pitch = KRandomRange(-angle, angle);
     KcGenericUnitQuaternion<float> q;
     q.FromEuler(heading, pitch, 0.0f);
     const KcGenericMatrix3x3<float> m(q);

@@ -12,6 +12,8 @@ class KcColour;
 // draw the game makes through it replays identically on any platform.
 int KRand();
 void KSRand(unsigned int seed);
+// Uniform between a and b, given in either order: a + (b - a) x KRand() / 32767.
+float KRandomRange(float a, float b);
 
 // A seedable generator whose sequence is reproducible from its seed: a 48-bit
 // linear congruential generator kept in three words of 16 bits each.

@@ -39,6 +39,31 @@ TEST(Rand, ReplaysTheClassicSequence)
     }
 }
 
+// Each range draw is one step of the classic sequence scaled from its first
+// bound towards its second, so either order is a mirror of the other.
+TEST(Rand, RangeDrawsScaleOneStepFromTheFirstBound)
+{
+    struct sCase
+    {
+        float a;
+        float b;
+        int draw;
+        float expected;
+    };
+    const sCase cases[] = {
+        {2.0f, 4.0f, 41, 2.0f + 2.0f * (41.0f / 32767.0f)},
+        {4.0f, 2.0f, 18467, 4.0f - 2.0f * (18467.0f / 32767.0f)},
+        {-1.0f, 1.0f, 6334, -1.0f + 2.0f * (6334.0f / 32767.0f)},
+        {3.5f, 3.5f, 26500, 3.5f},
+    };
+    KSRand(1);
+    for (const sCase& c : cases)
+        EXPECT_FLOAT_EQ(KRandomRange(c.a, c.b), c.expected) << c.a << " to " << c.b;
+    KSRand(1);
+    for (const sCase& c : cases)
+        EXPECT_EQ(KRand(), c.draw);
+}
+
 // The 48-bit generator written out on a 64-bit integer: the top 31 bits of
 // each new state.
 class Reference48

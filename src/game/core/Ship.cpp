@@ -1,0 +1,3 @@
+#include "game/core/Ship.h"
+
+KM_DEFINE_CLASS(qcShip, KcObject);

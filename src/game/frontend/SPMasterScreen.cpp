@@ -1,0 +1,5 @@
+#include "game/frontend/SPMasterScreen.h"
+
+KcString qcSPMasterScreen::m_start_system;
+KcString qcSPMasterScreen::m_start_waypoint;
+KcString qcSPMasterScreen::m_act_package;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "engine/utils/String.h"
+
+// The single-player master screen. So far only where a session starts,
+// which saved games keep.
+class qcSPMasterScreen
+{
+public:
+    static KcString m_start_system;
+    static KcString m_start_waypoint;
+    static KcString m_act_package;
+};

@@ -1,0 +1,12 @@
+#include "game/player/Log.h"
+
+KM_DEFINE_CLASS(qcLog, KcObject);
+
+void qcLog::LogEvent(eEvent event, const KcString& text, int value)
+{
+    sEntry entry;
+    entry.m_event = event;
+    entry.m_text = text;
+    entry.m_value = value;
+    m_entries.Add(entry);
+}
