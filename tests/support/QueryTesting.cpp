@@ -79,9 +79,15 @@ void KcTestAnswerer::Serve()
             m_times.push_back(std::chrono::steady_clock::now());
         }
         KcUdpTestSocket& from = m_from_elsewhere ? m_elsewhere : m_socket;
-        for (const std::string& datagram : m_datagrams) {
-            for (int i = 0; i < m_repeat; ++i) {
+        // Round after round, with a breath between rounds: on a loaded machine
+        // the asker may not run while a burst is sent, and a burst that only
+        // fills its receive buffer would test the scheduler, not the asker.
+        for (int i = 0; i < m_repeat && !m_stop; ++i) {
+            for (const std::string& datagram : m_datagrams) {
                 from.SendTo(asker, datagram);
+            }
+            if (m_repeat > 1) {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
         }
     }

@@ -37,7 +37,7 @@ private:
 };
 
 // A socket that answers every request it receives with the given datagrams,
-// each sent repeat times, from itself (or from a second socket, when told).
+// the whole list sent repeat times over, from itself (or from a second socket, when told).
 // It records each request and when it came.
 class KcTestAnswerer
 {
