@@ -2,13 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "engine/resources/DiskFile.h"
-#include "engine/resources/MemoryFile.h"
 #include "engine/resources/TextFile.h"
 #include "engine/utils/Archive.h"
-#include "engine/utils/NativeFileSystem.h"
 #include "engine/utils/Statistic.h"
 
 namespace
@@ -108,23 +107,17 @@ bool ParseIndex(const KcString& text, int& index)
     return true;
 }
 
-// A memory file whose content can be handed on whole.
-class cRenderedFile : public KcMemoryFile
+// As the text layer writes it: each LF with a CR before it.
+void AppendText(std::string& out, const KcString& text)
 {
-public:
-    using KcMemoryFile::Buffer;
-};
-
-// One write of the whole content: the text layer writes a character at a time,
-// which a disk file would turn into as many system calls.
-bool WriteDiskFile(const KcString& name, const cRenderedFile& content)
-{
-    KcDiskFile file;
-    if (!file.Open(name, KiFile::mode_write)) {
-        return false;
+    const char* run = text.CString();
+    const char* end = run + text.Length();
+    while (const char* lf = static_cast<const char*>(std::memchr(run, '\n', static_cast<size_t>(end - run)))) {
+        out.append(run, lf);
+        out += "\r\n";
+        run = lf + 1;
     }
-    const bool written = content.Size() == 0 || file.Write(content.Buffer(), content.Size());
-    return file.Close() && written;
+    out.append(run, end);
 }
 
 const KcINIFile::Values& EmptyValues()
@@ -254,34 +247,22 @@ bool KcINIFile::StringToVector(const KcString& text, KcGenericVector<float>& vec
 bool KcINIFile::Save(KiFile* file) const
 {
     KcTextFile text(file);
+    bool written = true;
     KcMapIterator<KcString, KeyTable> sections(m_sections);
-    for (sections.First(); !sections.IsDone(); sections.Next()) {
-        text.WriteString("[" + sections.Key() + "]\n");
+    for (sections.First(); written && !sections.IsDone(); sections.Next()) {
+        written = text.WriteString("[" + sections.Key() + "]\n");
         KcMapIterator<KcString, Values> keys(sections.Current());
-        for (keys.First(); !keys.IsDone(); keys.Next()) {
-            WriteKey(text, keys.Key(), keys.Current());
+        for (keys.First(); written && !keys.IsDone(); keys.Next()) {
+            written = WriteKey(text, keys.Key(), keys.Current());
         }
-        text.WriteString("\n");
+        written = written && text.WriteString("\n");
     }
-    return true;
+    return written;
 }
 
 bool KcINIFile::Save(const KcString& filename) const
 {
-    cRenderedFile content;
-    if (!content.Open(nullptr, KiFile::mode_write, 0, false)) {
-        return false;
-    }
-    if (!Save(&content)) {
-        return false;
-    }
-    // The old file is replaced only once the new content is whole on disk.
-    const KcString temporary = filename + ".tmp";
-    if (WriteDiskFile(temporary, content) && KnFileSystemWin32::RenameFile(temporary, filename)) {
-        return true;
-    }
-    KnFileSystemWin32::DeleteFile(temporary);
-    return false;
+    return KReplaceDiskFile(filename, [this](KiFile& file) { return Save(&file); });
 }
 
 void KcINIFile::Serialise(KcArchive& archive)
@@ -289,23 +270,25 @@ void KcINIFile::Serialise(KcArchive& archive)
     m_sections.Serialise(archive);
 }
 
-// Lines are built whole rather than formatted, which would cut values longer
-// than the text layer's formatting limit.
+// The key's lines are built whole in one buffer rather than formatted, which
+// would cut values longer than the text layer's formatting limit, and go to
+// the file in one write.
 bool KcINIFile::WriteKey(KcTextFile& text, const KcString& key, const Values& values)
 {
     const unsigned count = values.Count();
+    std::string lines;
     for (unsigned i = 0; i < count; ++i) {
-        KcString line = key;
+        AppendText(lines, key);
         if (count > 1) {
-            line.AppendFormat("[%u]", i);
+            lines += '[' + std::to_string(i) + ']';
         }
         const KcString& value = values[i];
-        line += value.Contains(' ') ? " = \"" + value + "\"\n" : " = " + value + "\n";
-        if (!text.WriteString(line)) {
-            return false;
-        }
+        const bool quoted = std::memchr(value.CString(), ' ', value.Length()) != nullptr;
+        lines += quoted ? " = \"" : " = ";
+        AppendText(lines, value);
+        lines += quoted ? "\"\r\n" : "\r\n";
     }
-    return true;
+    return lines.empty() || text.Write(lines.data(), static_cast<unsigned>(lines.size()));
 }
 
 const KcINIFile::KeyTable* KcINIFile::FindSection(const KcString& section) const

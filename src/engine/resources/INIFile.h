@@ -43,13 +43,13 @@ public:
     // Merges the file's lines into the table. A read error ends the load with
     // the lines read so far kept; always true.
     bool Load(KiFile* file);
-    // Writes the whole table, every line ending CR LF; always true. Files
-    // with a layout of their own (the engine configuration) replace it.
+    // Writes the whole table, every line ending CR LF; false when a write
+    // failed. Files with a layout of their own (the engine configuration)
+    // replace it.
     virtual bool Save(KiFile* file) const;
-    // Replaces the disk file filename with what Save(KiFile*) writes: it is
-    // written to a temporary file beside it first, which then takes its name,
-    // so that a failed write leaves the previous file whole. False when any
-    // step failed.
+    // Replaces the disk file filename with what Save(KiFile*) writes, as
+    // KReplaceDiskFile does, so that a failed save leaves the previous file
+    // whole. False, with 0x10000C, when any step failed.
     bool Save(const KcString& filename) const;
     // The section map in the map's archive form, each section's key map
     // and each key's value array in theirs. Loading replaces the table and

@@ -472,6 +472,14 @@ TEST(INIFileTest, RoundTripKeepsTheTable)
     EXPECT_EQ(second.Colour("Ships", "colour", KcColour::Black()), KcColour(1.0f, 0.5f, 0.0f));
 }
 
+TEST(INIFileTest, SaveReportsAFileThatRefusesTheText)
+{
+    KcINIFile ini;
+    ini.SetValue("S", "k", "v");
+    KcMemoryFileOver reading("");
+    EXPECT_FALSE(ini.Save(&reading.File()));
+}
+
 TEST(INIFileTest, SaveByNameReplacesTheFileWhole)
 {
     KcTempFolder folder;
