@@ -6,6 +6,7 @@
 #include <climits>
 #include <new>
 
+#include "engine/resources/Crc32.h"
 #include "engine/resources/LZOFile.h"
 #include "engine/resources/MemoryFile.h"
 #include "engine/utils/Debug.h"
@@ -450,7 +451,7 @@ unsigned char* KcZipFile::Read()
         return nullptr;
     const bool read =
         m_current.m_method == method_deflated ? Inflate(data) : ReadBytes(m_bytes_before + m_data_start, data, size);
-    if (read && crc32(0, data, size) == m_current.m_crc)
+    if (read && KCrc32(0, data, size) == m_current.m_crc)
         return data;
     if (read)
         KDebugSignalError(error_zip_bad_crc);
