@@ -107,17 +107,29 @@ bool ParseIndex(const KcString& text, int& index)
     return true;
 }
 
-// As the text layer writes it: each LF with a CR before it.
-void AppendText(std::string& out, const KcString& text)
+// Appends text as the text layer writes it, each LF with a CR before it;
+// true when the text holds a blank. One scan serves both.
+bool AppendText(std::string& out, const KcString& text)
 {
-    const char* run = text.CString();
-    const char* end = run + text.Length();
-    while (const char* lf = static_cast<const char*>(std::memchr(run, '\n', static_cast<size_t>(end - run)))) {
-        out.append(run, lf);
-        out += "\r\n";
-        run = lf + 1;
+    const char* characters = text.CString();
+    const unsigned length = text.Length();
+    bool blank = false;
+    bool lf = false;
+    for (unsigned i = 0; i < length; ++i) {
+        blank |= characters[i] == ' ';
+        lf |= characters[i] == '\n';
     }
-    out.append(run, end);
+    if (!lf) {
+        out.append(characters, length);
+        return blank;
+    }
+    for (unsigned i = 0; i < length; ++i) {
+        if (characters[i] == '\n') {
+            out += '\r';
+        }
+        out += characters[i];
+    }
+    return blank;
 }
 
 const KcINIFile::Values& EmptyValues()
@@ -244,20 +256,30 @@ bool KcINIFile::StringToVector(const KcString& text, KcGenericVector<float>& vec
     return true;
 }
 
+// Each section goes to the file in one write.
 bool KcINIFile::Save(KiFile* file) const
 {
     KcTextFile text(file);
     bool written = true;
+    std::string lines;
     KcMapIterator<KcString, KeyTable> sections(m_sections);
     for (sections.First(); written && !sections.IsDone(); sections.Next()) {
-        written = text.WriteString("[" + sections.Key() + "]\n");
-        KcMapIterator<KcString, Values> keys(sections.Current());
-        for (keys.First(); written && !keys.IsDone(); keys.Next()) {
-            written = WriteKey(text, keys.Key(), keys.Current());
-        }
-        written = written && text.WriteString("\n");
+        lines.clear();
+        AppendSection(lines, sections.Key(), sections.Current());
+        written = text.Write(lines.data(), static_cast<unsigned>(lines.size()));
     }
     return written;
+}
+
+void KcINIFile::AppendSection(std::string& lines, const KcString& name, const KeyTable& keys)
+{
+    lines += '[';
+    AppendText(lines, name);
+    lines += "]\r\n";
+    for (const auto& key : keys) {
+        AppendKey(lines, key.m_key, key.m_value);
+    }
+    lines += "\r\n";
 }
 
 bool KcINIFile::Save(const KcString& filename) const
@@ -270,25 +292,32 @@ void KcINIFile::Serialise(KcArchive& archive)
     m_sections.Serialise(archive);
 }
 
-// The key's lines are built whole in one buffer rather than formatted, which
-// would cut values longer than the text layer's formatting limit, and go to
-// the file in one write.
+// The key's lines go to the file in one write.
 bool KcINIFile::WriteKey(KcTextFile& text, const KcString& key, const Values& values)
 {
-    const unsigned count = values.Count();
     std::string lines;
+    AppendKey(lines, key, values);
+    return lines.empty() || text.Write(lines.data(), static_cast<unsigned>(lines.size()));
+}
+
+// Lines are built whole rather than formatted, which would cut values longer
+// than the text layer's formatting limit.
+void KcINIFile::AppendKey(std::string& lines, const KcString& key, const Values& values)
+{
+    const unsigned count = values.Count();
     for (unsigned i = 0; i < count; ++i) {
         AppendText(lines, key);
         if (count > 1) {
             lines += '[' + std::to_string(i) + ']';
         }
-        const KcString& value = values[i];
-        const bool quoted = std::memchr(value.CString(), ' ', value.Length()) != nullptr;
-        lines += quoted ? " = \"" : " = ";
-        AppendText(lines, value);
-        lines += quoted ? "\"\r\n" : "\r\n";
+        lines += " = ";
+        const std::size_t value_start = lines.size();
+        if (AppendText(lines, values[i])) {
+            lines.insert(value_start, 1, '"');
+            lines += '"';
+        }
+        lines += "\r\n";
     }
-    return lines.empty() || text.Write(lines.data(), static_cast<unsigned>(lines.size()));
 }
 
 const KcINIFile::KeyTable* KcINIFile::FindSection(const KcString& section) const
