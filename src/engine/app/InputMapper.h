@@ -124,8 +124,8 @@ public:
     // LoadScheme's work once the file is read: every command takes the
     // bindings the INI gives it, or none.
     void ApplyScheme(const KcINIFile& ini);
-    // Into the loaded scheme's file, which is replaced only once the new
-    // text is written whole.
+    // Into the loaded scheme's file, replaced as KReplaceDiskFile replaces
+    // it: only once the new text is whole on the disk.
     bool Save();
     // The scheme's text: each command's section line and binding lines.
     bool Save(KiFile& file) const;

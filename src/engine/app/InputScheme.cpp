@@ -313,17 +313,7 @@ bool KcInputMapper::Save()
         KDebugSignalError(error_no_scheme);
         return false;
     }
-    const KcString temporary = m_scheme_file + ".new";
-    KcDiskFile file;
-    if (!file.Open(temporary, KiFile::mode_write)) {
-        return false;
-    }
-    const bool written = Save(file);
-    if (!file.Close() || !written) {
-        KnFileSystemWin32::DeleteFile(temporary);
-        return false;
-    }
-    return KnFileSystemWin32::RenameFile(temporary, m_scheme_file);
+    return KReplaceDiskFile(m_scheme_file, [this](KiFile& file) { return Save(file); });
 }
 
 bool KcInputMapper::Save(KiFile& file) const

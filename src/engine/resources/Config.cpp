@@ -139,10 +139,10 @@ void KcConfig::Load()
     KcRegistry::Instance().LoadSystemConfiguration();
 }
 
-void KcConfig::Save()
+bool KcConfig::Save()
 {
     KcRegistry::Instance().SaveSystemConfiguration();
-    KcINIFile::Save(KcString(file_name));
+    return KcINIFile::Save(KcString(file_name));
 }
 
 bool KcConfig::Save(KiFile* file) const

@@ -25,9 +25,10 @@ public:
     void Load();
     // Copies the static properties of every class back, then rewrites
     // "tarn.ini": class sections with their static properties only, then the
-    // other sections, each sorted regardless of case. The new text goes to a
-    // temporary file that replaces "tarn.ini" only once it is written whole.
-    void Save();
+    // other sections, each sorted regardless of case. The file is replaced as
+    // KcINIFile::Save(filename) replaces it, through its symbolic links; false,
+    // with 0x10000C, when it could not be.
+    bool Save();
     // The layout of "tarn.ini" described above; false when a write failed.
     bool Save(KiFile* file) const override;
 

@@ -16,6 +16,7 @@ enum eFileError : unsigned
     error_file_short_read = 0x100009,
     error_file_short_write = 0x10000A,
     error_file_bad_seek = 0x10000B,
+    error_file_replace_failed = 0x10000C,
     error_file_text_read = 0x100064
 };
 

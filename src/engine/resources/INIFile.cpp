@@ -2,13 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "engine/resources/DiskFile.h"
-#include "engine/resources/MemoryFile.h"
 #include "engine/resources/TextFile.h"
 #include "engine/utils/Archive.h"
-#include "engine/utils/NativeFileSystem.h"
 #include "engine/utils/Statistic.h"
 
 namespace
@@ -108,23 +107,29 @@ bool ParseIndex(const KcString& text, int& index)
     return true;
 }
 
-// A memory file whose content can be handed on whole.
-class cRenderedFile : public KcMemoryFile
+// Appends text as the text layer writes it, each LF with a CR before it;
+// true when the text holds a blank. One scan serves both.
+bool AppendText(std::string& out, const KcString& text)
 {
-public:
-    using KcMemoryFile::Buffer;
-};
-
-// One write of the whole content: the text layer writes a character at a time,
-// which a disk file would turn into as many system calls.
-bool WriteDiskFile(const KcString& name, const cRenderedFile& content)
-{
-    KcDiskFile file;
-    if (!file.Open(name, KiFile::mode_write)) {
-        return false;
+    const char* characters = text.CString();
+    const unsigned length = text.Length();
+    bool blank = false;
+    bool lf = false;
+    for (unsigned i = 0; i < length; ++i) {
+        blank |= characters[i] == ' ';
+        lf |= characters[i] == '\n';
     }
-    const bool written = content.Size() == 0 || file.Write(content.Buffer(), content.Size());
-    return file.Close() && written;
+    if (!lf) {
+        out.append(characters, length);
+        return blank;
+    }
+    for (unsigned i = 0; i < length; ++i) {
+        if (characters[i] == '\n') {
+            out += '\r';
+        }
+        out += characters[i];
+    }
+    return blank;
 }
 
 const KcINIFile::Values& EmptyValues()
@@ -251,37 +256,35 @@ bool KcINIFile::StringToVector(const KcString& text, KcGenericVector<float>& vec
     return true;
 }
 
+// Each section goes to the file in one write.
 bool KcINIFile::Save(KiFile* file) const
 {
     KcTextFile text(file);
+    bool written = true;
+    std::string lines;
     KcMapIterator<KcString, KeyTable> sections(m_sections);
-    for (sections.First(); !sections.IsDone(); sections.Next()) {
-        text.WriteString("[" + sections.Key() + "]\n");
-        KcMapIterator<KcString, Values> keys(sections.Current());
-        for (keys.First(); !keys.IsDone(); keys.Next()) {
-            WriteKey(text, keys.Key(), keys.Current());
-        }
-        text.WriteString("\n");
+    for (sections.First(); written && !sections.IsDone(); sections.Next()) {
+        lines.clear();
+        AppendSection(lines, sections.Key(), sections.Current());
+        written = text.Write(lines.data(), static_cast<unsigned>(lines.size()));
     }
-    return true;
+    return written;
+}
+
+void KcINIFile::AppendSection(std::string& lines, const KcString& name, const KeyTable& keys)
+{
+    lines += '[';
+    AppendText(lines, name);
+    lines += "]\r\n";
+    for (const auto& key : keys) {
+        AppendKey(lines, key.m_key, key.m_value);
+    }
+    lines += "\r\n";
 }
 
 bool KcINIFile::Save(const KcString& filename) const
 {
-    cRenderedFile content;
-    if (!content.Open(nullptr, KiFile::mode_write, 0, false)) {
-        return false;
-    }
-    if (!Save(&content)) {
-        return false;
-    }
-    // The old file is replaced only once the new content is whole on disk.
-    const KcString temporary = filename + ".tmp";
-    if (WriteDiskFile(temporary, content) && KnFileSystemWin32::RenameFile(temporary, filename)) {
-        return true;
-    }
-    KnFileSystemWin32::DeleteFile(temporary);
-    return false;
+    return KReplaceDiskFile(filename, [this](KiFile& file) { return Save(&file); });
 }
 
 void KcINIFile::Serialise(KcArchive& archive)
@@ -289,23 +292,32 @@ void KcINIFile::Serialise(KcArchive& archive)
     m_sections.Serialise(archive);
 }
 
+// The key's lines go to the file in one write.
+bool KcINIFile::WriteKey(KcTextFile& text, const KcString& key, const Values& values)
+{
+    std::string lines;
+    AppendKey(lines, key, values);
+    return lines.empty() || text.Write(lines.data(), static_cast<unsigned>(lines.size()));
+}
+
 // Lines are built whole rather than formatted, which would cut values longer
 // than the text layer's formatting limit.
-bool KcINIFile::WriteKey(KcTextFile& text, const KcString& key, const Values& values)
+void KcINIFile::AppendKey(std::string& lines, const KcString& key, const Values& values)
 {
     const unsigned count = values.Count();
     for (unsigned i = 0; i < count; ++i) {
-        KcString line = key;
+        AppendText(lines, key);
         if (count > 1) {
-            line.AppendFormat("[%u]", i);
+            lines += '[' + std::to_string(i) + ']';
         }
-        const KcString& value = values[i];
-        line += value.Contains(' ') ? " = \"" + value + "\"\n" : " = " + value + "\n";
-        if (!text.WriteString(line)) {
-            return false;
+        lines += " = ";
+        const std::size_t value_start = lines.size();
+        if (AppendText(lines, values[i])) {
+            lines.insert(value_start, 1, '"');
+            lines += '"';
         }
+        lines += "\r\n";
     }
-    return true;
 }
 
 const KcINIFile::KeyTable* KcINIFile::FindSection(const KcString& section) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/utils/Array.h"
 #include "engine/utils/Colour.h"
@@ -43,13 +44,13 @@ public:
     // Merges the file's lines into the table. A read error ends the load with
     // the lines read so far kept; always true.
     bool Load(KiFile* file);
-    // Writes the whole table, every line ending CR LF; always true. Files
-    // with a layout of their own (the engine configuration) replace it.
+    // Writes the whole table, every line ending CR LF; false when a write
+    // failed. Files with a layout of their own (the engine configuration)
+    // replace it.
     virtual bool Save(KiFile* file) const;
-    // Replaces the disk file filename with what Save(KiFile*) writes: it is
-    // written to a temporary file beside it first, which then takes its name,
-    // so that a failed write leaves the previous file whole. False when any
-    // step failed.
+    // Replaces the disk file filename with what Save(KiFile*) writes, as
+    // KReplaceDiskFile does, so that a failed save leaves the previous file
+    // whole. False, with 0x10000C, when any step failed.
     bool Save(const KcString& filename) const;
     // The section map in the map's archive form, each section's key map
     // and each key's value array in theirs. Loading replaces the table and
@@ -125,8 +126,12 @@ protected:
     // One "key = value" line per value, indexed when there are several, the
     // value quoted when it holds a blank; a key without values writes nothing.
     static bool WriteKey(KcTextFile& text, const KcString& key, const Values& values);
+    // The same lines as the text layer writes them, CR LF ends included.
+    static void AppendKey(std::string& lines, const KcString& key, const Values& values);
 
 private:
+    // The section line, the key lines and the blank line that ends them.
+    static void AppendSection(std::string& lines, const KcString& name, const KeyTable& keys);
     // Splits one line: a section line fills section, a key line key, value
     // and index (-1 for the append form key[]). False for comments, blank
     // lines and lines that do not parse.

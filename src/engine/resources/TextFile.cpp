@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/utils/Debug.h"
 
@@ -12,6 +13,7 @@ char line_buffer[KcTextFile::max_line_length + 1];
 
 const char cr = '\r';
 const char lf = '\n';
+const char line_end[] = {cr, lf};
 
 bool TextReadError()
 {
@@ -134,13 +136,22 @@ bool KcTextFile::WriteChar(char c)
     return m_p_file->Write(&c, 1);
 }
 
+// The text goes to the file in runs between line ends, not a character at a
+// time.
 bool KcTextFile::WriteString(const KcString& s)
 {
     if (!m_p_file)
         return false;
-    for (unsigned i = 0; i < s.Length(); ++i) {
-        if (!WriteChar(s.CString()[i]))
+    const char* run = s.CString();
+    const char* end = run + s.Length();
+    while (run < end) {
+        const char* lf_at = static_cast<const char*>(std::memchr(run, lf, static_cast<size_t>(end - run)));
+        const char* stop = lf_at ? lf_at : end;
+        if (stop > run && !m_p_file->Write(run, static_cast<unsigned>(stop - run)))
             return false;
+        if (lf_at && !m_p_file->Write(line_end, sizeof line_end))
+            return false;
+        run = lf_at ? lf_at + 1 : end;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <new>
 
+#include "engine/resources/Crc32.h"
 #include "engine/resources/LZOFile.h"
 #include "engine/resources/MemoryFile.h"
 #include "engine/utils/Debug.h"
@@ -450,7 +451,7 @@ unsigned char* KcZipFile::Read()
         return nullptr;
     const bool read =
         m_current.m_method == method_deflated ? Inflate(data) : ReadBytes(m_bytes_before + m_data_start, data, size);
-    if (read && crc32(0, data, size) == m_current.m_crc)
+    if (read && KCrc32(0, data, size) == m_current.m_crc)
         return data;
     if (read)
         KDebugSignalError(error_zip_bad_crc);
@@ -458,27 +459,41 @@ unsigned char* KcZipFile::Read()
     return nullptr;
 }
 
+// In place when the archive's file holds them in memory, else read into a
+// buffer of their own.
+KcZipFile::PackedBytes KcZipFile::ReadPacked(const unsigned char*& bytes)
+{
+    const unsigned size = m_current.m_compressed_size;
+    bytes = nullptr;
+    if (!SeekTo(std::uint64_t(m_bytes_before) + m_data_start))
+        return PackedBytes(nullptr, KcMemory::Deallocate);
+    bytes = static_cast<const unsigned char*>(m_p_file->ReadInPlace(size));
+    if (bytes)
+        return PackedBytes(nullptr, KcMemory::Deallocate);
+    PackedBytes copy(AllocateBytes(size), KcMemory::Deallocate);
+    if (copy && m_p_file->Read(copy.get(), size))
+        bytes = copy.get();
+    return copy;
+}
+
 // A stream that does not end exactly at the uncompressed size cannot give the
 // directory's content, and is reported as such without checking bytes that
 // were never written.
 bool KcZipFile::Inflate(unsigned char* output)
 {
-    const unsigned size = m_current.m_compressed_size;
-    unsigned char* packed = AllocateBytes(size);
+    const unsigned char* packed = nullptr;
+    const PackedBytes copy = ReadPacked(packed);
     if (!packed)
         return false;
-    bool done = ReadBytes(m_bytes_before + m_data_start, packed, size);
-    if (done) {
-        m_p_stream->next_in = packed;
-        m_p_stream->avail_in = size;
-        m_p_stream->next_out = output;
-        m_p_stream->avail_out = m_current.m_uncompressed_size;
-        done = inflate(m_p_stream, Z_FINISH) == Z_STREAM_END && m_p_stream->total_out == m_current.m_uncompressed_size;
-        if (!done)
-            KDebugSignalError(error_zip_bad_crc);
-    }
-    KcMemory::Deallocate(packed);
-    return done;
+    const unsigned size = m_current.m_uncompressed_size;
+    m_p_stream->next_in = const_cast<unsigned char*>(packed);
+    m_p_stream->avail_in = m_current.m_compressed_size;
+    m_p_stream->next_out = output;
+    m_p_stream->avail_out = size;
+    if (inflate(m_p_stream, Z_FINISH) == Z_STREAM_END && m_p_stream->total_out == size)
+        return true;
+    KDebugSignalError(error_zip_bad_crc);
+    return false;
 }
 
 // Ending a stream that never started, or has ended already, does nothing.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/resources/File.h"
@@ -125,6 +126,10 @@ private:
     bool WithinMember(std::uint64_t end) const;
     static std::uint32_t StoredSize(const sEntry& entry);
     bool PlausibleSize() const;
+    // The current member's packed bytes in bytes, null when they cannot be
+    // read; the result owns them when they had to be copied.
+    using PackedBytes = std::unique_ptr<unsigned char, void (*)(void*)>;
+    PackedBytes ReadPacked(const unsigned char*& bytes);
     bool Inflate(unsigned char* output);
     KiFile* MakeMemberFile(unsigned char* data, bool lzo);
     bool SeekTo(std::uint64_t position);

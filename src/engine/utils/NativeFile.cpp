@@ -116,3 +116,8 @@ unsigned KnDiskFileWin32::Size()
         return 0;
     return static_cast<unsigned>(status.st_size);
 }
+
+bool KnDiskFileWin32::Sync()
+{
+    return m_handle >= 0 && fsync(m_handle) == 0;
+}

@@ -18,6 +18,8 @@ public:
     // To a position from the start; the new position, 0 on failure.
     virtual unsigned Seek(unsigned position) = 0;
     virtual unsigned Size() = 0;
+    // Waits until what was written is on the disk; false when nothing is open.
+    virtual bool Sync() = 0;
 };
 
 // The native disk file over a POSIX descriptor; names resolve as
@@ -40,6 +42,7 @@ public:
     unsigned Write(const void* buffer, unsigned bytes) override;
     unsigned Seek(unsigned position) override;
     unsigned Size() override;
+    bool Sync() override;
 
 private:
     int m_handle = -1;

@@ -1,6 +1,7 @@
 #include "engine/utils/NativeFileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -310,6 +311,32 @@ KcList<KcString> Find(const KcString& pattern, const KcString& prefix, bool dire
     return found;
 }
 
+// As the system itself allows, so that a loop of links ends.
+const int max_link_hops = 40;
+
+// Empty when the entry is no link.
+std::string ReadLink(const std::string& path)
+{
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    return length > 0 && length < static_cast<ssize_t>(sizeof target) ? std::string(target, size_t(length)) : "";
+}
+
+bool IsLink(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// The permission bits of an existing replaced file go over to replacement.
+bool KeepPermissions(const std::string& replaced, const std::string& replacement)
+{
+    struct stat status;
+    if (stat(replaced.c_str(), &status) != 0)
+        return errno == ENOENT;
+    return chmod(replacement.c_str(), status.st_mode & 07777) == 0;
+}
+
 // The lengths of the months of a year that is not a leap year.
 const unsigned month_lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
@@ -390,6 +417,26 @@ unsigned KnFileSystemWin32::FileTime(const KcString& path)
 bool KnFileSystemWin32::RenameFile(const KcString& from, const KcString& to)
 {
     return std::rename(Resolve(from).c_str(), Resolve(to).c_str()) == 0;
+}
+
+KcString KnFileSystemWin32::LinkTarget(const KcString& path)
+{
+    std::string target = Resolve(path);
+    for (int hops = 0; hops < max_link_hops && IsLink(target); ++hops) {
+        const std::string link = ReadLink(target);
+        if (link.empty())
+            return KcString();
+        const size_t slash = target.rfind('/');
+        target = link[0] == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
+    }
+    return IsLink(target) ? KcString() : KcString(target.c_str());
+}
+
+bool KnFileSystemWin32::ReplaceFile(const KcString& replaced, const KcString& replacement)
+{
+    const std::string target = Resolve(replaced);
+    const std::string source = Resolve(replacement);
+    return KeepPermissions(target, source) && std::rename(source.c_str(), target.c_str()) == 0;
 }
 
 bool KnFileSystemWin32::DeleteFile(const KcString& path)

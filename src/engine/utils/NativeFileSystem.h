@@ -22,6 +22,14 @@ public:
     // Replaces an existing target, as the C library's rename does here.
     static bool RenameFile(const KcString& from, const KcString& to);
     static bool DeleteFile(const KcString& path);
+    // The native name a write through path reaches: symbolic links in its
+    // last place are followed, a relative one from the link's own directory.
+    // Empty when the links lead on too long.
+    static KcString LinkTarget(const KcString& path);
+    // Renames replacement over replaced once it has been given the
+    // permissions of replaced, if that exists, so that the new file is
+    // reached as the old one was.
+    static bool ReplaceFile(const KcString& replaced, const KcString& replacement);
     // Empty when the directory cannot be read.
     static KcString CurrentDirectory();
     static bool SetCurrentDirectory(const KcString& path);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FileTesting.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/Object.h"
@@ -319,7 +320,7 @@ TEST_F(ConfigTest, FailedSaveKeepsThePreviousFile)
                         +[] { fs::create_symlink("/dev/full", "tarn.ini.tmp"); }};
     for (auto block_temporary_file : cases) {
         block_temporary_file();
-        Config().Save();
+        EXPECT_EQ(ErrorOf([] { EXPECT_FALSE(Config().Save()); }), error_file_replace_failed);
         ASSERT_TRUE(fs::is_regular_file(fs::symlink_status("tarn.ini")));
         EXPECT_EQ(ReadFile("tarn.ini"), previous);
         EXPECT_EQ(Config().Integer("ConfigSubject", "speed", 0), 8);
@@ -331,10 +332,28 @@ TEST_F(ConfigTest, SaveReplacesTheFileAndLeavesNoTemporaryFile)
 {
     LoadFile("[ConfigSubject]\nspeed = 3\n");
     ConfigSubject::m_speed = 4;
-    Config().Save();
+    EXPECT_TRUE(Config().Save());
 
     EXPECT_NE(ReadFile("tarn.ini").find("\r\nspeed = 4\r\n"), std::string::npos);
     EXPECT_FALSE(fs::exists("tarn.ini.tmp"));
+}
+
+// A "tarn.ini" kept elsewhere and linked in stays linked, and the file it
+// leads to is rewritten with its permissions.
+TEST_F(ConfigTest, SaveWritesThroughALinkedFileAndKeepsItsPermissions)
+{
+    fs::create_directory("settings");
+    WriteFile("settings/tarn.ini", CrLf("[ConfigSubject]\nspeed = 3\n"));
+    fs::permissions("settings/tarn.ini", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("settings/tarn.ini", "tarn.ini");
+    Config().Load();
+    ConfigSubject::m_speed = 5;
+    EXPECT_TRUE(Config().Save());
+
+    EXPECT_TRUE(fs::is_symlink("tarn.ini"));
+    EXPECT_NE(ReadFile("settings/tarn.ini").find("\r\nspeed = 5\r\n"), std::string::npos);
+    EXPECT_EQ(fs::status("settings/tarn.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(fs::exists("settings/tarn.ini.tmp"));
 }
 
 TEST_F(ConfigTest, LoadingAnExtensionConfiguresItsClasses)

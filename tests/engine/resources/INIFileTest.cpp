@@ -415,6 +415,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, INIFileSaveTest,
                                          SaveCase{"semicolon", {"x;y"}, "k = x;y\r\n"},
                                          SaveCase{"numbered", {"a", "b c"}, "k[0] = a\r\nk[1] = \"b c\"\r\n"},
                                          SaveCase{"gaps", {"", "x", ""}, "k[0] = \r\nk[1] = x\r\nk[2] = \r\n"},
+                                         SaveCase{"line_end", {"a\nb"}, "k = a\r\nb\r\n"},
+                                         SaveCase{"line_end_and_space", {"a b\n"}, "k = \"a b\r\n\"\r\n"},
                                          SaveCase{"none", {}, ""}),
                          [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
@@ -470,6 +472,14 @@ TEST(INIFileTest, RoundTripKeepsTheTable)
                                      {"Empty", {}},
                                      {"class", {{"index", {"", "", "", "x"}}}}}));
     EXPECT_EQ(second.Colour("Ships", "colour", KcColour::Black()), KcColour(1.0f, 0.5f, 0.0f));
+}
+
+TEST(INIFileTest, SaveReportsAFileThatRefusesTheText)
+{
+    KcINIFile ini;
+    ini.SetValue("S", "k", "v");
+    KcMemoryFileOver reading("");
+    EXPECT_FALSE(ini.Save(&reading.File()));
 }
 
 TEST(INIFileTest, SaveByNameReplacesTheFileWhole)

@@ -130,6 +130,27 @@ TEST(TextFile, WritesLineEndsAsCrLf)
     EXPECT_EQ(Written([](KcTextFile& t) { EXPECT_TRUE(t.WriteString("")); }), "");
 }
 
+// Text reaches the file in runs between line ends, not a character a call.
+TEST(TextFile, AStringGoesToTheFileARunAtATime)
+{
+    class cCountingFile : public KcInspectedMemoryFile
+    {
+    public:
+        bool Write(const void* buffer, unsigned count) override
+        {
+            ++m_writes;
+            return KcMemoryFile::Write(buffer, count);
+        }
+        unsigned m_writes = 0;
+    } file;
+    ASSERT_TRUE(file.Open(nullptr, KiFile::mode_write, 0, false));
+    KcTextFile text(&file);
+    const std::string line(500, 'x');
+    EXPECT_TRUE(text.WriteString((line + "\n\n" + line).c_str()));
+    EXPECT_EQ(file.Content(), line + "\r\n\r\n" + line);
+    EXPECT_LE(file.m_writes, 4u);
+}
+
 TEST(TextFile, FormattedOutputIsCutAt1023Characters)
 {
     const std::string long_text(2000, 'f');
