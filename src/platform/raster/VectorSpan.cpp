@@ -19,9 +19,8 @@ bool PowerOfTwo(int side)
     return (side & (side - 1)) == 0;
 }
 
-// Whether the lanes can read a level: DXT1 blocks or uncompressed formats of 2
-// or 4 bytes (reading four bytes around a 2-byte texel needs four in the
-// image), wrapping only by a mask.
+// Whether the lanes can read a level: DXT1 blocks or any uncompressed colour
+// format, wrapping only by a mask.
 bool TakesLevel(const Stage& stage, const Image* level)
 {
     if (!level || level->Width() <= 0 || level->Height() <= 0) {
@@ -34,10 +33,11 @@ bool TakesLevel(const Stage& stage, const Image* level)
     switch (level->PixelFormat()) {
     case Format::XRGB8888:
     case Format::ARGB8888:
-    case Format::DXT1: return true;
+    case Format::DXT1:
     case Format::RGB565:
     case Format::RGB555:
-    case Format::ARGB4444: return level->ByteSize() >= 4;
+    case Format::ARGB4444:
+    case Format::RGB888: return true;
     default: return false;
     }
 }
@@ -69,7 +69,13 @@ VectorSpans::VectorSpans(const State& state, Image& colour, Image* depth, double
         for (int l = 0; l < std::min(levels.count, kMaxLevels); ++l) {
             const Image& image = *levels.level[l];
             const auto mask = [](int side) { return PowerOfTwo(side) ? side - 1 : -1; };
-            m_textures[s][l] = {image.Bits(),  image.PixelFormat(), image.Width(),       image.Height(),
+            // The lanes read four bytes around a texel; a level of fewer is read from a copy.
+            const uint8_t* bits = image.Bits();
+            if (image.ByteSize() < sizeof m_small[s][l]) {
+                std::memcpy(m_small[s][l], bits, image.ByteSize());
+                bits = m_small[s][l];
+            }
+            m_textures[s][l] = {bits,          image.PixelFormat(), image.Width(),       image.Height(),
                                 image.Pitch(), mask(image.Width()), mask(image.Height())};
         }
     }
@@ -254,17 +260,20 @@ template<int Shift>
 [[gnu::always_inline]] inline __m256i Raw8(const VectorSpans::Texture& t, __m256i tx, __m256i ty)
 {
     const int* bits = reinterpret_cast<const int*>(t.bits);
-    const bool wide = BytesPerUnit(t.format) == 4;
-    const __m256i offset =
-        _mm256_add_epi32(_mm256_mullo_epi32(ty, _mm256_set1_epi32(t.pitch)), _mm256_slli_epi32(tx, wide ? 2 : 1));
-    if (wide) {
-        return _mm256_i32gather_epi32(bits, offset, 1);
+    const int bytes = BytesPerUnit(t.format);
+    const __m256i row = _mm256_mullo_epi32(ty, _mm256_set1_epi32(t.pitch));
+    if (bytes == 4) {
+        return _mm256_i32gather_epi32(bits, _mm256_add_epi32(row, _mm256_slli_epi32(tx, 2)), 1);
     }
-    // A 2-byte texel is the high half of the four bytes ending with it, or the
-    // first the low half of the first four, so no read passes either end.
-    const __m256i back = _mm256_andnot_si256(_mm256_cmpeq_epi32(offset, _mm256_setzero_si256()), _mm256_set1_epi32(2));
+    const __m256i offset =
+        _mm256_add_epi32(row, bytes == 2 ? _mm256_slli_epi32(tx, 1) : _mm256_add_epi32(_mm256_slli_epi32(tx, 1), tx));
+    // A narrower texel is the high end of the four bytes ending with it, or
+    // the first the low end of the first four, so no read passes either end.
+    const __m256i back =
+        _mm256_andnot_si256(_mm256_cmpeq_epi32(offset, _mm256_setzero_si256()), _mm256_set1_epi32(4 - bytes));
     const __m256i word = _mm256_i32gather_epi32(bits, _mm256_sub_epi32(offset, back), 1);
-    return _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_slli_epi32(back, 3)), _mm256_set1_epi32(0xFFFF));
+    const __m256i low = _mm256_set1_epi32(bytes == 2 ? 0xFFFF : 0xFFFFFF);
+    return _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_slli_epi32(back, 3)), low);
 }
 
 [[gnu::always_inline]] inline __m256 Select(__m256 no, __m256 yes, __m256i mask)

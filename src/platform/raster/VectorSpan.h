@@ -42,6 +42,9 @@ public:
     // Colour and depth as the draw uses them (depth null when off); wFar
     // scales w into the depth range; the samplers of the draw's stages.
     VectorSpans(const State& state, Image& colour, Image* depth, double wFar, const Sampler* samplers);
+    // Levels of fewer than four bytes are read from the object's own copies.
+    VectorSpans(const VectorSpans&) = delete;
+    VectorSpans& operator=(const VectorSpans&) = delete;
 
     bool Usable() const { return m_usable; }
     // Pixels lo to hi of row y from the planes of the screen-linear values
@@ -73,6 +76,8 @@ private:
     bool m_textured[kMaxStages] = {};
     const Sampler* m_samplers;
     Texture m_textures[kMaxStages][kMaxLevels];
+    // Copies of levels of fewer than four bytes.
+    alignas(4) uint8_t m_small[kMaxStages][kMaxLevels][4] = {};
 };
 
 // Eight channel values of 4, 5, 6 or 8 bits as fractions of the largest, as

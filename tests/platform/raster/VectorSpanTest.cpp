@@ -45,12 +45,13 @@ TEST(VectorSpans, ChannelValuesConvertAsTheTables)
     }
 }
 
-// Textures with random texels in each format the scenes bind, and a chain
-// of levels in DXT1 (random blocks, so both kinds of palette) and in 565.
+// Textures with random texels in each format the scenes bind (two of a single
+// texel, fewer bytes than a lane reads), and a chain of levels in DXT1 (random
+// blocks, so both kinds of palette), in 565 and in 888 down to one texel.
 struct Textures
 {
-    Image images[6];
-    Image chains[2][6];
+    Image images[9];
+    Image chains[3][6];
 
     Textures()
     {
@@ -59,9 +60,10 @@ struct Textures
             Format format;
             int width, height;
         } kinds[] = {{Format::XRGB8888, 16, 8}, {Format::ARGB8888, 8, 32},  {Format::RGB565, 32, 16},
-                     {Format::RGB555, 4, 4},    {Format::ARGB4444, 16, 16}, {Format::XRGB8888, 12, 10}};
+                     {Format::RGB555, 4, 4},    {Format::ARGB4444, 16, 16}, {Format::XRGB8888, 12, 10},
+                     {Format::RGB888, 8, 16},   {Format::RGB888, 1, 1},     {Format::RGB565, 1, 1}};
         std::mt19937 random(11);
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 9; ++i) {
             images[i].Create(kinds[i].format, kinds[i].width, kinds[i].height);
             for (int y = 0; y < kinds[i].height; ++y) {
                 for (int x = 0; x < kinds[i].width; ++x) {
@@ -69,11 +71,11 @@ struct Textures
                 }
             }
         }
-        const Format chained[2] = {Format::DXT1, Format::RGB565};
-        for (int c = 0; c < 2; ++c) {
+        const Format chained[3] = {Format::DXT1, Format::RGB565, Format::RGB888};
+        for (int c = 0; c < 3; ++c) {
             for (int l = 0; l < 6; ++l) {
                 Image& level = chains[c][l];
-                level.Create(chained[c], 32 >> l, 64 >> l);
+                level.Create(chained[c], 32 >> l, (c == 2 ? 32 : 64) >> l);
                 for (size_t i = 0; i < level.ByteSize(); ++i) {
                     level.Bits()[i] = static_cast<uint8_t>(random());
                 }
@@ -330,6 +332,15 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
          Then(Mipmapped(1, Filter::Point, Filter::Linear),
               [](State& s) { s.stages[0].addressU = s.stages[0].addressV = Address::Clamp; }),
          Format::ARGB8888, Format::Z24X8, true, 2.0f},
+        {"point 888", TextureIn(6, Filter::Point)},
+        {"linear 888 into 565", TextureIn(6, Filter::Linear), Format::RGB565, Format::Z16},
+        {"888 of one texel", TextureIn(7, Filter::Linear)},
+        {"565 of one texel, border", Then(TextureIn(8, Filter::Linear),
+                                          [](State& s) {
+                                              s.stages[0].addressU = Address::Border;
+                                              s.stages[0].border = {0.2f, 0.4f, 0.6f, 0.8f};
+                                          })},
+        {"888 mip linear", Mipmapped(2, Filter::Linear, Filter::Linear), Format::XRGB8888, Format::Z24X8, true, 8.0f},
         // Left to the portable path.
         {"wrap of a side not a power of two", TextureIn(5, Filter::Linear), Format::XRGB8888, Format::Z24X8, false},
     };
