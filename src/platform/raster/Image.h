@@ -26,7 +26,7 @@ enum class Format
 };
 
 // Bytes per pixel, or per 4x4 block for DXT1.
-inline int BytesPerUnit(Format format)
+constexpr int BytesPerUnit(Format format)
 {
     switch (format) {
     case Format::RGB555:

@@ -256,11 +256,12 @@ template<int Shift>
     return _mm256_andnot_si256(out, i);
 }
 
-// The raw texels at (tx, ty), all inside the level.
+// The raw texels at (tx, ty), all inside a level of uncompressed format F.
+template<Format F>
 [[gnu::always_inline]] inline __m256i Raw8(const VectorSpans::Texture& t, __m256i tx, __m256i ty)
 {
     const int* bits = reinterpret_cast<const int*>(t.bits);
-    const int bytes = BytesPerUnit(t.format);
+    constexpr int bytes = BytesPerUnit(F);
     const __m256i row = _mm256_mullo_epi32(ty, _mm256_set1_epi32(t.pitch));
     if (bytes == 4) {
         return _mm256_i32gather_epi32(bits, _mm256_add_epi32(row, _mm256_slli_epi32(tx, 2)), 1);
@@ -328,27 +329,32 @@ template<int Bits>
     return Select(Select(ends01, opaque, is2), third, is3);
 }
 
+// The texels at (x, y) of a level in format F; `Wrapped` where both sides wrap.
+template<Format F, bool Wrapped>
 [[gnu::always_inline]] inline Lanes Texel8(const VectorSpans::Texture& t, const Stage& stage, __m256i x, __m256i y)
 {
     __m256i outside = _mm256_setzero_si256();
-    const __m256i tx = Address8(stage.addressU, x, t.width, t.maskU, &outside);
-    const __m256i ty = Address8(stage.addressV, y, t.height, t.maskV, &outside);
-    const Lanes texel = t.format == Format::DXT1 ? Dxt1Texels(t, tx, ty) : Decode8(t.format, Raw8(t, tx, ty));
-    if (stage.addressU != Address::Border && stage.addressV != Address::Border) {
+    const Address addressU = Wrapped ? Address::Wrap : stage.addressU;
+    const Address addressV = Wrapped ? Address::Wrap : stage.addressV;
+    const __m256i tx = Address8(addressU, x, t.width, t.maskU, &outside);
+    const __m256i ty = Address8(addressV, y, t.height, t.maskV, &outside);
+    const Lanes texel = F == Format::DXT1 ? Dxt1Texels(t, tx, ty) : Decode8(F, Raw8<F>(t, tx, ty));
+    if (addressU != Address::Border && addressV != Address::Border) {
         return texel;
     }
     const Colour& border = stage.border;
     return Select(texel, Lanes{Splat(border.r), Splat(border.g), Splat(border.b), Splat(border.a)}, outside);
 }
 
-// A level at (u, v) under a filter.
-[[gnu::always_inline]] inline Lanes Sample8(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
-                                            __m256 v)
+// A level in format F at (u, v) under a filter.
+template<Format F, bool Wrapped>
+[[gnu::always_inline]] inline Lanes SampleAs(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
+                                             __m256 v)
 {
     const __m256 x = _mm256_mul_ps(u, Splat(static_cast<float>(t.width)));
     const __m256 y = _mm256_mul_ps(v, Splat(static_cast<float>(t.height)));
     if (filter != Filter::Linear) {
-        return Texel8(t, stage, Floor8(x), Floor8(y));
+        return Texel8<F, Wrapped>(t, stage, Floor8(x), Floor8(y));
     }
     const __m256 xs = _mm256_sub_ps(x, Splat(0.5f)), ys = _mm256_sub_ps(y, Splat(0.5f));
     const __m256i x0 = Floor8(xs), y0 = Floor8(ys);
@@ -356,9 +362,35 @@ template<int Bits>
     const __m256 fy = Saturate8(_mm256_sub_ps(ys, _mm256_cvtepi32_ps(y0)));
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i x1 = _mm256_add_epi32(x0, one), y1 = _mm256_add_epi32(y0, one);
-    const Lanes top = Lerp8(Texel8(t, stage, x0, y0), Texel8(t, stage, x1, y0), fx);
-    const Lanes bottom = Lerp8(Texel8(t, stage, x0, y1), Texel8(t, stage, x1, y1), fx);
+    const Lanes top = Lerp8(Texel8<F, Wrapped>(t, stage, x0, y0), Texel8<F, Wrapped>(t, stage, x1, y0), fx);
+    const Lanes bottom = Lerp8(Texel8<F, Wrapped>(t, stage, x0, y1), Texel8<F, Wrapped>(t, stage, x1, y1), fx);
     return Lerp8(top, bottom, fy);
+}
+
+template<Format F>
+[[gnu::always_inline]] inline Lanes SampleIn(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
+                                             __m256 v)
+{
+    if (stage.addressU == Address::Wrap && stage.addressV == Address::Wrap) {
+        return SampleAs<F, true>(t, stage, filter, u, v);
+    }
+    return SampleAs<F, false>(t, stage, filter, u, v);
+}
+
+// A level at (u, v) under a filter: the texels' format and whether both sides
+// wrap are settled once for the whole sample, so its code runs straight.
+[[gnu::noinline]] Lanes Sample8(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u, __m256 v)
+{
+    switch (t.format) {
+    case Format::RGB555: return SampleIn<Format::RGB555>(t, stage, filter, u, v);
+    case Format::RGB565: return SampleIn<Format::RGB565>(t, stage, filter, u, v);
+    case Format::RGB888: return SampleIn<Format::RGB888>(t, stage, filter, u, v);
+    case Format::ARGB4444: return SampleIn<Format::ARGB4444>(t, stage, filter, u, v);
+    case Format::ARGB8888: return SampleIn<Format::ARGB8888>(t, stage, filter, u, v);
+    case Format::DXT1: return SampleIn<Format::DXT1>(t, stage, filter, u, v);
+    default: break;
+    }
+    return SampleIn<Format::XRGB8888>(t, stage, filter, u, v);
 }
 
 [[gnu::always_inline]] inline const Lanes& Argument8(StageArg argument, const Lanes& diffuse, const Lanes& current,
@@ -590,17 +622,40 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
     uint8_t* const depthRow = m_depth ? m_depth->Bits() + static_cast<size_t>(y) * m_depth->Pitch() : nullptr;
     const __m256d one = _mm256_set1_pd(1.0), wFar = _mm256_set1_pd(m_wFar);
     const __m256d steps = _mm256_set_pd(3, 2, 1, 0), four = _mm256_set1_pd(4);
+    const bool byW = state.depth == DepthMode::W;
+    const auto depthAt = [&](__m256d xlo, __m256d xhi, __m256d wlo, __m256d whi) {
+        const __m256 d = Saturate8(byW ? Narrow(_mm256_div_pd(wlo, wFar), _mm256_div_pd(whi, wFar))
+                                       : Narrow(At(planes[2], xlo), At(planes[2], xhi)));
+        return DepthValues(d, m_depthMax);
+    };
+    // A plane without a step along the row has one value all along it (x is
+    // never negative, so the step times x is a zero of one sign): what follows
+    // from such planes alone is worked out once, at the row's first pixels.
+    const __m256d firstLo = _mm256_add_pd(_mm256_set1_pd(lo), steps), firstHi = _mm256_add_pd(firstLo, four);
+    const bool flatW = ddx[3] == 0;
+    const __m256d rowWlo = _mm256_div_pd(one, At(planes[3], firstLo));
+    const __m256d rowWhi = _mm256_div_pd(one, At(planes[3], firstHi));
+    const bool flatDepth = m_depth && (byW ? flatW : ddx[2] == 0);
+    const __m256i rowDepth = flatDepth ? depthAt(firstLo, firstHi, rowWlo, rowWhi) : _mm256_setzero_si256();
+    bool flat[kValues] = {};
+    __m256 rowValues[kValues];
+    for (int i = 4; i < kValues; ++i) {
+        flat[i] = flatW && ddx[i] == 0;
+        if (flat[i]) {
+            rowValues[i] = Projected(planes[i], firstLo, firstHi, rowWlo, rowWhi);
+        }
+    }
     for (int x = lo; x <= hi; x += 8) {
         const int n = std::min(8, hi - x + 1);
         unsigned live = (1u << n) - 1;
         const __m256d xlo = _mm256_add_pd(_mm256_set1_pd(x), steps), xhi = _mm256_add_pd(xlo, four);
-        const __m256d wlo = _mm256_div_pd(one, At(planes[3], xlo)), whi = _mm256_div_pd(one, At(planes[3], xhi));
+        const __m256d wlo = flatW ? rowWlo : _mm256_div_pd(one, At(planes[3], xlo));
+        const __m256d whi = flatW ? rowWhi : _mm256_div_pd(one, At(planes[3], xhi));
+        // A value times w at the eight pixels.
+        const auto value = [&](int i) { return flat[i] ? rowValues[i] : Projected(planes[i], xlo, xhi, wlo, whi); };
         __m256i depth = _mm256_setzero_si256();
         if (m_depth) {
-            const bool byW = state.depth == DepthMode::W;
-            const __m256 d = Saturate8(byW ? Narrow(_mm256_div_pd(wlo, wFar), _mm256_div_pd(whi, wFar))
-                                           : Narrow(At(planes[2], xlo), At(planes[2], xhi)));
-            depth = DepthValues(d, m_depthMax);
+            depth = flatDepth ? rowDepth : depthAt(xlo, xhi, wlo, whi);
             const __m256i stored =
                 _mm256_and_si256(Load8(depthRow + static_cast<size_t>(x) * depthBytes, n, depthBytes),
                                  _mm256_set1_epi32(static_cast<int>(m_depthMax)));
@@ -609,10 +664,8 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
                 continue;
             }
         }
-        const Lanes diffuse{Saturate8(Projected(planes[4 + kColour], xlo, xhi, wlo, whi)),
-                            Saturate8(Projected(planes[4 + kColour + 1], xlo, xhi, wlo, whi)),
-                            Saturate8(Projected(planes[4 + kColour + 2], xlo, xhi, wlo, whi)),
-                            Saturate8(Projected(planes[4 + kColour + 3], xlo, xhi, wlo, whi))};
+        const Lanes diffuse{Saturate8(value(4 + kColour)), Saturate8(value(4 + kColour + 1)),
+                            Saturate8(value(4 + kColour + 2)), Saturate8(value(4 + kColour + 3))};
         Lanes current = diffuse;
         for (int s = 0; s < m_stages; ++s) {
             const Stage& stage = state.stages[s];
@@ -635,8 +688,7 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
                     }
                 }
                 texel = StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live,
-                                    Projected(planes[iu], xlo, xhi, wlo, whi),
-                                    Projected(planes[iu + 1], xlo, xhi, wlo, whi));
+                                    value(iu), value(iu + 1));
             }
             const Lanes& a = Argument8(stage.colourArg1, diffuse, current, texel);
             const Lanes& b = Argument8(stage.colourArg2, diffuse, current, texel);
@@ -658,7 +710,7 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
         if (state.fog != FogMode::Off) {
             __m256 f;
             if (state.fog == FogMode::Vertex) {
-                f = Saturate8(Projected(planes[4 + kFog], xlo, xhi, wlo, whi));
+                f = Saturate8(value(4 + kFog));
             } else {
                 const __m256d end = _mm256_set1_pd(state.fogEnd), range = _mm256_set1_pd(state.fogEnd - state.fogStart);
                 f = Saturate8(Narrow(_mm256_div_pd(_mm256_sub_pd(end, wlo), range),

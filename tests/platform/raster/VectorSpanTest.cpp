@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace raster;
@@ -100,6 +101,31 @@ std::vector<ScreenVertex> Triangles(unsigned seed, float coordScale)
     return vertices;
 }
 
+// Seeded quads upright on the screen, each at one 1/w, whose colour, depth
+// and v change only down the quad and u only across: values without a step
+// along a row, as a picture drawn in pixels has.
+std::vector<ScreenVertex> Quads(unsigned seed, float coordScale)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> position(-10.0f, 70.0f), depth(-0.1f, 1.1f), rhw(0.1f, 4.0f),
+        coord(-2.5f, 3.5f);
+    std::vector<ScreenVertex> vertices;
+    for (int i = 0; i < 20; ++i) {
+        const float x[2] = {position(random), position(random)}, y[2] = {position(random), position(random)};
+        const float w = rhw(random), z[2] = {depth(random), depth(random)};
+        const uint32_t colour[2] = {static_cast<uint32_t>(random()), static_cast<uint32_t>(random())};
+        const float u[2] = {coord(random) * coordScale, coord(random) * coordScale};
+        const float v[2] = {coord(random) * coordScale, coord(random) * coordScale};
+        const auto corner = [&](int across, int down) {
+            return ScreenVertex{x[across], y[down], z[down], w, colour[down], u[across], v[down]};
+        };
+        for (const auto& [across, down] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}}) {
+            vertices.push_back(corner(across, down));
+        }
+    }
+    return vertices;
+}
+
 struct Scene
 {
     const char* name;
@@ -109,6 +135,7 @@ struct Scene
     // Whether the lanes take the draw; the others check the fall-back.
     bool vectorised = true;
     float coordScale = 1.0f;
+    bool quads = false;
 };
 
 struct Drawn
@@ -137,7 +164,8 @@ Drawn Draw(const Scene& scene, Textures& textures, bool portable)
         }
     }
     UsePortableSpans(portable);
-    const DrawResult result = canvas.Draw(Triangles(9, scene.coordScale), Primitive::Triangles);
+    const DrawResult result =
+        canvas.Draw(scene.quads ? Quads(9, scene.coordScale) : Triangles(9, scene.coordScale), Primitive::Triangles);
     UsePortableSpans(false);
     EXPECT_EQ(result, DrawResult::Ok);
     const auto bytes = [](const Image& image) {
@@ -341,6 +369,18 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
                                               s.stages[0].border = {0.2f, 0.4f, 0.6f, 0.8f};
                                           })},
         {"888 mip linear", Mipmapped(2, Filter::Linear, Filter::Linear), Format::XRGB8888, Format::Z24X8, true, 8.0f},
+        {"quads, linear", TextureIn(0, Filter::Linear), Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
+        {"quads, point 888 into 565", TextureIn(6, Filter::Point), Format::RGB565, Format::Z16, true, 1.0f, true},
+        {"quads, vertex fog, less", Then(DepthTest(Compare::Less, true), [](State& s) { s.fog = FogMode::Vertex; }),
+         Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
+        {"quads, w-buffer, mip linear",
+         Then(Mipmapped(2, Filter::Linear, Filter::Linear),
+              [](State& s) {
+                  s.depth = DepthMode::W;
+                  s.projection.m[2][2] = 1.25f;
+                  s.projection.m[3][2] = -1.25f;
+              }),
+         Format::XRGB8888, Format::Z16, true, 8.0f, true},
         // Left to the portable path.
         {"wrap of a side not a power of two", TextureIn(5, Filter::Linear), Format::XRGB8888, Format::Z24X8, false},
     };
