@@ -212,7 +212,7 @@ Context::Context(const State& state, Image& colour, Image* depth)
     m_bottom = std::clamp(v.y + std::max(v.height, 0), m_top, colour.Height());
     m_depthMax = m_depth ? DepthMax(m_depth->PixelFormat()) : 0;
     m_zOctets = m_depth && state.depth == DepthMode::Z && m_depthMax < 0x80000000u && VectorLanes();
-    m_vector.emplace(state, colour, m_depth, m_wFar, m_samplers);
+    m_vector.emplace(state, colour, m_depth, m_wFar, m_samplers, m_needs.values, m_needs.count);
 }
 
 void Context::DrawPolygon(Polygon& polygon, Primitive primitive)

@@ -55,9 +55,11 @@ void UsePortableSpans(bool portable)
     g_portable.store(portable, std::memory_order_relaxed);
 }
 
-VectorSpans::VectorSpans(const State& state, Image& colour, Image* depth, double wFar, const Sampler* samplers)
+VectorSpans::VectorSpans(const State& state, Image& colour, Image* depth, double wFar, const Sampler* samplers,
+                         const int* values, int valueCount)
     : m_state(state), m_colour(colour), m_depth(depth), m_wFar(wFar),
-      m_depthMax(depth ? DepthMax(depth->PixelFormat()) : 0), m_samplers(samplers)
+      m_depthMax(depth ? DepthMax(depth->PixelFormat()) : 0), m_samplers(samplers), m_values(values),
+      m_valueCount(valueCount)
 {
     while (m_stages < kMaxStages && state.stages[m_stages].colourOp != StageOp::Disable) {
         m_textured[m_stages] = state.stages[m_stages].texture.count > 0;
@@ -379,7 +381,8 @@ template<Format F>
 
 // A level at (u, v) under a filter: the texels' format and whether both sides
 // wrap are settled once for the whole sample, so its code runs straight.
-[[gnu::noinline]] Lanes Sample8(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u, __m256 v)
+[[gnu::always_inline]] inline Lanes Sample8(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
+                                            __m256 v)
 {
     switch (t.format) {
     case Format::RGB555: return SampleIn<Format::RGB555>(t, stage, filter, u, v);
@@ -569,19 +572,37 @@ struct Derivatives
 };
 
 // Rho at four pixels from their 1/w (r) and coordinates times 1/w, as the
-// portable loop works it out pixel by pixel.
-[[gnu::always_inline]] inline __m256d Rho(const Derivatives& d, __m256d r, __m256d u, __m256d v)
+// portable loop works it out pixel by pixel; or, `Near`, with its quotients by
+// r taken as products with w = 1 / r, within 2^-49 of it relative to it (the
+// numerators are the same; each product and its factor w round once).
+template<bool Near>
+[[gnu::always_inline]] inline __m256d Rho(const Derivatives& d, __m256d r, __m256d w, __m256d u, __m256d v)
 {
     const __m256d pu = _mm256_div_pd(u, r), pv = _mm256_div_pd(v, r);
+    const auto over = [&](__m256d n) { return Near ? _mm256_mul_pd(n, w) : _mm256_div_pd(n, r); };
     __m256d squares[2];
     for (int k = 0; k < 2; ++k) {
-        const __m256d du = _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(d.du[k], _mm256_mul_pd(pu, d.dr[k])), r), d.width);
-        const __m256d dv =
-            _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(d.dv[k], _mm256_mul_pd(pv, d.dr[k])), r), d.height);
+        const __m256d du = _mm256_mul_pd(over(_mm256_sub_pd(d.du[k], _mm256_mul_pd(pu, d.dr[k]))), d.width);
+        const __m256d dv = _mm256_mul_pd(over(_mm256_sub_pd(d.dv[k], _mm256_mul_pd(pv, d.dr[k]))), d.height);
         squares[k] = _mm256_add_pd(_mm256_mul_pd(du, du), _mm256_mul_pd(dv, dv));
     }
     // std::max(a, b) keeps a unless b is larger; max_pd(b, a) does the same.
     return _mm256_max_pd(squares[1], squares[0]);
+}
+
+// Whether every rho within 2^-48 of each of these, relative to it, is a normal
+// number of the same exponent at least the level-of-detail margin plus 2^-46
+// from either end of its binade: the sampler then judges its level of detail
+// from that exponent alone, the same for all of them.
+[[gnu::always_inline]] inline bool JudgedByExponent(__m256d rho)
+{
+    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(rho, _mm256_set1_pd(0x1p-1000), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(rho, _mm256_set1_pd(1e299), _CMP_LT_OQ));
+    constexpr int64_t kOne = int64_t{1} << 52, kMargin = static_cast<int64_t>(kLodMargin) + (int64_t{1} << 6);
+    const __m256i fraction = _mm256_and_si256(_mm256_castpd_si256(rho), _mm256_set1_epi64x(kOne - 1));
+    const __m256i near = _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_set1_epi64x(kMargin), fraction),
+                                         _mm256_cmpgt_epi64(fraction, _mm256_set1_epi64x(kOne - kMargin)));
+    return _mm256_movemask_pd(_mm256_andnot_pd(_mm256_castsi256_pd(near), inside)) == 0xF;
 }
 
 [[gnu::always_inline]] inline __m128i DepthValues(__m128 d, double scale)
@@ -611,7 +632,8 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
     constexpr int kValues = 4 + kAttributes;
     Plane planes[kValues];
     const double row = y;
-    for (int i = 2; i < kValues; ++i) {
+    for (int n = 0; n < m_valueCount; ++n) {
+        const int i = m_values[n];
         planes[i] = {_mm256_set1_pd(base[i]), _mm256_set1_pd(ddx[i]), _mm256_set1_pd(ddy[i] * row)};
     }
     const State& state = m_state;
@@ -633,14 +655,15 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
     // from such planes alone is worked out once, at the row's first pixels.
     const __m256d firstLo = _mm256_add_pd(_mm256_set1_pd(lo), steps), firstHi = _mm256_add_pd(firstLo, four);
     const bool flatW = ddx[3] == 0;
-    const __m256d rowWlo = _mm256_div_pd(one, At(planes[3], firstLo));
-    const __m256d rowWhi = _mm256_div_pd(one, At(planes[3], firstHi));
+    const __m256d rowWlo = flatW ? _mm256_div_pd(one, At(planes[3], firstLo)) : one;
+    const __m256d rowWhi = flatW ? _mm256_div_pd(one, At(planes[3], firstHi)) : one;
     const bool flatDepth = m_depth && (byW ? flatW : ddx[2] == 0);
     const __m256i rowDepth = flatDepth ? depthAt(firstLo, firstHi, rowWlo, rowWhi) : _mm256_setzero_si256();
     bool flat[kValues] = {};
     __m256 rowValues[kValues];
-    for (int i = 4; i < kValues; ++i) {
-        flat[i] = flatW && ddx[i] == 0;
+    for (int n = 0; n < m_valueCount && flatW; ++n) {
+        const int i = m_values[n];
+        flat[i] = i >= 4 && ddx[i] == 0;
         if (flat[i]) {
             rowValues[i] = Projected(planes[i], firstLo, firstHi, rowWlo, rowWhi);
         }
@@ -680,9 +703,19 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
                                         {_mm256_set1_pd(ddx[3]), _mm256_set1_pd(ddy[3])},
                                         _mm256_set1_pd(m_textures[s][0].width),
                                         _mm256_set1_pd(m_textures[s][0].height)};
+                    const __m256d rlo = At(planes[3], xlo), rhi = At(planes[3], xhi);
+                    const __m256d ulo = At(planes[iu], xlo), uhi = At(planes[iu], xhi);
+                    const __m256d vlo = At(planes[iu + 1], xlo), vhi = At(planes[iu + 1], xhi);
+                    // Away from the turning points of the level of detail, a
+                    // rho near enough decides it as the exact one does.
+                    __m256d nearLo = Rho<true>(d, rlo, wlo, ulo, vlo), nearHi = Rho<true>(d, rhi, whi, uhi, vhi);
+                    if (stage.mipFilter == Filter::Linear || !JudgedByExponent(nearLo) || !JudgedByExponent(nearHi)) {
+                        nearLo = Rho<false>(d, rlo, wlo, ulo, vlo);
+                        nearHi = Rho<false>(d, rhi, whi, uhi, vhi);
+                    }
                     alignas(32) double rho[8];
-                    _mm256_store_pd(rho, Rho(d, At(planes[3], xlo), At(planes[iu], xlo), At(planes[iu + 1], xlo)));
-                    _mm256_store_pd(rho + 4, Rho(d, At(planes[3], xhi), At(planes[iu], xhi), At(planes[iu + 1], xhi)));
+                    _mm256_store_pd(rho, nearLo);
+                    _mm256_store_pd(rho + 4, nearHi);
                     for (int lane = 0; lane < 8; ++lane) {
                         lod[lane] = m_samplers[s].Lod(rho[lane]);
                     }

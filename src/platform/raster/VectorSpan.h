@@ -40,8 +40,11 @@ class VectorSpans
 {
 public:
     // Colour and depth as the draw uses them (depth null when off); wFar
-    // scales w into the depth range; the samplers of the draw's stages.
-    VectorSpans(const State& state, Image& colour, Image* depth, double wFar, const Sampler* samplers);
+    // scales w into the depth range; the samplers of the draw's stages; the
+    // planes the draw's pixels read (indices into a vertex), which must
+    // outlive the spans.
+    VectorSpans(const State& state, Image& colour, Image* depth, double wFar, const Sampler* samplers,
+                const int* values, int valueCount);
     // Levels of fewer than four bytes are read from the object's own copies.
     VectorSpans(const VectorSpans&) = delete;
     VectorSpans& operator=(const VectorSpans&) = delete;
@@ -75,6 +78,8 @@ private:
     int m_stages = 0;
     bool m_textured[kMaxStages] = {};
     const Sampler* m_samplers;
+    const int* m_values;
+    int m_valueCount;
     Texture m_textures[kMaxStages][kMaxLevels];
     // Copies of levels of fewer than four bytes.
     alignas(4) uint8_t m_small[kMaxStages][kMaxLevels][4] = {};

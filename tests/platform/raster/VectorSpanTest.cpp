@@ -393,7 +393,8 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
             const State& state = canvas.state;
             const Sampler samplers[kMaxStages] = {Sampler(state.stages[0]), Sampler(state.stages[1]),
                                                   Sampler(state.stages[2])};
-            EXPECT_EQ(VectorSpans(state, canvas.colour, &canvas.depth, 1.0, samplers).Usable(), scene.vectorised);
+            EXPECT_EQ(VectorSpans(state, canvas.colour, &canvas.depth, 1.0, samplers, nullptr, 0).Usable(),
+                      scene.vectorised);
         }
         const Drawn portable = Draw(scene, textures, true);
         const Drawn vector = Draw(scene, textures, false);
