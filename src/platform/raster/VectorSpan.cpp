@@ -190,6 +190,13 @@ template<int Bits>
 template<int Shift, int Bits>
 [[gnu::always_inline]] inline __m256 Channel(__m256i raw)
 {
+    if constexpr (Bits == 8) {
+        // A whole byte moves down to its lane's lowest in one shuffle.
+        constexpr char b = Shift / 8, z = -1;
+        const __m256i bytes = _mm256_setr_epi8(b, z, z, z, b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z, b, z, z, z,
+                                               b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z);
+        return Unit8<Bits>(_mm256_shuffle_epi8(raw, bytes));
+    }
     return Unit8<Bits>(_mm256_and_si256(_mm256_srli_epi32(raw, Shift), _mm256_set1_epi32((1 << Bits) - 1)));
 }
 
@@ -238,10 +245,9 @@ template<int Shift>
 // the rest floored exactly.
 [[gnu::always_inline]] inline __m256i Floor8(__m256 v)
 {
-    const __m256 high = Splat(1048576.0f), low = Splat(-1048576.0f);
-    __m256 f = _mm256_blendv_ps(high, _mm256_floor_ps(v), _mm256_cmp_ps(v, high, _CMP_LT_OQ));
-    f = _mm256_blendv_ps(low, f, _mm256_cmp_ps(v, low, _CMP_GT_OQ));
-    return _mm256_cvttps_epi32(f);
+    // max gives its second operand, the low limit, for a NaN.
+    const __m256 pinned = _mm256_min_ps(_mm256_max_ps(v, Splat(-1048576.0f)), Splat(1048576.0f));
+    return _mm256_cvttps_epi32(_mm256_floor_ps(pinned));
 }
 
 // Address1 lane by lane; lanes past a border come back as 0 and are marked in `outside`.
@@ -364,9 +370,17 @@ template<Format F, bool Wrapped>
     const __m256 fy = Saturate8(_mm256_sub_ps(ys, _mm256_cvtepi32_ps(y0)));
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i x1 = _mm256_add_epi32(x0, one), y1 = _mm256_add_epi32(y0, one);
-    const Lanes top = Lerp8(Texel8<F, Wrapped>(t, stage, x0, y0), Texel8<F, Wrapped>(t, stage, x1, y0), fx);
-    const Lanes bottom = Lerp8(Texel8<F, Wrapped>(t, stage, x0, y1), Texel8<F, Wrapped>(t, stage, x1, y1), fx);
-    return Lerp8(top, bottom, fy);
+    const Lanes a = Texel8<F, Wrapped>(t, stage, x0, y0), b = Texel8<F, Wrapped>(t, stage, x1, y0);
+    const Lanes c = Texel8<F, Wrapped>(t, stage, x0, y1), d = Texel8<F, Wrapped>(t, stage, x1, y1);
+    // Without a border, texels of a format without alpha all have alpha 1,
+    // and so has every mix of them: 1 + 0 f with f in [0, 1].
+    constexpr bool opaque = F == Format::RGB555 || F == Format::RGB565 || F == Format::RGB888 || F == Format::XRGB8888;
+    if (opaque && Wrapped) {
+        const __m256 r = Lerp8(Lerp8(a.r, b.r, fx), Lerp8(c.r, d.r, fx), fy);
+        const __m256 g = Lerp8(Lerp8(a.g, b.g, fx), Lerp8(c.g, d.g, fx), fy);
+        return {r, g, Lerp8(Lerp8(a.b, b.b, fx), Lerp8(c.b, d.b, fx), fy), Splat(1.0f)};
+    }
+    return Lerp8(Lerp8(a, b, fx), Lerp8(c, d, fx), fy);
 }
 
 template<Format F>
@@ -467,16 +481,27 @@ template<Format F>
             Saturate8(Mix(s.b, fs.b, t.b, ft.b)), Saturate8(Mix(s.a, fs.a, t.a, ft.a))};
 }
 
-// n (1 to 8) values of `bytes` (2 or 4) bytes each, widened to lanes.
+// The lanes whose bits are set in `bits`, as a mask.
+[[gnu::always_inline]] inline __m256i MaskOf(unsigned bits)
+{
+    const __m256i each = _mm256_set_epi32(128, 64, 32, 16, 8, 4, 2, 1);
+    return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), each), each);
+}
+
+// n (1 to 8) values of `bytes` (2 or 4) bytes each, widened to lanes; a
+// masked load reads nothing past the n-th.
 [[gnu::always_inline]] inline __m256i Load8(const uint8_t* p, int n, int bytes)
 {
+    if (bytes == 4) {
+        return n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                      : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), MaskOf((1u << n) - 1));
+    }
     if (n == 8) {
-        return bytes == 4 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-                          : _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
     alignas(32) uint32_t values[8] = {};
     for (int i = 0; i < n; ++i) {
-        std::memcpy(&values[i], p + i * bytes, bytes);
+        std::memcpy(&values[i], p + i * 2, 2);
     }
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
 }
@@ -484,15 +509,19 @@ template<Format F>
 // Stores the lanes set in `live`, each as `bytes` (2 or 4) bytes.
 [[gnu::always_inline]] inline void Store8(uint8_t* p, __m256i values, unsigned live, int bytes)
 {
-    if (bytes == 4 && live == 0xFF) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), values);
+    if (bytes == 4) {
+        if (live == 0xFF) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), values);
+        } else {
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(p), MaskOf(live), values);
+        }
         return;
     }
     alignas(32) uint32_t lanes[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), values);
     for (int i = 0; i < 8; ++i) {
         if (live >> i & 1) {
-            std::memcpy(p + i * bytes, &lanes[i], bytes);
+            std::memcpy(p + i * 2, &lanes[i], 2);
         }
     }
 }
@@ -500,13 +529,6 @@ template<Format F>
 [[gnu::always_inline]] inline unsigned MaskBits(__m256i mask)
 {
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
-}
-
-// The lanes whose bits are set in `bits`, as a mask.
-[[gnu::always_inline]] inline __m256i MaskOf(unsigned bits)
-{
-    const __m256i each = _mm256_set_epi32(128, 64, 32, 16, 8, 4, 2, 1);
-    return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), each), each);
 }
 
 // Passes lane by lane on unsigned values: flipping the top bits orders them as signed.
