@@ -354,24 +354,40 @@ template<Format F, bool Wrapped>
     return Select(texel, Lanes{Splat(border.r), Splat(border.g), Splat(border.b), Splat(border.a)}, outside);
 }
 
-// A level in format F at (u, v) under a filter.
+// Where eight samples lie along one side of a level: the texel each reads,
+// or under a linear filter the two each mixes and the fraction between them.
+struct Taps
+{
+    __m256i first, second;
+    __m256 fraction;
+};
+
+[[gnu::always_inline]] inline Taps TapsOf(Filter filter, __m256 coordinate, int side)
+{
+    const __m256 at = _mm256_mul_ps(coordinate, Splat(static_cast<float>(side)));
+    if (filter != Filter::Linear) {
+        return {Floor8(at), _mm256_setzero_si256(), _mm256_setzero_ps()};
+    }
+    const __m256 centred = _mm256_sub_ps(at, Splat(0.5f));
+    const __m256i first = Floor8(centred);
+    const __m256 fraction = Saturate8(_mm256_sub_ps(centred, _mm256_cvtepi32_ps(first)));
+    return {first, _mm256_add_epi32(first, _mm256_set1_epi32(1)), fraction};
+}
+
+// A level in format F at (u, v) under a filter; `rowV`, when given, holds the
+// taps of v, the same at every pixel of the row.
 template<Format F, bool Wrapped>
 [[gnu::always_inline]] inline Lanes SampleAs(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
-                                             __m256 v)
+                                             __m256 v, const Taps* rowV)
 {
-    const __m256 x = _mm256_mul_ps(u, Splat(static_cast<float>(t.width)));
-    const __m256 y = _mm256_mul_ps(v, Splat(static_cast<float>(t.height)));
+    const Taps x = TapsOf(filter, u, t.width), y = rowV ? *rowV : TapsOf(filter, v, t.height);
     if (filter != Filter::Linear) {
-        return Texel8<F, Wrapped>(t, stage, Floor8(x), Floor8(y));
+        return Texel8<F, Wrapped>(t, stage, x.first, y.first);
     }
-    const __m256 xs = _mm256_sub_ps(x, Splat(0.5f)), ys = _mm256_sub_ps(y, Splat(0.5f));
-    const __m256i x0 = Floor8(xs), y0 = Floor8(ys);
-    const __m256 fx = Saturate8(_mm256_sub_ps(xs, _mm256_cvtepi32_ps(x0)));
-    const __m256 fy = Saturate8(_mm256_sub_ps(ys, _mm256_cvtepi32_ps(y0)));
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256i x1 = _mm256_add_epi32(x0, one), y1 = _mm256_add_epi32(y0, one);
-    const Lanes a = Texel8<F, Wrapped>(t, stage, x0, y0), b = Texel8<F, Wrapped>(t, stage, x1, y0);
-    const Lanes c = Texel8<F, Wrapped>(t, stage, x0, y1), d = Texel8<F, Wrapped>(t, stage, x1, y1);
+    const Lanes a = Texel8<F, Wrapped>(t, stage, x.first, y.first), b = Texel8<F, Wrapped>(t, stage, x.second, y.first);
+    const Lanes c = Texel8<F, Wrapped>(t, stage, x.first, y.second);
+    const Lanes d = Texel8<F, Wrapped>(t, stage, x.second, y.second);
+    const __m256 fx = x.fraction, fy = y.fraction;
     // Without a border, texels of a format without alpha all have alpha 1,
     // and so has every mix of them: 1 + 0 f with f in [0, 1].
     constexpr bool opaque = F == Format::RGB555 || F == Format::RGB565 || F == Format::RGB888 || F == Format::XRGB8888;
@@ -385,29 +401,29 @@ template<Format F, bool Wrapped>
 
 template<Format F>
 [[gnu::always_inline]] inline Lanes SampleIn(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
-                                             __m256 v)
+                                             __m256 v, const Taps* rowV)
 {
     if (stage.addressU == Address::Wrap && stage.addressV == Address::Wrap) {
-        return SampleAs<F, true>(t, stage, filter, u, v);
+        return SampleAs<F, true>(t, stage, filter, u, v, rowV);
     }
-    return SampleAs<F, false>(t, stage, filter, u, v);
+    return SampleAs<F, false>(t, stage, filter, u, v, rowV);
 }
 
 // A level at (u, v) under a filter: the texels' format and whether both sides
 // wrap are settled once for the whole sample, so its code runs straight.
 [[gnu::always_inline]] inline Lanes Sample8(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
-                                            __m256 v)
+                                            __m256 v, const Taps* rowV = nullptr)
 {
     switch (t.format) {
-    case Format::RGB555: return SampleIn<Format::RGB555>(t, stage, filter, u, v);
-    case Format::RGB565: return SampleIn<Format::RGB565>(t, stage, filter, u, v);
-    case Format::RGB888: return SampleIn<Format::RGB888>(t, stage, filter, u, v);
-    case Format::ARGB4444: return SampleIn<Format::ARGB4444>(t, stage, filter, u, v);
-    case Format::ARGB8888: return SampleIn<Format::ARGB8888>(t, stage, filter, u, v);
-    case Format::DXT1: return SampleIn<Format::DXT1>(t, stage, filter, u, v);
+    case Format::RGB555: return SampleIn<Format::RGB555>(t, stage, filter, u, v, rowV);
+    case Format::RGB565: return SampleIn<Format::RGB565>(t, stage, filter, u, v, rowV);
+    case Format::RGB888: return SampleIn<Format::RGB888>(t, stage, filter, u, v, rowV);
+    case Format::ARGB4444: return SampleIn<Format::ARGB4444>(t, stage, filter, u, v, rowV);
+    case Format::ARGB8888: return SampleIn<Format::ARGB8888>(t, stage, filter, u, v, rowV);
+    case Format::DXT1: return SampleIn<Format::DXT1>(t, stage, filter, u, v, rowV);
     default: break;
     }
-    return SampleIn<Format::XRGB8888>(t, stage, filter, u, v);
+    return SampleIn<Format::XRGB8888>(t, stage, filter, u, v, rowV);
 }
 
 [[gnu::always_inline]] inline const Lanes& Argument8(StageArg argument, const Lanes& diffuse, const Lanes& current,
@@ -565,10 +581,11 @@ template<Format F>
 // magnification filter without `lod`, else from the levels and filters each
 // lane's level of detail picks, each level read once for the lanes that pick it.
 [[gnu::always_inline]] inline Lanes StageSample(const VectorSpans::Texture* levels, const Sampler& sampler,
-                                                const Stage& stage, const float* lod, unsigned live, __m256 u, __m256 v)
+                                                const Stage& stage, const float* lod, unsigned live, __m256 u, __m256 v,
+                                                const Taps* rowV)
 {
     if (!lod) {
-        return Sample8(levels[0], stage, stage.magFilter, u, v);
+        return Sample8(levels[0], stage, stage.magFilter, u, v, rowV);
     }
     Sampler::Choice choices[8];
     unsigned mixed = 0;
@@ -690,6 +707,17 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
             rowValues[i] = Projected(planes[i], firstLo, firstHi, rowWlo, rowWhi);
         }
     }
+    // A stage reading its top level at a v the same all along the row finds
+    // its texels along v once.
+    Taps rowTaps[kMaxStages];
+    const Taps* rowV[kMaxStages] = {};
+    for (int s = 0; s < m_stages; ++s) {
+        const int iv = 4 + kCoords + 2 * s + 1;
+        if (m_textured[s] && !(lodStages >> s & 1) && flat[iv]) {
+            rowTaps[s] = TapsOf(state.stages[s].magFilter, rowValues[iv], m_textures[s][0].height);
+            rowV[s] = &rowTaps[s];
+        }
+    }
     for (int x = lo; x <= hi; x += 8) {
         const int n = std::min(8, hi - x + 1);
         unsigned live = (1u << n) - 1;
@@ -743,7 +771,7 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
                     }
                 }
                 texel = StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live,
-                                    value(iu), value(iu + 1));
+                                    value(iu), value(iu + 1), rowV[s]);
             }
             const Lanes& a = Argument8(stage.colourArg1, diffuse, current, texel);
             const Lanes& b = Argument8(stage.colourArg2, diffuse, current, texel);
