@@ -655,6 +655,23 @@ template<bool Near>
     return _mm_blendv_epi8(low, high, _mm_cmpeq_epi32(low, _mm_set1_epi32(INT32_MIN)));
 }
 
+// Whether the live lanes' values, all positive, share one exponent.
+[[gnu::always_inline]] inline bool OneExponent(const double* values, unsigned live)
+{
+    const auto exponent = [&](int lane) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &values[lane], sizeof bits);
+        return bits >> 52;
+    };
+    const uint64_t first = exponent(__builtin_ctz(live));
+    for (unsigned rest = live & (live - 1); rest != 0; rest &= rest - 1) {
+        if (exponent(__builtin_ctz(rest)) != first) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The depth buffer's values from depths in [0, 1]: (float) d * scale + 0.5 in
 // double, truncated to 32 bits.
 [[gnu::always_inline]] inline __m256i DepthValues(__m256 d, double scale)
@@ -747,6 +764,7 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
             if (m_textured[s]) {
                 const int iu = 4 + kCoords + 2 * s;
                 alignas(32) float lod[8];
+                bool sampled = false;
                 if (lodStages >> s & 1) {
                     const Derivatives d{{_mm256_set1_pd(ddx[iu]), _mm256_set1_pd(ddy[iu])},
                                         {_mm256_set1_pd(ddx[iu + 1]), _mm256_set1_pd(ddy[iu + 1])},
@@ -759,19 +777,32 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
                     // Away from the turning points of the level of detail, a
                     // rho near enough decides it as the exact one does.
                     __m256d nearLo = Rho<true>(d, rlo, wlo, ulo, vlo), nearHi = Rho<true>(d, rhi, whi, uhi, vhi);
-                    if (stage.mipFilter == Filter::Linear || !JudgedByExponent(nearLo) || !JudgedByExponent(nearHi)) {
+                    const bool judged =
+                        stage.mipFilter != Filter::Linear && JudgedByExponent(nearLo) && JudgedByExponent(nearHi);
+                    if (!judged) {
                         nearLo = Rho<false>(d, rlo, wlo, ulo, vlo);
                         nearHi = Rho<false>(d, rhi, whi, uhi, vhi);
                     }
                     alignas(32) double rho[8];
                     _mm256_store_pd(rho, nearLo);
                     _mm256_store_pd(rho + 4, nearHi);
-                    for (int lane = 0; lane < 8; ++lane) {
-                        lod[lane] = m_samplers[s].Lod(rho[lane]);
+                    if (judged && OneExponent(rho, live)) {
+                        // Every live lane reads one level with one filter; the
+                        // others are never stored.
+                        const Sampler& sampler = m_samplers[s];
+                        const Sampler::Choice choice = sampler.Choose(sampler.Lod(rho[__builtin_ctz(live)]));
+                        texel = Sample8(m_textures[s][choice.lower], stage, choice.filter, value(iu), value(iu + 1));
+                        sampled = true;
+                    } else {
+                        for (int lane = 0; lane < 8; ++lane) {
+                            lod[lane] = m_samplers[s].Lod(rho[lane]);
+                        }
                     }
                 }
-                texel = StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live,
-                                    value(iu), value(iu + 1), rowV[s]);
+                if (!sampled) {
+                    texel = StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live,
+                                        value(iu), value(iu + 1), rowV[s]);
+                }
             }
             const Lanes& a = Argument8(stage.colourArg1, diffuse, current, texel);
             const Lanes& b = Argument8(stage.colourArg2, diffuse, current, texel);
