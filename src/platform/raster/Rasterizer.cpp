@@ -365,6 +365,9 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
             lodStages |= 1u << s;
         }
     }
+    if (!flat && m_vector->Usable()) {
+        m_vector->Begin(base, ddx, ddy);
+    }
     // Each row's covered pixels follow from the edges at once.
     for (int py = y0; py <= y1; ++py) {
         int64_t first = 0, last = x1 - x0;
@@ -433,7 +436,7 @@ void Context::ShadedSpan(int y, int lo, int hi, unsigned lodStages, const double
                          const double* ddy)
 {
     if (m_vector->Usable()) {
-        m_vector->Span(y, lo, hi, lodStages, base, ddx, ddy);
+        m_vector->Span(y, lo, hi, lodStages);
         return;
     }
     double linear[kValues] = {}, row[kValues] = {};

@@ -682,15 +682,29 @@ template<bool Near>
 
 }
 
-void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
-                       const double* ddy) const
+void VectorSpans::Begin(const double* base, const double* ddx, const double* ddy)
+{
+    // A plane without a step along a row has one value all along it (x is
+    // never negative, so the step times x is a zero of one sign).
+    m_flatW = ddx[3] == 0;
+    m_flatDepth = m_depth && (m_state.depth == DepthMode::W ? m_flatW : ddx[2] == 0);
+    for (int n = 0; n < m_valueCount; ++n) {
+        const int i = m_values[n];
+        m_base[i] = _mm256_set1_pd(base[i]);
+        m_dx[i] = _mm256_set1_pd(ddx[i]);
+        m_dy[i] = _mm256_set1_pd(ddy[i]);
+        m_flat[i] = m_flatW && i >= 4 && ddx[i] == 0;
+    }
+}
+
+void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages) const
 {
     constexpr int kValues = 4 + kAttributes;
     Plane planes[kValues];
-    const double row = y;
+    const __m256d row = _mm256_set1_pd(y);
     for (int n = 0; n < m_valueCount; ++n) {
         const int i = m_values[n];
-        planes[i] = {_mm256_set1_pd(base[i]), _mm256_set1_pd(ddx[i]), _mm256_set1_pd(ddy[i] * row)};
+        planes[i] = {m_base[i], m_dx[i], _mm256_mul_pd(m_dy[i], row)};
     }
     const State& state = m_state;
     const Format colourFormat = m_colour.PixelFormat();
@@ -706,20 +720,17 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
                                        : Narrow(At(planes[2], xlo), At(planes[2], xhi)));
         return DepthValues(d, m_depthMax);
     };
-    // A plane without a step along the row has one value all along it (x is
-    // never negative, so the step times x is a zero of one sign): what follows
-    // from such planes alone is worked out once, at the row's first pixels.
+    // What follows from planes without a step along the row alone is worked
+    // out once, at the row's first pixels.
     const __m256d firstLo = _mm256_add_pd(_mm256_set1_pd(lo), steps), firstHi = _mm256_add_pd(firstLo, four);
-    const bool flatW = ddx[3] == 0;
+    const bool flatW = m_flatW, flatDepth = m_flatDepth;
+    const bool* const flat = m_flat;
     const __m256d rowWlo = flatW ? _mm256_div_pd(one, At(planes[3], firstLo)) : one;
     const __m256d rowWhi = flatW ? _mm256_div_pd(one, At(planes[3], firstHi)) : one;
-    const bool flatDepth = m_depth && (byW ? flatW : ddx[2] == 0);
     const __m256i rowDepth = flatDepth ? depthAt(firstLo, firstHi, rowWlo, rowWhi) : _mm256_setzero_si256();
-    bool flat[kValues] = {};
     __m256 rowValues[kValues];
     for (int n = 0; n < m_valueCount && flatW; ++n) {
         const int i = m_values[n];
-        flat[i] = i >= 4 && ddx[i] == 0;
         if (flat[i]) {
             rowValues[i] = Projected(planes[i], firstLo, firstHi, rowWlo, rowWhi);
         }
@@ -766,9 +777,9 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
                 alignas(32) float lod[8];
                 bool sampled = false;
                 if (lodStages >> s & 1) {
-                    const Derivatives d{{_mm256_set1_pd(ddx[iu]), _mm256_set1_pd(ddy[iu])},
-                                        {_mm256_set1_pd(ddx[iu + 1]), _mm256_set1_pd(ddy[iu + 1])},
-                                        {_mm256_set1_pd(ddx[3]), _mm256_set1_pd(ddy[3])},
+                    const Derivatives d{{m_dx[iu], m_dy[iu]},
+                                        {m_dx[iu + 1], m_dy[iu + 1]},
+                                        {m_dx[3], m_dy[3]},
                                         _mm256_set1_pd(m_textures[s][0].width),
                                         _mm256_set1_pd(m_textures[s][0].height)};
                     const __m256d rlo = At(planes[3], xlo), rhi = At(planes[3], xhi);
