@@ -1,8 +1,8 @@
 // The rasterizer at 800 x 600 on one core: a depth-tested flat fill of the whole
 // target (at one depth, and sloped) against memset of the same colour and depth
-// bytes, then bilinear-textured,
-// modulated, depth-tested triangles and small triangles, each against Mesa's
-// llvmpipe drawing the same triangles on one core where EGL is found.
+// bytes, then bilinear-textured, modulated triangles and small triangles, each
+// against Mesa's llvmpipe drawing the same triangles on one core where EGL is
+// found, both sides testing depth the same way.
 #include "platform/raster/Rasterizer.h"
 
 #ifdef TARN_BENCH_LLVMPIPE
@@ -51,6 +51,14 @@ struct Target
         state.viewport = {0, 0, kWidth, kHeight, 0, 1};
         state.cull = Cull::None;
         state.depthCompare = Compare::Always;
+    }
+    // Depth as llvmpipe's side has it: tested less than the farthest, cleared
+    // once, and not written.
+    void DepthAsReference()
+    {
+        state.depthCompare = Compare::Less;
+        state.depthWrite = false;
+        depth.Fill(0, 0, kWidth, kHeight, DepthMax(depth.PixelFormat()));
     }
     void Draw(const std::vector<Vertex>& vertices)
     {
@@ -136,6 +144,7 @@ std::vector<Vertex> SmallTriangleList()
 void TexturedFill(benchmark::State& bench)
 {
     Target target;
+    target.DepthAsReference();
     Image texture;
     texture.Create(Format::XRGB8888, kTextureSize, kTextureSize);
     const std::vector<uint32_t> texels = Texels();
@@ -162,6 +171,7 @@ void TexturedFill(benchmark::State& bench)
 void SmallTriangles(benchmark::State& bench)
 {
     Target target;
+    target.DepthAsReference();
     const std::vector<Vertex> triangles = SmallTriangleList();
     for (auto _ : bench) {
         target.Draw(triangles);

@@ -7,36 +7,11 @@ namespace raster
 namespace
 {
 
-Colour Expand565(uint16_t v)
-{
-    const int r = v >> 11, g = (v >> 5) & 63, b = v & 31;
-    return {(r << 3 | r >> 2) / 255.0f, (g << 2 | g >> 4) / 255.0f, (b << 3 | b >> 2) / 255.0f, 1.0f};
-}
-
 uint16_t To565(const Colour& c)
 {
     return static_cast<uint16_t>(static_cast<uint32_t>(Saturate(c.r) * 31.0f + 0.5f) << 11 |
                                  static_cast<uint32_t>(Saturate(c.g) * 63.0f + 0.5f) << 5 |
                                  static_cast<uint32_t>(Saturate(c.b) * 31.0f + 0.5f));
-}
-
-Colour Mix(const Colour& a, const Colour& b, float t)
-{
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1.0f};
-}
-
-// The four (or three and transparent) colours a block's end points give.
-void Palette(uint16_t c0, uint16_t c1, Colour palette[4])
-{
-    palette[0] = Expand565(c0);
-    palette[1] = Expand565(c1);
-    if (c0 > c1) {
-        palette[2] = Mix(palette[0], palette[1], 1.0f / 3.0f);
-        palette[3] = Mix(palette[0], palette[1], 2.0f / 3.0f);
-    } else {
-        palette[2] = Mix(palette[0], palette[1], 0.5f);
-        palette[3] = Colour{0, 0, 0, 0};
-    }
 }
 
 float Distance(const Colour& a, const Colour& b)
@@ -45,20 +20,6 @@ float Distance(const Colour& a, const Colour& b)
     return r * r + g * g + bl * bl;
 }
 
-}
-
-void Dxt1Palette(const uint8_t* block, Colour palette[4])
-{
-    const uint16_t c0 = static_cast<uint16_t>(block[0] | block[1] << 8);
-    const uint16_t c1 = static_cast<uint16_t>(block[2] | block[3] << 8);
-    Palette(c0, c1, palette);
-}
-
-Colour DecodeDxt1(const uint8_t* block, int x, int y)
-{
-    Colour palette[4];
-    Dxt1Palette(block, palette);
-    return palette[Dxt1Index(block, x, y)];
 }
 
 void EncodeDxt1(const Colour texels[16], uint8_t block[8])
@@ -82,7 +43,7 @@ void EncodeDxt1(const Colour texels[16], uint8_t block[8])
         std::swap(c0, c1);
     }
     Colour palette[4];
-    Palette(c0, c1, palette);
+    Dxt1Palette(c0, c1, palette);
     const int choices = c0 > c1 ? 4 : 3;
     block[0] = static_cast<uint8_t>(c0);
     block[1] = static_cast<uint8_t>(c0 >> 8);

@@ -26,7 +26,7 @@ enum class Format
 };
 
 // Bytes per pixel, or per 4x4 block for DXT1.
-inline int BytesPerUnit(Format format)
+constexpr int BytesPerUnit(Format format)
 {
     switch (format) {
     case Format::RGB555:
@@ -50,6 +50,8 @@ inline uint32_t DepthMax(Format format)
 }
 
 // A block of pixels in one format; rows are `Pitch` bytes apart (a row of blocks for DXT1).
+// The per-pixel accessors are always inlined: a call per pixel into this
+// library, or into an out-of-line copy of another's, would go through the PLT.
 class Image
 {
 public:
@@ -76,11 +78,11 @@ public:
     uint32_t ReadRaw(int x, int y) const;
     void WriteRaw(int x, int y, uint32_t value);
     // The address of pixel (x, y) of an uncompressed format.
-    const uint8_t* At(int x, int y) const
+    [[gnu::always_inline]] const uint8_t* At(int x, int y) const
     {
         return m_bytes.data() + static_cast<size_t>(y) * m_pitch + static_cast<size_t>(x) * BytesPerUnit(m_format);
     }
-    uint8_t* At(int x, int y)
+    [[gnu::always_inline]] uint8_t* At(int x, int y)
     {
         return m_bytes.data() + static_cast<size_t>(y) * m_pitch + static_cast<size_t>(x) * BytesPerUnit(m_format);
     }
@@ -155,7 +157,7 @@ inline constexpr UnitTables kUnitTables;
     }
 }
 
-inline uint32_t Image::ReadRaw(int x, int y) const
+[[gnu::always_inline]] inline uint32_t Image::ReadRaw(int x, int y) const
 {
     const uint8_t* p = At(x, y);
     switch (BytesPerUnit(m_format)) {
@@ -169,7 +171,7 @@ inline uint32_t Image::ReadRaw(int x, int y) const
     }
 }
 
-inline void Image::WriteRaw(int x, int y, uint32_t value)
+[[gnu::always_inline]] inline void Image::WriteRaw(int x, int y, uint32_t value)
 {
     uint8_t* p = At(x, y);
     switch (BytesPerUnit(m_format)) {
@@ -186,7 +188,7 @@ inline void Image::WriteRaw(int x, int y, uint32_t value)
     }
 }
 
-inline Colour Image::Read(int x, int y) const
+[[gnu::always_inline]] inline Colour Image::Read(int x, int y) const
 {
     if (m_format == Format::DXT1) {
         const uint8_t* block = m_bytes.data() + static_cast<size_t>(y / 4) * m_pitch + static_cast<size_t>(x / 4) * 8;
@@ -195,7 +197,7 @@ inline Colour Image::Read(int x, int y) const
     return Decode(m_format, ReadRaw(x, y));
 }
 
-inline void Image::Write(int x, int y, const Colour& colour)
+[[gnu::always_inline]] inline void Image::Write(int x, int y, const Colour& colour)
 {
     WriteRaw(x, y, Encode(m_format, colour));
 }

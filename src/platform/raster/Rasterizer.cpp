@@ -212,7 +212,7 @@ Context::Context(const State& state, Image& colour, Image* depth)
     m_bottom = std::clamp(v.y + std::max(v.height, 0), m_top, colour.Height());
     m_depthMax = m_depth ? DepthMax(m_depth->PixelFormat()) : 0;
     m_zOctets = m_depth && state.depth == DepthMode::Z && m_depthMax < 0x80000000u && VectorLanes();
-    m_vector.emplace(state, colour, m_depth, m_wFar, m_samplers);
+    m_vector.emplace(state, colour, m_depth, m_wFar, m_samplers, m_needs.values, m_needs.count);
 }
 
 void Context::DrawPolygon(Polygon& polygon, Primitive primitive)
@@ -365,6 +365,9 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
             lodStages |= 1u << s;
         }
     }
+    if (!flat && m_vector->Usable()) {
+        m_vector->Begin(base, ddx, ddy);
+    }
     // Each row's covered pixels follow from the edges at once.
     for (int py = y0; py <= y1; ++py) {
         int64_t first = 0, last = x1 - x0;
@@ -433,7 +436,7 @@ void Context::ShadedSpan(int y, int lo, int hi, unsigned lodStages, const double
                          const double* ddy)
 {
     if (m_vector->Usable()) {
-        m_vector->Span(y, lo, hi, lodStages, base, ddx, ddy);
+        m_vector->Span(y, lo, hi, lodStages);
         return;
     }
     double linear[kValues] = {}, row[kValues] = {};

@@ -82,7 +82,7 @@ inline int Address1(Address mode, int i, int size, int mask)
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-inline const Colour* Sampler::Palette(const uint8_t* block)
+[[gnu::always_inline]] inline const Colour* Sampler::Palette(const uint8_t* block)
 {
     Block& slot = m_blocks[(reinterpret_cast<uintptr_t>(block) >> 3) % (sizeof m_blocks / sizeof *m_blocks)];
     if (slot.bits != block) {

@@ -19,9 +19,8 @@ bool PowerOfTwo(int side)
     return (side & (side - 1)) == 0;
 }
 
-// Whether the lanes can read a level: DXT1 blocks or uncompressed formats of 2
-// or 4 bytes (reading four bytes around a 2-byte texel needs four in the
-// image), wrapping only by a mask.
+// Whether the lanes can read a level: DXT1 blocks or any uncompressed colour
+// format, wrapping only by a mask.
 bool TakesLevel(const Stage& stage, const Image* level)
 {
     if (!level || level->Width() <= 0 || level->Height() <= 0) {
@@ -34,10 +33,11 @@ bool TakesLevel(const Stage& stage, const Image* level)
     switch (level->PixelFormat()) {
     case Format::XRGB8888:
     case Format::ARGB8888:
-    case Format::DXT1: return true;
+    case Format::DXT1:
     case Format::RGB565:
     case Format::RGB555:
-    case Format::ARGB4444: return level->ByteSize() >= 4;
+    case Format::ARGB4444:
+    case Format::RGB888: return true;
     default: return false;
     }
 }
@@ -55,9 +55,11 @@ void UsePortableSpans(bool portable)
     g_portable.store(portable, std::memory_order_relaxed);
 }
 
-VectorSpans::VectorSpans(const State& state, Image& colour, Image* depth, double wFar, const Sampler* samplers)
+VectorSpans::VectorSpans(const State& state, Image& colour, Image* depth, double wFar, const Sampler* samplers,
+                         const int* values, int valueCount)
     : m_state(state), m_colour(colour), m_depth(depth), m_wFar(wFar),
-      m_depthMax(depth ? DepthMax(depth->PixelFormat()) : 0), m_samplers(samplers)
+      m_depthMax(depth ? DepthMax(depth->PixelFormat()) : 0), m_samplers(samplers), m_values(values),
+      m_valueCount(valueCount)
 {
     while (m_stages < kMaxStages && state.stages[m_stages].colourOp != StageOp::Disable) {
         m_textured[m_stages] = state.stages[m_stages].texture.count > 0;
@@ -69,7 +71,13 @@ VectorSpans::VectorSpans(const State& state, Image& colour, Image* depth, double
         for (int l = 0; l < std::min(levels.count, kMaxLevels); ++l) {
             const Image& image = *levels.level[l];
             const auto mask = [](int side) { return PowerOfTwo(side) ? side - 1 : -1; };
-            m_textures[s][l] = {image.Bits(),  image.PixelFormat(), image.Width(),       image.Height(),
+            // The lanes read four bytes around a texel; a level of fewer is read from a copy.
+            const uint8_t* bits = image.Bits();
+            if (image.ByteSize() < sizeof m_small[s][l]) {
+                std::memcpy(m_small[s][l], bits, image.ByteSize());
+                bits = m_small[s][l];
+            }
+            m_textures[s][l] = {bits,          image.PixelFormat(), image.Width(),       image.Height(),
                                 image.Pitch(), mask(image.Width()), mask(image.Height())};
         }
     }
@@ -182,6 +190,13 @@ template<int Bits>
 template<int Shift, int Bits>
 [[gnu::always_inline]] inline __m256 Channel(__m256i raw)
 {
+    if constexpr (Bits == 8) {
+        // A whole byte moves down to its lane's lowest in one shuffle.
+        constexpr char b = Shift / 8, z = -1;
+        const __m256i bytes = _mm256_setr_epi8(b, z, z, z, b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z, b, z, z, z,
+                                               b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z);
+        return Unit8<Bits>(_mm256_shuffle_epi8(raw, bytes));
+    }
     return Unit8<Bits>(_mm256_and_si256(_mm256_srli_epi32(raw, Shift), _mm256_set1_epi32((1 << Bits) - 1)));
 }
 
@@ -230,10 +245,9 @@ template<int Shift>
 // the rest floored exactly.
 [[gnu::always_inline]] inline __m256i Floor8(__m256 v)
 {
-    const __m256 high = Splat(1048576.0f), low = Splat(-1048576.0f);
-    __m256 f = _mm256_blendv_ps(high, _mm256_floor_ps(v), _mm256_cmp_ps(v, high, _CMP_LT_OQ));
-    f = _mm256_blendv_ps(low, f, _mm256_cmp_ps(v, low, _CMP_GT_OQ));
-    return _mm256_cvttps_epi32(f);
+    // max gives its second operand, the low limit, for a NaN.
+    const __m256 pinned = _mm256_min_ps(_mm256_max_ps(v, Splat(-1048576.0f)), Splat(1048576.0f));
+    return _mm256_cvttps_epi32(_mm256_floor_ps(pinned));
 }
 
 // Address1 lane by lane; lanes past a border come back as 0 and are marked in `outside`.
@@ -250,21 +264,25 @@ template<int Shift>
     return _mm256_andnot_si256(out, i);
 }
 
-// The raw texels at (tx, ty), all inside the level.
+// The raw texels at (tx, ty), all inside a level of uncompressed format F.
+template<Format F>
 [[gnu::always_inline]] inline __m256i Raw8(const VectorSpans::Texture& t, __m256i tx, __m256i ty)
 {
     const int* bits = reinterpret_cast<const int*>(t.bits);
-    const bool wide = BytesPerUnit(t.format) == 4;
-    const __m256i offset =
-        _mm256_add_epi32(_mm256_mullo_epi32(ty, _mm256_set1_epi32(t.pitch)), _mm256_slli_epi32(tx, wide ? 2 : 1));
-    if (wide) {
-        return _mm256_i32gather_epi32(bits, offset, 1);
+    constexpr int bytes = BytesPerUnit(F);
+    const __m256i row = _mm256_mullo_epi32(ty, _mm256_set1_epi32(t.pitch));
+    if (bytes == 4) {
+        return _mm256_i32gather_epi32(bits, _mm256_add_epi32(row, _mm256_slli_epi32(tx, 2)), 1);
     }
-    // A 2-byte texel is the high half of the four bytes ending with it, or the
-    // first the low half of the first four, so no read passes either end.
-    const __m256i back = _mm256_andnot_si256(_mm256_cmpeq_epi32(offset, _mm256_setzero_si256()), _mm256_set1_epi32(2));
+    const __m256i offset =
+        _mm256_add_epi32(row, bytes == 2 ? _mm256_slli_epi32(tx, 1) : _mm256_add_epi32(_mm256_slli_epi32(tx, 1), tx));
+    // A narrower texel is the high end of the four bytes ending with it, or
+    // the first the low end of the first four, so no read passes either end.
+    const __m256i back =
+        _mm256_andnot_si256(_mm256_cmpeq_epi32(offset, _mm256_setzero_si256()), _mm256_set1_epi32(4 - bytes));
     const __m256i word = _mm256_i32gather_epi32(bits, _mm256_sub_epi32(offset, back), 1);
-    return _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_slli_epi32(back, 3)), _mm256_set1_epi32(0xFFFF));
+    const __m256i low = _mm256_set1_epi32(bytes == 2 ? 0xFFFF : 0xFFFFFF);
+    return _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_slli_epi32(back, 3)), low);
 }
 
 [[gnu::always_inline]] inline __m256 Select(__m256 no, __m256 yes, __m256i mask)
@@ -319,37 +337,93 @@ template<int Bits>
     return Select(Select(ends01, opaque, is2), third, is3);
 }
 
+// The texels at (x, y) of a level in format F; `Wrapped` where both sides wrap.
+template<Format F, bool Wrapped>
 [[gnu::always_inline]] inline Lanes Texel8(const VectorSpans::Texture& t, const Stage& stage, __m256i x, __m256i y)
 {
     __m256i outside = _mm256_setzero_si256();
-    const __m256i tx = Address8(stage.addressU, x, t.width, t.maskU, &outside);
-    const __m256i ty = Address8(stage.addressV, y, t.height, t.maskV, &outside);
-    const Lanes texel = t.format == Format::DXT1 ? Dxt1Texels(t, tx, ty) : Decode8(t.format, Raw8(t, tx, ty));
-    if (stage.addressU != Address::Border && stage.addressV != Address::Border) {
+    const Address addressU = Wrapped ? Address::Wrap : stage.addressU;
+    const Address addressV = Wrapped ? Address::Wrap : stage.addressV;
+    const __m256i tx = Address8(addressU, x, t.width, t.maskU, &outside);
+    const __m256i ty = Address8(addressV, y, t.height, t.maskV, &outside);
+    const Lanes texel = F == Format::DXT1 ? Dxt1Texels(t, tx, ty) : Decode8(F, Raw8<F>(t, tx, ty));
+    if (addressU != Address::Border && addressV != Address::Border) {
         return texel;
     }
     const Colour& border = stage.border;
     return Select(texel, Lanes{Splat(border.r), Splat(border.g), Splat(border.b), Splat(border.a)}, outside);
 }
 
-// A level at (u, v) under a filter.
-[[gnu::always_inline]] inline Lanes Sample8(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
-                                            __m256 v)
+// Where eight samples lie along one side of a level: the texel each reads,
+// or under a linear filter the two each mixes and the fraction between them.
+struct Taps
 {
-    const __m256 x = _mm256_mul_ps(u, Splat(static_cast<float>(t.width)));
-    const __m256 y = _mm256_mul_ps(v, Splat(static_cast<float>(t.height)));
+    __m256i first, second;
+    __m256 fraction;
+};
+
+[[gnu::always_inline]] inline Taps TapsOf(Filter filter, __m256 coordinate, int side)
+{
+    const __m256 at = _mm256_mul_ps(coordinate, Splat(static_cast<float>(side)));
     if (filter != Filter::Linear) {
-        return Texel8(t, stage, Floor8(x), Floor8(y));
+        return {Floor8(at), _mm256_setzero_si256(), _mm256_setzero_ps()};
     }
-    const __m256 xs = _mm256_sub_ps(x, Splat(0.5f)), ys = _mm256_sub_ps(y, Splat(0.5f));
-    const __m256i x0 = Floor8(xs), y0 = Floor8(ys);
-    const __m256 fx = Saturate8(_mm256_sub_ps(xs, _mm256_cvtepi32_ps(x0)));
-    const __m256 fy = Saturate8(_mm256_sub_ps(ys, _mm256_cvtepi32_ps(y0)));
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256i x1 = _mm256_add_epi32(x0, one), y1 = _mm256_add_epi32(y0, one);
-    const Lanes top = Lerp8(Texel8(t, stage, x0, y0), Texel8(t, stage, x1, y0), fx);
-    const Lanes bottom = Lerp8(Texel8(t, stage, x0, y1), Texel8(t, stage, x1, y1), fx);
-    return Lerp8(top, bottom, fy);
+    const __m256 centred = _mm256_sub_ps(at, Splat(0.5f));
+    const __m256i first = Floor8(centred);
+    const __m256 fraction = Saturate8(_mm256_sub_ps(centred, _mm256_cvtepi32_ps(first)));
+    return {first, _mm256_add_epi32(first, _mm256_set1_epi32(1)), fraction};
+}
+
+// A level in format F at (u, v) under a filter; `rowV`, when given, holds the
+// taps of v, the same at every pixel of the row.
+template<Format F, bool Wrapped>
+[[gnu::always_inline]] inline Lanes SampleAs(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
+                                             __m256 v, const Taps* rowV)
+{
+    const Taps x = TapsOf(filter, u, t.width), y = rowV ? *rowV : TapsOf(filter, v, t.height);
+    if (filter != Filter::Linear) {
+        return Texel8<F, Wrapped>(t, stage, x.first, y.first);
+    }
+    const Lanes a = Texel8<F, Wrapped>(t, stage, x.first, y.first), b = Texel8<F, Wrapped>(t, stage, x.second, y.first);
+    const Lanes c = Texel8<F, Wrapped>(t, stage, x.first, y.second);
+    const Lanes d = Texel8<F, Wrapped>(t, stage, x.second, y.second);
+    const __m256 fx = x.fraction, fy = y.fraction;
+    // Without a border, texels of a format without alpha all have alpha 1,
+    // and so has every mix of them: 1 + 0 f with f in [0, 1].
+    constexpr bool opaque = F == Format::RGB555 || F == Format::RGB565 || F == Format::RGB888 || F == Format::XRGB8888;
+    if (opaque && Wrapped) {
+        const __m256 r = Lerp8(Lerp8(a.r, b.r, fx), Lerp8(c.r, d.r, fx), fy);
+        const __m256 g = Lerp8(Lerp8(a.g, b.g, fx), Lerp8(c.g, d.g, fx), fy);
+        return {r, g, Lerp8(Lerp8(a.b, b.b, fx), Lerp8(c.b, d.b, fx), fy), Splat(1.0f)};
+    }
+    return Lerp8(Lerp8(a, b, fx), Lerp8(c, d, fx), fy);
+}
+
+template<Format F>
+[[gnu::always_inline]] inline Lanes SampleIn(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
+                                             __m256 v, const Taps* rowV)
+{
+    if (stage.addressU == Address::Wrap && stage.addressV == Address::Wrap) {
+        return SampleAs<F, true>(t, stage, filter, u, v, rowV);
+    }
+    return SampleAs<F, false>(t, stage, filter, u, v, rowV);
+}
+
+// A level at (u, v) under a filter: the texels' format and whether both sides
+// wrap are settled once for the whole sample, so its code runs straight.
+[[gnu::always_inline]] inline Lanes Sample8(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
+                                            __m256 v, const Taps* rowV = nullptr)
+{
+    switch (t.format) {
+    case Format::RGB555: return SampleIn<Format::RGB555>(t, stage, filter, u, v, rowV);
+    case Format::RGB565: return SampleIn<Format::RGB565>(t, stage, filter, u, v, rowV);
+    case Format::RGB888: return SampleIn<Format::RGB888>(t, stage, filter, u, v, rowV);
+    case Format::ARGB4444: return SampleIn<Format::ARGB4444>(t, stage, filter, u, v, rowV);
+    case Format::ARGB8888: return SampleIn<Format::ARGB8888>(t, stage, filter, u, v, rowV);
+    case Format::DXT1: return SampleIn<Format::DXT1>(t, stage, filter, u, v, rowV);
+    default: break;
+    }
+    return SampleIn<Format::XRGB8888>(t, stage, filter, u, v, rowV);
 }
 
 [[gnu::always_inline]] inline const Lanes& Argument8(StageArg argument, const Lanes& diffuse, const Lanes& current,
@@ -423,16 +497,27 @@ template<int Bits>
             Saturate8(Mix(s.b, fs.b, t.b, ft.b)), Saturate8(Mix(s.a, fs.a, t.a, ft.a))};
 }
 
-// n (1 to 8) values of `bytes` (2 or 4) bytes each, widened to lanes.
+// The lanes whose bits are set in `bits`, as a mask.
+[[gnu::always_inline]] inline __m256i MaskOf(unsigned bits)
+{
+    const __m256i each = _mm256_set_epi32(128, 64, 32, 16, 8, 4, 2, 1);
+    return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), each), each);
+}
+
+// n (1 to 8) values of `bytes` (2 or 4) bytes each, widened to lanes; a
+// masked load reads nothing past the n-th.
 [[gnu::always_inline]] inline __m256i Load8(const uint8_t* p, int n, int bytes)
 {
+    if (bytes == 4) {
+        return n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                      : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), MaskOf((1u << n) - 1));
+    }
     if (n == 8) {
-        return bytes == 4 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-                          : _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
     alignas(32) uint32_t values[8] = {};
     for (int i = 0; i < n; ++i) {
-        std::memcpy(&values[i], p + i * bytes, bytes);
+        std::memcpy(&values[i], p + i * 2, 2);
     }
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
 }
@@ -440,15 +525,19 @@ template<int Bits>
 // Stores the lanes set in `live`, each as `bytes` (2 or 4) bytes.
 [[gnu::always_inline]] inline void Store8(uint8_t* p, __m256i values, unsigned live, int bytes)
 {
-    if (bytes == 4 && live == 0xFF) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), values);
+    if (bytes == 4) {
+        if (live == 0xFF) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), values);
+        } else {
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(p), MaskOf(live), values);
+        }
         return;
     }
     alignas(32) uint32_t lanes[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), values);
     for (int i = 0; i < 8; ++i) {
         if (live >> i & 1) {
-            std::memcpy(p + i * bytes, &lanes[i], bytes);
+            std::memcpy(p + i * 2, &lanes[i], 2);
         }
     }
 }
@@ -456,13 +545,6 @@ template<int Bits>
 [[gnu::always_inline]] inline unsigned MaskBits(__m256i mask)
 {
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
-}
-
-// The lanes whose bits are set in `bits`, as a mask.
-[[gnu::always_inline]] inline __m256i MaskOf(unsigned bits)
-{
-    const __m256i each = _mm256_set_epi32(128, 64, 32, 16, 8, 4, 2, 1);
-    return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), each), each);
 }
 
 // Passes lane by lane on unsigned values: flipping the top bits orders them as signed.
@@ -499,10 +581,11 @@ template<int Bits>
 // magnification filter without `lod`, else from the levels and filters each
 // lane's level of detail picks, each level read once for the lanes that pick it.
 [[gnu::always_inline]] inline Lanes StageSample(const VectorSpans::Texture* levels, const Sampler& sampler,
-                                                const Stage& stage, const float* lod, unsigned live, __m256 u, __m256 v)
+                                                const Stage& stage, const float* lod, unsigned live, __m256 u, __m256 v,
+                                                const Taps* rowV)
 {
     if (!lod) {
-        return Sample8(levels[0], stage, stage.magFilter, u, v);
+        return Sample8(levels[0], stage, stage.magFilter, u, v, rowV);
     }
     Sampler::Choice choices[8];
     unsigned mixed = 0;
@@ -528,19 +611,37 @@ struct Derivatives
 };
 
 // Rho at four pixels from their 1/w (r) and coordinates times 1/w, as the
-// portable loop works it out pixel by pixel.
-[[gnu::always_inline]] inline __m256d Rho(const Derivatives& d, __m256d r, __m256d u, __m256d v)
+// portable loop works it out pixel by pixel; or, `Near`, with its quotients by
+// r taken as products with w = 1 / r, within 2^-49 of it relative to it (the
+// numerators are the same; each product and its factor w round once).
+template<bool Near>
+[[gnu::always_inline]] inline __m256d Rho(const Derivatives& d, __m256d r, __m256d w, __m256d u, __m256d v)
 {
     const __m256d pu = _mm256_div_pd(u, r), pv = _mm256_div_pd(v, r);
+    const auto over = [&](__m256d n) { return Near ? _mm256_mul_pd(n, w) : _mm256_div_pd(n, r); };
     __m256d squares[2];
     for (int k = 0; k < 2; ++k) {
-        const __m256d du = _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(d.du[k], _mm256_mul_pd(pu, d.dr[k])), r), d.width);
-        const __m256d dv =
-            _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(d.dv[k], _mm256_mul_pd(pv, d.dr[k])), r), d.height);
+        const __m256d du = _mm256_mul_pd(over(_mm256_sub_pd(d.du[k], _mm256_mul_pd(pu, d.dr[k]))), d.width);
+        const __m256d dv = _mm256_mul_pd(over(_mm256_sub_pd(d.dv[k], _mm256_mul_pd(pv, d.dr[k]))), d.height);
         squares[k] = _mm256_add_pd(_mm256_mul_pd(du, du), _mm256_mul_pd(dv, dv));
     }
     // std::max(a, b) keeps a unless b is larger; max_pd(b, a) does the same.
     return _mm256_max_pd(squares[1], squares[0]);
+}
+
+// Whether every rho within 2^-48 of each of these, relative to it, is a normal
+// number of the same exponent at least the level-of-detail margin plus 2^-46
+// from either end of its binade: the sampler then judges its level of detail
+// from that exponent alone, the same for all of them.
+[[gnu::always_inline]] inline bool JudgedByExponent(__m256d rho)
+{
+    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(rho, _mm256_set1_pd(0x1p-1000), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(rho, _mm256_set1_pd(1e299), _CMP_LT_OQ));
+    constexpr int64_t kOne = int64_t{1} << 52, kMargin = static_cast<int64_t>(kLodMargin) + (int64_t{1} << 6);
+    const __m256i fraction = _mm256_and_si256(_mm256_castpd_si256(rho), _mm256_set1_epi64x(kOne - 1));
+    const __m256i near = _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_set1_epi64x(kMargin), fraction),
+                                         _mm256_cmpgt_epi64(fraction, _mm256_set1_epi64x(kOne - kMargin)));
+    return _mm256_movemask_pd(_mm256_andnot_pd(_mm256_castsi256_pd(near), inside)) == 0xF;
 }
 
 [[gnu::always_inline]] inline __m128i DepthValues(__m128 d, double scale)
@@ -554,6 +655,23 @@ struct Derivatives
     return _mm_blendv_epi8(low, high, _mm_cmpeq_epi32(low, _mm_set1_epi32(INT32_MIN)));
 }
 
+// Whether the live lanes' values, all positive, share one exponent.
+[[gnu::always_inline]] inline bool OneExponent(const double* values, unsigned live)
+{
+    const auto exponent = [&](int lane) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &values[lane], sizeof bits);
+        return bits >> 52;
+    };
+    const uint64_t first = exponent(__builtin_ctz(live));
+    for (unsigned rest = live & (live - 1); rest != 0; rest &= rest - 1) {
+        if (exponent(__builtin_ctz(rest)) != first) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The depth buffer's values from depths in [0, 1]: (float) d * scale + 0.5 in
 // double, truncated to 32 bits.
 [[gnu::always_inline]] inline __m256i DepthValues(__m256 d, double scale)
@@ -564,14 +682,29 @@ struct Derivatives
 
 }
 
-void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
-                       const double* ddy) const
+void VectorSpans::Begin(const double* base, const double* ddx, const double* ddy)
+{
+    // A plane without a step along a row has one value all along it (x is
+    // never negative, so the step times x is a zero of one sign).
+    m_flatW = ddx[3] == 0;
+    m_flatDepth = m_depth && (m_state.depth == DepthMode::W ? m_flatW : ddx[2] == 0);
+    for (int n = 0; n < m_valueCount; ++n) {
+        const int i = m_values[n];
+        m_base[i] = _mm256_set1_pd(base[i]);
+        m_dx[i] = _mm256_set1_pd(ddx[i]);
+        m_dy[i] = _mm256_set1_pd(ddy[i]);
+        m_flat[i] = m_flatW && i >= 4 && ddx[i] == 0;
+    }
+}
+
+void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages) const
 {
     constexpr int kValues = 4 + kAttributes;
     Plane planes[kValues];
-    const double row = y;
-    for (int i = 2; i < kValues; ++i) {
-        planes[i] = {_mm256_set1_pd(base[i]), _mm256_set1_pd(ddx[i]), _mm256_set1_pd(ddy[i] * row)};
+    const __m256d row = _mm256_set1_pd(y);
+    for (int n = 0; n < m_valueCount; ++n) {
+        const int i = m_values[n];
+        planes[i] = {m_base[i], m_dx[i], _mm256_mul_pd(m_dy[i], row)};
     }
     const State& state = m_state;
     const Format colourFormat = m_colour.PixelFormat();
@@ -581,17 +714,49 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
     uint8_t* const depthRow = m_depth ? m_depth->Bits() + static_cast<size_t>(y) * m_depth->Pitch() : nullptr;
     const __m256d one = _mm256_set1_pd(1.0), wFar = _mm256_set1_pd(m_wFar);
     const __m256d steps = _mm256_set_pd(3, 2, 1, 0), four = _mm256_set1_pd(4);
+    const bool byW = state.depth == DepthMode::W;
+    const auto depthAt = [&](__m256d xlo, __m256d xhi, __m256d wlo, __m256d whi) {
+        const __m256 d = Saturate8(byW ? Narrow(_mm256_div_pd(wlo, wFar), _mm256_div_pd(whi, wFar))
+                                       : Narrow(At(planes[2], xlo), At(planes[2], xhi)));
+        return DepthValues(d, m_depthMax);
+    };
+    // What follows from planes without a step along the row alone is worked
+    // out once, at the row's first pixels.
+    const __m256d firstLo = _mm256_add_pd(_mm256_set1_pd(lo), steps), firstHi = _mm256_add_pd(firstLo, four);
+    const bool flatW = m_flatW, flatDepth = m_flatDepth;
+    const bool* const flat = m_flat;
+    const __m256d rowWlo = flatW ? _mm256_div_pd(one, At(planes[3], firstLo)) : one;
+    const __m256d rowWhi = flatW ? _mm256_div_pd(one, At(planes[3], firstHi)) : one;
+    const __m256i rowDepth = flatDepth ? depthAt(firstLo, firstHi, rowWlo, rowWhi) : _mm256_setzero_si256();
+    __m256 rowValues[kValues];
+    for (int n = 0; n < m_valueCount && flatW; ++n) {
+        const int i = m_values[n];
+        if (flat[i]) {
+            rowValues[i] = Projected(planes[i], firstLo, firstHi, rowWlo, rowWhi);
+        }
+    }
+    // A stage reading its top level at a v the same all along the row finds
+    // its texels along v once.
+    Taps rowTaps[kMaxStages];
+    const Taps* rowV[kMaxStages] = {};
+    for (int s = 0; s < m_stages; ++s) {
+        const int iv = 4 + kCoords + 2 * s + 1;
+        if (m_textured[s] && !(lodStages >> s & 1) && flat[iv]) {
+            rowTaps[s] = TapsOf(state.stages[s].magFilter, rowValues[iv], m_textures[s][0].height);
+            rowV[s] = &rowTaps[s];
+        }
+    }
     for (int x = lo; x <= hi; x += 8) {
         const int n = std::min(8, hi - x + 1);
         unsigned live = (1u << n) - 1;
         const __m256d xlo = _mm256_add_pd(_mm256_set1_pd(x), steps), xhi = _mm256_add_pd(xlo, four);
-        const __m256d wlo = _mm256_div_pd(one, At(planes[3], xlo)), whi = _mm256_div_pd(one, At(planes[3], xhi));
+        const __m256d wlo = flatW ? rowWlo : _mm256_div_pd(one, At(planes[3], xlo));
+        const __m256d whi = flatW ? rowWhi : _mm256_div_pd(one, At(planes[3], xhi));
+        // A value times w at the eight pixels.
+        const auto value = [&](int i) { return flat[i] ? rowValues[i] : Projected(planes[i], xlo, xhi, wlo, whi); };
         __m256i depth = _mm256_setzero_si256();
         if (m_depth) {
-            const bool byW = state.depth == DepthMode::W;
-            const __m256 d = Saturate8(byW ? Narrow(_mm256_div_pd(wlo, wFar), _mm256_div_pd(whi, wFar))
-                                           : Narrow(At(planes[2], xlo), At(planes[2], xhi)));
-            depth = DepthValues(d, m_depthMax);
+            depth = flatDepth ? rowDepth : depthAt(xlo, xhi, wlo, whi);
             const __m256i stored =
                 _mm256_and_si256(Load8(depthRow + static_cast<size_t>(x) * depthBytes, n, depthBytes),
                                  _mm256_set1_epi32(static_cast<int>(m_depthMax)));
@@ -600,10 +765,8 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
                 continue;
             }
         }
-        const Lanes diffuse{Saturate8(Projected(planes[4 + kColour], xlo, xhi, wlo, whi)),
-                            Saturate8(Projected(planes[4 + kColour + 1], xlo, xhi, wlo, whi)),
-                            Saturate8(Projected(planes[4 + kColour + 2], xlo, xhi, wlo, whi)),
-                            Saturate8(Projected(planes[4 + kColour + 3], xlo, xhi, wlo, whi))};
+        const Lanes diffuse{Saturate8(value(4 + kColour)), Saturate8(value(4 + kColour + 1)),
+                            Saturate8(value(4 + kColour + 2)), Saturate8(value(4 + kColour + 3))};
         Lanes current = diffuse;
         for (int s = 0; s < m_stages; ++s) {
             const Stage& stage = state.stages[s];
@@ -612,22 +775,45 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
             if (m_textured[s]) {
                 const int iu = 4 + kCoords + 2 * s;
                 alignas(32) float lod[8];
+                bool sampled = false;
                 if (lodStages >> s & 1) {
-                    const Derivatives d{{_mm256_set1_pd(ddx[iu]), _mm256_set1_pd(ddy[iu])},
-                                        {_mm256_set1_pd(ddx[iu + 1]), _mm256_set1_pd(ddy[iu + 1])},
-                                        {_mm256_set1_pd(ddx[3]), _mm256_set1_pd(ddy[3])},
+                    const Derivatives d{{m_dx[iu], m_dy[iu]},
+                                        {m_dx[iu + 1], m_dy[iu + 1]},
+                                        {m_dx[3], m_dy[3]},
                                         _mm256_set1_pd(m_textures[s][0].width),
                                         _mm256_set1_pd(m_textures[s][0].height)};
+                    const __m256d rlo = At(planes[3], xlo), rhi = At(planes[3], xhi);
+                    const __m256d ulo = At(planes[iu], xlo), uhi = At(planes[iu], xhi);
+                    const __m256d vlo = At(planes[iu + 1], xlo), vhi = At(planes[iu + 1], xhi);
+                    // Away from the turning points of the level of detail, a
+                    // rho near enough decides it as the exact one does.
+                    __m256d nearLo = Rho<true>(d, rlo, wlo, ulo, vlo), nearHi = Rho<true>(d, rhi, whi, uhi, vhi);
+                    const bool judged =
+                        stage.mipFilter != Filter::Linear && JudgedByExponent(nearLo) && JudgedByExponent(nearHi);
+                    if (!judged) {
+                        nearLo = Rho<false>(d, rlo, wlo, ulo, vlo);
+                        nearHi = Rho<false>(d, rhi, whi, uhi, vhi);
+                    }
                     alignas(32) double rho[8];
-                    _mm256_store_pd(rho, Rho(d, At(planes[3], xlo), At(planes[iu], xlo), At(planes[iu + 1], xlo)));
-                    _mm256_store_pd(rho + 4, Rho(d, At(planes[3], xhi), At(planes[iu], xhi), At(planes[iu + 1], xhi)));
-                    for (int lane = 0; lane < 8; ++lane) {
-                        lod[lane] = m_samplers[s].Lod(rho[lane]);
+                    _mm256_store_pd(rho, nearLo);
+                    _mm256_store_pd(rho + 4, nearHi);
+                    if (judged && OneExponent(rho, live)) {
+                        // Every live lane reads one level with one filter; the
+                        // others are never stored.
+                        const Sampler& sampler = m_samplers[s];
+                        const Sampler::Choice choice = sampler.Choose(sampler.Lod(rho[__builtin_ctz(live)]));
+                        texel = Sample8(m_textures[s][choice.lower], stage, choice.filter, value(iu), value(iu + 1));
+                        sampled = true;
+                    } else {
+                        for (int lane = 0; lane < 8; ++lane) {
+                            lod[lane] = m_samplers[s].Lod(rho[lane]);
+                        }
                     }
                 }
-                texel = StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live,
-                                    Projected(planes[iu], xlo, xhi, wlo, whi),
-                                    Projected(planes[iu + 1], xlo, xhi, wlo, whi));
+                if (!sampled) {
+                    texel = StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live,
+                                        value(iu), value(iu + 1), rowV[s]);
+                }
             }
             const Lanes& a = Argument8(stage.colourArg1, diffuse, current, texel);
             const Lanes& b = Argument8(stage.colourArg2, diffuse, current, texel);
@@ -649,7 +835,7 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages, const double* 
         if (state.fog != FogMode::Off) {
             __m256 f;
             if (state.fog == FogMode::Vertex) {
-                f = Saturate8(Projected(planes[4 + kFog], xlo, xhi, wlo, whi));
+                f = Saturate8(value(4 + kFog));
             } else {
                 const __m256d end = _mm256_set1_pd(state.fogEnd), range = _mm256_set1_pd(state.fogEnd - state.fogStart);
                 f = Saturate8(Narrow(_mm256_div_pd(_mm256_sub_pd(end, wlo), range),

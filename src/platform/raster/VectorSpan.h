@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/raster/Geometry.h"
 #include "platform/raster/Image.h"
 #include "platform/raster/Sampler.h"
 #include "platform/raster/State.h"
@@ -40,15 +41,22 @@ class VectorSpans
 {
 public:
     // Colour and depth as the draw uses them (depth null when off); wFar
-    // scales w into the depth range; the samplers of the draw's stages.
-    VectorSpans(const State& state, Image& colour, Image* depth, double wFar, const Sampler* samplers);
+    // scales w into the depth range; the samplers of the draw's stages; the
+    // planes the draw's pixels read (indices into a vertex), which must
+    // outlive the spans.
+    VectorSpans(const State& state, Image& colour, Image* depth, double wFar, const Sampler* samplers,
+                const int* values, int valueCount);
+    // Levels of fewer than four bytes are read from the object's own copies.
+    VectorSpans(const VectorSpans&) = delete;
+    VectorSpans& operator=(const VectorSpans&) = delete;
 
     bool Usable() const { return m_usable; }
-    // Pixels lo to hi of row y from the planes of the screen-linear values
-    // (value i at pixel x is base[i] + ddx[i] x + ddy[i] y); the stages in the
-    // mask `lodStages` work out their level of detail per pixel.
-    void Span(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
-              const double* ddy) const;
+    // Takes the planes of the screen-linear values of the triangle whose rows
+    // follow (value i at pixel x, y is base[i] + ddx[i] x + ddy[i] y).
+    void Begin(const double* base, const double* ddx, const double* ddy);
+    // Pixels lo to hi of row y of that triangle; the stages in the mask
+    // `lodStages` work out their level of detail per pixel.
+    void Span(int y, int lo, int hi, unsigned lodStages) const;
 
     // A level of a stage's texture as the lanes read it.
     struct Texture
@@ -72,7 +80,16 @@ private:
     int m_stages = 0;
     bool m_textured[kMaxStages] = {};
     const Sampler* m_samplers;
+    const int* m_values;
+    int m_valueCount;
     Texture m_textures[kMaxStages][kMaxLevels];
+    // The planes of the triangle begun, in each lane, and which of them (and
+    // whether 1/w and the depth) have no step along a row.
+    __m256d m_base[4 + kAttributes], m_dx[4 + kAttributes], m_dy[4 + kAttributes];
+    bool m_flat[4 + kAttributes] = {};
+    bool m_flatW = false, m_flatDepth = false;
+    // Copies of levels of fewer than four bytes.
+    alignas(4) uint8_t m_small[kMaxStages][kMaxLevels][4] = {};
 };
 
 // Eight channel values of 4, 5, 6 or 8 bits as fractions of the largest, as

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace raster;
@@ -45,12 +46,13 @@ TEST(VectorSpans, ChannelValuesConvertAsTheTables)
     }
 }
 
-// Textures with random texels in each format the scenes bind, and a chain
-// of levels in DXT1 (random blocks, so both kinds of palette) and in 565.
+// Textures with random texels in each format the scenes bind (two of a single
+// texel, fewer bytes than a lane reads), and a chain of levels in DXT1 (random
+// blocks, so both kinds of palette), in 565 and in 888 down to one texel.
 struct Textures
 {
-    Image images[6];
-    Image chains[2][6];
+    Image images[9];
+    Image chains[3][6];
 
     Textures()
     {
@@ -59,9 +61,10 @@ struct Textures
             Format format;
             int width, height;
         } kinds[] = {{Format::XRGB8888, 16, 8}, {Format::ARGB8888, 8, 32},  {Format::RGB565, 32, 16},
-                     {Format::RGB555, 4, 4},    {Format::ARGB4444, 16, 16}, {Format::XRGB8888, 12, 10}};
+                     {Format::RGB555, 4, 4},    {Format::ARGB4444, 16, 16}, {Format::XRGB8888, 12, 10},
+                     {Format::RGB888, 8, 16},   {Format::RGB888, 1, 1},     {Format::RGB565, 1, 1}};
         std::mt19937 random(11);
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 9; ++i) {
             images[i].Create(kinds[i].format, kinds[i].width, kinds[i].height);
             for (int y = 0; y < kinds[i].height; ++y) {
                 for (int x = 0; x < kinds[i].width; ++x) {
@@ -69,11 +72,11 @@ struct Textures
                 }
             }
         }
-        const Format chained[2] = {Format::DXT1, Format::RGB565};
-        for (int c = 0; c < 2; ++c) {
+        const Format chained[3] = {Format::DXT1, Format::RGB565, Format::RGB888};
+        for (int c = 0; c < 3; ++c) {
             for (int l = 0; l < 6; ++l) {
                 Image& level = chains[c][l];
-                level.Create(chained[c], 32 >> l, 64 >> l);
+                level.Create(chained[c], 32 >> l, (c == 2 ? 32 : 64) >> l);
                 for (size_t i = 0; i < level.ByteSize(); ++i) {
                     level.Bits()[i] = static_cast<uint8_t>(random());
                 }
@@ -98,6 +101,31 @@ std::vector<ScreenVertex> Triangles(unsigned seed, float coordScale)
     return vertices;
 }
 
+// Seeded quads upright on the screen, each at one 1/w, whose colour, depth
+// and v change only down the quad and u only across: values without a step
+// along a row, as a picture drawn in pixels has.
+std::vector<ScreenVertex> Quads(unsigned seed, float coordScale)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> position(-10.0f, 70.0f), depth(-0.1f, 1.1f), rhw(0.1f, 4.0f),
+        coord(-2.5f, 3.5f);
+    std::vector<ScreenVertex> vertices;
+    for (int i = 0; i < 20; ++i) {
+        const float x[2] = {position(random), position(random)}, y[2] = {position(random), position(random)};
+        const float w = rhw(random), z[2] = {depth(random), depth(random)};
+        const uint32_t colour[2] = {static_cast<uint32_t>(random()), static_cast<uint32_t>(random())};
+        const float u[2] = {coord(random) * coordScale, coord(random) * coordScale};
+        const float v[2] = {coord(random) * coordScale, coord(random) * coordScale};
+        const auto corner = [&](int across, int down) {
+            return ScreenVertex{x[across], y[down], z[down], w, colour[down], u[across], v[down]};
+        };
+        for (const auto& [across, down] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}}) {
+            vertices.push_back(corner(across, down));
+        }
+    }
+    return vertices;
+}
+
 struct Scene
 {
     const char* name;
@@ -107,6 +135,7 @@ struct Scene
     // Whether the lanes take the draw; the others check the fall-back.
     bool vectorised = true;
     float coordScale = 1.0f;
+    bool quads = false;
 };
 
 struct Drawn
@@ -135,7 +164,8 @@ Drawn Draw(const Scene& scene, Textures& textures, bool portable)
         }
     }
     UsePortableSpans(portable);
-    const DrawResult result = canvas.Draw(Triangles(9, scene.coordScale), Primitive::Triangles);
+    const DrawResult result =
+        canvas.Draw(scene.quads ? Quads(9, scene.coordScale) : Triangles(9, scene.coordScale), Primitive::Triangles);
     UsePortableSpans(false);
     EXPECT_EQ(result, DrawResult::Ok);
     const auto bytes = [](const Image& image) {
@@ -330,6 +360,27 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
          Then(Mipmapped(1, Filter::Point, Filter::Linear),
               [](State& s) { s.stages[0].addressU = s.stages[0].addressV = Address::Clamp; }),
          Format::ARGB8888, Format::Z24X8, true, 2.0f},
+        {"point 888", TextureIn(6, Filter::Point)},
+        {"linear 888 into 565", TextureIn(6, Filter::Linear), Format::RGB565, Format::Z16},
+        {"888 of one texel", TextureIn(7, Filter::Linear)},
+        {"565 of one texel, border", Then(TextureIn(8, Filter::Linear),
+                                          [](State& s) {
+                                              s.stages[0].addressU = Address::Border;
+                                              s.stages[0].border = {0.2f, 0.4f, 0.6f, 0.8f};
+                                          })},
+        {"888 mip linear", Mipmapped(2, Filter::Linear, Filter::Linear), Format::XRGB8888, Format::Z24X8, true, 8.0f},
+        {"quads, linear", TextureIn(0, Filter::Linear), Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
+        {"quads, point 888 into 565", TextureIn(6, Filter::Point), Format::RGB565, Format::Z16, true, 1.0f, true},
+        {"quads, vertex fog, less", Then(DepthTest(Compare::Less, true), [](State& s) { s.fog = FogMode::Vertex; }),
+         Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
+        {"quads, w-buffer, mip linear",
+         Then(Mipmapped(2, Filter::Linear, Filter::Linear),
+              [](State& s) {
+                  s.depth = DepthMode::W;
+                  s.projection.m[2][2] = 1.25f;
+                  s.projection.m[3][2] = -1.25f;
+              }),
+         Format::XRGB8888, Format::Z16, true, 8.0f, true},
         // Left to the portable path.
         {"wrap of a side not a power of two", TextureIn(5, Filter::Linear), Format::XRGB8888, Format::Z24X8, false},
     };
@@ -342,7 +393,8 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
             const State& state = canvas.state;
             const Sampler samplers[kMaxStages] = {Sampler(state.stages[0]), Sampler(state.stages[1]),
                                                   Sampler(state.stages[2])};
-            EXPECT_EQ(VectorSpans(state, canvas.colour, &canvas.depth, 1.0, samplers).Usable(), scene.vectorised);
+            EXPECT_EQ(VectorSpans(state, canvas.colour, &canvas.depth, 1.0, samplers, nullptr, 0).Usable(),
+                      scene.vectorised);
         }
         const Drawn portable = Draw(scene, textures, true);
         const Drawn vector = Draw(scene, textures, false);
