@@ -243,17 +243,19 @@ void qiSim::Simulate(float dt)
 
 namespace
 {
+// Explosions and shockwaves carry the always-mobile flag, so other sims are
+// told apart without a class test.
 bool IsEffectSim(const KiSim& sim)
 {
-    return dynamic_cast<const qcExplosion*>(&sim) || dynamic_cast<const qcShockwave*>(&sim);
+    return sim.IsSimFlagSet(KiSim::sim_always_mobile) &&
+           (dynamic_cast<const qcExplosion*>(&sim) || dynamic_cast<const qcShockwave*>(&sim));
 }
 
 void LimitSpin(KiSim& sim)
 {
     const KcGenericVector<float>& spin = sim.AngularVelocity();
-    const float speed = spin.Length();
-    if (speed > max_contact_spin)
-        sim.SetAngularVelocity(spin * (max_contact_spin / speed));
+    if (spin.LengthSquared() > max_contact_spin * max_contact_spin)
+        sim.SetAngularVelocity(spin * (max_contact_spin / spin.Length()));
 }
 
 // This sim's mass over the other's, within 0.1 to 10; a massless side counts
