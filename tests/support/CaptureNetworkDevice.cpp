@@ -7,7 +7,13 @@
 
 KM_DEFINE_CLASS(KcCaptureNetworkDevice, KiNetworkDevice);
 
-KcCaptureNetworkDevice::KcCaptureNetworkDevice()
+KcCaptureNetworkDevice::sAnswers& KcCaptureNetworkDevice::AnswersOfNewDevices()
+{
+    static sAnswers answers;
+    return answers;
+}
+
+KcCaptureNetworkDevice::KcCaptureNetworkDevice() : m_answers(AnswersOfNewDevices())
 {
     KcCallLog::Add("network.Create");
 }
@@ -21,6 +27,11 @@ bool KcCaptureNetworkDevice::Initialise()
 {
     KcCallLog::Add("network.Initialise");
     return m_answers.m_initialise;
+}
+
+void KcCaptureNetworkDevice::SetServerApplicationClass(const KcString& class_name)
+{
+    KcCallLog::Add(std::string("network.SetServerApplicationClass ") + class_name.CString());
 }
 
 void KcCaptureNetworkDevice::Terminate()

@@ -40,13 +40,15 @@ public:
     };
 
     // Its making, Initialise, Terminate and its end go to the call log as
-    // "network.<operation>".
+    // "network.<operation>", the server application class after
+    // "network.SetServerApplicationClass ". It starts with the answers of new
+    // devices.
     KcCaptureNetworkDevice();
     ~KcCaptureNetworkDevice() override;
 
     bool IsLobbySession() const override { return m_answers.m_lobby_session; }
     bool Initialise() override;
-    void SetServerApplicationClass(const KcString&) override {}
+    void SetServerApplicationClass(const KcString& class_name) override;
     void Terminate() override;
     bool SetProtocol(int) override { return m_answers.m_set_protocol; }
     bool ConnectToAddress(const KcString&) override { return m_answers.m_connect_to_address; }
@@ -74,6 +76,8 @@ public:
     void SendControlMessage(unsigned char player, KcPtr<KmBase> message) override;
 
     sAnswers& Answers() { return m_answers; }
+    // What devices made from now on answer; tests reset it when done.
+    static sAnswers& AnswersOfNewDevices();
     void SetSessions(bool server, bool client);
     void SetProtocols(const KcList<KcString>& protocols) { m_protocols = protocols; }
     unsigned Listener() const { return m_listener; }

@@ -20,6 +20,7 @@
 #include "engine/utils/Debug.h"
 #include "engine/utils/DebugSettings.h"
 #include "support/CallLog.h"
+#include "support/GameTesting.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/RecordingMovieDevice.h"
 #include "support/SupportScript.h"
@@ -30,15 +31,6 @@ namespace
 typedef std::vector<std::string> tLog;
 typedef KiGraphicsDevice::DisplayMode tMode;
 typedef KiGraphicsDevice::Driver tDriver;
-
-KcDebugSettings LogSettings()
-{
-    KcDebugSettings settings;
-    settings.trace_to_log = true;
-    settings.log_file = "tarn.log";
-    settings.trace_level = 5;
-    return settings;
-}
 
 tDriver MakeDriver(const char* name, bool window_capable, std::initializer_list<tMode> modes)
 {
@@ -57,25 +49,6 @@ const char* const all_devices = "[KcGame]\n"
                                 "movie_device = KcRecordingMovieDevice\n"
                                 "full_screen = 0\n";
 
-void ResetGameSettings()
-{
-    KcGame::m_graphics_device = KcGame::m_sound_device = KcGame::m_network_device = "";
-    KcGame::m_input_device = KcGame::m_cdaudio_device = KcGame::m_movie_device = "";
-    KcGame::m_video_driver = "";
-    KcGame::m_disable_sound = false;
-    KcGame::m_full_screen = true;
-    KcGame::m_width = KcGame::m_height = KcGame::m_bit_depth = 0;
-}
-
-void ClearConfiguration()
-{
-    KcConfig& config = KcConfig::Instance();
-    while (config.Sections().Count() > 0) {
-        const KcString name = config.Sections().FirstNode()->m_key;
-        config.RemoveSection(name);
-    }
-}
-
 // A game made by class name in a folder of its own, tracing to its
 // "tarn.log"; the recording graphics device offers one window-capable driver.
 class GameLifeCycleTest : public ::testing::Test
@@ -83,31 +56,8 @@ class GameLifeCycleTest : public ::testing::Test
 protected:
     GameLifeCycleTest()
     {
-        m_folder.Enter();
-        m_previous = KDebugSetSettingsProvider(LogSettings);
-        KDebugResetTrace();
-        ClearConfiguration();
-        ResetGameSettings();
-        KcCallLog::Clear();
         KcRecordingGraphicsDevice::DriversOfNewDevices() =
             Drivers({MakeDriver("Primary", true, {{640, 480, 32}, {800, 600, 16}, {1024, 768, 32}})});
-        KcApp::m_class_name = "KcGame";
-        KcApp::Create();
-    }
-    ~GameLifeCycleTest() override
-    {
-        if (Game().IsInitialised()) {
-            Game().Terminate();
-        }
-        KcApp::Destroy();
-        KcApp::m_class_name = "";
-        KiGraphicsDevice::Destroy();
-        KcRecordingGraphicsDevice::DriversOfNewDevices().RemoveAll();
-        ClearConfiguration();
-        ResetGameSettings();
-        KcCallLog::Clear();
-        KDebugResetTrace();
-        KDebugSetSettingsProvider(m_previous);
     }
 
     static KcList<tDriver> Drivers(std::initializer_list<tDriver> drivers)
@@ -118,19 +68,10 @@ protected:
         }
         return list;
     }
-    static KcGame& Game() { return *static_cast<KcGame*>(KcApp::Instance()); }
+    static KcGame& Game() { return KcGameInFolder::Game(); }
     // Writes "tarn.ini" and loads it alone.
-    void Configure(const std::string& text)
-    {
-        ClearConfiguration();
-        std::string lines;
-        for (char c : text) {
-            lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        }
-        m_folder.Write("tarn.ini", lines);
-        KcConfig::Instance().Load();
-    }
-    std::string Log() const { return m_folder.ReadBytes("tarn.log"); }
+    void Configure(const std::string& text) { ConfigureGame(m_folder, text); }
+    std::string Log() const { return m_game.Log(); }
     bool Logged(const std::string& line) const { return Log().find(line) != std::string::npos; }
     // The "[KcGame]" section of each file as Python reads it.
     std::vector<std::string> SavedSections(const std::vector<std::string>& files) const
@@ -158,8 +99,8 @@ protected:
                !KcResourceManager::Instance().IsInitialised() && !Game().IsInitialised();
     }
 
-    KcTempFolder m_folder;
-    KDebugSettingsProvider m_previous = nullptr;
+    KcGameInFolder m_game{"KcGame"};
+    KcTempFolder& m_folder = m_game.Folder();
     int m_window = 0;
 };
 
