@@ -193,6 +193,20 @@ bool qiSim::IsPlayerTrueShip() const
     return pilot && pilot->TrueShip() && static_cast<const KiSim*>(pilot->TrueShip()) == this;
 }
 
+// Visible children are the candidates; the scan never wraps to the start.
+unsigned qiSim::CycleSubTarget(int& index)
+{
+    for (unsigned i = static_cast<unsigned>(index + 1); i < ChildCount(); ++i) {
+        const qiSim* child = dynamic_cast<const qiSim*>(Children()[i]);
+        if (child && child->VisibleToSensor()) {
+            index = static_cast<int>(i);
+            return child->ID();
+        }
+    }
+    index = -1;
+    return 0;
+}
+
 bool qiSim::CheckDimensions(float& length, float& width, float& height) const
 {
     const KcHullCollider* hull = dynamic_cast<const KcHullCollider*>(Collider());

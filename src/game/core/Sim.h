@@ -114,6 +114,9 @@ class qiSim : public KiSim
     virtual bool IsDockedTo(const qiSim* other, bool root);
     virtual void OnDock(qiSim* other);
     virtual void OnFree(qiSim* other);
+    // The next sub-target after the index among the children (and, once ship
+    // systems exist, the systems); 0 with the index -1 past the last.
+    virtual unsigned CycleSubTarget(int& index);
 
     // ---- Type ----
     // 0 for an empty or unknown name; one pair of enclosing quotes is dropped.

@@ -143,6 +143,27 @@ TEST(GameSimState, AggressorAndAttackedAreClearedOnlyWhenAsked)
     EXPECT_EQ(sim.HitPoints(), 50.0f);
 }
 
+TEST(GameSimSubTargets, VisibleChildrenInTurnThenNothingWithoutWrapping)
+{
+    qiSim sim;
+    qiSim* hidden = new qiSim();
+    qiSim* first = new qiSim();
+    qiSim* second = new qiSim();
+    first->SetSensorVisibility(true);
+    second->SetSensorVisibility(true);
+    for (qiSim* child : {hidden, first, second})
+        sim.AttachChild(child, tVector(0, 0, 0), KcGenericUnitQuaternion<float>(1, 0, 0, 0));
+    int index = -1;
+    EXPECT_EQ(sim.CycleSubTarget(index), first->ID());
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(sim.CycleSubTarget(index), second->ID());
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(sim.CycleSubTarget(index), 0u);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(sim.CycleSubTarget(index), first->ID()) << "from -1 the scan starts again";
+    sim.DestroyAllChildren();
+}
+
 // ---- Contacts ----
 
 // Two sims closing head on along x, with hit points to spare.
