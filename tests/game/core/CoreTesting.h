@@ -44,6 +44,12 @@ public:
     GameClock& operator=(const GameClock&) = delete;
 
     static float Step() { return KnTimeWin32::GameDeltaTimeSeconds(); }
+    // The next step of game time.
+    void Advance()
+    {
+        m_clock.Advance(100);
+        KnTimeWin32::Tick();
+    }
 
 private:
     KcTestClock m_clock;

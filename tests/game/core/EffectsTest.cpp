@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "CoreTesting.h"
+#include "engine/utils/NativeTime.h"
 #include "engine/world/LineCollider.h"
 #include "engine/world/SphereCollider.h"
 #include "game/core/Beam.h"
@@ -253,6 +254,36 @@ TEST_F(BeamTest, OnlyTheNearerOfTwoTouchesIsHurtAndTheBeamIsCutThere)
     EXPECT_NEAR(beam->Extension(), 0.29f, 1e-5f);
     beam->Think(0.2f);
     EXPECT_NEAR(near->HitPoints(), 1000 - 0.2f * 50, 1e-3f) << "a touch is dealt with once";
+}
+
+// The world's collision pass records the touches; the next think deals with
+// the nearer one only. The beam is a clone of its cached prototype, as the
+// game makes them, which reaches its whole length.
+TEST_F(BeamTest, InAWorldOnlyTheNearerOfTwoSimsOnTheBeamIsHurt)
+{
+    KiSim::CreateCache();
+    GameWorld world;
+    qcBeam* beam = world.Add(MakeBeam());
+    qiSim* near = world.Add(MakeTarget(), tPosition(0, 0, 300));
+    qiSim* far = world.Add(MakeTarget(), tPosition(0, 0, 600));
+    qiSim* aside = world.Add(MakeTarget(), tPosition(50, 0, 100));
+    // Kept where they are: a sim that comes into range inside another is
+    // otherwise moved clear of it.
+    for (qiSim* sim : {near, far, aside}) {
+        sim->AttachCollider(new KcSphereCollider(5.0f));
+        sim->SetSimFlag(KiSim::sim_keep_position);
+    }
+    beam->Think(1.0f);
+    ASSERT_EQ(beam->Extension(), 1.0f);
+    world.World().Start();
+    for (int tick = 0; tick < 3; ++tick) {
+        m_clock.Advance();
+        world.World().Tick();
+    }
+    EXPECT_LT(near->HitPoints(), 1000.0f);
+    EXPECT_EQ(far->HitPoints(), 1000.0f);
+    EXPECT_EQ(aside->HitPoints(), 1000.0f);
+    EXPECT_NEAR(beam->Extension() * beam->Length(), 295.0f, 1.0f) << "cut where it meets the near sim";
 }
 
 TEST_F(BeamTest, HighArmourTurnsMostOfTheBeamAway)
