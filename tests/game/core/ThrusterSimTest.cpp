@@ -11,6 +11,7 @@
 #include "engine/world/SphereCollider.h"
 #include "game/core/Euler.h"
 #include "game/systems/LDSDrive.h"
+#include "support/TraceCapture.h"
 
 namespace
 {
@@ -107,9 +108,11 @@ TEST_F(FlightModelTest, BoostBelowOneLoadsAsOneAndNegativeFiguresAsTheirSize)
 TEST_F(FlightModelTest, ATemplateWithANumberThatIsNotFiniteFailsWithAClearError)
 {
     for (const char* line : {"width=nan\n", "speed=(1,inf,2)\n", "yaw_rate=-inf\n", "turn_rate_boost=nan\n"}) {
+        KcTraceCapture trace;
         KDebugLastError();
         EXPECT_EQ(Load(std::string("height=1\nlength=1\n") + line), nullptr) << line;
         EXPECT_EQ(KDebugLastError(), 0xC0004u) << line;
+        EXPECT_TRUE(trace.Contains("holds a number that is not finite")) << line;
     }
 }
 
