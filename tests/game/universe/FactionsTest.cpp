@@ -1,5 +1,7 @@
 #include "game/universe/Factions.h"
 
+#include "engine/resources/LocalisedText.h"
+#include "engine/resources/ResourceManager.h"
 #include "support/ArchiveTesting.h"
 #include "support/SupportScript.h"
 #include "support/TempFolder.h"
@@ -233,5 +235,17 @@ TEST_F(FactionsTest, FeelingsHeldShortReadNeutralAndGrowWhenWritten)
     shortened->SetFeeling(tenth, -0.5f);
     EXPECT_EQ(shortened->Feeling(tenth), -0.5f);
     EXPECT_EQ(shortened->Feeling(Table().FindFactionByAllegiance(9)->FactionID()), 0.0f);
+}
+
+TEST(FactionNames, ThePrefixIsTheSecondColumnOfTheFactionsNameRow)
+{
+    KcTempFolder folder;
+    folder.Write("text/faction_names.csv", "navy,Navy,NV\r\nraiders,Raiders,RD\r\n");
+    KcResourceManager::Instance().AddSearchPath(folder.Path("").c_str());
+    qcFactions::Create();
+    EXPECT_EQ(qcFactions::Instance()->CreateFaction("raiders", 2)->FactionPrefix(), KcString("RD"));
+    qcFactions::Destroy();
+    // The table takes its names with it.
+    EXPECT_EQ(KcLocalisedText::Instance().Field("raiders", 1), KcString());
 }
 }  // namespace
