@@ -4,12 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/render/SceneNode.h"
 #include "engine/resources/INIFile.h"
 #include "engine/utils/Archive.h"
 #include "engine/world/Collider.h"
 #include "game/player/Log.h"
 #include "game/player/PlayerPilot.h"
 #include "game/systems/LDSDrive.h"
+#include "game/visuals/ElectricEffectAvatar.h"
 
 KM_DEFINE_ABSTRACT_CLASS(qiThrusterSim, qiSim);
 
@@ -53,6 +55,8 @@ constexpr float twelfth = 0.083333336f;
 constexpr float ai_thrust_factor = 1.42f;
 constexpr float tiny = 1e-6f;
 constexpr float no_limit = std::numeric_limits<float>::max();
+constexpr float infection_seconds = 15.0f;
+const char* const infection_effect = "ini:/sfx/infection/node";
 
 float Largest(const KcGenericVector<float>& v)
 {
@@ -355,4 +359,32 @@ void qiThrusterSim::LeaveLDSInhibitRegion(const qcLDSIRegion& /*region*/)
     if (qcLog::Instance())
         qcLog::Instance()->LogEvent(qcLog::E_LeavingLDSIRegion);
     qcPlayerPilot::Instance()->SetLDSInhibitionRegion(nullptr);
+}
+
+// ---- Alien infection ----
+
+KiSceneNode* qiThrusterSim::InfectionEffect() const
+{
+    return Avatar() ? Avatar()->FindChildByClass(qcElectricEffectAvatar::StaticClassID()) : nullptr;
+}
+
+void qiThrusterSim::AlienInfectionEffect(bool on)
+{
+    KiSceneNode* present = InfectionEffect();
+    if (!on) {
+        delete present;
+        return;
+    }
+    if (present || !Avatar())
+        return;
+    KiSceneNode* node = KiSceneNode::Create(infection_effect);
+    qcElectricEffectAvatar* effect = dynamic_cast<qcElectricEffectAvatar*>(node);
+    if (!effect) {
+        delete node;
+        return;
+    }
+    effect->Attach(this, infection_seconds);
+    effect->SetTime(0);
+    effect->CreateLight();
+    Avatar()->AddChild(effect);
 }

@@ -82,6 +82,9 @@ class qiThrusterSim : public qiSim
     bool IsLDSRunningOrWarmingUp() const;
     bool IsLDSAvailable() const;
 
+    // The crackle of an infection, a child of the avatar; none without one.
+    void AlienInfectionEffect(bool on);
+    bool IsAlienEffectOn() const { return InfectionEffect() != nullptr; }
     void SetAlienInfectionDamage(float damage) { m_alien_infection_damage = damage; }
     float AlienInfectionDamage() const { return m_alien_infection_damage; }
 
@@ -101,6 +104,7 @@ protected:
                                tVector& torque);
 
 private:
+    KiSceneNode* InfectionEffect() const;
     bool LoadPerformance(const KcINIFile& ini);
     void ApplyLateralMinimums();
     void ComputeManeuverability();

@@ -5,12 +5,15 @@
 #include <memory>
 
 #include "CoreTesting.h"
+#include "engine/render/LightNode.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/Random.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/SphereCollider.h"
 #include "game/core/Euler.h"
 #include "game/systems/LDSDrive.h"
+#include "game/visuals/ElectricEffectAvatar.h"
 #include "support/TraceCapture.h"
 
 namespace
@@ -324,6 +327,37 @@ TEST_F(FlightModelTest, AnAlienInfectionEatsTheHullEachStep)
     ship->SetAlienInfectionDamage(10);
     ship->Simulate(0.5f);
     EXPECT_FLOAT_EQ(ship->HitPoints(), 95.0f);
+}
+
+TEST_F(FlightModelTest, TheInfectionEffectIsOneElectricNodeUnderTheAvatarForFifteenSeconds)
+{
+    std::unique_ptr<qcTestShip> ship = Load("width=1\nheight=1\nlength=1\n");
+    ship->AlienInfectionEffect(true);
+    EXPECT_FALSE(ship->IsAlienEffectOn()) << "no avatar to carry it";
+    ship->AttachAvatar(new KcSceneNode());
+    ship->AlienInfectionEffect(true);
+    EXPECT_FALSE(ship->IsAlienEffectOn()) << "no effect template";
+
+    m_templates.WriteTemplate("sfx/infection/node", KcTemplateFolder::ClassSection("qcElectricEffectAvatar"));
+    ship->AlienInfectionEffect(true);
+    ship->AlienInfectionEffect(true);
+    ASSERT_TRUE(ship->IsAlienEffectOn());
+    const auto* effect = dynamic_cast<const qcElectricEffectAvatar*>(ship->Avatar()->FirstChildNode());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->NextSiblingNode(), nullptr) << "one effect";
+    EXPECT_EQ(effect->Sim(), ship.get());
+    EXPECT_EQ(effect->Duration(), 15.0f);
+    EXPECT_EQ(effect->Time(), 0.0f);
+    EXPECT_NE(dynamic_cast<const KcLightNode*>(effect->FirstChildNode()), nullptr) << "with its light";
+    ship->AlienInfectionEffect(false);
+    EXPECT_FALSE(ship->IsAlienEffectOn());
+    EXPECT_EQ(ship->Avatar()->FirstChildNode(), nullptr);
+
+    m_templates.WriteTemplate("sfx/infection/node", KcTemplateFolder::ClassSection("KcSceneNode"));
+    KcResourceManager::Instance().PurgeUnreferencedResources();
+    ship->AlienInfectionEffect(true);
+    EXPECT_FALSE(ship->IsAlienEffectOn()) << "a node of another class is not the effect";
+    EXPECT_EQ(ship->Avatar()->FirstChildNode(), nullptr);
 }
 
 TEST_F(FlightModelTest, ACloneKeepsThePerformanceAndStartsOutsideEveryRegion)
