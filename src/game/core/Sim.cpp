@@ -14,6 +14,7 @@
 #include "game/core/Ship.h"
 #include "game/core/Shockwave.h"
 #include "game/core/SimErrors.h"
+#include "game/core/SimMemento.h"
 #include "game/hud/HUD.h"
 #include "game/player/Log.h"
 #include "game/player/PlayerPilot.h"
@@ -331,6 +332,11 @@ void qiSim::OnCollision(KiSim& other, const tPosition& point, const tVector& nor
     }
     if (m_p_feedback)
         m_p_feedback->Play(5, 0.1f, ToBodyFrame(normal));
+}
+
+KiSimMemento* qiSim::CreateMemento() const
+{
+    return new qcSimMemento(*this);
 }
 
 qiSim::tVector qiSim::ToBodyFrame(const tVector& v) const

@@ -97,6 +97,7 @@ class qiSim : public KiSim
     void Simulate(float dt) override;
     bool ProcessContact(KiSim& other, const tPosition& point, const tVector& normal) override;
     void OnCollision(KiSim& other, const tPosition& point, const tVector& normal) override;
+    KiSimMemento* CreateMemento() const override;
     void WriteCreatePacket(KcBitArchive& archive) override;
     void ReadCreatePacket(KcBitArchive& archive) override;
 

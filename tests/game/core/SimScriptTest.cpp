@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/script/Args.h"
@@ -7,6 +8,7 @@
 #include "engine/script/ScriptEngine.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/utils/Registry.h"
+#include "engine/world/SimMemento.h"
 #include "game/core/Sim.h"
 #include "game/universe/Factions.h"
 #include "support/QuillAssembler.h"
@@ -90,6 +92,15 @@ TEST_F(DeathScriptTest, AScriptThatCannotStartLeavesTheDefaultDeath)
     EXPECT_TRUE(sim.IsSimFlagSet(KiSim::sim_destroyed));
     RunScripts();
     EXPECT_TRUE(g_dead.empty());
+}
+
+TEST(GameSimMemento, EverySimMakesAMementoOfItself)
+{
+    qiSim sim;
+    std::unique_ptr<KiSimMemento> memento(sim.CreateMemento());
+    ASSERT_NE(memento, nullptr);
+    EXPECT_EQ(memento->SimID(), sim.ID());
+    EXPECT_EQ(memento->Sim(), &sim);
 }
 
 // ---- Factions and the create packet ----
