@@ -48,6 +48,20 @@ protected:
         (parent ? parent : sim.Avatar())->AddChild(node);
     }
 
+    // The meshes of the sim's one model.
+    static const KcArray<KiSurface*>& Meshes(const qiSim& sim)
+    {
+        static qiSim::tModelArray models;
+        static const KcArray<KiSurface*> none;
+        models.Clear(false);
+        qiSim::FindModels(*sim.Avatar(), models);
+        if (models.Count() != 1) {
+            ADD_FAILURE() << models.Count() << " models";
+            return none;
+        }
+        return models[0].m_p_model->Surfaces();
+    }
+
     static KcTempFolder* m_p_folder;
     KcRecordingDeviceScope m_device{640, 480};
 };
@@ -58,12 +72,8 @@ TEST_F(SimSurfaceTest, APointIsAVertexOfTheModelWithItsNormalInWorldAxes)
 {
     qiSim sim;
     GiveModel(sim, "order");
-    qiSim::tModelArray models;
-    qiSim::FindModels(*sim.Avatar(), models);
-    ASSERT_EQ(models.Count(), 1u);
-    ASSERT_GT(models[0].m_p_model->Surfaces().Count(), 0u);
-    ASSERT_NE(models[0].m_p_model->Surfaces()[0], nullptr);
-    EXPECT_EQ(models[0].m_p_model->Surfaces()[0]->NumVertices(), 3u);
+    ASSERT_GT(Meshes(sim).Count(), 0u);
+    EXPECT_EQ(Meshes(sim)[0]->NumVertices(), 3u);
     for (int draw = 0; draw < 20; ++draw) {
         tVector point, normal;
         ASSERT_TRUE(sim.FindSurfacePoint(point, normal));
@@ -83,10 +93,7 @@ TEST_F(SimSurfaceTest, AModelWithoutVerticesGivesNoPoint)
 {
     qiSim sim;
     GiveModel(sim, "zero-vertices");
-    qiSim::tModelArray models;
-    qiSim::FindModels(*sim.Avatar(), models);
-    ASSERT_EQ(models.Count(), 1u);
-    ASSERT_EQ(models[0].m_p_model->Surfaces().Count(), 0u);
+    ASSERT_EQ(Meshes(sim).Count(), 0u);
     tVector point, normal;
     for (int draw = 0; draw < 5; ++draw)
         EXPECT_FALSE(sim.FindSurfacePoint(point, normal));
