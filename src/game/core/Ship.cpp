@@ -1,3 +1,3 @@
 #include "game/core/Ship.h"
 
-KM_DEFINE_CLASS(qcShip, KcObject);
+KM_DEFINE_CLASS(qcShip, qiThrusterSim);

@@ -4,6 +4,8 @@
 #include "engine/utils/Object.h"
 #include "game/core/Singleton.h"
 
+class qiSim;
+
 // The player's event log: everything the player should be told in flight,
 // one of 105 fixed kinds of event. Every part of the game logs through the
 // instance, which exists while a world does.
@@ -131,6 +133,8 @@ public:
     void LogEvent(eEvent event) { LogEvent(event, KcString(), 0); }
     void LogEvent(eEvent event, int value) { LogEvent(event, KcString(), value); }
     void LogEvent(eEvent event, const KcString& text, int value = 0);
+    // About a sim: the text is the sim's name.
+    void LogEvent(eEvent event, const qiSim& sim, int value);
 
     // Every event logged, oldest first.
     const KcArray<sEntry>& Entries() const { return m_entries; }

@@ -1,0 +1,114 @@
+// Loads fuzzed INI text as the template of one of the game's sim classes (the
+// first byte picks it) and flies the sim for 60 ticks of a world beside a
+// plain sim it may touch, killing it half way. A second part after a line of
+// "%%" is the reactor explosion's template, which the death may create. A
+// template that loads must hold finite numbers only.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/resources/ResourceManager.h"
+#include "engine/utils/NativeTime.h"
+#include "engine/utils/Registry.h"
+#include "engine/world/SphereCollider.h"
+#include "engine/world/World.h"
+#include "game/core/ThrusterSim.h"
+#include "game/hud/Director.h"
+#include "game/player/Log.h"
+#include "game/visuals/VisualEffects.h"
+#include "support/TempFolder.h"
+#include "support/TestClock.h"
+
+namespace
+{
+const char* const classes[] = {"qiSim", "qcShip", "qcExplosion", "qcShockwave", "qcBeam"};
+constexpr unsigned ticks = 60;
+
+// The templates' folder is the resource root; the clock moves 20 ms a tick.
+struct sSession
+{
+    sSession()
+    {
+        m_folder.Enter();
+        KcResourceManager::Instance().OnPropertiesChanged();
+        KnTimeWin32::GameTimerStart();
+        qcLog::Create();
+        qcDirector::Create();
+        qcVisualEffects::Create();
+    }
+
+    KcTestClock m_clock;
+    KcTempFolder m_folder;
+};
+
+bool IsFinite(const KcGenericVector<float>& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool HoldsFiniteNumbers(const qiSim& sim)
+{
+    bool finite = std::isfinite(sim.HitPoints()) && std::isfinite(sim.Armour()) && std::isfinite(sim.Mass()) &&
+                  std::isfinite(sim.Radius()) && std::isfinite(sim.DockingPriority()) && IsFinite(sim.Velocity());
+    if (const qiThrusterSim* thruster = dynamic_cast<const qiThrusterSim*>(&sim))
+        finite = finite && IsFinite(thruster->MaxPosThrust()) && IsFinite(thruster->MaxTorque()) &&
+                 IsFinite(thruster->BaseSpeed()) && std::isfinite(thruster->Width());
+    return finite;
+}
+
+// The sim may be gone from the world before it is killed.
+void Fly(KcTestClock& clock, KcWorld& world, unsigned id)
+{
+    world.Start();
+    for (unsigned tick = 0; tick < ticks; ++tick) {
+        qiSim* sim = dynamic_cast<qiSim*>(KcRegistry::Instance().FindInstance(id));
+        if (tick == ticks / 2 && sim)
+            sim->Kill();
+        clock.Advance(20);
+        KnTimeWin32::Tick();
+        world.Tick();
+    }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0 || size > 1u << 16) {
+        return 0;
+    }
+    static sSession* session = new sSession();
+    const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::size_t split = input.find("\n%%\n");
+    const std::string sim_text = input.substr(0, split);
+    const std::string reactor_text = split == std::string::npos ? std::string() : input.substr(split + 4);
+    session->m_folder.Write("sims/fuzzed.ini",
+                            std::string("[Class]\nname=") + classes[data[0] % 5] + "\n[Properties]\n" + sim_text);
+    session->m_folder.Write("sims/explosions/reactor_explosion.ini",
+                            "[Class]\nname=qcShockwave\n[Properties]\n" + reactor_text);
+    KcResourceManager::Instance().PurgeUnreferencedResources();
+    KiSim* created = KiSim::Create("ini:/sims/fuzzed");
+    qiSim* sim = dynamic_cast<qiSim*>(created);
+    if (!sim) {
+        delete created;
+        return 0;
+    }
+    if (!HoldsFiniteNumbers(*sim)) {
+        __builtin_trap();
+    }
+    {
+        KcWorld world;
+        world.SetAsActiveWorld();
+        qiSim* other = new qiSim();
+        other->SetType(qiSim::T_Asteroid);
+        other->SetMass(10);
+        other->SetMaxHitPoints(100);
+        other->SetHitPoints(100);
+        other->AttachCollider(new KcSphereCollider(5.0f));
+        world.PlaceSim(other, KcGenericVector<double>(0, 0, 3));
+        world.PlaceSim(sim, KcGenericVector<double>(0, 0, 0));
+        Fly(session->m_clock, world, sim->ID());
+    }
+    KcWorld::DeleteWorldlessSims();
+    return 0;
+}

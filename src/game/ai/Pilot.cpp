@@ -1,0 +1,3 @@
+#include "game/ai/Pilot.h"
+
+KM_DEFINE_ABSTRACT_CLASS(qiPilot, KcObject);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "game/core/Singleton.h"
+
+#include "engine/utils/Vector.h"
+
+// The head-up display as the simulation reaches it.
+class qcHUD : public qcSingleton<qcHUD>
+{
+public:
+    // A point in the camera's frame where the player's ship was hit.
+    void SetCollisionMarker(const KcGenericVector<float>& point);
+    bool HasCollisionMarker() const { return m_collision_marker; }
+    const KcGenericVector<float>& CollisionPoint() const { return m_collision_point; }
+    bool CollisionMarkerShown() const { return m_collision_marker_shown; }
+
+private:
+    bool m_collision_marker = false;
+    KcGenericVector<float> m_collision_point{0, 0, 0};
+    bool m_collision_marker_shown = false;
+};

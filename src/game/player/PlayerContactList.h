@@ -1,0 +1,54 @@
+#pragma once
+
+#include "game/core/Singleton.h"
+
+#include "engine/utils/Array.h"
+#include "engine/utils/Vector.h"
+
+class qcShip;
+
+// One sensed object as a sensor hands it to a contact list.
+struct qcContact
+{
+    unsigned m_id = 0;
+    KcGenericVector<float> m_relative_position{0, 0, 0};
+    float m_range = 0;
+    float m_signal = 0;
+    float m_threat = 0;
+    unsigned m_flags = 0;
+    unsigned m_disposition = 0;
+};
+
+// What a sensor fills on each refresh.
+class qiContactList
+{
+public:
+    virtual ~qiContactList() = default;
+    virtual const qcContact* Target() const = 0;
+    virtual void PreProcess() = 0;
+    virtual void Process(const qcContact& contact) = 0;
+    virtual void PostProcess() = 0;
+
+    qcShip* Owner() const { return m_p_owner; }
+    void SetOwner(qcShip* owner) { m_p_owner = owner; }
+
+private:
+    qcShip* m_p_owner = nullptr;
+};
+
+// The contacts of the ship the player flies; one at a time.
+class qcPlayerContactList : public qiContactList, public qcSingleton<qcPlayerContactList>
+{
+public:
+    const qcContact* Target() const override { return nullptr; }
+    void PreProcess() override { m_records.Clear(false); }
+    void Process(const qcContact& contact) override { m_records.Add(contact); }
+    void PostProcess() override {}
+
+    unsigned Count() const { return m_records.Count(); }
+    // The contact of that object, or null.
+    const qcContact* Find(unsigned id) const;
+
+private:
+    KcArray<qcContact> m_records;
+};

@@ -1,0 +1,3 @@
+#include "game/player/PlayerPilot.h"
+
+KM_DEFINE_CLASS(qcPlayerPilot, qiPilot);

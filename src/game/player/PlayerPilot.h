@@ -1,0 +1,39 @@
+#pragma once
+
+#include "game/core/Singleton.h"
+
+#include "game/ai/Pilot.h"
+
+class qcLDSIRegion;
+
+// The player's pilot. Its driver sets the yoke and the fire trigger; there
+// is one at a time.
+class qcPlayerPilot : public qiPilot, public qcSingleton<qcPlayerPilot>
+{
+    KM_DECLARE_CLASS(qcPlayerPilot);
+
+public:
+    using qcSingleton::Create;
+
+    void Think(float /*seconds*/) override {}
+    void OnLDSDriveInhibition() override {}
+    void OnLDSDriveScrambled() override {}
+    void ClearLDSFlag() override {}
+    const sYoke& Yoke() const override { return m_yoke; }
+    bool LDSEngaged() const override { return false; }
+
+    void SetYoke(const sYoke& yoke) { m_yoke = yoke; }
+    bool CurrentWeaponFire() const { return m_fire_held; }
+    void SetWeaponFire(bool held) { m_fire_held = held; }
+
+    // The ship the player sits in; the ship flown while no remote link exists.
+    qcShip* TrueShip() const { return Ship(); }
+
+    const qcLDSIRegion* LDSInhibitionRegion() const { return m_p_ldsi_region; }
+    void SetLDSInhibitionRegion(const qcLDSIRegion* region) { m_p_ldsi_region = region; }
+
+private:
+    sYoke m_yoke;
+    bool m_fire_held = false;
+    const qcLDSIRegion* m_p_ldsi_region = nullptr;
+};

@@ -1,0 +1,3 @@
+#include "game/systems/LDSDrive.h"
+
+KM_DEFINE_CLASS(qcLDSDrive, KcSubsim);

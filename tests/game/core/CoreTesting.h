@@ -1,0 +1,136 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/utils/NativeTime.h"
+#include "engine/world/World.h"
+#include "game/core/Ship.h"
+#include "game/hud/Director.h"
+#include "game/player/Log.h"
+#include "game/player/PlayerContactList.h"
+#include "game/player/PlayerPilot.h"
+#include "game/player/ScoreTable.h"
+#include "game/visuals/VisualEffects.h"
+#include "support/SimTesting.h"
+#include "support/TestClock.h"
+
+// A ship whose protected parts are open to tests, registered as "qcTestShip".
+class qcTestShip : public qcShip
+{
+    KM_DECLARE_CLASS(qcTestShip);
+
+    KcObject* Clone() const override { return new qcTestShip(*this); }
+
+    using qiSim::CalculateRadius;
+    using qiThrusterSim::ComputeForceAndTorque;
+};
+
+// Game time runs in steps of a tenth of a second while it lives.
+class GameClock
+{
+public:
+    GameClock()
+    {
+        KnTimeWin32::GameTimerStart();
+        KnTimeWin32::Tick();
+        m_clock.Advance(100);
+        KnTimeWin32::Tick();
+    }
+    ~GameClock() { KnTimeWin32::GameTimerStop(); }
+    GameClock(const GameClock&) = delete;
+    GameClock& operator=(const GameClock&) = delete;
+
+    static float Step() { return KnTimeWin32::GameDeltaTimeSeconds(); }
+    // The next step of game time.
+    void Advance()
+    {
+        m_clock.Advance(100);
+        KnTimeWin32::Tick();
+    }
+
+private:
+    KcTestClock m_clock;
+};
+
+// The services a flying session has, made for a test and gone after it.
+class GameSession
+{
+public:
+    GameSession()
+    {
+        qcLog::Create();
+        qcDirector::Create();
+        qcScoreTable::Create();
+        qcPlayerContactList::Create();
+        qcPlayerPilot::Create();
+        qcVisualEffects::Create();
+    }
+    ~GameSession()
+    {
+        qcVisualEffects::Destroy();
+        qcPlayerPilot::Destroy();
+        qcPlayerContactList::Destroy();
+        qcScoreTable::Destroy();
+        qcDirector::Destroy();
+        qcLog::Destroy();
+    }
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    static const KcArray<qcLog::sEntry>& Events() { return qcLog::Instance()->Entries(); }
+};
+
+// Sims of a test, in a world that is the active one; the world deletes them.
+class GameWorld
+{
+public:
+    GameWorld() { m_world.SetAsActiveWorld(); }
+
+    template<class T>
+    T* Add(T* sim, const KcGenericVector<double>& position = KcGenericVector<double>(0, 0, 0))
+    {
+        m_world.PlaceSim(sim, position);
+        return sim;
+    }
+    // The sims of the class in the world, in its order.
+    template<class T>
+    KcArray<T*> All()
+    {
+        KcArray<T*> found;
+        for (KcCompactArrayIterator<KiSim*> it = m_world.Sims(); !it.IsDone(); it.Next()) {
+            if (T* sim = dynamic_cast<T*>(it.Current()))
+                found.Add(sim);
+        }
+        return found;
+    }
+    KcWorld& World() { return m_world; }
+
+private:
+    KcWorld m_world;
+};
+
+// "[Class]" for the class and "[Properties]" with the lines given.
+std::string SimTemplate(const std::string& class_name, const std::string& properties);
+
+// Sims of a test made from templates written for it, with no prototype cache.
+class TemplateSimTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { KiSim::DestroyCache(); }
+    void TearDown() override { KiSim::DestroyCache(); }
+
+    // Null when the template does not load as a T.
+    template<class T>
+    std::unique_ptr<T> Load(const std::string& class_name, const std::string& properties)
+    {
+        const KcString url =
+            m_templates.WriteTemplate("sims/test" + std::to_string(m_next++), SimTemplate(class_name, properties));
+        return std::unique_ptr<T>(dynamic_cast<T*>(KiSim::Create(url)));
+    }
+
+    KcTemplateFolder m_templates;
+    unsigned m_next = 0;
+};
