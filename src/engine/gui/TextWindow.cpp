@@ -11,6 +11,7 @@
 #include "engine/resources/File.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/ScriptGlobal.h"
+#include "engine/utils/NativeFileSystem.h"
 
 using namespace KnWindowGeometry;
 
@@ -530,8 +531,11 @@ bool KcTextWindow::HidingOn() const
     }
 }
 
+// The page is laid out as the folders were when it began: each folder its
+// pictures and links are looked for in is looked at once, not once a name.
 void KcTextWindow::Initialise()
 {
+    const KnFileSystemWin32::KcLookupScope lookup;
     m_paragraphs.clear();
     m_fonts.RemoveAll();
     m_fonts.AddHead(KcFontEntry(FontRequest(), text_colour));

@@ -423,6 +423,8 @@ bool KcResourceManager::GetFile(const sRequest& request, KcString& archive, KcSt
 {
     KcNestedTimerScope timed(FindTimer());
     cBusyScope busy(m_busy);
+    // One search tries a few dozen names in a handful of folders.
+    const KnFileSystemWin32::KcLookupScope lookup;
     stamp = 0;
     file_object = nullptr;
     archive.MakeEmpty();

@@ -67,6 +67,8 @@ bool KnDiskFileWin32::Open(const KcString& name, unsigned flags)
     int handle = open(KnFileSystemWin32::NativePath(name), access | O_CLOEXEC, 0666);
     if (handle < 0)
         return false;
+    if (access & O_CREAT)
+        KnFileSystemWin32::NoteChange();
     if (IsDirectory(handle)) {
         close(handle);
         return false;

@@ -8,8 +8,10 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -106,48 +108,112 @@ tNames ListDirectory(const std::string& directory)
     return names;
 }
 
-std::string FoldedName(const std::string& name)
+void Fold(std::string_view name, std::string& folded)
 {
-    std::string folded = name;
+    folded.assign(name);
     for (char& c : folded)
         c = static_cast<char>(Folded(c));
-    return folded;
 }
 
-// One folder's entries by their folded names, each the first spelling in
-// byte order. A name missed as spelt is looked up here rather than by
-// reading the folder again: a page of images, each a miss in the resource
-// cache, read its folder a few times an image.
+// Hashes std::string and std::string_view alike, so that maps keyed by
+// names are searched without copying the name.
+struct sTextHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
+template<class tValue>
+using tByName = std::unordered_map<std::string, tValue, sTextHash, std::equal_to<>>;
+
+// One folder's entries by their folded names, each with its spellings, the
+// first in byte order in front. A name missed as spelt is looked up here
+// rather than by reading the folder again: a page of images, each a miss in
+// the resource cache, read its folder a few times an image. While it
+// describes the folder, the listing also answers for names spelt exactly.
+// Never changed once read, so that a look-up may hold it while the folder is
+// read again.
 struct sListing
 {
     dev_t m_device = 0;
     ino_t m_inode = 0;
     timespec m_modified = {};
-    std::unordered_map<std::string, std::string> m_names;
+    tByName<std::vector<std::string>> m_names;
+
+    void Add(const std::string& entry)
+    {
+        std::string folded;
+        Fold(entry, folded);
+        std::vector<std::string>& spellings = m_names[folded];
+        spellings.push_back(entry);
+        if (entry < spellings.front())
+            std::swap(spellings.front(), spellings.back());
+    }
+
+    bool Describes(const struct stat& status) const
+    {
+        return m_device == status.st_dev && m_inode == status.st_ino && m_modified.tv_sec == status.st_mtim.tv_sec &&
+               m_modified.tv_nsec == status.st_mtim.tv_nsec;
+    }
 };
 
+using tListing = std::shared_ptr<const sListing>;
+
 // A folder changed within this many seconds of being read may change again
-// within the same tick of its modification time: its listing is used once
-// and read again at the next miss.
+// within the same tick of its modification time: its listing is used for the
+// look-up that read it and read again at the next.
 constexpr time_t unsettled_seconds = 2;
 // Folders kept at most, so that a walk of a huge tree cannot grow the cache
 // without end: past it, the cache starts again.
 constexpr size_t most_listings = 4096;
 
+bool StatusOf(const std::string& directory, struct stat& status)
+{
+    return stat(directory.empty() ? "." : directory.c_str(), &status) == 0;
+}
+
+// The listings kept, by directory: "" or ending in '/'.
 class cListings
 {
 public:
-    // The entry of directory ("" or ending in '/') spelt as name regardless
-    // of case; empty when there is none.
-    std::string Find(const std::string& directory, const std::string& name)
+    // The kept listing when it still describes the folder; null when none is
+    // kept, the folder changed or it is gone. Only a kept listing costs a look
+    // at the folder.
+    tListing Current(const std::string& directory)
+    {
+        tListing kept;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const auto found = m_listings.find(directory);
+            if (found == m_listings.end())
+                return nullptr;
+            kept = found->second;
+        }
+        struct stat status;
+        return StatusOf(directory, status) && kept->Describes(status) ? kept : nullptr;
+    }
+
+    // The folder listed afresh and kept; null when it cannot be looked at.
+    tListing Read(const std::string& directory)
     {
         struct stat status;
-        if (stat(directory.empty() ? "." : directory.c_str(), &status) != 0)
-            return std::string();
+        if (!StatusOf(directory, status))
+            return nullptr;
+        auto listing = std::make_shared<sListing>();
+        listing->m_device = status.st_dev;
+        listing->m_inode = status.st_ino;
+        listing->m_modified = status.st_mtim;
+        timespec now = {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        // An unsettled listing never matches a time stamp: read again next time.
+        if (now.tv_sec - status.st_mtim.tv_sec < unsettled_seconds)
+            listing->m_modified.tv_nsec = -1;
+        VisitDirectory(directory, [&listing](const std::string& entry) { listing->Add(entry); });
         std::lock_guard<std::mutex> lock(m_mutex);
-        const sListing& listing = Current(directory, status);
-        const auto found = listing.m_names.find(FoldedName(name));
-        return found == listing.m_names.end() ? std::string() : found->second;
+        if (m_listings.size() >= most_listings)
+            m_listings.clear();
+        m_listings[directory] = listing;
+        return listing;
     }
 
     void Forget()
@@ -157,42 +223,8 @@ public:
     }
 
 private:
-    static bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-    const sListing& Current(const std::string& directory, const struct stat& status)
-    {
-        const auto kept = m_listings.find(directory);
-        if (kept != m_listings.end() && kept->second.m_device == status.st_dev &&
-            kept->second.m_inode == status.st_ino && Same(kept->second.m_modified, status.st_mtim))
-            return kept->second;
-        if (m_listings.size() >= most_listings)
-            m_listings.clear();
-        sListing& listing = m_listings[directory];
-        listing = Read(directory, status);
-        return listing;
-    }
-
-    static sListing Read(const std::string& directory, const struct stat& status)
-    {
-        sListing listing;
-        listing.m_device = status.st_dev;
-        listing.m_inode = status.st_ino;
-        listing.m_modified = status.st_mtim;
-        timespec now = {};
-        clock_gettime(CLOCK_REALTIME, &now);
-        // An unsettled listing never matches a time stamp: read again next time.
-        if (now.tv_sec - status.st_mtim.tv_sec < unsettled_seconds)
-            listing.m_modified.tv_nsec = -1;
-        VisitDirectory(directory, [&listing](const std::string& entry) {
-            auto [spelling, added] = listing.m_names.emplace(FoldedName(entry), entry);
-            if (!added && entry < spelling->second)
-                spelling->second = entry;
-        });
-        return listing;
-    }
-
     std::mutex m_mutex;
-    std::unordered_map<std::string, sListing> m_listings;
+    tByName<tListing> m_listings;
 };
 
 // Never destroyed: names may still be resolved while other statics go.
@@ -202,54 +234,131 @@ cListings& Listings()
     return *listings;
 }
 
-// directory is "" or ends in '/'. Of several spellings, the first in byte
-// order wins; without one the name stays as given and found is false.
-std::string MatchComponent(const std::string& directory, const std::string& name, bool& found)
+// A directory as a look-up resolved it.
+struct sDirectory
 {
-    found = EntryExists(directory + name);
-    if (found || name == "." || name == "..")
+    std::string m_name;  // "" or ending in '/'
+    bool m_found = true;
+    // Whether m_listing is what the folder's kept listing was found to be.
+    bool m_listing_known = false;
+    tListing m_listing;
+};
+
+// The look-up scopes of this thread and the directories resolved in them.
+// Outside any, each look-up is a scope of its own.
+struct sLookupScopes
+{
+    unsigned m_depth = 0;
+    tByName<sDirectory> m_directories;
+    std::string m_text;  // the name being looked up, with '/' only
+    std::string m_folded;  // a component being matched, folded
+};
+
+thread_local sLookupScopes t_scopes;
+
+// The name as spelt when the folder holds it, else its first spelling
+// regardless of case; the name itself and found false without one.
+std::string_view Spelling(const sListing& listing, std::string_view name, bool& found)
+{
+    Fold(name, t_scopes.m_folded);
+    const auto entry = listing.m_names.find(t_scopes.m_folded);
+    found = entry != listing.m_names.end();
+    if (!found || std::find(entry->second.begin(), entry->second.end(), name) != entry->second.end())
         return name;
-    const std::string best = Listings().Find(directory, name);
-    found = !best.empty();
-    return found ? best : name;
+    return entry->second.front();
 }
 
-// found: whether every component is there, so that the whole name exists.
-std::string ResolveComponents(const std::string& text, bool& found)
+bool EntryExists(const std::string& directory, std::string_view name)
 {
-    std::string resolved = text[0] == '/' ? "/" : "";
-    found = true;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = std::min(text.find('/', start), text.size());
-        if (end > start) {
-            if (!resolved.empty() && resolved.back() != '/')
-                resolved += '/';
-            const std::string name = text.substr(start, end - start);
-            // Nothing can lie below a component that is not there.
-            resolved += found ? MatchComponent(resolved, name, found) : name;
-        }
-        start = end + 1;
+    std::string path = directory;
+    path += name;
+    return EntryExists(path);
+}
+
+// The spelling of name in directory (resolved), valid while the directory
+// is: as spelt when it is there, else the first spelling regardless of case,
+// else as given with found false. A folder is listed only once a name in it
+// is missed as spelt.
+std::string_view Match(sDirectory& directory, std::string_view name, bool& found)
+{
+    if (name == "." || name == "..") {
+        found = EntryExists(directory.m_name, name);
+        return name;
     }
-    if (text.back() == '/' && !resolved.empty() && resolved.back() != '/')
-        resolved += '/';
-    return resolved;
+    if (!directory.m_listing_known) {
+        directory.m_listing = Listings().Current(directory.m_name);
+        directory.m_listing_known = true;
+    }
+    if (!directory.m_listing) {
+        found = EntryExists(directory.m_name, name);
+        if (found)
+            return name;
+        directory.m_listing = Listings().Read(directory.m_name);
+    }
+    return directory.m_listing ? Spelling(*directory.m_listing, name, found) : name;
 }
 
-std::string Resolve(const char* path, bool& found)
+// directory: "" or ending in '/'. Empty components drop out; nothing can lie
+// below a component that is not there, so the rest is kept as given.
+sDirectory& ResolveDirectory(std::string_view directory)
 {
-    std::string text = path;
+    const auto known = t_scopes.m_directories.find(directory);
+    if (known != t_scopes.m_directories.end())
+        return known->second;
+    sDirectory resolved;
+    resolved.m_name = directory;
+    if (directory.size() > 1) {
+        const size_t cut = directory.rfind('/', directory.size() - 2);
+        const size_t name_start = cut == std::string_view::npos ? 0 : cut + 1;
+        sDirectory& parent = ResolveDirectory(directory.substr(0, name_start));
+        const std::string_view name = directory.substr(name_start, directory.size() - 1 - name_start);
+        resolved.m_name = parent.m_name;
+        resolved.m_found = parent.m_found;
+        if (!name.empty()) {
+            resolved.m_name += resolved.m_found ? Match(parent, name, resolved.m_found) : name;
+            resolved.m_name += '/';
+        }
+    }
+    return t_scopes.m_directories.emplace(directory, std::move(resolved)).first->second;
+}
+
+// Whether every component is there, so that the whole name exists; the
+// name the system knows goes to resolved when one is given. Outside a
+// look-up scope a name spelt exactly costs one look.
+bool Lookup(const char* path, std::string* resolved)
+{
+    std::string& text = t_scopes.m_text;
+    text.assign(path);
     std::replace(text.begin(), text.end(), '\\', '/');
-    found = !text.empty() && EntryExists(text);
-    if (text.empty() || found)
-        return text;
-    return ResolveComponents(text, found);
+    if (text.empty() || (t_scopes.m_depth == 0 && EntryExists(text))) {
+        if (resolved)
+            *resolved = text;
+        return !text.empty();
+    }
+    const KnFileSystemWin32::KcLookupScope scope;
+    const size_t leaf_start = text.rfind('/') + 1;
+    sDirectory& directory = ResolveDirectory(std::string_view(text).substr(0, leaf_start));
+    const std::string_view leaf = std::string_view(text).substr(leaf_start);
+    bool found = directory.m_found;
+    const std::string_view spelling = found && !leaf.empty() ? Match(directory, leaf, found) : leaf;
+    if (resolved) {
+        *resolved = directory.m_name;
+        *resolved += spelling;
+    }
+    return found;
 }
 
 std::string Resolve(const char* path)
 {
-    bool found = false;
-    return Resolve(path, found);
+    std::string resolved;
+    Lookup(path, &resolved);
+    return resolved;
+}
+
+// What the engine changes itself is seen at once.
+void ForgetResolvedDirectories()
+{
+    t_scopes.m_directories.clear();
 }
 
 // The native directory that holds a pattern's leaf: "" or ending in '/'.
@@ -361,6 +470,23 @@ unsigned SecondsSince1970(const std::tm& utc)
 void KnFileSystemWin32::ForgetFolderListings()
 {
     Listings().Forget();
+    ForgetResolvedDirectories();
+}
+
+void KnFileSystemWin32::NoteChange()
+{
+    ForgetResolvedDirectories();
+}
+
+KnFileSystemWin32::KcLookupScope::KcLookupScope()
+{
+    ++t_scopes.m_depth;
+}
+
+KnFileSystemWin32::KcLookupScope::~KcLookupScope()
+{
+    if (--t_scopes.m_depth == 0)
+        ForgetResolvedDirectories();
 }
 
 KcString KnFileSystemWin32::NativePath(const KcString& path)
@@ -389,9 +515,7 @@ bool KnFileSystemWin32::Exists(const KcString& path)
 {
     size_t leaf_start = LeafStart(path);
     if (!HasWildcard(path.CString() + leaf_start)) {
-        bool found = false;
-        Resolve(path, found);
-        return found;
+        return Lookup(path, nullptr);
     }
     KcString pattern = LowerCase(path.CString() + leaf_start);
     tNames names = ListDirectory(ResolveDirectoryPart(path, leaf_start));
@@ -416,7 +540,9 @@ unsigned KnFileSystemWin32::FileTime(const KcString& path)
 
 bool KnFileSystemWin32::RenameFile(const KcString& from, const KcString& to)
 {
-    return std::rename(Resolve(from).c_str(), Resolve(to).c_str()) == 0;
+    const bool renamed = std::rename(Resolve(from).c_str(), Resolve(to).c_str()) == 0;
+    ForgetResolvedDirectories();
+    return renamed;
 }
 
 KcString KnFileSystemWin32::LinkTarget(const KcString& path)
@@ -441,7 +567,9 @@ bool KnFileSystemWin32::ReplaceFile(const KcString& replaced, const KcString& re
 
 bool KnFileSystemWin32::DeleteFile(const KcString& path)
 {
-    return unlink(Resolve(path).c_str()) == 0;
+    const bool deleted = unlink(Resolve(path).c_str()) == 0;
+    ForgetResolvedDirectories();
+    return deleted;
 }
 
 KcString KnFileSystemWin32::CurrentDirectory()
@@ -454,17 +582,23 @@ KcString KnFileSystemWin32::CurrentDirectory()
 
 bool KnFileSystemWin32::SetCurrentDirectory(const KcString& path)
 {
-    return chdir(Resolve(path).c_str()) == 0;
+    const bool changed = chdir(Resolve(path).c_str()) == 0;
+    ForgetResolvedDirectories();
+    return changed;
 }
 
 bool KnFileSystemWin32::CreateDirectory(const KcString& path)
 {
-    return mkdir(Resolve(path).c_str(), 0777) == 0;
+    const bool created = mkdir(Resolve(path).c_str(), 0777) == 0;
+    ForgetResolvedDirectories();
+    return created;
 }
 
 bool KnFileSystemWin32::DeleteDirectory(const KcString& path)
 {
-    return rmdir(Resolve(path).c_str()) == 0;
+    const bool deleted = rmdir(Resolve(path).c_str()) == 0;
+    ForgetResolvedDirectories();
+    return deleted;
 }
 
 KcList<KcString> KnFileSystemWin32::FindFiles(const KcString& pattern, bool recursive)

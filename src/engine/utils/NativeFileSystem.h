@@ -56,10 +56,28 @@ public:
     // entry, in byte order, that matches it regardless of case. A component
     // that matches nothing is kept as given, so names still to be created
     // resolve too. The folders' listings are kept for these look-ups and read
-    // again when a folder's modification time changes.
+    // again when a folder's modification time changes; while a listing
+    // describes its folder, it answers for exact spellings as well.
     static KcString NativePath(const KcString& path);
     // Drops the kept folder listings, for a reload that must see every change.
     static void ForgetFolderListings();
+    // Tells look-up scopes that the engine changed a folder by other means
+    // than this class's own operations (a file created by writing).
+    static void NoteChange();
+
+    // While one lives on a thread, names looked up there take each folder as
+    // it was when first looked at under the outermost, but for changes made
+    // through this class: each folder's listing is checked against the
+    // folder once and each directory resolved once, so that a search that
+    // tries many names in few folders asks the system little. Scopes nest.
+    class KcLookupScope
+    {
+    public:
+        KcLookupScope();
+        ~KcLookupScope();
+        KcLookupScope(const KcLookupScope&) = delete;
+        KcLookupScope& operator=(const KcLookupScope&) = delete;
+    };
     // Whether a name joined behind a directory's own name stays below it: it
     // starts with a separator and no component is empty, "." or "..".
     // Either separator counts, as every call here reads both.

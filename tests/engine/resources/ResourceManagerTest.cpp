@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -672,6 +673,21 @@ TEST_F(ResourceManagerTest, ReloadLoadsAgainWhatIsNowFoundElsewhereOrNotAtAll)
     m_manager->ReloadModifiedResources();
     EXPECT_EQ(moved->m_loads, 2) << "its new location is stored";
     EXPECT_EQ(gone->m_loads, 3) << "what finds no file is loaded again every time";
+}
+
+// A folder's listing is kept once a name in it was missed as spelt; a file
+// added to it or renamed in it afterwards is still found, in any case.
+TEST_F(ResourceManagerTest, FilesAddedOrRenamedInAListedFolderAreFound)
+{
+    Write("Settled/One.TXT", "one");
+    fs::last_write_time(InRoot("Settled"), fs::file_time_type::clock::now() - std::chrono::hours(24));
+    EXPECT_EQ(Found("testres:/settled/one"), "one");
+    EXPECT_EQ(Found("testres:/settled/two"), "<none>");
+    Write("Settled/Two.Txt", "two");
+    EXPECT_EQ(Found("testres:/settled/two"), "two");
+    fs::rename(InRoot("Settled/Two.Txt"), InRoot("Settled/THREE.txt"));
+    EXPECT_EQ(Found("testres:/settled/two"), "<none>");
+    EXPECT_EQ(Found("testres:/settled/three"), "two");
 }
 
 // The out-of-memory handler purges from inside any allocation, a resource's

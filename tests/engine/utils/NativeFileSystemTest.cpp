@@ -161,6 +161,57 @@ TEST_F(NativeFileSystemTest, KeptListingsFollowTheFolderAndTheReloadCommand)
     EXPECT_STREQ(KnFileSystemWin32::NativePath("Few\\three.txt").CString(), "Few/Three.txt");
 }
 
+// Within a look-up scope each folder is looked at once: a change made from
+// outside shows after the scope, one made through the file system at once.
+TEST_F(NativeFileSystemTest, ALookupScopeSeesOutsideChangesAfterItAndItsOwnAtOnce)
+{
+    m_folder.Write("Few/One.txt");
+    {
+        const KnFileSystemWin32::KcLookupScope scope;
+        EXPECT_FALSE(KnFileSystemWin32::Exists("few\\two.txt"));
+        m_folder.Write("Few/Two.txt");
+        EXPECT_FALSE(KnFileSystemWin32::Exists("few\\two.txt"));
+        EXPECT_STREQ(KnFileSystemWin32::NativePath("few\\two.txt").CString(), "Few/two.txt");
+    }
+    EXPECT_STREQ(KnFileSystemWin32::NativePath("few\\two.txt").CString(), "Few/Two.txt");
+
+    const KnFileSystemWin32::KcLookupScope outer;
+    const KnFileSystemWin32::KcLookupScope inner;
+    EXPECT_FALSE(KnFileSystemWin32::Exists("few\\three.txt"));
+    kiDiskFileImpl* file = KnFileSystemWin32::CreateDiskFileObject();
+    ASSERT_TRUE(file->Open("Few\\Three.txt", 2));
+    delete file;
+    EXPECT_STREQ(KnFileSystemWin32::NativePath("few\\three.txt").CString(), "Few/Three.txt");
+    EXPECT_STREQ(KnFileSystemWin32::NativePath("more\\x").CString(), "more/x");
+    ASSERT_TRUE(KnFileSystemWin32::CreateDirectory("More"));
+    EXPECT_STREQ(KnFileSystemWin32::NativePath("more\\x").CString(), "More/x");
+    ASSERT_TRUE(KnFileSystemWin32::RenameFile("few\\one.txt", "Few\\Four.txt"));
+    EXPECT_FALSE(KnFileSystemWin32::Exists("few\\one.txt"));
+    EXPECT_TRUE(KnFileSystemWin32::Exists("few\\four.txt"));
+    ASSERT_TRUE(KnFileSystemWin32::DeleteFile("few\\four.txt"));
+    EXPECT_FALSE(KnFileSystemWin32::Exists("few\\four.txt"));
+}
+
+// A listing that still describes its folder answers for exact spellings too,
+// and two spellings of one name keep their order of precedence.
+TEST_F(NativeFileSystemTest, AKeptListingAnswersForExactAndFoldedSpellings)
+{
+    for (const char* name : {"Set/b.txt", "Set/B.TXT", "Set/Other.txt"})
+        m_folder.Write(name);
+    Touch(m_folder.Path() / "Set", 1000000000);
+    const std::pair<const char*, const char*> cases[] = {
+        {"set\\b.txt", "Set/b.txt"},         {"set\\B.TXT", "Set/B.TXT"}, {"set\\b.TXT", "Set/B.TXT"},
+        {"set\\OTHER.txt", "Set/Other.txt"}, {"set\\none", "Set/none"},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        const KnFileSystemWin32::KcLookupScope scope;
+        for (const auto& [asked, known] : cases)
+            EXPECT_STREQ(KnFileSystemWin32::NativePath(asked).CString(), known) << asked << " pass " << pass;
+        EXPECT_TRUE(KnFileSystemWin32::Exists("Set\\b.txt"));
+        EXPECT_FALSE(KnFileSystemWin32::Exists("set\\none"));
+    }
+}
+
 TEST_F(NativeFileSystemTest, ExistsFindsFilesDirectoriesAndWildcardMatches)
 {
     m_folder.Write("Data/Ships.INI");
