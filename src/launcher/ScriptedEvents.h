@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/loader/LoaderOptions.h"
+#include "launcher/LoaderOptions.h"
 
 struct SDL_Window;
 

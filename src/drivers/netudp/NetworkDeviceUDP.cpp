@@ -1,4 +1,4 @@
-#include "platform/netudp/NetworkDeviceUDP.h"
+#include "drivers/netudp/NetworkDeviceUDP.h"
 
 #include <algorithm>
 #include <cerrno>

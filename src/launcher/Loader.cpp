@@ -14,8 +14,8 @@
 #include "engine/app/System.h"
 #include "engine/resources/Config.h"
 #include "engine/utils/Debug.h"
-#include "platform/loader/LoaderOptions.h"
-#include "platform/loader/ScriptedEvents.h"
+#include "launcher/LoaderOptions.h"
+#include "launcher/ScriptedEvents.h"
 #include "platform/window/Window.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "platform/loader/ScriptedEvents.h"
+#include "launcher/ScriptedEvents.h"
 
 #include <SDL.h>
 
