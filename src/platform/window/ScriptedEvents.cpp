@@ -1,4 +1,4 @@
-#include "launcher/ScriptedEvents.h"
+#include "platform/window/ScriptedEvents.h"
 
 #include <SDL.h>
 
