@@ -308,19 +308,7 @@ void KcWindowManager::Tick()
 
 void KcWindowManager::Render()
 {
-    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    engine.SetTextureFilter(KcGraphicsEngine::TF_None);
-    engine.SetUseTextureAlpha(false);
-    engine.SetAlpha(1.0f);
-    engine.SetBlend(KcGraphicsEngine::B_None);
-    engine.SetClipPlanes(0.0f, 1.0f);
-    engine.SetColour(1.0f, 1.0f, 1.0f);
-    engine.SetViewportToWindow();
-    engine.SetIdentityTransform();
-    engine.SetPixelCamera();
-    engine.SetZTest(KcGraphicsEngine::ZT_None);
-    engine.SetZWrite(false);
-    engine.SetCull(KcGraphicsEngine::C_None);
+    KcGraphicsEngine::Instance().SetOverlayState();
     for (KcWindowFrameSim* frame : m_frames) {
         frame->WindowFrameAvatar()->Draw();
         if (KcWindowAvatar* avatar = frame->TopWindow()->Avatar()) {

@@ -431,6 +431,11 @@ public:
     unsigned RenderPrimitive(KiPrimitive& primitive);
     unsigned RenderSurfaces(KiSurface** surfaces, unsigned count);
 
+    // What follows is drawn over everything in window pixels: the pixel
+    // camera over the whole window, no transform, depth test, depth write or
+    // culling, opaque white without blending, textures unfiltered and
+    // without their alpha. The window manager and the mouse draw so.
+    void SetOverlayState();
     // 2D drawing in the current camera, normally the pixel camera.
     void SetLineWidth(float width);
     void SetLineFadeWidth(float width);

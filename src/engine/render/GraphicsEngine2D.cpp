@@ -15,6 +15,24 @@ constexpr float full_turn = 6.2831855f;
 constexpr float line_depth = 0.5f;
 }  // namespace
 
+void KcGraphicsEngine::SetOverlayState()
+{
+    SetTextureFilter(TF_None);
+    SetUseTextureAlpha(false);
+    // SetAlpha applies the global alpha.
+    SetAlpha(1.0f);
+    SetBlend(B_None);
+    SetClipPlanes(0.0f, 1.0f);
+    SetColour(1.0f, 1.0f, 1.0f);
+    // The camera's width comes from the viewport, so the viewport goes first.
+    SetViewportToWindow();
+    SetIdentityTransform();
+    SetPixelCamera();
+    SetZTest(ZT_None);
+    SetZWrite(false);
+    SetCull(C_None);
+}
+
 void KcGraphicsEngine::SetLineWidth(float width)
 {
     m_line_width = width;
