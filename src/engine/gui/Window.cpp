@@ -7,11 +7,8 @@
 
 #include "engine/gui/Window.h"
 
-#include "engine/gui/Geometry.h"
 #include "engine/gui/WindowAvatar.h"
 #include "engine/gui/WindowManager.h"
-
-using namespace KnWindowGeometry;
 
 KM_DEFINE_CLASS(KcWindow, KcTree);
 

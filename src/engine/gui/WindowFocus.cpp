@@ -3,12 +3,9 @@
 
 #include "engine/gui/Window.h"
 
-#include "engine/gui/Geometry.h"
 #include "engine/gui/WindowManager.h"
 
 #include <vector>
-
-using namespace KnWindowGeometry;
 
 KcWindow* KcWindow::FindWindow(unsigned id)
 {

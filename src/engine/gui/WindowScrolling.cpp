@@ -3,12 +3,9 @@
 
 #include "engine/gui/Window.h"
 
-#include "engine/gui/Geometry.h"
 #include "engine/utils/NativeTime.h"
 
 #include <cmath>
-
-using namespace KnWindowGeometry;
 
 float KcWindow::m_smooth_scroll_speed = 250.0f;
 

@@ -3,14 +3,11 @@
 #include "engine/gui/Window.h"
 
 #include "engine/gui/Font.h"
-#include "engine/gui/Geometry.h"
 #include "engine/gui/StaticWindow.h"
 #include "engine/resources/Resource.h"
 #include "engine/resources/ResourceManager.h"
 
 #include <vector>
-
-using namespace KnWindowGeometry;
 
 void KcWindow::SelectTree(bool selected)
 {

@@ -4,9 +4,6 @@
 #include "engine/gui/Window.h"
 
 #include "engine/app/SoundDevice.h"
-#include "engine/gui/Geometry.h"
-
-using namespace KnWindowGeometry;
 
 int KcWindow::m_queued_sound_cue = -1;
 KcString KcWindow::m_sound_urls[S_Count];

@@ -3,12 +3,9 @@
 
 #include "engine/gui/Window.h"
 
-#include "engine/gui/Geometry.h"
 #include "engine/gui/WindowAvatar.h"
 #include "engine/gui/WindowManager.h"
 #include "engine/utils/Debug.h"
-
-using namespace KnWindowGeometry;
 
 void KcWindow::AddChild(KcTree* child)
 {
