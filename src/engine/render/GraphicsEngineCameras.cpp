@@ -195,12 +195,6 @@ void KcGraphicsEngine::SetViewport(const sViewport& viewport, bool clear_depth)
     Mark(D_Viewport);
 }
 
-void KcGraphicsEngine::ReleaseTextureImage()
-{
-    SetTextureImage(nullptr);
-    DispatchState(false);
-}
-
 void KcGraphicsEngine::SetViewportToWindow()
 {
     KiGraphicsDevice* device = KiGraphicsDevice::Instance();

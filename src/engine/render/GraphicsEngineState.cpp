@@ -100,6 +100,12 @@ void KcGraphicsEngine::SetTextureImage(KiTextureImage* image)
     Mark(D_TextureImage);
 }
 
+void KcGraphicsEngine::ReleaseTextureImage()
+{
+    SetTextureImage(nullptr);
+    DispatchState(false);
+}
+
 void KcGraphicsEngine::SetTextureAddress(eTextureAddress u, eTextureAddress v)
 {
     m_requested.m_polygon.m_texture.m_address_u = u;
