@@ -3,8 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "MemoryInput.h"
-#include "engine/resources/Bitmap.h"
+#include "BitmapFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -12,14 +11,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2 || data[0] != 'B' || data[1] != 'M') {
         return 0;
     }
-    KcMemoryFile input;
-    if (!KOpenFuzzInput(input, data, size)) {
-        return 0;
-    }
-    KcBitmap bitmap;
-    if (bitmap.Load(&input) &&
-        (bitmap.Size() != bitmap.Width() * bitmap.Height() * 3 || (bitmap.Size() && !bitmap.Data()))) {
-        __builtin_trap();
-    }
-    return 0;
+    return KFuzzBitmapLoad(data, size);
 }
