@@ -11,10 +11,10 @@
 
 #include <array>
 
+#include "drivers/netudp/NetworkDeviceUDP.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/MultiplayMessages.h"
-#include "platform/netudp/NetworkDeviceUDP.h"
 
 namespace
 {

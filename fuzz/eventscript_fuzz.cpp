@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Arguments.h"
-#include "platform/loader/LoaderOptions.h"
+#include "launcher/LoaderOptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

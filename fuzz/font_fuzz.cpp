@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "MemoryInput.h"
 #include "engine/gui/Font.h"
 #include "engine/render/GraphicsEngine.h"
-#include "engine/resources/MemoryFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/String.h"
 #include "support/RecordingGraphicsDevice.h"
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     static const KcString text = AllCodes();
     KcMemoryFile input;
-    if (!input.Open(const_cast<uint8_t*>(data), KiFile::mode_read, static_cast<unsigned>(size), false)) {
+    if (!KOpenFuzzInput(input, data, size)) {
         return 0;
     }
     {

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "MemoryInput.h"
 #include "engine/resources/GIZFile.h"
-#include "engine/resources/MemoryFile.h"
 
 namespace
 {
@@ -23,11 +23,8 @@ float Sum(const KcGIZFile::sGroup& group)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0 || size > 1u << 20) {
-        return 0;
-    }
     KcMemoryFile input;
-    if (!input.Open(const_cast<uint8_t*>(data), KiFile::mode_read, static_cast<unsigned>(size), false)) {
+    if (size == 0 || !KOpenFuzzInput(input, data, size)) {
         return 0;
     }
     KcGIZFile giz;

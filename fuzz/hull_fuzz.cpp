@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/resources/MemoryFile.h"
+#include "MemoryInput.h"
 #include "engine/utils/Transform.h"
 #include "engine/world/HullMesh.h"
 
@@ -49,11 +49,8 @@ void CheckSelfIntersection(const KcHullMesh& hull)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 1u << 20) {
-        return 0;
-    }
     KcMemoryFile input;
-    if (!input.Open(const_cast<uint8_t*>(data), KiFile::mode_read, static_cast<unsigned>(size), false)) {
+    if (!KOpenFuzzInput(input, data, size)) {
         return 0;
     }
     KcHullMesh hull;

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "MemoryInput.h"
 #include "engine/resources/INIFile.h"
-#include "engine/resources/MemoryFile.h"
 
 namespace
 {
@@ -35,11 +35,8 @@ void ReadValues(const KcINIFile& ini)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0 || size > 1u << 20) {
-        return 0;
-    }
     KcMemoryFile input;
-    if (!input.Open(const_cast<uint8_t*>(data), KiFile::mode_read, static_cast<unsigned>(size), false)) {
+    if (size == 0 || !KOpenFuzzInput(input, data, size)) {
         return 0;
     }
     const KcINIFile ini(&input);

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "MemoryInput.h"
 #include "engine/resources/LWO.h"
-#include "engine/resources/MemoryFile.h"
 
 namespace
 {
@@ -47,11 +47,8 @@ void LoadAgain(const cSavedFile& saved)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 1u << 20) {
-        return 0;
-    }
     KcMemoryFile input;
-    if (!input.Open(const_cast<uint8_t*>(data), KiFile::mode_read, static_cast<unsigned>(size), false)) {
+    if (!KOpenFuzzInput(input, data, size)) {
         return 0;
     }
     KcLWO lwo;

@@ -1,8 +1,8 @@
 // Arbitrary TMO models drawn through the graphics device at 64x64: its
 // surfaces, shaders and morph targets, lit, with and without a clip plane.
 #include "GlintFuzzing.h"
+#include "MemoryInput.h"
 #include "engine/render/Model.h"
-#include "engine/resources/MemoryFile.h"
 #include "engine/resources/ResourceManager.h"
 
 #include <cstdint>
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FuzzGlintDevice(64, 64);
     KcMemoryFile input;
-    if (!input.Open(const_cast<uint8_t*>(data), KiFile::mode_read, static_cast<unsigned>(size), false)) {
+    if (!KOpenFuzzInput(input, data, size)) {
         return 0;
     }
     {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "drivers/netudp/NetworkDeviceUDP.h"
 #include "engine/net/NetworkMessages.h"
 #include "engine/utils/Registry.h"
-#include "platform/netudp/NetworkDeviceUDP.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/resources/MemoryFile.h"
+#include "MemoryInput.h"
 #include "engine/resources/Parser.h"
 
 namespace
@@ -43,11 +43,8 @@ void ReadFields(KcParser& parser)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0 || size > 1u << 20) {
-        return 0;
-    }
     KcMemoryFile input;
-    if (!input.Open(const_cast<uint8_t*>(data), KiFile::mode_read, static_cast<unsigned>(size), false)) {
+    if (size == 0 || !KOpenFuzzInput(input, data, size)) {
         return 0;
     }
     KcParser parser;

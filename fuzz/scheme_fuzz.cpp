@@ -3,18 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "MemoryInput.h"
 #include "engine/app/InputMapper.h"
 #include "engine/resources/INIFile.h"
-#include "engine/resources/MemoryFile.h"
 #include "engine/utils/Registry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0 || size > 1u << 20) {
-        return 0;
-    }
     KcMemoryFile input;
-    if (!input.Open(const_cast<uint8_t*>(data), KiFile::mode_read, static_cast<unsigned>(size), false)) {
+    if (size == 0 || !KOpenFuzzInput(input, data, size)) {
         return 0;
     }
     const KcINIFile ini(&input);

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "MemoryInput.h"
 #include "engine/render/Model.h"
-#include "engine/resources/MemoryFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "support/RecordingGraphicsDevice.h"
 
@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     device->SetBumpMapping(size % 2 == 0);
     KcMemoryFile input;
-    if (!input.Open(const_cast<uint8_t*>(data), KiFile::mode_read, static_cast<unsigned>(size), false))
+    if (!KOpenFuzzInput(input, data, size)) {
         return 0;
+    }
     {
         KcModel model;
         model.SetName("model:/models/fuzz");

@@ -3,16 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/resources/MemoryFile.h"
+#include "MemoryInput.h"
 #include "engine/resources/Waveform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 1u << 20) {
-        return 0;
-    }
     KcMemoryFile input;
-    if (!input.Open(const_cast<uint8_t*>(data), KiFile::mode_read, static_cast<unsigned>(size), false)) {
+    if (!KOpenFuzzInput(input, data, size)) {
         return 0;
     }
     KcWaveform wave;

@@ -34,9 +34,9 @@ bool StartDevice(KnWindow& window)
 }
 
 // A new client size makes the device rebuild its buffers.
-void OnWindowEvent(const SDL_WindowEvent& event, void*)
+void OnWindowEvent(KnWindow::eWindowEvent event, void*)
 {
-    if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED && KiGraphicsDevice::Instance()) {
+    if (event == KnWindow::window_moved && KiGraphicsDevice::Instance()) {
         KiGraphicsDevice::Instance()->OnWindowMoved();
         E::Instance().SetViewportToWindow();
     }

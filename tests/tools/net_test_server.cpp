@@ -44,12 +44,12 @@
 
 #include <vector>
 
+#include "drivers/netudp/NetworkDeviceUDP.h"
 #include "engine/net/NetworkDevice.h"
 #include "engine/net/Server.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/world/World.h"
-#include "platform/netudp/NetworkDeviceUDP.h"
 #include "support/NetProgram.h"
 
 namespace

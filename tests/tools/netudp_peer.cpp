@@ -17,10 +17,10 @@
 #include <string>
 #include <thread>
 
+#include "drivers/netudp/NetworkDeviceUDP.h"
 #include "engine/net/NetworkDevice.h"
 #include "engine/net/NetworkMessages.h"
 #include "engine/resources/Config.h"
-#include "platform/netudp/NetworkDeviceUDP.h"
 #include "support/MessageMix.h"
 
 namespace

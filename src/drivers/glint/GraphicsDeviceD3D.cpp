@@ -11,8 +11,6 @@
 #include "platform/d3d7/Presenter.h"
 #include "platform/window/Window.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -60,7 +58,7 @@ const char* const no_driver_text =
 
 void ShowNoDriverMessage()
 {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ORRERY2:VOR", no_driver_text, nullptr) != 0) {
+    if (!KnWindow::ShowError("ORRERY2:VOR", no_driver_text)) {
         std::fputs(no_driver_text, stderr);
     }
 }
@@ -256,7 +254,9 @@ void kcGraphicsDeviceD3D::TargetSize()
     d3d7::Presenter::WindowSize(LayerWindow(), &width, &height);
     m_width = static_cast<unsigned>(std::max(width, 1));
     m_height = static_cast<unsigned>(std::max(height, 1));
-    SDL_GetWindowPosition(static_cast<SDL_Window*>(LayerWindow()), &m_window_x, &m_window_y);
+    if (m_p_window) {
+        static_cast<KnWindow*>(m_p_window)->Position(m_window_x, m_window_y);
+    }
     // The desktop's depth, from the primary surface of a temporary DirectDraw object.
     m_bit_depth = 0;
     d3d7::DirectDraw* raw = nullptr;

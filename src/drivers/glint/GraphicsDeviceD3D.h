@@ -125,6 +125,9 @@ public:
     float LightAttenuation() const { return m_light_attenuation; }
     unsigned Anisotropy() const { return m_anisotropy; }
     bool FogAvailable() const { return m_fog_available; }
+    // The fog the engine sent last; draws that change the device's fog colour
+    // put it back from here.
+    const E::sFogParameters& FogParameters() const { return m_fog_parameters; }
     d3d7::Device* D3DDevice() const { return m_device.Get(); }
     d3d7::DirectDraw* DirectDrawObject() const { return m_ddraw.Get(); }
     d3d7::Surface* BackBuffer() const { return m_back.Get(); }
@@ -201,6 +204,7 @@ private:
     unsigned m_table[RS_Count] = {};
     bool m_alpha_test = false;
     bool m_fog_available = false, m_pixel_fog = false;
+    E::sFogParameters m_fog_parameters;
     unsigned m_anisotropy = 0;
 
     std::vector<Driver> m_drivers;

@@ -97,7 +97,7 @@ void kcGraphicsDeviceD3D::DrawImmediate(E::ePrimitiveType type, const KcArray<E:
         return;
     }
     if (FogEnabled()) {
-        const E::sFogParameters& fog = KcGraphicsEngine::Instance().FogParameters();
+        const E::sFogParameters& fog = m_fog_parameters;
         RenderState(d3d7::kRsFogColour, glint::PackColour(fog.m_r, fog.m_g, fog.m_b));
     }
     const glint::ChunkRule rule = glint::RuleOf(type);

@@ -232,6 +232,7 @@ bool kcGraphicsDeviceD3D::FogEnabled()
 
 void kcGraphicsDeviceD3D::SetFogParameters(const E::sFogParameters& fog)
 {
+    m_fog_parameters = fog;
     if (!m_device || !m_fog_available) {
         return;
     }

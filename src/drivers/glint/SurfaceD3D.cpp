@@ -475,7 +475,7 @@ unsigned kcSurfaceD3D::Render()
     }
     kcGraphicsDeviceD3D& gd = *g_p_gd;
     if (gd.FogEnabled()) {
-        const KcGraphicsEngine::sFogParameters& fog = engine.FogParameters();
+        const KcGraphicsEngine::sFogParameters& fog = gd.FogParameters();
         float divisor = 1.0f;
         if (shader->PassCount() > 1 && shader->AdditivePasses() > 0) {
             divisor = static_cast<float>(shader->AdditivePasses() + 1);

@@ -14,6 +14,7 @@
 #include "engine/app/System.h"
 #include "engine/gui/Mouse.h"
 #include "engine/gui/Window.h"
+#include "engine/gui/WindowManager.h"
 #include "engine/net/Client.h"
 #include "engine/net/NetworkDevice.h"
 #include "engine/render/GraphicsEngine.h"
@@ -60,6 +61,17 @@ typedef KiGraphicsDevice::Driver tDriver;
 typedef KiGraphicsDevice::DisplayMode tMode;
 
 KcStatisticTimer g_game_tick("Game tick", KcStatisticRegistry::Instance().SystemTimer());
+
+// Window managers limit the frame rate of a game in a window while they are
+// active.
+[[maybe_unused]] const bool frame_rate_limiter_installed =
+    (KcWindowManager::SetFrameRateLimiter([](float frames_per_second) {
+         KcApp* app = KcApp::Instance();
+         if (app && app->IsKindOf(KcGame::StaticClass()) && !KcGame::FullScreen()) {
+             static_cast<KcGame*>(app)->SetFrameRateLimit(frames_per_second);
+         }
+     }),
+     true);
 KcStatisticTimer g_input_device("Input device", KcStatisticRegistry::Instance().UserTimer());
 KcStatisticTimer g_input_mapper("Input mapper", KcStatisticRegistry::Instance().UserTimer());
 

@@ -5,6 +5,7 @@
 
 KM_DEFINE_CLASS(KcBorder, KcWindow);
 KM_DEFINE_CLASS(KcBorderAvatar, KcWindowAvatar);
+KM_REGISTER_WINDOW_AVATAR(KcBorder, KcBorderAvatar);
 
 KcBorder::KcBorder(KcWindow* window, unsigned width) : KcWindow(window ? window->WindowManager() : nullptr)
 {

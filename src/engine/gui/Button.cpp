@@ -2,6 +2,7 @@
 
 KM_DEFINE_CLASS(KcButton, KcWindow);
 KM_DEFINE_CLASS(KcButtonAvatar, KcWindowAvatar);
+KM_REGISTER_WINDOW_AVATAR(KcButton, KcButtonAvatar);
 
 KcButton::KcButton()
 {

@@ -4,6 +4,8 @@ KM_DEFINE_CLASS(KcCheckBox, KcWindow);
 KM_DEFINE_CLASS(KcRadioButton, KcWindow);
 KM_DEFINE_CLASS(KcCheckBoxAvatar, KcWindowAvatar);
 KM_DEFINE_CLASS(KcRadioButtonAvatar, KcWindowAvatar);
+KM_REGISTER_WINDOW_AVATAR(KcCheckBox, KcCheckBoxAvatar);
+KM_REGISTER_WINDOW_AVATAR(KcRadioButton, KcRadioButtonAvatar);
 
 KcCheckBox::KcCheckBox()
 {

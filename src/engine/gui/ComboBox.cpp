@@ -16,6 +16,8 @@ KM_DEFINE_CLASS(KcDropDownListBox, KcWindow);
 KM_DEFINE_CLASS(KcComboBox, KcWindow);
 KM_DEFINE_CLASS(KcDropDownListBoxAvatar, KcWindowAvatar);
 KM_DEFINE_CLASS(KcComboBoxAvatar, KcWindowAvatar);
+KM_REGISTER_WINDOW_AVATAR(KcDropDownListBox, KcDropDownListBoxAvatar);
+KM_REGISTER_WINDOW_AVATAR(KcComboBox, KcComboBoxAvatar);
 
 namespace
 {

@@ -12,6 +12,7 @@ using namespace KnWindowGeometry;
 
 KM_DEFINE_CLASS(KcEditBox, KcWindow);
 KM_DEFINE_CLASS(KcEditBoxAvatar, KcWindowAvatar);
+KM_REGISTER_WINDOW_AVATAR(KcEditBox, KcEditBoxAvatar);
 
 namespace
 {

@@ -9,6 +9,7 @@ using namespace KnWindowGeometry;
 
 KM_DEFINE_CLASS(KcListBox, KcWindow);
 KM_DEFINE_CLASS(KcListBoxAvatar, KcWindowAvatar);
+KM_REGISTER_WINDOW_AVATAR(KcListBox, KcListBoxAvatar);
 
 KcListBox::KcListBox()
 {

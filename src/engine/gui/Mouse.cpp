@@ -204,19 +204,7 @@ void KcMouse::Tick()
 void KcMouse::Render(KcGraphicsEngine& engine)
 {
     engine.Push(KcGraphicsEngine::D_TransformGroup);
-    engine.SetTextureFilter(KcGraphicsEngine::TF_None);
-    engine.SetUseTextureAlpha(false);
-    // SetAlpha applies the global alpha.
-    engine.SetAlpha(1.0f);
-    engine.SetBlend(KcGraphicsEngine::B_None);
-    engine.SetClipPlanes(0.0f, 1.0f);
-    engine.SetColour(KcColour::White());
-    engine.SetViewportToWindow();
-    engine.SetIdentityTransform();
-    engine.SetPixelCamera();
-    engine.SetZTest(KcGraphicsEngine::ZT_None);
-    engine.SetZWrite(false);
-    engine.SetCull(KcGraphicsEngine::C_None);
+    engine.SetOverlayState();
     m_cursor.Render(engine);
     engine.Pop();
 }

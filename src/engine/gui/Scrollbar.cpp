@@ -14,6 +14,9 @@ KM_DEFINE_CLASS(KcDualScrollbars, KcWindow);
 KM_DEFINE_CLASS(KcVerticalScrollbarAvatar, KcWindowAvatar);
 KM_DEFINE_CLASS(KcHorizontalScrollbarAvatar, KcWindowAvatar);
 KM_DEFINE_CLASS(KcDualScrollbarsAvatar, KcWindowAvatar);
+KM_REGISTER_WINDOW_AVATAR(KcVerticalScrollbar, KcVerticalScrollbarAvatar);
+KM_REGISTER_WINDOW_AVATAR(KcHorizontalScrollbar, KcHorizontalScrollbarAvatar);
+KM_REGISTER_WINDOW_AVATAR(KcDualScrollbars, KcDualScrollbarsAvatar);
 
 namespace
 {

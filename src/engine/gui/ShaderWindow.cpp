@@ -5,6 +5,7 @@
 
 KM_DEFINE_CLASS(KcShaderWindow, KcWindow);
 KM_DEFINE_CLASS(KcShaderWindowAvatar, KcWindowAvatar);
+KM_REGISTER_WINDOW_AVATAR(KcShaderWindow, KcShaderWindowAvatar);
 
 KcShaderWindow* KcShaderWindow::Clone() const
 {

@@ -10,6 +10,7 @@ using namespace KnWindowGeometry;
 
 KM_DEFINE_CLASS(KcSliderControl, KcWindow);
 KM_DEFINE_CLASS(KcSliderControlAvatar, KcWindowAvatar);
+KM_REGISTER_WINDOW_AVATAR(KcSliderControl, KcSliderControlAvatar);
 
 float KcSliderControl::m_minimum_thumb_width = 5.0f;
 int KcSliderControl::m_scrollable_canvas_offset = 3;

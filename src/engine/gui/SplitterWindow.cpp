@@ -4,6 +4,7 @@
 
 KM_DEFINE_CLASS(KcSplitterWindow, KcWindow);
 KM_DEFINE_CLASS(KcSplitterWindowAvatar, KcWindowAvatar);
+KM_REGISTER_WINDOW_AVATAR(KcSplitterWindow, KcSplitterWindowAvatar);
 
 KcSplitterWindow::KcSplitterWindow(eSplitterStyle style) : m_border_width(DefaultWidth()), m_splitter_style(style) {}
 

@@ -17,6 +17,7 @@ using namespace KnWindowGeometry;
 
 KM_DEFINE_CLASS(KcTextWindow, KcWindow);
 KM_DEFINE_CLASS(KcTextWindowAvatar, KcWindowAvatar);
+KM_REGISTER_WINDOW_AVATAR(KcTextWindow, KcTextWindowAvatar);
 
 namespace
 {

@@ -1,17 +1,6 @@
 #include "engine/gui/WindowAvatar.h"
 
-#include "engine/gui/Border.h"
-#include "engine/gui/Button.h"
-#include "engine/gui/CheckBox.h"
-#include "engine/gui/ComboBox.h"
-#include "engine/gui/EditBox.h"
 #include "engine/gui/Geometry.h"
-#include "engine/gui/ListBox.h"
-#include "engine/gui/Scrollbar.h"
-#include "engine/gui/ShaderWindow.h"
-#include "engine/gui/SliderControl.h"
-#include "engine/gui/SplitterWindow.h"
-#include "engine/gui/TextWindow.h"
 #include "engine/gui/Window.h"
 #include "engine/utils/Debug.h"
 
@@ -102,42 +91,31 @@ void KcWindowAvatar::OustAvatar(const KcWindowAvatar* old)
 
 namespace
 {
-template<class Avatar>
-KcWindowAvatar* MakeAvatar(KcWindow* window)
-{
-    return new Avatar(window);
-}
-
 struct sAvatarKind
 {
     unsigned (*m_p_class_id)();
-    KcWindowAvatar* (*m_p_make)(KcWindow*);
+    KcWindowAvatarFactory::AvatarMaker m_p_make;
 };
 
-const sAvatarKind avatar_kinds[] = {
-    {&KcWindow::StaticClassID, &MakeAvatar<KcWindowAvatar>},
-    {&KcButton::StaticClassID, &MakeAvatar<KcButtonAvatar>},
-    {&KcBorder::StaticClassID, &MakeAvatar<KcBorderAvatar>},
-    {&KcVerticalScrollbar::StaticClassID, &MakeAvatar<KcVerticalScrollbarAvatar>},
-    {&KcHorizontalScrollbar::StaticClassID, &MakeAvatar<KcHorizontalScrollbarAvatar>},
-    {&KcDualScrollbars::StaticClassID, &MakeAvatar<KcDualScrollbarsAvatar>},
-    {&KcEditBox::StaticClassID, &MakeAvatar<KcEditBoxAvatar>},
-    {&KcListBox::StaticClassID, &MakeAvatar<KcListBoxAvatar>},
-    {&KcDropDownListBox::StaticClassID, &MakeAvatar<KcDropDownListBoxAvatar>},
-    {&KcComboBox::StaticClassID, &MakeAvatar<KcComboBoxAvatar>},
-    {&KcTextWindow::StaticClassID, &MakeAvatar<KcTextWindowAvatar>},
-    {&KcCheckBox::StaticClassID, &MakeAvatar<KcCheckBoxAvatar>},
-    {&KcRadioButton::StaticClassID, &MakeAvatar<KcRadioButtonAvatar>},
-    {&KcSplitterWindow::StaticClassID, &MakeAvatar<KcSplitterWindowAvatar>},
-    {&KcShaderWindow::StaticClassID, &MakeAvatar<KcShaderWindowAvatar>},
-    {&KcSliderControl::StaticClassID, &MakeAvatar<KcSliderControlAvatar>},
-};
+// Filled by the registrars before anything can ask, read only after.
+std::vector<sAvatarKind>& AvatarKinds()
+{
+    static std::vector<sAvatarKind> kinds;
+    return kinds;
+}
 }  // namespace
+
+KM_REGISTER_WINDOW_AVATAR(KcWindow, KcWindowAvatar);
+
+KcWindowAvatarFactory::cRegistrar::cRegistrar(unsigned (*window_class_id)(), AvatarMaker make)
+{
+    AvatarKinds().push_back(sAvatarKind{window_class_id, make});
+}
 
 KcWindowAvatar* KcWindowAvatarFactory::CreateAvatar(KcWindow* window, const KcString&)
 {
     if (window) {
-        for (const sAvatarKind& kind : avatar_kinds) {
+        for (const sAvatarKind& kind : AvatarKinds()) {
             if (window->ClassID() == kind.m_p_class_id()) {
                 return kind.m_p_make(window);
             }

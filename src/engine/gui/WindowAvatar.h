@@ -54,12 +54,23 @@ public:
 };
 
 // The engine's factory: the avatar is chosen by the window's exact class; a
-// class derived from a known one gets none (0xD001D).
+// class derived from a known one gets none (0xD001D). Each window class's
+// source registers its avatar class (KM_REGISTER_WINDOW_AVATAR), so the
+// factory names none of the controls.
 class KcWindowAvatarFactory : public KiWindowAvatarFactory
 {
     KM_DECLARE_CLASS(KcWindowAvatarFactory);
 
 public:
+    typedef KcWindowAvatar* (*AvatarMaker)(KcWindow* window);
+
+    // Registers at static-initialisation time.
+    class cRegistrar
+    {
+    public:
+        cRegistrar(unsigned (*window_class_id)(), AvatarMaker make);
+    };
+
     KcWindowAvatar* CreateAvatar(KcWindow* window, const KcString& style) override;
 };
 
@@ -72,3 +83,15 @@ public:
     {                                                                                                                  \
         return new cls(*this);                                                                                         \
     }
+
+template<class Avatar>
+KcWindowAvatar* KMakeWindowAvatar(KcWindow* window)
+{
+    return new Avatar(window);
+}
+
+// Windows of exactly that class get avatars of that class from the engine's
+// factory.
+#define KM_REGISTER_WINDOW_AVATAR(window_class, avatar_class)                                                          \
+    static const KcWindowAvatarFactory::cRegistrar window_class##_avatar_registrar(&window_class::StaticClassID,       \
+                                                                                   &KMakeWindowAvatar<avatar_class>)

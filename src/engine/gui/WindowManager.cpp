@@ -1,7 +1,5 @@
 #include "engine/gui/WindowManager.h"
 
-#include "engine/app/App.h"
-#include "engine/app/Game.h"
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
 #include "engine/gui/Window.h"
@@ -13,6 +11,7 @@
 KM_DEFINE_CLASS(KcWindowManager, KcObject);
 
 KcWindowManager::eInputMode KcWindowManager::m_input_mode = KcWindowManager::IM_Control;
+KcWindowManager::tFrameRateLimiter KcWindowManager::m_p_frame_rate_limiter = nullptr;
 
 namespace
 {
@@ -196,27 +195,19 @@ void KcWindowManager::DeleteWindow(const unsigned& id)
     }
 }
 
-void KcWindowManager::SetFrameRateLimit(float frames_per_second) const
-{
-    KcApp* app = KcApp::Instance();
-    if (!app || !app->IsKindOf(KcGame::StaticClass())) {
-        return;
-    }
-    if (KcGame::FullScreen()) {
-        return;
-    }
-    static_cast<KcGame*>(app)->SetFrameRateLimit(frames_per_second);
-}
-
 void KcWindowManager::OnActivate()
 {
-    SetFrameRateLimit(60.0f);
+    if (m_p_frame_rate_limiter) {
+        m_p_frame_rate_limiter(60.0f);
+    }
     EnableInputs();
 }
 
 void KcWindowManager::OnDeactivate()
 {
-    SetFrameRateLimit(0.0f);
+    if (m_p_frame_rate_limiter) {
+        m_p_frame_rate_limiter(0.0f);
+    }
     DisableInputs();
 }
 
@@ -317,19 +308,7 @@ void KcWindowManager::Tick()
 
 void KcWindowManager::Render()
 {
-    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    engine.SetTextureFilter(KcGraphicsEngine::TF_None);
-    engine.SetUseTextureAlpha(false);
-    engine.SetAlpha(1.0f);
-    engine.SetBlend(KcGraphicsEngine::B_None);
-    engine.SetClipPlanes(0.0f, 1.0f);
-    engine.SetColour(1.0f, 1.0f, 1.0f);
-    engine.SetViewportToWindow();
-    engine.SetIdentityTransform();
-    engine.SetPixelCamera();
-    engine.SetZTest(KcGraphicsEngine::ZT_None);
-    engine.SetZWrite(false);
-    engine.SetCull(KcGraphicsEngine::C_None);
+    KcGraphicsEngine::Instance().SetOverlayState();
     for (KcWindowFrameSim* frame : m_frames) {
         frame->WindowFrameAvatar()->Draw();
         if (KcWindowAvatar* avatar = frame->TopWindow()->Avatar()) {

@@ -81,6 +81,11 @@ public:
     static bool DeliverInputMessage(KcWindow& window, int message);
 
     static eInputMode InputMode() { return m_input_mode; }
+
+    // Limits the application's frame rate while a window manager is active;
+    // the game installs it (app/Game.cpp). Without it the rate stays as it is.
+    typedef void (*tFrameRateLimiter)(float frames_per_second);
+    static void SetFrameRateLimiter(tFrameRateLimiter limiter) { m_p_frame_rate_limiter = limiter; }
     // In mouse mode the window under the pointer takes the focus, unless
     // the focus is locked.
     void UpdateFocusedWindow();
@@ -104,7 +109,6 @@ private:
     bool PointerMoved(const KcPoint<int>& position) const;
     void FollowPointer(KcWindow* hovered);
     void DeliverMouseButton();
-    void SetFrameRateLimit(float frames_per_second) const;
 
     KiWindowAvatarFactory* m_p_factory = nullptr;
     KcArray<KcWindowFrameSim*> m_frames;
@@ -122,4 +126,5 @@ private:
     bool m_changing_focus = false;
 
     static eInputMode m_input_mode;
+    static tFrameRateLimiter m_p_frame_rate_limiter;
 };

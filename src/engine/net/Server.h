@@ -117,6 +117,8 @@ public:
     // report.
     static constexpr unsigned m_query_name_limit = 32;
 
+    // Server.cpp: sessions, the handshake, latency and the update pass.
+
     // Every object made in this process from now on carries machine number
     // 1; the server becomes the resolver's.
     KcServer();
@@ -153,16 +155,6 @@ public:
     KcWorld* World() const { return m_p_world; }
     bool IsRunning() const { return m_running; }
     bool IsReporting() const { return m_p_reporter != nullptr; }
-    // The port the query kit answers on; 0 while it does not.
-    int BoundQueryPort() const;
-
-    // The query replies: at most length - 1 characters and a terminating 0.
-    void QueryBasic(char* buffer, int length) const;
-    void QueryInfo(char* buffer, int length) const;
-    void QueryRules(char* buffer, int length) const;
-    void QueryPlayers(char* buffer, int length) const;
-    // Tells the query kit, while it reports, that the server changed.
-    void SignalStateChange();
 
     void SendControlMessage(Client& client, KcPtr<KmBase> message);
     // False, sending nothing, once the resends are used up.
@@ -174,56 +166,17 @@ public:
     virtual bool Initialise(const KcString& world_name, const KcString& protocol, const KcString& session_name,
                             unsigned max_players);
     virtual void Terminate();
-    // A client's own id to the proxy's id, or a proxy's id to the client's
-    // own; 0 when nobody knows it.
-    virtual unsigned ResolveProxyID(const unsigned id) const;
     // The package the game runs; the game's server names it.
     virtual KcString PackageName() const;
-    // The score counters of the client at a table index. Past the end the
-    // getters answer 0, the team name is empty and the setters do nothing.
-    virtual unsigned ClientKilledCount(unsigned index) const;
-    virtual int ClientFragCount(unsigned index) const;
-    virtual unsigned ClientFlagsCount(unsigned index) const;
-    // The id of the client's player sim; 0 when it has none.
-    virtual unsigned ClientID(unsigned index) const;
-    virtual void SetClientFragCount(unsigned index, int count);
-    virtual void SetClientKilledCount(unsigned index, unsigned count);
-    virtual void SetClientFlagsCount(unsigned index, unsigned count);
-    virtual void SetClientTeamName(unsigned index, const KcString& name);
-    virtual KcString ClientTeamName(unsigned index) const;
-    virtual void ResetClientScores();
     // The index of the client whose player sim has that id; -1 when none.
     virtual int ClientIndexFromID(unsigned id) const;
-    // The next update pass ends the game.
-    virtual void SetEndGame();
-    // A text the sim sender says to every ready client outside the empty
-    // team, which is every client with a team name.
-    virtual void BroadcastMessage(unsigned sender, const KcString& text,
-                                  KmMultiplayBroadcastPlayer::eBcastMessageType type);
-    // A text for the client at that index alone; nothing past the end.
-    virtual void SendClientMessage(unsigned index, const KcString& text,
-                                   KmMultiplayBroadcastPlayer::eBcastMessageType type);
     virtual bool IsPlayerSim(KiSim* sim);
-    virtual bool IsOpponentSim(KiSim* sim, KiSim* other);
-    virtual void OnSimDestruction(KiSim* sim);
     virtual void OnPlayerEnter(KiSim* sim);
     virtual void OnPlayerLeave(KiSim* sim);
-    // The game raises it; the base does nothing.
-    virtual void OnPlayerKilled(KiSim* sim);
-    virtual void OnCollision(KiSim& sim, KiSim& other, const KcGenericVector<double>& point,
-                             const KcGenericVector<float>& normal);
-    // A client's user message about the sim id, in server numbering; 0 when
-    // it named none of the sims it owns or knows.
-    virtual void OnUserMessage(const unsigned id, unsigned type, const KcString& data);
     virtual unsigned ProtocolVersion() const;
     virtual void Start();
     virtual void Stop();
     virtual void Tick();
-    // After a game has ended, with the client table empty: the game's
-    // server brings up the next game.
-    virtual void RestartWorld();
-    // The end-of-game rows are built and about to be sent.
-    virtual void OnFinalScores();
     // Called once per pass for every entry of every client's known sims;
     // null when the id names no sim.
     virtual void OnSimUpdatesSent(KiSim* sim);
@@ -238,9 +191,6 @@ public:
     virtual void OnClientDisconnect(unsigned char id);
     virtual void OnSessionLost();
     virtual void OnPing(Client& client, const KmMultiplayControlPing& ping);
-    // A client's sim fired a weapon; the game fires it here too.
-    virtual void OnFire(unsigned sender_id, const KcString& weapon_name, unsigned target_id,
-                        const KcString& target_name);
     // The game makes its world; the base has none.
     virtual KcWorld* CreateWorld(const KcString& name);
     virtual void DestroyWorld(KcWorld* world);
@@ -249,13 +199,39 @@ public:
     virtual unsigned FindLastAttacker(KiSim* sim);
     virtual void CheckControlTimeout(Client& client);
     virtual void MaintainClient(Client& client);
+    Client* FindClient(unsigned char id) const;
+    // The client at that position of the table's iteration order, whatever
+    // its state; null past the end. Score operations address clients so.
+    Client* ClientAt(unsigned index) const;
+    // Records in the table, whatever their state.
+    unsigned TableCount() const { return m_clients.Count(); }
+    unsigned TableBucketCount() const { return m_clients.BucketCount(); }
+
+    // ServerQuery.cpp: the server-query kit.
+
+    // The port the query kit answers on; 0 while it does not.
+    int BoundQueryPort() const;
+
+    // The query replies: at most length - 1 characters and a terminating 0.
+    void QueryBasic(char* buffer, int length) const;
+    void QueryInfo(char* buffer, int length) const;
+    void QueryRules(char* buffer, int length) const;
+    void QueryPlayers(char* buffer, int length) const;
+    // Tells the query kit, while it reports, that the server changed.
+    void SignalStateChange();
+
+    // ServerUpdates.cpp: the shared world, proxies and fire.
+
+    // A client's own id to the proxy's id, or a proxy's id to the client's
+    // own; 0 when nobody knows it.
+    virtual unsigned ResolveProxyID(const unsigned id) const;
+    virtual void OnSimDestruction(KiSim* sim);
+    virtual void OnCollision(KiSim& sim, KiSim& other, const KcGenericVector<double>& point,
+                             const KcGenericVector<float>& normal);
+    // A client's sim fired a weapon; the game fires it here too.
+    virtual void OnFire(unsigned sender_id, const KcString& weapon_name, unsigned target_id,
+                        const KcString& target_name);
     virtual void UpdateWorldToClient(Client& client);
-    virtual void SendEndGameMessage(Client& client, const KcList<KcMultiplayGameInfo>& rows);
-    virtual void SendScoresMessage(Client& client, const KcList<KcMultiplayGameInfo>& rows);
-    // An end-game pass, or a scores pass, starts; bot rows added here are
-    // in its table.
-    virtual void OnEndGame();
-    virtual void OnUpdateScores();
     // A proxy of the client's sim remote_id from a create packet followed by
     // an update packet.
     virtual void AddServerProxy(Client& client, unsigned remote_id, const KcString& template_name, float time_stamp,
@@ -273,13 +249,38 @@ public:
     // A proxy being deleted: its owner stops holding it, and learns of its
     // end at the next pass.
     void ForgetProxy(const KiSim& sim);
-    Client* FindClient(unsigned char id) const;
-    // The client at that position of the table's iteration order, whatever
-    // its state; null past the end. Score operations address clients so.
-    Client* ClientAt(unsigned index) const;
-    // Records in the table, whatever their state.
-    unsigned TableCount() const { return m_clients.Count(); }
-    unsigned TableBucketCount() const { return m_clients.BucketCount(); }
+
+    // ServerRules.cpp: the game rules, scores and the package cycle.
+
+    // The score counters of the client at a table index. Past the end the
+    // getters answer 0, the team name is empty and the setters do nothing.
+    virtual unsigned ClientKilledCount(unsigned index) const;
+    virtual int ClientFragCount(unsigned index) const;
+    virtual unsigned ClientFlagsCount(unsigned index) const;
+    // The id of the client's player sim; 0 when it has none.
+    virtual unsigned ClientID(unsigned index) const;
+    virtual void SetClientFragCount(unsigned index, int count);
+    virtual void SetClientKilledCount(unsigned index, unsigned count);
+    virtual void SetClientFlagsCount(unsigned index, unsigned count);
+    virtual void SetClientTeamName(unsigned index, const KcString& name);
+    virtual KcString ClientTeamName(unsigned index) const;
+    virtual void ResetClientScores();
+    // The next update pass ends the game.
+    virtual void SetEndGame();
+    virtual bool IsOpponentSim(KiSim* sim, KiSim* other);
+    // The game raises it; the base does nothing.
+    virtual void OnPlayerKilled(KiSim* sim);
+    // After a game has ended, with the client table empty: the game's
+    // server brings up the next game.
+    virtual void RestartWorld();
+    // The end-of-game rows are built and about to be sent.
+    virtual void OnFinalScores();
+    virtual void SendEndGameMessage(Client& client, const KcList<KcMultiplayGameInfo>& rows);
+    virtual void SendScoresMessage(Client& client, const KcList<KcMultiplayGameInfo>& rows);
+    // An end-game pass, or a scores pass, starts; bot rows added here are
+    // in its table.
+    virtual void OnEndGame();
+    virtual void OnUpdateScores();
 
     // The ids of the clients' player sims, from the last client in table
     // order to the first; clients without one are left out.
@@ -304,6 +305,19 @@ public:
     void SetNextCycle();
     // The cycle becomes that one package.
     void SetNextPackage(const KcString& name);
+
+    // ServerRelay.cpp: texts and user messages.
+
+    // A text the sim sender says to every ready client outside the empty
+    // team, which is every client with a team name.
+    virtual void BroadcastMessage(unsigned sender, const KcString& text,
+                                  KmMultiplayBroadcastPlayer::eBcastMessageType type);
+    // A text for the client at that index alone; nothing past the end.
+    virtual void SendClientMessage(unsigned index, const KcString& text,
+                                   KmMultiplayBroadcastPlayer::eBcastMessageType type);
+    // A client's user message about the sim id, in server numbering; 0 when
+    // it named none of the sims it owns or knows.
+    virtual void OnUserMessage(const unsigned id, unsigned type, const KcString& data);
     // Target 0 concerns no sim and goes to every ready client.
     void AddUserMessage(unsigned target, unsigned type, const KcString& data);
     // Deliver the queues to one client in the game.
@@ -319,17 +333,25 @@ protected:
     void SetCyclePackages(const KcArray<KcString>& names);
 
 private:
+    // Server.cpp.
+
     KiNetworkDevice* Device() const;
     bool HostSession(const KcString& protocol, const KcString& session_name, unsigned max_players);
-    bool StartReporting();
-    void StopReporting();
-    void ProcessQueries();
     void RunUpdatePass();
     void SendLatencyProbe(Client& client);
     void AnswerProbe(Client& client, const KmMultiplayControlPing& ping);
     void TakePingAnswer(Client& client, const KmMultiplayControlPing& ping);
     void AcceptClientInfo(Client& client, KcPtr<KmBase> message);
     void Reject(Client& client, const KcString& reason);
+
+    // ServerQuery.cpp.
+
+    bool StartReporting();
+    void StopReporting();
+    void ProcessQueries();
+
+    // ServerUpdates.cpp.
+
     void OnClientCreateSim(Client& client, KcPtr<KmBase> message);
     void OnClientDestroySim(Client& client, KcPtr<KmBase> message);
     void OnClientUpdateSim(Client& client, KcPtr<KmBase> message);
@@ -367,12 +389,17 @@ private:
         KcString m_data;
     };
 
+    // ServerRules.cpp.
+
     void DropClient(unsigned char id, bool leaving);
     KcList<unsigned> TableIDs() const;
     KcList<KcMultiplayGameInfo> ScoreRows();
     void RunRuleSteps();
     void RunScoresStep();
     void RunEndGameStep();
+
+    // ServerRelay.cpp.
+
     void EmptyRelayQueues();
     void OnClientText(Client& client, const KmBase& message);
     void OnClientUserMessage(Client& client, const KmMultiplayUser& message);

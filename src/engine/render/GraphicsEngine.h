@@ -316,7 +316,7 @@ public:
     eRenderFill RenderFillStyle() const { return m_requested.m_fill; }
     unsigned TrianglesRendered() const { return m_triangles_rendered; }
 
-    // Polygon state.
+    // Polygon state; with Push and Pop, defined in GraphicsEngineState.cpp.
     void SetPolygonState(const sPolygonState& state);
     void SetCull(eCull cull);
     void SetBlend(eBlend blend);
@@ -343,7 +343,8 @@ public:
     void Push(unsigned mask);
     void Pop();
 
-    // Transforms.
+    // Transforms, cameras, clip planes and the viewport; defined in
+    // GraphicsEngineCameras.cpp.
     void SetTransform(const tMatrix& local_to_world);
     // The given transform is applied first, in local space.
     void ConcatenateTransform(const tMatrix& transform);
@@ -396,18 +397,19 @@ public:
     float PixelDistance(float size, float distance) const;
 
     // Lights: the scene's list and the device's active selection, sent with
-    // the next surfaces.
+    // the next surfaces. Defined in GraphicsEngineLights.cpp.
     void ClearLights();
     void AddLight(const sLight& light);
     void ActivateLights();
     // Directional lights first, then the point lights reaching the sphere.
     void ActivateLightsNear(const tVector& centre, float radius);
 
-    // Frames.
+    // Frames; defined in GraphicsEngineFrames.cpp.
     void BeginFrame();
     void EndFrame();
 
-    // Vertex state, read when vertices are added.
+    // Vertex state, read when vertices are added, immediate mode, captured
+    // primitives and surfaces; defined in GraphicsEngineImmediate.cpp.
     void SetColour(const KcColour& colour);
     void SetColour(float r, float g, float b);
     KcColour Colour() const;
@@ -431,6 +433,12 @@ public:
     unsigned RenderPrimitive(KiPrimitive& primitive);
     unsigned RenderSurfaces(KiSurface** surfaces, unsigned count);
 
+    // 2D shapes, defined in GraphicsEngine2D.cpp.
+    // What follows is drawn over everything in window pixels: the pixel
+    // camera over the whole window, no transform, depth test, depth write or
+    // culling, opaque white without blending, textures unfiltered and
+    // without their alpha. The window manager and the mouse draw so.
+    void SetOverlayState();
     // 2D drawing in the current camera, normally the pixel camera.
     void SetLineWidth(float width);
     void SetLineFadeWidth(float width);
@@ -456,7 +464,8 @@ public:
     // A textured quad; no texture image is bound afterwards.
     void BillBoard(float x, float y, float z, float width, float height, KiTextureImage* image,
                    const KcRect<float>& area);
-    // The point is the top of the text line. Defined with the fonts.
+    // The point is the top of the text line. Defined with the fonts
+    // (gui/GraphicsEngine.cpp).
     void DrawCharacter(const KcPoint<float>& point, char c, KcFont* font);
     void DrawCharacter(const KcPoint<float>& point, char c, KcFont* font, const KcRect<float>& clip);
     void DrawText(const KcPoint<float>& point, const KcString& text, KcFont* font, eTextAlignment alignment);
@@ -465,6 +474,7 @@ public:
 
 private:
     void Mark(unsigned bits) { m_dirty |= bits; }
+    // GraphicsEngineCameras.cpp.
     void LocalToWorldChanged();
     // Rebuilds the camera matrices when the camera or clip planes changed.
     void UpdateCamera()
@@ -478,6 +488,7 @@ private:
     void BuildProjectionMatrix();
     void UpdateDerivedTransform(eDerivedTransform index);
     float ScreenDepth(const tMatrix& screen, const tVector& point) const;
+    // GraphicsEngineState.cpp.
     bool MatchesMirror(unsigned bit) const;
     void CheckDirtyStates(unsigned mask);
     // Every draw comes here first: with nothing dirty and the device up to
@@ -490,14 +501,18 @@ private:
     }
     bool IsDeviceNew() const;
     void DispatchChangedState(bool force);
-    void ReleaseMirrorTexture();
     void DispatchTransforms(KiGraphicsDevice& device);
     void DispatchPolygonState(KiGraphicsDevice& device);
     void DispatchLateGroup(KiGraphicsDevice& device);
+    // GraphicsEngineFrames.cpp.
+    void ReleaseMirrorTexture();
+    // GraphicsEngineLights.cpp.
     void StartLightSelection(bool near);
     void ActivateLight(const sLight& light, unsigned limit);
+    // GraphicsEngineImmediate.cpp.
     bool ApplyFogFade(eBlend blend);
     void Translucent(eBlend blend);
+    // GraphicsEngine2D.cpp.
     // A strip with two vertices per point, offset along the mitre vectors.
     void RenderLines(const float* points, unsigned n, float alpha_plus, float alpha_minus, float offset, float width);
     void DrawSoftOutline(const float* points, unsigned n, float inner_offset);

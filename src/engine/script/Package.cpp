@@ -7,6 +7,7 @@
 #include "engine/resources/IFFFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/ScriptObject.h"
+#include "engine/script/ScriptTask.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/Set.h"
 #include "engine/utils/Statistic.h"
@@ -36,31 +37,6 @@ const std::uint32_t call_site_size = 13;
 const std::uint32_t object_site_size = 4;
 
 const char* const system_package = "__system";
-
-// Opcodes whose operands name code.
-enum : std::uint8_t
-{
-    op_goto = 15,
-    op_go_false = 16,
-    op_go_true = 17,
-    op_internal_call = 20,
-    op_internal_start = 23,
-    op_timed_jump = 66,
-    op_go_not_developer = 69,
-    op_last = 69
-};
-
-// Immediate bytes after each opcode; a byte past the last opcode is a
-// one-byte instruction.
-unsigned OperandBytes(std::uint8_t opcode)
-{
-    static const std::uint8_t sizes[op_last + 1] = {
-        0,  0,  1,  0,  0,  0,  1,  2, 4, 1, 2, 4, 4, 4, 4, 4, 4, 4, 0, 0,  // 0-19
-        12, 12, 12, 12, 12, 12, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 20-39
-        0,  0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0,  // 40-59
-        0,  4,  4,  0,  0,  0,  12, 0, 0, 4};  // 60-69
-    return opcode <= op_last ? sizes[opcode] : 0;
-}
 
 std::uint32_t ReadWord(const std::uint8_t* at)
 {
@@ -501,10 +477,10 @@ bool KcPackage::SitesFit(const sImportItem& item, std::uint32_t width) const
 void KcPackage::PatchCall(std::uint32_t site, std::uint32_t dependency, const sExport& target)
 {
     std::uint8_t& opcode = m_p_bytecode[site];
-    if (opcode == opcode_start)
-        opcode = target.m_native ? opcode_native_start : opcode_start;
+    if (opcode == KcScriptTask::op_start)
+        opcode = target.m_native ? KcScriptTask::op_native_start : KcScriptTask::op_start;
     else
-        opcode = target.m_native ? opcode_native_call : opcode_call;
+        opcode = target.m_native ? KcScriptTask::op_native_call : KcScriptTask::op_call;
     WriteWord(site + 1, dependency);
     WriteWord(site + 5, target.m_value);
 }
@@ -520,12 +496,12 @@ bool KcPackage::VerifyCode() const
     std::vector<bool> starts(m_bytecode_size, false);
     for (std::uint32_t at = 0; at < m_bytecode_size;) {
         starts[at] = true;
-        const std::uint32_t size = 1 + OperandBytes(m_p_bytecode[at]);
+        const std::uint32_t size = 1 + KQuillOperandBytes(m_p_bytecode[at]);
         if (size > m_bytecode_size - at)
             return Refuse(error_package_malformed);
         at += size;
     }
-    for (std::uint32_t at = 0; at < m_bytecode_size; at += 1 + OperandBytes(m_p_bytecode[at])) {
+    for (std::uint32_t at = 0; at < m_bytecode_size; at += 1 + KQuillOperandBytes(m_p_bytecode[at])) {
         if (!IsSoundInstruction(at, starts))
             return Refuse(error_package_malformed);
     }
@@ -546,20 +522,20 @@ bool KcPackage::IsSoundInstruction(std::uint32_t at, const std::vector<bool>& st
         return target < m_bytecode_size && starts[target];
     };
     switch (instruction[0]) {
-    case op_goto:
-    case op_go_false:
-    case op_go_true:
-    case op_timed_jump:
-    case op_go_not_developer: return lands(1);
-    case op_internal_call:
-    case op_internal_start: return lands(5);
-    case opcode_call:
-    case opcode_start: {
+    case KcScriptTask::op_goto:
+    case KcScriptTask::op_go_false:
+    case KcScriptTask::op_go_true:
+    case KcScriptTask::op_timed_jump:
+    case KcScriptTask::op_go_not_developer: return lands(1);
+    case KcScriptTask::op_internal_call:
+    case KcScriptTask::op_internal_start: return lands(5);
+    case KcScriptTask::op_call:
+    case KcScriptTask::op_start: {
         const KcPackage* dependency = Dependency(ReadWord(instruction + 1));
         return dependency && dependency->IsCompiledExport(ReadWord(instruction + 5));
     }
-    case opcode_native_call:
-    case opcode_native_start: return Dependency(ReadWord(instruction + 1)) != nullptr;
+    case KcScriptTask::op_native_call:
+    case KcScriptTask::op_native_start: return Dependency(ReadWord(instruction + 1)) != nullptr;
     default: return true;
     }
 }

@@ -51,15 +51,6 @@ public:
         cNativeRegistrar& operator=(const cNativeRegistrar&) { return *this; }
     };
 
-    // Opcodes that linking writes into call sites.
-    enum eLinkedOpcode : std::uint8_t
-    {
-        opcode_call = 21,
-        opcode_native_call = 22,
-        opcode_start = 24,
-        opcode_native_start = 25
-    };
-
     KcPackage();
     KcPackage(const KcPackage&) = delete;
     KcPackage& operator=(const KcPackage&) = delete;

@@ -544,14 +544,14 @@ void KcScriptTask::Keep(const sRegisters& r)
 // Every instruction checks all it needs before it changes anything, so
 // whatever it refuses Step can take from the start.
 
-[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::Skip(sRegisters& r)
+[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::Skip(sRegisters& r, unsigned char)
 {
     return r.Fits(0) ? r.Next(0) : effect_refused;
 }
 
 [[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::Pop(sRegisters& r, unsigned char opcode)
 {
-    const unsigned immediate_bytes = opcode == op_pop_n ? 1 : 0;
+    const unsigned immediate_bytes = KQuillOperandBytes(opcode);
     if (!r.Fits(immediate_bytes)) {
         return effect_refused;
     }
@@ -565,17 +565,7 @@ void KcScriptTask::Keep(const sRegisters& r)
 
 [[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::Load(sRegisters& r, unsigned char opcode)
 {
-    unsigned immediate_bytes = 0;
-    switch (opcode) {
-    case op_load_immediate_8i:
-    case op_load_immediate_8u: immediate_bytes = 1; break;
-    case op_load_immediate_16i:
-    case op_load_immediate_16u: immediate_bytes = 2; break;
-    case op_load_immediate_32i:
-    case op_load_immediate_32u:
-    case op_load: immediate_bytes = 4; break;
-    default: break;
-    }
+    const unsigned immediate_bytes = KQuillOperandBytes(opcode);
     if (!r.Fits(immediate_bytes)) {
         return effect_refused;
     }
@@ -611,7 +601,7 @@ void KcScriptTask::Keep(const sRegisters& r)
     return r.Next(immediate_bytes);
 }
 
-[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::Store(sRegisters& r)
+[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::Store(sRegisters& r, unsigned char)
 {
     std::int64_t cell = 0;
     if (!r.Fits(4) || !r.Holds(1) || !r.Local(cell)) {
@@ -687,7 +677,7 @@ void KcScriptTask::Keep(const sRegisters& r)
 
 // The result takes the place of the arguments. Step takes the return from
 // the entry function, which ends the task.
-[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::LeaveCall(sRegisters& r)
+[[gnu::always_inline]] inline KcScriptTask::eEffect KcScriptTask::LeaveCall(sRegisters& r, unsigned char)
 {
     if (!r.Holds(1) || m_depth == 0) {
         return effect_refused;
@@ -750,98 +740,42 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
 // processor predicts per opcode, instead of sharing one.
 [[gnu::optimize("no-crossjumping")]] bool KcScriptTask::RunInline(unsigned& count, unsigned deadline, bool timed)
 {
-// Four and sixteen opcode bytes past the last opcode, which do nothing.
+// By opcode from the list, then bytes past the last opcode, which do
+// nothing; l_general hands the instruction to Step.
+#define QUILL_HANDLER_skip(name) &&l_skip,
+#define QUILL_HANDLER_sequence(name) &&l_##name,
+#define QUILL_HANDLER_target(name) &&l_##name,
+#define QUILL_HANDLER_native(name) &&l_##name,
+#define QUILL_HANDLER_general(name) &&l_general,
+#define QUILL_HANDLER(name, bytes, fast, run) QUILL_HANDLER_##fast(name)
 #define QUILL_SKIP_4 &&l_skip, &&l_skip, &&l_skip, &&l_skip
 #define QUILL_SKIP_16 QUILL_SKIP_4, QUILL_SKIP_4, QUILL_SKIP_4, QUILL_SKIP_4
-    // By opcode; l_general hands the instruction to Step.
-    static const void* const handlers[256] = {&&l_skip,
-                                              &&l_pop,
-                                              &&l_pop_n,
-                                              &&l_copy,
-                                              &&l_load_zero,
-                                              &&l_load_one,
-                                              &&l_load_immediate_8i,
-                                              &&l_load_immediate_16i,
-                                              &&l_load_immediate_32i,
-                                              &&l_load_immediate_8u,
-                                              &&l_load_immediate_16u,
-                                              &&l_load_immediate_32u,
-                                              &&l_load,
-                                              &&l_store,
-                                              &&l_general,
-                                              &&l_goto,
-                                              &&l_go_false,
-                                              &&l_go_true,
-                                              &&l_general,
-                                              &&l_return,
-                                              &&l_internal_call,
-                                              &&l_call,
-                                              &&l_native_call,
-                                              &&l_general,
-                                              &&l_general,
-                                              &&l_general,
-                                              &&l_add_i,
-                                              &&l_subtract_i,
-                                              &&l_multiply_i,
-                                              &&l_divide_i,
-                                              &&l_modulus_i,
-                                              &&l_negate_i,
-                                              &&l_equal,
-                                              &&l_not_equal,
-                                              &&l_greater_i,
-                                              &&l_less_i,
-                                              &&l_greater_equal_i,
-                                              &&l_less_equal_i,
-                                              &&l_add_f,
-                                              &&l_subtract_f,
-                                              &&l_multiply_f,
-                                              &&l_divide_f,
-                                              &&l_modulus_f,
-                                              &&l_negate_f,
-                                              &&l_greater_f,
-                                              &&l_less_f,
-                                              &&l_greater_equal_f,
-                                              &&l_less_equal_f,
-                                              &&l_logical_and,
-                                              &&l_logical_or,
-                                              &&l_logical_not,
-                                              &&l_bitwise_and,
-                                              &&l_bitwise_or,
-                                              &&l_bitwise_xor,
-                                              &&l_bitwise_not,
-                                              &&l_int_to_float,
-                                              &&l_float_to_int,
-                                              &&l_to_boolean,
-                                              &&l_general,
-                                              &&l_general,
-                                              &&l_general,
-                                              &&l_general,
-                                              &&l_general,
-                                              &&l_general,
-                                              &&l_general,
-                                              &&l_general,
-                                              &&l_general,
-                                              &&l_general,
-                                              &&l_general,
-                                              &&l_go_not_developer,
-                                              QUILL_SKIP_16,
-                                              QUILL_SKIP_16,
-                                              QUILL_SKIP_16,
-                                              QUILL_SKIP_16,
-                                              QUILL_SKIP_16,
-                                              QUILL_SKIP_16,
-                                              QUILL_SKIP_16,
-                                              QUILL_SKIP_16,
-                                              QUILL_SKIP_16,
-                                              QUILL_SKIP_16,
-                                              QUILL_SKIP_16,
-                                              QUILL_SKIP_4,
-                                              QUILL_SKIP_4,
-                                              &&l_skip,
-                                              &&l_skip};
+    static const void* const handlers[] = {KM_QUILL_OPCODES(QUILL_HANDLER) QUILL_SKIP_16,
+                                           QUILL_SKIP_16,
+                                           QUILL_SKIP_16,
+                                           QUILL_SKIP_16,
+                                           QUILL_SKIP_16,
+                                           QUILL_SKIP_16,
+                                           QUILL_SKIP_16,
+                                           QUILL_SKIP_16,
+                                           QUILL_SKIP_16,
+                                           QUILL_SKIP_16,
+                                           QUILL_SKIP_16,
+                                           QUILL_SKIP_4,
+                                           QUILL_SKIP_4,
+                                           &&l_skip,
+                                           &&l_skip};
 #undef QUILL_SKIP_16
 #undef QUILL_SKIP_4
-    static_assert(opcode_count == 70 && sizeof(handlers) / sizeof(handlers[0]) == 256);
+#undef QUILL_HANDLER
+#undef QUILL_HANDLER_general
+#undef QUILL_HANDLER_native
+#undef QUILL_HANDLER_target
+#undef QUILL_HANDLER_sequence
+#undef QUILL_HANDLER_skip
+    // Every opcode byte must dispatch: pad with skips to 256 when the list
+    // changes length.
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == 256);
 
     if (!m_p_stack || m_ip >= m_code_size) {
         return false;
@@ -892,117 +826,29 @@ l_clock:
     goto* handlers[r.m_p_code[r.m_ip]];
 
 l_skip:
-    QUILL_IN_SEQUENCE(Skip(r));
-l_pop:
-    QUILL_IN_SEQUENCE(Pop(r, op_pop));
-l_pop_n:
-    QUILL_IN_SEQUENCE(Pop(r, op_pop_n));
-l_copy:
-    QUILL_IN_SEQUENCE(Load(r, op_copy));
-l_load_zero:
-    QUILL_IN_SEQUENCE(Load(r, op_load_zero));
-l_load_one:
-    QUILL_IN_SEQUENCE(Load(r, op_load_one));
-l_load_immediate_8i:
-    QUILL_IN_SEQUENCE(Load(r, op_load_immediate_8i));
-l_load_immediate_16i:
-    QUILL_IN_SEQUENCE(Load(r, op_load_immediate_16i));
-l_load_immediate_32i:
-    QUILL_IN_SEQUENCE(Load(r, op_load_immediate_32i));
-l_load_immediate_8u:
-    QUILL_IN_SEQUENCE(Load(r, op_load_immediate_8u));
-l_load_immediate_16u:
-    QUILL_IN_SEQUENCE(Load(r, op_load_immediate_16u));
-l_load_immediate_32u:
-    QUILL_IN_SEQUENCE(Load(r, op_load_immediate_32u));
-l_load:
-    QUILL_IN_SEQUENCE(Load(r, op_load));
-l_store:
-    QUILL_IN_SEQUENCE(Store(r));
-l_goto:
-    QUILL_TO_TARGET(Jump(r, op_goto));
-l_go_false:
-    QUILL_TO_TARGET(Jump(r, op_go_false));
-l_go_true:
-    QUILL_TO_TARGET(Jump(r, op_go_true));
-l_go_not_developer:
-    QUILL_TO_TARGET(Jump(r, op_go_not_developer));
-l_internal_call:
-    QUILL_TO_TARGET(EnterCall(r, op_internal_call));
-l_call:
-    QUILL_TO_TARGET(EnterCall(r, op_call));
-l_return:
-    QUILL_TO_TARGET(LeaveCall(r));
-l_native_call:
-    switch (NativeCall(r)) {
-    case effect_done: QUILL_TARGET_DISPATCH;
-    case effect_stopped: ++ran; goto l_general;
-    default: goto l_general;
+    QUILL_IN_SEQUENCE(Skip(r, op_no_op));
+
+#define QUILL_LABEL_skip(name, run)
+#define QUILL_LABEL_sequence(name, run) l_##name : QUILL_IN_SEQUENCE(run(r, op_##name));
+#define QUILL_LABEL_target(name, run) l_##name : QUILL_TO_TARGET(run(r, op_##name));
+// A native may stop the task; the instruction then counts, and Step sees the
+// task stopped.
+#define QUILL_LABEL_native(name, run)                                                                                  \
+    l_##name : switch (NativeCall(r))                                                                                  \
+    {                                                                                                                  \
+    case effect_done: QUILL_TARGET_DISPATCH;                                                                           \
+    case effect_stopped: ++ran; goto l_general;                                                                        \
+    default: goto l_general;                                                                                           \
     }
-l_add_i:
-    QUILL_IN_SEQUENCE(Binary(r, op_add_i));
-l_subtract_i:
-    QUILL_IN_SEQUENCE(Binary(r, op_subtract_i));
-l_multiply_i:
-    QUILL_IN_SEQUENCE(Binary(r, op_multiply_i));
-l_divide_i:
-    QUILL_IN_SEQUENCE(Binary(r, op_divide_i));
-l_modulus_i:
-    QUILL_IN_SEQUENCE(Binary(r, op_modulus_i));
-l_equal:
-    QUILL_IN_SEQUENCE(Binary(r, op_equal));
-l_not_equal:
-    QUILL_IN_SEQUENCE(Binary(r, op_not_equal));
-l_greater_i:
-    QUILL_IN_SEQUENCE(Binary(r, op_greater_i));
-l_less_i:
-    QUILL_IN_SEQUENCE(Binary(r, op_less_i));
-l_greater_equal_i:
-    QUILL_IN_SEQUENCE(Binary(r, op_greater_equal_i));
-l_less_equal_i:
-    QUILL_IN_SEQUENCE(Binary(r, op_less_equal_i));
-l_add_f:
-    QUILL_IN_SEQUENCE(Binary(r, op_add_f));
-l_subtract_f:
-    QUILL_IN_SEQUENCE(Binary(r, op_subtract_f));
-l_multiply_f:
-    QUILL_IN_SEQUENCE(Binary(r, op_multiply_f));
-l_divide_f:
-    QUILL_IN_SEQUENCE(Binary(r, op_divide_f));
-l_modulus_f:
-    QUILL_IN_SEQUENCE(Binary(r, op_modulus_f));
-l_greater_f:
-    QUILL_IN_SEQUENCE(Binary(r, op_greater_f));
-l_less_f:
-    QUILL_IN_SEQUENCE(Binary(r, op_less_f));
-l_greater_equal_f:
-    QUILL_IN_SEQUENCE(Binary(r, op_greater_equal_f));
-l_less_equal_f:
-    QUILL_IN_SEQUENCE(Binary(r, op_less_equal_f));
-l_logical_and:
-    QUILL_IN_SEQUENCE(Binary(r, op_logical_and));
-l_logical_or:
-    QUILL_IN_SEQUENCE(Binary(r, op_logical_or));
-l_bitwise_and:
-    QUILL_IN_SEQUENCE(Binary(r, op_bitwise_and));
-l_bitwise_or:
-    QUILL_IN_SEQUENCE(Binary(r, op_bitwise_or));
-l_bitwise_xor:
-    QUILL_IN_SEQUENCE(Binary(r, op_bitwise_xor));
-l_negate_i:
-    QUILL_IN_SEQUENCE(Unary(r, op_negate_i));
-l_negate_f:
-    QUILL_IN_SEQUENCE(Unary(r, op_negate_f));
-l_logical_not:
-    QUILL_IN_SEQUENCE(Unary(r, op_logical_not));
-l_bitwise_not:
-    QUILL_IN_SEQUENCE(Unary(r, op_bitwise_not));
-l_int_to_float:
-    QUILL_IN_SEQUENCE(Unary(r, op_int_to_float));
-l_float_to_int:
-    QUILL_IN_SEQUENCE(Unary(r, op_float_to_int));
-l_to_boolean:
-    QUILL_IN_SEQUENCE(Unary(r, op_to_boolean));
+#define QUILL_LABEL_general(name, run)
+#define QUILL_LABEL(name, bytes, fast, run) QUILL_LABEL_##fast(name, run)
+    KM_QUILL_OPCODES(QUILL_LABEL)
+#undef QUILL_LABEL
+#undef QUILL_LABEL_general
+#undef QUILL_LABEL_native
+#undef QUILL_LABEL_target
+#undef QUILL_LABEL_sequence
+#undef QUILL_LABEL_skip
 
 #undef QUILL_TO_TARGET
 #undef QUILL_IN_SEQUENCE
@@ -1018,36 +864,57 @@ l_general:
 
 bool KcScriptTask::Step(unsigned char opcode)
 {
-    switch (opcode) {
-    case op_reserve: return Reserve();
-    case op_halt: Halt(); return true;
-    case op_return:
-        if (m_depth == 0) {
-            Halt();
-            return true;
-        }
-        return StepCommon(opcode);
-    case op_native_call:
-    case op_internal_start:
-    case op_start:
-    case op_native_start: return CallOut(opcode);
-    case op_new_object:
-    case op_mark_object:
-    case op_delete_marked_objects:
-    case op_store_object:
-    case op_load_string:
-    case op_equal_objects:
-    case op_clone_object: return ObjectInstruction(opcode);
-    case op_end_timeslice: m_end = true; return true;
-    case op_timed_jump: return TimedJump();
-    case op_enter_atomic: ++m_atomic; return true;
-    case op_leave_atomic:
-        if (m_atomic != 0) {
-            --m_atomic;
-        }
+    // Returning from the entry function ends the task.
+    if (opcode == op_return && m_depth == 0) {
+        Halt();
         return true;
+    }
+#define QUILL_STEP_CASE(name, run)                                                                                     \
+    case op_##name:                                                                                                    \
+        return run(opcode);
+#define QUILL_STEP_skip(name, run)
+#define QUILL_STEP_sequence(name, run)
+#define QUILL_STEP_target(name, run)
+#define QUILL_STEP_native QUILL_STEP_CASE
+#define QUILL_STEP_general QUILL_STEP_CASE
+#define QUILL_STEP(name, bytes, fast, run) QUILL_STEP_##fast(name, run)
+    switch (opcode) {
+        KM_QUILL_OPCODES(QUILL_STEP)
     default: return StepCommon(opcode);
     }
+#undef QUILL_STEP
+#undef QUILL_STEP_general
+#undef QUILL_STEP_native
+#undef QUILL_STEP_target
+#undef QUILL_STEP_sequence
+#undef QUILL_STEP_skip
+#undef QUILL_STEP_CASE
+}
+
+bool KcScriptTask::HaltInstruction(unsigned char)
+{
+    Halt();
+    return true;
+}
+
+bool KcScriptTask::EndTimeslice(unsigned char)
+{
+    m_end = true;
+    return true;
+}
+
+bool KcScriptTask::EnterAtomic(unsigned char)
+{
+    ++m_atomic;
+    return true;
+}
+
+bool KcScriptTask::LeaveAtomic(unsigned char)
+{
+    if (m_atomic != 0) {
+        --m_atomic;
+    }
+    return true;
 }
 
 // A common instruction with the registers in members, the stack grown when
@@ -1075,42 +942,32 @@ bool KcScriptTask::StepCommon(unsigned char opcode)
 
 KcScriptTask::eEffect KcScriptTask::Common(sRegisters& r, unsigned char opcode)
 {
+#define QUILL_COMMON_CASE(name, run)                                                                                   \
+    case op_##name:                                                                                                    \
+        return run(r, opcode);
+#define QUILL_COMMON_skip QUILL_COMMON_CASE
+#define QUILL_COMMON_sequence QUILL_COMMON_CASE
+#define QUILL_COMMON_target QUILL_COMMON_CASE
+#define QUILL_COMMON_native(name, run)
+#define QUILL_COMMON_general(name, run)
+#define QUILL_COMMON(name, bytes, fast, run) QUILL_COMMON_##fast(name, run)
     switch (opcode) {
-    case op_pop:
-    case op_pop_n: return Pop(r, opcode);
-    case op_copy:
-    case op_load_zero:
-    case op_load_one:
-    case op_load_immediate_8i:
-    case op_load_immediate_16i:
-    case op_load_immediate_32i:
-    case op_load_immediate_8u:
-    case op_load_immediate_16u:
-    case op_load_immediate_32u:
-    case op_load: return Load(r, opcode);
-    case op_store: return Store(r);
-    case op_goto:
-    case op_go_false:
-    case op_go_true:
-    case op_go_not_developer: return Jump(r, opcode);
-    case op_internal_call:
-    case op_call: return EnterCall(r, opcode);
-    case op_return: return LeaveCall(r);
-    case op_negate_i:
-    case op_negate_f:
-    case op_logical_not:
-    case op_bitwise_not:
-    case op_int_to_float:
-    case op_float_to_int:
-    case op_to_boolean: return Unary(r, opcode);
+        KM_QUILL_OPCODES(QUILL_COMMON)
     default:
-        // The two-operand instructions; NoOp and bytes past the last opcode
-        // do nothing.
-        return opcode == op_no_op || opcode >= opcode_count ? Skip(r) : Binary(r, opcode);
+        // Bytes past the last opcode do nothing; Step never hands over the
+        // others.
+        return Skip(r, opcode);
     }
+#undef QUILL_COMMON
+#undef QUILL_COMMON_general
+#undef QUILL_COMMON_native
+#undef QUILL_COMMON_target
+#undef QUILL_COMMON_sequence
+#undef QUILL_COMMON_skip
+#undef QUILL_COMMON_CASE
 }
 
-bool KcScriptTask::Reserve()
+bool KcScriptTask::Reserve(unsigned char)
 {
     unsigned n = 0;
     if (!FetchImmediate32(n) || !EnsureStackAllows(n)) {
@@ -1257,7 +1114,7 @@ bool KcScriptTask::CloneObject()
     return PushObject(p_object->Copy());
 }
 
-bool KcScriptTask::TimedJump()
+bool KcScriptTask::TimedJump(unsigned char)
 {
     unsigned offset = 0;
     unsigned index = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/script/Opcodes.h"
 #include "engine/script/QuillValue.h"
 #include "engine/utils/Array.h"
 #include "engine/utils/Map.h"
@@ -25,80 +26,12 @@ class KcScriptTask : public KcObject
         flag_sleeping = 4
     };
 
+#define KM_QUILL_ENUMERATOR(name, bytes, fast, run) op_##name,
     enum eOpcode : unsigned char
     {
-        op_no_op = 0,
-        op_pop,
-        op_pop_n,
-        op_copy,
-        op_load_zero,
-        op_load_one,
-        op_load_immediate_8i,
-        op_load_immediate_16i,
-        op_load_immediate_32i,
-        op_load_immediate_8u,
-        op_load_immediate_16u,
-        op_load_immediate_32u,
-        op_load,
-        op_store,
-        op_reserve,
-        op_goto,
-        op_go_false,
-        op_go_true,
-        op_halt,
-        op_return,
-        op_internal_call,
-        op_call,
-        op_native_call,
-        op_internal_start,
-        op_start,
-        op_native_start,
-        op_add_i,
-        op_subtract_i,
-        op_multiply_i,
-        op_divide_i,
-        op_modulus_i,
-        op_negate_i,
-        op_equal,
-        op_not_equal,
-        op_greater_i,
-        op_less_i,
-        op_greater_equal_i,
-        op_less_equal_i,
-        op_add_f,
-        op_subtract_f,
-        op_multiply_f,
-        op_divide_f,
-        op_modulus_f,
-        op_negate_f,
-        op_greater_f,
-        op_less_f,
-        op_greater_equal_f,
-        op_less_equal_f,
-        op_logical_and,
-        op_logical_or,
-        op_logical_not,
-        op_bitwise_and,
-        op_bitwise_or,
-        op_bitwise_xor,
-        op_bitwise_not,
-        op_int_to_float,
-        op_float_to_int,
-        op_to_boolean,
-        op_new_object,
-        op_mark_object,
-        op_delete_marked_objects,
-        op_store_object,
-        op_load_string,
-        op_equal_objects,
-        op_clone_object,
-        op_end_timeslice,
-        op_timed_jump,
-        op_enter_atomic,
-        op_leave_atomic,
-        op_go_not_developer,
-        opcode_count
+        KM_QUILL_OPCODES(KM_QUILL_ENUMERATOR) opcode_count
     };
+#undef KM_QUILL_ENUMERATOR
 
     // The sentinel below the entry function's first argument.
     static constexpr unsigned stack_sentinel = 0xBAD0BAD;
@@ -134,23 +67,62 @@ class KcScriptTask : public KcObject
     // Runs the named function to completion; a native gets args itself.
     bool Call(const KcString& name, KcArgs& args);
     void Halt();
-    void Suspend() { ++m_suspend_count; }
+    void Suspend()
+    {
+        ++m_suspend_count;
+    }
     void Sleep(float resume_time);
     void Resume();
-    void Reparent(unsigned parent_id) { m_parent_id = parent_id; }
+    void Reparent(unsigned parent_id)
+    {
+        m_parent_id = parent_id;
+    }
 
-    bool IsHalted() const { return (m_flags & flag_halted) != 0; }
-    bool IsSleeping() const { return (m_flags & flag_sleeping) != 0; }
-    bool IsSuspended() const { return m_suspend_count != 0; }
-    bool IsRunning() const { return !IsHalted() && !IsSuspended(); }
-    unsigned SuspendCount() const { return m_suspend_count; }
-    float ResumeTime() const { return m_resume_time; }
-    KcPackage* Package() const { return m_p_package; }
-    KcPackage* InitialPackage() const { return m_p_initial_package; }
-    unsigned ParentID() const { return m_parent_id; }
-    unsigned CallDepth() const { return m_depth; }
+    bool IsHalted() const
+    {
+        return (m_flags & flag_halted) != 0;
+    }
+    bool IsSleeping() const
+    {
+        return (m_flags & flag_sleeping) != 0;
+    }
+    bool IsSuspended() const
+    {
+        return m_suspend_count != 0;
+    }
+    bool IsRunning() const
+    {
+        return !IsHalted() && !IsSuspended();
+    }
+    unsigned SuspendCount() const
+    {
+        return m_suspend_count;
+    }
+    float ResumeTime() const
+    {
+        return m_resume_time;
+    }
+    KcPackage* Package() const
+    {
+        return m_p_package;
+    }
+    KcPackage* InitialPackage() const
+    {
+        return m_p_initial_package;
+    }
+    unsigned ParentID() const
+    {
+        return m_parent_id;
+    }
+    unsigned CallDepth() const
+    {
+        return m_depth;
+    }
     // Cells from the sentinel to the top cell, for inspection.
-    unsigned StackDepth() const { return m_p_stack ? m_top + 1 : 0; }
+    unsigned StackDepth() const
+    {
+        return m_p_stack ? m_top + 1 : 0;
+    }
     KtQuillValue StackCell(unsigned index) const;
 
 private:
@@ -228,18 +200,24 @@ private:
     bool Push(KtQuillValue value);
     bool PushUnsigned(unsigned value);
     bool Local(unsigned index, unsigned& cell) const;
-    bool Reserve();
+
+    // The instructions only the general path runs, each given its opcode.
+    bool Reserve(unsigned char opcode);
+    bool HaltInstruction(unsigned char opcode);
+    bool EndTimeslice(unsigned char opcode);
+    bool EnterAtomic(unsigned char opcode);
+    bool LeaveAtomic(unsigned char opcode);
 
     // Each common instruction, written once for the fast loop and Step.
-    static eEffect Skip(sRegisters& r);
+    static eEffect Skip(sRegisters& r, unsigned char opcode);
     static eEffect Pop(sRegisters& r, unsigned char opcode);
     static eEffect Load(sRegisters& r, unsigned char opcode);
-    static eEffect Store(sRegisters& r);
+    static eEffect Store(sRegisters& r, unsigned char opcode);
     static eEffect Jump(sRegisters& r, unsigned char opcode);
     static eEffect Binary(sRegisters& r, unsigned char opcode);
     static eEffect Unary(sRegisters& r, unsigned char opcode);
     eEffect EnterCall(sRegisters& r, unsigned char opcode);
-    eEffect LeaveCall(sRegisters& r);
+    eEffect LeaveCall(sRegisters& r, unsigned char opcode);
     void SwitchPackage(sRegisters& r, KcPackage* p_package);
     eEffect NativeCall(sRegisters& r);
 
@@ -263,7 +241,7 @@ private:
     bool StoreObject();
     bool EqualObjects();
     bool CloneObject();
-    bool TimedJump();
+    bool TimedJump(unsigned char opcode);
 
     unsigned m_flags;
     unsigned m_suspend_count;

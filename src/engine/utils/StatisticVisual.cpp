@@ -206,33 +206,42 @@ void KcStatisticComposite::Draw(KcStatisticLayout* layout, KcStatistic* statisti
     layout->Used(bar_height);
 }
 
-// ---------------------------------------------------------------- value list
-
-void KcStatisticVisualValueList::Draw(KcStatisticLayout* layout, KcStatistic* statistic)
-{
-    m_indent = 0;
-    DrawTree(layout, statistic);
-}
-
-void KcStatisticVisualValueList::DrawTree(KcStatisticLayout* layout, KcStatistic* statistic)
+template<class tLeaf, class tEnter, class tLeave>
+void KcStatisticVisual::WalkTree(KcStatistic* statistic, const tLeaf& leaf, const tEnter& enter, const tLeave& leave)
 {
     if (!statistic) {
         return;
     }
     const unsigned count = statistic->ChildrenCount();
     if (count == 0) {
-        DrawLeaf(layout, statistic);
+        leaf(statistic);
         return;
     }
-    const KcString name(statistic->Name());
-    const KcRect<float> box = layout->TextBox();
-    DrawWhiteText(layout, KcPoint<float>(box.left + static_cast<float>(m_indent), box.top), name);
-    layout->Used(line_spacing * Measure(layout, name).m_height);
-    m_indent += indent_step;
-    for (unsigned i = 0; i < count; ++i) {
-        DrawTree(layout, statistic->NthChild(i));
+    if (!enter(statistic)) {
+        return;
     }
-    m_indent -= indent_step;
+    for (unsigned i = 0; i < count; ++i) {
+        WalkTree(statistic->NthChild(i), leaf, enter, leave);
+    }
+    leave(statistic);
+}
+
+// ---------------------------------------------------------------- value list
+
+void KcStatisticVisualValueList::Draw(KcStatisticLayout* layout, KcStatistic* statistic)
+{
+    m_indent = 0;
+    WalkTree(
+        statistic, [&](KcStatistic* leaf) { DrawLeaf(layout, leaf); },
+        [&](KcStatistic* branch) {
+            const KcString name(branch->Name());
+            const KcRect<float> box = layout->TextBox();
+            DrawWhiteText(layout, KcPoint<float>(box.left + static_cast<float>(m_indent), box.top), name);
+            layout->Used(line_spacing * Measure(layout, name).m_height);
+            m_indent += indent_step;
+            return true;
+        },
+        [&](KcStatistic*) { m_indent -= indent_step; });
 }
 
 void KcStatisticVisualValueList::DrawLeaf(KcStatisticLayout* layout, KcStatistic* statistic)
@@ -256,32 +265,22 @@ KcStatisticVisualListBar::KcStatisticVisualListBar()
 void KcStatisticVisualListBar::Draw(KcStatisticLayout* layout, KcStatistic* statistic)
 {
     m_key_index = 0;
-    DrawTree(layout, statistic);
-}
-
-void KcStatisticVisualListBar::DrawTree(KcStatisticLayout* layout, KcStatistic* statistic)
-{
-    if (!statistic) {
-        return;
-    }
-    const unsigned count = statistic->ChildrenCount();
-    if (count == 0) {
-        DrawLeaf(layout, statistic);
-        return;
-    }
-    if (count == 1) {
-        KcStatisticVisualDecoratorNoKey no_key(this);
-        no_key.Draw(layout, statistic->NthChild(0));
-        return;
-    }
-    if (auto* composite = dynamic_cast<KcStatisticComposite*>(statistic)) {
-        composite->Draw(layout, statistic);
-    }
-    m_axis.Draw(layout, statistic);
-    for (unsigned i = 0; i < count; ++i) {
-        DrawTree(layout, statistic->NthChild(i));
-    }
-    m_axis.Draw(layout, statistic);
+    WalkTree(
+        statistic, [&](KcStatistic* leaf) { DrawLeaf(layout, leaf); },
+        [&](KcStatistic* branch) {
+            // A lone child is drawn as if it stood alone, without its key.
+            if (branch->ChildrenCount() == 1) {
+                KcStatisticVisualDecoratorNoKey no_key(this);
+                no_key.Draw(layout, branch->NthChild(0));
+                return false;
+            }
+            if (auto* composite = dynamic_cast<KcStatisticComposite*>(branch)) {
+                composite->Draw(layout, branch);
+            }
+            m_axis.Draw(layout, branch);
+            return true;
+        },
+        [&](KcStatistic* branch) { m_axis.Draw(layout, branch); });
 }
 
 void KcStatisticVisualListBar::DrawLeaf(KcStatisticLayout* layout, KcStatistic* statistic)

@@ -56,6 +56,14 @@ public:
     // The colours of keys and bars, by (index & 7).
     static KcColour PaletteColour(unsigned index);
 
+protected:
+    // Depth first from the statistic: a leaf goes to leaf(statistic); one with
+    // children to enter(statistic), which may take the branch whole by
+    // answering false, then its children, then leave(statistic). Nothing
+    // for null.
+    template<class tLeaf, class tEnter, class tLeave>
+    static void WalkTree(KcStatistic* statistic, const tLeaf& leaf, const tEnter& enter, const tLeave& leave);
+
 private:
     unsigned m_flags = 0;
 };
@@ -131,7 +139,6 @@ public:
     void Draw(KcStatisticLayout* layout, KcStatistic* statistic) override;
 
 private:
-    void DrawTree(KcStatisticLayout* layout, KcStatistic* statistic);
     void DrawLeaf(KcStatisticLayout* layout, KcStatistic* statistic);
 
     unsigned m_indent = 0;
@@ -150,7 +157,6 @@ public:
     void Draw(KcStatisticLayout* layout, KcStatistic* statistic) override;
 
 private:
-    void DrawTree(KcStatisticLayout* layout, KcStatistic* statistic);
     void DrawLeaf(KcStatisticLayout* layout, KcStatistic* statistic);
 
     unsigned m_key_index = 0;

@@ -541,26 +541,6 @@ bool KiSim::IsWeaklyParented() const
     return false;
 }
 
-KcFlags KiSim::OnCollider(KcFlags) const
-{
-    return KcFlags();
-}
-
-void KiSim::OnBecomeCollidee() {}
-void KiSim::OnPotentialCollision(const KiSim&, const tVector&) {}
-
-bool KiSim::CanCollideWith(const KiSim&) const
-{
-    return true;
-}
-
-void KiSim::OnNetworkCollision(KiSim&, const tPosition&, const tVector&) {}
-
-KiSimMemento* KiSim::CreateMemento() const
-{
-    return nullptr;
-}
-
 void KiSim::OnBecomeInteresting()
 {
     if (m_p_world && !IsSimFlagSet(sim_keep_position))

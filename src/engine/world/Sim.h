@@ -153,7 +153,7 @@ class KiSim : public KcObject, public KsSimState
 
     ~KiSim() override;
 
-    // ---- Creation from templates ----
+    // ---- Creation from templates (Sim.cpp) ----
     static void CreateCache();
     static void DestroyCache();
     // Owned by the caller; null on failure, with the error code recorded.
@@ -169,25 +169,22 @@ class KiSim : public KcObject, public KsSimState
     // pass can tell in one comparison whether its snapshot of them still holds.
     static unsigned MotionEpoch() { return s_motion_epoch; }
 
-    // ---- Lifetime and archive form ----
+    // ---- Lifetime and archive form (Sim.cpp) ----
     virtual void Destroy();
     virtual bool Load(const KcINIFile& ini);
     void Serialise(KcArchive& archive) override;
-    // Sims answer the multiplayer messages that carry their packets.
-    void OnMessage(KcPtr<KmBase> message) override;
 
-    // ---- Per-tick traversal and notifications ----
+    // ---- Per-tick traversal and notifications (Sim.cpp) ----
     virtual void ThinkTraversal(float dt);
     virtual void SimulateTraversal(float dt);
     virtual void Think(float dt);
-    virtual void Simulate(float dt);
-    virtual void UpdateAvatar();
     virtual void OnMovingOutOfRange();
     virtual void OnOutOfRange();
     virtual void OnMovingIntoRange();
     virtual bool IsWeaklyParented() const;
 
-    // ---- Physics ----
+    // ---- Physics (SimPhysics.cpp) ----
+    virtual void Simulate(float dt);
     virtual void SetMass(float mass);
     virtual void SetMomentOfInertia(const tMatrix& inertia);
     virtual KcFlags OnCollider(KcFlags request) const;
@@ -200,7 +197,9 @@ class KiSim : public KcObject, public KsSimState
     virtual void OnCollision(KiSim& other, const tPosition& point, const tVector& normal);
     virtual void OnNetworkCollision(KiSim& other, const tPosition& point, const tVector& normal);
 
-    // ---- Network packets and mementos ----
+    // ---- Network packets and mementos (SimPacket.cpp) ----
+    // Sims answer the multiplayer messages that carry their packets.
+    void OnMessage(KcPtr<KmBase> message) override;
     virtual KiSimMemento* CreateMemento() const;
     virtual void UpdateMemento(KiSimMemento& memento) const;
     virtual void RecallMemento(const KiSimMemento& memento);
@@ -212,19 +211,23 @@ class KiSim : public KcObject, public KsSimState
     virtual void ReadCollisionPacket(KcBitArchive& archive);
 
 protected:
-    virtual void Integrate(float dt);
+    // Sim.cpp.
     virtual void OnBecomeInteresting();
     virtual void OnBecomeUninteresting();
+    // SimPhysics.cpp.
+    virtual void Integrate(float dt);
+    // SimHierarchy.cpp.
     virtual void OnAttachSubsim(KcSubsim& subsim);
     virtual void OnDetachSubsim(KcSubsim& subsim);
     virtual void OnAttachChild(KiSim* child);
     virtual void OnDetachChild(KiSim* child);
     virtual void OnAttachToParent(KiSim* parent);
     virtual void OnDetachFromParent(KiSim* parent);
+    // SimPacket.cpp.
     virtual bool IsCompletePacketNeeded(bool requested);
 
 public:
-    // ---- Flags, roles, identity ----
+    // ---- Flags, roles, identity (Sim.cpp) ----
     // Hiding a sim tells its avatar.
     void SetSimFlag(unsigned bits);
     void ClearSimFlag(unsigned bits) { m_flags &= ~bits; }
@@ -264,7 +267,7 @@ public:
     tSubsimArray& SubsimArray() { return m_subsims; }
     tSubsimIterator Subsims() { return tSubsimIterator(m_subsims); }
 
-    // ---- State setters and queries ----
+    // ---- State setters and queries (SimPhysics.cpp) ----
     void SetRadius(float radius);
     void SetPosition(const tPosition& position);
     void SetOrientation(const tQuaternion& orientation);
@@ -279,7 +282,7 @@ public:
     static bool IsSimCollisionOrderCorrect(const KiSim& a, const KiSim& b);
     static tVector CollisionOrderedNormal(const KiSim& a, const KiSim& b, const tVector& normal);
 
-    // ---- Tree ----
+    // ---- Tree (SimHierarchy.cpp) ----
     void AttachChild(KiSim* child, const tVector& position, const tQuaternion& orientation);
     void DetachChild(KiSim* child);
     void DetachFromParent();
@@ -289,7 +292,7 @@ public:
     KiSim* Root();
     bool IsAncestor(KiSim* sim) const;
 
-    // ---- Subsims ----
+    // ---- Subsims (SimHierarchy.cpp) ----
     void AddSubsim(KcSubsim* subsim);
     void AddSubsimAtSubsim(const KcSubsim* existing, KcSubsim* subsim);
     void RemoveSubsim(KcSubsim* subsim);
@@ -300,7 +303,8 @@ public:
     bool SetSubsim(unsigned index, const KcString& template_url, const KcString& null_name);
     void PlaceSubsimAtNull(KcSubsim* subsim, const KcScene& scene, const KcString& null_name) const;
 
-    // ---- Avatar and collider ----
+    // ---- Avatar and collider (SimHierarchy.cpp) ----
+    virtual void UpdateAvatar();
     void AttachAvatar(KiSceneNode* node);
     void DetachAvatar();
     void ReloadAvatar();

@@ -154,6 +154,11 @@ void LoadPacket(KcBitArchive& archive, const KcArray<unsigned char>& data)
 }
 }  // namespace
 
+KiSimMemento* KiSim::CreateMemento() const
+{
+    return nullptr;
+}
+
 void KiSim::UpdateMemento(KiSimMemento& memento) const
 {
     memento.m_position = m_position;

@@ -338,6 +338,21 @@ void KiSim::UpdateBoundsRadius()
     }
 }
 
+KcFlags KiSim::OnCollider(KcFlags) const
+{
+    return KcFlags();
+}
+
+void KiSim::OnBecomeCollidee() {}
+void KiSim::OnPotentialCollision(const KiSim&, const tVector&) {}
+
+bool KiSim::CanCollideWith(const KiSim&) const
+{
+    return true;
+}
+
+void KiSim::OnNetworkCollision(KiSim&, const tPosition&, const tVector&) {}
+
 bool KiSim::CanCollide() const
 {
     return m_p_collider && !IsSimFlagSet(sim_no_collision);

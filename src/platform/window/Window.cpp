@@ -1,6 +1,31 @@
 #include "platform/window/Window.h"
 
+#include <SDL.h>
+
 #include <algorithm>
+
+namespace
+{
+bool IsInputEvent(Uint32 type)
+{
+    // Keyboard and text, mouse, then joystick events.
+    return (type >= SDL_KEYDOWN && type < SDL_MOUSEMOTION + 0x100) ||
+           (type >= SDL_JOYAXISMOTION && type < SDL_CONTROLLERAXISMOTION);
+}
+
+// False for the window events nobody here takes.
+bool WindowEventOf(Uint8 sdl_event, KnWindow::eWindowEvent& event)
+{
+    switch (sdl_event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST: event = KnWindow::window_focus_lost; return true;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: event = KnWindow::window_focus_gained; return true;
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: event = KnWindow::window_moved; return true;
+    case SDL_WINDOWEVENT_CLOSE: event = KnWindow::window_closed; return true;
+    default: return false;
+    }
+}
+}  // namespace
 
 KnWindow* KnWindow::Create(const char* title, int width, int height, bool full_screen)
 {
@@ -43,13 +68,6 @@ void KnWindow::RemoveListener(Listener listener, void* user)
     std::erase_if(m_listeners, [&](const sListener& l) { return l.m_function == listener && l.m_user == user; });
 }
 
-bool KnWindow::IsInputEvent(Uint32 type)
-{
-    // Keyboard and text, mouse, then joystick events.
-    return (type >= SDL_KEYDOWN && type < SDL_MOUSEMOTION + 0x100) ||
-           (type >= SDL_JOYAXISMOTION && type < SDL_CONTROLLERAXISMOTION);
-}
-
 void KnWindow::Deliver(const SDL_Event& event)
 {
     // A listener may remove itself: the copy keeps the walk sound.
@@ -66,12 +84,23 @@ bool KnWindow::Pump()
         if (event.type == SDL_QUIT) {
             m_quit = true;
         } else if (event.type == SDL_WINDOWEVENT) {
-            if (m_p_callback) {
-                m_p_callback(event.window, m_p_callback_user);
+            eWindowEvent window_event;
+            if (m_p_callback && WindowEventOf(event.window.event, window_event)) {
+                m_p_callback(window_event, m_p_callback_user);
             }
         } else if (IsInputEvent(event.type)) {
             Deliver(event);
         }
     }
     return !m_quit;
+}
+
+void KnWindow::Position(int& x, int& y) const
+{
+    SDL_GetWindowPosition(m_p_window, &x, &y);
+}
+
+bool KnWindow::ShowError(const char* title, const char* text)
+{
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) == 0;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
-#include <SDL.h>
-
 #include <vector>
+
+// Only the window, the input plug-in and the launcher's event script speak
+// SDL; everyone else sees its types by name alone.
+struct SDL_Window;
+union SDL_Event;
 
 // The native window and its message pump. SDL starts on first use; with
 // SDL_VIDEODRIVER=dummy it runs without a display. Pump drains SDL's queue:
@@ -11,7 +14,17 @@
 class KnWindow
 {
 public:
-    typedef void (*WindowCallback)(const SDL_WindowEvent& event, void* user);
+    // What happened to the window itself.
+    enum eWindowEvent
+    {
+        window_focus_lost,
+        window_focus_gained,
+        // Moved or resized.
+        window_moved,
+        window_closed
+    };
+
+    typedef void (*WindowCallback)(eWindowEvent event, void* user);
     typedef void (*Listener)(const SDL_Event& event, void* user);
 
     // Null when SDL or the window could not be made. Full screen covers the
@@ -29,6 +42,11 @@ public:
     bool Pump();
     bool QuitRequested() const { return m_quit; }
     SDL_Window* Handle() const { return m_p_window; }
+    // The window's top left corner on the desktop.
+    void Position(int& x, int& y) const;
+
+    // A message box over no window; false when none could be shown.
+    static bool ShowError(const char* title, const char* text);
 
 private:
     struct sListener
@@ -38,7 +56,6 @@ private:
     };
 
     explicit KnWindow(SDL_Window* window);
-    static bool IsInputEvent(Uint32 type);
     void Deliver(const SDL_Event& event);
 
     SDL_Window* m_p_window;

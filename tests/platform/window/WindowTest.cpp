@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,16 +9,16 @@
 namespace
 {
 std::vector<Uint32> g_input;
-std::vector<Uint8> g_window_events;
+std::vector<KnWindow::eWindowEvent> g_window_events;
 
 void Listen(const SDL_Event& event, void*)
 {
     g_input.push_back(event.type);
 }
 
-void OnWindow(const SDL_WindowEvent& event, void*)
+void OnWindow(KnWindow::eWindowEvent event, void*)
 {
-    g_window_events.push_back(event.event);
+    g_window_events.push_back(event);
 }
 
 void Push(Uint32 type)
@@ -46,7 +47,7 @@ TEST(WindowTest, PumpRoutesInputToListenersWindowEventsToTheCallbackAndRemembers
     }
     EXPECT_TRUE(window->Pump());
     EXPECT_EQ(g_input, (std::vector<Uint32>{SDL_KEYDOWN, SDL_TEXTINPUT, SDL_MOUSEWHEEL, SDL_JOYBUTTONUP}));
-    EXPECT_EQ(g_window_events, (std::vector<Uint8>{SDL_WINDOWEVENT_MOVED}));
+    EXPECT_EQ(g_window_events, (std::vector<KnWindow::eWindowEvent>{KnWindow::window_moved}));
 
     window->RemoveListener(&Listen, nullptr);
     Push(SDL_KEYUP);

@@ -1,4 +1,4 @@
-#include "platform/netudp/Channel.h"
+#include "drivers/netudp/Channel.h"
 
 #include <utility>
 

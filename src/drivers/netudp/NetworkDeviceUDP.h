@@ -4,12 +4,12 @@
 #include <deque>
 #include <vector>
 
+#include "drivers/netudp/Address.h"
+#include "drivers/netudp/Channel.h"
+#include "drivers/netudp/Datagram.h"
 #include "engine/net/NetworkDevice.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/utils/Debug.h"
-#include "platform/netudp/Address.h"
-#include "platform/netudp/Channel.h"
-#include "platform/netudp/Datagram.h"
 
 // The network device over UDP on the game thread: one non-blocking socket,
 // read in Update. The host is player 1 and admits joiners as 2, 3 ...; every

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/ScriptedEvents.h"
+
 // What the launcher's command line asks for. The arguments it does not know
 // are the application's, passed on as its command line.
 struct sLoaderOptions
@@ -15,31 +17,6 @@ struct sLoaderOptions
     int m_height = 600;
     std::string m_rest;  // the program name and the application's arguments
     std::vector<std::string> m_arguments;  // the same, one by one
-};
-
-// One scripted event, pushed before the pump of its frame (the first pass of
-// the loop is frame 0).
-struct sScriptEvent
-{
-    enum eKind
-    {
-        E_KeyDown,
-        E_KeyUp,
-        E_Text,
-        E_MouseMove,
-        E_MouseDown,
-        E_MouseUp,
-        E_Wheel,
-        E_FocusLost,
-        E_FocusGained,
-        E_Quit
-    };
-    unsigned long m_frame = 0;
-    eKind m_kind = E_Quit;
-    unsigned m_key = 0;  // the engine's key number
-    int m_x = 0;  // mouse position, button or wheel steps
-    int m_y = 0;
-    std::string m_text;
 };
 
 // False with the reason when the command line is malformed.

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "drivers/netudp/NetworkDeviceUDP.h"
 #include "engine/net/NetworkDevice.h"
 #include "engine/net/NetworkMessages.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/MultiplayMessages.h"
-#include "platform/netudp/NetworkDeviceUDP.h"
 #include "support/MessageMix.h"
 #include "support/UdpTestSocket.h"
 

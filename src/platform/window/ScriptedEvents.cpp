@@ -1,4 +1,4 @@
-#include "platform/loader/ScriptedEvents.h"
+#include "platform/window/ScriptedEvents.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,10 @@
-#include "platform/netudp/NetworkDeviceUDP.h"
+// The network device over one UDP socket. A host answers searches and admits
+// joiners through a stateless challenge; every joiner talks to the host
+// alone. Each peer's messages travel in a cChannel (Channel.cpp); this file
+// reads datagrams, runs the session's states and timers, and hands what
+// arrived to the listener from Update.
+
+#include "drivers/netudp/NetworkDeviceUDP.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -323,6 +329,8 @@ void kcNetworkDeviceUDP::SendTo(sPeer& peer, const cWriter& writer)
     peer.m_sent = Now();
 }
 
+// Bounded, so that a flood of datagrams cannot hold up the game's tick; what
+// is left waits in the socket for the next update.
 void kcNetworkDeviceUDP::Pump()
 {
     for (unsigned i = 0; i < datagrams_per_update; ++i) {
@@ -382,6 +390,7 @@ void kcNetworkDeviceUDP::ReadDatagram(const unsigned char* bytes, unsigned count
         if (from != m_remote) {
             Drop("not from the host", from);
         } else if ((kind == netudp::kind_data || kind == netudp::kind_leave) && m_state == state_joined) {
+            // A joiner's only peer is the host.
             kind == netudp::kind_data ? OnData(reader, m_peers.front(), from) : OnLeave(reader, m_peers.front(), from);
         } else {
             OnHostReply(kind, reader);
@@ -398,6 +407,9 @@ void kcNetworkDeviceUDP::ReadDatagram(const unsigned char* bytes, unsigned count
 void kcNetworkDeviceUDP::OnSearch(cReader& reader, const sAddress& from)
 {
     const KcGUID guid = reader.GUID();
+    // A search is padded to the length of the longest answer (the kind byte
+    // and the GUID are 17), so a search sent under a forged address cannot
+    // make the host send more than it was sent.
     reader.Bytes(netudp::search_size - 17);
     if (!reader.Whole() || !(guid == ApplicationGUID())) {
         Drop("a search for another application", from);
@@ -421,6 +433,8 @@ void kcNetworkDeviceUDP::OnJoin(cReader& reader, const sAddress& from)
         Drop("a join for another application", from);
         return;
     }
+    // Nothing is kept for a join until its echo shows that the address
+    // answers: the challenge is a keyed hash the echo must bring back.
     cWriter writer;
     writer.U8(netudp::kind_challenge);
     writer.U32(nonce);
@@ -440,6 +454,7 @@ void kcNetworkDeviceUDP::OnEcho(cReader& reader, const sAddress& from)
         return;
     }
     sPeer* peer = FindPeer(from);
+    // The same echo again: our admission was lost on the way.
     if (peer && peer->m_nonce == nonce) {
         SendAccept(*peer);
         return;
@@ -481,6 +496,8 @@ void kcNetworkDeviceUDP::SetPlayerJoined(unsigned char player)
     }
 }
 
+// Keyed with this device's random secret, so that only the host can make a
+// challenge its echo will match.
 std::uint32_t kcNetworkDeviceUDP::Cookie(const sAddress& from, std::uint32_t nonce, std::uint64_t epoch) const
 {
     const std::uint64_t address = (static_cast<std::uint64_t>(from.m_ip) << 16) | from.m_port;

@@ -1,4 +1,4 @@
-#include "platform/netudp/Datagram.h"
+#include "drivers/netudp/Datagram.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/loader/LoaderOptions.h"
+#include "launcher/LoaderOptions.h"
 #include "support/TempFolder.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "platform/loader/LoaderOptions.h"
+#include "launcher/LoaderOptions.h"
 
 #include <algorithm>
 #include <cctype>

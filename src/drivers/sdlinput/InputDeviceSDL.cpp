@@ -1,4 +1,4 @@
-#include "platform/sdlinput/InputDeviceSDL.h"
+#include "drivers/sdlinput/InputDeviceSDL.h"
 
 #include <cstring>
 

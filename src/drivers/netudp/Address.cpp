@@ -1,4 +1,4 @@
-#include "platform/netudp/Address.h"
+#include "drivers/netudp/Address.h"
 
 #include <arpa/inet.h>
 #include <cstdio>

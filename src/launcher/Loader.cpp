@@ -14,8 +14,8 @@
 #include "engine/app/System.h"
 #include "engine/resources/Config.h"
 #include "engine/utils/Debug.h"
-#include "platform/loader/LoaderOptions.h"
-#include "platform/loader/ScriptedEvents.h"
+#include "launcher/LoaderOptions.h"
+#include "platform/window/ScriptedEvents.h"
 #include "platform/window/Window.h"
 
 namespace
@@ -39,16 +39,14 @@ public:
     bool Drain() override { return m_window.Pump() && !m_closed; }
 
 private:
-    static void OnWindowEvent(const SDL_WindowEvent& event, void* user)
+    static void OnWindowEvent(KnWindow::eWindowEvent event, void* user)
     {
         auto* pump = static_cast<cWindowPump*>(user);
-        switch (event.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: pump->m_game.OnSuspend(); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: pump->m_game.OnRestore(); break;
-        case SDL_WINDOWEVENT_MOVED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: pump->m_game.OnMoveWindow(); break;
-        case SDL_WINDOWEVENT_CLOSE: pump->m_closed = true; break;
-        default: break;
+        switch (event) {
+        case KnWindow::window_focus_lost: pump->m_game.OnSuspend(); break;
+        case KnWindow::window_focus_gained: pump->m_game.OnRestore(); break;
+        case KnWindow::window_moved: pump->m_game.OnMoveWindow(); break;
+        case KnWindow::window_closed: pump->m_closed = true; break;
         }
     }
 

@@ -1,0 +1,96 @@
+#pragma once
+
+// Every Quill instruction once, in opcode order. The interpreter's opcode
+// enum, its fast loop's dispatch table and labels, its general path and the
+// linker's operand sizes are all generated from this list, so an instruction
+// added or moved here is routed the same way everywhere.
+//
+// X(name, operand bytes, fast loop, run): the opcode is op_<name>; operand
+// bytes follow the opcode byte; "fast loop" says how the fast loop takes it:
+//   skip      does nothing and goes on in sequence;
+//   sequence  run(registers, opcode), then the next instruction in sequence;
+//   target    run(registers, opcode), then the checked target it moved to;
+//   native    the fast loop's own call of a native, which may stop the task;
+//             the general path runs run(opcode);
+//   general   only the general path runs it, as run(opcode).
+#define KM_QUILL_OPCODES(X)                                                                                            \
+    X(no_op, 0, skip, Skip)                                                                                            \
+    X(pop, 0, sequence, Pop)                                                                                           \
+    X(pop_n, 1, sequence, Pop)                                                                                         \
+    X(copy, 0, sequence, Load)                                                                                         \
+    X(load_zero, 0, sequence, Load)                                                                                    \
+    X(load_one, 0, sequence, Load)                                                                                     \
+    X(load_immediate_8i, 1, sequence, Load)                                                                            \
+    X(load_immediate_16i, 2, sequence, Load)                                                                           \
+    X(load_immediate_32i, 4, sequence, Load)                                                                           \
+    X(load_immediate_8u, 1, sequence, Load)                                                                            \
+    X(load_immediate_16u, 2, sequence, Load)                                                                           \
+    X(load_immediate_32u, 4, sequence, Load)                                                                           \
+    X(load, 4, sequence, Load)                                                                                         \
+    X(store, 4, sequence, Store)                                                                                       \
+    X(reserve, 4, general, Reserve)                                                                                    \
+    X(goto, 4, target, Jump)                                                                                           \
+    X(go_false, 4, target, Jump)                                                                                       \
+    X(go_true, 4, target, Jump)                                                                                        \
+    X(halt, 0, general, HaltInstruction)                                                                               \
+    X(return, 0, target, LeaveCall)                                                                                    \
+    X(internal_call, 12, target, EnterCall)                                                                            \
+    X(call, 12, target, EnterCall)                                                                                     \
+    X(native_call, 12, native, CallOut)                                                                                \
+    X(internal_start, 12, general, CallOut)                                                                            \
+    X(start, 12, general, CallOut)                                                                                     \
+    X(native_start, 12, general, CallOut)                                                                              \
+    X(add_i, 0, sequence, Binary)                                                                                      \
+    X(subtract_i, 0, sequence, Binary)                                                                                 \
+    X(multiply_i, 0, sequence, Binary)                                                                                 \
+    X(divide_i, 0, sequence, Binary)                                                                                   \
+    X(modulus_i, 0, sequence, Binary)                                                                                  \
+    X(negate_i, 0, sequence, Unary)                                                                                    \
+    X(equal, 0, sequence, Binary)                                                                                      \
+    X(not_equal, 0, sequence, Binary)                                                                                  \
+    X(greater_i, 0, sequence, Binary)                                                                                  \
+    X(less_i, 0, sequence, Binary)                                                                                     \
+    X(greater_equal_i, 0, sequence, Binary)                                                                            \
+    X(less_equal_i, 0, sequence, Binary)                                                                               \
+    X(add_f, 0, sequence, Binary)                                                                                      \
+    X(subtract_f, 0, sequence, Binary)                                                                                 \
+    X(multiply_f, 0, sequence, Binary)                                                                                 \
+    X(divide_f, 0, sequence, Binary)                                                                                   \
+    X(modulus_f, 0, sequence, Binary)                                                                                  \
+    X(negate_f, 0, sequence, Unary)                                                                                    \
+    X(greater_f, 0, sequence, Binary)                                                                                  \
+    X(less_f, 0, sequence, Binary)                                                                                     \
+    X(greater_equal_f, 0, sequence, Binary)                                                                            \
+    X(less_equal_f, 0, sequence, Binary)                                                                               \
+    X(logical_and, 0, sequence, Binary)                                                                                \
+    X(logical_or, 0, sequence, Binary)                                                                                 \
+    X(logical_not, 0, sequence, Unary)                                                                                 \
+    X(bitwise_and, 0, sequence, Binary)                                                                                \
+    X(bitwise_or, 0, sequence, Binary)                                                                                 \
+    X(bitwise_xor, 0, sequence, Binary)                                                                                \
+    X(bitwise_not, 0, sequence, Unary)                                                                                 \
+    X(int_to_float, 0, sequence, Unary)                                                                                \
+    X(float_to_int, 0, sequence, Unary)                                                                                \
+    X(to_boolean, 0, sequence, Unary)                                                                                  \
+    X(new_object, 4, general, ObjectInstruction)                                                                       \
+    X(mark_object, 0, general, ObjectInstruction)                                                                      \
+    X(delete_marked_objects, 0, general, ObjectInstruction)                                                            \
+    X(store_object, 4, general, ObjectInstruction)                                                                     \
+    X(load_string, 4, general, ObjectInstruction)                                                                      \
+    X(equal_objects, 0, general, ObjectInstruction)                                                                    \
+    X(clone_object, 0, general, ObjectInstruction)                                                                     \
+    X(end_timeslice, 0, general, EndTimeslice)                                                                         \
+    X(timed_jump, 12, general, TimedJump)                                                                              \
+    X(enter_atomic, 0, general, EnterAtomic)                                                                           \
+    X(leave_atomic, 0, general, LeaveAtomic)                                                                           \
+    X(go_not_developer, 4, target, Jump)
+
+// The operand bytes after an opcode; a byte past the last opcode is an
+// instruction of its own with none.
+constexpr unsigned KQuillOperandBytes(unsigned char opcode)
+{
+#define KM_QUILL_OPERAND_BYTES(name, bytes, fast, run) bytes,
+    constexpr unsigned char bytes[] = {KM_QUILL_OPCODES(KM_QUILL_OPERAND_BYTES)};
+#undef KM_QUILL_OPERAND_BYTES
+    return opcode < sizeof(bytes) ? bytes[opcode] : 0;
+}
