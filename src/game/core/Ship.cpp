@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "game/systems/CPU.h"
+#include "game/systems/Reactor.h"
+
 KM_DEFINE_CLASS(qcShip, qiThrusterSim);
 KM_BEGIN_PROPERTIES(qcShip)
 KM_STATIC_PROPERTY(qcShip::m_heat_damage_threshold, "heat_damage_threshold", KtFloat),
@@ -52,4 +55,30 @@ void qcShip::ResetHeat()
 {
     m_internal_heat = 0;
     m_external_heat = 0;
+}
+
+template<class T>
+T* qcShip::FindSystem()
+{
+    for (tSubsimIterator it = Subsims(); !it.IsDone(); it.Next()) {
+        if (T* system = dynamic_cast<T*>(it.Current()))
+            return system;
+    }
+    return nullptr;
+}
+
+qcReactor* qcShip::Reactor()
+{
+    return FindSystem<qcReactor>();
+}
+
+qcCPU* qcShip::CPU()
+{
+    return FindSystem<qcCPU>();
+}
+
+bool qcShip::HasProgram(unsigned program)
+{
+    const qcCPU* cpu = CPU();
+    return cpu && cpu->IsInstalled(program);
 }

@@ -2,6 +2,9 @@
 
 #include "game/core/ThrusterSim.h"
 
+class qcCPU;
+class qcReactor;
+
 // A ship: a thruster sim flown by a pilot, carrying ship systems that share
 // its per-tick budgets of power, repair and heat. So far the budgets and
 // what the developer commands reach: whether the ship offers the
@@ -35,11 +38,21 @@ public:
     float ExternalHeat() const { return m_external_heat; }
     float TotalHeat() const { return m_internal_heat + m_external_heat; }
 
+    // ---- Systems ----
+    // The first fitted, or null.
+    qcReactor* Reactor();
+    qcCPU* CPU();
+    // A computer is fitted with the program installed, working or not.
+    bool HasProgram(unsigned program);
+
     static float HeatDamageThreshold() { return m_heat_damage_threshold; }
 
     static constexpr float max_budget = 100000.0f;
 
 private:
+    template<class T>
+    T* FindSystem();
+
     bool m_remote_protocols = false;
     float m_power = 0;
     float m_repair_rate = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/core/Ship.h"
+#include "game/systems/CPU.h"
 
 KM_DEFINE_CLASS(qcReactor, qiShipSystem);
 
@@ -57,6 +58,8 @@ void qcReactor::Simulate(float dt)
     }
     m_nominal_output = output;
     m_output = Efficiency() * output * m_output_level;
+    if (ship->HasProgram(qcCPU::P_EngineManagement))
+        m_output *= ship->CPU()->EngineManagementPowerMultiplier();
     ship->AddPower(m_output);
     SetHeatRate(heat);
     SetUsage(1);

@@ -107,7 +107,8 @@ TEST_F(ShipSystemTest, WithoutPowerNothingIsAskedAndTheRatioIsOne)
     EXPECT_TRUE(system->IsWorking());
 }
 
-// Power 10 at full usage asks 10 a second of the budget.
+// Power 10 at full usage asks 10 a second of the budget, a quarter of it at
+// none. A share of exactly a quarter is underpowered and gives nothing.
 TEST_F(ShipSystemTest, EfficiencyFollowsTheGrantedShareOfPower)
 {
     struct sCase
@@ -118,12 +119,12 @@ TEST_F(ShipSystemTest, EfficiencyFollowsTheGrantedShareOfPower)
         bool underpowered;
         float left;
     } const cases[] = {
-        {20, 1, 1, false, 10}, {5, 1, 0.5f, false, 0}, {2.5f, 1, 0, true, 0},
-        {0, 1, 0, true, 0},    {2.5f, 0, 1, false, 0}, {1, 0, 0, false, 0},
+        {20, 1, 1, false, 10}, {5, 1, 0.5f, false, 0}, {2.6f, 1, 0.26f, false, 0}, {2.5f, 1, 0, true, 0},
+        {0, 1, 0, true, 0},    {2.5f, 0, 1, false, 0}, {1, 0, 0.4f, false, 0},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.budget);
-        qcTestSystem* system = Fit("power=10\nminimum_efficiency=0.5\n");
+        qcTestSystem* system = Fit("power=10\nminimum_efficiency=0.2\n");
         system->SetUsage(c.usage);
         m_ship->UsePower(m_ship->PowerLeft());
         m_ship->AddPower(c.budget);
@@ -132,6 +133,18 @@ TEST_F(ShipSystemTest, EfficiencyFollowsTheGrantedShareOfPower)
         EXPECT_EQ(system->Flags().IsSet(qiShipSystem::F_Underpowered), c.underpowered);
         EXPECT_FLOAT_EQ(m_ship->PowerLeft(), c.left);
     }
+}
+
+TEST_F(ShipSystemTest, BelowItsMinimumEfficiencyASystemGivesNothing)
+{
+    qcTestSystem* system = Fit("hit_points=10\nminimum_efficiency=0.7\n");
+    system->SetHitPoints(7);
+    system->Simulate(dt);
+    EXPECT_FLOAT_EQ(system->Efficiency(), 0.7f);
+    system->SetHitPoints(6.9f);
+    system->Simulate(dt);
+    EXPECT_EQ(system->Efficiency(), 0.0f);
+    EXPECT_TRUE(system->IsWorking());
 }
 
 TEST_F(ShipSystemTest, HeatIsAddedInTheShareOfPowerGranted)
