@@ -17,6 +17,7 @@ namespace
 {
 constexpr int capsule_drive_priority = 1;
 constexpr float failing_reactor_efficiency = 0.5f;
+const char* const state_names[] = {"Discharged", "Charging", "Charged", "Discharging"};
 }  // namespace
 
 qcCapacitor::qcCapacitor(const qcCapacitor& other)
@@ -41,6 +42,13 @@ void qcCapacitor::Simulate(float dt)
     const float given = Step(dt);
     ship->AddPower(Efficiency() * given);
     SetUsage(m_state == S_Charging ? 1.0f : 0.0f);
+}
+
+void qcCapacitor::DebugDisplay(KcFont* font, KcPoint<float>& point)
+{
+    qiShipSystem::DebugDisplay(font, point);
+    DrawBar(font, point, "C", m_charge / m_capacity, 1, 1, 0);
+    DrawText(font, point, state_names[m_state]);
 }
 
 float qcCapacitor::Step(float dt)

@@ -24,6 +24,7 @@ class qcCapacitor : public qiShipSystem
 
     KcObject* Clone() const override { return new qcCapacitor(*this); }
     void Simulate(float dt) override;
+    void DebugDisplay(KcFont* font, KcPoint<float>& point) override;
 
     // The previous state; only a charging or charged store starts discharging.
     eState Discharge();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/utils/String.h"
 #include "game/core/Ship.h"
 #include "game/systems/CPU.h"
 
@@ -77,4 +78,12 @@ void qcReactor::RampLevel(float dt)
         m_output_level = std::min(m_output_level + step, m_target_level);
     else
         m_output_level = std::max(m_output_level - step, m_target_level);
+}
+
+void qcReactor::DebugDisplay(KcFont* font, KcPoint<float>& point)
+{
+    qiShipSystem::DebugDisplay(font, point);
+    KcString text;
+    text.Format("Output: %g", static_cast<double>(m_output));
+    DrawText(font, point, text);
 }

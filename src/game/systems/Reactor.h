@@ -15,6 +15,7 @@ class qcReactor : public qiShipSystem
     bool Load(const KcINIFile& ini) override;
     bool IsWorking() const override { return Flags().AreAllClear(not_working_mask & ~F_Off); }
     void Simulate(float dt) override;
+    void DebugDisplay(KcFont* font, KcPoint<float>& point) override;
 
     // The output delivered in the last tick.
     float Output() const { return m_output; }

@@ -1,7 +1,9 @@
 #include "game/systems/ShipSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/render/GraphicsEngine.h"
 #include "engine/render/SceneNode.h"
 #include "engine/utils/Random.h"
 #include "engine/world/SimNetwork.h"
@@ -44,6 +46,12 @@ constexpr float heavy_damage_share = 0.25f;
 constexpr float min_explosion_scale = 0.2f;
 constexpr float explosion_scale_range = 0.2f;
 constexpr unsigned explosion_count = 2;
+constexpr float name_width = 250;
+constexpr float label_advance = 10;
+constexpr float bar_advance = 20;
+constexpr float bar_width = 18;
+constexpr float bar_top = 4;
+constexpr float bar_bottom = 9;
 }  // namespace
 
 qiShipSystem::qiShipSystem() = default;
@@ -236,4 +244,34 @@ void qiShipSystem::SetTRIPosition(float propulsion, float offensive, float defen
         else
             m_tri_weights[type] = 1;
     }
+}
+
+void qiShipSystem::DebugDisplay(KcFont* font, KcPoint<float>& point)
+{
+    DrawText(font, point, Name());
+    point.x += name_width;
+    DrawBar(font, point, "H", m_max_hit_points > 0 ? m_hit_points / m_max_hit_points : 1.0f, 0, 1, 0);
+    DrawBar(font, point, "P", m_power_drain / m_power, 1, 0, 0);
+    DrawBar(font, point, "U", m_usage, 0.5f, 0.5f, 0.5f);
+    DrawBar(font, point, "E", m_efficiency, 0, 0, 1);
+}
+
+void qiShipSystem::DrawText(KcFont* font, const KcPoint<float>& point, const KcString& text)
+{
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    engine.SetColour(1, 1, 1);
+    engine.DrawText(point, text, font, KcGraphicsEngine::AL_Left);
+}
+
+void qiShipSystem::DrawBar(KcFont* font, KcPoint<float>& point, const char* label, float share, float r, float g,
+                           float b)
+{
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    engine.SetColour(r, g, b);
+    engine.DrawText(point, label, font, KcGraphicsEngine::AL_Left);
+    point.x += label_advance;
+    // A share of nothing (0 / 0) draws no bar.
+    const float width = std::isfinite(share) ? bar_width * std::clamp(share, 0.0f, 1.0f) : 0.0f;
+    engine.DrawFilledRect(point.x, point.y + bar_top, point.x + width, point.y + bar_bottom);
+    point.x += bar_advance;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/gui/Geometry.h"
 #include "engine/utils/Flags.h"
 #include "engine/world/Subsim.h"
 
+class KcFont;
 class qcShip;
 
 // A piece of equipment fitted to a ship. Every tick it draws power, repair
@@ -53,6 +55,9 @@ class qiShipSystem : public KcSubsim
     virtual void Disconnect(qcShip* ship);
     // Requires a connected ship; without one nothing happens.
     virtual void Simulate(float dt);
+    // The developer line: the name, then bars of health, power drawn, usage
+    // and efficiency. The point ends after them, where subclasses go on.
+    virtual void DebugDisplay(KcFont* font, KcPoint<float>& point);
 
     const KcFlags& Flags() const { return m_flags; }
     KcFlags& Flags() { return m_flags; }
@@ -100,6 +105,11 @@ protected:
     void SetPriority(int priority) { m_priority = priority; }
     void SetType(eType type) { m_type = type; }
     void SetTriedAndFailedToFire(bool failed) { m_tried_and_failed_to_fire = failed; }
+    // A one-letter label and a bar of the share 0..1 in the colour, from the
+    // point, which moves past them.
+    static void DrawBar(KcFont* font, KcPoint<float>& point, const char* label, float share, float r, float g, float b);
+    // In white at the point, which stays.
+    static void DrawText(KcFont* font, const KcPoint<float>& point, const KcString& text);
     // Marks the system destroyed and blows its avatar off the ship.
     void Destroy();
 
