@@ -177,6 +177,8 @@ class qiSim : public KiSim
     // ---- Explosions ----
     void StartExplosion();
     void StopExplosion(eExplosion kind, bool destroy);
+    // Of kind chosen by size, moving with this sim; also the blasts of its parts.
+    void AddExplosion(float radius, const tPosition& position, const tQuaternion& orientation);
 
     // ---- Surface points ----
     bool FindSurfacePoint(tVector& point, tVector& normal) const;
@@ -227,8 +229,6 @@ private:
     void SubExplosion();
     void DoFinalExplosion(eExplosion kind, bool destroy);
     void DetachAndFlingChild(KiSim& child);
-    // Of kind chosen by size, moving with this sim.
-    void AddExplosion(float radius, const tPosition& position, const tQuaternion& orientation);
     void AddReactorShockwave();
     // Into the shared model array; false when there are none.
     bool CollectModels() const;

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/world/Subsim.h"
+#include "engine/world/World.h"
+#include "game/core/Explosion.h"
+#include "game/core/Ship.h"
+#include "game/player/Log.h"
+#include "game/player/PlayerPilot.h"
+#include "game/systems/ShipSystem.h"
+#include "support/SimTesting.h"
+
+// The least concrete system, registered as "qcTestSystem".
+class qcTestSystem : public qiShipSystem
+{
+    KM_DECLARE_CLASS(qcTestSystem);
+
+    KcObject* Clone() const override { return new qcTestSystem(*this); }
+    void SetSystemType(eType type) { SetType(type); }
+};
+
+// A ship in the active world, with the event log and the player's pilot,
+// which flies nothing until a test says so. The class statics of the
+// power balance are back at their defaults afterwards.
+class ShipSystemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Made from a template with the properties given, fitted and connected.
+    template<class T = qcTestSystem>
+    T* Fit(const std::string& class_name, const std::string& properties)
+    {
+        T* system = dynamic_cast<T*>(KcSubsim::Create(WriteTemplate(class_name, properties)));
+        if (system) {
+            m_ship->AddSubsim(system);
+            system->Connect(m_ship);
+        }
+        return system;
+    }
+    qcTestSystem* Fit(const std::string& properties) { return Fit<qcTestSystem>("qcTestSystem", properties); }
+
+    // The explosions in the world, in its order.
+    KcArray<const qcExplosion*> Explosions();
+    static const KcArray<qcLog::sEntry>& Events() { return qcLog::Instance()->Entries(); }
+
+    KcWorld m_world;
+    qcShip* m_ship = nullptr;
+
+private:
+    KcString WriteTemplate(const std::string& class_name, const std::string& properties);
+
+    KcTemplateFolder m_templates;
+    unsigned m_next = 0;
+};
