@@ -4,11 +4,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "engine/resources/DiskFile.h"
 #include "engine/resources/MemoryFile.h"
 #include "engine/resources/TextFile.h"
 #include "engine/utils/Archive.h"
-#include "engine/utils/NativeFileSystem.h"
 #include "engine/utils/Statistic.h"
 
 namespace
@@ -106,25 +104,6 @@ bool ParseIndex(const KcString& text, int& index)
     }
     index = static_cast<int>(value);
     return true;
-}
-
-// A memory file whose content can be handed on whole.
-class cRenderedFile : public KcMemoryFile
-{
-public:
-    using KcMemoryFile::Buffer;
-};
-
-// One write of the whole content: the text layer writes a character at a time,
-// which a disk file would turn into as many system calls.
-bool WriteDiskFile(const KcString& name, const cRenderedFile& content)
-{
-    KcDiskFile file;
-    if (!file.Open(name, KiFile::mode_write)) {
-        return false;
-    }
-    const bool written = content.Size() == 0 || file.Write(content.Buffer(), content.Size());
-    return file.Close() && written;
 }
 
 const KcINIFile::Values& EmptyValues()
@@ -268,20 +247,11 @@ bool KcINIFile::Save(KiFile* file) const
 
 bool KcINIFile::Save(const KcString& filename) const
 {
-    cRenderedFile content;
+    KcMemoryFile content;
     if (!content.Open(nullptr, KiFile::mode_write, 0, false)) {
         return false;
     }
-    if (!Save(&content)) {
-        return false;
-    }
-    // The old file is replaced only once the new content is whole on disk.
-    const KcString temporary = filename + ".tmp";
-    if (WriteDiskFile(temporary, content) && KnFileSystemWin32::RenameFile(temporary, filename)) {
-        return true;
-    }
-    KnFileSystemWin32::DeleteFile(temporary);
-    return false;
+    return Save(&content) && content.ReplaceDiskFile(filename);
 }
 
 void KcINIFile::Serialise(KcArchive& archive)

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/resources/DiskFile.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/Memory.h"
+#include "engine/utils/NativeFileSystem.h"
 
 namespace
 {
@@ -197,4 +199,21 @@ bool KcMemoryFile::SetCacheSizes(unsigned kilobytes)
     }
     m_growth_step = kilobytes * 1024;
     return true;
+}
+
+// One write of the whole content: text layers write a character at a time,
+// which a disk file would turn into as many system calls.
+bool KcMemoryFile::ReplaceDiskFile(const KcString& filename) const
+{
+    const KcString temporary = filename + ".tmp";
+    KcDiskFile file;
+    if (!file.Open(temporary, KiFile::mode_write)) {
+        return false;
+    }
+    const bool written = m_length == 0 || file.Write(m_p_buffer, m_length);
+    if (file.Close() && written && KnFileSystemWin32::RenameFile(temporary, filename)) {
+        return true;
+    }
+    KnFileSystemWin32::DeleteFile(temporary);
+    return false;
 }

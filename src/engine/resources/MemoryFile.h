@@ -32,6 +32,12 @@ public:
 
     unsigned Capacity() const { return m_capacity; }
 
+    // Replaces the disk file filename with the content: it is written to a
+    // temporary file beside it first, which then takes its name, so that a
+    // failed write leaves the previous file whole. False when any step
+    // failed.
+    bool ReplaceDiskFile(const KcString& filename) const;
+
 protected:
     // The content, for kinds that hand it on (its first Size() bytes).
     const unsigned char* Buffer() const { return m_p_buffer; }
