@@ -6,13 +6,17 @@ usage: generate.py FOLDER
 FOLDER receives every file under data/ (tarn.ini, the input schemes in
 configs/, the resources under resource/ and the event script of a headless
 run), INI and CSV text with CR LF line ends as the engine's text reader takes
-it, and an empty saves/ folder.
+it, an empty saves/ folder, and for every systems/<name>.ini the packed star
+system resource/geog/fellmarch/<name>.map with its text table
+resource/text/geog/<name>.csv, written by mapwriter.py.
 """
 import os
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, 'data')
+SYSTEMS = os.path.join(HERE, 'systems')
 TEXT = ('.ini', '.csv')
 
 
@@ -38,6 +42,20 @@ def main():
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, 'wb') as out:
             out.write(data)
+    write_systems(target)
+
+
+def write_systems(target):
+    maps = os.path.join(target, 'resource', 'geog', 'fellmarch')
+    tables = os.path.join(target, 'resource', 'text', 'geog')
+    os.makedirs(maps, exist_ok=True)
+    os.makedirs(tables, exist_ok=True)
+    for name in sorted(os.listdir(SYSTEMS)):
+        system, extension = os.path.splitext(name)
+        if extension != '.ini':
+            continue
+        subprocess.run([sys.executable, os.path.join(HERE, 'mapwriter.py'), os.path.join(SYSTEMS, name),
+                        os.path.join(maps, system + '.map'), os.path.join(tables, system + '.csv')], check=True)
 
 
 if __name__ == '__main__':

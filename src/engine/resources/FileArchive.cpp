@@ -5,16 +5,15 @@
 KcFileArchive::KcFileArchive(KiFile* file, KcArchive::eMode mode) : KcArchive(mode, true), m_p_file(file) {}
 
 // Short reads leave the rest of the value as the file delivers it; callers
-// check IsEof.
+// check IsEof or HasFailed.
 void KcFileArchive::SerialiseBytes(void* data, unsigned bytes)
 {
     if (!m_p_file) {
         return;
     }
-    if (IsStoring()) {
-        m_p_file->Write(data, bytes);
-    } else {
-        m_p_file->Read(data, bytes);
+    const bool moved = IsStoring() ? m_p_file->Write(data, bytes) : m_p_file->Read(data, bytes);
+    if (!moved) {
+        MarkFailed();
     }
 }
 

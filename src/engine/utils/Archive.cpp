@@ -61,6 +61,7 @@ bool KcArchive::IsCountPlausible(unsigned count, unsigned item_bits, unsigned la
         return true;
     }
     KDebugSignalError(error_archive_read_past_end);
+    MarkFailed();
     return false;
 }
 
@@ -71,7 +72,15 @@ bool KcArchive::IsBucketCountPlausible(unsigned bucket_count, unsigned count) co
         return true;
     }
     KDebugSignalError(error_archive_read_past_end);
+    MarkFailed();
     return false;
+}
+
+bool KcArchive::IsTablePlausible(unsigned count, unsigned item_bits, unsigned bucket_count,
+                                 unsigned initial_bucket_count) const
+{
+    return IsCountPlausible(count, item_bits, largest_count) && IsBucketCountPlausible(bucket_count, count) &&
+           IsBucketCountPlausible(initial_bucket_count, count);
 }
 
 bool KcArchive::IsDirection(bool storing) const

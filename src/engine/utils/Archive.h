@@ -6,6 +6,7 @@
 #include "engine/utils/Array.h"
 #include "engine/utils/Map.h"
 #include "engine/utils/Object.h"
+#include "engine/utils/Set.h"
 #include "engine/utils/String.h"
 
 // Module 1: archives.
@@ -87,9 +88,18 @@ public:
     bool IsCountPlausible(unsigned count, unsigned item_bits, unsigned largest) const;
     // Whether a loaded map of count entries may have this many buckets.
     bool IsBucketCountPlausible(unsigned bucket_count, unsigned count) const;
+    // Both checks for a loaded hash table: its count of entries of at least
+    // item_bits each, and both its bucket counts.
+    bool IsTablePlausible(unsigned count, unsigned item_bits, unsigned bucket_count,
+                          unsigned initial_bucket_count) const;
+    // Whether a loading archive refused a count or came up short since it
+    // was made, so that a caller can drop what it read.
+    bool HasFailed() const { return m_failed; }
 
 protected:
     KcArchive(eMode mode, bool persistent);
+
+    void MarkFailed() const { m_failed = true; }
 
     void StoreClassMap();
     void LoadClassMap();
@@ -125,6 +135,7 @@ private:
     unsigned m_next_class_index;
     unsigned m_object_depth;
     bool m_objects_failed;
+    mutable bool m_failed = false;
 };
 
 // Members of any object-pointer type go straight into an archive. A loaded
@@ -153,6 +164,13 @@ KcArchive& operator<<(KcArchive& archive, KcMap<K, V>& map)
     return archive;
 }
 
+template<class T>
+KcArchive& operator<<(KcArchive& archive, KcSet<T>& set)
+{
+    set.Serialise(archive);
+    return archive;
+}
+
 // The archive forms of the container templates live here, where the archive
 // is complete.
 
@@ -175,33 +193,67 @@ void KcArray<T, A>::Serialise(KcArchive& archive)
     }
 }
 
+template<class K, class N>
+bool KcHashTable<K, N>::SerialiseHead(KcArchive& archive, unsigned item_bits, unsigned& count)
+{
+    unsigned bucket_count = m_bucket_count;
+    unsigned initial_bucket_count = m_initial_bucket_count;
+    count = m_count;
+    archive << bucket_count << initial_bucket_count << count;
+    if (archive.IsStoring()) {
+        return true;
+    }
+    RemoveAll();
+    if (!archive.IsTablePlausible(count, item_bits, bucket_count, initial_bucket_count)) {
+        return false;
+    }
+    Reinitialise(bucket_count, initial_bucket_count);
+    return true;
+}
+
 // The bucket count, the initial bucket count and the count, then every entry
 // in bucket order, key before value. Loading keeps the stored bucket counts;
 // every entry takes at least two bytes of the stream.
 template<class K, class V>
 void KcMap<K, V>::Serialise(KcArchive& archive)
 {
-    unsigned bucket_count = this->BucketCount();
-    unsigned initial_bucket_count = this->InitialBucketCount();
-    unsigned count = this->Count();
-    archive << bucket_count << initial_bucket_count << count;
+    unsigned count = 0;
+    if (!this->SerialiseHead(archive, 16, count)) {
+        return;
+    }
     if (archive.IsStoring()) {
         for (sNode* node = this->FirstNode(); node; node = this->NextNode(node)) {
             archive << node->m_key << node->m_value;
         }
         return;
     }
-    this->RemoveAll();
-    if (!archive.IsCountPlausible(count, 16, KcArchive::largest_count) ||
-        !archive.IsBucketCountPlausible(bucket_count, count) ||
-        !archive.IsBucketCountPlausible(initial_bucket_count, count)) {
-        return;
-    }
-    this->Reinitialise(bucket_count, initial_bucket_count);
     for (unsigned i = 0; i < count; ++i) {
         K key{};
         V value{};
         archive << key << value;
         (*this)[key] = value;
+    }
+}
+
+// The bucket count, the initial bucket count and the count, then every entry
+// in bucket order. Loading keeps the stored bucket counts and holds a repeated
+// entry once; every entry takes at least one byte of the stream.
+template<class T>
+void KcSet<T>::Serialise(KcArchive& archive)
+{
+    unsigned count = 0;
+    if (!this->SerialiseHead(archive, 8, count)) {
+        return;
+    }
+    if (archive.IsStoring()) {
+        for (sNode* node = this->FirstNode(); node; node = this->NextNode(node)) {
+            archive << node->m_key;
+        }
+        return;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        T key{};
+        archive << key;
+        Add(key);
     }
 }

@@ -4,6 +4,8 @@
 
 #include "engine/utils/Hash.h"
 
+class KcArchive;
+
 // The chained bucket table that KcMap and KcSet share. N is the node type: it
 // holds m_key, m_bucket (the index of the chain it is in) and m_p_next, and is
 // built from (key, bucket, next). Each chain holds its newest node first.
@@ -66,6 +68,13 @@ protected:
         RemoveAll();
         delete[] m_p_buckets;
     }
+
+    // The three words that open the table's archive form: the bucket count,
+    // the initial bucket count and the count. Loading empties the table and
+    // takes the stored bucket counts when the count of entries of at least
+    // item_bits each can follow; false when it cannot. Defined with the
+    // archive.
+    bool SerialiseHead(KcArchive& archive, unsigned item_bits, unsigned& count);
 
     // Empty again, with new bucket counts (0 counts as 1).
     void Reinitialise(unsigned bucket_count, unsigned initial_bucket_count)

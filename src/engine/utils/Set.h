@@ -3,6 +3,8 @@
 #include "engine/utils/HashTable.h"
 #include "engine/utils/Iterator.h"
 
+class KcArchive;
+
 // KcSet::sNode; declared outside the set because the set's base needs it.
 template<class T>
 struct KcSetNode
@@ -49,6 +51,9 @@ public:
             RemoveNode(node, predecessor);
         }
     }
+
+    // The bucket counts and the members; defined with the archive.
+    void Serialise(KcArchive& archive);
 
 private:
     struct sWalk

@@ -256,6 +256,12 @@ void qcGame::Serialise(KcArchive& archive)
     KcLocalisedText::Instance().Serialise(archive);
 }
 
+bool qcGame::HasSession()
+{
+    return qcObjectives::Instance() && qcInventory::Instance() && qcLoadout::Instance() && qcEmailStore::Instance() &&
+           qcScoreTable::Instance();
+}
+
 void QVersionString(KcString& version)
 {
     version = "orrery2 0.1";

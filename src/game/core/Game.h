@@ -43,6 +43,9 @@ public:
     };
 
     void Serialise(KcArchive& archive) override;
+    // Whether every session singleton that Serialise moves exists, without
+    // which a saved game would go out or come in with records missing.
+    static bool HasSession();
     void OnMessage(KcPtr<KmBase> message) override;
 
     bool Initialise(void* window) override;

@@ -315,6 +315,48 @@ TEST(MapArchiveTest, ABucketCountUpToTheSpareBoundIsKept)
     EXPECT_EQ(loaded.BucketCount(), KcArchive::largest_spare_bucket_count);
 }
 
+TEST(SetArchiveTest, BucketCountsAndMembersComeBackAndARepeatOnce)
+{
+    KcSet<unsigned> set(5);
+    set.Add(3);
+    set.Add(40);
+    const std::string bytes = FileBytes([&](KcArchive& archive) { archive << set; });
+    EXPECT_EQ(bytes.substr(0, 12), Bytes({0, 0, 0, 5, 0, 0, 0, 5, 0, 0, 0, 2}));
+    KcSet<unsigned> loaded;
+    FileRoundTrip(set, loaded);
+    EXPECT_EQ(loaded.BucketCount(), 5u);
+    EXPECT_TRUE(loaded.Contains(3) && loaded.Contains(40));
+
+    ReadFile repeated(Bytes({0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0, 9}));
+    KcFileArchive archive(&repeated.File(), KcArchive::Load);
+    archive << loaded;
+    EXPECT_EQ(loaded.Count(), 1u);
+    EXPECT_TRUE(loaded.Contains(9));
+    EXPECT_FALSE(archive.HasFailed());
+}
+
+TEST(SetArchiveTest, ACountPastTheEndLoadsNothingAndFailsTheArchive)
+{
+    // Five members need at least five bytes; four are left.
+    ReadFile source(Bytes({0, 0, 0, 17, 0, 0, 0, 17, 0, 0, 0, 5, 0, 0, 0, 1}));
+    KcFileArchive archive(&source.File(), KcArchive::Load);
+    KcSet<unsigned> set;
+    set.Add(1);
+    EXPECT_EQ(SignalledBy([&] { archive << set; }), error_archive_read_past_end);
+    EXPECT_EQ(set.Count(), 0u);
+    EXPECT_TRUE(archive.HasFailed());
+}
+
+TEST(FileArchiveTest, AShortReadFailsTheArchive)
+{
+    ReadFile source(Bytes({0, 0, 1}));
+    KcFileArchive archive(&source.File(), KcArchive::Load);
+    EXPECT_FALSE(archive.HasFailed());
+    unsigned value = 0;
+    archive << value;
+    EXPECT_TRUE(archive.HasFailed());
+}
+
 // Messages and objects
 
 TEST(MessageArchiveTest, TheHeaderIsThePlayerThenTheSender)

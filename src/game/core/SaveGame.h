@@ -1,0 +1,98 @@
+#pragma once
+
+#include "engine/utils/Map.h"
+#include "engine/utils/Set.h"
+#include "engine/utils/String.h"
+
+class KcArchive;
+class KcFileArchive;
+class qcGeography;
+class qcSolarSystem;
+
+// Module 0x40: game core, saved games.
+enum eSaveGameError : unsigned
+{
+    // A saved game's file was damaged: a count past its end, a bucket count
+    // of 0 or a read that came up short. Nothing of its tables was taken.
+    error_save_game_damaged = 0x400101
+};
+
+// The single-player game's save store: the save files of the slots and of
+// the autosave, and the two tables of the saved state that belong to no
+// other object, the geography flags per system and the visited systems.
+class qcSaveGame
+{
+public:
+    using FlagMap = KcMap<unsigned, unsigned>;
+    using GeographyFlags = KcMap<KcString, FlagMap>;
+
+    enum eFlag : unsigned
+    {
+        F_Hidden = 0x1,
+        F_MapHidden = 0x2,
+        F_Destroyed = 0x4,
+        F_NotKnown = 0x8
+    };
+
+    static qcSaveGame& Instance();
+
+    qcSaveGame(const qcSaveGame&) = default;
+    qcSaveGame& operator=(const qcSaveGame&) = default;
+
+    unsigned NumberOfSaveSlots() const { return m_number_of_save_slots; }
+    KcSet<KcString>& SystemsVisited() { return m_systems_visited; }
+    // Empties the geography flags of every system; the visited systems stay.
+    void ResetGeography() { m_geography_flags.RemoveAll(); }
+
+    // False with an empty name when the slot has no file; a file without the
+    // magic gives its first string.
+    bool NameOfSaveInSlot(unsigned slot, KcString& name);
+    // The file is written whole beside the slot's and only then takes its
+    // name. False, with nothing written, without the application or a
+    // session singleton.
+    bool SaveGame(unsigned slot, const KcString& name);
+    bool SaveAutosave();
+    // False and nothing of the tables taken when the file cannot be opened,
+    // is damaged, or the application or a session singleton is missing.
+    bool LoadGame(unsigned slot);
+    // The autosave under its localised name, else the lowest slot of that
+    // name.
+    bool LoadGame(const KcString& name);
+    bool LoadAutosave();
+    bool AutosaveSaved() const;
+
+    void SetHidden(const qcSolarSystem& system, const qcGeography& geography, bool hidden);
+    void SetMapHidden(const qcSolarSystem& system, const qcGeography& geography, bool hidden);
+    void SetDestroyed(const qcSolarSystem& system, const qcGeography& geography, bool destroyed);
+    void SetKnown(const qcSolarSystem& system, const qcGeography& geography, bool known);
+    bool IsHidden(const qcSolarSystem& system, unsigned index) const { return Flags(system, index) & F_Hidden; }
+    bool IsHiddenOnMap(const qcSolarSystem& system, unsigned index) const { return Flags(system, index) & F_MapHidden; }
+    bool IsDestroyed(const qcSolarSystem& system, unsigned index) const { return Flags(system, index) & F_Destroyed; }
+    bool IsKnown(const qcSolarSystem& system, unsigned index) const { return !(Flags(system, index) & F_NotKnown); }
+    unsigned Flags(const qcSolarSystem& system, unsigned index) const;
+
+    const GeographyFlags& GeographyFlagTable() const { return m_geography_flags; }
+
+    static const unsigned m_number_of_save_slots;
+    static const unsigned m_versioning_magic_number;
+    static const char* const m_save_game_path;
+    static const char* const m_save_game_name;
+    static const char* const m_save_game_extension;
+
+protected:
+    static KcString SlotFilename(int slot);
+    static KcString AutosaveName();
+
+private:
+    qcSaveGame() = default;
+
+    void SetFlag(const qcSolarSystem& system, const qcGeography& geography, unsigned flag, bool set);
+    bool Save(const KcString& filename, KcString name);
+    bool Load(const KcString& filename);
+    unsigned Version(KcFileArchive& archive);
+    void SerialiseGeography(KcArchive& archive);
+    void SerialiseVersionedInfo(unsigned version, KcArchive& archive);
+
+    GeographyFlags m_geography_flags;
+    KcSet<KcString> m_systems_visited;
+};
