@@ -31,6 +31,24 @@ bool ByPair(const KcBroadPhase::sPair& a, const KcBroadPhase::sPair& b)
     return a.m_first != b.m_first ? a.m_first < b.m_first : a.m_second < b.m_second;
 }
 
+void Corners(const KcBroadPhase::sItem& item, double* low, double* high)
+{
+    const double p[3] = {item.m_position.x, item.m_position.y, item.m_position.z};
+    for (unsigned axis = 0; axis < 3; ++axis) {
+        low[axis] = p[axis] - item.m_extent;
+        high[axis] = p[axis] + item.m_extent;
+    }
+}
+
+// The box test of the world, widened: whether two sims may pass it.
+bool MayReach(const KcBroadPhase::sItem& a, const KcBroadPhase::sItem& b)
+{
+    const double reach = a.m_extent + b.m_extent;
+    const KcGenericVector<double>& p = a.m_position;
+    const KcGenericVector<double>& q = b.m_position;
+    return std::abs(p.x - q.x) <= reach && std::abs(p.y - q.y) <= reach && std::abs(p.z - q.z) <= reach;
+}
+
 bool IsFinite(const KcGenericVector<double>& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -43,6 +61,9 @@ bool KcBroadPhase::Build(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSi
     m_range = range;
     m_epoch = KiSim::MotionEpoch();
     m_items.clear();
+    m_items.reserve(fixed.Count() + mobile.Count());
+    std::fill(m_low, m_low + 3, std::numeric_limits<double>::infinity());
+    std::fill(m_high, m_high + 3, -std::numeric_limits<double>::infinity());
     m_static_pairs.clear();
     m_mobile_pairs.clear();
     // A range that is not positive widens nothing (the world's box test then
@@ -71,7 +92,7 @@ bool KcBroadPhase::Build(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSi
 
 // Sims at a non-finite position never pass the world's box test: they take
 // no part.
-bool KcBroadPhase::Snapshot(const KiSim& sim, unsigned index, bool mobile, double half_range)
+inline bool KcBroadPhase::Snapshot(const KiSim& sim, unsigned index, bool mobile, double half_range)
 {
     const float radius = sim.BoundsRadius();
     const double extent = radius + half_range;
@@ -87,6 +108,13 @@ bool KcBroadPhase::Snapshot(const KiSim& sim, unsigned index, bool mobile, doubl
     item.m_index = index;
     item.m_mobile = mobile;
     m_items.push_back(item);
+    double low[3];
+    double high[3];
+    Corners(item, low, high);
+    for (unsigned axis = 0; axis < 3; ++axis) {
+        m_low[axis] = std::min(m_low[axis], low[axis]);
+        m_high[axis] = std::max(m_high[axis], high[axis]);
+    }
     return true;
 }
 
@@ -96,20 +124,11 @@ bool KcBroadPhase::Snapshot(const KiSim& sim, unsigned index, bool mobile, doubl
 // common cell.
 bool KcBroadPhase::PlaceInCells()
 {
-    double low[3] = {0, 0, 0};
-    double high[3] = {0, 0, 0};
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        for (unsigned axis = 0; axis < 3; ++axis) {
-            const double l = m_items[i].m_position[axis] - m_items[i].m_extent;
-            const double h = m_items[i].m_position[axis] + m_items[i].m_extent;
-            low[axis] = i == 0 ? l : std::min(low[axis], l);
-            high[axis] = i == 0 ? h : std::max(high[axis], h);
-        }
-    }
-    const double size = CellSize(low, high);
+    const double size = CellSize(m_low, m_high);
     if (!std::isfinite(size)) {
         return false;
     }
+    PrepareBuckets();
     // Every difference from the lowest bound is at least zero, where
     // truncation rounds down.
     const double scale = 1 / size;
@@ -117,12 +136,15 @@ bool KcBroadPhase::PlaceInCells()
     m_entries.clear();
     for (unsigned i = 0; i < m_items.size(); ++i) {
         sItem& item = m_items[i];
+        double l[3];
+        double h[3];
+        Corners(item, l, h);
         std::int64_t first[3];
         std::int64_t last[3];
         item.m_large = false;
         for (unsigned axis = 0; axis < 3; ++axis) {
-            first[axis] = static_cast<std::int64_t>((item.m_position[axis] - item.m_extent - low[axis]) * scale);
-            last[axis] = static_cast<std::int64_t>((item.m_position[axis] + item.m_extent - low[axis]) * scale);
+            first[axis] = static_cast<std::int64_t>((l[axis] - m_low[axis]) * scale);
+            last[axis] = static_cast<std::int64_t>((h[axis] - m_low[axis]) * scale);
             item.m_large |= last[axis] - first[axis] >= most_cells_per_axis;
         }
         if (item.m_large) {
@@ -156,21 +178,40 @@ double KcBroadPhase::CellSize(const double* low, const double* high)
     return size > 0 ? size : 1.0;
 }
 
+// Twice as many buckets as items, most of which reach one or two cells:
+// buckets hold few cells each.
+void KcBroadPhase::PrepareBuckets()
+{
+    std::size_t buckets = 2;
+    m_bucket_shift = 63;
+    while (buckets < 2 * m_items.size()) {
+        buckets *= 2;
+        --m_bucket_shift;
+    }
+    m_bucket_ends.assign(buckets + 1, 0);
+}
+
 // A cell's key keeps the low bits of its number along each axis. Cells a
 // multiple of that span apart share a key; the exact test of the sims'
 // bounds rejects such pairs, and as the cells an item reaches are contiguous,
-// the lowest-cell flags still pick one shared key per pair.
-void KcBroadPhase::AddEntries(unsigned item, const std::int64_t* first, const std::int64_t* last)
+// the lowest-cell flags still pick one shared key per pair. The key is kept
+// multiplied by an odd constant, which maps distinct keys to distinct
+// products and spreads them over the buckets; each entry is counted in its
+// bucket as it is made.
+inline void KcBroadPhase::AddEntries(unsigned item, const std::int64_t* first, const std::int64_t* last)
 {
     const unsigned mobile = m_items[item].m_mobile ? 8 : 0;
     for (std::int64_t x = first[0]; x <= last[0]; ++x) {
+        const std::uint64_t key_x = static_cast<std::uint64_t>(x) & key_mask;
+        const unsigned lowest_x = mobile | (x == first[0] ? 1 : 0);
         for (std::int64_t y = first[1]; y <= last[1]; ++y) {
+            const std::uint64_t key_xy = key_x | (static_cast<std::uint64_t>(y) & key_mask) << key_bits;
+            const unsigned lowest_xy = lowest_x | (y == first[1] ? 2 : 0);
             for (std::int64_t z = first[2]; z <= last[2]; ++z) {
-                const std::uint64_t key = (static_cast<std::uint64_t>(x) & key_mask) |
-                                          (static_cast<std::uint64_t>(y) & key_mask) << key_bits |
-                                          (static_cast<std::uint64_t>(z) & key_mask) << 2 * key_bits;
-                const unsigned lowest = (x == first[0] ? 1 : 0) | (y == first[1] ? 2 : 0) | (z == first[2] ? 4 : 0);
-                m_entries.push_back({key, item, lowest | mobile});
+                const std::uint64_t key = key_xy | (static_cast<std::uint64_t>(z) & key_mask) << 2 * key_bits;
+                const sEntry entry{key * 0x9E3779B97F4A7C15u, item, lowest_xy | (z == first[2] ? 4 : 0)};
+                ++m_bucket_ends[Bucket(entry) + 1];
+                m_entries.push_back(entry);
             }
         }
     }
@@ -178,22 +219,13 @@ void KcBroadPhase::AddEntries(unsigned item, const std::int64_t* first, const st
 
 std::size_t KcBroadPhase::Bucket(const sEntry& entry) const
 {
-    return static_cast<std::size_t>((entry.m_cell * 0x9E3779B97F4A7C15u) >> m_bucket_shift);
+    return static_cast<std::size_t>(entry.m_cell >> m_bucket_shift);
 }
 
-// The entries are ordered by their buckets in two counting passes.
+// The counted entries are placed in bucket order.
 void KcBroadPhase::FillBuckets()
 {
-    std::size_t buckets = 2;
-    m_bucket_shift = 63;
-    while (buckets < m_entries.size()) {
-        buckets *= 2;
-        --m_bucket_shift;
-    }
-    m_bucket_ends.assign(buckets + 1, 0);
-    for (const sEntry& entry : m_entries) {
-        ++m_bucket_ends[Bucket(entry) + 1];
-    }
+    const std::size_t buckets = m_bucket_ends.size() - 1;
     for (std::size_t b = 1; b <= buckets; ++b) {
         m_bucket_ends[b] += m_bucket_ends[b - 1];
     }
@@ -210,15 +242,20 @@ void KcBroadPhase::FillBuckets()
 // sims are never tested.
 void KcBroadPhase::PairWithinCells()
 {
-    for (std::size_t i = 0; i < m_bucketed.size(); ++i) {
-        const sEntry& a = m_bucketed[i];
-        const std::size_t bucket = Bucket(a);
-        for (std::size_t k = i + 1; k < m_bucketed.size() && Bucket(m_bucketed[k]) == bucket; ++k) {
-            const sEntry& b = m_bucketed[k];
-            if (a.m_cell == b.m_cell && (a.m_flags | b.m_flags) == 15) {
-                TestCandidate(m_items[a.m_item], m_items[b.m_item]);
+    std::size_t start = 0;
+    for (std::size_t b = 0; b + 1 < m_bucket_ends.size(); ++b) {
+        const std::size_t end = m_bucket_ends[b];
+        for (std::size_t i = start; end - i >= 2; ++i) {
+            const sEntry& a = m_bucketed[i];
+            for (std::size_t k = i + 1; k < end; ++k) {
+                const sEntry& c = m_bucketed[k];
+                if (a.m_cell == c.m_cell && (a.m_flags | c.m_flags) == 15 &&
+                    MayReach(m_items[a.m_item], m_items[c.m_item])) {
+                    AddPair(m_items[a.m_item], m_items[c.m_item]);
+                }
             }
         }
+        start = end;
     }
 }
 
@@ -226,24 +263,17 @@ void KcBroadPhase::PairLargeItems()
 {
     for (unsigned large : m_large) {
         for (unsigned i = 0; i < m_items.size(); ++i) {
-            if (!m_items[i].m_large || i > large) {
-                TestCandidate(m_items[large], m_items[i]);
+            const sItem& other = m_items[i];
+            if ((!other.m_large || i > large) && (other.m_mobile || m_items[large].m_mobile) &&
+                MayReach(m_items[large], other)) {
+                AddPair(m_items[large], other);
             }
         }
     }
 }
 
-void KcBroadPhase::TestCandidate(const sItem& a, const sItem& b)
+void KcBroadPhase::AddPair(const sItem& a, const sItem& b)
 {
-    if (!a.m_mobile && !b.m_mobile) {
-        return;
-    }
-    const double reach = a.m_extent + b.m_extent;
-    const KcGenericVector<double>& p = a.m_position;
-    const KcGenericVector<double>& q = b.m_position;
-    if (std::abs(p.x - q.x) > reach || std::abs(p.y - q.y) > reach || std::abs(p.z - q.z) > reach) {
-        return;
-    }
     if (a.m_mobile && b.m_mobile) {
         m_mobile_pairs.push_back({std::min(a.m_index, b.m_index), std::max(a.m_index, b.m_index)});
     } else {

@@ -36,7 +36,6 @@ public:
     // the range is the same: a callback may have changed any of them.
     bool IsCurrent(float range) const;
 
-private:
     struct sItem
     {
         KcGenericVector<double> m_position;
@@ -46,12 +45,13 @@ private:
         bool m_large;
     };
 
+private:
     // One cell an item reaches. The flags hold whether the cell is the
     // item's lowest along each axis (bits 0 to 2) and whether the item is
     // mobile (bit 3).
     struct sEntry
     {
-        std::uint64_t m_cell;
+        std::uint64_t m_cell;  // the cell's key, scrambled
         unsigned m_item;
         unsigned m_flags;
     };
@@ -59,16 +59,20 @@ private:
     bool Snapshot(const KiSim& sim, unsigned index, bool mobile, double half_range);
     bool PlaceInCells();
     double CellSize(const double* low, const double* high);
+    void PrepareBuckets();
     void AddEntries(unsigned item, const std::int64_t* first, const std::int64_t* last);
     void FillBuckets();
     std::size_t Bucket(const sEntry& entry) const;
     void PairWithinCells();
     void PairLargeItems();
-    void TestCandidate(const sItem& a, const sItem& b);
+    // Pairs of static sims never reach here.
+    void AddPair(const sItem& a, const sItem& b);
 
     float m_range = 0;
     unsigned m_epoch = 0;
     std::vector<sItem> m_items;  // at finite positions: static sims, then mobile ones
+    double m_low[3] = {0, 0, 0};  // the lowest and highest bounds of the items
+    double m_high[3] = {0, 0, 0};
     std::vector<unsigned> m_large;
     std::vector<double> m_extents;  // scratch for choosing the cell size
     std::vector<sEntry> m_entries;
