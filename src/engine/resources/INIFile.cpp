@@ -1,7 +1,10 @@
 #include "engine/resources/INIFile.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -107,29 +110,132 @@ bool ParseIndex(const KcString& text, int& index)
     return true;
 }
 
-// Appends text as the text layer writes it, each LF with a CR before it;
-// true when the text holds a blank. One scan serves both.
-bool AppendText(std::string& out, const KcString& text)
+// The saved text in one buffer. Each line makes room for its longest form
+// once and is then stored through a plain pointer, so a line costs a bounds
+// check rather than one per piece.
+class cSaveText
 {
-    const char* characters = text.CString();
+public:
+    const char* Data() const { return m_bytes.data(); }
+    unsigned Size() const { return static_cast<unsigned>(m_used); }
+    void Clear() { m_used = 0; }
+
+    // At least n writable bytes; they join the text when Commit is given the
+    // end of what was stored.
+    char* Room(std::size_t n)
+    {
+        if (m_bytes.size() - m_used < n) {
+            m_bytes.resize(std::max(2 * m_bytes.size(), m_used + n));
+        }
+        return m_bytes.data() + m_used;
+    }
+    void Commit(const char* end) { m_used = static_cast<std::size_t>(end - m_bytes.data()); }
+
+private:
+    std::string m_bytes;
+    std::size_t m_used = 0;
+};
+
+// The room text can take: every character may be an LF that gains a CR.
+std::size_t RoomFor(const KcString& text)
+{
+    return 2 * std::size_t(text.Length());
+}
+
+// Stores text as the text layer writes it, each LF with a CR before it, and
+// tells whether it holds a blank; one pass serves the copy and both checks.
+char* PutText(char* __restrict out, const KcString& text, bool& blank)
+{
+    const char* __restrict characters = text.CString();
     const unsigned length = text.Length();
-    bool blank = false;
+    bool space = false;
     bool lf = false;
     for (unsigned i = 0; i < length; ++i) {
-        blank |= characters[i] == ' ';
-        lf |= characters[i] == '\n';
+        const char c = characters[i];
+        out[i] = c;
+        space |= c == ' ';
+        lf |= c == '\n';
     }
+    blank = space;
     if (!lf) {
-        out.append(characters, length);
-        return blank;
+        return out + length;
     }
     for (unsigned i = 0; i < length; ++i) {
         if (characters[i] == '\n') {
-            out += '\r';
+            *out++ = '\r';
         }
-        out += characters[i];
+        *out++ = characters[i];
     }
-    return blank;
+    return out;
+}
+
+char* PutText(char* out, const KcString& text)
+{
+    bool blank = false;
+    return PutText(out, text, blank);
+}
+
+template<std::size_t n>
+char* Put(char* out, const char (&literal)[n])
+{
+    std::memcpy(out, literal, n - 1);
+    return out + n - 1;
+}
+
+// "[i]" after the key's name.
+char* PutIndex(char* out, unsigned index)
+{
+    *out++ = '[';
+    out = std::to_chars(out, out + std::numeric_limits<unsigned>::digits10 + 1, index).ptr;
+    *out++ = ']';
+    return out;
+}
+
+// The value, quoted when it holds a blank. The quote is rare, so the value is
+// stored first and moved along for it when needed.
+char* PutValue(char* out, const KcString& value)
+{
+    bool blank = false;
+    char* end = PutText(out, value, blank);
+    if (!blank) {
+        return end;
+    }
+    std::memmove(out + 1, out, static_cast<std::size_t>(end - out));
+    *out = '"';
+    end[1] = '"';
+    return end + 2;
+}
+
+// One "key = value" line per value, CR LF ended, indexed when there are
+// several.
+void PutKey(cSaveText& text, const KcString& key, const KcINIFile::Values& values)
+{
+    const unsigned count = values.Count();
+    // "[4294967295]", " = ", two quotes and CR LF.
+    const std::size_t line_room = RoomFor(key) + 12 + 3 + 2 + 2;
+    for (unsigned i = 0; i < count; ++i) {
+        char* out = text.Room(line_room + RoomFor(values[i]));
+        out = PutText(out, key);
+        if (count > 1) {
+            out = PutIndex(out, i);
+        }
+        out = Put(out, " = ");
+        out = PutValue(out, values[i]);
+        text.Commit(Put(out, "\r\n"));
+    }
+}
+
+// The section line, the key lines and the blank line that ends them. The
+// keys are walked through the bucket array, which lets the cache misses of
+// nodes in separate allocations overlap.
+void PutSection(cSaveText& text, const KcString& name, const KcINIFile::KeyTable& keys)
+{
+    char* out = text.Room(RoomFor(name) + 4);
+    *out++ = '[';
+    out = PutText(out, name);
+    text.Commit(Put(out, "]\r\n"));
+    keys.ForEachNode([&text](const KcINIFile::KeyTable::sNode& key) { PutKey(text, key.m_key, key.m_value); });
+    text.Commit(Put(text.Room(2), "\r\n"));
 }
 
 const KcINIFile::Values& EmptyValues()
@@ -261,25 +367,15 @@ bool KcINIFile::Save(KiFile* file) const
 {
     KcTextFile text(file);
     bool written = true;
-    std::string lines;
-    KcMapIterator<KcString, KeyTable> sections(m_sections);
-    for (sections.First(); written && !sections.IsDone(); sections.Next()) {
-        lines.clear();
-        AppendSection(lines, sections.Key(), sections.Current());
-        written = text.Write(lines.data(), static_cast<unsigned>(lines.size()));
-    }
+    cSaveText lines;
+    m_sections.ForEachNode([&](const SectionTable::sNode& section) {
+        if (written) {
+            lines.Clear();
+            PutSection(lines, section.m_key, section.m_value);
+            written = text.Write(lines.Data(), lines.Size());
+        }
+    });
     return written;
-}
-
-void KcINIFile::AppendSection(std::string& lines, const KcString& name, const KeyTable& keys)
-{
-    lines += '[';
-    AppendText(lines, name);
-    lines += "]\r\n";
-    for (const auto& key : keys) {
-        AppendKey(lines, key.m_key, key.m_value);
-    }
-    lines += "\r\n";
 }
 
 bool KcINIFile::Save(const KcString& filename) const
@@ -295,29 +391,9 @@ void KcINIFile::Serialise(KcArchive& archive)
 // The key's lines go to the file in one write.
 bool KcINIFile::WriteKey(KcTextFile& text, const KcString& key, const Values& values)
 {
-    std::string lines;
-    AppendKey(lines, key, values);
-    return lines.empty() || text.Write(lines.data(), static_cast<unsigned>(lines.size()));
-}
-
-// Lines are built whole rather than formatted, which would cut values longer
-// than the text layer's formatting limit.
-void KcINIFile::AppendKey(std::string& lines, const KcString& key, const Values& values)
-{
-    const unsigned count = values.Count();
-    for (unsigned i = 0; i < count; ++i) {
-        AppendText(lines, key);
-        if (count > 1) {
-            lines += '[' + std::to_string(i) + ']';
-        }
-        lines += " = ";
-        const std::size_t value_start = lines.size();
-        if (AppendText(lines, values[i])) {
-            lines.insert(value_start, 1, '"');
-            lines += '"';
-        }
-        lines += "\r\n";
-    }
+    cSaveText lines;
+    PutKey(lines, key, values);
+    return lines.Size() == 0 || text.Write(lines.Data(), lines.Size());
 }
 
 const KcINIFile::KeyTable* KcINIFile::FindSection(const KcString& section) const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "engine/utils/Array.h"
 #include "engine/utils/Colour.h"
@@ -126,12 +125,8 @@ protected:
     // One "key = value" line per value, indexed when there are several, the
     // value quoted when it holds a blank; a key without values writes nothing.
     static bool WriteKey(KcTextFile& text, const KcString& key, const Values& values);
-    // The same lines as the text layer writes them, CR LF ends included.
-    static void AppendKey(std::string& lines, const KcString& key, const Values& values);
 
 private:
-    // The section line, the key lines and the blank line that ends them.
-    static void AppendSection(std::string& lines, const KcString& name, const KeyTable& keys);
     // Splits one line: a section line fills section, a key line key, value
     // and index (-1 for the append form key[]). False for comments, blank
     // lines and lines that do not parse.

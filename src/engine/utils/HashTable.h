@@ -36,6 +36,19 @@ public:
 
     static const K& NodeKey(const N* node) { return node->m_key; }
 
+    // The walk of FirstNode and NextNode, calling visit(node) on each. Each
+    // chain's head is read from the bucket array rather than reached through
+    // the node before, so the misses of a walk over nodes out of cache overlap.
+    template<class F>
+    void ForEachNode(F visit) const
+    {
+        for (unsigned b = 0; b < m_bucket_count; ++b) {
+            for (const N* node = m_p_buckets[b]; node; node = node->m_p_next) {
+                visit(*node);
+            }
+        }
+    }
+
 protected:
     explicit KcHashTable(unsigned initial_bucket_count)
         : m_bucket_count(initial_bucket_count ? initial_bucket_count : 1), m_initial_bucket_count(m_bucket_count),

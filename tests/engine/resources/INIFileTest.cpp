@@ -417,7 +417,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, INIFileSaveTest,
                                          SaveCase{"gaps", {"", "x", ""}, "k[0] = \r\nk[1] = x\r\nk[2] = \r\n"},
                                          SaveCase{"line_end", {"a\nb"}, "k = a\r\nb\r\n"},
                                          SaveCase{"line_end_and_space", {"a b\n"}, "k = \"a b\r\n\"\r\n"},
-                                         SaveCase{"none", {}, ""}),
+                                         SaveCase{"only_line_ends", {"\n\n\n"}, "k = \r\n\r\n\r\n\r\n"},
+                                         SaveCase{"only_blanks", {"  "}, "k = \"  \"\r\n"}, SaveCase{"none", {}, ""}),
                          [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 TEST(INIFileTest, SaveWritesEverySectionAsOneBlock)
@@ -437,6 +438,19 @@ TEST(INIFileTest, SaveWritesEverySectionAsOneBlock)
     EXPECT_NE(saved.find(empty_block), std::string::npos);
     EXPECT_TRUE(saved.find(a_blocks[0]) != std::string::npos || saved.find(a_blocks[1]) != std::string::npos);
     EXPECT_EQ(Saved(KcINIFile()), "");
+}
+
+TEST(INIFileTest, SaveNumbersEveryValueOfALongArray)
+{
+    KcINIFile ini;
+    KcArray<KcString> values;
+    std::string expected = "[S]\r\n";
+    for (unsigned i = 0; i < 1001; ++i) {
+        values.Add(KcString(std::to_string(i * 7).c_str()));
+        expected += "k[" + std::to_string(i) + "] = " + std::to_string(i * 7) + "\r\n";
+    }
+    ini.SetValue("S", "k", values);
+    EXPECT_EQ(Saved(ini), expected + "\r\n");
 }
 
 TEST(INIFileTest, SaveKeepsLongValuesWhole)

@@ -144,6 +144,21 @@ TEST(Map, VisitsInBucketOrderOfTheRotatedKey)
     EXPECT_EQ(KeysInWalkOrder(map), (std::vector<unsigned>{20, 1000, 100}));
 }
 
+TEST(Map, ForEachNodeWalksAsTheIterator)
+{
+    // Chains of several nodes, empty buckets and removals between them.
+    IntMap map = MapWithKeys(60, 7);
+    for (unsigned k = 0; k < 60; k += 7) {
+        map.Remove(k);
+    }
+    std::vector<unsigned> keys;
+    map.ForEachNode([&keys](const IntMap::sNode& node) { keys.push_back(node.m_key); });
+    EXPECT_EQ(keys, KeysInWalkOrder(map));
+    keys.clear();
+    IntMap(17).ForEachNode([&keys](const IntMap::sNode& node) { keys.push_back(node.m_key); });
+    EXPECT_TRUE(keys.empty());
+}
+
 TEST(Map, ChainsHoldTheirNewestEntryFirst)
 {
     const std::vector<unsigned> keys = KeysInBucket(4, 17, 3);
