@@ -1,13 +1,19 @@
 // The launcher: makes the application by class name, opens its window (or
 // runs headless on SDL's dummy drivers), starts it and runs frames until it
-// quits. Exit status 0 after a normal end, 1 when the application cannot be
-// created or started, 2 for a bad command line or event script.
+// quits. Exit status 0 after a normal end (or --help), 1 when the application
+// cannot be created or started or there is no display, 2 for a bad command
+// line or event script.
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "engine/app/App.h"
 #include "engine/app/Game.h"
@@ -119,13 +125,74 @@ void RunFrames(KnWindow& window, const sLoaderOptions& options, const std::vecto
     }
 }
 
+// SDL's video, with the terminal's error output closed meanwhile: drivers SDL
+// tries and passes over may print there (Wayland's client library does without
+// a runtime folder). The reason that counts is SDL's own.
+int InitVideoQuietly()
+{
+    std::fflush(stderr);
+    const int terminal = dup(STDERR_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (terminal >= 0 && nowhere >= 0) {
+        dup2(nowhere, STDERR_FILENO);
+    }
+    const int result = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (terminal >= 0 && nowhere >= 0) {
+        dup2(terminal, STDERR_FILENO);
+    }
+    for (const int descriptor : {terminal, nowhere}) {
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
+    }
+    return result;
+}
+
+// A window needs a display: SDL would otherwise fall back to a driver that
+// draws nowhere, and the program would run unseen until killed.
+bool DisplayFound()
+{
+    std::string reason;
+    if (InitVideoQuietly() != 0) {
+        reason = SDL_GetError();
+    } else {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+            reason = std::string("SDL has only its ") + (driver ? driver : "no") + " video driver, which shows nothing";
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (!reason.empty()) {
+        std::fprintf(stderr, "loader: no display found (%s); --headless runs without one\n", reason.c_str());
+    }
+    return reason.empty();
+}
+
+// The engine's configuration is read from the current folder; without it no
+// application class is known.
+bool ConfigurationFound()
+{
+    if (std::filesystem::exists("tarn.ini")) {
+        return true;
+    }
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    std::fprintf(stderr, "loader: \"tarn.ini\" is missing in %s: run the launcher in the application's folder\n",
+                 error ? "the current folder" : folder.c_str());
+    return false;
+}
+
 int RunGame(KcGame& game, const sLoaderOptions& options, const std::vector<sScriptEvent>& events)
 {
+    if (!options.m_headless && !DisplayFound()) {
+        KcApp::Destroy();
+        return 1;
+    }
     game.PreInitialise();
     KnWindow* window =
         KnWindow::Create(KcApp::DisplayName().CString(), options.m_width, options.m_height, KcGame::FullScreen());
     if (!window) {
-        Report("Cannot open the window\n");
+        Report(("Cannot open the window: " + std::string(SDL_GetError()) + "\n").c_str());
         KcApp::Destroy();
         return 1;
     }
@@ -155,11 +222,12 @@ int main(int argc, char** argv)
     sLoaderOptions options;
     std::string error;
     if (!KnParseLoaderCommandLine(argc, argv, options, error)) {
-        std::fprintf(stderr,
-                     "loader: %s\nusage: loader [-ac Class] [--headless] [--frames N] [--events FILE] "
-                     "[--size WxH] [application arguments]\n",
-                     error.c_str());
+        std::fprintf(stderr, "loader: %s\n%s", error.c_str(), KnLoaderUsage());
         return 2;
+    }
+    if (options.m_help) {
+        std::fputs(KnLoaderUsage(), stdout);
+        return 0;
     }
     std::vector<sScriptEvent> events;
     if (!options.m_events_file.empty() && !ReadScript(options.m_events_file, events)) {
@@ -168,6 +236,9 @@ int main(int argc, char** argv)
     if (options.m_headless) {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    if (!ConfigurationFound()) {
+        return 1;
     }
     KcApp* app = CreateApplication(options.m_app_class);
     if (!app) {
