@@ -34,10 +34,17 @@ protected:
     {
         return RunSupportScript("demo_shots.py", "check '" + m_folder.Path(shot) + "' " + arguments);
     }
-    static unsigned Covered(const std::string& result)
+    std::string Turned(const std::string& shot, const std::string& other) const
     {
-        return result.rfind("covered ", 0) == 0 ? static_cast<unsigned>(std::stoul(result.substr(8))) : 0;
+        return RunSupportScript("demo_shots.py", "turned '" + m_folder.Path(shot) + "' '" + m_folder.Path(other) + "'");
     }
+    // The number after the word in a result, 0 without it.
+    static unsigned Number(const std::string& result, const std::string& word)
+    {
+        const std::size_t at = result.find(word + " ");
+        return at == std::string::npos ? 0 : static_cast<unsigned>(std::stoul(result.substr(at + word.size() + 1)));
+    }
+    static unsigned Covered(const std::string& result) { return Number(result, "covered"); }
     static unsigned Count(const std::string& text, const std::string& line)
     {
         unsigned count = 0;
@@ -51,7 +58,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(DemoRunTest, HeadlessTheModelWireframeASecondCopyAndQuit)
+TEST_F(DemoRunTest, HeadlessTheModelWireframeASecondCopyATurnWithTextAndQuit)
 {
     ASSERT_EQ(Run("", "--headless"), 0);
     const std::string log = m_folder.ReadBytes("tarn.log");
@@ -66,8 +73,28 @@ TEST_F(DemoRunTest, HeadlessTheModelWireframeASecondCopyAndQuit)
     EXPECT_LT(Covered(wireframe), Covered(solid));
     const std::string two = Check("shot0002.bmp", "2 centres");
     EXPECT_GT(Covered(two), Covered(solid)) << two;
+    // One copy again, turned by the drag, under the help and the statistics,
+    // whose glyphs add to the backdrop without a cell of their own.
+    const std::string turned = Check("shot0003.bmp", "1 centres text");
+    EXPECT_GT(Covered(turned), 0u) << turned;
+    EXPECT_GT(Number(turned, "text"), 1000u) << turned;
+    const std::string change = Turned("shot0003.bmp", "shot0000.bmp");
+    EXPECT_GT(Number(change, "turned"), 1000u) << change;
     // The script's last screenshot comes after the quit.
-    EXPECT_FALSE(m_folder.Exists("shot0003.bmp"));
+    EXPECT_FALSE(m_folder.Exists("shot0004.bmp"));
+}
+
+// The demo's lines of text lie 10 pixels apart, the debug pages' too: a font
+// higher than that would draw over the next line.
+TEST_F(DemoRunTest, TheFontsFitTheirLines)
+{
+    for (const char* font : {"ocrb_10pt", "ocrb_8pt"}) {
+        const std::string fields =
+            RunSupportScript("font_file.py", "read '" + m_folder.Path("fonts") + "/" + font + ".frf'");
+        const unsigned height = Number(fields, "ascent") + Number(fields, "descent");
+        EXPECT_GT(Number(fields, "ascent"), 0u) << fields;
+        EXPECT_LE(height, 10u) << font;
+    }
 }
 
 TEST_F(DemoRunTest, AWindowUnderXvfbShowsWhatTheHeadlessRunShows)
@@ -77,8 +104,9 @@ TEST_F(DemoRunTest, AWindowUnderXvfbShowsWhatTheHeadlessRunShows)
     }
     ASSERT_EQ(Run("", "--headless"), 0);
     std::filesystem::rename(m_folder.Path("shot0000.bmp"), m_folder.Path("headless.bmp"));
-    std::filesystem::remove(m_folder.Path("shot0001.bmp"));
-    std::filesystem::remove(m_folder.Path("shot0002.bmp"));
+    for (const char* shot : {"shot0001.bmp", "shot0002.bmp", "shot0003.bmp"}) {
+        std::filesystem::remove(m_folder.Path(shot));
+    }
     // The X and D-Bus client libraries keep allocations to the end of the
     // process; the headless run above checks the launcher's own for leaks.
     ASSERT_EQ(Run("SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 "
