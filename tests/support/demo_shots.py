@@ -167,11 +167,13 @@ def turned(path, other):
     rows, other_rows = read_pixels(path), read_pixels(other)
     sphere_list = spheres(1)
     changed = 0
-    for y in range(HEIGHT):
+    for y, (row, other_row) in enumerate(zip(rows, other_rows)):
+        if row == other_row:
+            continue
         for x in range(WIDTH):
-            if in_logo(x, y) or text_line(x, y) is not None or not inside(x, y, sphere_list):
-                continue
-            changed += rows[y][3 * x:3 * x + 3] != other_rows[y][3 * x:3 * x + 3]
+            if row[3 * x:3 * x + 3] != other_row[3 * x:3 * x + 3] and not in_logo(x, y) and \
+                    text_line(x, y) is None and inside(x, y, sphere_list):
+                changed += 1
     return 'turned %d' % changed
 
 

@@ -13,7 +13,9 @@
 namespace
 {
 // Beyond the event script's last event, so that quitting is what ends the run.
-const char* const frame_limit = "40";
+const unsigned whole_script = 40;
+// Past the script's first screenshot, taken in frame 3, before anything moves.
+const unsigned first_shot = 5;
 
 class DemoRunTest : public ::testing::Test
 {
@@ -23,10 +25,11 @@ protected:
         std::filesystem::copy(TARN_DEMO_CONTENT, m_folder.Path(), std::filesystem::copy_options::recursive);
     }
     // The exit status of the launcher run in the copy of the content.
-    int Run(const std::string& prefix, const std::string& options) const
+    int Run(const std::string& prefix, const std::string& options, unsigned frames = whole_script) const
     {
         const std::string command = "cd '" + m_folder.Path().string() + "' && " + prefix + " '" + TARN_LOADER + "' " +
-                                    options + " --frames " + frame_limit + " --events headless.events >/dev/null 2>&1";
+                                    options + " --frames " + std::to_string(frames) +
+                                    " --events headless.events >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -97,21 +100,21 @@ TEST_F(DemoRunTest, TheFontsFitTheirLines)
     }
 }
 
+// Both runs end after the first screenshot: what follows it moves with the
+// clock, and the headless test above covers it.
 TEST_F(DemoRunTest, AWindowUnderXvfbShowsWhatTheHeadlessRunShows)
 {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs it)";
     }
-    ASSERT_EQ(Run("", "--headless"), 0);
+    ASSERT_EQ(Run("", "--headless", first_shot), 0);
     std::filesystem::rename(m_folder.Path("shot0000.bmp"), m_folder.Path("headless.bmp"));
-    for (const char* shot : {"shot0001.bmp", "shot0002.bmp", "shot0003.bmp"}) {
-        std::filesystem::remove(m_folder.Path(shot));
-    }
+    EXPECT_FALSE(m_folder.Exists("shot0001.bmp"));
     // The X and D-Bus client libraries keep allocations to the end of the
     // process; the headless run above checks the launcher's own for leaks.
     ASSERT_EQ(Run("SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 "
                   "xvfb-run -a -s '-screen 0 1024x768x24'",
-                  ""),
+                  "", first_shot),
               0);
     const std::string headless = m_folder.ReadBytes("headless.bmp");
     ASSERT_EQ(headless.size(), 1440054u);
