@@ -6,7 +6,9 @@
 #   ./scripts/fresh-check.sh [minutes]     (the bound on both commands, 150)
 # Everything inside runs in its own process and mount namespaces, so a run cut
 # off at the bound leaves no process or mount behind; the folder is removed
-# afterwards. Needs debootstrap and the Debian mirror (TARN_FRESH_MIRROR).
+# afterwards. It shares the machine's network, which the packages come over:
+# tests of another run on the machine at the same time can take its ports.
+# Needs debootstrap and the Debian mirror (TARN_FRESH_MIRROR).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 minutes=${1:-150}

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "support/SupportScript.h"
 #include "support/TempFolder.h"
 
@@ -112,8 +114,13 @@ TEST_F(DemoRunTest, AWindowUnderXvfbShowsWhatTheHeadlessRunShows)
     EXPECT_FALSE(m_folder.Exists("shot0001.bmp"));
     // The X and D-Bus client libraries keep allocations to the end of the
     // process; the headless run above checks the launcher's own for leaks.
+    // xvfb-run looks for a free display by the lock files of its own /tmp, so
+    // the search starts from the process number: a run in another root (a
+    // chroot) with the same network shares the servers' sockets.
+    const std::string display = std::to_string(100 + getpid() % 30000);
     ASSERT_EQ(Run("SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 "
-                  "xvfb-run -a -s '-screen 0 1024x768x24'",
+                  "xvfb-run -a -n " +
+                      display + " -s '-screen 0 1024x768x24'",
                   "", first_shot),
               0);
     const std::string headless = m_folder.ReadBytes("headless.bmp");
