@@ -149,7 +149,9 @@ int InitVideoQuietly()
 }
 
 // A window needs a display: SDL would otherwise fall back to a driver that
-// draws nowhere, and the program would run unseen until killed.
+// draws nowhere, and the program would run unseen until killed. With one,
+// SDL's video stays started for the window: stopped and started again, its X11
+// driver can report itself unavailable.
 bool DisplayFound()
 {
     std::string reason;
@@ -159,14 +161,32 @@ bool DisplayFound()
         const char* driver = SDL_GetCurrentVideoDriver();
         if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
             reason = std::string("SDL has only its ") + (driver ? driver : "no") + " video driver, which shows nothing";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     if (!reason.empty()) {
         std::fprintf(stderr, "loader: no display found (%s); --headless runs without one\n", reason.c_str());
     }
     return reason.empty();
 }
+
+// Stops SDL's video that the display check started, after the window.
+class cDisplayHold
+{
+public:
+    explicit cDisplayHold(bool held) : m_held(held) {}
+    ~cDisplayHold()
+    {
+        if (m_held) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+    cDisplayHold(const cDisplayHold&) = delete;
+    cDisplayHold& operator=(const cDisplayHold&) = delete;
+
+private:
+    bool m_held;
+};
 
 // The engine's configuration is read from the current folder; without it no
 // application class is known.
@@ -188,6 +208,7 @@ int RunGame(KcGame& game, const sLoaderOptions& options, const std::vector<sScri
         KcApp::Destroy();
         return 1;
     }
+    const cDisplayHold display(!options.m_headless);
     game.PreInitialise();
     KnWindow* window =
         KnWindow::Create(KcApp::DisplayName().CString(), options.m_width, options.m_height, KcGame::FullScreen());

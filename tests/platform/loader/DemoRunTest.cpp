@@ -25,6 +25,13 @@ protected:
     DemoRunTest()
     {
         std::filesystem::copy(TARN_DEMO_CONTENT, m_folder.Path(), std::filesystem::copy_options::recursive);
+        // Screenshots of a run in the content folder itself would take the
+        // numbers the test reads.
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path())) {
+            if (entry.path().filename().string().rfind("shot", 0) == 0) {
+                std::filesystem::remove(entry.path());
+            }
+        }
     }
     // The exit status of the launcher run in the copy of the content.
     int Run(const std::string& prefix, const std::string& options, unsigned frames = whole_script) const
