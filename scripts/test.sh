@@ -18,5 +18,6 @@ run() {
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 }
 
-run "${TARN_TEST_BUILD:-$root/build-test}" -DCMAKE_BUILD_TYPE=Debug -DTARN_SANITIZE=ON -DTARN_BENCH=ON
-run "${TARN_RELEASE_TEST_BUILD:-$root/build-release}" -DCMAKE_BUILD_TYPE=Release -DTARN_SANITIZE=OFF -DTARN_BENCH=OFF
+# The benchmarks are built (not run) once, optimised as they are meant to run.
+run "${TARN_TEST_BUILD:-$root/build-test}" -DCMAKE_BUILD_TYPE=Debug -DTARN_SANITIZE=ON -DTARN_BENCH=OFF
+run "${TARN_RELEASE_TEST_BUILD:-$root/build-release}" -DCMAKE_BUILD_TYPE=Release -DTARN_SANITIZE=OFF -DTARN_BENCH=ON

@@ -7,12 +7,14 @@ FOLDER receives "tarn.ini", the input schemes and their titles, the fonts the
 demo's screens ask for, the backdrop and watermark pictures, the demo scene with
 its model and textures, and "headless.events", the event script of a headless
 run. The file formats come from the project's fixture writers; the glyphs are
-netpbm's built-in fixed font, drawn by pbmtext.
+X's misc-fixed bitmap fonts (xfonts-base), turned into BDF by pcf2bdf and
+drawn by pbmtext.
 """
 import math
 import os
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -91,17 +93,25 @@ def checker(a, b, size):
     return lambda x, y: a if (x // size + y // size) % 2 == 0 else b
 
 
-# The fonts of the demo, GUI, console and debug screens: file, point size, page.
-FONTS = [('ocrb_10pt', 10, 'ocrb'), ('ocrb_8pt', 8, 'ocrb'), ('handelgothic bt_8pt', 8, 'handelgothic')]
+# The fonts of the demo, GUI, console and debug screens: file, point size,
+# page, and the X font drawn, whose line height (ascent plus descent) is the
+# point size, so that lines 10 pixels apart hold the 10-point font.
+FONTS = [('ocrb_10pt', 10, 'ocrb_10pt', '6x10'), ('ocrb_8pt', 8, 'ocrb_8pt', '5x8'),
+         ('handelgothic bt_8pt', 8, 'handelgothic', '5x8')]
+X_FONTS = '/usr/share/fonts/X11/misc'
 FIRST_CHAR, LAST_CHAR, DEFAULT_CHAR = 32, 126, 63
 GLYPH_PITCH, PAGE_WIDTH, PAGE_HEIGHT = 8, 1024, 16
 
 
-def glyph_rows():
-    """The printable characters after the space in pbmtext's fixed font: its width, height and rows of bits."""
+def glyph_rows(x_font):
+    """The printable characters after the space in an X font: its width, height, ascent and rows of bits."""
     text = ''.join(chr(c) for c in range(FIRST_CHAR + 1, LAST_CHAR + 1))
-    pbm = subprocess.run(['pbmtext', '-builtin', 'fixed', '-nomargins', text], check=True,
-                         capture_output=True).stdout
+    with tempfile.TemporaryDirectory() as folder:
+        bdf = os.path.join(folder, x_font + '.bdf')
+        subprocess.run(['pcf2bdf', '-o', bdf, os.path.join(X_FONTS, x_font + '.pcf.gz')], check=True)
+        with open(bdf, encoding='latin-1') as f:
+            properties = dict(line.split(None, 1) for line in f if line.startswith('FONT_ASCENT '))
+        pbm = subprocess.run(['pbmtext', '-font', bdf, '-nomargins', text], check=True, capture_output=True).stdout
     fields = pbm.split(maxsplit=3)
     if fields[0] != b'P4':
         raise ValueError('pbmtext wrote no raw bitmap')
@@ -109,15 +119,17 @@ def glyph_rows():
     row_bytes = (width + 7) // 8
     bits = fields[3]
     rows = [int.from_bytes(bits[y * row_bytes:(y + 1) * row_bytes], 'big') for y in range(height)]
-    return width, height, rows, row_bytes * 8
+    return width, height, int(properties['FONT_ASCENT']), rows, row_bytes * 8
 
 
-def font_files():
-    """The font files and their pages: white glyphs on black, each character at x = (code - 32) * 8."""
-    width, height, rows, row_bits = glyph_rows()
+def font(name, points, page, x_font):
+    """A font file and its page's pixels: white glyphs on black (the black is transparent, as the device takes
+    a font page's alpha from its colour), each character at x = (code - 32) * 8."""
+    width, height, ascent, rows, row_bits = glyph_rows(x_font)
     cell = width // (LAST_CHAR - FIRST_CHAR)
-    descent = 3
-    ascent = height - descent
+    descent = height - ascent
+    if height != points or cell > GLYPH_PITCH or height > PAGE_HEIGHT:
+        raise ValueError('%s is %d x %d, not %d high' % (x_font, cell, height, points))
 
     def page_pixel(x, y):
         slot, column = divmod(x, GLYPH_PITCH)
@@ -125,18 +137,20 @@ def font_files():
         inside = 1 <= slot <= LAST_CHAR - FIRST_CHAR and column < cell and y < height
         return (255, 255, 255) if inside and rows[y] >> (row_bits - 1 - source) & 1 else (0, 0, 0)
 
-    glyphs = [font_file.glyp((0, -ascent, GLYPH_PITCH, descent), (0, -ascent, cell, descent),
+    glyphs = [font_file.glyp((0, -ascent, cell, descent), (0, -ascent, cell, descent),
                              ((code - FIRST_CHAR) * GLYPH_PITCH, 0)) for code in range(FIRST_CHAR, LAST_CHAR + 1)]
+    header = font_file.fhdr(first=FIRST_CHAR, last=LAST_CHAR, default=DEFAULT_CHAR, ascent=ascent, descent=descent,
+                            width=PAGE_WIDTH, height=PAGE_HEIGHT, glyphs=len(glyphs), point_size=points, bold=0,
+                            page=page + '.lbm', name=name)
+    return font_file.form(b'FONT', [header] + glyphs), page_pixel
+
+
+def font_files():
     files = {}
-    pages = {}
-    for name, points, page in FONTS:
-        header = font_file.fhdr(first=FIRST_CHAR, last=LAST_CHAR, default=DEFAULT_CHAR, ascent=ascent,
-                                descent=descent, width=PAGE_WIDTH, height=PAGE_HEIGHT, glyphs=len(glyphs),
-                                point_size=points, bold=0, page=page + '.lbm', name=name)
-        files['fonts/%s.frf' % name] = font_file.form(b'FONT', [header] + glyphs)
-        pages['fonts/%s.lbm' % page] = page_pixel
-    for path, pixel in pages.items():
-        files[path] = font_file.ilbm(PAGE_WIDTH, PAGE_HEIGHT, pixel)
+    for name, points, page, x_font in FONTS:
+        data, page_pixel = font(name, points, page, x_font)
+        files['fonts/%s.frf' % name] = data
+        files['fonts/%s.lbm' % page] = font_file.ilbm(PAGE_WIDTH, PAGE_HEIGHT, page_pixel)
     return files
 
 
@@ -214,20 +228,27 @@ def scheme(name):
     return crlf(lines)
 
 
-# Frames of the headless run: a shot of the model, wireframe on and a shot,
-# wireframe off, a second copy and a shot, then quit; the last shot comes after
-# the quit and is never taken.
-# The pointer is first moved into the top logo's square: the same place with or
-# without a display.
+# Frames of the headless run. A shot of the model; wireframe on, a shot, and off
+# again; a second copy, a shot, and back to one; the statistics (F) and the help
+# (H) on; a drag with the left button that turns the model and throws it, and a
+# shot; then quit. The last shot comes after the quit and is never taken. A
+# press is held for one frame.
+# The pointer stays inside the top logo's square, where it shows with or
+# without a display: first at POINTER, then along the DRAG.
 POINTER = (400, 100)
-EVENTS = [(3, 'F12'), (6, 'W'), (9, 'F12'), (12, 'W'), (15, 'Dot'), (18, 'F12'), (21, 'Q'), (24, 'F12')]
-FRAMES = 40
+DRAG = [(400 - 8 * step, 100) for step in range(1, 7)]
+DRAG_START = 19
+KEYS_PRESSED = [(3, 'F12'), (6, 'W'), (9, 'F12'), (12, 'W'), (13, 'Dot'), (16, 'F12'), (17, 'Comma'), (18, 'F'),
+                (18, 'H'), (29, 'F12'), (32, 'Q'), (35, 'F12')]
 
 
 def events():
-    lines = ['# A press is held for one frame.', '0 mouse-move %d %d' % POINTER]
-    for frame, key in EVENTS:
-        lines += ['%d key-down %s' % (frame, key), '%d key-up %s' % (frame + 1, key)]
+    timed = [(0, 'mouse-move %d %d' % POINTER), (DRAG_START, 'mouse-down 1')]
+    timed += [(DRAG_START + 1 + i, 'mouse-move %d %d' % point) for i, point in enumerate(DRAG)]
+    timed += [(DRAG_START + len(DRAG), 'mouse-up 1')]
+    for frame, key in KEYS_PRESSED:
+        timed += [(frame, 'key-down ' + key), (frame + 1, 'key-up ' + key)]
+    lines = ['%d %s' % event for event in sorted(timed, key=lambda event: event[0])]
     return ('\n'.join(lines) + '\n').encode('ascii')
 
 

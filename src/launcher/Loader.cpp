@@ -1,10 +1,12 @@
 // The launcher: makes the application by class name, opens its window (or
 // runs headless on SDL's dummy drivers), starts it and runs frames until it
-// quits. Exit status 0 after a normal end, 1 when the application cannot be
-// created or started, 2 for a bad command line or event script.
+// quits. Exit status 0 after a normal end (or --help), 1 when the application
+// cannot be created or started or there is no display, 2 for a bad command
+// line or event script.
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -117,13 +119,62 @@ void RunFrames(KnWindow& window, const sLoaderOptions& options, const std::vecto
     }
 }
 
+// A window needs a display: SDL would otherwise fall back to a driver that
+// draws nowhere, and the program would run unseen until killed.
+bool DisplayFound()
+{
+    std::string reason;
+    if (KnWindow::HoldDisplay(reason)) {
+        return true;
+    }
+    std::fprintf(stderr, "loader: no display found (%s); --headless runs without one\n", reason.c_str());
+    return false;
+}
+
+// Releases the display that the check held, after the window.
+class cDisplayHold
+{
+public:
+    explicit cDisplayHold(bool held) : m_held(held) {}
+    ~cDisplayHold()
+    {
+        if (m_held) {
+            KnWindow::ReleaseDisplay();
+        }
+    }
+    cDisplayHold(const cDisplayHold&) = delete;
+    cDisplayHold& operator=(const cDisplayHold&) = delete;
+
+private:
+    bool m_held;
+};
+
+// The engine's configuration is read from the current folder; without it no
+// application class is known.
+bool ConfigurationFound()
+{
+    if (std::filesystem::exists("tarn.ini")) {
+        return true;
+    }
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    std::fprintf(stderr, "loader: \"tarn.ini\" is missing in %s: run the launcher in the application's folder\n",
+                 error ? "the current folder" : folder.c_str());
+    return false;
+}
+
 int RunGame(KcGame& game, const sLoaderOptions& options, const std::vector<sScriptEvent>& events)
 {
+    if (!options.m_headless && !DisplayFound()) {
+        KcApp::Destroy();
+        return 1;
+    }
+    const cDisplayHold display(!options.m_headless);
     game.PreInitialise();
     KnWindow* window =
         KnWindow::Create(KcApp::DisplayName().CString(), options.m_width, options.m_height, KcGame::FullScreen());
     if (!window) {
-        Report("Cannot open the window\n");
+        Report(("Cannot open the window: " + std::string(KnWindow::LastError()) + "\n").c_str());
         KcApp::Destroy();
         return 1;
     }
@@ -153,11 +204,12 @@ int main(int argc, char** argv)
     sLoaderOptions options;
     std::string error;
     if (!KnParseLoaderCommandLine(argc, argv, options, error)) {
-        std::fprintf(stderr,
-                     "loader: %s\nusage: loader [-ac Class] [--headless] [--frames N] [--events FILE] "
-                     "[--size WxH] [application arguments]\n",
-                     error.c_str());
+        std::fprintf(stderr, "loader: %s\n%s", error.c_str(), KnLoaderUsage());
         return 2;
+    }
+    if (options.m_help) {
+        std::fputs(KnLoaderUsage(), stdout);
+        return 0;
     }
     std::vector<sScriptEvent> events;
     if (!options.m_events_file.empty() && !ReadScript(options.m_events_file, events)) {
@@ -166,6 +218,9 @@ int main(int argc, char** argv)
     if (options.m_headless) {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    if (!ConfigurationFound()) {
+        return 1;
     }
     KcApp* app = CreateApplication(options.m_app_class);
     if (!app) {

@@ -155,15 +155,38 @@ bool ReadLine(std::string line, sScriptEvent& event)
 }
 }  // namespace
 
+const char* KnLoaderUsage()
+{
+    return "usage: loader [--headless] [--frames N] [--events FILE] [--size WxH] [-ac CLASS] [--]\n"
+           "              [application arguments]\n"
+           "  --headless     run without a display or sound card, on SDL's dummy drivers\n"
+           "  --frames N     stop after N frames\n"
+           "  --events FILE  push the events of a script, one a line: FRAME KIND [VALUES]\n"
+           "  --size WxH     the window's size (800x600)\n"
+           "  -ac CLASS      create the application of this class instead of the configured one\n"
+           "  --help         show this and exit\n"
+           "Words that are not options go to the application, and so do options the launcher\n"
+           "does not know once -ac CLASS or -- has been given; before that they are refused.\n";
+}
+
 bool KnParseLoaderCommandLine(int count, const char* const* arguments, sLoaderOptions& options, std::string& error)
 {
     options = sLoaderOptions();
     AddRest(options, count > 0 ? arguments[0] : "loader");
+    // After "--" every argument is the application's; after "-ac CLASS" the
+    // options the launcher does not know are.
+    bool rest = false;
     for (int i = 1; i < count; ++i) {
         const std::string argument = arguments[i] ? arguments[i] : "";
         std::string value;
         long number = 0;
-        if (argument == "-ac") {
+        if (rest) {
+            AddRest(options, arguments[i]);
+        } else if (argument == "--") {
+            rest = true;
+        } else if (argument == "--help") {
+            options.m_help = true;
+        } else if (argument == "-ac") {
             if (!TakeValue(count, arguments, i, options.m_app_class) || options.m_app_class.empty()) {
                 error = "-ac needs a class name";
                 return false;
@@ -186,6 +209,9 @@ bool KnParseLoaderCommandLine(int count, const char* const* arguments, sLoaderOp
                 error = "--size needs WIDTHxHEIGHT, each from 1 to " + std::to_string(max_side);
                 return false;
             }
+        } else if (argument.size() > 1 && argument[0] == '-' && options.m_app_class.empty()) {
+            error = "unknown option " + argument;
+            return false;
         } else {
             AddRest(options, arguments[i]);
         }

@@ -5,11 +5,13 @@
 
 #include "platform/window/ScriptedEvents.h"
 
-// What the launcher's command line asks for. The arguments it does not know
-// are the application's, passed on as its command line.
+// What the launcher's command line asks for. Words that are not options, and
+// after "-ac CLASS" or "--" the options it does not know, are the
+// application's, passed on as its command line.
 struct sLoaderOptions
 {
     std::string m_app_class;  // empty: the configured one
+    bool m_help = false;
     bool m_headless = false;
     long m_frames = -1;  // -1: until the game quits
     std::string m_events_file;
@@ -19,7 +21,11 @@ struct sLoaderOptions
     std::vector<std::string> m_arguments;  // the same, one by one
 };
 
-// False with the reason when the command line is malformed.
+// The launcher's usage, several lines each ending with '\n'.
+const char* KnLoaderUsage();
+
+// False with the reason when the command line is malformed or names an option
+// the launcher does not know where the application's cannot start yet.
 bool KnParseLoaderCommandLine(int count, const char* const* arguments, sLoaderOptions& options, std::string& error);
 
 // One event a line; empty lines and lines starting with '#' are skipped.

@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,11 +53,17 @@ protected:
     }
     sRun Run(const std::string& arguments, const std::string& events = "")
     {
-        std::string command = std::string("'") + TARN_LOADER + "' --headless " + arguments;
+        std::string command = "--headless " + arguments;
         if (!events.empty()) {
             m_folder.Write("events.txt", events);
             command += " --events events.txt";
         }
+        return RunLauncher(command);
+    }
+    // The launcher with these arguments, after the environment settings given.
+    static sRun RunLauncher(const std::string& arguments, const std::string& environment = "")
+    {
+        const std::string command = environment + " '" + TARN_LOADER + "' " + arguments;
         sRun run;
         FILE* pipe = popen((command + " 2>&1").c_str(), "r");
         if (!pipe) {
@@ -95,9 +102,21 @@ TEST(LoaderOptionsTest, CommandLines)
 
     options = Parse({}, parsed, error);
     EXPECT_TRUE(parsed);
+    EXPECT_FALSE(options.m_help);
     EXPECT_EQ(options.m_frames, -1);
     EXPECT_EQ(options.m_width, 800);
     EXPECT_EQ(options.m_height, 600);
+
+    // Words go to the application anywhere; unknown options after -ac CLASS,
+    // and everything after --, the launcher's own options too.
+    options = Parse({"word", "--frames", "3", "--", "--frames", "4", "-x", "--"}, parsed, error);
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_EQ(options.m_frames, 3);
+    EXPECT_EQ(options.m_arguments, (std::vector<std::string>{"loader", "word", "--frames", "4", "-x", "--"}));
+    options = Parse({"--help", "-"}, parsed, error);
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_TRUE(options.m_help);
+    EXPECT_EQ(options.m_arguments, (std::vector<std::string>{"loader", "-"}));
 
     const std::vector<std::vector<const char*>> bad = {{"-ac"},
                                                        {"-ac", ""},
@@ -112,12 +131,24 @@ TEST(LoaderOptionsTest, CommandLines)
                                                        {"--size", "800x"},
                                                        {"--size", "800x-600"},
                                                        {"--size", "20000x600"},
-                                                       {"--size", "x"}};
+                                                       {"--size", "x"},
+                                                       {"--bogus"},
+                                                       {"-x", "-ac", "x.KcGameX"},
+                                                       {"--headles"}};
     for (const auto& arguments : bad) {
         Parse(arguments, parsed, error);
         EXPECT_FALSE(parsed) << arguments[0] << " " << (arguments.size() > 1 ? arguments[1] : "");
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(LoaderOptionsTest, UnknownOptionsAreNamed)
+{
+    bool parsed = true;
+    std::string error;
+    Parse({"--frames", "2", "--bogus", "x"}, parsed, error);
+    EXPECT_FALSE(parsed);
+    EXPECT_EQ(error, "unknown option --bogus");
 }
 
 TEST(LoaderOptionsTest, EventScripts)
@@ -226,6 +257,47 @@ TEST_F(LoaderRunTest, ABadCommandLineOrScriptStartsNothing)
     run = Run("--events missing.txt");
     EXPECT_EQ(run.m_status, 2) << run.m_output;
     EXPECT_FALSE(m_folder.Exists("tarn.log"));
+}
+
+TEST_F(LoaderRunTest, HelpShowsTheUsageAndAnUnknownOptionIsRefusedWithIt)
+{
+    sRun run = RunLauncher("--help");
+    EXPECT_EQ(run.m_status, 0) << run.m_output;
+    EXPECT_EQ(run.m_output, KnLoaderUsage());
+    run = Run("--bogus");
+    EXPECT_EQ(run.m_status, 2) << run.m_output;
+    EXPECT_EQ(run.m_output, std::string("loader: unknown option --bogus\n") + KnLoaderUsage());
+    EXPECT_FALSE(m_folder.Exists("tarn.log"));
+}
+
+TEST_F(LoaderRunTest, AFolderWithoutTheConfigurationSaysSo)
+{
+    std::filesystem::remove(m_folder.Path("tarn.ini"));
+    const sRun run = Run("");
+    EXPECT_EQ(run.m_status, 1) << run.m_output;
+    EXPECT_EQ(run.m_output, "loader: \"tarn.ini\" is missing in " + m_folder.Path().string() +
+                                ": run the launcher in the application's folder\n");
+    EXPECT_FALSE(m_folder.Exists("tarn.ini"));
+}
+
+// Without --headless, SDL's drivers that draw nowhere are refused, and so is
+// a display SDL cannot open, with its reason; one line each, nothing started.
+TEST_F(LoaderRunTest, NoDisplayIsRefusedInOneLine)
+{
+    // The D-Bus client library SDL starts for X keeps an allocation to the end
+    // of the process.
+    const std::string no_x =
+        "SDL_VIDEODRIVER=x11 DISPLAY=:none ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0";
+    const std::string environments[] = {"SDL_VIDEODRIVER=offscreen", "SDL_VIDEODRIVER=dummy", no_x};
+    for (const std::string& environment : environments) {
+        const sRun run = RunLauncher("--frames 5", environment);
+        EXPECT_EQ(run.m_status, 1) << environment;
+        EXPECT_EQ(run.m_output.rfind("loader: no display found (", 0), 0u) << run.m_output;
+        EXPECT_NE(run.m_output.find("); --headless runs without one\n"), std::string::npos) << run.m_output;
+        EXPECT_EQ(run.m_output.find('\n'), run.m_output.size() - 1) << run.m_output;
+        EXPECT_FALSE(Logged("Test screen activated\n")) << environment;
+    }
+    EXPECT_NE(RunLauncher("--frames 5", no_x).m_output.find("(x11 not available)"), std::string::npos);
 }
 
 // The GUI game's screen: a lamp lit by a button, a check box and a group of

@@ -80,21 +80,28 @@ void kcGraphicsDeviceD3D::StageState(uint32_t stage, uint32_t state, uint32_t va
 void kcGraphicsDeviceD3D::SetDefaultStates()
 {
     Trace(4, "Setting default render and texture stage states\n");
-    static const std::pair<uint32_t, uint32_t> states[] = {{kRsTexturePerspective, 1},
-                                                           {kRsZWriteEnable, 1},
-                                                           {kRsLastPixel, 1},
-                                                           {kRsDitherEnable, 1},
-                                                           {kRsClipping, 1},
-                                                           {kRsLighting, 1},
-                                                           {kRsFillMode, kFillSolid},
-                                                           {kRsShadeMode, 2},
-                                                           {kRsSourceBlend, static_cast<uint32_t>(Blend::One)},
-                                                           {kRsDestBlend, static_cast<uint32_t>(Blend::Zero)},
-                                                           {kRsCullMode, kCullCCW},
-                                                           {kRsZFunc, static_cast<uint32_t>(CompareFunc::LessEqual)},
-                                                           {kRsAlphaFunc, static_cast<uint32_t>(CompareFunc::Always)},
-                                                           {kRsFogColour, 0xFFFFFFFF},
-                                                           {kRsTextureFactor, 0xFFFFFFFF}};
+    static const std::pair<uint32_t, uint32_t> states[] = {
+        {kRsTexturePerspective, 1},
+        {kRsZWriteEnable, 1},
+        {kRsLastPixel, 1},
+        {kRsDitherEnable, 1},
+        {kRsClipping, 1},
+        {kRsLighting, 1},
+        {kRsFillMode, kFillSolid},
+        {kRsShadeMode, 2},
+        {kRsSourceBlend, static_cast<uint32_t>(Blend::One)},
+        {kRsDestBlend, static_cast<uint32_t>(Blend::Zero)},
+        {kRsCullMode, kCullCCW},
+        {kRsZFunc, static_cast<uint32_t>(CompareFunc::LessEqual)},
+        {kRsAlphaFunc, static_cast<uint32_t>(CompareFunc::Always)},
+        {kRsFogColour, 0xFFFFFFFF},
+        {kRsStencilMask, 0xFFFFFFFF},
+        {kRsStencilWriteMask, 0xFFFFFFFF},
+        {kRsTextureFactor, 0xFFFFFFFF},
+        {kRsStencilFail, kStencilKeep},
+        {kRsStencilZFail, kStencilKeep},
+        {kRsStencilPass, kStencilKeep},
+        {kRsStencilFunc, static_cast<uint32_t>(CompareFunc::Always)}};
     for (uint32_t& value : m_render_states) {
         value = 0;
     }

@@ -10,6 +10,7 @@
 #include "engine/resources/DiskFile.h"
 #include "engine/resources/INIFile.h"
 #include "engine/resources/LocalisedText.h"
+#include "engine/resources/TextFile.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/NativeFileSystem.h"
 
@@ -138,12 +139,6 @@ KcString LowerKey(const char* prefix, const char* name)
     key += name;
     key.MakeLowerCase();
     return key;
-}
-
-// Lines end with CR LF, as the engine's text reader expects them.
-bool WriteText(KiFile& file, const KcString& text)
-{
-    return text.IsEmpty() || file.Write(text.CString(), text.Length());
 }
 }  // namespace
 
@@ -318,15 +313,18 @@ bool KcInputMapper::Save()
 
 bool KcInputMapper::Save(KiFile& file) const
 {
+    // The text writer ends the file's lines with CR LF, as the engine's text
+    // reader expects them.
+    KcTextFile writer(&file);
     bool written = true;
     for (const sCommand* command : m_commands) {
         KcString text;
-        text.Format("[%s]\r\n", command->m_name.CString());
+        text.Format("[%s]\n", command->m_name.CString());
         for (const tInputID& binding : command->m_bindings) {
             text += GetOutputID(binding);
         }
-        text += "\r\n";
-        written = WriteText(file, text) && written;
+        text += "\n";
+        written = writer.WriteString(text) && written;
     }
     return written;
 }
@@ -387,7 +385,7 @@ KcString KcInputMapper::GetOutputID(const tInputID& binding)
             text += word.m_word;
         }
     }
-    text += "\r\n";
+    text += "\n";
     return text;
 }
 

@@ -452,7 +452,7 @@ void KcSceneDemoScreen::DrawOverlays(float frame_time)
         DrawImage(m_p_logo_right, {width - logo_size, height - 47.0f}, logo_size, logo_size);
         engine.SetBlend(E::B_OnePlusOne);
         DrawImage(m_p_logo_left, {-62.0f, height - 136.0f}, small_logo_size, small_logo_size);
-        engine.SetBlend(E::B_None);
+        // The text is added too: a glyph page's black shows nothing.
         text = tPoint(76.0f, height - 135.0f);
     }
     DrawStats(text, frame_time);

@@ -3,6 +3,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
 namespace dsound
 {
 
@@ -55,6 +60,32 @@ private:
     SDL_AudioDeviceID m_device = 0;
 };
 
+// The kernel lists ALSA's sound cards; without the list there are none.
+bool SoundCardListed()
+{
+    std::ifstream cards("/proc/asound/cards");
+    std::string first;
+    return std::getline(cards, first) && first.find("no soundcards") == std::string::npos;
+}
+
+// SDL's drivers in its order, for its driver hint, without those that print
+// ALSA's errors on the terminal when it finds no sound card (ALSA itself, and
+// sndio, which plays through it here), and without the drivers SDL takes only
+// by name (one of them writes a file).
+std::string DriversButAlsa()
+{
+    const char* const left_out[] = {"alsa", "sndio", "dummy", "disk"};
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const char* name = SDL_GetAudioDriver(i);
+        if (std::none_of(std::begin(left_out), std::end(left_out),
+                         [name](const char* out) { return std::strcmp(name, out) == 0; })) {
+            drivers += drivers.empty() ? name : std::string(",") + name;
+        }
+    }
+    return drivers;
+}
+
 // One attempt on the driver SDL picks (or the one a hint names).
 std::unique_ptr<Backend> TryOpen(Mixer& mixer)
 {
@@ -69,11 +100,30 @@ std::unique_ptr<Backend> TryOpen(Mixer& mixer)
     return backend;
 }
 
+// SDL's own choice, or the drivers but ALSA when the machine has no sound card
+// and the environment names none.
+std::unique_ptr<Backend> TryMachineOutput(Mixer& mixer)
+{
+    const char* named = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+    if ((named && *named) || SoundCardListed()) {
+        return TryOpen(mixer);
+    }
+    const std::string drivers = DriversButAlsa();
+    if (drivers.empty()) {
+        SDL_SetError("no sound card, and no sound driver that goes without one");
+        return nullptr;
+    }
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+    auto backend = TryOpen(mixer);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    return backend;
+}
+
 }
 
 std::unique_ptr<Backend> OpenSdlBackend(Mixer& mixer, std::string& note)
 {
-    if (auto backend = TryOpen(mixer)) {
+    if (auto backend = TryMachineOutput(mixer)) {
         note.clear();
         return backend;
     }

@@ -3,6 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -103,4 +108,55 @@ void KnWindow::Position(int& x, int& y) const
 bool KnWindow::ShowError(const char* title, const char* text)
 {
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) == 0;
+}
+
+namespace
+{
+// SDL's video, with the terminal's error output closed meanwhile: drivers SDL
+// tries and passes over may print there (Wayland's client library does without
+// a runtime folder). The reason that counts is SDL's own.
+int InitVideoQuietly()
+{
+    std::fflush(stderr);
+    const int terminal = dup(STDERR_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (terminal >= 0 && nowhere >= 0) {
+        dup2(nowhere, STDERR_FILENO);
+    }
+    const int result = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (terminal >= 0 && nowhere >= 0) {
+        dup2(terminal, STDERR_FILENO);
+    }
+    for (const int descriptor : {terminal, nowhere}) {
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
+    }
+    return result;
+}
+}  // namespace
+
+bool KnWindow::HoldDisplay(std::string& reason)
+{
+    if (InitVideoQuietly() != 0) {
+        reason = SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        reason = std::string("SDL has only its ") + (driver ? driver : "no") + " video driver, which shows nothing";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+void KnWindow::ReleaseDisplay()
+{
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+const char* KnWindow::LastError()
+{
+    return SDL_GetError();
 }

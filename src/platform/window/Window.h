@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 // Only the window, the input plug-in and the launcher's event script speak
@@ -47,6 +48,15 @@ public:
 
     // A message box over no window; false when none could be shown.
     static bool ShowError(const char* title, const char* text);
+
+    // Starts SDL's video for a window that must be seen: false with SDL's
+    // reason when there is no display, or only a driver that shows nothing.
+    // Held until ReleaseDisplay, since stopped and started again, SDL's X11
+    // driver can report itself unavailable.
+    static bool HoldDisplay(std::string& reason);
+    static void ReleaseDisplay();
+    // Why SDL last failed, for instance to make a window.
+    static const char* LastError();
 
 private:
     struct sListener

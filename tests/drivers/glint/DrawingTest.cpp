@@ -116,6 +116,23 @@ TEST_F(GlintDrawingTest, EqualStateIsNotSentAgain)
     EXPECT_EQ(RenderState(d3d7::kRsCullMode), static_cast<uint32_t>(d3d7::kCullCCW));
 }
 
+// The states a stencil or a factor would read, as Initialise leaves them.
+TEST_F(GlintDrawingTest, DefaultStatesOfTheStencilFogAndTextureFactor)
+{
+    const std::pair<uint32_t, uint32_t> states[] = {
+        {d3d7::kRsFogColour, 0xFFFFFFFFu},
+        {d3d7::kRsStencilMask, 0xFFFFFFFFu},
+        {d3d7::kRsStencilWriteMask, 0xFFFFFFFFu},
+        {d3d7::kRsTextureFactor, 0xFFFFFFFFu},
+        {d3d7::kRsStencilFail, d3d7::kStencilKeep},
+        {d3d7::kRsStencilZFail, d3d7::kStencilKeep},
+        {d3d7::kRsStencilPass, d3d7::kStencilKeep},
+        {d3d7::kRsStencilFunc, static_cast<uint32_t>(d3d7::CompareFunc::Always)}};
+    for (const auto& [state, value] : states) {
+        EXPECT_EQ(RenderState(state), value) << "render state " << state;
+    }
+}
+
 TEST_F(GlintDrawingTest, BlendSwitchesAlphaTestWithTheSourceAlpha)
 {
     m_device->SetBlend(E::B_AlphaPlusOne);

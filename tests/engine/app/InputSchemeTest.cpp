@@ -163,9 +163,9 @@ TEST_F(InputSchemeTest, BindingTexts)
         }
     }
     EXPECT_STREQ(KcInputMapper::GetOutputID(KcInputMapper::GetInputID("Joystick2 , JoyButton1", names)),
-                 "Joystick2 , JoyButton1\r\n");
+                 "Joystick2 , JoyButton1\n");
     EXPECT_STREQ(KcInputMapper::GetOutputID(KcInputMapper::GetInputID("keyboard , a , shift , ctrl , inverse", names)),
-                 "Keyboard , A , Inverse , Ctrl , Shift\r\n");
+                 "Keyboard , A , Inverse , Ctrl , Shift\n");
     EXPECT_STREQ(KcInputMapper::GetOutputID(Binding()), "");
 }
 
@@ -183,9 +183,12 @@ TEST_F(InputSchemeTest, SixLinesKeepFourAndSaveWritesThemBack)
     // Only this scheme's commands keep bindings; the Save holds every command.
     ASSERT_TRUE(mapper.Save());
     const std::string saved = m_folder.ReadBytes("configs/six.ini");
+    // The binding texts end with LF; the file's lines with CR LF.
     std::string six_lines = "[Six]\r\n";
     for (const Binding& b : six->m_bindings) {
-        six_lines += KcInputMapper::GetOutputID(b).CString();
+        std::string line = KcInputMapper::GetOutputID(b).CString();
+        ASSERT_EQ(line.back(), '\n');
+        six_lines += line.insert(line.size() - 1, "\r");
     }
     EXPECT_NE(saved.find(six_lines + "\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("[Empty]\r\n\r\n"), std::string::npos) << saved;

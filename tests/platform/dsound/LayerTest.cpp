@@ -12,6 +12,9 @@
 #include <thread>
 #include <tuple>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using dsound::Apply;
 using dsound::Ref;
 using dsound::Result;
@@ -312,4 +315,28 @@ TEST(DsoundSdlTest, WithoutOutputTheDummyDriverPlays)
     EXPECT_NE(device->OutputNote().find("dummy"), std::string::npos) << device->OutputNote();
     device = Ref<dsound::Device>();
     unsetenv("SDL_AUDIODRIVER");
+}
+
+// ALSA prints its errors on the terminal when it finds no sound card; the
+// device then leaves it untried. With a card or without, nothing is printed.
+TEST(DsoundSdlTest, TheMachinesOwnOutputPrintsNothing)
+{
+    unsetenv("SDL_AUDIODRIVER");
+    KcTempFolder folder;
+    std::fflush(stderr);
+    const int terminal = dup(STDERR_FILENO);
+    const int captured = open(folder.Path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(terminal, 0);
+    ASSERT_GE(captured, 0);
+    dup2(captured, STDERR_FILENO);
+    close(captured);
+    dsound::Layer::Reset();
+    Ref<dsound::Device> device;
+    const Result created = dsound::Device::Create(device);
+    device = Ref<dsound::Device>();
+    std::fflush(stderr);
+    dup2(terminal, STDERR_FILENO);
+    close(terminal);
+    EXPECT_EQ(created, Result::Ok);
+    EXPECT_EQ(folder.ReadBytes("stderr.txt"), "");
 }

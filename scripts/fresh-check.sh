@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs the README's two commands as root on a fresh Debian 12: a minimal
+# debootstrap of bookworm in a new folder under /tmp, the committed tree cloned
+# into it, then `./scripts/run.sh --headless` and `./scripts/test.sh` inside it.
+# Run it as root when the packages or the build's requirements change:
+#   ./scripts/fresh-check.sh [minutes]     (the bound on both commands, 150)
+# Everything inside runs in its own process and mount namespaces, so a run cut
+# off at the bound leaves no process or mount behind; the folder is removed
+# afterwards. It shares the machine's network, which the packages come over:
+# tests of another run on the machine at the same time can take its ports.
+# Needs debootstrap and the Debian mirror (TARN_FRESH_MIRROR).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+minutes=${1:-150}
+mirror=${TARN_FRESH_MIRROR:-http://deb.debian.org/debian}
+if [ "$(id -u)" -ne 0 ] || ! command -v debootstrap >/dev/null; then
+    echo "fresh-check.sh: needs root and debootstrap (apt-get install debootstrap)" >&2
+    exit 2
+fi
+
+work=$(mktemp -d /tmp/tarn-fresh.XXXXXX)
+cleanup() {
+    # The namespace took its mounts with it; refuse to delete through one left.
+    if grep -q " $work/" /proc/mounts; then
+        echo "fresh-check.sh: $work still has mounts; not removed" >&2
+    else
+        rm -rf "$work"
+    fi
+}
+trap cleanup EXIT
+
+chroot_root=$work/root
+echo "fresh-check: debootstrap bookworm into $chroot_root"
+debootstrap --variant=minbase bookworm "$chroot_root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+    { tail -20 "$work/debootstrap.log"; exit 1; }
+git clone --quiet "$root" "$chroot_root/root/tarn"
+git -C "$chroot_root/root/tarn" log -1 --format="fresh-check: commit %h %s"
+cp /etc/resolv.conf "$chroot_root/etc/resolv.conf"
+
+commands='cd /root/tarn && time ./scripts/run.sh --headless && time ./scripts/test.sh'
+inside="mount -t proc proc '$chroot_root/proc' && mount -t sysfs sysfs '$chroot_root/sys' &&
+        mount -t tmpfs shm '$chroot_root/dev/shm' &&
+        exec chroot '$chroot_root' /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c '$commands'"
+status=0
+timeout --kill-after=30 "${minutes}m" \
+    unshare --mount --propagation private --pid --fork --kill-child -- /bin/sh -c "$inside" || status=$?
+case $status in
+0) echo "fresh-check: both commands passed" ;;
+124 | 137) echo "fresh-check: cut off after $minutes minutes" ;;
+*) echo "fresh-check: failed with status $status" ;;
+esac
+exit $status
