@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/resources/MemoryFile.h"
+#include "MemoryInput.h"
 #include "engine/utils/FileArchive.h"
 #include "game/universe/Factions.h"
 
@@ -22,11 +22,8 @@ void StoreAgain(qcFactions& table)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 1u << 16) {
-        return 0;
-    }
     KcMemoryFile file;
-    if (!file.Open(const_cast<uint8_t*>(data), KiFile::mode_read, static_cast<unsigned>(size), false)) {
+    if (!KOpenFuzzInput(file, data, size, size_t{1} << 16)) {
         return 0;
     }
     qcFactions table;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/resources/MemoryFile.h"
+#include "MemoryInput.h"
 #include "game/universe/PackedSystemFile.h"
 
 namespace
@@ -26,11 +26,8 @@ double Touch(const qcPackedRecord& record)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 1u << 20) {
-        return 0;
-    }
     KcMemoryFile file;
-    if (!file.Open(const_cast<uint8_t*>(data), KiFile::mode_read, static_cast<unsigned>(size), false)) {
+    if (!KOpenFuzzInput(file, data, size)) {
         return 0;
     }
     KcArray<qcPackedRecord> records;

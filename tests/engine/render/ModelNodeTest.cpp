@@ -5,10 +5,9 @@
 #include "engine/render/SceneGraph.h"
 #include "engine/resources/ResourceManager.h"
 #include "support/GraphicsTesting.h"
+#include "support/MadeModels.h"
 #include "support/RecordingGraphicsResources.h"
 #include "support/SceneTesting.h"
-#include "support/SupportScript.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +17,9 @@ namespace
 {
 const KcMapKey<KcString> thrust(KcString("thrust"));
 
-class ModelNodeTest : public ::testing::Test
+class ModelNodeTest : public KcMadeModelsTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        m_p_folder = new KcTempFolder();
-        KcResourceManager::Instance().AddSearchPath(m_p_folder->Path("").c_str());
-        m_p_folder->Write("models/made", "");
-        EXPECT_EQ(RunSupportScript("make_tmo.py", "--all '" + m_p_folder->Path("models") + "'"), "");
-    }
-    static void TearDownTestSuite()
-    {
-        delete m_p_folder;
-        m_p_folder = nullptr;
-    }
-
     ModelNodeTest() { KResetSceneEngine(); }
     ~ModelNodeTest() override
     {
@@ -59,13 +45,10 @@ protected:
         m_graph.End();
     }
 
-    static KcTempFolder* m_p_folder;
     KcRecordingDeviceScope m_device;
     KcGameFrames m_frames{100};
     KcSceneGraph m_graph;
 };
-
-KcTempFolder* ModelNodeTest::m_p_folder = nullptr;
 
 TEST_F(ModelNodeTest, ListAndRadiusFollowTheModel)
 {

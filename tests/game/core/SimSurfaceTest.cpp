@@ -6,34 +6,19 @@
 #include "engine/render/DetailNodes.h"
 #include "engine/render/Model.h"
 #include "engine/render/ModelNode.h"
-#include "engine/resources/ResourceManager.h"
 #include "game/core/Sim.h"
 #include "support/GraphicsTesting.h"
+#include "support/MadeModels.h"
 #include "support/RecordingGraphicsResources.h"
 #include "support/SceneTesting.h"
-#include "support/SupportScript.h"
-#include "support/TempFolder.h"
 
 namespace
 {
 typedef KcGenericVector<float> tVector;
 
-class SimSurfaceTest : public ::testing::Test
+class SimSurfaceTest : public KcMadeModelsTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        m_p_folder = new KcTempFolder();
-        KcResourceManager::Instance().AddSearchPath(m_p_folder->Path("").c_str());
-        m_p_folder->Write("models/made", "");
-        EXPECT_EQ(RunSupportScript("make_tmo.py", "--all '" + m_p_folder->Path("models") + "'"), "");
-    }
-    static void TearDownTestSuite()
-    {
-        delete m_p_folder;
-        m_p_folder = nullptr;
-    }
-
     SimSurfaceTest() { KResetSceneEngine(); }
     ~SimSurfaceTest() override { KPurgeTestResources(); }
 
@@ -62,11 +47,8 @@ protected:
         return models[0].m_p_model->Surfaces();
     }
 
-    static KcTempFolder* m_p_folder;
     KcRecordingDeviceScope m_device{640, 480};
 };
-
-KcTempFolder* SimSurfaceTest::m_p_folder = nullptr;
 
 TEST_F(SimSurfaceTest, APointIsAVertexOfTheModelWithItsNormalInWorldAxes)
 {
