@@ -106,13 +106,8 @@ void KcDebugPage::OnMessage(KcPtr<KmBase> message)
 void KcDebugPage::SetPlainState()
 {
     E& engine = E::Instance();
-    engine.SetPixelCamera();
-    engine.SetTransform(E::tMatrix(KIdentity));
+    engine.SetPixelState();
     engine.SetBlend(E::B_OnePlusOne);
-    engine.SetCull(E::C_None);
-    engine.SetZTest(E::ZT_None);
-    engine.SetZWrite(false);
-    engine.SetColour(1.0f, 1.0f, 1.0f);
     engine.SetTextureImage(nullptr);
 }
 

@@ -552,17 +552,12 @@ void KcSceneDemoScreen::DrawImage(KiTextureImage* image, const tPoint& point, fl
         return;
     }
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    engine.SetPixelCamera();
     // A picture lies over whatever is drawn, whatever the model left: its
     // transform, its culling (the strip turns anticlockwise on the screen)
     // and the depth test; its depth must not hide the model drawn after the
     // backdrop either.
-    engine.SetIdentityTransform();
-    engine.SetCull(E::C_None);
-    engine.SetZTest(E::ZT_None);
-    engine.SetZWrite(false);
+    engine.SetPixelState();
     engine.SetTextureImage(image);
-    engine.SetColour(1.0f, 1.0f, 1.0f);
     engine.Begin(E::PT_TriangleStrip);
     const struct
     {
@@ -639,12 +634,6 @@ void KcSceneDemoScreen::DrawHelp(tPoint point)
 
 void KcSceneDemoScreen::RenderMessage(const KcString& text)
 {
-    KcFont* font = FontOf(m_font);
-    if (!font) {
-        return;
-    }
-    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    engine.SetPixelCamera();
-    engine.SetColour(1.0f, 1.0f, 1.0f);
-    engine.DrawText({10.0f, static_cast<float>(engine.Viewport().m_height) - 28.0f}, text, font, E::AL_Left);
+    const float bottom = static_cast<float>(KcGraphicsEngine::Instance().Viewport().m_height) - 28.0f;
+    DrawLines({10.0f, bottom}, &text, 1, 1.0f);
 }

@@ -1,9 +1,9 @@
 #include "engine/gui/EditBox.h"
 
-#include "engine/app/InputDevice.h"
 #include "engine/gui/ComboBox.h"
 #include "engine/gui/Font.h"
 #include "engine/gui/Geometry.h"
+#include "engine/gui/WindowShell.h"
 #include "engine/render/GraphicsEngine.h"
 
 #include <algorithm>
@@ -38,8 +38,8 @@ enum eKey : unsigned
 
 void FlushKeys()
 {
-    if (KiInputDevice* device = KiInputDevice::Instance()) {
-        device->Flush();
+    if (KiWindowShell* shell = KiWindowShell::Instance()) {
+        shell->FlushKeys();
     }
 }
 
@@ -332,14 +332,14 @@ bool KcEditBox::Accepts(char c, std::size_t length) const
 
 bool KcEditBox::TakeTypedCharacters()
 {
-    KiInputDevice* device = KiInputDevice::Instance();
-    if (!device) {
+    KiWindowShell* shell = KiWindowShell::Instance();
+    if (!shell) {
         return false;
     }
     bool changed = false;
     std::string text(m_text.CString(), m_text.Length());
     m_cursor_index = std::min(std::max(m_cursor_index, 0), static_cast<int>(text.size()));
-    for (char c = device->GetKey(); c != 0; c = device->GetKey()) {
+    for (char c = shell->TypedKey(); c != 0; c = shell->TypedKey()) {
         if (c == character_return) {
             if (!m_multi_line) {
                 continue;
@@ -365,9 +365,9 @@ bool KcEditBox::TakeTypedCharacters()
 
 bool KcEditBox::KeyActs(unsigned key, unsigned held_delay)
 {
-    const KiInputDevice* device = KiInputDevice::Instance();
+    const KiWindowShell* shell = KiWindowShell::Instance();
     int state = 0;
-    if (!device || !device->GetState(KiInputDevice::device_keyboard, key, state) || state == 0) {
+    if (!shell || !shell->KeyState(key, state) || state == 0) {
         return false;
     }
     if (state == 3) {

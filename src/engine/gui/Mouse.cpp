@@ -1,8 +1,7 @@
 #include "engine/gui/Mouse.h"
 
-#include "engine/app/InputMapper.h"
-#include "engine/app/InputMessages.h"
 #include "engine/gui/WindowPointer.h"
+#include "engine/gui/WindowShell.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Sprite.h"
 #include "engine/utils/String.h"
@@ -42,13 +41,16 @@ bool KcPointer::Get()
     if (m_registered) {
         return true;
     }
-    KcInputMapper& mapper = KcInputMapper::Instance();
+    KiWindowShell* shell = KiWindowShell::Instance();
+    if (!shell) {
+        return false;
+    }
     for (unsigned i = 0; i < num_commands; ++i) {
-        const unsigned mask = i < num_positions ? KcInputMapper::event_position
-                                                : KcInputMapper::event_pressed | KcInputMapper::event_released;
-        if (!mapper.Register(ID(), pointer_commands[i], i, mask)) {
+        const unsigned mask = i < num_positions ? KiWindowShell::event_position
+                                                : KiWindowShell::event_pressed | KiWindowShell::event_released;
+        if (!shell->RegisterCommand(ID(), pointer_commands[i], i, mask)) {
             for (const char* command : pointer_commands) {
-                mapper.Unregister(ID(), command);
+                shell->UnregisterCommand(ID(), command);
             }
             return false;
         }
@@ -59,11 +61,12 @@ bool KcPointer::Get()
 
 void KcPointer::Release()
 {
-    if (!m_registered) {
+    KiWindowShell* shell = KiWindowShell::Instance();
+    if (!m_registered || !shell) {
         return;
     }
     for (const char* command : pointer_commands) {
-        KcInputMapper::Instance().Unregister(ID(), command);
+        shell->UnregisterCommand(ID(), command);
     }
     m_registered = false;
 }
@@ -77,18 +80,19 @@ int KcPointer::Read(int& button)
 
 void KcPointer::OnMessage(KcPtr<KmBase> message)
 {
-    if (message->ID() == KmInputPosition::m_KmInputPosition_id) {
-        const auto* position = static_cast<const KmInputPosition*>(message.Get());
+    const KiWindowShell* shell = KiWindowShell::Instance();
+    unsigned command = 0, events = 0;
+    int value = 0;
+    if (shell && shell->ReadPosition(*message, command, value)) {
         int* const axes[num_positions] = {&m_x, &m_y, &m_z};
-        if (position->m_command < num_positions) {
-            *axes[position->m_command] = position->m_value;
+        if (command < num_positions) {
+            *axes[command] = value;
             return;
         }
-    } else if (message->ID() == KmInputButton::m_KmInputButton_id) {
-        const auto* button = static_cast<const KmInputButton*>(message.Get());
-        const unsigned index = button->Command() - num_positions;
-        if (button->Command() >= num_positions && index < 3) {
-            m_buttons[index] = static_cast<int>(button->Event() & 1) | 2;
+    } else if (shell && shell->ReadButton(*message, command, events)) {
+        const unsigned index = command - num_positions;
+        if (command >= num_positions && index < 3) {
+            m_buttons[index] = static_cast<int>(events & 1) | 2;
             return;
         }
     }

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/app/InputDevice.h"
 #include "engine/gui/Font.h"
 #include "engine/gui/Geometry.h"
 #include "engine/gui/WindowManager.h"
+#include "engine/gui/WindowShell.h"
 #include "engine/resources/File.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/ScriptGlobal.h"
@@ -364,9 +364,9 @@ bool KcTextWindow::OnControlFocusLeft()
 void KcTextWindow::Update()
 {
     KcWindowManager* manager = WindowManager();
-    KiInputDevice* device = KiInputDevice::Instance();
-    if (manager && manager->Focus() == this && device) {
-        for (char key = device->GetKey(); key != 0; key = device->GetKey()) {
+    KiWindowShell* shell = KiWindowShell::Instance();
+    if (manager && manager->Focus() == this && shell) {
+        for (char key = shell->TypedKey(); key != 0; key = shell->TypedKey()) {
             if (key == backspace) {
                 Back();
             }

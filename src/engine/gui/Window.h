@@ -7,7 +7,7 @@
 class KcFont;
 class KcWindowManager;
 class KcWindowAvatar;
-class KiSound;
+class KiNodeSound;
 
 // The logic half of every GUI element: a node in a tree of windows with its
 // own scrollable canvas, focus and selection state, a font, script functions
@@ -284,7 +284,7 @@ private:
 
     static int m_queued_sound_cue;
     static KcString m_sound_urls[S_Count];
-    static KiSound* m_sounds[S_Count];
+    static KiNodeSound* m_sounds[S_Count];
 };
 
 // Module 0xD: the window toolkit.

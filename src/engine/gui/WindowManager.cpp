@@ -1,11 +1,10 @@
 #include "engine/gui/WindowManager.h"
 
-#include "engine/app/InputMapper.h"
-#include "engine/app/InputMessages.h"
 #include "engine/gui/Window.h"
 #include "engine/gui/WindowAvatar.h"
 #include "engine/gui/WindowFrame.h"
 #include "engine/gui/WindowPointer.h"
+#include "engine/gui/WindowShell.h"
 #include "engine/render/GraphicsEngine.h"
 
 KM_DEFINE_CLASS(KcWindowManager, KcObject);
@@ -37,8 +36,9 @@ struct sCommand
 };
 // Numbered by eInputMessages; directions repeat while held.
 const sCommand focus_commands[] = {
-    {"GUI.ControlFocusLeft", 0x100}, {"GUI.ControlFocusUp", 0x100},   {"GUI.ControlFocusRight", 0x100},
-    {"GUI.ControlFocusDown", 0x100}, {"GUI.ControlFocusSelect", 0x1}, {"GUI.ControlFocusCancel", 0x1},
+    {"GUI.ControlFocusLeft", KiWindowShell::event_repeat},    {"GUI.ControlFocusUp", KiWindowShell::event_repeat},
+    {"GUI.ControlFocusRight", KiWindowShell::event_repeat},   {"GUI.ControlFocusDown", KiWindowShell::event_repeat},
+    {"GUI.ControlFocusSelect", KiWindowShell::event_pressed}, {"GUI.ControlFocusCancel", KiWindowShell::event_pressed},
 };
 
 bool ValidMessage(int message)
@@ -213,32 +213,35 @@ void KcWindowManager::OnDeactivate()
 
 void KcWindowManager::EnableInputs()
 {
-    if (m_inputs_enabled) {
+    KiWindowShell* shell = KiWindowShell::Instance();
+    if (m_inputs_enabled || !shell) {
         return;
     }
-    KcInputMapper& mapper = KcInputMapper::Instance();
     for (unsigned i = 0; i < sizeof(focus_commands) / sizeof(focus_commands[0]); ++i) {
-        mapper.Register(ID(), focus_commands[i].m_p_name, i, focus_commands[i].m_mask);
+        shell->RegisterCommand(ID(), focus_commands[i].m_p_name, i, focus_commands[i].m_mask);
     }
     m_inputs_enabled = true;
 }
 
 void KcWindowManager::DisableInputs()
 {
-    if (!m_inputs_enabled) {
+    KiWindowShell* shell = KiWindowShell::Instance();
+    if (!m_inputs_enabled || !shell) {
         return;
     }
-    KcInputMapper::Instance().UnregisterRecipient(ID());
+    shell->UnregisterCommands(ID());
     m_inputs_enabled = false;
 }
 
 void KcWindowManager::OnMessage(KcPtr<KmBase> message)
 {
-    if (!message || message->ID() != KmInputButton::m_KmInputButton_id) {
+    const KiWindowShell* shell = KiWindowShell::Instance();
+    unsigned number = 0, events = 0;
+    if (!message || !shell || !shell->ReadButton(*message, number, events)) {
         KcObject::OnMessage(message);
         return;
     }
-    const int command = static_cast<int>(static_cast<const KmInputButton*>(message.Get())->Command());
+    const int command = static_cast<int>(number);
     SetInputMode(IM_Control);
     if (!m_p_focus) {
         if (command == IM_ControlFocusUp || command == IM_ControlFocusDown) {

@@ -3,11 +3,12 @@
 
 #include "engine/gui/Window.h"
 
-#include "engine/app/SoundDevice.h"
+#include "engine/gui/WindowShell.h"
+#include "engine/render/NodeSound.h"
 
 int KcWindow::m_queued_sound_cue = -1;
 KcString KcWindow::m_sound_urls[S_Count];
-KiSound* KcWindow::m_sounds[S_Count] = {};
+KiNodeSound* KcWindow::m_sounds[S_Count] = {};
 
 void KcWindow::RegisterSound(const KcString& request, int cue)
 {
@@ -16,15 +17,16 @@ void KcWindow::RegisterSound(const KcString& request, int cue)
     }
     delete m_sounds[cue];
     m_sounds[cue] = nullptr;
-    if (KiSoundDevice* device = KiSoundDevice::Instance()) {
-        m_sounds[cue] = device->CreateSound(0, request, 0);
+    KiWindowShell* shell = KiWindowShell::Instance();
+    if (shell && shell->CanMakeSounds()) {
+        m_sounds[cue] = shell->MakeSound(request);
         m_sound_urls[cue] = request;
     }
 }
 
 void KcWindow::UnregisterSounds()
 {
-    for (KiSound*& sound : m_sounds) {
+    for (KiNodeSound*& sound : m_sounds) {
         delete sound;
         sound = nullptr;
     }
@@ -44,11 +46,11 @@ bool KcWindow::PlaySound(int cue, bool loop)
     if (!ValidCue(cue) || !m_sounds[cue]) {
         return false;
     }
-    KiSound* sound = m_sounds[cue];
+    KiNodeSound* sound = m_sounds[cue];
     if (sound->IsPlaying()) {
         sound->Stop();
     }
-    sound->Play(loop ? 1 : 0);
+    sound->Play(loop);
     m_queued_sound_cue = -1;
     return true;
 }

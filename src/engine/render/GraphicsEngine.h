@@ -434,10 +434,14 @@ public:
     unsigned RenderSurfaces(KiSurface** surfaces, unsigned count);
 
     // 2D shapes, defined in GraphicsEngine2D.cpp.
+    // What follows is drawn flat in pixels of the current viewport, whatever
+    // was drawn before: the pixel camera, no transform, depth test, depth
+    // write or culling, in white; blending, alpha and textures are left.
+    void SetPixelState();
     // What follows is drawn over everything in window pixels: the pixel
-    // camera over the whole window, no transform, depth test, depth write or
-    // culling, opaque white without blending, textures unfiltered and
-    // without their alpha. The window manager and the mouse draw so.
+    // state over the whole window, opaque without blending, textures
+    // unfiltered and without their alpha. The window manager and the mouse
+    // draw so.
     void SetOverlayState();
     // 2D drawing in the current camera, normally the pixel camera.
     void SetLineWidth(float width);

@@ -15,6 +15,16 @@ constexpr float full_turn = 6.2831855f;
 constexpr float line_depth = 0.5f;
 }  // namespace
 
+void KcGraphicsEngine::SetPixelState()
+{
+    SetIdentityTransform();
+    SetPixelCamera();
+    SetZTest(ZT_None);
+    SetZWrite(false);
+    SetCull(C_None);
+    SetColour(1.0f, 1.0f, 1.0f);
+}
+
 void KcGraphicsEngine::SetOverlayState()
 {
     SetTextureFilter(TF_None);
@@ -23,14 +33,9 @@ void KcGraphicsEngine::SetOverlayState()
     SetAlpha(1.0f);
     SetBlend(B_None);
     SetClipPlanes(0.0f, 1.0f);
-    SetColour(1.0f, 1.0f, 1.0f);
     // The camera's width comes from the viewport, so the viewport goes first.
     SetViewportToWindow();
-    SetIdentityTransform();
-    SetPixelCamera();
-    SetZTest(ZT_None);
-    SetZWrite(false);
-    SetCull(C_None);
+    SetPixelState();
 }
 
 void KcGraphicsEngine::SetLineWidth(float width)

@@ -4,9 +4,11 @@
 
 class KcString;
 
-// A positional effects sound as scene nodes drive it. The application layer,
-// which owns the sound device, installs the maker when the library loads;
-// without it, or without a device, no sound is made.
+// A sound of the sound device as the layers below the application drive it:
+// scene nodes' positional effects sounds (made here) and windows' cues (made
+// through the window shell). The application layer, which owns the sound
+// device, installs the maker when the library loads; without it, or without
+// a device, no sound is made.
 class KiNodeSound
 {
 public:

@@ -1,6 +1,6 @@
 #include "platform/d3d7/Presenter.h"
 
-#include <SDL.h>
+#include "platform/window/WindowSurface.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,14 +30,8 @@ sGammaTables TablesOf(const GammaRamp& ramp)
     return t;
 }
 
-// A window surface that keeps red, green and blue where a 32-bit image does.
-bool SameLayout(const SDL_PixelFormat& format)
-{
-    return format.BytesPerPixel == 4 && format.Rmask == 0xFF0000 && format.Gmask == 0xFF00 && format.Bmask == 0xFF;
-}
-
 // One unstretched row of a 32-bit image; the surface's alpha bits, if any, are set
-// as SDL_MapRGB would set them.
+// as its own colour mapping would set them.
 void CopyRow(const uint8_t* in, uint32_t* out, int width, const sGammaTables& t, uint32_t alpha)
 {
     if (t.identity) {
@@ -57,18 +51,19 @@ void CopyRow(const uint8_t* in, uint32_t* out, int width, const sGammaTables& t,
 }
 
 // Any image, stretched to the surface, a pixel at a time.
-void StretchRows(const raster::Image& image, const Rect& source, SDL_Surface* surface, const sGammaTables& t)
+void StretchRows(const raster::Image& image, const Rect& source, const KnWindowSurface& surface, const sGammaTables& t)
 {
     const int sourceWidth = source.right - source.left, sourceHeight = source.bottom - source.top;
-    for (int y = 0; y < surface->h; ++y) {
-        const int sy = std::min(source.top + static_cast<int>(static_cast<int64_t>(y) * sourceHeight / surface->h),
+    const int width = surface.Width(), height = surface.Height();
+    for (int y = 0; y < height; ++y) {
+        const int sy = std::min(source.top + static_cast<int>(static_cast<int64_t>(y) * sourceHeight / height),
                                 image.Height() - 1);
-        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
-        for (int x = 0; x < surface->w; ++x) {
-            const int sx = std::min(source.left + static_cast<int>(static_cast<int64_t>(x) * sourceWidth / surface->w),
+        uint32_t* row = surface.Row(y);
+        for (int x = 0; x < width; ++x) {
+            const int sx = std::min(source.left + static_cast<int>(static_cast<int64_t>(x) * sourceWidth / width),
                                     image.Width() - 1);
             const uint32_t rgb = raster::Encode(raster::Format::XRGB8888, image.Read(sx, sy));
-            row[x] = SDL_MapRGB(surface->format, t.red[rgb >> 16 & 255], t.green[rgb >> 8 & 255], t.blue[rgb & 255]);
+            row[x] = surface.Map(t.red[rgb >> 16 & 255], t.green[rgb >> 8 & 255], t.blue[rgb & 255]);
         }
     }
 }
@@ -77,46 +72,33 @@ void StretchRows(const raster::Image& image, const Rect& source, SDL_Surface* su
 
 bool Presenter::Present(void* window, const raster::Image& image, const Rect& source, const GammaRamp& ramp)
 {
-    SDL_Window* sdlWindow = static_cast<SDL_Window*>(window);
-    SDL_Surface* surface = sdlWindow ? SDL_GetWindowSurface(sdlWindow) : nullptr;
+    KnWindowSurface surface(window);
     const int sourceWidth = source.right - source.left, sourceHeight = source.bottom - source.top;
-    if (!surface || surface->format->BytesPerPixel != 4 || sourceWidth <= 0 || sourceHeight <= 0 || image.Empty()) {
-        return false;
-    }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+    if (!surface.Ready() || sourceWidth <= 0 || sourceHeight <= 0 || image.Empty()) {
         return false;
     }
     const sGammaTables tables = TablesOf(ramp);
-    if (image.PixelFormat() == raster::Format::XRGB8888 && sourceWidth == surface->w && sourceHeight == surface->h &&
-        SameLayout(*surface->format)) {
-        for (int y = 0; y < surface->h; ++y) {
+    if (image.PixelFormat() == raster::Format::XRGB8888 && sourceWidth == surface.Width() &&
+        sourceHeight == surface.Height() && surface.IsXRGB()) {
+        for (int y = 0; y < surface.Height(); ++y) {
             const uint8_t* in = image.Bits() + static_cast<size_t>(source.top + y) * image.Pitch() +
                                 static_cast<size_t>(source.left) * 4;
-            CopyRow(in, reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch),
-                    surface->w, tables, surface->format->Amask);
+            CopyRow(in, surface.Row(y), surface.Width(), tables, surface.AlphaMask());
         }
     } else {
         StretchRows(image, source, surface, tables);
     }
-    if (SDL_MUSTLOCK(surface)) {
-        SDL_UnlockSurface(surface);
-    }
-    return SDL_UpdateWindowSurface(sdlWindow) == 0;
+    return surface.Show();
 }
 
 bool Presenter::SetFullScreen(void* window, bool fullScreen)
 {
-    return window && SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window),
-                                             fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    return KnWindowSurface::SetFullScreen(window, fullScreen);
 }
 
 bool Presenter::WindowSize(void* window, int* width, int* height)
 {
-    if (!window) {
-        return false;
-    }
-    SDL_GetWindowSize(static_cast<SDL_Window*>(window), width, height);
-    return true;
+    return KnWindowSurface::Size(window, width, height);
 }
 
 }

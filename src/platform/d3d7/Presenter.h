@@ -6,8 +6,9 @@
 namespace d3d7
 {
 
-// Presentation into a window. The window handles the layer takes (clipper windows
-// and cooperative-level windows) are SDL_Window pointers: a caller bound to the
+// Presentation into a window, through the surface the platform window lends
+// (KnWindowSurface). The window handles the layer takes (clipper windows and
+// cooperative-level windows) are SDL_Window pointers: a caller bound to the
 // platform window passes the SDL window it wraps.
 class Presenter
 {

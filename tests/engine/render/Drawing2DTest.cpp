@@ -277,3 +277,36 @@ TEST_F(Drawing2DTest, BillBoardDrawsATexturedQuadAndLetsItsImageGo)
     EXPECT_EQ(image->RefCount(), 0u);
     EXPECT_TRUE(resources.PurgeResource(name));
 }
+
+// The pixel state undoes what a model left (transform, camera, depth, culling,
+// colour) and keeps what its caller chose (blending, alpha, texture); the
+// overlay state makes those opaque, unblended and unfiltered too.
+TEST_F(Drawing2DTest, PixelStateDrawsFlatAndLeavesBlendingWhereTheOverlayStateResetsIt)
+{
+    E::tMatrix moved(KIdentity);
+    moved.m30 = 5;
+    m_engine->SetTransform(moved);
+    m_engine->SetPinholeCamera(E::tVector(0, 0, -10), E::tVector(0, 0, 0), E::tVector(0, 1, 0), 1.0f);
+    m_engine->SetColour(1.0f, 0.0f, 0.0f);
+    m_engine->SetBlend(E::B_OnePlusOne);
+    m_engine->SetAlpha(0.5f);
+    m_engine->SetUseTextureAlpha(true);
+
+    m_engine->SetPixelState();
+    EXPECT_EQ(m_engine->LocalToWorld(), E::tMatrix(KIdentity));
+    EXPECT_TRUE(m_engine->Camera().m_orthographic);
+    EXPECT_TRUE(m_engine->Camera().m_address_pixels);
+    const E::sPolygonState& polygon = m_engine->PolygonState();
+    EXPECT_EQ(polygon.m_cull, E::C_None);
+    EXPECT_EQ(polygon.m_z_test, E::ZT_None);
+    EXPECT_FALSE(polygon.m_z_write);
+    EXPECT_EQ(m_engine->Colour(), KcColour(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(polygon.m_blend, E::B_OnePlusOne);
+    EXPECT_FLOAT_EQ(m_engine->State().m_vertex.m_alpha, 0.5f);
+    EXPECT_TRUE(polygon.m_use_texture_alpha);
+
+    m_engine->SetOverlayState();
+    EXPECT_EQ(polygon.m_blend, E::B_None);
+    EXPECT_FLOAT_EQ(m_engine->State().m_vertex.m_alpha, 1.0f);
+    EXPECT_FALSE(polygon.m_use_texture_alpha);
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/window/Window.h"
+#include "platform/window/WindowSurface.h"
 
 namespace
 {
@@ -55,6 +56,36 @@ TEST(WindowTest, PumpRoutesInputToListenersWindowEventsToTheCallbackAndRemembers
     EXPECT_FALSE(window->Pump());
     EXPECT_TRUE(window->QuitRequested());
     EXPECT_EQ(g_input.size(), 4u) << "a removed listener hears nothing";
+    delete window;
+}
+// Without a window nothing is lent, sized or made full screen; with one, the
+// lent surface is the window's size and what is written there is shown.
+TEST(WindowTest, SurfaceIsLentOnlyForAWindow)
+{
+    KnWindowSurface none(nullptr);
+    EXPECT_FALSE(none.Ready());
+    EXPECT_FALSE(none.Show());
+    int width = -1, height = -1;
+    EXPECT_FALSE(KnWindowSurface::Size(nullptr, &width, &height));
+    EXPECT_FALSE(KnWindowSurface::SetFullScreen(nullptr, true));
+
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    KnWindow* window = KnWindow::Create("surface test", 40, 30, false);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    ASSERT_TRUE(KnWindowSurface::Size(window->Handle(), &width, &height));
+    EXPECT_EQ(width, 40);
+    EXPECT_EQ(height, 30);
+    {
+        KnWindowSurface surface(window->Handle());
+        ASSERT_TRUE(surface.Ready());
+        EXPECT_EQ(surface.Width(), 40);
+        EXPECT_EQ(surface.Height(), 30);
+        if (surface.IsXRGB()) {
+            EXPECT_EQ(surface.Map(0x12, 0x34, 0x56), 0x123456u | surface.AlphaMask());
+        }
+        surface.Row(29)[39] = surface.Map(255, 255, 255);
+        EXPECT_TRUE(surface.Show());
+    }
     delete window;
 }
 }  // namespace

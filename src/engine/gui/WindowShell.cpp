@@ -1,0 +1,3 @@
+#include "engine/gui/WindowShell.h"
+
+KiWindowShell* KiWindowShell::m_p_instance = nullptr;
