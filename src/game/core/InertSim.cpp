@@ -47,9 +47,14 @@ bool qcInertSim::Load(const KcINIFile& ini)
     m_length = std::fabs(m_length);
     const float mass = m_immobile ? 0.0f : m_width * m_height * m_length * density;
     const float m12 = mass * twelfth;
+    const tVector inertia(m12 * (m_length * m_length + m_height * m_height),
+                          m12 * (m_length * m_length + m_width * m_width),
+                          m12 * (m_height * m_height + m_width * m_width));
+    // A box too large for single precision has no usable mass.
+    if (!RequireFinite(std::isfinite(Radius()) && std::isfinite(inertia.x) && std::isfinite(inertia.y) &&
+                       std::isfinite(inertia.z)))
+        return false;
     SetMass(mass);
-    SetMomentOfInertia(tMatrix(m12 * (m_length * m_length + m_height * m_height), 0, 0, 0,
-                               m12 * (m_length * m_length + m_width * m_width), 0, 0, 0,
-                               m12 * (m_height * m_height + m_width * m_width)));
+    SetMomentOfInertia(tMatrix(inertia.x, 0, 0, 0, inertia.y, 0, 0, 0, inertia.z));
     return true;
 }

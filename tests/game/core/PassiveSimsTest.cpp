@@ -11,7 +11,6 @@
 #include "engine/script/Package.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/utils/Registry.h"
-#include "engine/world/SimNetwork.h"
 #include "game/core/Cargo.h"
 #include "game/core/CargoPod.h"
 #include "game/core/InertSim.h"
@@ -63,6 +62,10 @@ TEST_F(InertSimTest, SensedBySignalAndNotSentOverTheNetwork)
     EXPECT_EQ(static_cast<unsigned>(sim.SensorType()), 2u);
     EXPECT_FALSE(sim.IsAnySimFlagSet(KiSim::sim_transmit | KiSim::sim_update));
     EXPECT_FALSE(sim.IsSimFlagSet(KiSim::sim_non_cullable)) << "outside a network session";
+    for (bool server : {true, false}) {
+        FakeNetworkSession session(server, !server);
+        EXPECT_TRUE(qcInertSim().IsSimFlagSet(KiSim::sim_non_cullable)) << "kept in a session";
+    }
     std::unique_ptr<qcInertSim> copy(dynamic_cast<qcInertSim*>(sim.Clone()));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(static_cast<unsigned>(copy->SensorType()), 2u);
@@ -72,6 +75,10 @@ TEST_F(InertSimTest, ANumberThatIsNotFiniteRefusesTheTemplate)
 {
     EXPECT_EQ(Load<qcInertSim>("qcInertSim", "width=inf\nheight=1\nlength=1\n"), nullptr);
     EXPECT_EQ(Load<qcInertSim>("qcInertSim", "width=1\nheight=nan\nlength=1\n"), nullptr);
+    EXPECT_EQ(Load<qcInertSim>("qcInertSim", "width=1e15\nheight=1e15\nlength=1e15\n"), nullptr)
+        << "a box too large for its mass to be a number";
+    EXPECT_NE(Load<qcInertSim>("qcInertSim", "width=1e15\nheight=1e15\nlength=1e15\nimmobile=1\n"), nullptr)
+        << "immobile, it has no mass to overflow";
 }
 
 TEST(TimedWaypoint, RemovesItselfOnceItsLifetimeIsOver)

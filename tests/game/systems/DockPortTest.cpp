@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "SystemsTesting.h"
 #include "engine/render/SceneNode.h"
@@ -40,6 +41,17 @@ float Gap(const qcDockPort& a, const qcDockPort& b)
     KPositionSubtract(a.WorldPosition(), b.WorldPosition(), offset);
     return offset.Length();
 }
+
+// A sim that keeps the docking notices it is given.
+class qcNoticingSim : public qiSim
+{
+public:
+    void OnDock(qiSim* other) override { m_docked.push_back(other); }
+    void OnFree(qiSim* other) override { m_freed.push_back(other); }
+
+    std::vector<qiSim*> m_docked;
+    std::vector<qiSim*> m_freed;
+};
 
 // Two sims in the world: a host whose port faces +z 5 m ahead of it, and a
 // guest whose port faces back at it from the gap further on.
@@ -336,6 +348,28 @@ TEST_F(DockPortTest, TheDockChannelShowsDockedIdleAndJustFreed)
     EXPECT_EQ(m_guest_port->Avatar()->ChannelValue(dock), -1.0f);
     m_host_port->Simulate(0.1f);
     EXPECT_EQ(m_host_port->Avatar()->ChannelValue(dock), 0.0f);
+}
+
+TEST_F(DockPortTest, BothSimsHearOfDockingAndFreeingOnce)
+{
+    qcNoticingSim* host = AddSim<qcNoticingSim>(tPosition(0, 0, 0), 0);
+    qcNoticingSim* guest = AddSim<qcNoticingSim>(tPosition(0, 0, 12), 0);
+    qcDockPort* host_port = AddPort(*host, tVector(0, 0, 5), identity);
+    qcDockPort* guest_port = AddPort(*guest, tVector(0, 0, -5), facing_back);
+    host_port->Reserve(guest_port);
+    EXPECT_FALSE(host_port->TryToDock()) << "2 m apart";
+    EXPECT_TRUE(host->m_docked.empty());
+    ASSERT_TRUE(host_port->Dock());
+    EXPECT_EQ(host->m_docked, std::vector<qiSim*>{guest});
+    EXPECT_EQ(guest->m_docked, std::vector<qiSim*>{host});
+    host_port->Lock();
+    guest_port->Free(false);
+    EXPECT_TRUE(host->m_freed.empty()) << "locked";
+    host_port->Unlock();
+    guest_port->Free(false);
+    EXPECT_EQ(host->m_freed, std::vector<qiSim*>{guest});
+    EXPECT_EQ(guest->m_freed, std::vector<qiSim*>{host});
+    EXPECT_EQ(host->m_docked.size(), 1u);
 }
 
 TEST_F(DockPortTest, DeletingAPortOrItsSimFreesThePartner)
