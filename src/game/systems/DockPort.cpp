@@ -115,12 +115,13 @@ bool qcDockPort::TryToDock()
 {
     if (m_docked)
         return true;
-    if (!m_p_reserved || !IsWithinTolerance() || !IsAlignedWith(*m_p_reserved))
+    qcDockPort* partner = m_p_reserved;
+    if (!partner || !IsWithinTolerance() || !IsAlignedWith(*partner))
         return false;
     OnDock();
-    m_p_reserved->OnDock();
+    partner->OnDock();
     SetDockChannel(channel_docked);
-    m_p_reserved->SetDockChannel(channel_docked);
+    partner->SetDockChannel(channel_docked);
     return true;
 }
 
@@ -157,10 +158,11 @@ bool qcDockPort::Dock()
 {
     if (m_docked)
         return true;
-    if (!m_p_reserved)
+    qcDockPort* partner = m_p_reserved;
+    if (!partner)
         return false;
     OnDock();
-    m_p_reserved->OnDock();
+    partner->OnDock();
     return true;
 }
 
@@ -170,7 +172,7 @@ void qcDockPort::OnDock()
 {
     m_docked = true;
     qiSim* sim = GameSim();
-    qiSim* partner = m_p_reserved->GameSim();
+    qiSim* partner = m_p_reserved ? m_p_reserved->GameSim() : nullptr;
     if (!sim || !partner)
         return;
     const float mine = sim->DockingPriority();
