@@ -330,6 +330,21 @@ TEST_F(DockPortTest, TheUndockShotShowsTheCarriedSimFirst)
     qcDirector::Destroy();
 }
 
+TEST_F(DockPortTest, ALoadedPortWithAnAvatarStartsIdle)
+{
+    KcTemplateFolder templates;
+    templates.WriteTemplate("avatars/port", "[Class]\nname=KcSceneNode\n");
+    const KcString url = templates.WriteTemplate(
+        "subsims/port", "[Class]\nname=qcDockPort\n[Properties]\ntype_flags=1\n[Avatar]\nname=ini:/avatars/port\n");
+    std::unique_ptr<KcSubsim> subsim(KcSubsim::Create(url));
+    qcDockPort* port = dynamic_cast<qcDockPort*>(subsim.get());
+    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port->Avatar(), nullptr);
+    EXPECT_EQ(port->Avatar()->ChannelValue(KcMapKey<KcString>(KcString("dock"))), 0.0f);
+    port->Avatar()->SetChannelValue("dock", 5);
+    EXPECT_EQ(port->Avatar()->ChannelValue(KcMapKey<KcString>(KcString("dock"))), 5.0f) << "the channel exists";
+}
+
 TEST_F(DockPortTest, TheDockChannelShowsDockedIdleAndJustFreed)
 {
     const KcMapKey<KcString> dock(KcString("dock"));
