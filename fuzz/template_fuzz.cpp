@@ -22,7 +22,9 @@
 
 namespace
 {
-const char* const classes[] = {"qiSim", "qcShip", "qcExplosion", "qcShockwave", "qcBeam"};
+const char* const classes[] = {"qiSim",  "qcShip",     "qcExplosion", "qcShockwave",
+                               "qcBeam", "qcInertSim", "qcCargoPod",  "qcTimedWaypoint"};
+constexpr unsigned class_count = sizeof(classes) / sizeof(classes[0]);
 constexpr unsigned ticks = 60;
 
 // The templates' folder is the resource root; the clock moves 20 ms a tick.
@@ -82,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::size_t split = input.find("\n%%\n");
     const std::string sim_text = input.substr(0, split);
     const std::string reactor_text = split == std::string::npos ? std::string() : input.substr(split + 4);
-    session->m_folder.Write("sims/fuzzed.ini",
-                            std::string("[Class]\nname=") + classes[data[0] % 5] + "\n[Properties]\n" + sim_text);
+    session->m_folder.Write("sims/fuzzed.ini", std::string("[Class]\nname=") + classes[data[0] % class_count] +
+                                                   "\n[Properties]\n" + sim_text);
     session->m_folder.Write("sims/explosions/reactor_explosion.ini",
                             "[Class]\nname=qcShockwave\n[Properties]\n" + reactor_text);
     KcResourceManager::Instance().PurgeUnreferencedResources();

@@ -2,7 +2,7 @@
 """Writes the seed inputs of template_fuzz into corpus/template_fuzz/.
 
 The first byte picks the class: 0 qiSim, 1 qcShip, 2 qcExplosion, 3 qcShockwave,
-4 qcBeam. A line of "%%" starts the reactor explosion's template."""
+4 qcBeam, 5 qcInertSim, 6 qcCargoPod, 7 qcTimedWaypoint. A line of "%%" starts the reactor explosion's template."""
 from seed_corpus import write_corpus
 
 SHIP = ("type=T_Fighter\nhit_points=40\narmour=5\nwidth=10\nheight=5\nlength=20\n"
@@ -22,6 +22,11 @@ SEEDS = {
     "no_lifetime.txt": b"\3final_radius=40\nlifetime=0\n",
     "beam.txt": b"\4length=100\npenetration=3\ndamage_rate=20\nantimatter_based=true\n",
     "children.txt": b"\0hit_points=1\nradius=40\n[Children]\ntemplate=ini:/sims/fuzzed\n",
+    "inert.txt": b"\5hit_points=20\nwidth=-4\nheight=4\nlength=8\nvelocity=(0,0,5)\n",
+    "immobile.txt": b"\5width=100\nheight=100\nlength=100\nimmobile=1\n",
+    "inert_not_finite.txt": b"\5width=1e15\nheight=1e15\nlength=1e15\n",
+    "cargo_pod.txt": b"\6" + SHIP.replace("T_Fighter", "T_CargoPod").encode() + b"cargo=412\n",
+    "waypoint.txt": b"\7hit_points=1\n",
 }
 
 if __name__ == "__main__":

@@ -11,12 +11,6 @@ constexpr unsigned no_score = 10000000;
 constexpr unsigned bit_weight = 1000000;
 constexpr unsigned max_distance = 999999;
 
-// Not docked, not paired and not locked.
-bool IsFreePort(const qcDockPort& port)
-{
-    return !port.IsDocked() && !port.ReservedPort() && !port.IsLocked();
-}
-
 unsigned Distance(const qcDockPort& a, const qcDockPort& b)
 {
     KcGenericVector<float> offset;
@@ -53,7 +47,7 @@ qcDockPort* qiSim::FindFreeDockPort(qcDockPort* port)
     unsigned best_score = no_score;
     for (unsigned i = 0; i < m_dock_ports.Count(); ++i) {
         qcDockPort* mine = m_dock_ports[i];
-        if (!IsFreePort(*mine) || (mine->Type() & port->Type()) == 0)
+        if (!mine->IsAvailable() || (mine->Type() & port->Type()) == 0)
             continue;
         const unsigned score = CountBits(mine->Type()) * bit_weight + Distance(*mine, *port);
         if (score < best_score) {
@@ -75,7 +69,7 @@ bool qiSim::FindFreeDockPorts(const qiSim& other, qcDockPort** mine, qcDockPort*
             if ((a->Type() & b->Type()) == 0)
                 continue;
             compatible = true;
-            if (!IsFreePort(*a) || !IsFreePort(*b))
+            if (!a->IsAvailable() || !b->IsAvailable())
                 continue;
             const unsigned score = ScorePorts(*a, *b);
             if (score < best_score) {

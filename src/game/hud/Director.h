@@ -15,6 +15,7 @@ public:
     // The events the simulation cues.
     enum eCue : unsigned
     {
+        C_Undock = 3,
         C_SimKilled = 11
     };
 

@@ -17,6 +17,12 @@ struct qcContact
     float m_threat = 0;
     unsigned m_flags = 0;
     unsigned m_disposition = 0;
+
+    // Weighs the contact as a target by the criteria of the mask, nearer
+    // being better under 0x400 (range); a better score than the best so far
+    // takes its place, with this contact's id. The mask's kind bits (0-2 and
+    // 4-7) pass only contacts of one of those kinds.
+    void ScoreAsTarget(unsigned mask, float& best_score, unsigned& best_id) const;
 };
 
 // What a sensor fills on each refresh.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/utils/NativeTime.h"
+#include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
 #include "game/core/Ship.h"
 #include "game/hud/Director.h"
@@ -26,6 +27,31 @@ class qcTestShip : public qcShip
 
     using qiSim::CalculateRadius;
     using qiThrusterSim::ComputeForceAndTorque;
+};
+
+// A network session of the kind given, installed while it lives.
+class FakeNetworkSession : public KiSimNetwork
+{
+public:
+    FakeNetworkSession(bool server, bool client)
+        : m_server(server), m_client(client), m_p_previous(KiSimNetwork::Install(this))
+    {}
+    ~FakeNetworkSession() { KiSimNetwork::Install(m_p_previous); }
+    FakeNetworkSession(const FakeNetworkSession&) = delete;
+    FakeNetworkSession& operator=(const FakeNetworkSession&) = delete;
+
+    bool IsServerSession() const override { return m_server; }
+    bool IsClientSession() const override { return m_client; }
+    KiSimMemento* MementoFromSim(eSide, unsigned) const override { return nullptr; }
+    unsigned ResolveProxyID(eSide, unsigned) const override { return 0; }
+    bool OnSimDestruction(eSide, KiSim&) override { return false; }
+    void OnCollision(eSide, KiSim&, KiSim&, const KcGenericVector<double>&, const KcGenericVector<float>&) override {}
+    void RemoveFromProxyTable(KiSim&) override {}
+
+private:
+    bool m_server;
+    bool m_client;
+    KiSimNetwork* m_p_previous;
 };
 
 // Game time runs in steps of a tenth of a second while it lives.

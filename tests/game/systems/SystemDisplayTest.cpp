@@ -8,6 +8,7 @@
 #include "engine/gui/Font.h"
 #include "engine/render/GraphicsEngine.h"
 #include "game/systems/Capacitor.h"
+#include "game/systems/DockPort.h"
 #include "game/systems/Reactor.h"
 #include "support/GraphicsTesting.h"
 
@@ -113,5 +114,33 @@ TEST_F(SystemDisplayTest, ASystemWithoutMaximaShowsNoNonsense)
     ExpectBar(drawn[1], drawn[2], "H", 350, 18, 0, 1, 0);
     ExpectBar(drawn[3], drawn[4], "P", 380, 0, 1, 0, 0);
     ExpectBar(drawn[9], drawn[10], "C", 470, 0, 1, 1, 0);
+}
+// Priority tells whether this port's sim carries the other.
+TEST_F(SystemDisplayTest, ADockPortShowsItsPairing)
+{
+    qcDockPort* port = Fit<qcDockPort>("qcDockPort", "type_flags=1\n");
+    port->SetName("bay");
+    KcPoint<float> point(100, 50);
+    std::vector<sDrawn> drawn = Display(*port, point);
+    ASSERT_EQ(drawn.size(), 10u);
+    EXPECT_EQ(drawn[9].m_text, "Reserved: No  Docked: No  Priority: N/A Locked: No ");
+    EXPECT_FLOAT_EQ(drawn[9].m_bounds.left, 470);
+    EXPECT_EQ(drawn[9].m_r, 1.0f);
+
+    qcShip* guest = new qcShip();
+    m_world.PlaceSim(guest, KcGenericVector<double>(0, 0, 10));
+    qcDockPort* hatch = new qcDockPort();
+    hatch->SetName("hatch");
+    guest->AddSubsim(hatch);
+    port->Reserve(hatch);
+    ASSERT_TRUE(port->Dock());
+    port->Lock();
+    for (const auto& [shown, expected] : {std::pair(port, "Reserved: Yes Docked: Yes Priority: Yes Locked: Yes"),
+                                          std::pair(hatch, "Reserved: Yes Docked: Yes Priority: No Locked: Yes")}) {
+        point = KcPoint<float>(100, 50);
+        drawn = Display(*shown, point);
+        ASSERT_EQ(drawn.size(), 10u);
+        EXPECT_EQ(drawn[9].m_text, expected);
+    }
 }
 }  // namespace
