@@ -24,8 +24,14 @@ class qcTestShip : public qcShip
 
     KcObject* Clone() const override { return new qcTestShip(*this); }
 
+    using qcShip::ApplyThrusterBurns;
+    using qcShip::Fly;
     using qiSim::CalculateRadius;
     using qiThrusterSim::ComputeForceAndTorque;
+
+    // What was applied since the last step, in world axes.
+    const tVector& AppliedForce() const { return m_force; }
+    const tVector& AppliedTorque() const { return m_torque; }
 };
 
 // Game time runs in steps of a tenth of a second while it lives.
