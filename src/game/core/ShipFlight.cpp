@@ -25,6 +25,11 @@ constexpr float speed_mid_share = 0.34375f;
 constexpr float speed_low_share = 0.25f;
 constexpr float speed_scale = 4.0f;
 
+KcGenericVector<float> NonNegative(const KcGenericVector<float>& v)
+{
+    return KcGenericVector<float>(std::max(v.x, 0.0f), std::max(v.y, 0.0f), std::max(v.z, 0.0f));
+}
+
 float Quantise(float demand)
 {
     return std::trunc(demand * turn_steps) * turn_step;
@@ -103,8 +108,9 @@ void qcShip::Fly(float dt)
     const bool velocity_control = m_yoke.m_direct_mode == 0;
     const tVector move(m_yoke.m_lateral, m_yoke.m_vertical,
                        velocity_control ? m_yoke.m_throttle : m_yoke.m_direct_thrust);
-    tVector thrust_limit = MaxThrust();
-    tVector torque_limit = MaxTorque();
+    // A ship that never loaded its performance has no limits to fly by.
+    tVector thrust_limit = NonNegative(MaxThrust());
+    tVector torque_limit = NonNegative(MaxTorque());
     const bool by_hand = IsFlownByHand();
     if (by_hand && m_p_drive)
         thrust_limit = thrust_limit * m_p_drive->TRIWeight();

@@ -250,13 +250,18 @@ void qcLDSDrive::Scramble(float seconds)
         ship->SetAngularVelocity(KcGenericVector<float>(0, 0, 0));
         PushShip(min_speed);
     }
+    // A scramble over a scramble keeps what the ship was before the first,
+    // so that the ship may be culled again once both have run out.
+    const bool fresh = m_state != S_Unusable;
     m_state = S_Unusable;
     m_elapsed = seconds;
     m_scramble_total = seconds;
     if (!ship)
         return;
-    if (ship->IsSimFlagSet(KiSim::sim_non_cullable))
+    if (fresh && ship->IsSimFlagSet(KiSim::sim_non_cullable))
         m_drive_flags |= DF_WasNonCullable;
+    else if (fresh)
+        m_drive_flags &= ~DF_WasNonCullable;
     ship->SetSimFlag(KiSim::sim_non_cullable);
     if (qiPilot* pilot = ship->Pilot())
         pilot->OnLDSDriveScrambled();
