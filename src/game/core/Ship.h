@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/gui/Geometry.h"
 #include "engine/utils/Random.h"
 #include "game/ai/Pilot.h"
 #include "game/core/ThrusterSim.h"
 
+class KcFont;
 class qcCPU;
 class qcDrive;
 class qcReactor;
@@ -100,6 +102,12 @@ public:
     bool HasProgram(unsigned program) const;
 
     static float HeatDamageThreshold() { return m_heat_damage_threshold; }
+
+    // ---- Developer pages ----
+    // How each faction feels about each other, as coloured dots.
+    static void DrawFactionInfo(KcFont* font);
+    // Name, class and id of a live object, else "None (0)".
+    static void DrawOID(KcFont* font, const KcPoint<float>& point, unsigned id);
 
     static constexpr float max_budget = 100000.0f;
     static constexpr float m_proximity_warning_time = 4.0f;

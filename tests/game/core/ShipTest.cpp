@@ -177,6 +177,52 @@ TEST_F(ShipTemplatesTest, NoStandInForThePlayerACopyInTheNetworkOrADerivedShip)
         EXPECT_TRUE(const_cast<qcShip*>(ship)->Subsim(KcString("system_thrusters")).IsDone());
 }
 
+// ---- Plain state ----
+
+TEST(ShipState, BrightnessFollowsTheReactorAndTheHeatUnlessItCameOverTheNetwork)
+{
+    qcShip ship;
+    ship.SetProperty("min_brightness", KcValue(0.4f));
+    ship.SetBrightness(0.9f);
+    EXPECT_FLOAT_EQ(ship.Brightness(), 0.4f) << "the thrusters add nothing";
+    KcTemplateFolder templates;
+    const KcString url = templates.WriteTemplate(
+        "subsims/reactor", SimTemplate("qcReactor", "output_power=10\nramp_up_time=0\nhit_points=10\n"));
+    qcReactor* reactor = dynamic_cast<qcReactor*>(KcSubsim::Create(url));
+    ASSERT_NE(reactor, nullptr);
+    ship.AddSubsim(reactor);
+    EXPECT_FLOAT_EQ(ship.Brightness(), 0.4f) << "a reactor that never ran counts as full";
+    reactor->SetHitPoints(5);
+    reactor->Simulate(dt);
+    ASSERT_FLOAT_EQ(reactor->Output(), 0.5f * reactor->NominalOutput());
+    EXPECT_FLOAT_EQ(ship.Brightness(), 0.2f);
+    ship.AddHeat(250);
+    EXPECT_FLOAT_EQ(ship.Brightness(), 0.4f) << "half the damage threshold adds 0.2";
+    ship.AddExternalHeat(5000);
+    EXPECT_EQ(ship.Brightness(), 1.0f);
+    for (const KiSim::eNetRole role : {KiSim::net_role_proxy, KiSim::net_role_client_copy}) {
+        ship.SetNetRole(role);
+        EXPECT_FLOAT_EQ(ship.Brightness(), 0.9f) << role;
+    }
+}
+
+TEST(ShipState, LinkingNeedsItsHardwareAndFiringIsRemembered)
+{
+    qcShip ship;
+    const qcShip::eLinkingMode linked = static_cast<qcShip::eLinkingMode>(1);
+    ship.SetWeaponLinkMode(linked);
+    EXPECT_EQ(ship.WeaponLinkingMode(), qcShip::LM_Unlinked);
+    ship.SetWeaponLinkingHardware(true);
+    ship.SetWeaponLinkMode(linked);
+    EXPECT_EQ(ship.WeaponLinkingMode(), linked);
+    EXPECT_FALSE(ship.HasFired(false));
+    ship.SetLastFireTarget(42);
+    EXPECT_TRUE(ship.HasFired(true));
+    EXPECT_FALSE(ship.HasFired(false));
+    EXPECT_EQ(ship.LastFireTarget(true), 42u);
+    EXPECT_EQ(ship.LastFireTarget(false), 0u);
+}
+
 // ---- Think ----
 
 struct sQuantiseCase

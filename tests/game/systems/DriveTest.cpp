@@ -1,6 +1,9 @@
 // Thrusters, the drive and the LDS drive.
 #include <gtest/gtest.h>
 
+#include "engine/gui/Font.h"
+#include "engine/render/GraphicsEngine.h"
+
 #include <cmath>
 #include <memory>
 
@@ -12,6 +15,7 @@
 #include "game/systems/Drive.h"
 #include "game/systems/LDSDrive.h"
 #include "game/systems/Thrusters.h"
+#include "support/GraphicsTesting.h"
 
 namespace
 {
@@ -318,6 +322,23 @@ TEST_F(LDSDriveTest, ACopyKeepsThePerformanceAndStartsOff)
     EXPECT_EQ(copy->MaximumSpeed(), 20000.0f);
     EXPECT_EQ(copy->Acceleration(), 0.5f);
     EXPECT_EQ(copy->WarmUpTime(), 0.0f);
+}
+
+TEST_F(LDSDriveTest, TheDeveloperLineEndsWithTheStateAndSpeed)
+{
+    KcRecordingDeviceScope device;
+    KcGraphicsEngine engine;
+    std::unique_ptr<KcFont> font = KMakeTestFont();
+    qcLDSDrive* drive = Drive("0");
+    Pilot();
+    for (const char* expected : {"Off", "Warming up: Speed = 0", "Running: Speed = 0", "Running: Speed = 1e+03"}) {
+        device->Forget();
+        KcPoint<float> point(0, 0);
+        drive->DebugDisplay(font.get(), point);
+        ASSERT_FALSE(device->Primitives().empty());
+        EXPECT_EQ(KDecodeText(device->Primitives().back()), expected);
+        drive->Simulate(dt);
+    }
 }
 
 struct sFeedbackCase
