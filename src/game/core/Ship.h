@@ -102,6 +102,10 @@ public:
     bool HasProgram(unsigned program) const;
 
     static float HeatDamageThreshold() { return m_heat_damage_threshold; }
+    // What efficiency e leaves of three axes that fail one after another:
+    // the first fades as e falls from 13/16 to 5/8, the second to 7/16, the
+    // last to 1/4.
+    static void Degrade(float e, float& first, float& second, float& last);
 
     // ---- Developer pages ----
     // How each faction feels about each other, as coloured dots.

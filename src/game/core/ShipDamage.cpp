@@ -4,7 +4,8 @@
 void qcShip::SimulateSystems(float dt)
 {
     for (unsigned i = 0; i < SubsimArray().Count(); ++i) {
-        if (qiShipSystem* system = dynamic_cast<qiShipSystem*>(SubsimArray()[i]))
-            system->Simulate(dt);
+        KcSubsim* subsim = SubsimArray()[i];
+        if (subsim && subsim->IsKindOf(qiShipSystem::StaticClass()))
+            static_cast<qiShipSystem*>(subsim)->Simulate(dt);
     }
 }

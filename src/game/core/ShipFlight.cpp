@@ -35,10 +35,16 @@ float Quantise(float demand)
     return std::trunc(demand * turn_steps) * turn_step;
 }
 
-// The failing share of efficiency e spread over three axes that fail one
-// after another: the first fades over f 0.75..0.5, the second over
-// 0.5..0.25, the last over 0.25..0.
-void Degrade(float e, float& first, float& second, float& last)
+// 0 for no limit, which nothing can use a share of.
+float Share(float value, float limit)
+{
+    return limit != 0 ? value / limit : 0.0f;
+}
+}  // namespace
+
+// In terms of f, the efficiency above the least over its range: the bands
+// are a quarter wide each.
+void qcShip::Degrade(float e, float& first, float& second, float& last)
 {
     if (e >= 1)
         return;
@@ -61,13 +67,6 @@ void Degrade(float e, float& first, float& second, float& last)
     second = 0;
     last *= band_scale * f;
 }
-
-// 0 for no limit, which nothing can use a share of.
-float Share(float value, float limit)
-{
-    return limit != 0 ? value / limit : 0.0f;
-}
-}  // namespace
 
 void qcShip::Think(float dt)
 {

@@ -109,17 +109,19 @@ void qcLDSDrive::Simulate(float dt)
     SetUsage(IsRunningOrWarmingUp() ? 1.0f : 0.0f);
     qiShipSystem::Simulate(dt);
     // A drive on no ship wants to run; on a ship, only with a pilot who asks.
-    qiPilot* pilot = Ship() ? Ship()->Pilot() : nullptr;
-    if (Ship() && !pilot)
+    const qcShip* ship = Ship();
+    qiPilot* pilot = ship ? ship->Pilot() : nullptr;
+    if (ship && !pilot)
         return;
     const bool want = !pilot || pilot->LDSEngaged();
-    const bool inhibited = Step(dt, want, pilot);
+    const bool inhibited = Step(dt, want, pilot) && CheckInhibition(ship, pilot);
     if (Avatar())
         Avatar()->SetChannelValue(running_channel, inhibited ? -1.0f : IsRunningOrWarmingUp() ? 1.0f : 0.0f);
-    UpdateFeedback(want);
+    UpdateFeedback(ship, want);
 }
 
-// True when inhibition broke the ship out in this step.
+// False when the pilot let go of a running drive, which skips the
+// inhibition check.
 bool qcLDSDrive::Step(float dt, bool want, qiPilot* pilot)
 {
     switch (m_state) {
@@ -131,40 +133,32 @@ bool qcLDSDrive::Step(float dt, bool want, qiPilot* pilot)
             Cue(cue_lds_start, Ship());
         }
         break;
-    case S_WarmingUp:
-        if (!WarmUp(dt, want, pilot))
-            return false;
-        break;
-    case S_Running:
-        if (!Run(dt, want, pilot))
-            return false;
-        break;
+    case S_WarmingUp: WarmUp(dt, want, pilot); break;
+    case S_Running: return Run(dt, want, pilot);
     case S_Unusable: RunOutScramble(dt); break;
     }
-    return CheckInhibition(pilot);
+    return true;
 }
 
-// False when the drive dropped out.
-bool qcLDSDrive::WarmUp(float dt, bool want, qiPilot* pilot)
+void qcLDSDrive::WarmUp(float dt, bool want, qiPilot* pilot)
 {
     if (!want || !IsWorking()) {
         m_state = S_Off;
         BreakShipOutOfLDS(pilot);
-        return true;
+        return;
     }
     m_elapsed += dt;
     if (m_warm_up_time / TRIWeight() < m_elapsed) {
         m_state = S_Running;
-        return true;
+        return;
     }
     if (m_start_speed >= min_speed) {
         m_speed = m_start_speed;
-        return true;
+        return;
     }
     const float share = m_warm_up_time > 0 ? m_elapsed / m_warm_up_time : 0.0f;
     m_speed = m_start_speed + (min_speed - m_start_speed) * share;
     PushShip(m_speed);
-    return true;
 }
 
 // False when the pilot let go, which skips the inhibition check.
@@ -200,9 +194,9 @@ void qcLDSDrive::RunOutScramble(float dt)
         ship->ClearSimFlag(KiSim::sim_non_cullable);
 }
 
-bool qcLDSDrive::CheckInhibition(qiPilot* pilot)
+// True when inhibition broke the ship out.
+bool qcLDSDrive::CheckInhibition(const qcShip* ship, qiPilot* pilot)
 {
-    const qcShip* ship = Ship();
     if (!ship || !ship->IsLDSInhibited() || (m_drive_flags & DF_Carried) || !IsRunningOrWarmingUp())
         return false;
     m_state = S_Off;
@@ -235,10 +229,10 @@ float qcLDSDrive::ForwardSpeed() const
     return ship ? ship->Velocity().Dot(Heading(*ship)) : 0.0f;
 }
 
-void qcLDSDrive::UpdateFeedback(bool want) const
+void qcLDSDrive::UpdateFeedback(const qcShip* ship, bool want) const
 {
     const qcPlayerPilot* player = qcPlayerPilot::Instance();
-    if (!m_p_feedback || !player || !Ship() || player->Ship() != Ship())
+    if (!m_p_feedback || !player || !ship || player->Ship() != ship)
         return;
     m_p_feedback->Play(feedback_with_strength, FeedbackStrength(want, m_target_speed), KcGenericVector<float>(0, 0, 0));
 }

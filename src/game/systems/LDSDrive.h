@@ -75,17 +75,16 @@ class qcLDSDrive : public qiShipSystem
     static const char* StateName(eState state);
 
 private:
-    // True when the drive broke out of LDS.
     bool Step(float dt, bool want, qiPilot* pilot);
-    bool WarmUp(float dt, bool want, qiPilot* pilot);
+    void WarmUp(float dt, bool want, qiPilot* pilot);
     bool Run(float dt, bool want, qiPilot* pilot);
     void RunOutScramble(float dt);
-    bool CheckInhibition(qiPilot* pilot);
+    bool CheckInhibition(const qcShip* ship, qiPilot* pilot);
     void BreakShipOutOfLDS(qiPilot* pilot);
     // The ship's velocity along its heading; nothing without a ship.
     void PushShip(float speed) const;
     float ForwardSpeed() const;
-    void UpdateFeedback(bool want) const;
+    void UpdateFeedback(const qcShip* ship, bool want) const;
 
     float m_max_speed = 0;
     float m_acceleration = 0;
