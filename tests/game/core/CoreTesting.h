@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/utils/NativeTime.h"
+#include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
 #include "game/core/Ship.h"
 #include "game/hud/Director.h"
@@ -116,6 +117,19 @@ public:
 
 private:
     KcWorld m_world;
+};
+
+// A client's session that keeps no records.
+class FakeClientSession : public KiSimNetwork
+{
+public:
+    bool IsServerSession() const override { return false; }
+    bool IsClientSession() const override { return true; }
+    KiSimMemento* MementoFromSim(eSide, unsigned) const override { return nullptr; }
+    unsigned ResolveProxyID(eSide, unsigned) const override { return 0; }
+    bool OnSimDestruction(eSide, KiSim&) override { return false; }
+    void OnCollision(eSide, KiSim&, KiSim&, const KcGenericVector<double>&, const KcGenericVector<float>&) override {}
+    void RemoveFromProxyTable(KiSim&) override {}
 };
 
 // "[Class]" for the class and "[Properties]" with the lines given.

@@ -495,6 +495,25 @@ TEST_F(ShipFlightTest, TheAvatarShowsTheBurnsInEightChannels)
         EXPECT_EQ(Channel(*avatar, qcShip::channel_names[i]), 0.0f) << "carried: " << i;
 }
 
+TEST_F(ShipFlightTest, InASessionNoAxisOutrunsTheForwardSpeedAndShipsAreNeverCulled)
+{
+    static FakeClientSession session;
+    KiSimNetwork* previous = KiSimNetwork::Install(&session);
+    qcTestShip* ship = Ship();
+    KiSimNetwork::Install(previous);
+    ASSERT_NE(ship, nullptr);
+    EXPECT_TRUE(ship->IsSimFlagSet(KiSim::sim_non_cullable));
+    ship->EnableDrift(true);
+    ship->SetVelocity(tVector(500, -600, 300));
+    ship->Simulate(dt);
+    EXPECT_EQ(ship->Velocity(), tVector(500, -600, 300)) << "not outside a session";
+    KiSimNetwork::Install(&session);
+    ship->Simulate(dt);
+    KiSimNetwork::Install(previous);
+    EXPECT_EQ(ship->Velocity(), tVector(400, -400, 300));
+    EXPECT_FALSE(Ship()->IsSimFlagSet(KiSim::sim_non_cullable));
+}
+
 // ---- A whole flight ----
 
 TEST_F(ShipTemplatesTest, TheFighterFlownBy600TicksReachesItsSpeedAndTurnRates)
