@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "CoreTesting.h"
+#include "engine/app/ForceFeedback.h"
 #include "engine/render/SceneNode.h"
 #include "engine/utils/Registry.h"
 #include "game/ScriptedPilot.h"
@@ -91,6 +92,15 @@ TEST_F(ShipTemplatesTest, TheFighterLoadsWithItsReactorFirstAndTheRestByPriority
     EXPECT_EQ(copy->SubsimArray()[0], copy->Reactor()) << "a copy finds its own systems";
     EXPECT_EQ(copy->Reactor()->Ship(), copy.get());
     EXPECT_FLOAT_EQ(copy->Threat(), 10.0f);
+}
+
+TEST_F(ShipTemplatesTest, TheHitAndLDSRumblesAreForceFeedbackEffects)
+{
+    for (const char* url : {"ini:\\forcefeedback\\hit", "ini:\\forcefeedback\\lds"}) {
+        std::unique_ptr<KcForceFeedback> effect(KcForceFeedback::Create(url));
+        ASSERT_NE(effect, nullptr) << url;
+        EXPECT_FALSE(effect->m_url.IsEmpty()) << url;
+    }
 }
 
 TEST(ShipSystems, ANullOrForeignSubsimKeepsTheOrderButTheSystemsAreFound)
@@ -458,12 +468,14 @@ TEST_F(ShipFlightTest, FailingThrustersLoseRollThenYawThenPitchAndTheDriveForwar
 
 TEST_F(ShipFlightTest, TheAvatarShowsTheBurnsInEightChannels)
 {
-    qcTestShip* ship = Ship();
+    m_templates.Write("avatars/hull.ini", "[Class]\nname=KcSceneNode\n");
+    qcTestShip* ship = m_world.Add(
+        Load<qcTestShip>("qcTestShip", std::string(test_ship) + "[Avatar]\nname=ini:/avatars/hull\n").release());
     ASSERT_NE(ship, nullptr);
-    KcSceneNode* avatar = new KcSceneNode();
-    ship->AttachAvatar(avatar);
-    for (const char* name : qcShip::channel_names)
-        avatar->AddChannel(name, -9);
+    KiSceneNode* avatar = ship->Avatar();
+    ASSERT_NE(avatar, nullptr);
+    ship->ApplyThrusterBurns(tVector(0, 0, 0), tVector(0, 0, 0));
+    EXPECT_EQ(Channel(*avatar, "burn"), 0.0f) << "added with the avatar";
     ship->Yoke().m_direct_thrust = 0.5f;
     ship->SetVelocity(tVector(30, -40, 60));
     const tVector torque_limit = ship->MaxTorque();
