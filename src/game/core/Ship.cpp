@@ -2,12 +2,20 @@
 
 #include <algorithm>
 
+#include "game/ai/Pilot.h"
+#include "game/systems/Autorepair.h"
 #include "game/systems/CPU.h"
 #include "game/systems/Reactor.h"
 
 KM_DEFINE_CLASS(qcShip, qiThrusterSim);
 KM_BEGIN_PROPERTIES(qcShip)
 KM_STATIC_PROPERTY(qcShip::m_heat_damage_threshold, "heat_damage_threshold", KtFloat),
+    KM_STATIC_PROPERTY(qcShip::m_heat_gain_factor, "heat_gain_factor", KtFloat),
+    KM_STATIC_PROPERTY(qcShip::m_heat_loss_factor, "heat_loss_factor", KtFloat),
+    KM_STATIC_PROPERTY(qcShip::m_heat_damage_rate, "heat_damage_rate", KtFloat),
+    KM_STATIC_PROPERTY(qcShip::m_critical_chance_scale, "critical_chance_scale", KtFloat),
+    KM_STATIC_PROPERTY(qcShip::m_critical_damage_scale, "critical_damage_scale", KtFloat),
+    KM_STATIC_PROPERTY(qcShip::m_criticals_per_impact, "criticals_per_impact", KtFloat),
     KM_END_PROPERTIES(qcShip, qiThrusterSim);
 
 float qcShip::m_heat_damage_threshold = 500.0f;
@@ -75,6 +83,22 @@ qcReactor* qcShip::Reactor()
 qcCPU* qcShip::CPU()
 {
     return FindSystem<qcCPU>();
+}
+
+qcAutorepair* qcShip::Autorepair()
+{
+    return FindSystem<qcAutorepair>();
+}
+
+void qcShip::AttachPilot(qiPilot* pilot)
+{
+    if (pilot == m_p_pilot)
+        return;
+    if (m_p_pilot)
+        m_p_pilot->SetShip(nullptr);
+    m_p_pilot = pilot;
+    if (pilot)
+        pilot->SetShip(this);
 }
 
 bool qcShip::HasProgram(unsigned program)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "engine/utils/Random.h"
 #include "game/core/ThrusterSim.h"
 
+class qcAutorepair;
 class qcCPU;
 class qcReactor;
+class qiPilot;
 
 // A ship: a thruster sim flown by a pilot, carrying ship systems that share
 // its per-tick budgets of power, repair and heat. So far the budgets and
@@ -48,6 +51,64 @@ public:
     static float HeatDamageThreshold() { return m_heat_damage_threshold; }
 
     static constexpr float max_budget = 100000.0f;
+
+    // ---- Pilot, drift, random stream and autorepair, as far as damage uses them ----
+    qiPilot* Pilot() const { return m_p_pilot; }
+    void AttachPilot(qiPilot* pilot);
+    bool IsDrifting() const { return m_drifting; }
+    void EnableDrift(bool drifting) { m_drifting = drifting; }
+    virtual KcRandom& RandomGenerator() { return m_random; }
+    qcAutorepair* Autorepair();
+
+    // ---- Damage, heat and disruption (ShipDamage.cpp) ----
+    // Friendly attackers are not recorded; a point-defence system may stop
+    // an ordinary hit, and a hit may strike the systems near it and others
+    // at random.
+    float ApplyWeaponDamage(float damage, float penetration, const tPosition& point, const tVector& direction,
+                            const qiSim& weapon, unsigned attacker, eDamageSource source) override;
+    void OnKilled() override;
+    bool IsFriendly(qiSim& other) const;
+    // Can only lengthen a disruption; without an avatar only the timer runs.
+    void Disrupt(float time, bool lda_only);
+    void EndDisruption();
+    bool IsDisrupted() const { return m_disruption_time > 0; }
+    float DisruptionTime() const { return m_disruption_time; }
+    virtual void OnBeginDisruption(bool lda_only);
+    virtual void OnEndDisruption();
+
+protected:
+    // Resets the budgets, simulates the systems in subsim order, repairs
+    // the hull and moves the heat stores, once a tick.
+    void SimulateSystems(float dt);
+
+private:
+    void CheckReaction(qiSim* attacker);
+    void RecordAttacker(unsigned attacker);
+    // False when a point-defence system stops the shot.
+    bool PassesPointDefence(const tPosition& point, const tVector& direction, const qiSim& weapon);
+    void StrikeSystems(float damage, float taken, const tPosition& point, const tVector& direction,
+                       const qiSim& weapon);
+    unsigned NearestSubsim(const tVector& body_point, unsigned start);
+    // The share of the system's maximum dealt; 0 when it was not struck.
+    float Strike(KcSubsim* subsim, float scale, float taken);
+    void ShowSystemDamage(float worst_share, const tVector& body_point, const tVector& direction, const qiSim& weapon);
+    void RepairHull(float dt);
+    void ExchangeHeat(float dt);
+    void DamageByHeat();
+
+    float m_disruption_time = 0;
+
+    static float m_heat_gain_factor;
+    static float m_heat_loss_factor;
+    static float m_heat_damage_rate;
+    static float m_critical_chance_scale;
+    static float m_critical_damage_scale;
+    static float m_criticals_per_impact;
+
+    // ---- Pilot, drift and random stream (see above) ----
+    qiPilot* m_p_pilot = nullptr;
+    bool m_drifting = false;
+    KcRandom m_random{static_cast<unsigned>(KRand() % 32769)};
 
 private:
     template<class T>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/utils/NativeTime.h"
+#include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
 #include "game/core/Ship.h"
 #include "game/hud/Director.h"
@@ -24,8 +25,36 @@ class qcTestShip : public qcShip
 
     KcObject* Clone() const override { return new qcTestShip(*this); }
 
+    using qcShip::SimulateSystems;
     using qiSim::CalculateRadius;
     using qiThrusterSim::ComputeForceAndTorque;
+};
+
+// A client's network session while it lives.
+class ClientSessionScope
+{
+public:
+    ClientSessionScope() : m_p_previous(KiSimNetwork::Install(&m_session)) {}
+    ~ClientSessionScope() { KiSimNetwork::Install(m_p_previous); }
+    ClientSessionScope(const ClientSessionScope&) = delete;
+    ClientSessionScope& operator=(const ClientSessionScope&) = delete;
+
+private:
+    class cSession : public KiSimNetwork
+    {
+    public:
+        bool IsServerSession() const override { return false; }
+        bool IsClientSession() const override { return true; }
+        KiSimMemento* MementoFromSim(eSide, unsigned) const override { return nullptr; }
+        unsigned ResolveProxyID(eSide, unsigned) const override { return 0; }
+        bool OnSimDestruction(eSide, KiSim&) override { return false; }
+        void OnCollision(eSide, KiSim&, KiSim&, const KcGenericVector<double>&, const KcGenericVector<float>&) override
+        {}
+        void RemoveFromProxyTable(KiSim&) override {}
+    };
+
+    cSession m_session;
+    KiSimNetwork* m_p_previous;
 };
 
 // Game time runs in steps of a tenth of a second while it lives.

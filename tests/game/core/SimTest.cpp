@@ -256,18 +256,6 @@ TEST(GameSimContact, SpinAfterAContactIsLimitedToOnePointTwoTurnsPerSecond)
 
 // ---- Destruction ----
 
-class FakeSession : public KiSimNetwork
-{
-public:
-    bool IsServerSession() const override { return false; }
-    bool IsClientSession() const override { return true; }
-    KiSimMemento* MementoFromSim(eSide, unsigned) const override { return nullptr; }
-    unsigned ResolveProxyID(eSide, unsigned) const override { return 0; }
-    bool OnSimDestruction(eSide, KiSim&) override { return false; }
-    void OnCollision(eSide, KiSim&, KiSim&, const KcGenericVector<double>&, const KcGenericVector<float>&) override {}
-    void RemoveFromProxyTable(KiSim&) override {}
-};
-
 TEST(GameSimDestroy, ThePlayersShipIsHiddenNotDestroyedInASinglePlayerGame)
 {
     GameSession session;
@@ -284,10 +272,10 @@ TEST(GameSimDestroy, ThePlayersShipIsHiddenNotDestroyedInASinglePlayerGame)
     other->Destroy();
     EXPECT_TRUE(other->IsSimFlagSet(KiSim::sim_destroyed));
 
-    static FakeSession session_network;
-    KiSimNetwork* previous = KiSimNetwork::Install(&session_network);
-    ship->Destroy();
-    KiSimNetwork::Install(previous);
+    {
+        ClientSessionScope client;
+        ship->Destroy();
+    }
     EXPECT_TRUE(ship->IsSimFlagSet(KiSim::sim_destroyed)) << "in a network game the ship goes";
 }
 }  // namespace
