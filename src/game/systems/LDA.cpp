@@ -26,16 +26,18 @@ float HalfAngleCosine(float degrees)
 }
 
 // The far crossing of the ray from p along d with the ellipsoid of
-// semi-axes r; p itself when the ray misses it.
+// semi-axes r; p itself when the ray misses it. Solved in the ellipsoid's
+// unit-sphere coordinates, which gives the same roots without the overflow
+// of the sixth powers of a large ship's size.
 KcGenericVector<float> FarCrossing(const KcGenericVector<float>& p, const KcGenericVector<float>& d,
                                    const KcGenericVector<float>& r)
 {
-    const KcGenericVector<float> w(r.y * r.y * r.z * r.z, r.x * r.x * r.z * r.z, r.x * r.x * r.y * r.y);
-    const float a = w.x * d.x * d.x + w.y * d.y * d.y + w.z * d.z * d.z;
-    const float b = 2 * (w.x * p.x * d.x + w.y * p.y * d.y + w.z * p.z * d.z);
-    const float c = w.x * p.x * p.x + w.y * p.y * p.y + w.z * p.z * p.z - r.x * r.x * r.y * r.y * r.z * r.z;
-    const float discriminant = b * b - 4 * a * c;
-    if (discriminant <= 0 || a <= 0)
+    const KcGenericVector<float> q(p.x / r.x, p.y / r.y, p.z / r.z);
+    const KcGenericVector<float> e(d.x / r.x, d.y / r.y, d.z / r.z);
+    const float a = e.Dot(e);
+    const float b = 2 * q.Dot(e);
+    const float discriminant = b * b - 4 * a * (q.Dot(q) - 1);
+    if (!(discriminant > 0) || !(a > 0))
         return p;
     return p + d * ((-b + std::sqrt(discriminant)) / (2 * a));
 }

@@ -270,6 +270,18 @@ TEST_F(FieldImpactTest, ADefenceFlashesAtTheFrontOfTheField)
     EXPECT_NEAR(flash->Orientation().m22, 1, 1e-6f);
 }
 
+TEST_F(FieldImpactTest, AStationSizedFieldIsFoundToo)
+{
+    m_ship->SetWidth(20000);
+    m_ship->SetHeight(20000);
+    m_ship->SetLength(20000);
+    qcAILDA* lda = FitLDA("coverage=360\n");
+    ASSERT_TRUE(ShotFrom(*lda, tVector(0, 0, 1)));
+    const KiSceneNode* flash = Flash();
+    ASSERT_NE(flash, nullptr);
+    EXPECT_NEAR(flash->Position().z, 17000, 0.01f);
+}
+
 TEST_F(FieldImpactTest, NoFlashWithoutAnAvatarOrASize)
 {
     qcAILDA* lda = FitLDA("coverage=360\n");
