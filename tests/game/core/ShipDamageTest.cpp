@@ -164,6 +164,26 @@ TEST_F(ShipDamageTest, TheFirstAttemptStrikesTheSystemNearestTheImpactInTheShips
     EXPECT_FLOAT_EQ(aside->HitPoints(), 100);
 }
 
+// Every attempt first draws a starting index from the ship's own stream;
+// of systems at the same distance the scan meets the one there first.
+TEST_F(ShipDamageTest, OfSystemsAlikeNearTheScanStartsAtARandomIndex)
+{
+    ScopedTuning never("critical_chance_scale", 0);
+    qcCrew* front = Fit<qcCrew>(1000, tVector(0, 0, 5));
+    qcCrew* back = Fit<qcCrew>(1000, tVector(0, 0, -5));
+    KcRandom stream = m_ship->RandomGenerator();
+    float expected[2] = {1000, 1000};
+    for (int hit = 0; hit < 40; ++hit) {
+        expected[stream.Int(0, 1)] -= 2;
+        stream.Int(0, 1);
+        Hit(10, *AddSim());
+    }
+    EXPECT_FLOAT_EQ(front->HitPoints(), expected[0]);
+    EXPECT_FLOAT_EQ(back->HitPoints(), expected[1]);
+    EXPECT_GT(front->HitPoints(), 1000 - 80) << "both are struck";
+    EXPECT_GT(back->HitPoints(), 1000 - 80);
+}
+
 TEST_F(ShipDamageTest, ArmourLessensTheStrikesAndNoSystemBelowZeroIsStruck)
 {
     qcCrew* crew = Fit<qcCrew>(100);
