@@ -7,6 +7,7 @@
 #include "engine/world/SimNetwork.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
+#include "game/systems/Autorepair.h"
 #include "game/systems/CPU.h"
 #include "game/systems/Drive.h"
 #include "game/systems/Reactor.h"
@@ -127,6 +128,7 @@ qcShip& qcShip::operator=(const qcShip& other)
     m_heat_rate = other.m_heat_rate;
     m_internal_heat = other.m_internal_heat;
     m_external_heat = other.m_external_heat;
+    m_disruption_time = other.m_disruption_time;
     m_yoke = other.m_yoke;
     m_last_fire_target = other.m_last_fire_target;
     m_has_fired = other.m_has_fired;
@@ -334,6 +336,7 @@ void qcShip::FindSystems(bool& all_systems)
     m_p_drive = nullptr;
     m_p_reactor = nullptr;
     m_p_cpu = nullptr;
+    m_p_autorepair = nullptr;
     for (KcSubsim* subsim : SubsimArray()) {
         qiShipSystem* system = dynamic_cast<qiShipSystem*>(subsim);
         if (!system) {
@@ -345,19 +348,29 @@ void qcShip::FindSystems(bool& all_systems)
         Keep(m_p_drive, *system);
         Keep(m_p_reactor, *system);
         Keep(m_p_cpu, *system);
+        Keep(m_p_autorepair, *system);
     }
 }
 
-// The reactor runs first, then the rest by priority, highest first.
+namespace
+{
+void PlaceNext(KiSim::tSubsimArray& subsims, KcSubsim* system, unsigned& placed)
+{
+    if (!system)
+        return;
+    std::swap(subsims[placed], *std::find(subsims.begin(), subsims.end(), system));
+    ++placed;
+}
+}  // namespace
+
+// Autorepair runs first and the reactor next, so the budgets they fill are
+// there for the rest, which run by priority, highest first.
 void qcShip::OrderSystems()
 {
     tSubsimArray& subsims = SubsimArray();
     unsigned placed = 0;
-    if (m_p_reactor) {
-        KcSubsim** reactor = std::find(subsims.begin(), subsims.end(), m_p_reactor);
-        std::swap(subsims[placed], *reactor);
-        ++placed;
-    }
+    PlaceNext(subsims, m_p_autorepair, placed);
+    PlaceNext(subsims, m_p_reactor, placed);
     std::stable_sort(subsims.begin() + placed, subsims.end(), [](const KcSubsim* a, const KcSubsim* b) {
         return static_cast<const qiShipSystem*>(a)->Priority() > static_cast<const qiShipSystem*>(b)->Priority();
     });

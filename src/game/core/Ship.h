@@ -6,6 +6,7 @@
 #include "game/core/ThrusterSim.h"
 
 class KcFont;
+class qcAutorepair;
 class qcCPU;
 class qcDrive;
 class qcReactor;
@@ -98,6 +99,7 @@ public:
     qcDrive* Drive() const { return m_p_drive; }
     qcReactor* Reactor() const { return m_p_reactor; }
     qcCPU* CPU() const { return m_p_cpu; }
+    qcAutorepair* Autorepair() const { return m_p_autorepair; }
     // A computer is fitted with the program installed, working or not.
     bool HasProgram(unsigned program) const;
 
@@ -118,13 +120,30 @@ public:
     // By sim type: whether an AI ship steers clear of such sims.
     static const bool m_should_avoid[qiSim::T_Count];
 
+    // ---- Damage, heat and disruption (ShipDamage.cpp) ----
+    // Friendly attackers are not recorded; a point-defence system may stop
+    // an ordinary hit, and a hit may strike the systems near it and others
+    // at random.
+    float ApplyWeaponDamage(float damage, float penetration, const tPosition& point, const tVector& direction,
+                            const qiSim& weapon, unsigned attacker, eDamageSource source) override;
+    void OnKilled() override;
+    bool IsFriendly(qiSim& other) const;
+    // Can only lengthen a disruption; without an avatar only the timer runs.
+    void Disrupt(float time, bool lda_only);
+    void EndDisruption();
+    bool IsDisrupted() const { return m_disruption_time > 0; }
+    float DisruptionTime() const { return m_disruption_time; }
+    virtual void OnBeginDisruption(bool lda_only);
+    virtual void OnEndDisruption();
+
 protected:
     // The pilot's demands turned into thrust, as far as the systems allow.
     void Fly(float dt);
     // Body-frame force and torque, degraded by the efficiencies of the
     // thrusters and drive, then applied and shown on the avatar.
     void ApplyThrusterBurns(tVector force, tVector torque);
-    // Runs the systems in subsim order.
+    // Resets the budgets, simulates the systems in subsim order, repairs
+    // the hull and moves the heat stores, once a tick.
     void SimulateSystems(float dt);
 
 private:
@@ -139,6 +158,22 @@ private:
     void FindSystems(bool& all_systems);
     void OrderSystems();
     void ClampSessionVelocity();
+    // Counts the disruption down and ends it when its time runs out.
+    void CountDownDisruption(float dt);
+
+    void CheckReaction(qiSim* attacker);
+    void RecordAttacker(unsigned attacker);
+    // False when a point-defence system stops the shot.
+    bool PassesPointDefence(const tPosition& point, const tVector& direction, const qiSim& weapon);
+    void StrikeSystems(float damage, float taken, const tPosition& point, const tVector& direction,
+                       const qiSim& weapon);
+    unsigned NearestSubsim(const tVector& body_point, unsigned start);
+    // The share of the system's maximum dealt; 0 when it was not struck.
+    float Strike(KcSubsim* subsim, float scale, float taken);
+    void ShowSystemDamage(float worst_share, const tVector& body_point, const tVector& direction, const qiSim& weapon);
+    void RepairHull(float dt);
+    void ExchangeHeat(float dt);
+    void DamageByHeat();
 
     float m_threat = 0;
     bool m_drifting = false;
@@ -156,6 +191,8 @@ private:
     qcDrive* m_p_drive = nullptr;
     qcCPU* m_p_cpu = nullptr;
     qcReactor* m_p_reactor = nullptr;
+    qcAutorepair* m_p_autorepair = nullptr;
+    float m_disruption_time = 0;
     qiPilot::sYoke m_yoke;
     unsigned m_last_fire_target = 0;
     bool m_has_fired = false;

@@ -93,6 +93,7 @@ void qcShip::Simulate(float dt)
     if (!m_drifting)
         Fly(dt);
     qiThrusterSim::Simulate(dt);
+    CountDownDisruption(dt);
     SimulateSystems(dt);
     ClampSessionVelocity();
 }

@@ -27,12 +27,40 @@ class qcTestShip : public qcShip
 
     using qcShip::ApplyThrusterBurns;
     using qcShip::Fly;
+    using qcShip::SimulateSystems;
     using qiSim::CalculateRadius;
     using qiThrusterSim::ComputeForceAndTorque;
 
     // What was applied since the last step, in world axes.
     const tVector& AppliedForce() const { return m_force; }
     const tVector& AppliedTorque() const { return m_torque; }
+};
+
+// A client's network session while it lives.
+class ClientSessionScope
+{
+public:
+    ClientSessionScope() : m_p_previous(KiSimNetwork::Install(&m_session)) {}
+    ~ClientSessionScope() { KiSimNetwork::Install(m_p_previous); }
+    ClientSessionScope(const ClientSessionScope&) = delete;
+    ClientSessionScope& operator=(const ClientSessionScope&) = delete;
+
+private:
+    class cSession : public KiSimNetwork
+    {
+    public:
+        bool IsServerSession() const override { return false; }
+        bool IsClientSession() const override { return true; }
+        KiSimMemento* MementoFromSim(eSide, unsigned) const override { return nullptr; }
+        unsigned ResolveProxyID(eSide, unsigned) const override { return 0; }
+        bool OnSimDestruction(eSide, KiSim&) override { return false; }
+        void OnCollision(eSide, KiSim&, KiSim&, const KcGenericVector<double>&, const KcGenericVector<float>&) override
+        {}
+        void RemoveFromProxyTable(KiSim&) override {}
+    };
+
+    cSession m_session;
+    KiSimNetwork* m_p_previous;
 };
 
 // Game time runs in steps of a tenth of a second while it lives.
@@ -117,19 +145,6 @@ public:
 
 private:
     KcWorld m_world;
-};
-
-// A client's session that keeps no records.
-class FakeClientSession : public KiSimNetwork
-{
-public:
-    bool IsServerSession() const override { return false; }
-    bool IsClientSession() const override { return true; }
-    KiSimMemento* MementoFromSim(eSide, unsigned) const override { return nullptr; }
-    unsigned ResolveProxyID(eSide, unsigned) const override { return 0; }
-    bool OnSimDestruction(eSide, KiSim&) override { return false; }
-    void OnCollision(eSide, KiSim&, KiSim&, const KcGenericVector<double>&, const KcGenericVector<float>&) override {}
-    void RemoveFromProxyTable(KiSim&) override {}
 };
 
 // "[Class]" for the class and "[Properties]" with the lines given.

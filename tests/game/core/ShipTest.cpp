@@ -10,6 +10,7 @@
 #include "engine/render/SceneNode.h"
 #include "engine/utils/Registry.h"
 #include "game/ScriptedPilot.h"
+#include "game/systems/Autorepair.h"
 #include "game/systems/CPU.h"
 #include "game/systems/Drive.h"
 #include "game/systems/LDSDrive.h"
@@ -61,7 +62,7 @@ protected:
     KcTemplateFolder m_templates;
 };
 
-TEST_F(ShipTemplatesTest, TheFighterLoadsWithItsReactorFirstAndTheRestByPriority)
+TEST_F(ShipTemplatesTest, TheFighterLoadsWithAutorepairFirstItsReactorNextAndTheRestByPriority)
 {
     std::unique_ptr<qcShip> fighter(Make("ini:/sims/ships/player_fighter"));
     ASSERT_NE(fighter, nullptr);
@@ -70,13 +71,15 @@ TEST_F(ShipTemplatesTest, TheFighterLoadsWithItsReactorFirstAndTheRestByPriority
     EXPECT_FLOAT_EQ(fighter->Threat(), 10.0f);
     EXPECT_EQ(fighter->CargoSpace(), 4);
     const KiSim::tSubsimArray& subsims = fighter->SubsimArray();
-    ASSERT_EQ(subsims.Count(), 6u);
-    EXPECT_EQ(subsims[0], fighter->Reactor());
+    ASSERT_EQ(subsims.Count(), 8u);
+    ASSERT_NE(fighter->Autorepair(), nullptr);
+    EXPECT_EQ(subsims[0], fighter->Autorepair());
+    EXPECT_EQ(subsims[1], fighter->Reactor());
     for (unsigned i = 0; i < subsims.Count(); ++i) {
         const qiShipSystem* system = dynamic_cast<const qiShipSystem*>(subsims[i]);
         ASSERT_NE(system, nullptr) << i;
         EXPECT_EQ(system->Ship(), fighter.get()) << "connected: " << i;
-        if (i > 1) {
+        if (i > 2) {
             EXPECT_LE(system->Priority(), static_cast<const qiShipSystem*>(subsims[i - 1])->Priority()) << i;
         }
     }
@@ -88,8 +91,9 @@ TEST_F(ShipTemplatesTest, TheFighterLoadsWithItsReactorFirstAndTheRestByPriority
     EXPECT_TRUE(fighter->HasProgram(qcCPU::P_EngineManagement));
 
     std::unique_ptr<qcShip> copy(static_cast<qcShip*>(fighter->Clone()));
-    ASSERT_EQ(copy->SubsimArray().Count(), 6u);
-    EXPECT_EQ(copy->SubsimArray()[0], copy->Reactor()) << "a copy finds its own systems";
+    ASSERT_EQ(copy->SubsimArray().Count(), 8u);
+    EXPECT_EQ(copy->SubsimArray()[0], copy->Autorepair()) << "a copy finds its own systems";
+    EXPECT_EQ(copy->SubsimArray()[1], copy->Reactor());
     EXPECT_EQ(copy->Reactor()->Ship(), copy.get());
     EXPECT_FLOAT_EQ(copy->Threat(), 10.0f);
 }
@@ -151,7 +155,8 @@ TEST_F(ShipTemplatesTest, AnAIPilotGivesAShipWithoutThrustersAStandInBehindItsCe
     EXPECT_FLOAT_EQ(stand_in->HitPoints(), 12.0f);
     EXPECT_FLOAT_EQ(stand_in->Property("repair_rate").Float(), 0.12f);
     EXPECT_EQ(drone->Thrusters(), nullptr) << "it only stands in as a target";
-    EXPECT_EQ(drone->SubsimArray()[0], drone->Reactor());
+    EXPECT_EQ(drone->SubsimArray()[0], drone->Autorepair());
+    EXPECT_EQ(drone->SubsimArray()[1], drone->Reactor());
     EXPECT_EQ(drone->MaxThrust().x, drone->MaxThrust().z) << "the AI's even thrust";
     EXPECT_GT(drone->MaxThrust().z, own_thrust.z);
 
@@ -509,19 +514,21 @@ TEST_F(ShipFlightTest, TheAvatarShowsTheBurnsInEightChannels)
 
 TEST_F(ShipFlightTest, InASessionNoAxisOutrunsTheForwardSpeedAndShipsAreNeverCulled)
 {
-    static FakeClientSession session;
-    KiSimNetwork* previous = KiSimNetwork::Install(&session);
-    qcTestShip* ship = Ship();
-    KiSimNetwork::Install(previous);
+    qcTestShip* ship = nullptr;
+    {
+        ClientSessionScope client;
+        ship = Ship();
+    }
     ASSERT_NE(ship, nullptr);
     EXPECT_TRUE(ship->IsSimFlagSet(KiSim::sim_non_cullable));
     ship->EnableDrift(true);
     ship->SetVelocity(tVector(500, -600, 300));
     ship->Simulate(dt);
     EXPECT_EQ(ship->Velocity(), tVector(500, -600, 300)) << "not outside a session";
-    KiSimNetwork::Install(&session);
-    ship->Simulate(dt);
-    KiSimNetwork::Install(previous);
+    {
+        ClientSessionScope client;
+        ship->Simulate(dt);
+    }
     EXPECT_EQ(ship->Velocity(), tVector(400, -400, 300));
     EXPECT_FALSE(Ship()->IsSimFlagSet(KiSim::sim_non_cullable));
 }

@@ -272,10 +272,10 @@ TEST(GameSimDestroy, ThePlayersShipIsHiddenNotDestroyedInASinglePlayerGame)
     other->Destroy();
     EXPECT_TRUE(other->IsSimFlagSet(KiSim::sim_destroyed));
 
-    static FakeClientSession session_network;
-    KiSimNetwork* previous = KiSimNetwork::Install(&session_network);
-    ship->Destroy();
-    KiSimNetwork::Install(previous);
+    {
+        ClientSessionScope client;
+        ship->Destroy();
+    }
     EXPECT_TRUE(ship->IsSimFlagSet(KiSim::sim_destroyed)) << "in a network game the ship goes";
 }
 }  // namespace

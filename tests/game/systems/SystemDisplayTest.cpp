@@ -7,7 +7,9 @@
 #include "SystemsTesting.h"
 #include "engine/gui/Font.h"
 #include "engine/render/GraphicsEngine.h"
+#include "game/systems/Autorepair.h"
 #include "game/systems/Capacitor.h"
+#include "game/systems/LDA.h"
 #include "game/systems/Reactor.h"
 #include "support/GraphicsTesting.h"
 
@@ -113,5 +115,32 @@ TEST_F(SystemDisplayTest, ASystemWithoutMaximaShowsNoNonsense)
     ExpectBar(drawn[1], drawn[2], "H", 350, 18, 0, 1, 0);
     ExpectBar(drawn[3], drawn[4], "P", 380, 0, 1, 0, 0);
     ExpectBar(drawn[9], drawn[10], "C", 470, 0, 1, 1, 0);
+}
+TEST_F(SystemDisplayTest, APointDefenceShowsItsCountAgainstItsFullCount)
+{
+    qcAILDA* lda = Fit<qcAILDA>("qcAILDA", "coverage=360\ndefend_count=4\nreliability=1\n");
+    lda->SetName("field");
+    ASSERT_TRUE(lda->Defend(KcGenericVector<double>(0, 0, 0), KcGenericVector<float>(0, 0, 1),
+                            KcGenericVector<float>(0, 0, -1)));
+    KcPoint<float> point(100, 50);
+    const std::vector<sDrawn> drawn = Display(*lda, point);
+    ASSERT_EQ(drawn.size(), 11u);
+    ExpectBar(drawn[9], drawn[10], "C", 470, 13.5f, 1, 1, 0);
+    EXPECT_FLOAT_EQ(point.x, 500);
+}
+
+TEST_F(SystemDisplayTest, AnAutorepairShowsItsOutput)
+{
+    qcAutorepair* autorepair = Fit<qcAutorepair>("qcAutorepair", "autorepair_rate=2.5\n");
+    autorepair->SetName("mender");
+    autorepair->Simulate(1);
+    KcPoint<float> point(100, 50);
+    const std::vector<sDrawn> drawn = Display(*autorepair, point);
+    ASSERT_EQ(drawn.size(), 10u);
+    EXPECT_EQ(drawn[9].m_text, "Output: 2.5");
+    EXPECT_EQ(drawn[9].m_r, 1);
+    EXPECT_EQ(drawn[9].m_g, 1);
+    EXPECT_EQ(drawn[9].m_b, 1);
+    EXPECT_FLOAT_EQ(drawn[9].m_bounds.left, 470);
 }
 }  // namespace
