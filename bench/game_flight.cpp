@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "PlainFlight.h"
 #include "engine/resources/INIFile.h"
 #include "engine/resources/MemoryFile.h"
 #include "engine/utils/Random.h"
@@ -55,10 +56,7 @@ std::vector<sFleetStart> FleetStart()
     KcRandom random(1218);
     std::vector<sFleetStart> fleet(ship_count);
     for (sFleetStart& s : fleet) {
-        s.m_orientation =
-            tQuaternion(random.Float(-1, 1), random.Float(-1, 1), random.Float(-1, 1), random.Float(-1, 1));
-        s.m_orientation.Normalise();
-        s.m_velocity = tVector(random.Float(-50, 50), random.Float(-50, 50), random.Float(-300, 300));
+        RandomPose(random, s.m_orientation, s.m_velocity);
         s.m_spin = tVector(random.Float(-1, 1), random.Float(-1, 1), random.Float(-1, 1));
         s.m_demand.m_turn = qcEuler(random.Float(-1, 1), random.Float(-1, 1), random.Float(-1, 1));
         s.m_demand.m_move = tVector(random.Float(-1, 1), random.Float(-1, 1), random.Float(-1, 1));
@@ -107,86 +105,20 @@ void BM_ThrusterSims(benchmark::State& state)
 }
 BENCHMARK(BM_ThrusterSims)->Unit(benchmark::kMicrosecond);
 
-// The same arithmetic on plain structs: no objects, no virtual calls.
-struct sPlainShip
-{
-    tPosition m_position{0, 0, 0};
-    tQuaternion m_orientation{1, 0, 0, 0};
-    tMatrix m_orientation_matrix{KIdentity};
-    tVector m_velocity{0, 0, 0};
-    tVector m_spin{0, 0, 0};
-    tVector m_momentum{0, 0, 0};
-    tVector m_angular_momentum{0, 0, 0};
-    tVector m_inertia{0, 0, 0};
-    tMatrix m_inverse_inertia{KIdentity};
-    float m_mass = 0;
-    float m_mass_inverse = 0;
-    tVector m_speed{0, 0, 0};
-    tVector m_max_spin{0, 0, 0};
-    tVector m_thrust_limit{0, 0, 0};
-    tVector m_torque_limit{0, 0, 0};
-};
-
-void PlainStep(sPlainShip& s, const sDemand& demand)
-{
-    const tVector wanted_spin(demand.m_turn.Pitch(), demand.m_turn.Yaw(), -demand.m_turn.Roll());
-    const tMatrix to_body = s.m_orientation_matrix.Inverse();
-    tVector spin = s.m_spin;
-    spin *= to_body;
-    tVector velocity = s.m_velocity;
-    velocity *= to_body;
-    tVector force, torque;
-    for (unsigned i = 0; i < 3; ++i) {
-        torque[i] = std::clamp(s.m_inertia[i] * (s.m_max_spin[i] * wanted_spin[i] - spin[i]) / dt, -s.m_torque_limit[i],
-                               s.m_torque_limit[i]);
-        force[i] = std::clamp((s.m_speed[i] * demand.m_move[i] - velocity[i]) * s.m_mass / dt, -s.m_thrust_limit[i],
-                              s.m_thrust_limit[i]);
-    }
-    force *= s.m_orientation_matrix;
-    torque *= s.m_orientation_matrix;
-    s.m_momentum += force * dt;
-    s.m_angular_momentum += torque * dt;
-    s.m_velocity = s.m_momentum * s.m_mass_inverse;
-    tMatrix transposed = s.m_orientation_matrix;
-    transposed.Transpose();
-    const tMatrix world_inverse = transposed * s.m_inverse_inertia * s.m_orientation_matrix;
-    s.m_spin = s.m_angular_momentum;
-    s.m_spin *= world_inverse;
-    KPositionAdd(s.m_position, s.m_velocity * dt);
-    const tQuaternion& q = s.m_orientation;
-    const tQuaternion rate = tQuaternion(0, s.m_spin.x, s.m_spin.y, s.m_spin.z) * q;
-    const float h = 0.5f * dt;
-    s.m_orientation = tQuaternion(q.w + rate.w * h, q.x + rate.x * h, q.y + rate.y * h, q.z + rate.z * h);
-    s.m_orientation.Normalise();
-    s.m_orientation_matrix.SetRotation(s.m_orientation);
-}
-
+// The same arithmetic on plain structs.
 void BM_PlainStructs(benchmark::State& state)
 {
     const std::vector<sFleetStart> start = FleetStart();
     const std::unique_ptr<FlightBenchShip> model = LoadShip();
-    const tMatrix& inertia = model->MomentOfInertia();
-    std::vector<sPlainShip> fleet(ship_count);
-    for (unsigned i = 0; i < ship_count; ++i) {
-        sPlainShip& s = fleet[i];
-        s.m_orientation = start[i].m_orientation;
-        s.m_orientation_matrix.SetRotation(s.m_orientation);
-        s.m_mass = model->Mass();
-        s.m_mass_inverse = 1 / s.m_mass;
-        s.m_velocity = start[i].m_velocity;
-        s.m_momentum = s.m_velocity * s.m_mass;
-        s.m_inertia = tVector(inertia.m00, inertia.m11, inertia.m22);
-        s.m_inverse_inertia = inertia.Inverse();
-        s.m_spin = start[i].m_spin;
-        s.m_angular_momentum = start[i].m_spin;
-        s.m_speed = model->MaxSpeed(false);
-        s.m_max_spin = model->MaxAngularSpeed();
-        s.m_thrust_limit = model->MaxThrust();
-        s.m_torque_limit = model->MaxTorque();
-    }
+    std::vector<sPlainFlight> fleet(ship_count);
+    for (unsigned i = 0; i < ship_count; ++i)
+        fleet[i].Take(*model, start[i].m_orientation, start[i].m_velocity, start[i].m_spin);
     for (auto _ : state) {
-        for (unsigned i = 0; i < ship_count; ++i)
-            PlainStep(fleet[i], start[i].m_demand);
+        for (unsigned i = 0; i < ship_count; ++i) {
+            tVector force, torque;
+            fleet[i].Demand(dt, start[i].m_demand.m_turn, start[i].m_demand.m_move, force, torque);
+            fleet[i].Integrate(dt, force, torque);
+        }
         benchmark::DoNotOptimize(fleet.front().m_position);
     }
     state.SetItemsProcessed(state.iterations() * ship_count);

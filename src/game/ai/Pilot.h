@@ -17,16 +17,22 @@ class qiPilot : public KcObject
     struct sYoke
     {
         // Turn rates as fractions of the ship's maximum, each in -1..1.
-        qcEuler m_angular;
-        // x lateral, y vertical, z forward; each in -1..1.
-        KcGenericVector<float> m_lateral{0, 0, 0};
-        // The forward demand while lateral control is off.
+        qcEuler m_turn;
+        float m_lateral = 0;
+        float m_vertical = 0;
+        // The forward demand in direct mode; also a floor (or, backwards, a
+        // ceiling) of the forward force in any mode.
+        float m_direct_thrust = 0;
+        // The forward demand under velocity control.
         float m_throttle = 0;
-        // 1: all of m_lateral is used; 0: the forward demand is the throttle.
-        unsigned m_lateral_control = 0;
+        // Non-zero: no velocity control.
+        unsigned m_direct_mode = 0;
         bool m_undock = false;
         bool m_autopilot_cancelled = false;
         bool m_third_flag = false;
+
+        // Every demand to 0; the three flags stay.
+        void Clear();
     };
 
     qiPilot() = default;
@@ -41,6 +47,7 @@ class qiPilot : public KcObject
     virtual void OnLDSDriveScrambled() = 0;
     virtual void ClearLDSFlag() = 0;
     virtual const sYoke& Yoke() const = 0;
+    // Whether the pilot wants the LDS drive on.
     virtual bool LDSEngaged() const = 0;
 
     qcShip* Ship() const { return m_p_ship; }

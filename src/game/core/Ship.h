@@ -1,24 +1,80 @@
 #pragma once
 
+#include "engine/gui/Geometry.h"
+#include "engine/utils/Random.h"
+#include "game/ai/Pilot.h"
 #include "game/core/ThrusterSim.h"
 
+class KcFont;
+class qcAutorepair;
 class qcCPU;
+class qcDrive;
 class qcReactor;
+class qcThrusters;
 
-// A ship: a thruster sim flown by a pilot, carrying ship systems that share
-// its per-tick budgets of power, repair and heat. So far the budgets and
-// what the developer commands reach: whether the ship offers the
-// remote-control protocols.
+// A ship: a thruster sim flown by a pilot through its yoke, carrying ship
+// systems that share its per-tick budgets of power, repair and heat.
 class qcShip : public qiThrusterSim
 {
     KM_DECLARE_CLASS(qcShip);
     KM_DECLARE_PROPERTIES()
 
 public:
-    KcObject* Clone() const override { return new qcShip(*this); }
+    enum eLinkingMode : unsigned
+    {
+        LM_Unlinked
+    };
 
+    // The avatar's animation channels that show the thrusters at work.
+    static const char* const channel_names[8];
+
+    qcShip();
+    // The properties and the linking set-up; everything else as in a new
+    // ship, with the systems set up.
+    qcShip(const qcShip& other);
+    // Everything but the pilot, which each ship keeps (it owns an AI pilot).
+    qcShip& operator=(const qcShip& other);
+    ~qcShip() override;
+
+    KcObject* Clone() const override { return new qcShip(*this); }
+    bool Load(const KcINIFile& ini) override;
+    void Think(float dt) override;
+    void Simulate(float dt) override;
+    float Brightness() const override;
+    void SetupSystems() override;
+
+    virtual KcRandom& RandomGenerator() { return m_random; }
+
+    // ---- Pilot and yoke ----
+    qiPilot* Pilot() const { return m_p_pilot; }
+    // The pilot when the AI flies the ship, else null.
+    qiPilot* AIPilot() const;
+    // Detaches the current pilot first; the ship owns an AI pilot.
+    void AttachPilot(qiPilot* pilot);
+    void DetachPilot();
+    const qiPilot::sYoke& Yoke() const { return m_yoke; }
+    qiPilot::sYoke& Yoke() { return m_yoke; }
+    bool IsAIDisabled() const { return m_ai_disabled; }
+    void SetAIDisabled(bool disabled) { m_ai_disabled = disabled; }
+    void EnableDrift(bool drift) { m_drifting = drift; }
+    bool IsDrifting() const { return m_drifting; }
+
+    // ---- Plain state ----
+    float Threat() const;
+    bool HasRemoteProtocols() const { return m_remote_protocols; }
     void SetRemoteProtocols(bool offered) { m_remote_protocols = offered; }
-    bool RemoteProtocols() const { return m_remote_protocols; }
+    int CargoSpace() const { return m_cargo_space; }
+    float MinimumBrightness() const { return m_min_brightness; }
+    // The share of the thrust that brightens the ship; none do.
+    float ThrusterRatio() const { return 0; }
+    unsigned LastFireTarget(bool clear);
+    void SetLastFireTarget(unsigned id);
+    bool HasFired(bool clear);
+    eLinkingMode WeaponLinkingMode() const { return m_linking_mode; }
+    // Only with weapon-linking hardware.
+    void SetWeaponLinkMode(eLinkingMode mode);
+    bool WeaponLinkingHardware() const { return m_linking_hardware; }
+    void SetWeaponLinkingHardware(bool fitted) { m_linking_hardware = fitted; }
 
     // ---- Budgets ----
     // Power and repair stay within 0..max_budget; a request grants at most
@@ -38,27 +94,117 @@ public:
     float ExternalHeat() const { return m_external_heat; }
     float TotalHeat() const { return m_internal_heat + m_external_heat; }
 
-    // ---- Systems ----
-    // The first fitted, or null.
-    qcReactor* Reactor();
-    qcCPU* CPU();
+    // ---- Systems: the first of each kind among the subsims, or null ----
+    qcThrusters* Thrusters() const { return m_p_thrusters; }
+    qcDrive* Drive() const { return m_p_drive; }
+    qcReactor* Reactor() const { return m_p_reactor; }
+    qcCPU* CPU() const { return m_p_cpu; }
+    qcAutorepair* Autorepair() const { return m_p_autorepair; }
     // A computer is fitted with the program installed, working or not.
-    bool HasProgram(unsigned program);
+    bool HasProgram(unsigned program) const;
 
     static float HeatDamageThreshold() { return m_heat_damage_threshold; }
+    // What efficiency e leaves of three axes that fail one after another:
+    // the first fades as e falls from 13/16 to 5/8, the second to 7/16, the
+    // last to 1/4.
+    static void Degrade(float e, float& first, float& second, float& last);
+
+    // ---- Developer pages ----
+    // How each faction feels about each other, as coloured dots.
+    static void DrawFactionInfo(KcFont* font);
+    // Name, class and id of a live object, else "None (0)".
+    static void DrawOID(KcFont* font, const KcPoint<float>& point, unsigned id);
 
     static constexpr float max_budget = 100000.0f;
+    static constexpr float m_proximity_warning_time = 4.0f;
+    // By sim type: whether an AI ship steers clear of such sims.
+    static const bool m_should_avoid[qiSim::T_Count];
+
+    // ---- Damage, heat and disruption (ShipDamage.cpp) ----
+    // Friendly attackers are not recorded; a point-defence system may stop
+    // an ordinary hit, and a hit may strike the systems near it and others
+    // at random.
+    float ApplyWeaponDamage(float damage, float penetration, const tPosition& point, const tVector& direction,
+                            const qiSim& weapon, unsigned attacker, eDamageSource source) override;
+    void OnKilled() override;
+    bool IsFriendly(qiSim& other) const;
+    // Can only lengthen a disruption; without an avatar only the timer runs.
+    void Disrupt(float time, bool lda_only);
+    void EndDisruption();
+    bool IsDisrupted() const { return m_disruption_time > 0; }
+    float DisruptionTime() const { return m_disruption_time; }
+    virtual void OnBeginDisruption(bool lda_only);
+    virtual void OnEndDisruption();
+
+protected:
+    // The pilot's demands turned into thrust, as far as the systems allow.
+    void Fly(float dt);
+    // Body-frame force and torque, degraded by the efficiencies of the
+    // thrusters and drive, then applied and shown on the avatar.
+    void ApplyThrusterBurns(tVector force, tVector torque);
+    // Resets the budgets, simulates the systems in subsim order, repairs
+    // the hull and moves the heat stores, once a tick.
+    void SimulateSystems(float dt);
 
 private:
-    template<class T>
-    T* FindSystem();
+    bool IsFlownByHand() const;
+    void ShapeHandThrust(tVector& force, bool velocity_control) const;
+    void ApplyDirectThrustFloor(tVector& force, float limit) const;
+    void SetAvatarChannels(const tVector& force, const tVector& torque);
+    float SpeedChannel() const;
+    void AttachAIPilot();
+    void AttachPlayerPilot();
+    void AddThrusterStandIn();
+    void FindSystems(bool& all_systems);
+    void OrderSystems();
+    void ClampSessionVelocity();
+    // Counts the disruption down and ends it when its time runs out.
+    void CountDownDisruption(float dt);
 
+    void CheckReaction(qiSim* attacker);
+    void RecordAttacker(unsigned attacker);
+    // False when a point-defence system stops the shot.
+    bool PassesPointDefence(const tPosition& point, const tVector& direction, const qiSim& weapon);
+    void StrikeSystems(float damage, float taken, const tPosition& point, const tVector& direction,
+                       const qiSim& weapon);
+    unsigned NearestSubsim(const tVector& body_point, unsigned start);
+    // The share of the system's maximum dealt; 0 when it was not struck.
+    float Strike(KcSubsim* subsim, float scale, float taken);
+    void ShowSystemDamage(float worst_share, const tVector& body_point, const tVector& direction, const qiSim& weapon);
+    void RepairHull(float dt);
+    void ExchangeHeat(float dt);
+    void DamageByHeat();
+
+    float m_threat = 0;
+    bool m_drifting = false;
     bool m_remote_protocols = false;
+    int m_cargo_space = 0;
+    KcRandom m_random;
+    qiPilot* m_p_pilot = nullptr;
+    bool m_ai_disabled = false;
     float m_power = 0;
     float m_repair_rate = 0;
     float m_heat_rate = 0;
     float m_internal_heat = 0;
     float m_external_heat = 0;
+    qcThrusters* m_p_thrusters = nullptr;
+    qcDrive* m_p_drive = nullptr;
+    qcCPU* m_p_cpu = nullptr;
+    qcReactor* m_p_reactor = nullptr;
+    qcAutorepair* m_p_autorepair = nullptr;
+    float m_disruption_time = 0;
+    qiPilot::sYoke m_yoke;
+    unsigned m_last_fire_target = 0;
+    bool m_has_fired = false;
+    eLinkingMode m_linking_mode = LM_Unlinked;
+    bool m_linking_hardware = false;
+    float m_min_brightness = 0;
 
+    static float m_heat_gain_factor;
+    static float m_heat_loss_factor;
     static float m_heat_damage_threshold;
+    static float m_heat_damage_rate;
+    static float m_critical_chance_scale;
+    static float m_critical_damage_scale;
+    static float m_criticals_per_impact;
 };

@@ -365,26 +365,14 @@ void qiThrusterSim::LeaveLDSInhibitRegion(const qcLDSIRegion& /*region*/)
 
 KiSceneNode* qiThrusterSim::InfectionEffect() const
 {
-    return Avatar() ? Avatar()->FindChildByClass(qcElectricEffectAvatar::StaticClassID()) : nullptr;
+    return qcElectricEffectAvatar::Find(*this);
 }
 
 void qiThrusterSim::AlienInfectionEffect(bool on)
 {
     KiSceneNode* present = InfectionEffect();
-    if (!on) {
+    if (!on)
         delete present;
-        return;
-    }
-    if (present || !Avatar())
-        return;
-    KiSceneNode* node = KiSceneNode::Create(infection_effect);
-    qcElectricEffectAvatar* effect = dynamic_cast<qcElectricEffectAvatar*>(node);
-    if (!effect) {
-        delete node;
-        return;
-    }
-    effect->Attach(this, infection_seconds);
-    effect->SetTime(0);
-    effect->CreateLight();
-    Avatar()->AddChild(effect);
+    else if (!present)
+        qcElectricEffectAvatar::AddTo(*this, infection_effect, infection_seconds, 0);
 }

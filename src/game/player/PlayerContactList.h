@@ -3,6 +3,7 @@
 #include "game/core/Singleton.h"
 
 #include "engine/utils/Array.h"
+#include "engine/utils/Set.h"
 #include "engine/utils/Vector.h"
 
 class qcShip;
@@ -55,6 +56,11 @@ public:
     // The contact of that object, or null.
     const qcContact* Find(unsigned id) const;
 
+    // The sims that attacked the player's ship.
+    void AddAttacker(unsigned id) { m_attackers.Add(id); }
+    bool IsAttacker(unsigned id) const { return m_attackers.Contains(id); }
+
 private:
     KcArray<qcContact> m_records;
+    KcSet<unsigned> m_attackers;
 };

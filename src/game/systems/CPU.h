@@ -11,7 +11,8 @@ class qcCPU : public qiShipSystem
 
     enum eProgram : unsigned
     {
-        P_EngineManagement = 0x20
+        P_EngineManagement = 0x20,
+        P_RepairOutput = 0x100
     };
 
     qcCPU();
@@ -21,8 +22,10 @@ class qcCPU : public qiShipSystem
     // Installed, whether or not the computer works.
     bool IsInstalled(unsigned program) const { return (static_cast<unsigned>(m_programs) & program) != 0; }
     float EngineManagementPowerMultiplier() const { return m_engine_management_power_multiplier; }
+    float RepairOutputMultiplier() const { return m_repair_output_multiplier; }
 
 private:
     int m_programs = 0;
     float m_engine_management_power_multiplier = 1;
+    float m_repair_output_multiplier = 1;
 };

@@ -16,6 +16,13 @@ public:
 
     qcElectricEffectAvatar* Clone() const override { return new qcElectricEffectAvatar(*this); }
 
+    // The effect under the sim's avatar; null without one.
+    static qcElectricEffectAvatar* Find(const KiSim& sim);
+    // Made from the template and put under the sim's avatar, attached for
+    // the seconds, at the time given and with its light. Null, with nothing
+    // added, when the sim has no avatar or the template makes no effect.
+    static qcElectricEffectAvatar* AddTo(KiSim& sim, const char* url, float seconds, float time);
+
     void Attach(KiSim* sim, float seconds);
     void SetTime(float seconds) { m_time = seconds; }
     // Adds the light as a child node.

@@ -25,8 +25,15 @@ class qcTestShip : public qcShip
 
     KcObject* Clone() const override { return new qcTestShip(*this); }
 
+    using qcShip::ApplyThrusterBurns;
+    using qcShip::Fly;
+    using qcShip::SimulateSystems;
     using qiSim::CalculateRadius;
     using qiThrusterSim::ComputeForceAndTorque;
+
+    // What was applied since the last step, in world axes.
+    const tVector& AppliedForce() const { return m_force; }
+    const tVector& AppliedTorque() const { return m_torque; }
 };
 
 // A network session of the kind given, installed while it lives.

@@ -212,14 +212,14 @@ TEST_F(qcGameTest, RemoteAllReachesExactShipsInDeveloperModeOnly)
     std::unique_ptr<qcShip> derived(new qcTestDerivedShip);
     KcDeveloperMode::Enable(false);
     Press(qcGame::C_RemoteAll);
-    EXPECT_FALSE(ship->RemoteProtocols());
+    EXPECT_FALSE(ship->HasRemoteProtocols());
 
     KcDeveloperMode::Enable(true);
     Press(qcGame::C_RemoteAll);
-    EXPECT_TRUE(ship->RemoteProtocols());
-    EXPECT_FALSE(derived->RemoteProtocols());
+    EXPECT_TRUE(ship->HasRemoteProtocols());
+    EXPECT_FALSE(derived->HasRemoteProtocols());
     std::unique_ptr<qcShip> later(new qcShip);
-    EXPECT_FALSE(later->RemoteProtocols());
+    EXPECT_FALSE(later->HasRemoteProtocols());
 }
 
 TEST_F(qcGameTest, MoviesPlayFirstEntryFirstOverTheMainMenu)

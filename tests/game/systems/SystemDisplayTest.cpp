@@ -7,8 +7,10 @@
 #include "SystemsTesting.h"
 #include "engine/gui/Font.h"
 #include "engine/render/GraphicsEngine.h"
+#include "game/systems/Autorepair.h"
 #include "game/systems/Capacitor.h"
 #include "game/systems/DockPort.h"
+#include "game/systems/LDA.h"
 #include "game/systems/Reactor.h"
 #include "support/GraphicsTesting.h"
 
@@ -142,5 +144,33 @@ TEST_F(SystemDisplayTest, ADockPortShowsItsPairing)
         ASSERT_EQ(drawn.size(), 10u);
         EXPECT_EQ(drawn[9].m_text, expected);
     }
+}
+
+TEST_F(SystemDisplayTest, APointDefenceShowsItsCountAgainstItsFullCount)
+{
+    qcAILDA* lda = Fit<qcAILDA>("qcAILDA", "coverage=360\ndefend_count=4\nreliability=1\n");
+    lda->SetName("field");
+    ASSERT_TRUE(lda->Defend(KcGenericVector<double>(0, 0, 0), KcGenericVector<float>(0, 0, 1),
+                            KcGenericVector<float>(0, 0, -1)));
+    KcPoint<float> point(100, 50);
+    const std::vector<sDrawn> drawn = Display(*lda, point);
+    ASSERT_EQ(drawn.size(), 11u);
+    ExpectBar(drawn[9], drawn[10], "C", 470, 13.5f, 1, 1, 0);
+    EXPECT_FLOAT_EQ(point.x, 500);
+}
+
+TEST_F(SystemDisplayTest, AnAutorepairShowsItsOutput)
+{
+    qcAutorepair* autorepair = Fit<qcAutorepair>("qcAutorepair", "autorepair_rate=2.5\n");
+    autorepair->SetName("mender");
+    autorepair->Simulate(1);
+    KcPoint<float> point(100, 50);
+    const std::vector<sDrawn> drawn = Display(*autorepair, point);
+    ASSERT_EQ(drawn.size(), 10u);
+    EXPECT_EQ(drawn[9].m_text, "Output: 2.5");
+    EXPECT_EQ(drawn[9].m_r, 1);
+    EXPECT_EQ(drawn[9].m_g, 1);
+    EXPECT_EQ(drawn[9].m_b, 1);
+    EXPECT_FLOAT_EQ(drawn[9].m_bounds.left, 470);
 }
 }  // namespace

@@ -1,0 +1,3 @@
+#include "game/core/Projectile.h"
+
+KM_DEFINE_CLASS(qcCounterMeasure, qiSim);
