@@ -96,6 +96,9 @@ bool KcBroadPhase::Build(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSi
     m_indices.reserve(fixed.Count() + mobile.Count());
     m_static_pairs.clear();
     m_mobile_pairs.clear();
+    std::fill(m_low, m_low + 3, std::numeric_limits<double>::infinity());
+    std::fill(m_high, m_high + 3, -std::numeric_limits<double>::infinity());
+    m_total_extent = 0;
     // A range that is not positive widens nothing (the world's box test then
     // uses the radii alone).
     const double half_range = range > 0 ? 0.5 * range : 0.0;
@@ -106,7 +109,6 @@ bool KcBroadPhase::Build(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSi
     if (!SnapshotList(mobile, half_range)) {
         return false;
     }
-    FindBounds();
     if (!IsSpreadFinite()) {
         return false;
     }
@@ -130,6 +132,11 @@ bool KcBroadPhase::Build(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSi
 // no part.
 bool KcBroadPhase::SnapshotList(const KcArray<KiSim*>& sims, double half_range)
 {
+    // The bounds gather in locals, which the stores of the snapshot cannot
+    // touch.
+    double low[3] = {m_low[0], m_low[1], m_low[2]};
+    double high[3] = {m_high[0], m_high[1], m_high[2]};
+    double total = m_total_extent;
     const unsigned count = sims.Count();
     for (unsigned i = 0; i < count; ++i) {
         if (i + prefetch_distance < count) {
@@ -141,22 +148,12 @@ bool KcBroadPhase::SnapshotList(const KcArray<KiSim*>& sims, double half_range)
         if (!(radius >= 0) || !(extent <= largest_extent)) {
             return false;
         }
-        if (IsFinite(sim.Position())) {
-            m_boxes.push_back({sim.Position(), extent * (1 + widening) + absolute_widening});
-            m_indices.push_back(i);
+        if (!IsFinite(sim.Position())) {
+            continue;
         }
-    }
-    return true;
-}
-
-void KcBroadPhase::FindBounds()
-{
-    double low[3];
-    double high[3];
-    std::fill(low, low + 3, std::numeric_limits<double>::infinity());
-    std::fill(high, high + 3, -std::numeric_limits<double>::infinity());
-    double total = 0;
-    for (const sBox& box : m_boxes) {
+        const sBox box{sim.Position(), extent * (1 + widening) + absolute_widening};
+        m_boxes.push_back(box);
+        m_indices.push_back(i);
         double l[3];
         double h[3];
         Corners(box, l, h);
@@ -166,9 +163,10 @@ void KcBroadPhase::FindBounds()
             high[axis] = std::max(high[axis], h[axis]);
         }
     }
-    m_mean_extent = m_boxes.empty() ? 0 : total / static_cast<double>(m_boxes.size());
     std::copy(low, low + 3, m_low);
     std::copy(high, high + 3, m_high);
+    m_total_extent = total;
+    return true;
 }
 
 // Bounds whose spread overflows leave no cell size, nor differences the
@@ -183,86 +181,69 @@ bool KcBroadPhase::IsSpreadFinite() const
     return true;
 }
 
-// Boxes counted into as many slices along x as there are boxes, by their low
-// end, and copied in slice order so that the sweeps read them one after
-// another. Slice numbers only grow with the value.
-void KcBroadPhase::SortIntoSlices()
-{
-    const std::size_t count = m_boxes.size();
-    const Scale slices(m_low[0], m_high[0], count);
-    m_bucket_ends.assign(count + 1, 0);
-    m_slices.resize(count);
-    for (unsigned i = 0; i < count; ++i) {
-        const sBox& box = m_boxes[i];
-        m_slices[i] = {slices.Of(Low(box)), slices.Of(box.m_position.x + box.m_extent)};
-        ++m_bucket_ends[m_slices[i].m_first + 1];
-    }
-    for (std::size_t b = 1; b <= count; ++b) {
-        m_bucket_ends[b] += m_bucket_ends[b - 1];
-    }
-    m_swept.resize(count);
-    m_swept_boxes.resize(count);
-    m_swept_slices.resize(count);
-    for (unsigned i = 0; i < count; ++i) {
-        const unsigned at = m_bucket_ends[m_slices[i].m_first]++;
-        m_swept[at] = m_boxes[i];
-        m_swept_boxes[at] = i;
-        m_swept_slices[at] = m_slices[i];
-    }
-}
-
-// The boxes entered, in slice order, in each band along y they reach, bands
-// about four mean extents high. Two boxes whose bands meet share a run of
-// bands, the first of them one box's lowest: only there is the pair tested.
-void KcBroadPhase::SortIntoBands()
-{
-    const std::size_t count = m_boxes.size();
-    const double wanted = (m_high[1] - m_low[1]) / (4 * m_mean_extent);
-    const std::size_t bands = wanted < 1 ? 1 : wanted < count ? static_cast<std::size_t>(wanted) : count;
-    const Scale scale(m_low[1], m_high[1], bands);
-    m_bucket_ends.assign(bands + 1, 0);
-    m_entries.clear();
-    for (unsigned s = 0; s < count; ++s) {
-        const sBox& box = m_swept[s];
-        const unsigned first = scale.Of(box.m_position.y - box.m_extent);
-        const unsigned last = scale.Of(box.m_position.y + box.m_extent);
-        for (unsigned band = first; band <= last; ++band) {
-            ++m_bucket_ends[band + 1];
-            m_entries.push_back({band, s, band == first ? 1u : 0u});
-        }
-    }
-    for (std::size_t b = 1; b <= bands; ++b) {
-        m_bucket_ends[b] += m_bucket_ends[b - 1];
-    }
-    m_bucketed.resize(m_entries.size());
-    for (const sEntry& entry : m_entries) {
-        m_bucketed[m_bucket_ends[entry.m_cell]++] = entry;
-    }
-}
-
-// Within a band, each box is compared with the boxes after it that start in
-// a slice up to the one it ends in: every pair whose extents overlap along x
-// is compared once.
+// Boxes entered in each band along y they reach, bands about four mean
+// extents high, and within a band ordered by the slice along x their low end
+// falls in: one counting sort on both. Two boxes whose bands meet share a run
+// of bands, the first of them one box's lowest; only there is the pair tested.
+// Each entry is compared with the entries after it in its band up to those
+// starting past the slice its box ends in: slice numbers only grow with the
+// value, so every pair whose extents overlap along x is compared once.
 void KcBroadPhase::SweepBands()
 {
-    SortIntoSlices();
-    SortIntoBands();
-    const sBox* const swept = m_swept.data();
-    const sSlices* const slices = m_swept_slices.data();
+    const std::size_t count = m_boxes.size();
+    if (count == 0) {
+        return;
+    }
+    const double mean_extent = m_total_extent / static_cast<double>(count);
+    const double wanted = (m_high[1] - m_low[1]) / (4 * mean_extent);
+    const std::size_t bands = wanted < 1 ? 1 : wanted < count ? static_cast<std::size_t>(wanted) : count;
+    // A few slices per box in each band, so that a slice adds few needless
+    // comparisons.
+    const std::size_t slices = std::max<std::size_t>(1, 4 * count / bands);
+    const Scale along_x(m_low[0], m_high[0], slices);
+    const Scale along_y(m_low[1], m_high[1], bands);
+    m_bucket_ends.assign(bands * slices + 1, 0);
+    m_spans.resize(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const sBox& box = m_boxes[i];
+        const sSpans spans = {along_x.Of(Low(box)), along_x.Of(box.m_position.x + box.m_extent),
+                              along_y.Of(box.m_position.y - box.m_extent), along_y.Of(box.m_position.y + box.m_extent)};
+        m_spans[i] = spans;
+        for (unsigned band = spans.m_first_band; band <= spans.m_last_band; ++band) {
+            ++m_bucket_ends[band * slices + spans.m_first_slice + 1];
+        }
+    }
+    m_banded.resize(AccumulateBucketEnds());
+    for (unsigned i = 0; i < count; ++i) {
+        const sSpans spans = m_spans[i];
+        for (unsigned band = spans.m_first_band; band <= spans.m_last_band; ++band) {
+            m_banded[m_bucket_ends[band * slices + spans.m_first_slice]++] = {i, spans.m_first_slice,
+                                                                              band == spans.m_first_band};
+        }
+    }
+    // Each bucket's start has moved on to where the bucket ends: a band's
+    // entries end where its last slice does.
     std::size_t start = 0;
-    for (const unsigned end : m_bucket_ends) {
-        for (std::size_t i = start; i < end; ++i) {
-            const sEntry& a = m_bucketed[i];
-            const sBox& box = swept[a.m_box];
-            const unsigned last = slices[a.m_box].m_last;
-            for (std::size_t k = i + 1; k < end && slices[m_bucketed[k].m_box].m_first <= last; ++k) {
-                const sEntry& c = m_bucketed[k];
-                if ((a.m_flags | c.m_flags) != 0 && MayReach(box, swept[c.m_box])) {
-                    AddPairUnlessStatic(m_swept_boxes[a.m_box], m_swept_boxes[c.m_box]);
-                }
+    for (std::size_t band = 0; band < bands; ++band) {
+        const std::size_t end = m_bucket_ends[band * slices + slices - 1];
+        SweepBand(start, end);
+        start = end;
+    }
+}
+
+void KcBroadPhase::SweepBand(std::size_t start, std::size_t end)
+{
+    const sBandEntry* const entries = m_banded.data();
+    for (std::size_t i = start; i < end; ++i) {
+        const sBandEntry& a = entries[i];
+        const sBox& box = m_boxes[a.m_box];
+        const unsigned last = m_spans[a.m_box].m_last_slice;
+        for (std::size_t k = i + 1; k < end && entries[k].m_first_slice <= last; ++k) {
+            const sBandEntry& c = entries[k];
+            if ((a.m_lowest || c.m_lowest) && MayReach(box, m_boxes[c.m_box])) {
+                AddPairUnlessStatic(a.m_box, c.m_box);
             }
         }
-        start = end;
     }
 }
 
@@ -367,13 +348,22 @@ std::size_t KcBroadPhase::Bucket(const sEntry& entry) const
     return static_cast<std::size_t>(entry.m_cell >> m_bucket_shift);
 }
 
+// Each bucket's count, held one place on, becomes where the bucket starts; the
+// sum is kept in a register rather than read back from the last store.
+unsigned KcBroadPhase::AccumulateBucketEnds()
+{
+    unsigned sum = 0;
+    for (unsigned& end : m_bucket_ends) {
+        sum += end;
+        end = sum;
+    }
+    return sum;
+}
+
 // The counted entries are placed in bucket order.
 void KcBroadPhase::FillBuckets()
 {
-    const std::size_t buckets = m_bucket_ends.size() - 1;
-    for (std::size_t b = 1; b <= buckets; ++b) {
-        m_bucket_ends[b] += m_bucket_ends[b - 1];
-    }
+    AccumulateBucketEnds();
     // Each bucket fills from its start; afterwards each start has moved on
     // to where the bucket ends.
     m_bucketed.resize(m_entries.size());

@@ -52,9 +52,7 @@ public:
 private:
     // One cell a box reaches. The flags hold whether the cell is the box's
     // lowest along each axis (bits 0 to 2) and whether the box is mobile
-    // (bit 3). The sweep enters boxes in bands the same way: the band's
-    // number, the box's place in slice order, and whether the band is the
-    // box's lowest.
+    // (bit 3).
     struct sEntry
     {
         std::uint64_t m_cell;  // the cell's key, scrambled
@@ -62,22 +60,32 @@ private:
         unsigned m_flags;
     };
 
-    struct sSlices
+    // The slices along x and the bands along y a box reaches.
+    struct sSpans
     {
-        unsigned m_first;
-        unsigned m_last;
+        unsigned m_first_slice;
+        unsigned m_last_slice;
+        unsigned m_first_band;
+        unsigned m_last_band;
+    };
+
+    // A box in one band it reaches.
+    struct sBandEntry
+    {
+        unsigned m_box;
+        unsigned m_first_slice;
+        bool m_lowest;  // whether this is the box's lowest band
     };
 
     bool SnapshotList(const KcArray<KiSim*>& sims, double half_range);
-    void FindBounds();
     bool IsSpreadFinite() const;
-    void SortIntoSlices();
-    void SortIntoBands();
     void SweepBands();
+    void SweepBand(std::size_t start, std::size_t end);
     void PlaceInCells();
     double CellSize();
     void PrepareBuckets();
     void AddEntries(unsigned box, const std::int64_t* first, const std::int64_t* last);
+    unsigned AccumulateBucketEnds();
     void FillBuckets();
     std::size_t Bucket(const sEntry& entry) const;
     void PairWithinCells();
@@ -96,11 +104,9 @@ private:
     unsigned m_fixed_boxes = 0;
     double m_low[3] = {0, 0, 0};  // the lowest and highest bounds of the boxes
     double m_high[3] = {0, 0, 0};
-    std::vector<sBox> m_swept;  // the boxes in slice order
-    std::vector<unsigned> m_swept_boxes;  // and their numbers
-    std::vector<sSlices> m_slices;  // the slices each box's ends fall in
-    std::vector<sSlices> m_swept_slices;
-    double m_mean_extent = 0;
+    std::vector<sSpans> m_spans;  // each box's
+    std::vector<sBandEntry> m_banded;  // by band, then by first slice
+    double m_total_extent = 0;  // of the boxes
     std::vector<unsigned> m_large;
     std::vector<bool> m_is_large;
     std::vector<double> m_extents;  // scratch for choosing the cell size

@@ -322,6 +322,17 @@ TEST(BroadPhaseTest, RadiiRangesOrPositionsThatAllowNoGridAreRefused)
     EXPECT_FALSE(sims.Build(0));
 }
 
+// With every sim at a position that is not finite, no sim is left to pair.
+TEST(BroadPhaseTest, SimsAtPositionsThatAreNotFiniteTakeNoPart)
+{
+    sTwoSims sims(1, 1);
+    sims.m_fixed_sim.SetPosition(tPosition(std::numeric_limits<double>::infinity(), 0, 0));
+    sims.m_mobile_sim.SetPosition(tPosition(0, std::numeric_limits<double>::quiet_NaN(), 0));
+    ASSERT_TRUE(sims.Build(3));
+    EXPECT_TRUE(sims.m_phase.StaticPairs().empty());
+    EXPECT_TRUE(sims.m_phase.MobilePairs().empty());
+}
+
 // Two sims that just touch along one axis, near and far from the origin:
 // the pair is yielded whatever rounding the bounds went through.
 TEST(BroadPhaseTest, SimsThatJustTouchArePairedAtAnyDistanceFromTheOrigin)
