@@ -114,23 +114,36 @@ std::uint64_t Transpose8x8(std::uint64_t x)
     return x;
 }
 
-// Builds byte component of the pixels from planes 8 × component to
-// 8 × component + 7. Bits past the width are dropped.
-void GatherPlanes(const std::uint8_t* row, unsigned plane_bytes, unsigned width, unsigned component,
-                  unsigned bytes_per_pixel, std::uint8_t* out)
+// Byte component of eight pixels, from planes 8 × component to
+// 8 × component + 7; the leftmost pixel in the top byte, as it is the most
+// significant bit.
+std::uint64_t GatherGroup(const std::uint8_t* row, unsigned plane_bytes, unsigned component, unsigned group)
 {
-    const std::uint8_t* planes = row + std::size_t(component) * 8 * plane_bytes;
-    for (unsigned group = 0; group * 8 < width; ++group) {
-        std::uint64_t bits = 0;
-        for (unsigned j = 0; j < 8; ++j)
-            bits |= std::uint64_t(planes[j * plane_bytes + group]) << (8 * j);
-        bits = Transpose8x8(bits);
-        const unsigned count = std::min(8u, width - group * 8);
-        std::uint8_t* pixel = out + (std::size_t(group) * 8 * bytes_per_pixel) + component;
-        // The leftmost pixel is the most significant bit, which lands in the
-        // top byte.
-        for (unsigned i = 0; i < count; ++i, pixel += bytes_per_pixel)
-            *pixel = static_cast<std::uint8_t>(bits >> (8 * (7 - i)));
+    const std::uint8_t* planes = row + std::size_t(component) * 8 * plane_bytes + group;
+    std::uint64_t bits = 0;
+    for (unsigned j = 0; j < 8; ++j)
+        bits |= std::uint64_t(planes[j * plane_bytes]) << (8 * j);
+    return Transpose8x8(bits);
+}
+
+// A row of interleaved planes made chunky. The pixel size is fixed so that
+// whole groups of eight are written without a loop. Bits past the width are
+// dropped.
+template<unsigned bytes_per_pixel>
+void GatherRow(const std::uint8_t* row, unsigned plane_bytes, unsigned width, std::uint8_t* out)
+{
+    const unsigned groups = width / 8;
+    for (unsigned group = 0; group < groups; ++group, out += 8 * bytes_per_pixel) {
+        for (unsigned component = 0; component < bytes_per_pixel; ++component) {
+            const std::uint64_t bits = GatherGroup(row, plane_bytes, component, group);
+            for (unsigned i = 0; i < 8; ++i)
+                out[i * bytes_per_pixel + component] = static_cast<std::uint8_t>(bits >> (8 * (7 - i)));
+        }
+    }
+    for (unsigned component = 0; component < bytes_per_pixel && width % 8; ++component) {
+        const std::uint64_t bits = GatherGroup(row, plane_bytes, component, groups);
+        for (unsigned i = 0; i < width % 8; ++i)
+            out[i * bytes_per_pixel + component] = static_cast<std::uint8_t>(bits >> (8 * (7 - i)));
     }
 }
 
@@ -408,9 +421,10 @@ bool KcBitmap::DecodeRows(const std::uint8_t* body, unsigned body_size, std::uin
 void KcBitmap::StoreRow(const std::uint8_t* row, std::uint8_t* out, bool interleaved, unsigned planes) const
 {
     const unsigned bytes_per_pixel = planes / 8;
-    if (interleaved) {
-        for (unsigned component = 0; component < bytes_per_pixel; ++component)
-            GatherPlanes(row, PlaneRowBytes(m_width), m_width, component, bytes_per_pixel, out);
+    if (interleaved && bytes_per_pixel == 3) {
+        GatherRow<3>(row, PlaneRowBytes(m_width), m_width, out);
+    } else if (interleaved) {
+        GatherRow<1>(row, PlaneRowBytes(m_width), m_width, out);
     } else if (bytes_per_pixel == 3) {
         for (unsigned x = 0; x < m_width; ++x)
             SwapRedBlue(out + x * 3, row + x * 3);

@@ -30,11 +30,9 @@ int AccessFlags(unsigned flags)
     return access;
 }
 
-bool IsDirectory(int handle)
-{
-    struct stat status;
-    return fstat(handle, &status) == 0 && S_ISDIR(status.st_mode);
-}
+// Read-ahead advice pays only on files of more than a few pages; on smaller
+// ones it is a system call for nothing.
+constexpr off_t least_advised_size = 64 * 1024;
 
 // Repeats a read or write until every byte is through, the end is met or an
 // error other than an interruption stops it.
@@ -69,11 +67,14 @@ bool KnDiskFileWin32::Open(const KcString& name, unsigned flags)
         return false;
     if (access & O_CREAT)
         KnFileSystemWin32::NoteChange();
-    if (IsDirectory(handle)) {
+    struct stat status;
+    const bool known = fstat(handle, &status) == 0;
+    if (known && S_ISDIR(status.st_mode)) {
         close(handle);
         return false;
     }
-    posix_fadvise(handle, 0, 0, (flags & open_random_access) ? POSIX_FADV_RANDOM : POSIX_FADV_SEQUENTIAL);
+    if (!known || status.st_size >= least_advised_size)
+        posix_fadvise(handle, 0, 0, (flags & open_random_access) ? POSIX_FADV_RANDOM : POSIX_FADV_SEQUENTIAL);
     m_handle = handle;
     return true;
 }

@@ -25,28 +25,58 @@ constexpr std::uint64_t key_mask = (std::uint64_t{1} << key_bits) - 1;
 // Sims reaching more cells than this along an axis are compared with every
 // other sim rather than entered in each cell.
 constexpr int most_cells_per_axis = 4;
+// How many sims ahead the snapshot asks for a sim's memory.
+constexpr unsigned prefetch_distance = 8;
 
-bool ByPair(const KcBroadPhase::sPair& a, const KcBroadPhase::sPair& b)
+// Numbers the equal parts of a span, from zero at its low end; a number only
+// grows with the value. A span too narrow to divide is one part.
+class Scale
 {
-    return a.m_first != b.m_first ? a.m_first < b.m_first : a.m_second < b.m_second;
+public:
+    Scale(double low, double high, std::size_t parts) : m_low(low), m_last(static_cast<std::int64_t>(parts) - 1)
+    {
+        const double spread = high - low;
+        m_scale = spread > 0 ? static_cast<double>(parts) / spread : 0;
+        if (!std::isfinite(m_scale)) {
+            m_scale = 0;
+        }
+    }
+
+    // Through a signed integer, which the processor converts to directly.
+    unsigned Of(double value) const
+    {
+        return static_cast<unsigned>(std::min(static_cast<std::int64_t>((value - m_low) * m_scale), m_last));
+    }
+
+private:
+    double m_low;
+    std::int64_t m_last;
+    double m_scale;
+};
+
+double Low(const KcBroadPhase::sBox& box)
+{
+    return box.m_position.x - box.m_extent;
 }
 
-void Corners(const KcBroadPhase::sItem& item, double* low, double* high)
+void Corners(const KcBroadPhase::sBox& box, double* low, double* high)
 {
-    const double p[3] = {item.m_position.x, item.m_position.y, item.m_position.z};
+    const double p[3] = {box.m_position.x, box.m_position.y, box.m_position.z};
     for (unsigned axis = 0; axis < 3; ++axis) {
-        low[axis] = p[axis] - item.m_extent;
-        high[axis] = p[axis] + item.m_extent;
+        low[axis] = p[axis] - box.m_extent;
+        high[axis] = p[axis] + box.m_extent;
     }
 }
 
 // The box test of the world, widened: whether two sims may pass it.
-bool MayReach(const KcBroadPhase::sItem& a, const KcBroadPhase::sItem& b)
+bool MayReach(const KcBroadPhase::sBox& a, const KcBroadPhase::sBox& b)
 {
     const double reach = a.m_extent + b.m_extent;
     const KcGenericVector<double>& p = a.m_position;
     const KcGenericVector<double>& q = b.m_position;
-    return std::abs(p.x - q.x) <= reach && std::abs(p.y - q.y) <= reach && std::abs(p.z - q.z) <= reach;
+    // Without branches: most candidates fail on one axis or another, at
+    // random.
+    return (std::abs(p.x - q.x) <= reach) & (std::abs(p.y - q.y) <= reach) & (std::abs(p.z - q.z) <= reach);
 }
 
 bool IsFinite(const KcGenericVector<double>& p)
@@ -60,111 +90,207 @@ bool KcBroadPhase::Build(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSi
 {
     m_range = range;
     m_epoch = KiSim::MotionEpoch();
-    m_items.clear();
-    m_items.reserve(fixed.Count() + mobile.Count());
-    std::fill(m_low, m_low + 3, std::numeric_limits<double>::infinity());
-    std::fill(m_high, m_high + 3, -std::numeric_limits<double>::infinity());
+    m_boxes.clear();
+    m_indices.clear();
+    m_boxes.reserve(fixed.Count() + mobile.Count());
+    m_indices.reserve(fixed.Count() + mobile.Count());
     m_static_pairs.clear();
     m_mobile_pairs.clear();
+    std::fill(m_low, m_low + 3, std::numeric_limits<double>::infinity());
+    std::fill(m_high, m_high + 3, -std::numeric_limits<double>::infinity());
+    m_total_extent = 0;
     // A range that is not positive widens nothing (the world's box test then
     // uses the radii alone).
     const double half_range = range > 0 ? 0.5 * range : 0.0;
-    for (unsigned i = 0; i < fixed.Count(); ++i) {
-        if (!Snapshot(*fixed[i], i, false, half_range)) {
-            return false;
-        }
-    }
-    for (unsigned j = 0; j < mobile.Count(); ++j) {
-        if (!Snapshot(*mobile[j], j, true, half_range)) {
-            return false;
-        }
-    }
-    if (!PlaceInCells()) {
+    if (!SnapshotList(fixed, half_range)) {
         return false;
     }
-    FillBuckets();
-    PairWithinCells();
-    PairLargeItems();
-    std::sort(m_static_pairs.begin(), m_static_pairs.end(), ByPair);
-    std::sort(m_mobile_pairs.begin(), m_mobile_pairs.end(), ByPair);
+    m_fixed_boxes = static_cast<unsigned>(m_boxes.size());
+    if (!SnapshotList(mobile, half_range)) {
+        return false;
+    }
+    if (!IsSpreadFinite()) {
+        return false;
+    }
+    if (m_boxes.size() <= most_swept) {
+        SweepBands();
+    } else {
+        PlaceInCells();
+        FillBuckets();
+        PairWithinCells();
+        PairLargeBoxes();
+    }
+    const auto by_pair = [](const sPair& a, const sPair& b) {
+        return a.m_first != b.m_first ? a.m_first < b.m_first : a.m_second < b.m_second;
+    };
+    std::sort(m_static_pairs.begin(), m_static_pairs.end(), by_pair);
+    std::sort(m_mobile_pairs.begin(), m_mobile_pairs.end(), by_pair);
     return true;
 }
 
 // Sims at a non-finite position never pass the world's box test: they take
 // no part.
-inline bool KcBroadPhase::Snapshot(const KiSim& sim, unsigned index, bool mobile, double half_range)
+bool KcBroadPhase::SnapshotList(const KcArray<KiSim*>& sims, double half_range)
 {
-    const float radius = sim.BoundsRadius();
-    const double extent = radius + half_range;
-    if (!(radius >= 0) || !(extent <= largest_extent)) {
-        return false;
+    // The bounds gather in locals, which the stores of the snapshot cannot
+    // touch.
+    double low[3] = {m_low[0], m_low[1], m_low[2]};
+    double high[3] = {m_high[0], m_high[1], m_high[2]};
+    double total = m_total_extent;
+    const unsigned count = sims.Count();
+    for (unsigned i = 0; i < count; ++i) {
+        if (i + prefetch_distance < count) {
+            sims[i + prefetch_distance]->Prefetch();
+        }
+        const KiSim& sim = *sims[i];
+        const float radius = sim.BoundsRadius();
+        const double extent = radius + half_range;
+        if (!(radius >= 0) || !(extent <= largest_extent)) {
+            return false;
+        }
+        if (!IsFinite(sim.Position())) {
+            continue;
+        }
+        const sBox box{sim.Position(), extent * (1 + widening) + absolute_widening};
+        m_boxes.push_back(box);
+        m_indices.push_back(i);
+        double l[3];
+        double h[3];
+        Corners(box, l, h);
+        total += box.m_extent;
+        for (unsigned axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min(low[axis], l[axis]);
+            high[axis] = std::max(high[axis], h[axis]);
+        }
     }
-    if (!IsFinite(sim.Position())) {
-        return true;
-    }
-    sItem item;
-    item.m_position = sim.Position();
-    item.m_extent = extent * (1 + widening) + absolute_widening;
-    item.m_index = index;
-    item.m_mobile = mobile;
-    m_items.push_back(item);
-    double low[3];
-    double high[3];
-    Corners(item, low, high);
+    std::copy(low, low + 3, m_low);
+    std::copy(high, high + 3, m_high);
+    m_total_extent = total;
+    return true;
+}
+
+// Bounds whose spread overflows leave no cell size, nor differences the
+// world could use. With no boxes every spread is negative.
+bool KcBroadPhase::IsSpreadFinite() const
+{
     for (unsigned axis = 0; axis < 3; ++axis) {
-        m_low[axis] = std::min(m_low[axis], low[axis]);
-        m_high[axis] = std::max(m_high[axis], high[axis]);
+        if (!(m_high[axis] - m_low[axis] < std::numeric_limits<double>::infinity())) {
+            return false;
+        }
     }
     return true;
+}
+
+// Boxes entered in each band along y they reach, bands about four mean
+// extents high, and within a band ordered by the slice along x their low end
+// falls in: one counting sort on both. Two boxes whose bands meet share a run
+// of bands, the first of them one box's lowest; only there is the pair tested.
+// Each entry is compared with the entries after it in its band up to those
+// starting past the slice its box ends in: slice numbers only grow with the
+// value, so every pair whose extents overlap along x is compared once.
+void KcBroadPhase::SweepBands()
+{
+    const std::size_t count = m_boxes.size();
+    if (count == 0) {
+        return;
+    }
+    const double mean_extent = m_total_extent / static_cast<double>(count);
+    const double wanted = (m_high[1] - m_low[1]) / (4 * mean_extent);
+    const std::size_t bands = wanted < 1 ? 1 : wanted < count ? static_cast<std::size_t>(wanted) : count;
+    // A few slices per box in each band, so that a slice adds few needless
+    // comparisons.
+    const std::size_t slices = std::max<std::size_t>(1, 4 * count / bands);
+    const Scale along_x(m_low[0], m_high[0], slices);
+    const Scale along_y(m_low[1], m_high[1], bands);
+    m_bucket_ends.assign(bands * slices + 1, 0);
+    m_spans.resize(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const sBox& box = m_boxes[i];
+        const sSpans spans = {along_x.Of(Low(box)), along_x.Of(box.m_position.x + box.m_extent),
+                              along_y.Of(box.m_position.y - box.m_extent), along_y.Of(box.m_position.y + box.m_extent)};
+        m_spans[i] = spans;
+        for (unsigned band = spans.m_first_band; band <= spans.m_last_band; ++band) {
+            ++m_bucket_ends[band * slices + spans.m_first_slice + 1];
+        }
+    }
+    m_banded.resize(AccumulateBucketEnds());
+    for (unsigned i = 0; i < count; ++i) {
+        const sSpans spans = m_spans[i];
+        for (unsigned band = spans.m_first_band; band <= spans.m_last_band; ++band) {
+            m_banded[m_bucket_ends[band * slices + spans.m_first_slice]++] = {i, spans.m_first_slice,
+                                                                              band == spans.m_first_band};
+        }
+    }
+    // Each bucket's start has moved on to where the bucket ends: a band's
+    // entries end where its last slice does.
+    std::size_t start = 0;
+    for (std::size_t band = 0; band < bands; ++band) {
+        const std::size_t end = m_bucket_ends[band * slices + slices - 1];
+        SweepBand(start, end);
+        start = end;
+    }
+}
+
+void KcBroadPhase::SweepBand(std::size_t start, std::size_t end)
+{
+    const sBandEntry* const entries = m_banded.data();
+    for (std::size_t i = start; i < end; ++i) {
+        const sBandEntry& a = entries[i];
+        const sBox& box = m_boxes[a.m_box];
+        const unsigned last = m_spans[a.m_box].m_last_slice;
+        for (std::size_t k = i + 1; k < end && entries[k].m_first_slice <= last; ++k) {
+            const sBandEntry& c = entries[k];
+            if ((a.m_lowest || c.m_lowest) && MayReach(box, m_boxes[c.m_box])) {
+                AddPairUnlessStatic(a.m_box, c.m_box);
+            }
+        }
+    }
 }
 
 // Cells are numbered from the lowest bound along each axis. Rounding never
 // turns a larger value into a smaller one, so a bound and the number of its
 // cell only grow with the exact bound: two sims whose bounds overlap reach a
 // common cell.
-bool KcBroadPhase::PlaceInCells()
+void KcBroadPhase::PlaceInCells()
 {
-    const double size = CellSize(m_low, m_high);
-    if (!std::isfinite(size)) {
-        return false;
-    }
+    const double size = CellSize();
     PrepareBuckets();
     // Every difference from the lowest bound is at least zero, where
     // truncation rounds down.
     const double scale = 1 / size;
     m_large.clear();
+    m_is_large.assign(m_boxes.size(), false);
     m_entries.clear();
-    for (unsigned i = 0; i < m_items.size(); ++i) {
-        sItem& item = m_items[i];
+    for (unsigned i = 0; i < m_boxes.size(); ++i) {
         double l[3];
         double h[3];
-        Corners(item, l, h);
+        Corners(m_boxes[i], l, h);
         std::int64_t first[3];
         std::int64_t last[3];
-        item.m_large = false;
+        bool large = false;
         for (unsigned axis = 0; axis < 3; ++axis) {
             first[axis] = static_cast<std::int64_t>((l[axis] - m_low[axis]) * scale);
             last[axis] = static_cast<std::int64_t>((h[axis] - m_low[axis]) * scale);
-            item.m_large |= last[axis] - first[axis] >= most_cells_per_axis;
+            large |= last[axis] - first[axis] >= most_cells_per_axis;
         }
-        if (item.m_large) {
+        if (large) {
             m_large.push_back(i);
+            m_is_large[i] = true;
         } else {
             AddEntries(i, first, last);
         }
     }
-    return true;
 }
 
 // Four times an extent most sims stay within: most reach one or two cells
 // along an axis, and a sim is entered in few cells, while a cell still holds
 // few sims. Coarser where the world is too wide for cell numbers to stay
-// exact; infinite when the bounds overflow.
-double KcBroadPhase::CellSize(const double* low, const double* high)
+// exact.
+double KcBroadPhase::CellSize()
 {
     m_extents.clear();
-    for (const sItem& item : m_items) {
-        m_extents.push_back(item.m_extent);
+    for (const sBox& box : m_boxes) {
+        m_extents.push_back(box.m_extent);
     }
     double size = 0;
     if (!m_extents.empty()) {
@@ -173,18 +299,18 @@ double KcBroadPhase::CellSize(const double* low, const double* high)
         size = 4 * *typical;
     }
     for (unsigned axis = 0; axis < 3; ++axis) {
-        size = std::max(size, (high[axis] - low[axis]) / most_cells);
+        size = std::max(size, (m_high[axis] - m_low[axis]) / most_cells);
     }
     return size > 0 ? size : 1.0;
 }
 
-// Twice as many buckets as items, most of which reach one or two cells:
+// Twice as many buckets as boxes, most of which reach one or two cells:
 // buckets hold few cells each.
 void KcBroadPhase::PrepareBuckets()
 {
     std::size_t buckets = 2;
     m_bucket_shift = 63;
-    while (buckets < 2 * m_items.size()) {
+    while (buckets < 2 * m_boxes.size()) {
         buckets *= 2;
         --m_bucket_shift;
     }
@@ -193,14 +319,14 @@ void KcBroadPhase::PrepareBuckets()
 
 // A cell's key keeps the low bits of its number along each axis. Cells a
 // multiple of that span apart share a key; the exact test of the sims'
-// bounds rejects such pairs, and as the cells an item reaches are contiguous,
+// bounds rejects such pairs, and as the cells a box reaches are contiguous,
 // the lowest-cell flags still pick one shared key per pair. The key is kept
 // multiplied by an odd constant, which maps distinct keys to distinct
 // products and spreads them over the buckets; each entry is counted in its
 // bucket as it is made.
-inline void KcBroadPhase::AddEntries(unsigned item, const std::int64_t* first, const std::int64_t* last)
+inline void KcBroadPhase::AddEntries(unsigned box, const std::int64_t* first, const std::int64_t* last)
 {
-    const unsigned mobile = m_items[item].m_mobile ? 8 : 0;
+    const unsigned mobile = IsMobile(box) ? 8 : 0;
     for (std::int64_t x = first[0]; x <= last[0]; ++x) {
         const std::uint64_t key_x = static_cast<std::uint64_t>(x) & key_mask;
         const unsigned lowest_x = mobile | (x == first[0] ? 1 : 0);
@@ -209,7 +335,7 @@ inline void KcBroadPhase::AddEntries(unsigned item, const std::int64_t* first, c
             const unsigned lowest_xy = lowest_x | (y == first[1] ? 2 : 0);
             for (std::int64_t z = first[2]; z <= last[2]; ++z) {
                 const std::uint64_t key = key_xy | (static_cast<std::uint64_t>(z) & key_mask) << 2 * key_bits;
-                const sEntry entry{key * 0x9E3779B97F4A7C15u, item, lowest_xy | (z == first[2] ? 4 : 0)};
+                const sEntry entry{key * 0x9E3779B97F4A7C15u, box, lowest_xy | (z == first[2] ? 4 : 0)};
                 ++m_bucket_ends[Bucket(entry) + 1];
                 m_entries.push_back(entry);
             }
@@ -222,13 +348,22 @@ std::size_t KcBroadPhase::Bucket(const sEntry& entry) const
     return static_cast<std::size_t>(entry.m_cell >> m_bucket_shift);
 }
 
+// Each bucket's count, held one place on, becomes where the bucket starts; the
+// sum is kept in a register rather than read back from the last store.
+unsigned KcBroadPhase::AccumulateBucketEnds()
+{
+    unsigned sum = 0;
+    for (unsigned& end : m_bucket_ends) {
+        sum += end;
+        end = sum;
+    }
+    return sum;
+}
+
 // The counted entries are placed in bucket order.
 void KcBroadPhase::FillBuckets()
 {
-    const std::size_t buckets = m_bucket_ends.size() - 1;
-    for (std::size_t b = 1; b <= buckets; ++b) {
-        m_bucket_ends[b] += m_bucket_ends[b - 1];
-    }
+    AccumulateBucketEnds();
     // Each bucket fills from its start; afterwards each start has moved on
     // to where the bucket ends.
     m_bucketed.resize(m_entries.size());
@@ -250,8 +385,8 @@ void KcBroadPhase::PairWithinCells()
             for (std::size_t k = i + 1; k < end; ++k) {
                 const sEntry& c = m_bucketed[k];
                 if (a.m_cell == c.m_cell && (a.m_flags | c.m_flags) == 15 &&
-                    MayReach(m_items[a.m_item], m_items[c.m_item])) {
-                    AddPair(m_items[a.m_item], m_items[c.m_item]);
+                    MayReach(m_boxes[a.m_box], m_boxes[c.m_box])) {
+                    AddPair(a.m_box, c.m_box);
                 }
             }
         }
@@ -259,28 +394,32 @@ void KcBroadPhase::PairWithinCells()
     }
 }
 
-void KcBroadPhase::PairLargeItems()
+void KcBroadPhase::PairLargeBoxes()
 {
     for (unsigned large : m_large) {
-        for (unsigned i = 0; i < m_items.size(); ++i) {
-            const sItem& other = m_items[i];
-            if ((!other.m_large || i > large) && (other.m_mobile || m_items[large].m_mobile) &&
-                MayReach(m_items[large], other)) {
-                AddPair(m_items[large], other);
+        for (unsigned i = 0; i < m_boxes.size(); ++i) {
+            if ((!m_is_large[i] || i > large) && MayReach(m_boxes[large], m_boxes[i])) {
+                AddPairUnlessStatic(large, i);
             }
         }
     }
 }
 
-void KcBroadPhase::AddPair(const sItem& a, const sItem& b)
+void KcBroadPhase::AddPairUnlessStatic(unsigned a, unsigned b)
 {
-    if (a.m_mobile && b.m_mobile) {
-        m_mobile_pairs.push_back({std::min(a.m_index, b.m_index), std::max(a.m_index, b.m_index)});
-    } else {
-        const sItem& fixed = a.m_mobile ? b : a;
-        const sItem& moving = a.m_mobile ? a : b;
-        m_static_pairs.push_back({fixed.m_index, moving.m_index});
+    if (IsMobile(a) || IsMobile(b)) {
+        AddPair(a, b);
     }
+}
+
+// Static boxes come first and each list keeps its order, so the lower box
+// holds the first index of the pair.
+void KcBroadPhase::AddPair(unsigned a, unsigned b)
+{
+    const unsigned first = std::min(a, b);
+    const unsigned second = std::max(a, b);
+    std::vector<sPair>& pairs = IsMobile(first) ? m_mobile_pairs : m_static_pairs;
+    pairs.push_back({m_indices[first], m_indices[second]});
 }
 
 // Bit for bit, so that a NaN range compares equal to itself.

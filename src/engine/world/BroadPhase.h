@@ -9,10 +9,11 @@
 class KiSim;
 
 // Finds the collidee pairs of one collision pass whose bounds, widened by the
-// potential-collision range, can meet: a uniform grid over a snapshot of every
-// collidee's position and bounds radius, hashed so that only occupied cells
-// cost anything. The few sims far larger than a cell are compared with every
-// other sim instead. The pairs come in the order the world's all-pairs loops
+// potential-collision range, can meet, over a snapshot of every collidee's
+// position and bounds radius. Few sims are swept along x within bands along
+// y; more are entered in a uniform grid hashed so that only occupied cells
+// cost anything (the few sims far larger than a cell are then compared with
+// every other sim). The pairs come in the order the world's all-pairs loops
 // visit them, so that a pass over them makes the same calls in the same
 // order; every other pair fails the world's box test and makes none.
 class KcBroadPhase
@@ -26,6 +27,10 @@ public:
         unsigned m_second;
     };
 
+    // Up to this many sims the sweep costs less than the grid; its share of
+    // needless comparisons grows with the count.
+    static constexpr unsigned most_swept = 700;
+
     // False when the values allow no grid (a negative or non-finite radius,
     // an infinite range, bounds beyond the double range); the caller then
     // tests every pair.
@@ -36,48 +41,78 @@ public:
     // the range is the same: a callback may have changed any of them.
     bool IsCurrent(float range) const;
 
-    struct sItem
+    // A collidee's position and bounds, widened, side by side so that a pass
+    // reads each sim once and works on these alone.
+    struct sBox
     {
         KcGenericVector<double> m_position;
         double m_extent;  // radius plus half the range, widened for rounding
-        unsigned m_index;  // in its own list
-        bool m_mobile;
-        bool m_large;
     };
 
 private:
-    // One cell an item reaches. The flags hold whether the cell is the
-    // item's lowest along each axis (bits 0 to 2) and whether the item is
-    // mobile (bit 3).
+    // One cell a box reaches. The flags hold whether the cell is the box's
+    // lowest along each axis (bits 0 to 2) and whether the box is mobile
+    // (bit 3).
     struct sEntry
     {
         std::uint64_t m_cell;  // the cell's key, scrambled
-        unsigned m_item;
+        unsigned m_box;
         unsigned m_flags;
     };
 
-    bool Snapshot(const KiSim& sim, unsigned index, bool mobile, double half_range);
-    bool PlaceInCells();
-    double CellSize(const double* low, const double* high);
+    // The slices along x and the bands along y a box reaches.
+    struct sSpans
+    {
+        unsigned m_first_slice;
+        unsigned m_last_slice;
+        unsigned m_first_band;
+        unsigned m_last_band;
+    };
+
+    // A box in one band it reaches.
+    struct sBandEntry
+    {
+        unsigned m_box;
+        unsigned m_first_slice;
+        bool m_lowest;  // whether this is the box's lowest band
+    };
+
+    bool SnapshotList(const KcArray<KiSim*>& sims, double half_range);
+    bool IsSpreadFinite() const;
+    void SweepBands();
+    void SweepBand(std::size_t start, std::size_t end);
+    void PlaceInCells();
+    double CellSize();
     void PrepareBuckets();
-    void AddEntries(unsigned item, const std::int64_t* first, const std::int64_t* last);
+    void AddEntries(unsigned box, const std::int64_t* first, const std::int64_t* last);
+    unsigned AccumulateBucketEnds();
     void FillBuckets();
     std::size_t Bucket(const sEntry& entry) const;
     void PairWithinCells();
-    void PairLargeItems();
+    void PairLargeBoxes();
+    bool IsMobile(unsigned box) const { return box >= m_fixed_boxes; }
+    void AddPairUnlessStatic(unsigned a, unsigned b);
     // Pairs of static sims never reach here.
-    void AddPair(const sItem& a, const sItem& b);
+    void AddPair(unsigned a, unsigned b);
 
     float m_range = 0;
     unsigned m_epoch = 0;
-    std::vector<sItem> m_items;  // at finite positions: static sims, then mobile ones
-    double m_low[3] = {0, 0, 0};  // the lowest and highest bounds of the items
+    // At finite positions: static sims, then mobile ones, each list in its
+    // own order.
+    std::vector<sBox> m_boxes;
+    std::vector<unsigned> m_indices;  // each box's sim's index in its own list
+    unsigned m_fixed_boxes = 0;
+    double m_low[3] = {0, 0, 0};  // the lowest and highest bounds of the boxes
     double m_high[3] = {0, 0, 0};
+    std::vector<sSpans> m_spans;  // each box's
+    std::vector<sBandEntry> m_banded;  // by band, then by first slice
+    double m_total_extent = 0;  // of the boxes
     std::vector<unsigned> m_large;
+    std::vector<bool> m_is_large;
     std::vector<double> m_extents;  // scratch for choosing the cell size
     std::vector<sEntry> m_entries;
     std::vector<sEntry> m_bucketed;  // the entries in bucket order
-    std::vector<unsigned> m_bucket_ends;
+    std::vector<unsigned> m_bucket_ends;  // of the grid's buckets, or the sweep's slices and bands
     unsigned m_bucket_shift = 0;
     std::vector<sPair> m_static_pairs;
     std::vector<sPair> m_mobile_pairs;

@@ -251,6 +251,14 @@ public:
     float Radius() const { return m_radius; }
     float BoundsRadius() const { return m_bounds_radius; }
     const tPosition& Position() const { return m_position; }
+    // Asks for the memory a collision pass reads first: the bounds, the
+    // position and the parent.
+    void Prefetch() const
+    {
+        __builtin_prefetch(&m_bounds_radius);
+        __builtin_prefetch(&m_position);
+        __builtin_prefetch(&m_p_parent);
+    }
     const tQuaternion& Orientation() const { return m_orientation; }
     const tVector& Velocity() const { return m_velocity; }
     const tVector& AngularVelocity() const { return m_angular_velocity; }

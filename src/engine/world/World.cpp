@@ -484,6 +484,9 @@ void KcWorld::BuildCollideeLists()
     }
 }
 
+// How many pairs ahead the pass asks for the sims' memory.
+constexpr std::size_t pairs_ahead = 4;
+
 // Only the pairs the broad phase finds can pass TestPair's box test; they are
 // tested in the order of the all-pairs loops. A callback that moves a sim
 // makes the candidates stale: the rest of the pass then tests every pair.
@@ -498,20 +501,39 @@ bool KcWorld::CheckCollisions()
     if (!m_broad_phase.Build(m_static_collidees, m_mobile_collidees, m_potential_collision_range)) {
         return CheckAllPairsFrom(0, 0, 0, fixed, mobile);
     }
+    // Static pairs first, then mobile ones, as the all-pairs loops go.
+    const std::vector<KcBroadPhase::sPair>* candidates[2] = {&m_broad_phase.StaticPairs(),
+                                                             &m_broad_phase.MobilePairs()};
+    const KcArray<KiSim*>* firsts[2] = {&m_static_collidees, &m_mobile_collidees};
     bool recorded = false;
-    for (const KcBroadPhase::sPair& pair : m_broad_phase.StaticPairs()) {
-        recorded |= TestPair(*m_static_collidees[pair.m_first], *m_mobile_collidees[pair.m_second]);
-        if (IsBroadPhaseStale()) {
-            return CheckAllPairsFrom(0, pair.m_first, pair.m_second + 1, fixed, mobile) || recorded;
-        }
-    }
-    for (const KcBroadPhase::sPair& pair : m_broad_phase.MobilePairs()) {
-        recorded |= TestPair(*m_mobile_collidees[pair.m_first], *m_mobile_collidees[pair.m_second]);
-        if (IsBroadPhaseStale()) {
-            return CheckAllPairsFrom(1, pair.m_first, pair.m_second + 1, fixed, mobile) || recorded;
+    for (unsigned phase = 0; phase < 2; ++phase) {
+        const std::vector<KcBroadPhase::sPair>& pairs = *candidates[phase];
+        const std::size_t tested = TestCandidates(pairs, *firsts[phase], recorded);
+        if (tested < pairs.size()) {
+            const KcBroadPhase::sPair& last = pairs[tested];
+            return CheckAllPairsFrom(phase, last.m_first, last.m_second + 1, fixed, mobile) || recorded;
         }
     }
     return recorded;
+}
+
+// Returns how many pairs were tested up to the one after which a callback made
+// the candidates stale (all of them when none did). The sims of a pair a few
+// ahead are asked for while one is tested.
+std::size_t KcWorld::TestCandidates(const std::vector<KcBroadPhase::sPair>& pairs, const KcArray<KiSim*>& firsts,
+                                    bool& recorded)
+{
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (k + pairs_ahead < pairs.size()) {
+            firsts[pairs[k + pairs_ahead].m_first]->Prefetch();
+            m_mobile_collidees[pairs[k + pairs_ahead].m_second]->Prefetch();
+        }
+        recorded |= TestPair(*firsts[pairs[k].m_first], *m_mobile_collidees[pairs[k].m_second]);
+        if (IsBroadPhaseStale()) {
+            return k;
+        }
+    }
+    return pairs.size();
 }
 
 // Only a pair that reached the sims' callbacks can have moved anything.
@@ -568,13 +590,11 @@ bool KcWorld::TestPair(KiSim& a, KiSim& b)
         return false;
     }
     g_collider_checks.IncrementValue(1);
-    g_loop_timer.Stop();
-    g_checks_timer.Start();
+    g_loop_timer.HandOver(g_checks_timer);
     tPosition point(KZero);
     tVector normal(KZero);
     const bool colliding = a.IsCollidingWith(b, point, normal);
-    g_checks_timer.Stop();
-    g_loop_timer.Start();
+    g_checks_timer.HandOver(g_loop_timer);
     if (!colliding) {
         return false;
     }

@@ -131,6 +131,8 @@ private:
     void RunSimulatePass();
     // The all-pairs pass from the given pair on (phase 0: static with
     // mobile, phase 1: mobile with mobile), over the counts the pass began with.
+    std::size_t TestCandidates(const std::vector<KcBroadPhase::sPair>& pairs, const KcArray<KiSim*>& firsts,
+                               bool& recorded);
     bool IsBroadPhaseStale();
     bool CheckAllPairsFrom(unsigned phase, unsigned first, unsigned second, unsigned fixed, unsigned mobile);
     // True when the pair collided and the collision was recorded.

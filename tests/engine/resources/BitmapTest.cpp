@@ -204,6 +204,55 @@ TEST(BitmapTest, ILBMPlanesZeroToSevenMakeRed)
     EXPECT_EQ(PixelsOf(bitmap), red);
 }
 
+// Chunky pixels of planes / 8 bytes stored as interleaved planes: bit p of
+// the pixels' bytes in plane p, the leftmost pixel in the top bit, each plane
+// row padded to 16 bits.
+std::string Planar(const tPixels& chunky, unsigned width, unsigned height, unsigned planes)
+{
+    const unsigned bytes = planes / 8;
+    const unsigned plane_bytes = (width + 15) / 16 * 2;
+    std::string body;
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned p = 0; p < planes; ++p) {
+            std::string row(plane_bytes, '\0');
+            for (unsigned x = 0; x < width; ++x) {
+                if (chunky[(y * width + x) * bytes + p / 8] >> (p % 8) & 1)
+                    row[x / 8] = static_cast<char>(row[x / 8] | 0x80 >> (x % 8));
+            }
+            body += row;
+        }
+    }
+    return body;
+}
+
+// Whole groups of eight pixels, a part group and padding past the width, for
+// both pixel sizes.
+TEST(BitmapTest, PlanarRowsOfEveryWidthGiveTheirPixels)
+{
+    std::string cmap;
+    for (unsigned k = 0; k < 256; ++k)
+        cmap += Bytes({int(k), int(k ^ 0x5A), int(255 - k)});
+    const unsigned height = 3;
+    for (unsigned planes : {8u, 24u}) {
+        for (unsigned width = 1; width <= 40; ++width) {
+            tPixels chunky;
+            for (unsigned i = 0; i < width * height * (planes / 8); ++i)
+                chunky.push_back(static_cast<std::uint8_t>(Hash(i, width, planes)));
+            tPixels expected = chunky;
+            if (planes == 8) {
+                expected.clear();
+                for (std::uint8_t index : chunky)
+                    expected.insert(expected.end(), cmap.begin() + index * 3, cmap.begin() + index * 3 + 3);
+            }
+            const std::string chunks = BMHD(width, height, planes, 0) + (planes == 8 ? Chunk("CMAP", cmap) : "") +
+                                       Chunk("BODY", Planar(chunky, width, height, planes));
+            KcBitmap bitmap;
+            ASSERT_TRUE(LoadBytes(bitmap, Form("ILBM", chunks))) << planes << " planes, " << width << " wide";
+            EXPECT_EQ(PixelsOf(bitmap), expected) << planes << " planes, " << width << " wide";
+        }
+    }
+}
+
 TEST(BitmapTest, PBMRowsAreChunkyWithTheOuterBytesExchanged)
 {
     const std::string stored = Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});

@@ -238,6 +238,7 @@ double FarthestTouching(double a, float reach)
 
 TEST(BroadPhaseTest, ThePassMakesTheCallsOfTheAllPairsPassInTheSameOrder)
 {
+    const unsigned grid = KcBroadPhase::most_swept * 5 / 4;
     const sCase cases[] = {
         {1, 60, 0, false},
         {2, 300, 0, false},
@@ -255,6 +256,13 @@ TEST(BroadPhaseTest, ThePassMakesTheCallsOfTheAllPairsPassInTheSameOrder)
         {14, 300, 6, true, eLayout::far},
         {15, 300, 0, false, eLayout::aliased},
         {16, 300, 3, true, eLayout::aliased},
+        // Enough sims for the grid rather than the sweep.
+        {17, grid, 0, false},
+        {18, grid, 5, true},
+        {19, grid, 10, true, eLayout::giants},
+        {20, grid, 0, false, eLayout::points},
+        {21, grid, 2, true, eLayout::far},
+        {22, grid, 0, false, eLayout::aliased},
     };
     for (const sCase& c : cases) {
         sLoggedWorld swept;
@@ -312,6 +320,17 @@ TEST(BroadPhaseTest, RadiiRangesOrPositionsThatAllowNoGridAreRefused)
     EXPECT_FALSE(sims.Build(0));
     sims.m_mobile_sim.SetRadius(std::numeric_limits<float>::quiet_NaN());
     EXPECT_FALSE(sims.Build(0));
+}
+
+// With every sim at a position that is not finite, no sim is left to pair.
+TEST(BroadPhaseTest, SimsAtPositionsThatAreNotFiniteTakeNoPart)
+{
+    sTwoSims sims(1, 1);
+    sims.m_fixed_sim.SetPosition(tPosition(std::numeric_limits<double>::infinity(), 0, 0));
+    sims.m_mobile_sim.SetPosition(tPosition(0, std::numeric_limits<double>::quiet_NaN(), 0));
+    ASSERT_TRUE(sims.Build(3));
+    EXPECT_TRUE(sims.m_phase.StaticPairs().empty());
+    EXPECT_TRUE(sims.m_phase.MobilePairs().empty());
 }
 
 // Two sims that just touch along one axis, near and far from the origin:
