@@ -34,10 +34,6 @@ BACKDROPS = {'kestrel': ((0.35, 0.22, 0.08), (96, 64, 32)), 'lumen': ((0.06, 0.2
              'morrow': ((0.24, 0.10, 0.32), (80, 40, 112))}
 # Half the side of the backdrop box: well inside the star systems' far clip.
 BACKDROP_HALF = 100000.0
-# (normal, u axis, v axis) of the six faces of a box.
-FACES = [((0, 0, 1), (1, 0, 0), (0, 1, 0)), ((0, 0, -1), (-1, 0, 0), (0, 1, 0)),
-         ((1, 0, 0), (0, 0, -1), (0, 1, 0)), ((-1, 0, 0), (0, 0, 1), (0, 1, 0)),
-         ((0, 1, 0), (1, 0, 0), (0, 0, -1)), ((0, -1, 0), (1, 0, 0), (0, 0, 1))]
 
 
 def content():
@@ -84,14 +80,10 @@ def write_systems(target):
 
 
 def inward_box(half):
-    """Vertices (position, normal, uv) and triangle indices of a box seen from inside."""
-    vertices, indices = [], []
-    for normal, u_axis, v_axis in FACES:
-        base = len(vertices)
-        for su, sv in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
-            point = [half * (normal[i] + su * u_axis[i] + sv * v_axis[i]) for i in range(3)]
-            vertices.append((*point, *(-n for n in normal), (su + 1) / 2, (sv + 1) / 2))
-        indices += [base, base + 2, base + 1, base, base + 3, base + 2]
+    """A cube's faces turned to be seen from inside: normals inwards, triangles reversed."""
+    vertices, indices = make_tmo.box_faces(half)
+    vertices = [(*v[0:3], *(-n for n in v[3:6]), *v[6:]) for v in vertices]
+    indices = [index for i in range(0, len(indices), 3) for index in reversed(indices[i:i + 3])]
     return vertices, indices
 
 
