@@ -17,6 +17,15 @@ qcGeography::qcGeography()
     ClearSimFlag(sim_transmit | sim_update);
 }
 
+// The object leaves its system while it is still geography, so that the
+// system forgets it wherever it keeps it.
+qcGeography::~qcGeography()
+{
+    if (qcSolarSystem* system = System()) {
+        system->RemoveSim(this);
+    }
+}
+
 KcObject* qcGeography::Clone() const
 {
     auto* copy = new qcGeography(*this);

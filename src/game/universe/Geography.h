@@ -18,6 +18,7 @@ public:
     qcGeography();
     qcGeography(const qcGeography& other) = default;
     qcGeography& operator=(const qcGeography& other) = default;
+    ~qcGeography() override;
 
     // A plain geography object with no place in any file.
     KcObject* Clone() const override;

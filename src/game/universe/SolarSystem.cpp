@@ -301,6 +301,10 @@ void qcSolarSystem::ApplySavedFlags(qcGeography& geography)
 
 qcGeography* qcSolarSystem::GeographyAtIndex(unsigned index)
 {
+    qcGeography* indexed = index < m_geography_at_index.Count() ? m_geography_at_index[index] : nullptr;
+    if (indexed && indexed->GeographyIndex() == static_cast<int>(index)) {
+        return indexed;
+    }
     for (KcCompactArrayIterator<KiSim*> it = Sims(); !it.IsDone(); it.Next()) {
         auto* geography = dynamic_cast<qcGeography*>(it.Current());
         if (geography && static_cast<unsigned>(int{geography->GeographyIndex()}) == index) {
@@ -319,6 +323,9 @@ void qcSolarSystem::AddSim(KiSim* sim)
         Activate();
     }
     KcWorld::AddSim(sim);
+    if (auto* geography = dynamic_cast<qcGeography*>(sim)) {
+        IndexGeography(*geography);
+    }
     if (dynamic_cast<qcStation*>(sim)) {
         m_habitat_set.Add(sim->ID());
     } else if (dynamic_cast<qcPlanet*>(sim)) {
@@ -340,6 +347,42 @@ void qcSolarSystem::RemoveSim(KiSim* sim)
     m_habitat_set.Remove(sim->ID());
     m_body_set.Remove(sim->ID());
     m_lagrange_point_set.Remove(sim->ID());
+    if (auto* geography = dynamic_cast<qcGeography*>(sim)) {
+        ForgetGeography(*geography);
+    }
+}
+
+void qcSolarSystem::IndexGeography(qcGeography& geography)
+{
+    const int index = geography.GeographyIndex();
+    if (index < 0) {
+        return;
+    }
+    const auto slot = static_cast<unsigned>(index);
+    while (m_geography_at_index.Count() <= slot) {
+        m_geography_at_index.Add(nullptr);
+    }
+    if (!m_geography_at_index[slot]) {
+        m_geography_at_index[slot] = &geography;
+    }
+}
+
+// Nothing the system keeps may outlive the object.
+void qcSolarSystem::ForgetGeography(qcGeography& geography)
+{
+    for (qcGeography*& indexed : m_geography_at_index) {
+        if (indexed == &geography) {
+            indexed = nullptr;
+        }
+    }
+    unsigned obstacles = 0;
+    do {
+        obstacles = m_lds_obstacles.Count();
+        RemoveLDSObstacle(&geography);
+    } while (m_lds_obstacles.Count() < obstacles);
+    if (m_p_system_centre == &geography) {
+        m_p_system_centre = nullptr;
+    }
 }
 
 void qcSolarSystem::MakeSimPositionSafe(KiSim& sim)

@@ -130,7 +130,8 @@ public:
 
     // The object of record 0; null before loading.
     qcGeography* SystemCentre() const { return m_p_system_centre; }
-    // The first geography object whose geography index is the index.
+    // The first geography object whose geography index is the index; an
+    // object added with its index is found at once.
     qcGeography* GeographyAtIndex(unsigned index);
 
     const KcGenericVector<float>& SunDirection() const { return m_sun_direction; }
@@ -175,6 +176,8 @@ private:
     void AddGunstarRing(const qcGeography& marker);
     void ApplySavedFlags(qcGeography& geography);
     void Activate();
+    void IndexGeography(qcGeography& geography);
+    void ForgetGeography(qcGeography& geography);
 
     void BuildScene();
     void TakeLight(KcLightNode* light, KcColour& colour);
@@ -202,4 +205,6 @@ private:
     KcArray<sSun> m_suns;
     KcGenericVector<float> m_cluster_map_coords{0, 0, 0};
     KcCompactArray<qcGeography*> m_lds_obstacles;
+    // The geography added under each index, first come.
+    KcArray<qcGeography*> m_geography_at_index;
 };

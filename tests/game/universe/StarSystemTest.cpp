@@ -286,6 +286,23 @@ TEST_F(StarSystemTest, EveryRecordBecomesItsObjectInItsSet)
     EXPECT_EQ(g_entered, 0) << "loading runs no hooks";
 }
 
+TEST_F(StarSystemTest, GeographyIsFoundByIndexAndForgottenWhenDeleted)
+{
+    qcSolarSystem& system = Loaded();
+    qcGeography& moon = At(R_Moon);
+    moon.SetGeographyIndex(40);
+    EXPECT_EQ(system.GeographyAtIndex(40), &moon);
+    EXPECT_EQ(system.GeographyAtIndex(R_Moon), nullptr);
+
+    delete &At(R_Planet);
+    EXPECT_EQ(system.GeographyAtIndex(R_Planet), nullptr);
+    EXPECT_EQ(system.LDSObstacles().Count(), 2u);
+    EXPECT_EQ(system.BodySet().Count(), 2u);
+    delete &At(R_Centre);
+    EXPECT_EQ(system.SystemCentre(), nullptr);
+    EXPECT_EQ(At(R_Sun).GeogParent(), nullptr);
+}
+
 TEST_F(StarSystemTest, AGunstarMarkerIsRingedByFourGunstars)
 {
     qcSolarSystem& system = Loaded();
