@@ -18,6 +18,7 @@
 #include "game/universe/Nebula.h"
 #include "game/universe/PackedSystemFile.h"
 #include "game/universe/Planet.h"
+#include "game/universe/Region.h"
 #include "game/universe/Station.h"
 #include "game/universe/Sun.h"
 #include "game/visuals/SceneryAvatars.h"
@@ -125,6 +126,7 @@ qcSolarSystem::qcSolarSystem(const KcString& name) : qcSolarSystem()
 qcSolarSystem::~qcSolarSystem()
 {
     DeleteScene();
+    DeleteRegions();
     const KcString table = QGeographyTableName(Name());
     if (!table.IsEmpty()) {
         KcLocalisedText::Instance().Remove(table);
@@ -424,4 +426,48 @@ void qcSolarSystem::EnterNebula(float depth, const KcString& texture, const KcCo
 void qcSolarSystem::SetNebulaOpacity(float opacity)
 {
     m_nebula_opacity = opacity < 0 ? 0 : (opacity > 1 ? 1 : opacity);
+}
+
+void qcSolarSystem::AddRegion(qiRegion& region)
+{
+    m_regions.Add(&region);
+    region.SetWorld(this);
+}
+
+void qcSolarSystem::RemoveRegion(qiRegion& region)
+{
+    const unsigned count = m_regions.Count();
+    m_regions.Remove(&region);
+    if (m_regions.Count() == count) {
+        return;
+    }
+    region.ForceSimsToLeave();
+    region.SetWorld(nullptr);
+}
+
+void qcSolarSystem::DeleteRegions()
+{
+    for (qiRegion* region : m_regions) {
+        region->ForceSimsToLeave();
+        delete region;
+    }
+    m_regions.Clear(false);
+}
+
+void qcSolarSystem::Tick()
+{
+    KcWorld::Tick();
+    static KcStatisticTimer timer("Region updates", KcStatisticRegistry::Instance().UserTimer());
+    timer.Start();
+    if (m_regions.Count() > 0) {
+        m_region_index = (m_region_index + 1) % m_regions.Count();
+        m_regions[m_region_index]->Tick(DeltaTime());
+    }
+    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+    if (pilot && pilot->Ship()) {
+        for (qiRegion* region : m_regions) {
+            region->CheckPlayer();
+        }
+    }
+    timer.Stop();
 }

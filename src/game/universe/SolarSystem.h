@@ -8,6 +8,7 @@
 class KcLightNode;
 class qiSim;
 class qcGeography;
+class qiRegion;
 struct qcPackedRecord;
 
 // A star system of the cluster: a world named by the path of its packed file
@@ -123,6 +124,9 @@ public:
     bool Load(const KcString& path) override;
     void AddSim(KiSim* sim) override;
     void RemoveSim(KiSim* sim) override;
+    // The world's tick, then one region's turn and every region's look at
+    // the player's ship.
+    void Tick() override;
     void Render(KiSim* viewpoint) override;
     void MakeSimPositionSafe(KiSim& sim) override;
     virtual void OnBecomeActive();
@@ -150,6 +154,12 @@ public:
     // Removing takes the first equal entry; the last entry fills its place.
     void AddLDSObstacle(qcGeography* obstacle) { m_lds_obstacles.Add(obstacle); }
     void RemoveLDSObstacle(qcGeography* obstacle) { m_lds_obstacles.Remove(obstacle); }
+    // The system owns its regions. Removing one makes its sims leave it and
+    // gives it back to the caller; one the system does not hold is left
+    // alone.
+    void AddRegion(qiRegion& region);
+    void RemoveRegion(qiRegion& region);
+    const KcCompactArray<qiRegion*>& Regions() const { return m_regions; }
     void AddParticleField(KiSceneNode* field) { m_particle_fields.Add(field); }
     void RemoveParticleField(KiSceneNode* field) { m_particle_fields.Remove(field); }
 
@@ -186,6 +196,7 @@ private:
     void PlaceLights(const sLighting& lighting);
     void FillSceneGraph(const KcGenericVector<float>& eye);
     void DeleteScene();
+    void DeleteRegions();
 
     qcGeography* m_p_system_centre = nullptr;
     KcSet<unsigned int> m_habitat_set;
@@ -204,6 +215,8 @@ private:
     KcGenericVector<float> m_sun_direction{0, 0, 1};
     KcArray<sSun> m_suns;
     KcGenericVector<float> m_cluster_map_coords{0, 0, 0};
+    KcCompactArray<qiRegion*> m_regions;
+    unsigned m_region_index = 0;
     KcCompactArray<qcGeography*> m_lds_obstacles;
     // The geography added under each index, first come.
     KcArray<qcGeography*> m_geography_at_index;

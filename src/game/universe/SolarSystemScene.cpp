@@ -171,6 +171,7 @@ void qcSolarSystem::OnBecomeInactive()
     if (!IsNetworkSession(false)) {
         QRunScriptHooks("System", "exit");
     }
+    DeleteRegions();
     const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
     const KiSim* player_ship = pilot ? pilot->Ship() : nullptr;
     KcArray<KiSim*> sims;

@@ -226,6 +226,18 @@ protected:
     qcSolarSystem m_system;
 };
 
+TEST_F(StarSystemTest, ANewSystemSeesToItsFarClipAndCollidesWithinTheAvoidanceRange)
+{
+    EXPECT_EQ(qcSolarSystem::StaticClass()->BaseClass(), KcWorld::StaticClass());
+    EXPECT_FALSE(qcSolarSystem::StaticClass()->IsAbstract());
+    EXPECT_FLOAT_EQ(m_system.RenderingRange(), 200000.0f);
+    EXPECT_EQ(m_system.InterestingRange(), 400000.0f);
+    EXPECT_EQ(m_system.PotentialCollisionRange(), 8000.0f);
+    EXPECT_EQ(m_system.SystemCentre(), nullptr);
+    EXPECT_EQ(m_system.Property("far_clip").Float(), 200000.0f);
+    EXPECT_TRUE(m_system.Property("preload_stations").Bool());
+}
+
 TEST_F(StarSystemTest, EveryRecordBecomesItsObjectInItsSet)
 {
     KcTraceCapture trace;
