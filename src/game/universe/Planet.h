@@ -31,6 +31,7 @@ public:
     void CreateAvatar() override;
     void DestroyAvatar() override;
 
+    using qiSim::Load;
     // The body's fields from its record; the parent is not needed.
     void Load(const qcSolarSystem::sEntity& record, qiSim* parent);
 

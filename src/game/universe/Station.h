@@ -30,6 +30,7 @@ public:
     // remembers it.
     void Destroy() override;
 
+    using qiSim::Load;
     // The habitat fields of its location record.
     void Load(const qcSolarSystem::sEntity& record, qiSim* parent);
 
