@@ -2,9 +2,9 @@
 
 #include "engine/app/App.h"
 #include "engine/app/Game.h"
+#include "engine/resources/CachedFile.h"
 #include "engine/resources/DiskFile.h"
 #include "engine/resources/LocalisedText.h"
-#include "engine/resources/MemoryFile.h"
 #include "engine/utils/Archive.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/FileArchive.h"
@@ -12,8 +12,6 @@
 #include "game/core/Singleton.h"
 #include "game/universe/Geography.h"
 #include "game/universe/SolarSystem.h"
-
-#include <vector>
 
 const unsigned qcSaveGame::m_number_of_save_slots = 10;
 const unsigned qcSaveGame::m_versioning_magic_number = 0x07564753;
@@ -246,15 +244,10 @@ bool qcSaveGame::Save(const KcString& filename, KcString name)
 bool qcSaveGame::Load(const KcString& filename)
 {
     KcGame* game = SessionGame();
-    KcDiskFile disk;
-    if (!game || !disk.Open(filename, KiFile::mode_read)) {
+    KcCachedFile file;
+    if (!game || !file.Open(filename, KiFile::mode_read)) {
         return false;
     }
-    std::vector<char> bytes(disk.Size());
-    const bool read = bytes.empty() || disk.Read(bytes.data(), static_cast<unsigned>(bytes.size()));
-    disk.Close();
-    KcMemoryFile file;
-    file.Open(bytes.data(), KiFile::mode_read, read ? static_cast<unsigned>(bytes.size()) : 0, false);
     KcFileArchive archive(&file, KcArchive::Load);
     const unsigned version = Version(archive);
     KcString name;
@@ -268,7 +261,7 @@ bool qcSaveGame::Load(const KcString& filename)
         loaded.SerialiseVersionedInfo(version, archive);
     }
     file.Close();
-    if (!read || !whole || archive.HasFailed()) {
+    if (!whole || archive.HasFailed()) {
         KDebugSignalError(error_save_game_damaged);
         KTrace(1, "Saved game %s is damaged and was not loaded\n", filename.CString());
         return false;

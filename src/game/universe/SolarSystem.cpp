@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "engine/app/System.h"
 #include "engine/resources/File.h"
 #include "engine/resources/LocalisedText.h"
+#include "engine/resources/MemoryFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/Random.h"
@@ -136,14 +138,18 @@ qcSolarSystem::~qcSolarSystem()
 bool qcSolarSystem::Load(const KcString& path)
 {
     KcNestedTimerScope timing(LoadTimer());
-    KiFile* file = KcResourceManager::Instance().FindFile(path);
-    if (!file) {
+    KiFile* found = KcResourceManager::Instance().FindFile(path);
+    if (!found) {
         return false;
     }
+    // One read of the whole file rather than one a record.
+    std::string bytes(found->Size(), '\0');
+    const bool whole = bytes.empty() || found->Read(bytes.data(), found->Size());
+    delete found;
+    KcMemoryFile file;
+    file.Open(bytes.data(), KiFile::mode_read, whole ? static_cast<unsigned>(bytes.size()) : 0, false);
     KcArray<qcPackedRecord> records;
-    const bool read = QReadPackedSystem(*file, records);
-    delete file;
-    if (!read) {
+    if (!QReadPackedSystem(file, records)) {
         return false;
     }
     m_loading = true;
