@@ -192,6 +192,7 @@ private:
     void BuildScene();
     void TakeLight(KcLightNode* light, KcColour& colour);
     sLighting Lighting(const KcGenericVector<float>& eye) const;
+    KcGenericVector<float> SharedDirection(const KcGenericVector<double>& camera) const;
     void SetFogAndClip() const;
     void PlaceLights(const sLighting& lighting);
     void FillSceneGraph(const KcGenericVector<float>& eye);

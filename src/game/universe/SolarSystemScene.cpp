@@ -25,6 +25,7 @@ struct qcSolarSystem::sLighting
 namespace
 {
 using tVector = KcGenericVector<float>;
+using tPosition = KcGenericVector<double>;
 using tMatrix = KcGenericMatrix3x3<float>;
 
 constexpr unsigned backdrop_render_position = 3;
@@ -91,6 +92,23 @@ float Sum(const KcColour& colour)
 KcColour Scaled(const KcColour& colour, float scale)
 {
     return KcColour(colour.r * scale, colour.g * scale, colour.b * scale);
+}
+
+// 0 up to from, rising to 1 at to.
+double Ramp(double d, double from, double to)
+{
+    return d <= from ? 0 : (d <= to ? (d - from) / (to - from) : 1);
+}
+
+// The direction as floats; (0, 0, 1) for none.
+tVector Unit(const tPosition& v)
+{
+    const double length = v.Length();
+    if (!(length > 0)) {
+        return tVector(0, 0, 1);
+    }
+    return tVector(static_cast<float>(v.x / length), static_cast<float>(v.y / length),
+                   static_cast<float>(v.z / length));
 }
 
 // A rotation whose z axis is the unit direction.
@@ -246,63 +264,29 @@ void qcSolarSystem::SetFogAndClip() const
 // of the direction and the centre of the system takes the rest.
 qcSolarSystem::sLighting qcSolarSystem::Lighting(const tVector& eye) const
 {
-    KcArray<KcGenericVector<double>> offsets;
+    const tPosition camera = GraphicsFocus() + tPosition(eye.x, eye.y, eye.z);
     const sSun* nearest = nullptr;
     double nearest_distance = nearest_sun_distance;
-    KcGenericVector<double> nearest_offset(KZero);
-    const KcGenericVector<double> camera = GraphicsFocus() + KcGenericVector<double>(eye.x, eye.y, eye.z);
     for (const sSun& sun : m_suns) {
-        const KcGenericVector<double> offset = sun.m_position - camera;
-        offsets.Add(offset);
-        const double d = offset.Length() / sun.m_radius;
+        const double d = (sun.m_position - camera).Length() / sun.m_radius;
         if (d < nearest_distance) {
             nearest = &sun;
             nearest_distance = d;
-            nearest_offset = offset;
         }
     }
     sLighting lighting{m_star_colour, m_fill_colour, tVector(0, 0, 1)};
     float target = Sum(m_star_colour);
     if (nearest) {
         if (nearest_distance > 1) {
-            const KcGenericVector<double> unit = nearest_offset / nearest_offset.Length();
-            lighting.m_direction =
-                tVector(static_cast<float>(unit.x), static_cast<float>(unit.y), static_cast<float>(unit.z));
+            lighting.m_direction = Unit(nearest->m_position - camera);
         }
-        const double u = nearest_distance <= sun_colour_distance
-                             ? 0
-                             : (nearest_distance - sun_colour_distance) / (nearest_sun_distance - sun_colour_distance);
+        const double u = Ramp(nearest_distance, sun_colour_distance, nearest_sun_distance);
         const auto w = static_cast<float>((1 - u) * (1 - u));
         lighting.m_light = KcColour::LERP(m_star_colour, nearest->m_colour, w);
         lighting.m_fill = Scaled(m_fill_colour, 1 - w);
         target += 1 - w;
     } else {
-        KcGenericVector<double> sum(KZero);
-        double weights = 0;
-        for (unsigned i = 0; i < m_suns.Count(); ++i) {
-            const double length = offsets[i].Length();
-            const double d = length / m_suns[i].m_radius;
-            const double p = d <= nearest_sun_distance ? 0
-                             : d <= farthest_sun_distance
-                                 ? (d - nearest_sun_distance) / (farthest_sun_distance - nearest_sun_distance)
-                                 : 1;
-            sum += offsets[i] * ((1 - p) / length);
-            weights += 1 - p;
-        }
-        if (weights < 1) {
-            const KcGenericVector<double> centre =
-                m_p_system_centre ? m_p_system_centre->Position() : KcGenericVector<double>(KZero);
-            KcGenericVector<double> towards = centre - camera;
-            const double length = towards.Length();
-            if (length > 0) {
-                sum += towards * ((1 - weights) / length);
-            }
-        }
-        const double length = sum.Length();
-        if (length > 0) {
-            lighting.m_direction = tVector(static_cast<float>(sum.x / length), static_cast<float>(sum.y / length),
-                                           static_cast<float>(sum.z / length));
-        }
+        lighting.m_direction = SharedDirection(camera);
     }
     if (Sum(lighting.m_light) > 0) {
         lighting.m_light = Scaled(lighting.m_light, target / Sum(lighting.m_light));
@@ -310,6 +294,29 @@ qcSolarSystem::sLighting qcSolarSystem::Lighting(const tVector& eye) const
     lighting.m_light = KcColour::LERP(lighting.m_light, m_nebula_colour, m_nebula_opacity);
     lighting.m_fill = KcColour::LERP(lighting.m_fill, m_nebula_colour, m_nebula_opacity);
     return lighting;
+}
+
+// Each sun's direction weighted by how near it is, the centre's taking what
+// the suns leave of a whole.
+KcGenericVector<float> qcSolarSystem::SharedDirection(const tPosition& camera) const
+{
+    tPosition sum(KZero);
+    double weights = 0;
+    for (const sSun& sun : m_suns) {
+        const tPosition offset = sun.m_position - camera;
+        const double weight = 1 - Ramp(offset.Length() / sun.m_radius, nearest_sun_distance, farthest_sun_distance);
+        sum += offset * (weight / offset.Length());
+        weights += weight;
+    }
+    if (weights < 1) {
+        const tPosition centre = m_p_system_centre ? m_p_system_centre->Position() : tPosition(KZero);
+        const tPosition towards = centre - camera;
+        const double length = towards.Length();
+        if (length > 0) {
+            sum += towards * ((1 - weights) / length);
+        }
+    }
+    return Unit(sum);
 }
 
 void qcSolarSystem::PlaceLights(const sLighting& lighting)

@@ -514,6 +514,20 @@ TEST_F(StarSystemLightTest, WithoutSunsTheLightComesFromTheCentre)
     EXPECT_FLOAT_EQ(system.StarLight()->Colour().b, 1.0f);
 }
 
+TEST_F(StarSystemLightTest, AFarSunSharesTheDirectionWithTheCentre)
+{
+    WriteSystem("geog/test/far", "[centre]\ntype = body\nname = Far\nparent = 0\n"
+                                 "[sun]\ntype = sun\nname = Dim\nparent = 0\nposition = 1e9, 2.525e11, 0\n");
+    qcSolarSystem system;
+    ASSERT_TRUE(system.Load("map:/geog/test/far"));
+    // 2525 radii out, the sun has half the say; the centre lies along -x.
+    Render(system, tPosition(1e9, 0, 0));
+    EXPECT_NEAR(system.SunDirection().x, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(system.SunDirection().y, -std::sqrt(0.5f), 1e-5f);
+    EXPECT_FLOAT_EQ(system.StarLight()->Colour().g, 1.0f);
+    EXPECT_FLOAT_EQ(system.FillLight()->Colour().b, 1.0f);
+}
+
 TEST_F(StarSystemLightTest, FiveRadiiFromASunItsOwnColourAndNoFill)
 {
     qcSolarSystem& system = Loaded();
