@@ -174,12 +174,13 @@ protected:
     }
     std::string Path(const std::string& relative) const { return m_templates.Folder().Path(relative); }
 
-    // The backdrop: a star light at half intensity, a fill light, a node and
-    // a starfield.
+    // The backdrop: a star light at half intensity with a node below it, a
+    // fill light, a node and a starfield.
     void WriteScene() const
     {
         KcLWSWriter scene;
-        scene.AddLight("<star>", 0);
+        const unsigned star = scene.AddLight("<star>", 0);
+        scene.AddNull("<node class=KcSceneNode name=below_star>", star);
         scene.AddLight("<fill>", 0);
         scene.AddNull("<node class=KcSceneNode name=backdrop>");
         scene.AddNull("<node class=qcStarfieldAvatar name=stars>");
@@ -388,9 +389,11 @@ TEST_F(StarSystemTest, BecomingActiveBuildsTheBackdropAndRunsTheHooks)
     KcLightNode* fill = system.FillLight();
     ASSERT_NE(star, nullptr);
     ASSERT_NE(fill, nullptr);
-    // The lights leave the scene.
+    // The lights leave the scene; what hung below them stays in it.
     EXPECT_EQ(star->Parent(), nullptr);
     EXPECT_EQ(fill->Parent(), nullptr);
+    EXPECT_EQ(star->FirstChild(), nullptr);
+    EXPECT_NE(system.SceneRoot()->FindChild("below_star"), nullptr);
     EXPECT_EQ(system.SceneRoot()->FindChild("<star>"), nullptr);
     EXPECT_EQ(star->Type(), KcLightNode::sLight::LT_Directional2);
     EXPECT_FLOAT_EQ(star->Colour().r, 0.5f);
