@@ -1,10 +1,17 @@
 // Reads arbitrary bytes as a packed star-system file and reads every field
-// of what it accepts, as the objects built from the records do.
+// of what it accepts, as the objects built from the records do; then loads a
+// star system from the same bytes, building its geography, and drops it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "MemoryInput.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/utils/Debug.h"
 #include "game/universe/PackedSystemFile.h"
+#include "game/universe/SolarSystem.h"
 
 namespace
 {
@@ -22,6 +29,32 @@ double Touch(const qcPackedRecord& record)
     }
     return sum;
 }
+
+// The system file's path on disk, in a folder searched for resources.
+const std::string& SystemFile()
+{
+    static const std::string path = [] {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarn_starsystem_fuzz";
+        std::filesystem::create_directories(folder / "fuzz");
+        KcResourceManager::Instance().AddSearchPath(folder.string().c_str());
+        KDebugSuppressErrors(true);
+        return (folder / "fuzz" / "system.map").string();
+    }();
+    return path;
+}
+
+void LoadSystem(const uint8_t* data, size_t size)
+{
+    std::FILE* file = std::fopen(SystemFile().c_str(), "wb");
+    if (!file) {
+        return;
+    }
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    if (std::fclose(file) == 0 && written) {
+        qcSolarSystem system;
+        system.Load("map:/fuzz/system");
+    }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -36,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const qcPackedRecord& record : records) {
             sum = sum + Touch(record);
         }
+        LoadSystem(data, size);
     }
     return 0;
 }

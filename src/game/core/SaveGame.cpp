@@ -2,6 +2,7 @@
 
 #include "engine/app/App.h"
 #include "engine/app/Game.h"
+#include "engine/resources/CachedFile.h"
 #include "engine/resources/DiskFile.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/utils/Archive.h"
@@ -239,10 +240,11 @@ bool qcSaveGame::Save(const KcString& filename, KcString name)
 }
 
 // The tables are read into a copy and taken only when the whole file read.
+// Read whole first: the archive's small reads are then copies, not calls.
 bool qcSaveGame::Load(const KcString& filename)
 {
     KcGame* game = SessionGame();
-    KcDiskFile file;
+    KcCachedFile file;
     if (!game || !file.Open(filename, KiFile::mode_read)) {
         return false;
     }

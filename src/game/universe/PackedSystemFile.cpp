@@ -99,22 +99,22 @@ bool ReadRecord(KiFile& file, unsigned index, qcPackedRecord& record)
 
 }  // namespace
 
+// Room for as many records as the file's bytes can hold, made once.
 bool QReadPackedSystem(KiFile& file, KcArray<qcPackedRecord>& records)
 {
-    KcArray<qcPackedRecord> read;
+    records.Clear(true);
+    records.SetCapacity((file.Size() - file.Where()) / qcSolarSystem::sEntity::size);
     while (file.Where() < file.Size()) {
-        qcPackedRecord record;
-        if (!ReadRecord(file, read.Count(), record)) {
+        records.SetSize(records.Count() + 1);
+        if (!ReadRecord(file, records.Count() - 1, records[records.Count() - 1])) {
             records.Clear(true);
             return false;
         }
-        read.Add(record);
     }
-    if (read.Count() == 0) {
+    if (records.Count() == 0) {
         records.Clear(true);
         return Fail(error_system_file_empty, 0, "no system centre");
     }
-    records = read;
     return true;
 }
 
