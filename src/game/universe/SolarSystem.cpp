@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "game/universe/Geography.h"
+
+KM_DEFINE_CLASS(qcSolarSystem, KcWorld);
+
 namespace
 {
 // The little-endian value of size bytes at bytes.
@@ -47,4 +51,15 @@ qcSolarSystem::sColour qcSolarSystem::sEntity::Colour(unsigned offset) const
 {
     const float scale = 1.0f / 255.0f;
     return {Float(offset) * scale, Float(offset + 4) * scale, Float(offset + 8) * scale};
+}
+
+qcGeography* qcSolarSystem::GeographyAtIndex(unsigned index)
+{
+    for (KcCompactArrayIterator<KiSim*> it = Sims(); !it.IsDone(); it.Next()) {
+        auto* geography = dynamic_cast<qcGeography*>(it.Current());
+        if (geography && static_cast<unsigned>(int{geography->GeographyIndex()}) == index) {
+            return geography;
+        }
+    }
+    return nullptr;
 }

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "engine/utils/String.h"
+#include "engine/world/World.h"
 
-// A star system of the cluster, named by the path of its packed file. Only
-// its name and the packed file's record types live here so far; the system
-// itself grows here with the geography it builds.
-class qcSolarSystem
+class qcGeography;
+
+// A star system of the cluster: a world named by the path of its packed file
+// and holding the geography built from it.
+class qcSolarSystem : public KcWorld
 {
+    KM_DECLARE_CLASS(qcSolarSystem);
+
 public:
     // A colour as the packed file gives it: three f32 on 0..255.
     struct sColour
@@ -91,10 +95,14 @@ public:
         unsigned char m_bytes[size];
     };
 
-    explicit qcSolarSystem(const KcString& name) : m_name(name) {}
+    qcSolarSystem() = default;
+    explicit qcSolarSystem(const KcString& name) { SetName(name); }
 
-    const KcString& Name() const { return m_name; }
+    // The object of record 0; null before loading.
+    qcGeography* SystemCentre() const { return m_p_system_centre; }
+    // The first geography object whose geography index is the index.
+    qcGeography* GeographyAtIndex(unsigned index);
 
 private:
-    KcString m_name;
+    qcGeography* m_p_system_centre = nullptr;
 };

@@ -1,0 +1,129 @@
+#include "game/universe/Geography.h"
+
+#include "engine/world/World.h"
+#include "game/core/SaveGame.h"
+#include "game/universe/SolarSystem.h"
+
+KM_DEFINE_ABSTRACT_CLASS(qcGeography, qiSim);
+
+qcGeography::qcGeography()
+{
+    SetSensorType(ST_Default);
+    SetBrightness(-1);
+    SetSensorVisibility(false);
+    SetSimFlag(sim_non_cullable);
+    ClearSimFlag(sim_transmit | sim_update);
+}
+
+KcObject* qcGeography::Clone() const
+{
+    auto* copy = new qcGeography(*this);
+    copy->m_geography_index = -1;
+    copy->m_geography_parent_index = -1;
+    return copy;
+}
+
+void qcGeography::Destroy()
+{
+    SetHidden(true, false);
+    SetMapVisibility(false);
+}
+
+bool qcGeography::CanCollideWith(const KiSim& other) const
+{
+    return !other.IsKindOf(StaticClass());
+}
+
+qcSolarSystem* qcGeography::System() const
+{
+    return dynamic_cast<qcSolarSystem*>(World());
+}
+
+unsigned qcGeography::SavedFlags() const
+{
+    const qcSolarSystem* system = System();
+    return system ? qcSaveGame::Instance().Flags(*system, static_cast<unsigned>(int{m_geography_index})) : 0;
+}
+
+void qcGeography::SetHidden(bool hidden, bool keep_sensor_visibility)
+{
+    if (IsHidden() == hidden) {
+        return;
+    }
+    if (const qcSolarSystem* system = System()) {
+        qcSaveGame::Instance().SetHidden(*system, *this, hidden);
+    }
+    if (hidden) {
+        SetSimFlag(sim_hidden | sim_no_collision);
+        if (!keep_sensor_visibility) {
+            SetSensorVisibility(false);
+        }
+        DestroyAvatar();
+        return;
+    }
+    ClearSimFlag(sim_hidden | sim_no_collision);
+    if (!keep_sensor_visibility) {
+        SetSensorVisibility(true);
+    }
+    if (!Avatar()) {
+        CreateAvatar();
+    }
+}
+
+bool qcGeography::IsHidden() const
+{
+    return !System() || (SavedFlags() & qcSaveGame::F_Hidden);
+}
+
+void qcGeography::SetMapVisibility(bool visible)
+{
+    if (const qcSolarSystem* system = System()) {
+        qcSaveGame::Instance().SetMapHidden(*system, *this, !visible);
+    }
+}
+
+bool qcGeography::IsVisibleOnMap() const
+{
+    return System() && !(SavedFlags() & qcSaveGame::F_MapHidden);
+}
+
+void qcGeography::SetDestroyed(bool destroyed)
+{
+    if (const qcSolarSystem* system = System()) {
+        qcSaveGame::Instance().SetDestroyed(*system, *this, destroyed);
+    }
+}
+
+bool qcGeography::IsDestroyed() const
+{
+    return SavedFlags() & qcSaveGame::F_Destroyed;
+}
+
+qcGeography* qcGeography::GeogParent() const
+{
+    qcSolarSystem* system = System();
+    if (!system || m_geography_index == 0 || m_geography_parent_index < 0) {
+        return nullptr;
+    }
+    if (m_geography_parent_index == 0) {
+        return system->SystemCentre();
+    }
+    return system->GeographyAtIndex(m_geography_parent_index);
+}
+
+// The object itself is left out: the centre's parent index names it too.
+void qcGeography::GeogChildren(unsigned excluded_class, KcSet<unsigned int>& out) const
+{
+    out.RemoveAll();
+    qcSolarSystem* system = System();
+    if (!system || m_geography_index < 0) {
+        return;
+    }
+    for (KcCompactArrayIterator<KiSim*> it = system->Sims(); !it.IsDone(); it.Next()) {
+        const auto* child = dynamic_cast<const qcGeography*>(it.Current());
+        if (child && child != this && child->m_geography_parent_index == m_geography_index &&
+            !(excluded_class && child->IsKindOf(excluded_class))) {
+            out.Add(child->ID());
+        }
+    }
+}
