@@ -353,6 +353,16 @@ float qiSimField::SpinRate(float radius) const
     return o * m_max_rotation_rate + (1 - o) * m_min_rotation_rate;
 }
 
+void QSwitchField(qiSimField* field, bool on)
+{
+    if (!field)
+        return;
+    if (on)
+        field->Activate();
+    else
+        field->Deactivate();
+}
+
 // ---- The game's two fields ----
 
 qcAsteroidField::qcAsteroidField()

@@ -114,3 +114,7 @@ class qcDebrisField : public qiSimField, public qcSingleton<qcDebrisField>
     qcDebrisField();
     using qcSingleton::Create;
 };
+
+// A holder's change: on activates the field, off deactivates it; nothing
+// without the field.
+void QSwitchField(qiSimField* field, bool on);
