@@ -136,6 +136,37 @@ protected:
     std::unique_ptr<qiSimField> m_field;
 };
 
+TEST(SimFieldClasses, TheClassesAreRegisteredAsTheGameNamesThem)
+{
+    const KcRegistry& registry = KcRegistry::Instance();
+    struct sCase
+    {
+        const char* name;
+        const char* base;
+        bool creatable;
+    } cases[] = {
+        {"qiSimField", "KcObject", false},       {"qcAsteroidField", "qiSimField", true},
+        {"qcDebrisField", "qiSimField", true},   {"qcFieldSim", "qcInertSim", true},
+        {"qcAsteroidBelt", "qcGeography", true}, {"qcFieldSphere", "qcGeography", true},
+    };
+    for (const sCase& c : cases) {
+        const KcClass* found = registry.FindClass(c.name);
+        ASSERT_NE(found, nullptr) << c.name;
+        ASSERT_NE(found->BaseClass(), nullptr) << c.name;
+        EXPECT_EQ(found->BaseClass()->Name(), KcString(c.base)) << c.name;
+        EXPECT_EQ(found->IsAbstract(), !c.creatable) << c.name;
+    }
+    const char* const keys[] = {"sim_templates",     "particle_field",    "count",     "min_radius", "max_radius",
+                                "min_rotation_rate", "max_rotation_rate", "min_speed", "max_speed",  "max_clump_size"};
+    const qcDebrisField field;
+    const KcList<KcObject::sPropertyInfo> properties = field.PropertyDescriptions();
+    unsigned i = 0;
+    KcListIterator<KcObject::sPropertyInfo> it(properties);
+    for (it.First(); !it.IsDone() && i < 10; it.Next(), ++i)
+        EXPECT_EQ(it.Current().m_name, KcString(keys[i]));
+    EXPECT_EQ(i, 10u);
+}
+
 TEST_F(SimFieldTest, ThePoolIsFilledFromTheTemplatesUntilOneFails)
 {
     struct sCase
