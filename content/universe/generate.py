@@ -8,16 +8,32 @@ configs/, the resources under resource/ and the event script of a headless
 run), INI and CSV text with CR LF line ends as the engine's text reader takes
 it, an empty saves/ folder, and for every systems/<name>.ini the packed star
 system resource/geog/fellmarch/<name>.map with its text table
-resource/text/geog/<name>.csv, written by mapwriter.py.
+resource/text/geog/<name>.csv, written by mapwriter.py, and its backdrop
+scene resource/geog/fellmarch/<name>.lws: the star and fill lights the star
+system takes ("<star>", "<fill>") and a box round the camera in the system's
+own colour (<name>_backdrop.tmo beside the scene), so that a picture tells the
+systems apart.
 """
 import os
 import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
 DATA = os.path.join(HERE, 'data')
 SYSTEMS = os.path.join(HERE, 'systems')
 TEXT = ('.ini', '.csv')
+
+sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'fuzz')]
+
+import lws_seeds  # noqa: E402
+import make_tmo  # noqa: E402
+
+# Each system's backdrop colour (0..1) and the colour of its fill light (0..255).
+BACKDROPS = {'kestrel': ((0.35, 0.22, 0.08), (96, 64, 32)), 'lumen': ((0.06, 0.28, 0.30), (32, 96, 104)),
+             'morrow': ((0.24, 0.10, 0.32), (80, 40, 112))}
+# Half the side of the backdrop box: well inside the star systems' far clip.
+BACKDROP_HALF = 100000.0
 
 
 def content():
@@ -56,6 +72,36 @@ def write_systems(target):
             continue
         subprocess.run([sys.executable, os.path.join(HERE, 'mapwriter.py'), os.path.join(SYSTEMS, name),
                         os.path.join(maps, system + '.map'), os.path.join(tables, system + '.csv')], check=True)
+        backdrop, fill = BACKDROPS[system]
+        with open(os.path.join(maps, system + '.lws'), 'w', newline='\r\n') as out:
+            out.write(scene(system, fill))
+        with open(os.path.join(maps, system + '_backdrop.tmo'), 'wb') as out:
+            out.write(backdrop_model(backdrop))
+
+
+def inward_box(half):
+    """A cube's faces turned to be seen from inside: normals inwards, triangles reversed."""
+    vertices, indices = make_tmo.box_faces(half)
+    vertices = [(*v[0:3], *(-n for n in v[3:6]), *v[6:]) for v in vertices]
+    indices = [index for i in range(0, len(indices), 3) for index in reversed(indices[i:i + 3])]
+    return vertices, indices
+
+
+def backdrop_model(colour):
+    vertices, indices = inward_box(BACKDROP_HALF)
+    return make_tmo.form(b'TMO ', [make_tmo.ohdr([], surfaces=1),
+                                   make_tmo.shdr(colour=colour, count=len(vertices)), make_tmo.vert(vertices),
+                                   make_tmo.indx(indices)])
+
+
+def light(name, colour):
+    return ('AddLight\nLightName %s\nShowLight 0 7\nLightMotion %sLightColor %d %d %d\nLgtIntensity 1\n'
+            'LightType 2\n\n' % (name, lws_seeds.motion(lws_seeds.STILL), *colour))
+
+
+def scene(system, fill):
+    return (lws_seeds.HEADER + light('<star>', (255, 255, 255)) + light('<fill>', fill)
+            + lws_seeds.element('LoadObject Objects\\%s_backdrop.lwo' % system, lws_seeds.STILL))
 
 
 if __name__ == '__main__':

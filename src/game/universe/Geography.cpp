@@ -1,5 +1,7 @@
 #include "game/universe/Geography.h"
 
+#include "engine/render/SceneNode.h"
+#include "engine/world/Collider.h"
 #include "engine/world/World.h"
 #include "game/core/SaveGame.h"
 #include "game/universe/SolarSystem.h"
@@ -34,6 +36,21 @@ bool qcGeography::CanCollideWith(const KiSim& other) const
     return !other.IsKindOf(StaticClass());
 }
 
+void qcGeography::DeleteAvatar()
+{
+    KiSceneNode* avatar = Avatar();
+    DetachAvatar();
+    delete avatar;
+}
+
+void qcGeography::ReplaceCollider(KiCollider* collider)
+{
+    KiCollider* old = Collider();
+    DetachCollider();
+    delete old;
+    AttachCollider(collider);
+}
+
 qcSolarSystem* qcGeography::System() const
 {
     return dynamic_cast<qcSolarSystem*>(World());
@@ -53,6 +70,11 @@ void qcGeography::SetHidden(bool hidden, bool keep_sensor_visibility)
     if (const qcSolarSystem* system = System()) {
         qcSaveGame::Instance().SetHidden(*system, *this, hidden);
     }
+    ApplyHidden(hidden, keep_sensor_visibility);
+}
+
+void qcGeography::ApplyHidden(bool hidden, bool keep_sensor_visibility)
+{
     if (hidden) {
         SetSimFlag(sim_hidden | sim_no_collision);
         if (!keep_sensor_visibility) {
@@ -112,7 +134,8 @@ qcGeography* qcGeography::GeogParent() const
 }
 
 // The object itself is left out: the centre's parent index names it too.
-void qcGeography::GeogChildren(unsigned excluded_class, KcSet<unsigned int>& out) const
+template<class Test>
+void qcGeography::CollectChildren(Test test, KcSet<unsigned int>& out) const
 {
     out.RemoveAll();
     qcSolarSystem* system = System();
@@ -121,9 +144,19 @@ void qcGeography::GeogChildren(unsigned excluded_class, KcSet<unsigned int>& out
     }
     for (KcCompactArrayIterator<KiSim*> it = system->Sims(); !it.IsDone(); it.Next()) {
         const auto* child = dynamic_cast<const qcGeography*>(it.Current());
-        if (child && child != this && child->m_geography_parent_index == m_geography_index &&
-            !(excluded_class && child->IsKindOf(excluded_class))) {
+        if (child && child != this && child->m_geography_parent_index == m_geography_index && test(*child)) {
             out.Add(child->ID());
         }
     }
+}
+
+void qcGeography::GeogChildren(unsigned excluded_class, KcSet<unsigned int>& out) const
+{
+    CollectChildren(
+        [excluded_class](const qcGeography& child) { return !excluded_class || !child.IsKindOf(excluded_class); }, out);
+}
+
+void qcGeography::GeogChildrenOfClass(unsigned included_class, KcSet<unsigned int>& out) const
+{
+    CollectChildren([included_class](const qcGeography& child) { return child.IsKindOf(included_class); }, out);
 }

@@ -38,6 +38,9 @@ public:
     void SetHidden(bool hidden, bool keep_sensor_visibility);
     // True outside a star system.
     bool IsHidden() const;
+    // Hides the sim as the saved game already says it is, without writing
+    // the saved game: what a system does for objects hidden in a saved game.
+    void RestoreHidden() { ApplyHidden(true, false); }
     void SetMapVisibility(bool visible);
     bool IsVisibleOnMap() const;
     void SetDestroyed(bool destroyed);
@@ -57,8 +60,19 @@ protected:
 
     // The star system the object is in; null in no world or another kind.
     qcSolarSystem* System() const;
+    // Detaches and deletes the avatar; the collider is replaced, the old one
+    // deleted.
+    void DeleteAvatar();
+    void ReplaceCollider(KiCollider* collider);
+    // The direct children of the class or its subclasses.
+    void GeogChildrenOfClass(unsigned included_class, KcSet<unsigned int>& out) const;
 
 private:
+    // The sim's side of hiding: flags, sensor visibility and avatar.
+    void ApplyHidden(bool hidden, bool keep_sensor_visibility);
+    // The direct children for which the test holds, as GeogChildren.
+    template<class Test>
+    void CollectChildren(Test test, KcSet<unsigned int>& out) const;
     unsigned SavedFlags() const;
 
     short m_geography_index = -1;

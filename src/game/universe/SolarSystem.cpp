@@ -1,11 +1,37 @@
 #include "game/universe/SolarSystem.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "game/universe/Geography.h"
+#include "engine/app/System.h"
+#include "engine/resources/File.h"
+#include "engine/resources/LocalisedText.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/utils/Debug.h"
+#include "engine/utils/Random.h"
+#include "engine/utils/Statistic.h"
+#include "game/core/SaveGame.h"
+#include "game/core/Ship.h"
+#include "game/player/PlayerPilot.h"
+#include "game/universe/LagrangePoint.h"
+#include "game/universe/Nebula.h"
+#include "game/universe/PackedSystemFile.h"
+#include "game/universe/Planet.h"
+#include "game/universe/Station.h"
+#include "game/universe/Sun.h"
+#include "game/visuals/SceneryAvatars.h"
 
 KM_DEFINE_CLASS(qcSolarSystem, KcWorld);
+KM_BEGIN_PROPERTIES(qcSolarSystem)
+KM_STATIC_PROPERTY(qcSolarSystem::m_far_clip, "far_clip", KtFloat),
+    KM_STATIC_PROPERTY(qcSolarSystem::m_preload_stations, "preload_stations", KtBool),
+    KM_END_PROPERTIES(qcSolarSystem, KcWorld);
+
+float qcSolarSystem::m_far_clip = 200000;
+bool qcSolarSystem::m_preload_stations = true;
+unsigned qcSolarSystem::m_gunstar_array_count = 4;
+KcString qcSolarSystem::m_gunstar_template = "ini:/sims/ships/navy/Gunstar";
 
 namespace
 {
@@ -53,6 +79,226 @@ qcSolarSystem::sColour qcSolarSystem::sEntity::Colour(unsigned offset) const
     return {Float(offset) * scale, Float(offset + 4) * scale, Float(offset + 8) * scale};
 }
 
+namespace
+{
+// The AI's avoidance range, within which sims are tested for collisions.
+constexpr float avoidance_range = 8000.0f;
+constexpr double two_pi = 6.283185307179586;
+
+KcNestedStatisticTimer& LoadTimer()
+{
+    static KcNestedStatisticTimer timer("World load", KcStatisticRegistry::Instance().LoadTimer());
+    return timer;
+}
+
+bool IsPlayerShip(const KiSim* sim)
+{
+    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+    return pilot && pilot->Ship() && pilot->Ship() == sim;
+}
+
+void Place(qcGeography& geography, const qcSolarSystem::sEntity& entity, unsigned index)
+{
+    geography.SetName(entity.Name());
+    geography.SetGeographyIndex(static_cast<short>(index));
+    geography.SetGeographyParentIndex(entity.ParentIndex());
+    geography.SetPosition(KiSim::tPosition(entity.Position(0), entity.Position(1), entity.Position(2)));
+    KiSim::tQuaternion orientation(entity.Orientation(0), entity.Orientation(1), entity.Orientation(2),
+                                   entity.Orientation(3));
+    geography.SetOrientation(orientation);
+    geography.SetSimFlag(KiSim::sim_non_cullable);
+}
+}  // namespace
+
+qcSolarSystem::qcSolarSystem()
+{
+    SetRenderingRange(m_far_clip);
+    SetInterestingRange(2 * m_far_clip);
+    SetPotentialCollisionRange(avoidance_range);
+}
+
+qcSolarSystem::qcSolarSystem(const KcString& name) : qcSolarSystem()
+{
+    SetName(name);
+}
+
+qcSolarSystem::~qcSolarSystem()
+{
+    DeleteScene();
+    const KcString table = QGeographyTableName(Name());
+    if (!table.IsEmpty()) {
+        KcLocalisedText::Instance().Remove(table);
+    }
+}
+
+bool qcSolarSystem::Load(const KcString& path)
+{
+    KcNestedTimerScope timing(LoadTimer());
+    KiFile* file = KcResourceManager::Instance().FindFile(path);
+    if (!file) {
+        return false;
+    }
+    KcArray<qcPackedRecord> records;
+    const bool read = QReadPackedSystem(*file, records);
+    delete file;
+    if (!read) {
+        return false;
+    }
+    m_loading = true;
+    SetName(path);
+    BuildRecords(records);
+    const KcString table = QGeographyTableName(path);
+    if (!table.IsEmpty()) {
+        KcLocalisedText::Instance().Add(table);
+    }
+    m_loading = false;
+    return true;
+}
+
+void qcSolarSystem::BuildRecords(const KcArray<qcPackedRecord>& records)
+{
+    KcArray<qcGeography*> built(records.Count());
+    for (unsigned i = 0; i < records.Count(); ++i) {
+        KnSystem::ProgressTick();
+        qiSim* parent = i > 0 ? built[static_cast<unsigned>(records[i].m_entity.ParentIndex())] : nullptr;
+        qcGeography* geography = BuildRecord(records[i], i, parent);
+        built.Add(geography);
+        if (!geography) {
+            continue;
+        }
+        if (i == 0) {
+            m_p_system_centre = geography;
+            geography->SetSensorVisibility(false);
+        }
+        AddSim(geography);
+        ApplySavedFlags(*geography);
+    }
+}
+
+qcGeography* qcSolarSystem::BuildRecord(const qcPackedRecord& record, unsigned index, qiSim* parent)
+{
+    using Entity = sEntity;
+    const Entity& entity = record.m_entity;
+    if (entity.Type() == Entity::T_Location) {
+        return BuildStation(record, index, parent);
+    }
+    qcGeography* geography = nullptr;
+    switch (entity.Type()) {
+    case Entity::T_Body: {
+        auto* planet = new qcPlanet;
+        planet->Load(entity, parent);
+        if (planet->IsLDSObstacle()) {
+            AddLDSObstacle(planet);
+        }
+        geography = planet;
+        break;
+    }
+    case Entity::T_LagrangePoint: {
+        auto* point = new qcLagrangePointWaypoint;
+        for (const KcString& destination : record.m_destinations) {
+            point->AddDestinationSystem(destination);
+        }
+        geography = point;
+        break;
+    }
+    case Entity::T_Sun: {
+        auto* sun = new qcSun;
+        sun->SetClass(static_cast<qcSun::eClass>(entity.Byte(Entity::O_SunClass)));
+        sun->SetRadius(entity.Float(Entity::O_SunRadius));
+        AddLDSObstacle(sun);
+        geography = sun;
+        break;
+    }
+    case Entity::T_Gunstar:
+        geography = new qcGeography;
+        geography->SetRadius(0);
+        break;
+    case Entity::T_Nebula:
+        geography = new qcNebula;
+        geography->SetRadius(entity.Float(Entity::O_NebulaRadius));
+        break;
+    default:
+        // Belts are the fields' to build.
+        return nullptr;
+    }
+    Place(*geography, entity, index);
+    if (entity.Type() == Entity::T_Gunstar) {
+        AddGunstarRing(*geography);
+    }
+    return geography;
+}
+
+// A template that makes no station leaves its index without an object.
+qcGeography* qcSolarSystem::BuildStation(const qcPackedRecord& record, unsigned index, qiSim* parent)
+{
+    const sEntity& entity = record.m_entity;
+    const unsigned location_type = entity.Byte(sEntity::O_LocationType);
+    const KcString scene = qcStation::Scene(location_type);
+    KiSim::SetAvatarLoading(m_preload_stations);
+    KiSim::Preload(scene);
+    KiSim::SetAvatarLoading(false);
+    KiSim* sim = KiSim::Create(scene);
+    KiSim::SetAvatarLoading(true);
+    auto* station = dynamic_cast<qcStation*>(sim);
+    if (!station) {
+        KTrace(1, "Star system %s: location %u (type %u) makes no station from \"%s\"\n",
+               static_cast<const char*>(Name()), index, location_type, static_cast<const char*>(scene));
+        delete sim;
+        return nullptr;
+    }
+    station->SetScene(location_type);
+    Place(*station, entity, index);
+    station->SetBrightness(-1);
+    station->Load(entity, parent);
+    if (qcSaveGame::Instance().IsDestroyed(*this, index)) {
+        AddSim(station);
+        station->Destroy();
+    }
+    if (location_type == qcStation::S_LDSObstacle) {
+        AddLDSObstacle(station);
+    }
+    return station;
+}
+
+void qcSolarSystem::AddGunstarRing(const qcGeography& marker)
+{
+    const double step = two_pi / m_gunstar_array_count;
+    double angle = KRandomRange(static_cast<float>(-0.1 * step), static_cast<float>(0.1 * step));
+    const bool about_z = KRand() & 1;
+    const KiSim::tMatrix marker_rotation(marker.Orientation());
+    for (unsigned i = 0; i < m_gunstar_array_count; ++i) {
+        KiSim::tQuaternion turn;
+        turn.FromAxisAngle(about_z ? KiSim::tVector(0, 0, 1) : KiSim::tVector(0, 1, 0), static_cast<float>(angle));
+        KiSim::tVector offset =
+            about_z ? KiSim::tVector(0, gunstar_distance, 0) : KiSim::tVector(0, 0, gunstar_distance);
+        offset *= KiSim::tMatrix(turn);
+        offset *= marker_rotation;
+        KiSim* gunstar = KiSim::Create(m_gunstar_template);
+        if (gunstar) {
+            gunstar->SetPosition(marker.Position() + KiSim::tPosition(offset.x, offset.y, offset.z));
+            gunstar->SetOrientation(marker.Orientation());
+            AddSim(gunstar);
+            gunstar->SetName(marker.Name());
+            gunstar->SetSimFlag(KiSim::sim_non_cullable);
+        }
+        angle += step;
+        if (angle > two_pi) {
+            angle -= two_pi;
+        }
+    }
+}
+
+void qcSolarSystem::ApplySavedFlags(qcGeography& geography)
+{
+    const unsigned flags = qcSaveGame::Instance().Flags(*this, static_cast<unsigned>(int{geography.GeographyIndex()}));
+    if (flags & qcSaveGame::F_Hidden) {
+        geography.RestoreHidden();
+    }
+    if (flags & qcSaveGame::F_MapHidden) {
+        geography.SetMapVisibility(false);
+    }
+}
+
 qcGeography* qcSolarSystem::GeographyAtIndex(unsigned index)
 {
     for (KcCompactArrayIterator<KiSim*> it = Sims(); !it.IsDone(); it.Next()) {
@@ -62,4 +308,77 @@ qcGeography* qcSolarSystem::GeographyAtIndex(unsigned index)
         }
     }
     return nullptr;
+}
+
+void qcSolarSystem::AddSim(KiSim* sim)
+{
+    if (!sim || ContainsSim(sim)) {
+        return;
+    }
+    if (IsPlayerShip(sim)) {
+        Activate();
+    }
+    KcWorld::AddSim(sim);
+    if (dynamic_cast<qcStation*>(sim)) {
+        m_habitat_set.Add(sim->ID());
+    } else if (dynamic_cast<qcPlanet*>(sim)) {
+        m_body_set.Add(sim->ID());
+    } else if (dynamic_cast<qcLagrangePointWaypoint*>(sim)) {
+        m_lagrange_point_set.Add(sim->ID());
+    } else if (auto* sun = dynamic_cast<qcSun*>(sim)) {
+        sun->SetRadius(sun_radius);
+        m_suns.Add({sun->Position(), sun_radius, qcSun::PickColour(sun->Class())});
+    }
+}
+
+void qcSolarSystem::RemoveSim(KiSim* sim)
+{
+    if (!ContainsSim(sim)) {
+        return;
+    }
+    KcWorld::RemoveSim(sim);
+    m_habitat_set.Remove(sim->ID());
+    m_body_set.Remove(sim->ID());
+    m_lagrange_point_set.Remove(sim->ID());
+}
+
+void qcSolarSystem::MakeSimPositionSafe(KiSim& sim)
+{
+    if (!m_loading) {
+        KcWorld::MakeSimPositionSafe(sim);
+    }
+}
+
+// Until the cluster switches systems, the player's ship does: the system it
+// joins becomes the active one and the one it leaves goes quiet.
+void qcSolarSystem::Activate()
+{
+    KcWorld* previous = ActiveWorld();
+    if (previous == this) {
+        return;
+    }
+    if (auto* system = dynamic_cast<qcSolarSystem*>(previous)) {
+        system->OnBecomeInactive();
+    }
+    SetAsActiveWorld();
+    OnBecomeActive();
+    KcSet<KcString>& visited = qcSaveGame::Instance().SystemsVisited();
+    if (!visited.Contains(Name())) {
+        visited.Add(Name());
+    }
+}
+
+void qcSolarSystem::EnterNebula(float depth, const KcString& texture, const KcColour& colour)
+{
+    m_nebula_fog_distance = depth;
+    m_nebula_colour = colour;
+    m_nebula_opacity = 0;
+    if (qcCloudAvatar* cloud = qcCloudAvatar::Instance()) {
+        cloud->SetNebula(depth, texture, colour);
+    }
+}
+
+void qcSolarSystem::SetNebulaOpacity(float opacity)
+{
+    m_nebula_opacity = opacity < 0 ? 0 : (opacity > 1 ? 1 : opacity);
 }

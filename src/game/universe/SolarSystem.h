@@ -1,15 +1,23 @@
 #pragma once
 
+#include "engine/utils/Colour.h"
+#include "engine/utils/Set.h"
 #include "engine/utils/String.h"
 #include "engine/world/World.h"
 
+class KcLightNode;
+class qiSim;
 class qcGeography;
+struct qcPackedRecord;
 
 // A star system of the cluster: a world named by the path of its packed file
-// and holding the geography built from it.
+// and holding the geography built from it. While it is the active world it
+// has a backdrop scene, a star light and a fill light set by its suns, and
+// the fog of a nebula the camera is in.
 class qcSolarSystem : public KcWorld
 {
     KM_DECLARE_CLASS(qcSolarSystem);
+    KM_DECLARE_PROPERTIES()
 
 public:
     // A colour as the packed file gives it: three f32 on 0..255.
@@ -95,14 +103,103 @@ public:
         unsigned char m_bytes[size];
     };
 
-    qcSolarSystem() = default;
-    explicit qcSolarSystem(const KcString& name) { SetName(name); }
+    // One sun as the lighting sees it.
+    struct sSun
+    {
+        KcGenericVector<double> m_position;
+        double m_radius;
+        KcColour m_colour;
+    };
+
+    qcSolarSystem();
+    explicit qcSolarSystem(const KcString& name);
+    qcSolarSystem(const qcSolarSystem&) = delete;
+    qcSolarSystem& operator=(const qcSolarSystem&) = delete;
+    ~qcSolarSystem() override;
+
+    // Builds the geography of the packed file at the path, which becomes the
+    // system's name. False, with nothing built, when the file is missing or
+    // damaged.
+    bool Load(const KcString& path) override;
+    void AddSim(KiSim* sim) override;
+    void RemoveSim(KiSim* sim) override;
+    void Render(KiSim* viewpoint) override;
+    void MakeSimPositionSafe(KiSim& sim) override;
+    virtual void OnBecomeActive();
+    virtual void OnBecomeInactive();
 
     // The object of record 0; null before loading.
     qcGeography* SystemCentre() const { return m_p_system_centre; }
     // The first geography object whose geography index is the index.
     qcGeography* GeographyAtIndex(unsigned index);
 
+    const KcGenericVector<float>& SunDirection() const { return m_sun_direction; }
+    bool IsLoading() const { return m_loading; }
+    const KcSet<unsigned int>& HabitatSet() const { return m_habitat_set; }
+    const KcSet<unsigned int>& BodySet() const { return m_body_set; }
+    const KcSet<unsigned int>& LagrangePointSet() const { return m_lagrange_point_set; }
+    const KcCompactArray<qcGeography*>& LDSObstacles() const { return m_lds_obstacles; }
+    const KcArray<sSun>& Suns() const { return m_suns; }
+    KcLightNode* StarLight() const { return m_p_star_light; }
+    KcLightNode* FillLight() const { return m_p_fill_light; }
+    KiSceneNode* SceneRoot() const { return m_p_scene_root; }
+    const KcGenericVector<float>& ClusterMapCoords() const { return m_cluster_map_coords; }
+    void SetClusterMapCoords(const KcGenericVector<float>& coords) { m_cluster_map_coords = coords; }
+
+    // Removing takes the first equal entry; the last entry fills its place.
+    void AddLDSObstacle(qcGeography* obstacle) { m_lds_obstacles.Add(obstacle); }
+    void RemoveLDSObstacle(qcGeography* obstacle) { m_lds_obstacles.Remove(obstacle); }
+    void AddParticleField(KiSceneNode* field) { m_particle_fields.Add(field); }
+    void RemoveParticleField(KiSceneNode* field) { m_particle_fields.Remove(field); }
+
+    void EnterNebula(float depth, const KcString& texture, const KcColour& colour);
+    void SetNebulaOpacity(float opacity);
+    void LeaveNebula() { m_nebula_opacity = 0; }
+    float NebulaOpacity() const { return m_nebula_opacity; }
+
+    static float m_far_clip;
+    static bool m_preload_stations;
+    static unsigned m_gunstar_array_count;
+    static KcString m_gunstar_template;
+    // The offset of each gunstar from its marker.
+    static constexpr float gunstar_distance = 6000.0f;
+    // What AddSim makes of every sun's radius.
+    static constexpr float sun_radius = 1e8f;
+
 private:
+    struct sLighting;
+
+    void BuildRecords(const KcArray<qcPackedRecord>& records);
+    qcGeography* BuildRecord(const qcPackedRecord& record, unsigned index, qiSim* parent);
+    qcGeography* BuildStation(const qcPackedRecord& record, unsigned index, qiSim* parent);
+    void AddGunstarRing(const qcGeography& marker);
+    void ApplySavedFlags(qcGeography& geography);
+    void Activate();
+
+    void BuildScene();
+    void TakeLight(KcLightNode* light, KcColour& colour);
+    sLighting Lighting(const KcGenericVector<float>& eye) const;
+    void SetFogAndClip() const;
+    void PlaceLights(const sLighting& lighting);
+    void FillSceneGraph(const KcGenericVector<float>& eye);
+    void DeleteScene();
+
     qcGeography* m_p_system_centre = nullptr;
+    KcSet<unsigned int> m_habitat_set;
+    KcSet<unsigned int> m_body_set;
+    KcSet<unsigned int> m_lagrange_point_set;
+    bool m_loading = false;
+    KiSceneNode* m_p_scene_root = nullptr;
+    KcLightNode* m_p_star_light = nullptr;
+    KcLightNode* m_p_fill_light = nullptr;
+    KcColour m_star_colour{1.0f, 1.0f, 1.0f};
+    KcColour m_fill_colour{1.0f, 0.0f, 1.0f};
+    KcColour m_nebula_colour{1.0f, 1.0f, 1.0f};
+    float m_nebula_fog_distance = 20000;
+    float m_nebula_opacity = 0;
+    KcCompactArray<KiSceneNode*> m_particle_fields;
+    KcGenericVector<float> m_sun_direction{0, 0, 1};
+    KcArray<sSun> m_suns;
+    KcGenericVector<float> m_cluster_map_coords{0, 0, 0};
+    KcCompactArray<qcGeography*> m_lds_obstacles;
 };

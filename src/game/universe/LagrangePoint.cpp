@@ -1,0 +1,21 @@
+#include "game/universe/LagrangePoint.h"
+
+KM_DEFINE_CLASS(qcLagrangePointWaypoint, qcGeography);
+
+qcLagrangePointWaypoint::qcLagrangePointWaypoint()
+{
+    SetType(T_LagrangePoint);
+    SetIndestructible(true);
+    SetCollisionMask(collision_mask_none);
+    SetRadius(default_radius);
+}
+
+// A copy has no place in a file and no names: those belong to the record.
+KcObject* qcLagrangePointWaypoint::Clone() const
+{
+    auto* copy = new qcLagrangePointWaypoint(*this);
+    copy->SetGeographyIndex(-1);
+    copy->SetGeographyParentIndex(-1);
+    copy->RemoveDestinationSystems();
+    return copy;
+}

@@ -1,0 +1,79 @@
+// The sample universe's star systems load whole from its own content: every
+// location becomes its station, gunstar markers get their gunstars, and each
+// backdrop gives the system its lights.
+#include "engine/render/LightNode.h"
+#include "game/core/SaveGame.h"
+#include "game/core/Ship.h"
+#include "game/universe/SolarSystem.h"
+#include "game/universe/Station.h"
+#include "support/GraphicsTesting.h"
+#include "support/SimTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+class SampleSystemsTest : public ::testing::Test
+{
+protected:
+    SampleSystemsTest()
+    {
+        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
+                              std::filesystem::copy_options::recursive);
+        KiSim::DestroyCache();
+        qcStation::m_ini_loaded = false;
+        qcSaveGame::Instance().ResetGeography();
+    }
+    ~SampleSystemsTest() override
+    {
+        qcStation::m_ini_loaded = false;
+        KiSim::DestroyCache();
+        KPurgeTestResources();
+    }
+
+    template<class T>
+    static unsigned Count(qcSolarSystem& system)
+    {
+        unsigned count = 0;
+        for (KcCompactArrayIterator<KiSim*> it = system.Sims(); !it.IsDone(); it.Next()) {
+            count += dynamic_cast<T*>(it.Current()) != nullptr;
+        }
+        return count;
+    }
+
+    KcTemplateFolder m_templates;
+};
+
+TEST_F(SampleSystemsTest, EverySystemLoadsWithItsStationsGunstarsAndBackdrop)
+{
+    const struct
+    {
+        const char* name;
+        unsigned stations;
+        unsigned gunstars;
+        KcColour fill;
+    } systems[] = {{"kestrel", 1, 0, KcColour(96 / 255.0f, 64 / 255.0f, 32 / 255.0f)},
+                   {"lumen", 1, 0, KcColour(32 / 255.0f, 96 / 255.0f, 104 / 255.0f)},
+                   {"morrow", 1, 4, KcColour(80 / 255.0f, 40 / 255.0f, 112 / 255.0f)}};
+    for (const auto& s : systems) {
+        qcSolarSystem system;
+        ASSERT_TRUE(system.Load(KcString("map:/geog/fellmarch/") + s.name)) << s.name;
+        EXPECT_EQ(system.HabitatSet().Count(), s.stations) << s.name;
+        EXPECT_EQ(Count<qcStation>(system), s.stations) << s.name;
+        EXPECT_EQ(Count<qcShip>(system), s.gunstars) << s.name;
+        EXPECT_EQ(system.Suns().Count(), 1u) << s.name;
+
+        system.OnBecomeActive();
+        ASSERT_NE(system.StarLight(), nullptr) << s.name;
+        ASSERT_NE(system.FillLight(), nullptr) << s.name;
+        EXPECT_FLOAT_EQ(system.StarLight()->Colour().g, 1.0f) << s.name;
+        EXPECT_NEAR(system.FillLight()->Colour().r, s.fill.r, 1e-6f) << s.name;
+        EXPECT_NEAR(system.FillLight()->Colour().b, s.fill.b, 1e-6f) << s.name;
+        ASSERT_NE(system.SceneRoot(), nullptr) << s.name;
+        EXPECT_NE(system.SceneRoot()->FirstChild(), nullptr) << s.name << ": the backdrop";
+        system.OnBecomeInactive();
+    }
+}
+}  // namespace
