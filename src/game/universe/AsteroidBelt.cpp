@@ -1,5 +1,6 @@
 #include "game/universe/AsteroidBelt.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/world/World.h"
@@ -29,6 +30,19 @@ qcAsteroidBelt::~qcAsteroidBelt()
 {
     if (m_active)
         QSwitchField(qcAsteroidField::Instance(), false);
+}
+
+void qcAsteroidBelt::Load(const qcSolarSystem::sEntity& record, const qiSim* parent)
+{
+    m_width = record.Float(qcSolarSystem::sEntity::O_BeltWidth);
+    if (!parent) {
+        SetRadius(record.Float(qcSolarSystem::sEntity::O_BeltRadius));
+        return;
+    }
+    m_centre = parent->Position();
+    const tPosition offset = tPosition(record.Position(0), record.Position(1), record.Position(2)) - m_centre;
+    const double distance = std::sqrt(offset.LengthSquared());
+    SetRadius(static_cast<float>(std::max(distance, double{parent->Radius()} + m_width)));
 }
 
 // The camera, not the player, decides: an outside view can switch a belt.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/universe/Geography.h"
+#include "game/universe/SolarSystem.h"
 
 // A flat ring of asteroids about a body: while the camera is inside the ring
 // the belt holds the asteroid field on. The ring's mid radius is the sim's
@@ -17,6 +18,9 @@ class qcAsteroidBelt : public qcGeography
     ~qcAsteroidBelt() override;
 
     KcObject* Clone() const override { return new qcAsteroidBelt(*this); }
+    // Width and ring from the system's record: about a parent body the ring
+    // is centred on it and clears its surface by the width.
+    void Load(const qcSolarSystem::sEntity& record, const qiSim* parent);
     void Think(float dt) override;
 
     // The half-thickness of the ring, across and along its plane.

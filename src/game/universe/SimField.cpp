@@ -11,6 +11,7 @@
 #include "engine/world/ObjectTemplate.h"
 #include "engine/world/World.h"
 #include "game/core/FieldSim.h"
+#include "game/universe/SolarSystem.h"
 
 KM_DEFINE_ABSTRACT_CLASS(qiSimField, KcObject);
 KM_BEGIN_PROPERTIES(qiSimField)
@@ -48,9 +49,9 @@ constexpr float keep_factor = 1.1f;
 constexpr float nearest_placing = 0.1f;
 constexpr float degrees_to_radians = 0.017453292f;
 
-qiParticleFieldHost* ActiveHost()
+qcSolarSystem* ActiveSystem()
 {
-    return dynamic_cast<qiParticleFieldHost*>(KcWorld::ActiveWorld());
+    return dynamic_cast<qcSolarSystem*>(KcWorld::ActiveWorld());
 }
 
 float UniformDraw()
@@ -122,8 +123,8 @@ void qiSimField::OnPropertiesChanged()
 void qiSimField::DeletePool()
 {
     if (m_p_particle_node) {
-        if (qiParticleFieldHost* host = ActiveHost())
-            host->RemoveParticleField(m_p_particle_node);
+        if (qcSolarSystem* system = ActiveSystem())
+            system->RemoveParticleField(m_p_particle_node);
         delete m_p_particle_node;
         m_p_particle_node = nullptr;
     }
@@ -170,8 +171,8 @@ bool qiSimField::CreateFieldSim()
 void qiSimField::Activate()
 {
     if (m_activation_count == 0 && m_p_particle_node) {
-        if (qiParticleFieldHost* host = ActiveHost())
-            host->AddParticleField(m_p_particle_node);
+        if (qcSolarSystem* system = ActiveSystem())
+            system->AddParticleField(m_p_particle_node);
     }
     ++m_activation_count;
 }
@@ -194,9 +195,9 @@ void qiSimField::Reset()
 
 void qiSimField::RemoveParticleNode()
 {
-    qiParticleFieldHost* host = ActiveHost();
-    if (host && m_p_particle_node)
-        host->RemoveParticleField(m_p_particle_node);
+    qcSolarSystem* system = ActiveSystem();
+    if (system && m_p_particle_node)
+        system->RemoveParticleField(m_p_particle_node);
 }
 
 // ---- Recycling ----

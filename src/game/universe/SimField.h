@@ -9,24 +9,11 @@ class KcWorld;
 class KiSceneNode;
 class qcFieldSim;
 
-// What a world that draws particle fields around its camera offers the sim
-// fields; the star system is one. A field hands its particle node to the
-// active world while it is on.
-class qiParticleFieldHost
-{
-public:
-    virtual void AddParticleField(KiSceneNode* node) = 0;
-    // The first equal entry goes; a node not held is ignored.
-    virtual void RemoveParticleField(KiSceneNode* node) = 0;
-
-protected:
-    ~qiParticleFieldHost() = default;
-};
-
 // A fixed pool of small sims kept around the player's focus: sims that fall
 // behind go back to the pool, pooled sims are placed again ahead of the
 // player's motion, so that a few dozen sims look like an endless field.
-// Holders switch it on and off; activation is counted.
+// Holders switch it on and off; activation is counted. While it is on, the
+// active star system draws its particle node around the camera.
 class qiSimField : public KcObject
 {
     KM_DECLARE_ABSTRACT_CLASS(qiSimField);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -208,6 +209,44 @@ TEST_F(FieldHolderTest, WithoutTheFieldsHoldersStillKeepTheirMarks)
     qcFieldSphere* sphere = AddSphere(tPosition(0, 0, 0), 1000, true, true);
     Visit(*sphere, tPosition(0, 0, 0));
     EXPECT_TRUE(sphere->IsActive());
+}
+
+TEST(AsteroidBeltRecords, ABeltAboutABodyClearsItsSurfaceByItsWidth)
+{
+    using Entity = qcSolarSystem::sEntity;
+    struct sCase
+    {
+        tPosition position;
+        float body_radius;
+        float radius;
+    } cases[] = {
+        {tPosition(100, 40000, 0), 20000, 40000},
+        {tPosition(100, 10000, 0), 20000, 22500},
+        {tPosition(100, 0, 0), 0, 2500},
+    };
+    KcWorld world;
+    auto* body = new qiSim;
+    body->SetRadius(20000);
+    world.PlaceSim(body, tPosition(100, 0, 0));
+    for (const sCase& c : cases) {
+        Entity record{};
+        const float width = 2500;
+        const float ring = 7;
+        std::memcpy(record.m_bytes + Entity::O_BeltWidth, &width, sizeof(width));
+        std::memcpy(record.m_bytes + Entity::O_BeltRadius, &ring, sizeof(ring));
+        const double position[3] = {c.position.x, c.position.y, c.position.z};
+        std::memcpy(record.m_bytes + Entity::O_Position, position, sizeof(position));
+        body->SetRadius(c.body_radius);
+        qcAsteroidBelt belt;
+        belt.Load(record, body);
+        EXPECT_EQ(belt.Width(), 2500.0f);
+        EXPECT_EQ(belt.Radius(), c.radius) << c.position.y;
+        EXPECT_EQ(belt.Centre(), tPosition(100, 0, 0));
+        qcAsteroidBelt alone;
+        alone.Load(record, nullptr);
+        EXPECT_EQ(alone.Radius(), 7.0f);
+        EXPECT_EQ(alone.Centre(), tPosition(0, 0, 0));
+    }
 }
 
 // Copies of a cached template keep what the template gives and start off.

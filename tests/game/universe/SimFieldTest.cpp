@@ -17,6 +17,7 @@
 #include "engine/world/ObjectTemplate.h"
 #include "engine/world/World.h"
 #include "game/core/FieldSim.h"
+#include "game/universe/SolarSystem.h"
 #include "support/SimTesting.h"
 #include "support/TestClock.h"
 
@@ -24,24 +25,6 @@ namespace
 {
 typedef KcGenericVector<float> tVector;
 typedef KcGenericVector<double> tPosition;
-
-// A world that draws particle fields, keeping the list it is given.
-class HostWorld : public KcWorld, public qiParticleFieldHost
-{
-public:
-    void AddParticleField(KiSceneNode* node) override { m_nodes.push_back(node); }
-    void RemoveParticleField(KiSceneNode* node) override
-    {
-        for (auto it = m_nodes.begin(); it != m_nodes.end(); ++it) {
-            if (*it == node) {
-                m_nodes.erase(it);
-                return;
-            }
-        }
-    }
-
-    std::vector<KiSceneNode*> m_nodes;
-};
 
 // A rock of radius 10 (field radius 1000) and one of radius 30.
 const char* const rock = "rock";
@@ -58,7 +41,7 @@ protected:
         KnTimeWin32::Tick();
         m_clock.Advance(100);
         KnTimeWin32::Tick();
-        m_world = std::make_unique<HostWorld>();
+        m_world = std::make_unique<qcSolarSystem>();
         m_world->SetAsActiveWorld();
         m_world->SetPlayerFocus(tPosition(0, 0, 0));
         m_templates.WriteTemplate("sims/rock", KcTemplateFolder::ClassSection("qcFieldSim") +
@@ -116,6 +99,16 @@ protected:
         m_world->SetPlayerFocus(focus);
         m_field->Tick();
     }
+    // Whether the active system draws the node: it moves every particle
+    // field it draws to the camera.
+    bool Drawn(KiSceneNode* node) const
+    {
+        const tVector away(12345, -678, 9);
+        node->SetPosition(away);
+        m_world->OnBecomeActive();
+        m_world->Render(nullptr);
+        return node->Position() != away;
+    }
     unsigned WorldSims() const
     {
         unsigned count = 0;
@@ -132,7 +125,7 @@ protected:
 
     KcTestClock m_clock;
     KcTemplateFolder m_templates;
-    std::unique_ptr<HostWorld> m_world;
+    std::unique_ptr<qcSolarSystem> m_world;
     std::unique_ptr<qiSimField> m_field;
 };
 
@@ -215,11 +208,11 @@ TEST_F(SimFieldTest, HoldersAreCountedAndTheFirstShowsTheParticleNode)
     field.Activate();
     field.Activate();
     EXPECT_EQ(field.ActivationCount(), 2u);
-    EXPECT_EQ(m_world->m_nodes, std::vector<KiSceneNode*>{node});
+    EXPECT_TRUE(Drawn(node));
     field.Deactivate();
-    EXPECT_EQ(m_world->m_nodes, std::vector<KiSceneNode*>{node});
+    EXPECT_TRUE(Drawn(node));
     field.Deactivate();
-    EXPECT_TRUE(m_world->m_nodes.empty());
+    EXPECT_FALSE(Drawn(node));
     EXPECT_EQ(field.ActivationCount(), 0u);
 }
 
@@ -234,7 +227,7 @@ TEST_F(SimFieldTest, AResetFieldStaysOffWhenItsHoldersLeave)
     ASSERT_EQ(field.ActiveSims().Count(), 4u);
     field.Reset();
     EXPECT_EQ(field.ActivationCount(), 0u);
-    EXPECT_TRUE(m_world->m_nodes.empty());
+    EXPECT_FALSE(Drawn(field.ParticleNode()));
     EXPECT_EQ(field.ActiveSims().Count(), 0u);
     EXPECT_EQ(field.FreeSims().Count(), 4u);
     EXPECT_EQ(WorldSims(), 0u);
@@ -243,7 +236,7 @@ TEST_F(SimFieldTest, AResetFieldStaysOffWhenItsHoldersLeave)
     EXPECT_EQ(field.ActivationCount(), 0u);
     field.Activate();
     EXPECT_EQ(field.ActivationCount(), 1u);
-    EXPECT_EQ(m_world->m_nodes.size(), 1u);
+    EXPECT_TRUE(Drawn(field.ParticleNode()));
 }
 
 TEST_F(SimFieldTest, AnOffFieldPlacesNothingAndWithoutAWorldNothingHappens)
@@ -440,7 +433,7 @@ TEST_F(SimFieldTest, TheFieldAndTheWorldMayEndInEitherOrder)
     EXPECT_EQ(field.ActiveSims().Count(), 0u);
     EXPECT_EQ(field.FreeSims().Count(), 1u);
 
-    m_world = std::make_unique<HostWorld>();
+    m_world = std::make_unique<qcSolarSystem>();
     m_world->SetAsActiveWorld();
     MakeField(Pool(rock, 6)).Activate();
     m_field->Tick();
@@ -461,7 +454,8 @@ TEST_F(SimFieldTest, ANewPoolLeavesTheOldActiveSimsToTheirWorld)
     field.Tick();
     qcFieldSim* left = field.ActiveSims()[0];
     field.SetProperty("count", KcValue(2));
-    EXPECT_TRUE(m_world->m_nodes.empty());
+    // The old node, deleted, is drawn no more; the new one waits for a holder.
+    EXPECT_FALSE(Drawn(field.ParticleNode()));
     EXPECT_EQ(left->Owner(), nullptr);
     EXPECT_EQ(field.ActiveSims().Count(), 0u);
     EXPECT_EQ(field.FreeSims().Count(), 2u);
