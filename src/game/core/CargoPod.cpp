@@ -38,8 +38,11 @@ void qcCargoPod::Think(float dt)
 
 void qcCargoPod::Simulate(float dt)
 {
-    if (!Parent())
-        qcShip::Simulate(dt);
+    if (Parent())
+        return;
+    qcShip::Simulate(dt);
+    if (Avatar())
+        Avatar()->SetChannelValue(m_moving_channel, Pilot() ? 1.0f : 0.0f);
 }
 
 bool qcCargoPod::CanCollide() const

@@ -16,6 +16,8 @@
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
 #include "game/player/PlayerPilot.h"
+#include "game/universe/AsteroidBelt.h"
+#include "game/universe/FieldSphere.h"
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/Nebula.h"
 #include "game/universe/PackedSystemFile.h"
@@ -221,13 +223,25 @@ qcGeography* qcSolarSystem::BuildRecord(const qcPackedRecord& record, unsigned i
         geography = new qcGeography;
         geography->SetRadius(0);
         break;
-    case Entity::T_Nebula:
-        geography = new qcNebula;
-        geography->SetRadius(entity.Float(Entity::O_NebulaRadius));
+    case Entity::T_AsteroidBelt: {
+        auto* belt = new qcAsteroidBelt;
+        belt->Load(entity, parent);
+        geography = belt;
         break;
-    default:
-        // Belts are the fields' to build.
-        return nullptr;
+    }
+    case Entity::T_Nebula: {
+        auto* nebula = new qcNebula;
+        const float radius = entity.Float(Entity::O_NebulaRadius);
+        nebula->SetRadius(radius);
+        // Every nebula holds the asteroid field on while the player is inside it.
+        auto* sphere = new qcFieldSphere;
+        sphere->SetRadius(radius);
+        sphere->SetContents(true, false);
+        nebula->AttachChild(sphere, KiSim::tVector(0, 0, 0), KiSim::tQuaternion(1, 0, 0, 0));
+        geography = nebula;
+        break;
+    }
+    default: return nullptr;
     }
     Place(*geography, entity, index);
     if (entity.Type() == Entity::T_Gunstar) {

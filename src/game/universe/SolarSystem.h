@@ -198,6 +198,8 @@ private:
     void FillSceneGraph(const KcGenericVector<float>& eye);
     void DeleteScene();
     void DeleteRegions();
+    // Field sims go back to their pools before the system's sims are let go.
+    static void ResetFields();
 
     qcGeography* m_p_system_centre = nullptr;
     KcSet<unsigned int> m_habitat_set;

@@ -12,6 +12,7 @@
 #include "game/frontend/ScriptHooks.h"
 #include "game/player/PlayerPilot.h"
 #include "game/universe/Geography.h"
+#include "game/universe/SimField.h"
 #include "game/universe/Station.h"
 #include "game/visuals/SceneryAvatars.h"
 
@@ -184,12 +185,23 @@ void qcSolarSystem::TakeLight(KcLightNode* light, KcColour& colour)
     light->SetColour(colour);
 }
 
+void qcSolarSystem::ResetFields()
+{
+    if (qcAsteroidField* asteroids = qcAsteroidField::Instance()) {
+        asteroids->Reset();
+    }
+    if (qcDebrisField* debris = qcDebrisField::Instance()) {
+        debris->Reset();
+    }
+}
+
 void qcSolarSystem::OnBecomeInactive()
 {
     if (!IsNetworkSession(false)) {
         QRunScriptHooks("System", "exit");
     }
     DeleteRegions();
+    ResetFields();
     const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
     const KiSim* player_ship = pilot ? pilot->Ship() : nullptr;
     KcArray<KiSim*> sims;

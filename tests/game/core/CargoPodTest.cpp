@@ -9,6 +9,7 @@
 #include "engine/script/Package.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/utils/Registry.h"
+#include "game/ScriptedPilot.h"
 #include "game/core/CargoPod.h"
 #include "support/QuillAssembler.h"
 #include "support/SteppingClock.h"
@@ -105,5 +106,22 @@ TEST_F(CargoPodTest, ACarriedPodIsNotSimulated)
     tug->DetachChild(pod);
     pod->Simulate(1);
     EXPECT_FLOAT_EQ(pod->HitPoints(), 80) << "let go";
+}
+
+TEST_F(CargoPodTest, ItsAvatarShowsWhetherAPilotMovesIt)
+{
+    m_templates.Write("avatars/pod.ini", "[Class]\nname=KcSceneNode\n");
+    GameWorld world;
+    qcCargoPod* pod = world.Add(Load<qcCargoPod>("qcCargoPod", "[Avatar]\nname=ini:/avatars/pod\n").release());
+    ASSERT_NE(pod, nullptr);
+    ASSERT_NE(pod->Avatar(), nullptr);
+    const KcMapKey<KcString> moving{KcString("moving")};
+    EXPECT_EQ(pod->Avatar()->ChannelValue(moving), 0.0f) << "added with the avatar";
+    pod->AttachPilot(new qcScriptedPilot);
+    pod->Simulate(0.1f);
+    EXPECT_EQ(pod->Avatar()->ChannelValue(moving), 1.0f);
+    pod->DetachPilot();
+    pod->Simulate(0.1f);
+    EXPECT_EQ(pod->Avatar()->ChannelValue(moving), 0.0f);
 }
 }  // namespace

@@ -9,9 +9,12 @@
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
 #include "game/player/PlayerPilot.h"
+#include "game/universe/AsteroidBelt.h"
+#include "game/universe/FieldSphere.h"
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/Nebula.h"
 #include "game/universe/Planet.h"
+#include "game/universe/SimField.h"
 #include "game/universe/Station.h"
 #include "game/universe/Sun.h"
 #include "game/visuals/SceneryAvatars.h"
@@ -287,7 +290,19 @@ TEST_F(StarSystemTest, EveryRecordBecomesItsObjectInItsSet)
     EXPECT_EQ(gate.DestinationSystems()[1], KcString("beta"));
     EXPECT_EQ(gate.Radius(), 500.0f);
     EXPECT_EQ(At(R_Veil).Radius(), 50000.0f);
-    EXPECT_EQ(system.GeographyAtIndex(R_Belt), nullptr) << "belts are the fields' to make";
+    // A belt rings its parent; a nebula carries a sphere that holds the asteroids on.
+    auto* belt = dynamic_cast<qcAsteroidBelt*>(system.GeographyAtIndex(R_Belt));
+    ASSERT_NE(belt, nullptr);
+    EXPECT_EQ(belt->Centre(), At(R_Planet).Position());
+    EXPECT_EQ(belt->Width(), 300.0f);
+    EXPECT_GE(belt->Radius(), 6e6f + 300.0f);
+    ASSERT_EQ(At(R_Veil).Children().Count(), 1u);
+    auto* sphere = dynamic_cast<qcFieldSphere*>(At(R_Veil).Children()[0]);
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_EQ(sphere->Radius(), 50000.0f);
+    EXPECT_TRUE(sphere->ContainsAsteroids());
+    EXPECT_FALSE(sphere->ContainsDebris());
+    EXPECT_TRUE(system.ContainsSim(sphere));
 
     // Suns are made 1e8 m whatever the file says, and remembered for light.
     EXPECT_EQ(At(R_Sun).Radius(), 1e8f);
@@ -444,8 +459,14 @@ TEST_F(StarSystemTest, GoingQuietKeepsOnlyWhatIsNeverCulled)
     system.KcWorld::AddSim(player);
     qcPlayerPilot::Instance()->SetShip(player);
 
+    qcAsteroidField* asteroids = qcAsteroidField::Create();
+    asteroids->Activate();
+    asteroids->Activate();
+
     system.OnBecomeInactive();
     EXPECT_EQ(g_left, 1);
+    EXPECT_EQ(asteroids->ActivationCount(), 0u) << "the fields are reset before the sims go";
+    qcAsteroidField::Destroy();
     EXPECT_EQ(KcRegistry::Instance().FindInstance(passer_id), nullptr);
     EXPECT_TRUE(system.ContainsSim(kept));
     EXPECT_TRUE(system.ContainsSim(rider)) << "its root is kept";
