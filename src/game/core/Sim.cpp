@@ -19,6 +19,7 @@
 #include "game/player/Log.h"
 #include "game/player/PlayerPilot.h"
 #include "game/systems/DockPort.h"
+#include "game/universe/Geography.h"
 
 KM_DEFINE_CLASS(qiSim, KiSim);
 KM_BEGIN_PROPERTIES(qiSim)
@@ -180,6 +181,11 @@ bool qiSim::WasAttacked(bool clear)
 void qiSim::Kill()
 {
     ApplyDamage(2 * m_max_hit_points, DS_Catastrophic);
+}
+
+bool qiSim::IsGeographyBased() const
+{
+    return dynamic_cast<const qcGeography*>(this) != nullptr;
 }
 
 bool qiSim::IsPlayerShip() const

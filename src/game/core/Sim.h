@@ -166,6 +166,8 @@ class qiSim : public KiSim
     void SetFaction(qcFaction* faction);
 
     void Kill();
+    // A planet, star or other fixed object of a star system.
+    bool IsGeographyBased() const;
     // True when the player's pilot flies this sim.
     bool IsPlayerShip() const;
     // True when the player sits in this sim.
