@@ -33,10 +33,15 @@ void qcAIContactList::Process(const qcContact& contact)
 {
     if (Owner() && contact.m_id == Owner()->ID())
         return;
+    // Scored first: only a contact that would be kept is worth looking up.
+    float score = m_best_score;
+    unsigned best_id = m_contact.m_id;
+    contact.ScoreAsTarget(target_criteria, score, best_id);
+    if (best_id != contact.m_id)
+        return;
     const qiSim* sim = dynamic_cast<const qiSim*>(KcRegistry::Instance().FindInstance(contact.m_id));
     if (IsExcluded(sim, contact))
         return;
-    contact.ScoreAsTarget(target_criteria, m_best_score, m_contact.m_id);
-    if (m_contact.m_id == contact.m_id)
-        m_contact = contact;
+    m_best_score = score;
+    m_contact = contact;
 }

@@ -32,6 +32,7 @@ constexpr unsigned sensed_navigation = 4;
 constexpr float close_range = 10000.0f;
 constexpr double lagrange_reach = 100000.0;
 constexpr double lagrange_reach_squared = 1e10;
+constexpr float faint_margin = 1.001f;
 constexpr float least_own_threat = 0.000001f;
 constexpr float targeted_threat_factor = 2.0f;
 constexpr float second_axis_share = 0.34375f;
@@ -96,6 +97,27 @@ qcFactions::eFeelingType Feeling(const qiSim& from, const qiSim& to)
         return qcFactions::FT_Neutral;
     return qcFactions::FeelingType(own->Feeling(other->FactionID()));
 }
+
+// Casts the world's sims to game sims. The world holds runs of sims of one
+// class, so the class test is remembered; a cast costs more than the rest
+// of sensing a sim out of range.
+class cGameSimCast
+{
+public:
+    qiSim* operator()(KiSim* sim)
+    {
+        const KcClass* c = sim->DynamicClass();
+        if (c != m_p_class) {
+            m_p_class = c;
+            m_game_sim = c && (c == qiSim::StaticClass() || c->IsDerivedFrom(qiSim::StaticClass()));
+        }
+        return m_game_sim ? static_cast<qiSim*>(sim) : nullptr;
+    }
+
+private:
+    const KcClass* m_p_class = nullptr;
+    bool m_game_sim = false;
+};
 
 // Whether the other ship's list has this ship as its current target.
 bool IsTargetedBy(const qcShip& other, const qcShip& ship)
@@ -165,7 +187,8 @@ void qcSensor::SetOverride(qiSim* sim, bool overridden)
 
 bool qcSensor::IsOverridden(const qiSim* sim) const
 {
-    return sim && std::find(m_overrides.begin(), m_overrides.end(), sim->ID()) != m_overrides.end();
+    return sim && m_overrides.Count() != 0 &&
+           std::find(m_overrides.begin(), m_overrides.end(), sim->ID()) != m_overrides.end();
 }
 
 void qcSensor::UpdateContacts()
@@ -182,6 +205,17 @@ void qcSensor::UpdateContacts()
     Scan();
 }
 
+// Past the nominal range no brightness gives a positive signal, so with a
+// positive threshold the signal need not be worked out there; the margin
+// covers the error of the approximate root.
+float qcSensor::FaintSquared(float least_signal) const
+{
+    if (least_signal <= 0 || m_range <= 0)
+        return FLT_MAX;
+    const float faint = m_range * faint_margin;
+    return faint * faint;
+}
+
 void qcSensor::Scan()
 {
     qcShip* ship = Ship();
@@ -196,9 +230,10 @@ void qcSensor::Scan()
         brightness *= ship->CPU()->OcclusionMonitoringBrightnessMultiplier();
         range *= ship->CPU()->OcclusionMonitoringRangeMultiplier();
     }
-    const sThresholds thresholds = {range * range, close_range * close_range, brightness};
+    const sThresholds thresholds = {range * range, close_range * close_range, brightness, FaintSquared(brightness)};
+    cGameSimCast as_game_sim;
     for (KcCompactArrayIterator<KiSim*> it = ship->World()->Sims(); !it.IsDone(); it.Next()) {
-        if (qiSim* sim = dynamic_cast<qiSim*>(it.Current()))
+        if (qiSim* sim = as_game_sim(it.Current()))
             Sense(list, *ship, *sim, thresholds);
     }
     if (&list == qcPlayerContactList::Instance())
@@ -209,7 +244,7 @@ void qcSensor::Scan()
 
 void qcSensor::SenseOverridesElsewhere(qiContactList& list, const qcShip& ship, const sThresholds& thresholds)
 {
-    const sThresholds any_signal = {thresholds.m_range_squared, thresholds.m_close_squared, -FLT_MAX};
+    const sThresholds any_signal = {thresholds.m_range_squared, thresholds.m_close_squared, -FLT_MAX, FLT_MAX};
     for (unsigned i = 0; i < m_overrides.Count(); ++i) {
         qiSim* sim = dynamic_cast<qiSim*>(KcRegistry::Instance().FindInstance(m_overrides[i]));
         if (sim && sim->World() != ship.World())
@@ -255,6 +290,8 @@ void qcSensor::SenseByBrightness(qiContactList& list, const qcShip& ship, qiSim&
         return;
     const bool close = distance_squared < thresholds.m_close_squared;
     const float brightness = sim.Brightness();
+    if (!close && brightness >= 0 && distance_squared > thresholds.m_faint_squared && !IsOverridden(&sim))
+        return;
     const float range = same_world ? KApproxSqrt(distance_squared) : FLT_MAX;
     float signal = FLT_MAX;
     if (brightness >= 0) {

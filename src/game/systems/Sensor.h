@@ -53,14 +53,17 @@ class qcSensor : public qiShipSystem
     static float EstimateRange(const KcGenericVector<float>& offset);
 
 private:
-    // Squared effective range, squared range within which all count, and
-    // the least signal.
+    // Squared effective range, squared range within which all count, the
+    // least signal, and the squared range past which nothing reaches it.
     struct sThresholds
     {
         float m_range_squared;
         float m_close_squared;
         float m_brightness;
+        float m_faint_squared;
     };
+
+    float FaintSquared(float least_signal) const;
 
     void Sense(qiContactList& list, const qcShip& ship, qiSim& sim, const sThresholds& thresholds);
     void SenseByBrightness(qiContactList& list, const qcShip& ship, qiSim& sim, const KcGenericVector<double>& offset,
