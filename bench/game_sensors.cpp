@@ -62,6 +62,7 @@ public:
     SensorWorld& operator=(const SensorWorld&) = delete;
 
     const std::vector<qcSensor*>& Sensors() const { return m_sensors; }
+    KcWorld& World() { return *m_world; }
 
 private:
     qcShip* MakeShip()
@@ -117,4 +118,29 @@ void BM_BruteForceSquaredDistance(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * ship_count * sim_count);
 }
 BENCHMARK(BM_BruteForceSquaredDistance)->Unit(benchmark::kMicrosecond);
+
+// The same pass reading the positions from the world's sims, in the
+// world's order, as the sensors do.
+void BM_BruteForceOverWorldSims(benchmark::State& state)
+{
+    SensorWorld world;
+    const double range_squared = static_cast<double>(sensor_range) * sensor_range;
+    for (auto _ : state) {
+        for (const qcSensor* sensor : world.Sensors()) {
+            const KiSim* own = sensor->Ship();
+            double nearest = DBL_MAX;
+            const KiSim* found = nullptr;
+            for (KcCompactArrayIterator<KiSim*> it = world.World().Sims(); !it.IsDone(); it.Next()) {
+                const double d = (it.Current()->Position() - own->Position()).LengthSquared();
+                if (it.Current() != own && d <= range_squared && d < nearest) {
+                    nearest = d;
+                    found = it.Current();
+                }
+            }
+            benchmark::DoNotOptimize(found);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * ship_count * sim_count);
+}
+BENCHMARK(BM_BruteForceOverWorldSims)->Unit(benchmark::kMicrosecond);
 }  // namespace

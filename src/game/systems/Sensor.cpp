@@ -5,10 +5,13 @@
 #include <cmath>
 
 #include "engine/utils/Approx.h"
+#include "engine/utils/DeveloperMode.h"
 #include "engine/utils/Registry.h"
 #include "engine/utils/Statistic.h"
+#include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
 #include "game/core/Ship.h"
+#include "game/player/PlayerPilot.h"
 #include "game/systems/CPU.h"
 #include "game/universe/Factions.h"
 
@@ -202,7 +205,48 @@ void qcSensor::UpdateContacts()
         list->PostProcess();
         return;
     }
-    Scan();
+    if (IsSeeingAll(*ship))
+        SeeAll(*list, *ship);
+    else
+        Scan();
+}
+
+// Never while this machine hosts a network game.
+bool qcSensor::IsSeeingAll(const qcShip& ship) const
+{
+    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+    return !KiSimNetwork::Instance().IsServerSession() && KcDeveloperMode::IsEnabled() && pilot &&
+           pilot->Ship() == &ship && pilot->IsSeeingAll();
+}
+
+// Every sim of the active world, killed ones and the ship itself too, as
+// if visible. The game keeps one star system loaded, so no other system of
+// the cluster adds any.
+void qcSensor::SeeAll(qiContactList& list, const qcShip& ship)
+{
+    g_sensor_timer.Start();
+    list.PreProcess();
+    if (KcWorld* world = KcWorld::ActiveWorld()) {
+        cGameSimCast as_game_sim;
+        for (KcCompactArrayIterator<KiSim*> it = world->Sims(); !it.IsDone(); it.Next()) {
+            if (qiSim* sim = as_game_sim(it.Current()))
+                ReportAsSeen(list, ship, *sim);
+        }
+    }
+    g_sensor_timer.Stop();
+    list.PostProcess();
+}
+
+void qcSensor::ReportAsSeen(qiContactList& list, const qcShip& ship, const qiSim& sim)
+{
+    const tVector offset = ToFloat(sim.Position() - ship.Position());
+    if (SensorTypeOf(sim) == sensed_navigation) {
+        ReportNavigation(list, ship, sim, offset);
+        return;
+    }
+    const float range = sim.World() == ship.World() ? KApproxSqrt(offset.LengthSquared()) : FLT_MAX;
+    FillContact(ship, sim, Signal(sim.Brightness(), range), offset, range, true);
+    list.Process(m_contact);
 }
 
 // Past the nominal range no brightness gives a positive signal, so with a
@@ -293,13 +337,10 @@ void qcSensor::SenseByBrightness(qiContactList& list, const qcShip& ship, qiSim&
     if (!close && brightness >= 0 && distance_squared > thresholds.m_faint_squared && !IsOverridden(&sim))
         return;
     const float range = same_world ? KApproxSqrt(distance_squared) : FLT_MAX;
-    float signal = FLT_MAX;
-    if (brightness >= 0) {
-        signal = (1 - range / m_range) * Efficiency() * brightness;
-        if (!close && signal < thresholds.m_brightness && !IsOverridden(&sim))
-            return;
-    }
-    FillContact(ship, sim, signal, ToFloat(offset), range);
+    const float signal = Signal(brightness, range);
+    if (brightness >= 0 && !close && signal < thresholds.m_brightness && !IsOverridden(&sim))
+        return;
+    FillContact(ship, sim, signal, ToFloat(offset), range, sim.VisibleToSensor());
     if (beyond) {
         m_contact.m_signal = 1;
         m_contact.m_disposition = qcFactions::FT_Neutral;
@@ -310,7 +351,13 @@ void qcSensor::SenseByBrightness(qiContactList& list, const qcShip& ship, qiSim&
     list.Process(m_contact);
 }
 
-void qcSensor::FillContact(const qcShip& ship, const qiSim& sim, float signal, const tVector& offset, float range)
+float qcSensor::Signal(float brightness, float range) const
+{
+    return brightness >= 0 ? (1 - range / m_range) * Efficiency() * brightness : FLT_MAX;
+}
+
+void qcSensor::FillContact(const qcShip& ship, const qiSim& sim, float signal, const tVector& offset, float range,
+                           bool visible)
 {
     m_contact.m_id = sim.ID();
     m_contact.m_relative_position = offset;
@@ -322,7 +369,7 @@ void qcSensor::FillContact(const qcShip& ship, const qiSim& sim, float signal, c
     m_contact.m_threat = 0;
     if ((m_contact.m_flags & CF_Vessel) == 0)
         return;
-    if (!sim.VisibleToSensor()) {
+    if (!visible) {
         float identification_range = m_identification_range;
         if (m_p_active_sensor)
             identification_range += m_p_active_sensor->Efficiency() * m_p_active_sensor->IdRangeIncrease();

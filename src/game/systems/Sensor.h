@@ -70,8 +70,16 @@ private:
                            const sThresholds& thresholds);
     void ReportNavigation(qiContactList& list, const qcShip& ship, const qiSim& sim,
                           const KcGenericVector<float>& offset);
+    // Sims visible to sensor are always identified.
     void FillContact(const qcShip& ship, const qiSim& sim, float signal, const KcGenericVector<float>& offset,
-                     float range);
+                     float range, bool visible);
+    // The signal of that brightness at that range; the most there is for a
+    // sim of negative brightness.
+    float Signal(float brightness, float range) const;
+    // The developer's view of the flown ship: every sim of the world.
+    bool IsSeeingAll(const qcShip& ship) const;
+    void SeeAll(qiContactList& list, const qcShip& ship);
+    void ReportAsSeen(qiContactList& list, const qcShip& ship, const qiSim& sim);
     float ThreatRatio(const qcShip& ship, const qiSim& sim, float range) const;
     // Overrides in other worlds, for the player's list only.
     void SenseOverridesElsewhere(qiContactList& list, const qcShip& ship, const sThresholds& thresholds);

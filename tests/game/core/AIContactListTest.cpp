@@ -1,9 +1,11 @@
-// The AI's contact list: the nearest identified hostile of each refresh.
+// The AI's contact list: the nearest identified hostile of each refresh; and
+// the lists ships' sensors fill.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "CoreTesting.h"
+#include "engine/utils/DeveloperMode.h"
 #include "game/ScriptedPilot.h"
 #include "game/core/AIContactList.h"
 #include "game/systems/Sensor.h"
@@ -117,7 +119,7 @@ TEST(AIContactList, OfEqualScoresTheFirstStaysAndAnEmptyRefreshLeavesNone)
 }
 
 // An AI ship's sensor fills its own list; the player's ship uses the player's.
-class AIShipContactsTest : public ::testing::Test
+class ShipContactsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -157,7 +159,7 @@ protected:
     qcSensor* m_sensor = nullptr;
 };
 
-TEST_F(AIShipContactsTest, TheSensorOfAnAIShipKeepsItsNearestHostile)
+TEST_F(ShipContactsTest, TheSensorOfAnAIShipKeepsItsNearestHostile)
 {
     EXPECT_EQ(m_ship->ContactList(), nullptr);
     EXPECT_EQ(m_ship->Sensor(), m_sensor);
@@ -180,6 +182,41 @@ TEST_F(AIShipContactsTest, TheSensorOfAnAIShipKeepsItsNearestHostile)
     m_ship->DetachPilot();
     EXPECT_EQ(m_ship->ContactList(), nullptr);
     EXPECT_EQ(qcPlayerContactList::Instance()->Owner(), nullptr);
+    qcPlayerPilot::Destroy();
+}
+
+TEST_F(ShipContactsTest, TheDeveloperSeesEverySimUnlessHostingANetworkGame)
+{
+    const bool developer = KcDeveloperMode::IsEnabled();
+    KcDeveloperMode::Enable(true);
+    qcPlayerPilot* pilot = qcPlayerPilot::Create();
+    m_ship->AttachPilot(pilot);
+    qcShip* unseen = Place(tPosition(90000, 0, 0), m_raiders);
+    unseen->SetSensorVisibility(false);
+    unseen->SetProperty("min_brightness", KcValue(0.5f));
+    qcShip* killed = Place(tPosition(100, 0, 0), m_raiders);
+    killed->SetKilled(true);
+    const qcPlayerContactList& list = *qcPlayerContactList::Instance();
+    m_sensor->UpdateContacts();
+    EXPECT_EQ(list.Count(), 0u) << "the switch is off";
+
+    pilot->SetSeeAll(true);
+    m_sensor->UpdateContacts();
+    EXPECT_EQ(list.Count(), 3u);
+    for (const qcShip* ship : {unseen, killed, m_ship})
+        ASSERT_NE(list.Find(ship->ID()), nullptr) << ship->ID();
+    EXPECT_EQ(list.Find(unseen->ID())->m_flags, 0x14u) << "identified at any range";
+    EXPECT_NEAR(list.Find(unseen->ID())->m_signal, (1 - 90000.0f / 20000) * 0.5f, 1e-4f) << "faint, but there";
+    {
+        FakeNetworkSession server(true, false);
+        m_sensor->UpdateContacts();
+        EXPECT_EQ(list.Count(), 0u) << "hosting";
+    }
+    KcDeveloperMode::Enable(false);
+    m_sensor->UpdateContacts();
+    EXPECT_EQ(list.Count(), 0u);
+    KcDeveloperMode::Enable(developer);
+    m_ship->DetachPilot();
     qcPlayerPilot::Destroy();
 }
 }  // namespace
