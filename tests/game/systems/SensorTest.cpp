@@ -270,6 +270,24 @@ TEST_F(SensorTest, RemovingAnOverrideMovesTheLastIntoItsSlot)
     EXPECT_EQ(m_sensor->Overrides().Count(), 2u);
 }
 
+TEST_F(SensorTest, ASimForcedVisibleIsOverriddenForThePlayer)
+{
+    qiSim* faint = Place(tPosition(0, 15000, 0), vessel, 0.01f, false);
+    EXPECT_EQ(Refresh(faint), nullptr);
+    faint->ForceFullSensorVisibility(true);
+    EXPECT_TRUE(faint->VisibleToSensor());
+    EXPECT_TRUE(m_sensor->IsOverridden(faint));
+    EXPECT_NE(Refresh(faint), nullptr);
+    faint->ForceFullSensorVisibility(false);
+    EXPECT_FALSE(m_sensor->IsOverridden(faint));
+    EXPECT_EQ(Refresh(faint), nullptr);
+    faint->ForceFullSensorVisibility(true);
+    delete faint;
+    m_sensor->UpdateContacts();
+    EXPECT_EQ(List().Count(), 0u) << "a sim that went is not reported";
+    EXPECT_EQ(m_sensor->Overrides().Count(), 1u);
+}
+
 TEST_F(SensorTest, TheOverridesOfThePlayerInAnotherWorldAreReportedAtAnyRange)
 {
     KcWorld elsewhere;
