@@ -188,10 +188,9 @@ void qcSensor::SetOverride(qiSim* sim, bool overridden)
         m_overrides.Add(sim->ID());
 }
 
-bool qcSensor::IsOverridden(const qiSim* sim) const
+bool qcSensor::IsListed(const qiSim* sim) const
 {
-    return sim && m_overrides.Count() != 0 &&
-           std::find(m_overrides.begin(), m_overrides.end(), sim->ID()) != m_overrides.end();
+    return sim && std::find(m_overrides.begin(), m_overrides.end(), sim->ID()) != m_overrides.end();
 }
 
 void qcSensor::UpdateContacts()
@@ -381,9 +380,10 @@ void qcSensor::FillContact(const qcShip& ship, const qiSim& sim, float signal, c
 
 float qcSensor::ThreatRatio(const qcShip& ship, const qiSim& sim, float range) const
 {
-    const qcShip* other = dynamic_cast<const qcShip*>(&sim);
-    if (!other)
+    // The class test is cheaper than a cast, and this runs for every vessel.
+    if (!sim.IsKindOf(qcShip::StaticClass()))
         return 0;
+    const qcShip* other = static_cast<const qcShip*>(&sim);
     const float own = ship.Threat();
     if (std::abs(own) < least_own_threat)
         return FLT_MAX;

@@ -38,7 +38,7 @@ class qcSensor : public qiShipSystem
     void UpdateContacts();
     // Overridden sims are reported even when too faint.
     void SetOverride(qiSim* sim, bool overridden);
-    bool IsOverridden(const qiSim* sim) const;
+    bool IsOverridden(const qiSim* sim) const { return m_overrides.Count() != 0 && IsListed(sim); }
     // Object ids, in list order.
     const KcArray<unsigned>& Overrides() const { return m_overrides; }
     void SetActiveSensor(qcActiveSensor* sensor) { m_p_active_sensor = sensor; }
@@ -65,6 +65,7 @@ private:
 
     float FaintSquared(float least_signal) const;
 
+    bool IsListed(const qiSim* sim) const;
     void Sense(qiContactList& list, const qcShip& ship, qiSim& sim, const sThresholds& thresholds);
     void SenseByBrightness(qiContactList& list, const qcShip& ship, qiSim& sim, const KcGenericVector<double>& offset,
                            const sThresholds& thresholds);
