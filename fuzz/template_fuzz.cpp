@@ -4,7 +4,8 @@
 // "%%" is the reactor explosion's template, which the death may create. A
 // template that loads must hold finite numbers only. A ship carries one
 // system of every class and is flown by random yokes drawn from the input; it
-// must never reach a non-finite position or velocity.
+// must never reach a non-finite position or velocity, and its sensor
+// refreshes its contacts every tick.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "game/core/Ship.h"
 #include "game/hud/Director.h"
 #include "game/player/Log.h"
+#include "game/systems/Sensor.h"
 #include "game/visuals/VisualEffects.h"
 #include "support/SimTesting.h"
 #include "support/TestClock.h"
@@ -31,9 +33,10 @@ namespace
 const char* const classes[] = {"qiSim",  "qcShip",     "qcExplosion", "qcShockwave",
                                "qcBeam", "qcInertSim", "qcCargoPod",  "qcTimedWaypoint"};
 constexpr unsigned class_count = sizeof(classes) / sizeof(classes[0]);
-const char* const system_classes[] = {
-    "qcReactor",  "qcCapacitor",  "qcEPS",   "qcCapsuleDrive", "qcHeatSink",       "qcCPU", "qcThrusters", "qcDrive",
-    "qcLDSDrive", "qcAutorepair", "qcAILDA", "qcCrew",         "qcPlainShipSystem"};
+const char* const system_classes[] = {"qcReactor",         "qcCapacitor",  "qcEPS",          "qcCapsuleDrive",
+                                      "qcHeatSink",        "qcCPU",        "qcThrusters",    "qcDrive",
+                                      "qcLDSDrive",        "qcAutorepair", "qcAILDA",        "qcCrew",
+                                      "qcPlainShipSystem", "qcSensor",     "qcActiveSensor", "qcSensorDisruptor"};
 const char* const system_properties = "power=10\nheat_rate=2\nhit_points=40\nrepair_rate=1\n";
 const char* const reactor_properties = "output_power=400\nramp_up_time=2\nhit_points=60\nheat_rate=4\n";
 constexpr unsigned ticks = 120;
@@ -110,6 +113,8 @@ void Fly(KcTestClock& clock, KcWorld& world, unsigned id, KcRandom& random)
         qcShip* ship = dynamic_cast<qcShip*>(sim);
         if (ship && ship->Pilot())
             RandomYoke(random, static_cast<qcScriptedPilot&>(*ship->Pilot()));
+        if (ship && ship->Sensor())
+            ship->Sensor()->UpdateContacts();
         clock.Advance(20);
         KnTimeWin32::Tick();
         world.Tick();

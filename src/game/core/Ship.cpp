@@ -5,12 +5,14 @@
 
 #include "engine/render/SceneNode.h"
 #include "engine/world/SimNetwork.h"
+#include "game/core/AIContactList.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
 #include "game/systems/Autorepair.h"
 #include "game/systems/CPU.h"
 #include "game/systems/Drive.h"
 #include "game/systems/Reactor.h"
+#include "game/systems/Sensor.h"
 #include "game/systems/Thrusters.h"
 
 KM_DEFINE_CLASS(qcShip, qiThrusterSim);
@@ -202,7 +204,21 @@ float qcShip::Brightness() const
     float brightness = base + ThrusterRatio() * (qiSim::Brightness() - base);
     if (TotalHeat() > 0)
         brightness += TotalHeat() * heat_brightness / m_heat_damage_threshold;
-    return std::clamp(brightness, 0.0f, 1.0f);
+    return std::clamp(brightness + SystemsBrightness(), 0.0f, 1.0f);
+}
+
+// Stealth asks whether the computer works without logging it, as brightness
+// is read by every sensor on every refresh.
+float qcShip::SystemsBrightness() const
+{
+    float brightness = 0;
+    if (m_p_sensor_disruptor)
+        brightness += m_p_sensor_disruptor->Brightness();
+    if (m_p_active_sensor)
+        brightness += m_p_active_sensor->Brightness();
+    if (m_p_cpu && m_p_cpu->IsWorking() && m_p_cpu->IsInstalled(qcCPU::P_Stealth))
+        brightness -= m_p_cpu->StealthBrightnessModifier();
+    return brightness;
 }
 
 // ---- Budgets ----
@@ -253,10 +269,13 @@ void qcShip::AttachPilot(qiPilot* pilot)
     else
         AttachAIPilot();
     pilot->SetShip(this);
+    if (m_p_contact_list)
+        m_p_contact_list->SetOwner(this);
 }
 
 void qcShip::AttachAIPilot()
 {
+    m_p_contact_list = new qcAIContactList();
     if (NetRole() == net_role_client_copy) {
         EnableAIThrusters(false);
         return;
@@ -269,8 +288,7 @@ void qcShip::AttachAIPilot()
 void qcShip::AttachPlayerPilot()
 {
     EnableAIThrusters(false);
-    if (qcPlayerContactList* contacts = qcPlayerContactList::Instance())
-        contacts->SetOwner(this);
+    m_p_contact_list = qcPlayerContactList::Instance();
     SetSimFlag(sim_always_interesting);
 }
 
@@ -297,9 +315,12 @@ void qcShip::DetachPilot()
     pilot->ClearLDSFlag();
     if (!IsPlayerPilot(pilot))
         delete pilot;
-    qcPlayerContactList* contacts = qcPlayerContactList::Instance();
-    if (contacts && contacts->Owner() == this)
-        contacts->SetOwner(nullptr);
+    if (m_p_contact_list) {
+        m_p_contact_list->SetOwner(nullptr);
+        if (m_p_contact_list != qcPlayerContactList::Instance())
+            delete m_p_contact_list;
+        m_p_contact_list = nullptr;
+    }
     EnableAIThrusters(false);
     ClearSimFlag(sim_always_interesting);
 }
@@ -337,6 +358,9 @@ void qcShip::FindSystems(bool& all_systems)
     m_p_reactor = nullptr;
     m_p_cpu = nullptr;
     m_p_autorepair = nullptr;
+    m_p_sensor = nullptr;
+    m_p_active_sensor = nullptr;
+    m_p_sensor_disruptor = nullptr;
     for (KcSubsim* subsim : SubsimArray()) {
         qiShipSystem* system = dynamic_cast<qiShipSystem*>(subsim);
         if (!system) {
@@ -349,6 +373,19 @@ void qcShip::FindSystems(bool& all_systems)
         Keep(m_p_reactor, *system);
         Keep(m_p_cpu, *system);
         Keep(m_p_autorepair, *system);
+        Keep(m_p_sensor, *system);
+        Keep(m_p_sensor_disruptor, *system);
+        Keep(m_p_active_sensor, *system);
+    }
+    LinkActiveSensor();
+}
+
+// Every sensor lengthens its identification range by the first active sensor.
+void qcShip::LinkActiveSensor()
+{
+    for (KcSubsim* subsim : SubsimArray()) {
+        if (qcSensor* sensor = dynamic_cast<qcSensor*>(subsim))
+            sensor->SetActiveSensor(m_p_active_sensor);
     }
 }
 

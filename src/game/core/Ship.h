@@ -6,8 +6,12 @@
 #include "game/core/ThrusterSim.h"
 
 class KcFont;
+class qcActiveSensor;
 class qcAutorepair;
 class qcCPU;
+class qcSensor;
+class qcSensorDisruptor;
+class qiContactList;
 class qcDrive;
 class qcReactor;
 class qcThrusters;
@@ -54,6 +58,9 @@ public:
     void DetachPilot();
     const qiPilot::sYoke& Yoke() const { return m_yoke; }
     qiPilot::sYoke& Yoke() { return m_yoke; }
+    // The player's list while the player flies the ship, else the ship's own
+    // while a pilot does; null without a pilot.
+    qiContactList* ContactList() const { return m_p_contact_list; }
     bool IsAIDisabled() const { return m_ai_disabled; }
     void SetAIDisabled(bool disabled) { m_ai_disabled = disabled; }
     void EnableDrift(bool drift) { m_drifting = drift; }
@@ -100,6 +107,9 @@ public:
     qcReactor* Reactor() const { return m_p_reactor; }
     qcCPU* CPU() const { return m_p_cpu; }
     qcAutorepair* Autorepair() const { return m_p_autorepair; }
+    qcSensor* Sensor() const { return m_p_sensor; }
+    qcActiveSensor* ActiveSensor() const { return m_p_active_sensor; }
+    qcSensorDisruptor* SensorDisruptor() const { return m_p_sensor_disruptor; }
     // A computer is fitted with the program installed, working or not.
     bool HasProgram(unsigned program) const;
 
@@ -156,6 +166,9 @@ private:
     void AttachPlayerPilot();
     void AddThrusterStandIn();
     void FindSystems(bool& all_systems);
+    void LinkActiveSensor();
+    // What the sensor systems and a stealthy computer change.
+    float SystemsBrightness() const;
     void OrderSystems();
     void ClampSessionVelocity();
     // Counts the disruption down and ends it when its time runs out.
@@ -192,6 +205,10 @@ private:
     qcCPU* m_p_cpu = nullptr;
     qcReactor* m_p_reactor = nullptr;
     qcAutorepair* m_p_autorepair = nullptr;
+    qcSensor* m_p_sensor = nullptr;
+    qcActiveSensor* m_p_active_sensor = nullptr;
+    qcSensorDisruptor* m_p_sensor_disruptor = nullptr;
+    qiContactList* m_p_contact_list = nullptr;
     float m_disruption_time = 0;
     qiPilot::sYoke m_yoke;
     unsigned m_last_fire_target = 0;

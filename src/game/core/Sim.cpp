@@ -19,6 +19,8 @@
 #include "game/player/Log.h"
 #include "game/player/PlayerPilot.h"
 #include "game/systems/DockPort.h"
+#include "game/systems/Sensor.h"
+#include "game/universe/Geography.h"
 
 KM_DEFINE_CLASS(qiSim, KiSim);
 KM_BEGIN_PROPERTIES(qiSim)
@@ -81,7 +83,27 @@ qiSim::qiSim(const qiSim& other)
     FindDockingPorts();
 }
 
+// The player's sensor keeps overrides by object id, which are never reused,
+// so a sim that goes need not leave its list; its destructor could not
+// safely reach the flown ship while a world deletes its sims.
 qiSim::~qiSim() = default;
+
+void qiSim::ForceFullSensorVisibility(bool on)
+{
+    m_visible_to_sensor = on;
+    SetSensorOverride(on);
+}
+
+// The flown ship itself is skipped: it may be the sim being destroyed.
+void qiSim::SetSensorOverride(bool on)
+{
+    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+    const qiSim* flown = pilot ? pilot->Ship() : nullptr;
+    if (!flown || flown == this)
+        return;
+    if (qcSensor* sensor = pilot->Ship()->Sensor())
+        sensor->SetOverride(this, on);
+}
 
 void qiSim::CreateHitEffect()
 {
@@ -180,6 +202,11 @@ bool qiSim::WasAttacked(bool clear)
 void qiSim::Kill()
 {
     ApplyDamage(2 * m_max_hit_points, DS_Catastrophic);
+}
+
+bool qiSim::IsGeographyBased() const
+{
+    return dynamic_cast<const qcGeography*>(this) != nullptr;
 }
 
 bool qiSim::IsPlayerShip() const

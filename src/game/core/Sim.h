@@ -132,6 +132,8 @@ class qiSim : public KiSim
     // ---- Plain state ----
     bool VisibleToSensor() const { return m_visible_to_sensor; }
     void SetSensorVisibility(bool visible) { m_visible_to_sensor = visible; }
+    // Visible to sensor, and always seen by the player's sensor while on.
+    void ForceFullSensorVisibility(bool on);
     void SetBrightness(float brightness) { m_brightness = brightness; }
     bool IsMissionCritical() const { return m_mission_critical; }
     void SetMissionCritical(bool critical) { m_mission_critical = critical; }
@@ -166,6 +168,8 @@ class qiSim : public KiSim
     void SetFaction(qcFaction* faction);
 
     void Kill();
+    // A planet, star or other fixed object of a star system.
+    bool IsGeographyBased() const;
     // True when the player's pilot flies this sim.
     bool IsPlayerShip() const;
     // True when the player sits in this sim.
@@ -221,6 +225,7 @@ protected:
     bool RequireFinite(bool finite) const;
 
 private:
+    void SetSensorOverride(bool on);
     void FindDockingPorts();
     void SetFactionQuietly(qcFaction* faction);
     static qcFaction* DefaultFaction();

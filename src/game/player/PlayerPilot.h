@@ -31,9 +31,13 @@ public:
 
     const qcLDSIRegion* LDSInhibitionRegion() const { return m_p_ldsi_region; }
     void SetLDSInhibitionRegion(const qcLDSIRegion* region) { m_p_ldsi_region = region; }
+    // The developer's switch that makes the player's sensor report every sim.
+    bool IsSeeingAll() const { return m_see_all; }
+    void SetSeeAll(bool see_all) { m_see_all = see_all; }
 
 private:
     sYoke m_yoke;
     bool m_fire_held = false;
     const qcLDSIRegion* m_p_ldsi_region = nullptr;
+    bool m_see_all = false;
 };

@@ -15,6 +15,7 @@
 #include "game/systems/Drive.h"
 #include "game/systems/LDSDrive.h"
 #include "game/systems/Reactor.h"
+#include "game/systems/Sensor.h"
 #include "game/systems/Thrusters.h"
 
 namespace
@@ -71,7 +72,7 @@ TEST_F(ShipTemplatesTest, TheFighterLoadsWithAutorepairFirstItsReactorNextAndThe
     EXPECT_FLOAT_EQ(fighter->Threat(), 10.0f);
     EXPECT_EQ(fighter->CargoSpace(), 4);
     const KiSim::tSubsimArray& subsims = fighter->SubsimArray();
-    ASSERT_EQ(subsims.Count(), 8u);
+    ASSERT_EQ(subsims.Count(), 10u);
     ASSERT_NE(fighter->Autorepair(), nullptr);
     EXPECT_EQ(subsims[0], fighter->Autorepair());
     EXPECT_EQ(subsims[1], fighter->Reactor());
@@ -89,12 +90,17 @@ TEST_F(ShipTemplatesTest, TheFighterLoadsWithAutorepairFirstItsReactorNextAndThe
     ASSERT_NE(fighter->LDSDrive(), nullptr);
     EXPECT_EQ(fighter->LDSDrive()->MaximumSpeed(), 20000.0f);
     EXPECT_TRUE(fighter->HasProgram(qcCPU::P_EngineManagement));
+    ASSERT_NE(fighter->Sensor(), nullptr);
+    ASSERT_NE(fighter->ActiveSensor(), nullptr);
+    EXPECT_EQ(fighter->Sensor()->ActiveSensor(), fighter->ActiveSensor());
+    EXPECT_FALSE(fighter->ActiveSensor()->IsOn()) << "until the pilot switches it on";
 
     std::unique_ptr<qcShip> copy(static_cast<qcShip*>(fighter->Clone()));
-    ASSERT_EQ(copy->SubsimArray().Count(), 8u);
+    ASSERT_EQ(copy->SubsimArray().Count(), 10u);
     EXPECT_EQ(copy->SubsimArray()[0], copy->Autorepair()) << "a copy finds its own systems";
     EXPECT_EQ(copy->SubsimArray()[1], copy->Reactor());
     EXPECT_EQ(copy->Reactor()->Ship(), copy.get());
+    EXPECT_EQ(copy->Sensor()->ActiveSensor(), copy->ActiveSensor()) << "linked to its own active sensor";
     EXPECT_FLOAT_EQ(copy->Threat(), 10.0f);
 }
 

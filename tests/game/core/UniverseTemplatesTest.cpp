@@ -6,8 +6,10 @@
 
 #include "game/core/Shockwave.h"
 #include "game/systems/Autorepair.h"
+#include "game/systems/CPU.h"
 #include "game/systems/Crew.h"
 #include "game/systems/LDA.h"
+#include "game/systems/Sensor.h"
 #include "support/SimTesting.h"
 
 namespace
@@ -56,5 +58,45 @@ TEST(UniverseTemplates, TheRepairDefenceAndCrewSystemsLoad)
     const qcCrew* people = dynamic_cast<const qcCrew*>(crew.get());
     ASSERT_NE(people, nullptr);
     EXPECT_GT(people->MaxHitPoints(), 0);
+}
+
+TEST(UniverseTemplates, TheSensorsReachFartherThanTheyIdentify)
+{
+    UniverseResources resources;
+    for (const char* name : {"ini:/sims/systems/fighter_sensor", "ini:/sims/systems/drone_sensor"}) {
+        std::unique_ptr<KcSubsim> subsim(KcSubsim::Create(name));
+        const qcSensor* sensor = dynamic_cast<const qcSensor*>(subsim.get());
+        ASSERT_NE(sensor, nullptr) << name;
+        EXPECT_GT(sensor->Range(), sensor->IdentificationRange()) << name;
+        EXPECT_GT(sensor->IdentificationRange(), 0) << name;
+    }
+    std::unique_ptr<KcSubsim> active(KcSubsim::Create("ini:/sims/systems/fighter_active_sensor"));
+    const qcActiveSensor* pulse = dynamic_cast<const qcActiveSensor*>(active.get());
+    ASSERT_NE(pulse, nullptr);
+    EXPECT_GT(pulse->IdRangeIncrease(), 0);
+}
+
+TEST(UniverseTemplates, EachProgramNamesOneKnownBit)
+{
+    UniverseResources resources;
+    const struct
+    {
+        const char* m_name;
+        qcCPU::eProgram m_program;
+    } programs[] = {{"pursuit", qcCPU::P_PursuitAutopilot},
+                    {"engine_management", qcCPU::P_EngineManagement},
+                    {"military_tracking", qcCPU::P_MilitaryTracking},
+                    {"occlusion_monitoring", qcCPU::P_OcclusionMonitoring},
+                    {"repair_output", qcCPU::P_RepairOutput},
+                    {"remote_link", qcCPU::P_RemoteLink},
+                    {"stealth", qcCPU::P_Stealth},
+                    {"zoom", qcCPU::P_Zoom}};
+    for (const auto& p : programs) {
+        const KcString url = KcString("ini:/subsims/programs/") + p.m_name;
+        std::unique_ptr<KcSubsim> subsim(KcSubsim::Create(url));
+        const qcProgram* program = dynamic_cast<const qcProgram*>(subsim.get());
+        ASSERT_NE(program, nullptr) << p.m_name;
+        EXPECT_EQ(program->ProgramID(), static_cast<unsigned>(p.m_program)) << p.m_name;
+    }
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/gui/Font.h"
 #include "engine/render/GraphicsEngine.h"
 #include "game/systems/Autorepair.h"
+#include "game/systems/CPU.h"
 #include "game/systems/Capacitor.h"
 #include "game/systems/DockPort.h"
 #include "game/systems/LDA.h"
@@ -171,6 +172,17 @@ TEST_F(SystemDisplayTest, AnAutorepairShowsItsOutput)
     EXPECT_EQ(drawn[9].m_r, 1);
     EXPECT_EQ(drawn[9].m_g, 1);
     EXPECT_EQ(drawn[9].m_b, 1);
+    EXPECT_FLOAT_EQ(drawn[9].m_bounds.left, 470);
+}
+
+TEST_F(SystemDisplayTest, AComputerShowsItsProgramsInHex)
+{
+    qcCPU* cpu = Fit<qcCPU>("qcCPU", "programs=8228\n");
+    cpu->SetName("brain");
+    KcPoint<float> point(100, 50);
+    const std::vector<sDrawn> drawn = Display(*cpu, point);
+    ASSERT_EQ(drawn.size(), 10u);
+    EXPECT_EQ(drawn[9].m_text, "Programs : 0x2024");
     EXPECT_FLOAT_EQ(drawn[9].m_bounds.left, 470);
 }
 }  // namespace
