@@ -17,8 +17,7 @@ namespace
 using tPosition = KcGenericVector<double>;
 
 // A fixed object of a star system.
-class TestPlanet : public qiSim, public qcGeography
-{};
+using TestPlanet = qcGeography;
 
 constexpr unsigned hostile_vessel = 0x14;
 
