@@ -50,7 +50,6 @@ public:
             void SetUnemployed() { m_pod_id = 0; }
             bool PortClear() const;
             void SetPort(qcDockPort* port) { m_p_port = port; }
-            void SetPortA(qcDockPort* port) { SetPort(port); }
             qcDockPort* Port() const { return m_p_port; }
             eDirection Direction() const { return m_direction; }
             float Fraction() const { return m_fraction; }

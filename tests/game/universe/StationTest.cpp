@@ -146,6 +146,17 @@ TEST_F(StationTest, ScenesComeFromTheCreationListAndAreEmptyPastIt)
     station.SetScene(0x102);
     EXPECT_EQ(station.SceneIndex(), 2u) << "only the low byte";
     EXPECT_EQ(station.Scene(), KcString("ini:/sims/stations/plain"));
+    const struct
+    {
+        unsigned scene;
+        bool asteroid_base;
+        bool asteroid;
+    } kinds[] = {{19, false, false}, {20, true, false}, {25, true, false}, {26, false, true}, {28, false, false}};
+    for (const auto& kind : kinds) {
+        station.SetScene(kind.scene);
+        EXPECT_EQ(station.IsAsteroidBase(), kind.asteroid_base) << kind.scene;
+        EXPECT_EQ(station.IsAsteroid(), kind.asteroid) << kind.scene;
+    }
 }
 
 TEST_F(StationTest, TheRecordGivesHabitatAndPopulation)
@@ -282,6 +293,21 @@ TEST_F(StationTest, APodGoneFromItsLaneFreesTheLane)
     Run(station, 1);
     EXPECT_TRUE(station.PodSpewer()->Handler(0).IsUnemployed());
     EXPECT_TRUE(station.IsSpewerSlotFree());
+}
+
+TEST_F(StationTest, APodThatCannotDockAtTheEndIsLetGo)
+{
+    qcStation& station = Make(1);
+    qcStation& other = Make(2);
+    qcCargoPod& pod = Pod();
+    FirstPort(pod).Reserve(&FirstPort(other));
+    ASSERT_TRUE(station.Spew(&pod));
+    const Lane& lane = station.PodSpewer()->Handler(0);
+    EXPECT_TRUE(lane.Port()->IsFree()) << "the pod has no port to pair";
+    Run(station, 10.5f);
+    EXPECT_TRUE(lane.IsUnemployed());
+    EXPECT_FALSE(pod.OnSpewer());
+    EXPECT_FALSE(lane.Port()->IsDocked());
 }
 
 TEST_F(StationTest, ADestroyedStationGetsItsHabitatBackAfterAReloadWithFlagsCleared)
