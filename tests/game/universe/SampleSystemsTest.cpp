@@ -43,6 +43,16 @@ protected:
         return count;
     }
 
+    static unsigned Spewers(qcSolarSystem& system)
+    {
+        unsigned count = 0;
+        for (KcCompactArrayIterator<KiSim*> it = system.Sims(); !it.IsDone(); it.Next()) {
+            const auto* station = dynamic_cast<const qcStation*>(it.Current());
+            count += station && station->HasSpewer();
+        }
+        return count;
+    }
+
     KcTemplateFolder m_templates;
 };
 
@@ -53,16 +63,18 @@ TEST_F(SampleSystemsTest, EverySystemLoadsWithItsStationsGunstarsAndBackdrop)
         const char* name;
         unsigned stations;
         unsigned gunstars;
+        unsigned spewers;
         KcColour fill;
-    } systems[] = {{"kestrel", 1, 0, KcColour(96 / 255.0f, 64 / 255.0f, 32 / 255.0f)},
-                   {"lumen", 1, 0, KcColour(32 / 255.0f, 96 / 255.0f, 104 / 255.0f)},
-                   {"morrow", 1, 4, KcColour(80 / 255.0f, 40 / 255.0f, 112 / 255.0f)}};
+    } systems[] = {{"kestrel", 1, 0, 1, KcColour(96 / 255.0f, 64 / 255.0f, 32 / 255.0f)},
+                   {"lumen", 1, 0, 0, KcColour(32 / 255.0f, 96 / 255.0f, 104 / 255.0f)},
+                   {"morrow", 1, 4, 1, KcColour(80 / 255.0f, 40 / 255.0f, 112 / 255.0f)}};
     for (const auto& s : systems) {
         qcSolarSystem system;
         ASSERT_TRUE(system.Load(KcString("map:/geog/fellmarch/") + s.name)) << s.name;
         EXPECT_EQ(system.HabitatSet().Count(), s.stations) << s.name;
         EXPECT_EQ(Count<qcStation>(system), s.stations) << s.name;
         EXPECT_EQ(Count<qcShip>(system), s.gunstars) << s.name;
+        EXPECT_EQ(Spewers(system), s.spewers) << s.name;
         EXPECT_EQ(system.Suns().Count(), 1u) << s.name;
 
         system.OnBecomeActive();
