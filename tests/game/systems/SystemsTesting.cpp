@@ -28,6 +28,13 @@ KcString ShipSystemTest::WriteTemplate(const std::string& class_name, const std:
                                      KcTemplateFolder::ClassSection(class_name) + "[Properties]\n" + properties);
 }
 
+KcString ShipSystemTest::WriteSimTemplate(const std::string& class_name, const std::string& properties)
+{
+    static unsigned next_sim = 0;
+    return m_templates.WriteTemplate("sims/test" + std::to_string(next_sim++),
+                                     KcTemplateFolder::ClassSection(class_name) + "[Properties]\n" + properties);
+}
+
 KcArray<const qcExplosion*> ShipSystemTest::Explosions()
 {
     KcArray<const qcExplosion*> found;

@@ -44,6 +44,10 @@ protected:
     }
     qcTestSystem* Fit(const std::string& properties) { return Fit<qcTestSystem>("qcTestSystem", properties); }
 
+    // A sim template of the class with the properties, under a name of its
+    // own (prototypes are kept by name); its URL.
+    KcString WriteSimTemplate(const std::string& class_name, const std::string& properties);
+
     // The explosions in the world, in its order.
     KcArray<const qcExplosion*> Explosions();
     static const KcArray<qcLog::sEntry>& Events() { return qcLog::Instance()->Entries(); }

@@ -1,0 +1,394 @@
+// Guns: aim points, arcs, range, the shot's bullet, jitter and turrets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "SystemsTesting.h"
+#include "engine/render/SceneNode.h"
+#include "engine/utils/Registry.h"
+#include "game/core/Missile.h"
+#include "game/core/Projectile.h"
+#include "game/player/PlayerContactList.h"
+#include "game/systems/Cannon.h"
+#include "game/systems/SlugThrower.h"
+#include "game/systems/Turret.h"
+#include "support/CaptureNetworkDevice.h"
+
+namespace
+{
+typedef KcGenericVector<float> tVector;
+typedef KcGenericVector<double> tPosition;
+
+constexpr float tick = 0.02f;
+
+class GunTest : public ShipSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        ShipSystemTest::SetUp();
+        KiSim::CreateCache();
+        qcPlayerContactList::Create();
+        m_bullet = WriteSimTemplate("qcBullet", "speed=1000\nlifetime=2\ndamage=10\nhalf_time=2\nlength=4\n");
+    }
+    void TearDown() override
+    {
+        m_ship->DetachPilot();
+        qcPlayerContactList::Destroy();
+        ShipSystemTest::TearDown();
+        KiSim::DestroyCache();
+    }
+
+    // Ready at once, without energy to wait for, and without jitter.
+    template<class T>
+    T* FitGun(const std::string& class_name, const std::string& properties = "")
+    {
+        return Fit<T>(class_name, "projectile_template=" + std::string(m_bullet) +
+                                      "\nno_jitter=1\nhorizontal_fire_arc=360\nvertical_fire_arc=360\n" + properties);
+    }
+
+    qiSim* PlaceSim(const tPosition& position, float radius = 1)
+    {
+        qiSim* sim = new qiSim();
+        sim->SetRadius(radius);
+        m_world.PlaceSim(sim, position);
+        return sim;
+    }
+
+    const qcBullet* FiredBullet()
+    {
+        for (KcCompactArrayIterator<KiSim*> it = m_world.Sims(); !it.IsDone(); it.Next()) {
+            if (const qcBullet* bullet = dynamic_cast<const qcBullet*>(it.Current()))
+                return bullet;
+        }
+        return nullptr;
+    }
+
+    void FlyAsPlayer()
+    {
+        m_ship->AttachPilot(qcPlayerPilot::Instance());
+        qcPlayerPilot::Instance()->SetWeaponFire(true);
+    }
+
+    KcString m_bullet;
+};
+
+TEST(GunClasses, AreRegisteredUnderTheGunBase)
+{
+    const KcClass* gun = KcRegistry::Instance().FindClass("qiGun");
+    ASSERT_NE(gun, nullptr);
+    EXPECT_TRUE(gun->IsAbstract());
+    EXPECT_EQ(gun->BaseClass()->Name(), KcString("qiWeapon"));
+    for (const char* name : {"qcCannon", "qcSlugThrower", "qcTurret"}) {
+        const KcClass* record = KcRegistry::Instance().FindClass(name);
+        ASSERT_NE(record, nullptr) << name;
+        EXPECT_EQ(record->BaseClass()->Name(), KcString("qiGun")) << name;
+        std::unique_ptr<KcObject> made(record->CreateInstance());
+        EXPECT_NE(dynamic_cast<qiGun*>(made.get()), nullptr) << name;
+    }
+    qcTurret turret;
+    EXPECT_TRUE(turret.IsSwitchable());
+    EXPECT_TRUE(turret.Flags().IsSet(qiShipSystem::F_DestroyBelowZero));
+    EXPECT_FLOAT_EQ(turret.Property("reacquire_time"), 3.4028235e38f);
+    EXPECT_FLOAT_EQ(turret.Property("min_heading"), -45);
+    EXPECT_FLOAT_EQ(turret.Property("min_travel_time"), 0.4f);
+    EXPECT_FLOAT_EQ(turret.Property("min_speed_fraction"), 0.75f);
+}
+
+TEST(GunAim, NearTargetsAreShotSlowerButNeverBelowTheLeastFraction)
+{
+    const struct
+    {
+        float m_distance;
+        float m_speed;
+        float m_time;
+    } cases[] = {{200, 750, 0.26666667f}, {350, 875, 0.4f}, {400, 1000, 0.4f}, {2000, 1000, 2}};
+    for (const auto& c : cases) {
+        float speed = 1000;
+        const tVector aim = qiGun::FindAimPoint(tVector(0, 0, c.m_distance), tVector(10, 0, 0), speed);
+        EXPECT_FLOAT_EQ(speed, c.m_speed) << c.m_distance;
+        EXPECT_NEAR(aim.x, 10 * c.m_time, 1e-4f) << c.m_distance;
+        EXPECT_FLOAT_EQ(aim.z, c.m_distance);
+    }
+}
+
+TEST(GunAim, ADirectionIsInsideArcsOfTwiceItsAngle)
+{
+    const float side = std::tan(30.0f * 0.017453292f);
+    const struct
+    {
+        tVector m_direction;
+        float m_horizontal;
+        float m_vertical;
+        bool m_inside;
+    } cases[] = {
+        {tVector(0, 0, 1), 0, 0, true},           {tVector(side, 0, 1), 60.01f, 0, true},
+        {tVector(side, 0, 1), 59.9f, 0, false},   {tVector(-side, 0, 1), 60.01f, 0, true},
+        {tVector(0, side, 1), 360, 59.9f, false}, {tVector(0, 0, -1), 359, 359, false},
+        {tVector(0.1f, 0, -1), 360, 360, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qiGun::IsInFireArc(c.m_direction, c.m_horizontal, c.m_vertical), c.m_inside)
+            << c.m_direction.x << " " << c.m_direction.y << " " << c.m_direction.z << " in " << c.m_horizontal;
+    }
+}
+
+TEST_F(GunTest, ANearShotLeavesSlowerAndFliesLonger)
+{
+    qcCannon* cannon = FitGun<qcCannon>("qcCannon");
+    ASSERT_NE(cannon, nullptr);
+    EXPECT_FLOAT_EQ(cannon->MuzzleSpeed(), 1000);
+    EXPECT_FLOAT_EQ(cannon->Range(), 2000);
+    cannon->SetMode(qiWeapon::M_Automatic);
+    cannon->SetTarget(PlaceSim(tPosition(0, 0, 200))->ID());
+    ASSERT_EQ(cannon->AttemptToActivateWeapon(tick), qiWeapon::FR_Fired);
+    const qcBullet* bullet = FiredBullet();
+    ASSERT_NE(bullet, nullptr);
+    EXPECT_NEAR(bullet->Velocity().z, 750, 1e-3f);
+    EXPECT_NEAR(bullet->Velocity().x, 0, 1e-4f);
+    EXPECT_NEAR(bullet->Lifetime(), 2 * 1000.0f / 750, 1e-5f);
+    EXPECT_NEAR(bullet->HalfTime(), 2 * 1000.0f / 750, 1e-5f);
+    EXPECT_FLOAT_EQ(bullet->Damage(), 10);
+    EXPECT_EQ(bullet->Aggressor(), m_ship->ID());
+    EXPECT_FLOAT_EQ(cannon->ChargeTime(), 0);
+}
+
+TEST_F(GunTest, ATargetAtExactlyTheRangeIsEngagedOneMetreMoreIsNot)
+{
+    qcCannon* cannon = FitGun<qcCannon>("qcCannon");
+    ASSERT_NE(cannon, nullptr);
+    cannon->SetMode(qiWeapon::M_Automatic);
+    cannon->SetTarget(PlaceSim(tPosition(0, 0, 2001))->ID());
+    EXPECT_EQ(cannon->AttemptToActivateWeapon(tick), qiWeapon::FR_NoTarget);
+    cannon->SetTarget(PlaceSim(tPosition(0, 0, 2000))->ID());
+    EXPECT_EQ(cannon->AttemptToActivateWeapon(tick), qiWeapon::FR_Fired);
+}
+
+TEST_F(GunTest, WithoutAimAssistThePlayerFiresStraightAhead)
+{
+    qcCannon* cannon = FitGun<qcCannon>("qcCannon", "horizontal_fire_arc=10\nvertical_fire_arc=10\n");
+    ASSERT_NE(cannon, nullptr);
+    FlyAsPlayer();
+    qcPlayerPilot::Instance()->SelectWeapon(cannon->ID());
+    qcPlayerContactList::Instance()->SelectSubTarget(PlaceSim(tPosition(300, 0, 300))->ID());
+    tVector direction;
+    const KcObject* target = KcRegistry::Instance().FindInstance(qcPlayerContactList::Instance()->SubTarget());
+    EXPECT_FALSE(cannon->ComputeFiringSolution(target, direction)) << "45 degrees off, outside the arcs";
+    qcPlayerPilot::Instance()->SetAimAssist(false);
+    ASSERT_TRUE(cannon->ComputeFiringSolution(target, direction));
+    EXPECT_FLOAT_EQ(direction.x, 0);
+    EXPECT_FLOAT_EQ(direction.z, 1);
+    ASSERT_EQ(cannon->AttemptToActivateWeapon(tick), qiWeapon::FR_Fired);
+    ASSERT_NE(FiredBullet(), nullptr);
+    EXPECT_NEAR(FiredBullet()->Velocity().z, 1000, 1e-3f);
+}
+
+TEST_F(GunTest, ACannonChargesFromPowerAndHeatsThePlayersShip)
+{
+    qcCannon* cannon = FitGun<qcCannon>("qcCannon", "capacity=10\nshot_energy_cost=4\npower=20\nrefire_delay=0\n");
+    ASSERT_NE(cannon, nullptr);
+    FlyAsPlayer();
+    m_ship->AddPower(1000);
+    qcPlayerPilot::Instance()->SelectWeapon(cannon->ID());
+    EXPECT_EQ(cannon->IsReadyToFire(), qiWeapon::FR_NoEnergy);
+    cannon->SetEnergy(4);
+    EXPECT_EQ(cannon->IsReadyToFire(), qiWeapon::FR_Fired);
+    const float heat = m_ship->InternalHeat();
+    ASSERT_EQ(cannon->AttemptToActivateWeapon(tick), qiWeapon::FR_Fired);
+    EXPECT_FLOAT_EQ(cannon->Energy(), 0);
+    EXPECT_NEAR(m_ship->InternalHeat() - heat, 0.6f * std::sqrt(10.0f), 1e-5f) << "a sound cannon at balance 1";
+    bool percentage = false;
+    unsigned value = 99;
+    cannon->GetHUDInfo(percentage, value);
+    EXPECT_TRUE(percentage);
+    EXPECT_EQ(value, 0u);
+}
+
+TEST_F(GunTest, ASlugThrowerCountsItsRoundsDown)
+{
+    qcSlugThrower* gun = FitGun<qcSlugThrower>("qcSlugThrower", "ammo_count=1\nmax_ammo_count=5\n");
+    ASSERT_NE(gun, nullptr);
+    gun->SetMode(qiWeapon::M_Automatic);
+    gun->SetTarget(PlaceSim(tPosition(0, 0, 500))->ID());
+    EXPECT_EQ(gun->AttemptToActivateWeapon(tick), qiWeapon::FR_Fired);
+    EXPECT_EQ(gun->AmmoCount(), 0);
+    EXPECT_EQ(gun->AttemptToActivateWeapon(tick), qiWeapon::FR_Empty);
+    bool percentage = true;
+    unsigned value = 9;
+    gun->GetHUDInfo(percentage, value);
+    EXPECT_FALSE(percentage);
+    EXPECT_EQ(value, 0u);
+}
+
+// The jitter of a slug thrower on a ship of the id, with the rounds given,
+// at a big target 1 km ahead, in a world of its own.
+tVector JitteredAim(KcWorld& world, qcShip& ship, qcSlugThrower& gun, int ammo)
+{
+    qiSim* target = new qiSim();
+    target->SetRadius(100);
+    world.PlaceSim(target, tPosition(ship.Position().x, 0, 1000));
+    gun.SetAmmoCount(ammo);
+    gun.IsReadyToFire();
+    tVector direction;
+    EXPECT_TRUE(gun.ComputeFiringSolution(target, direction));
+    world.RemoveSim(target);
+    delete target;
+    return direction;
+}
+
+TEST_F(GunTest, EqualSeedsGiveEqualJitterOnTwoWorlds)
+{
+    std::unique_ptr<KcCaptureNetworkDevice> device(new KcCaptureNetworkDevice());
+    const std::string jitter = "projectile_template=" + std::string(m_bullet) +
+                               "\nhorizontal_fire_arc=360\nvertical_fire_arc=360\nmax_ammo_count=500\n";
+    qcSlugThrower* here = Fit<qcSlugThrower>("qcSlugThrower", jitter);
+    ASSERT_NE(here, nullptr);
+    KcWorld other;
+    qcShip* ship = new qcShip();
+    other.PlaceSim(ship, tPosition(0, 0, 0));
+    qcSlugThrower* there = dynamic_cast<qcSlugThrower*>(here->Clone());
+    ship->AddSubsim(there);
+    there->Connect(ship);
+    // The seed is the ship's id plus the rounds left.
+    const int offset = static_cast<int>(m_ship->ID()) - static_cast<int>(ship->ID());
+    bool any_jitter = false;
+    for (int ammo = 100; ammo < 110; ++ammo) {
+        const tVector a = JitteredAim(m_world, *m_ship, *here, ammo);
+        const tVector b = JitteredAim(other, *ship, *there, ammo + offset);
+        EXPECT_FLOAT_EQ(a.x, b.x) << ammo;
+        EXPECT_FLOAT_EQ(a.y, b.y) << ammo;
+        any_jitter = any_jitter || std::fabs(a.x) > 1e-3f || std::fabs(a.y) > 1e-3f;
+    }
+    EXPECT_TRUE(any_jitter) << "some seeds jitter";
+    m_world.SetAsActiveWorld();
+}
+
+class TurretTest : public GunTest
+{
+protected:
+    // On the player's ship, so that the player's marks make sims hostile.
+    qcTurret* FitTurret(const std::string& properties)
+    {
+        FlyAsPlayer();
+        qcTurret* turret =
+            FitGun<qcTurret>("qcTurret", "max_heading_velocity=90\nmax_elevation_velocity=90\n" + properties);
+        if (turret)
+            turret->SetMode(qcTurret::TM_Automatic);
+        return turret;
+    }
+    // A hostile at the heading, in degrees, 1 km away.
+    qiSim* Hostile(float heading)
+    {
+        const float radians = heading * 0.017453292f;
+        qiSim* sim = PlaceSim(tPosition(1000 * std::sin(radians), 0, 1000 * std::cos(radians)));
+        sim->SetType(qiSim::T_Fighter);
+        qcPlayerContactList::Instance()->MarkExplicitHostile(sim->ID());
+        return sim;
+    }
+};
+
+TEST_F(TurretTest, TheHeadingChannelRunsOnceRound)
+{
+    qcTurret* turret = FitTurret("");
+    ASSERT_NE(turret, nullptr);
+    KcSceneNode* avatar = new KcSceneNode();
+    avatar->AddChannel("heading", 0);
+    avatar->AddChannel("elevation", 0);
+    turret->AttachAvatar(avatar);
+    const struct
+    {
+        float m_heading;
+        float m_elevation;
+        float m_heading_channel;
+        float m_elevation_channel;
+    } cases[] = {{0, 0, 1.0f, 0.5f}, {-90, 45, 0.75f, 0.25f}, {90, -90, 0.25f, 1.0f}, {180, 0, 0.5f, 0.5f}};
+    for (const auto& c : cases) {
+        turret->SetAngles(c.m_heading, c.m_elevation);
+        EXPECT_FLOAT_EQ(avatar->ChannelValue(KcMapKey<KcString>(KcString("heading"))), c.m_heading_channel)
+            << c.m_heading;
+        EXPECT_FLOAT_EQ(avatar->ChannelValue(KcMapKey<KcString>(KcString("elevation"))), c.m_elevation_channel)
+            << c.m_elevation;
+    }
+}
+
+TEST(TurretAngles, FollowTheDirection)
+{
+    const struct
+    {
+        tVector m_direction;
+        float m_heading;
+        float m_elevation;
+    } cases[] = {{tVector(0, 0, 1), 0, 0},    {tVector(1, 0, 0), 90, 0},      {tVector(0, 0, -1), -180, 0},
+                 {tVector(-1, 0, 0), -90, 0}, {tVector(0, 1, 1), 0, 45},      {tVector(0, 1, 0), 0, 90},
+                 {tVector(0, 0, 0), 0, 0},    {tVector(0.00005f, 0, 1), 0, 0}};
+    for (const auto& c : cases) {
+        float heading = 1;
+        float elevation = 1;
+        qcTurret::DirectionToAngles(c.m_direction, heading, elevation);
+        EXPECT_NEAR(heading, c.m_heading, 1e-4f) << c.m_direction.x << " " << c.m_direction.y;
+        EXPECT_NEAR(elevation, c.m_elevation, 1e-4f) << c.m_direction.x << " " << c.m_direction.y;
+    }
+}
+
+TEST_F(TurretTest, AnAutomaticTurretStowsWhileItsTargetIsOutOfReach)
+{
+    qcTurret* turret = FitTurret("");
+    ASSERT_NE(turret, nullptr);
+    const qiSim* wide = Hostile(60);
+    turret->SetAngles(30, 0);
+    turret->Simulate(0.1f);
+    EXPECT_EQ(turret->CurrentTarget(), wide->ID()) << "the only hostile, out of reach, is kept as the fallback";
+    EXPECT_NEAR(turret->Heading(), 21, 1e-4f) << "back towards the stow heading at 90 degrees a second";
+    turret->Simulate(0.3f);
+    EXPECT_NEAR(turret->Heading(), 0, 1e-4f);
+    const qiSim* near = Hostile(20);
+    turret->SetMode(qcTurret::TM_Automatic);
+    turret->Simulate(0.1f);
+    EXPECT_EQ(turret->CurrentTarget(), near->ID()) << "within the limits beats nearer out of them";
+    EXPECT_NEAR(turret->Heading(), 9, 1e-3f);
+}
+
+TEST_F(TurretTest, AnAssignedTurretReacquiresAtOnceWhenItsTargetIsOutOfReach)
+{
+    qcTurret* turret = FitTurret("");
+    ASSERT_NE(turret, nullptr);
+    const qiSim* wide = Hostile(60);
+    const qiSim* near = Hostile(-20);
+    turret->SetTarget(wide->ID());
+    turret->SetMode(qcTurret::TM_Assigned);
+    EXPECT_EQ(turret->AssignedTarget(), wide->ID());
+    EXPECT_EQ(turret->FireChannel(), qiWeapon::FC_Autonomous);
+    turret->SetAngles(10, 0);
+    turret->Simulate(0.1f);
+    EXPECT_EQ(turret->CurrentTarget(), near->ID());
+    EXPECT_FLOAT_EQ(turret->Heading(), 10) << "no turning in the tick it reacquires";
+    turret->Simulate(0.1f);
+    EXPECT_NEAR(turret->Heading(), 1, 1e-3f) << "towards the new target at 90 degrees a second";
+}
+
+TEST_F(TurretTest, PointDefenceTakesMissilesJudgedByTheirFirer)
+{
+    qcTurret* turret = FitTurret("");
+    ASSERT_NE(turret, nullptr);
+    const qiSim* hostile = Hostile(10);
+    qiSim* friendly = PlaceSim(tPosition(0, 0, 800));
+    friendly->SetType(qiSim::T_Fighter);
+    const auto missile = [this](unsigned firer, double z) {
+        qcMissile* made = new qcMissile();
+        made->SetType(qiSim::T_Missile);
+        made->SetAggressor(firer);
+        m_world.PlaceSim(made, tPosition(0, 0, z));
+        return made;
+    };
+    missile(friendly->ID(), 100);
+    const qcMissile* incoming = missile(hostile->ID(), 300);
+    turret->SetMode(qcTurret::TM_PointDefence);
+    turret->Simulate(tick);
+    EXPECT_EQ(turret->CurrentTarget(), incoming->ID()) << "not the nearer friendly missile nor the hostile ship";
+    turret->SetMode(qcTurret::TM_Automatic);
+    turret->Simulate(tick);
+    EXPECT_EQ(turret->CurrentTarget(), hostile->ID());
+}
+}  // namespace
