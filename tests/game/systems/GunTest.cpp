@@ -1,12 +1,15 @@
-// Guns: aim points, arcs, range, the shot's bullet, jitter and turrets.
+// Guns: aim points, arcs, range, the shot's bullet, jitter, turrets, and
+// weapon links firing them.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "SystemsTesting.h"
 #include "engine/render/SceneNode.h"
+#include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
 #include "game/core/Missile.h"
 #include "game/core/Projectile.h"
@@ -14,7 +17,9 @@
 #include "game/systems/Cannon.h"
 #include "game/systems/SlugThrower.h"
 #include "game/systems/Turret.h"
+#include "game/systems/WeaponLink.h"
 #include "support/CaptureNetworkDevice.h"
+#include "support/TestClock.h"
 
 namespace
 {
@@ -390,5 +395,194 @@ TEST_F(TurretTest, PointDefenceTakesMissilesJudgedByTheirFirer)
     turret->SetMode(qcTurret::TM_Automatic);
     turret->Simulate(tick);
     EXPECT_EQ(turret->CurrentTarget(), hostile->ID());
+}
+}  // namespace
+
+namespace
+{
+// Game time that moves only when the test moves it, 10 ms a frame after a
+// history of such frames.
+class cGameClock
+{
+public:
+    cGameClock()
+    {
+        KnTimeWin32::GameTimerStop();
+        KnTimeWin32::GameTimerReset();
+        for (int i = 0; i < 8; ++i)
+            Frame(10);
+        KnTimeWin32::GameTimerStart();
+        Frame(10);
+    }
+    ~cGameClock()
+    {
+        KnTimeWin32::GameTimerStop();
+        KnTimeWin32::GameTimerReset();
+    }
+    cGameClock(const cGameClock&) = delete;
+    cGameClock& operator=(const cGameClock&) = delete;
+
+    void Frame(unsigned milliseconds)
+    {
+        m_clock.Advance(milliseconds);
+        KnTimeWin32::Tick();
+    }
+
+private:
+    KcTestClock m_clock;
+};
+
+struct sShot
+{
+    unsigned m_time;
+    unsigned m_gun;
+};
+
+class WeaponLinkTest : public GunTest
+{
+protected:
+    // Three slug throwers of refire 0.3 s, linked, on the player's ship
+    // with the trigger held and the link selected.
+    void SetUp() override
+    {
+        GunTest::SetUp();
+        FlyAsPlayer();
+        m_link = new qcWeaponLink();
+        for (int i = 0; i < 3; ++i) {
+            m_guns[i] = FitGun<qcSlugThrower>("qcSlugThrower", "ammo_count=1000\nrefire_delay=0.3\n");
+            ASSERT_NE(m_guns[i], nullptr);
+            m_link->AddWeapon(*m_guns[i]);
+        }
+        m_ship->AddSubsim(m_link);
+        m_link->Connect(m_ship);
+        qcPlayerPilot::Instance()->SelectWeapon(m_link->ID());
+        m_ship->SetWeaponLinkingHardware(true);
+    }
+
+    // Frames of the length until the time has passed; the guns' charge runs
+    // a hair ahead of the clock so that float sums hold no round back.
+    void Run(unsigned milliseconds, unsigned frame = 10)
+    {
+        for (unsigned passed = 0; passed < milliseconds; passed += frame) {
+            m_clock.Frame(frame);
+            for (qcSlugThrower* gun : m_guns)
+                gun->Simulate(static_cast<float>(frame) * 0.00101f);
+            m_link->Simulate(static_cast<float>(frame) * 0.001f);
+            for (unsigned i = 0; i < 3; ++i) {
+                for (int shot = m_guns[i]->AmmoCount(); shot < m_left[i]; ++shot)
+                    m_shots.Add(sShot{KnTimeWin32::GameTime(), i});
+                m_left[i] = m_guns[i]->AmmoCount();
+            }
+        }
+    }
+
+    // The times between shots after the first, which waits for the charge.
+    std::vector<unsigned> Gaps() const
+    {
+        std::vector<unsigned> gaps;
+        for (unsigned i = 1; i < m_shots.Count(); ++i)
+            gaps.push_back(m_shots[i].m_time - m_shots[i - 1].m_time);
+        return gaps;
+    }
+
+    cGameClock m_clock;
+    qcWeaponLink* m_link = nullptr;
+    qcSlugThrower* m_guns[3] = {};
+    int m_left[3] = {1000, 1000, 1000};
+    KcArray<sShot> m_shots;
+};
+
+TEST_F(WeaponLinkTest, TakesItsChannelNameAndLDSiFromItsWeapons)
+{
+    EXPECT_EQ(m_link->Count(), 3u);
+    EXPECT_EQ(m_link->FirstWeapon(), m_guns[0]);
+    EXPECT_EQ(m_link->Name(), m_guns[0]->Name());
+    EXPECT_TRUE(m_guns[1]->IsLinked());
+    EXPECT_FALSE(m_link->IsAllowedInLDS());
+    m_guns[2]->SetLDSi(true);
+    qcWeaponLink other;
+    other.AddWeapon(*m_guns[2]);
+    EXPECT_TRUE(other.IsAllowedInLDS());
+    EXPECT_EQ(other.RemoveWeapon(*m_guns[2]), 0u);
+    EXPECT_FALSE(other.IsAllowedInLDS());
+    EXPECT_EQ(m_link->RemoveWeapon(*m_guns[0]), 2u);
+    EXPECT_EQ(m_link->FirstWeapon(), m_guns[2]) << "the last id fills the gap";
+    EXPECT_FALSE(m_guns[0]->IsLinked());
+    m_link->Clear();
+    EXPECT_FALSE(m_guns[1]->IsLinked());
+    EXPECT_EQ(m_link->FirstWeapon(), nullptr);
+}
+
+TEST_F(WeaponLinkTest, ChainFireWithHardwareFiresOneGunEveryHundredMilliseconds)
+{
+    Run(1500);
+    ASSERT_GE(m_shots.Count(), 10u);
+    for (unsigned gap : Gaps())
+        EXPECT_EQ(gap, 100u);
+    for (unsigned i = 1; i < m_shots.Count(); ++i)
+        EXPECT_EQ(m_shots[i].m_gun, (m_shots[i - 1].m_gun + 1) % 3) << "in turn";
+}
+
+TEST_F(WeaponLinkTest, ChainFireWithoutHardwareFiresOneGunEveryTwoHundredMilliseconds)
+{
+    m_ship->SetWeaponLinkingHardware(false);
+    Run(2000);
+    ASSERT_GE(m_shots.Count(), 6u);
+    for (unsigned gap : Gaps())
+        EXPECT_EQ(gap, 200u);
+}
+
+TEST_F(WeaponLinkTest, SalvoFireFiresAllThreeEveryThreeHundredMilliseconds)
+{
+    m_ship->SetWeaponLinkMode(qcShip::LM_Salvo);
+    Run(2000);
+    ASSERT_GE(m_shots.Count(), 15u);
+    ASSERT_EQ(m_shots.Count() % 3, 0u);
+    for (unsigned i = 0; i < m_shots.Count(); i += 3) {
+        EXPECT_EQ(m_shots[i + 2].m_time, m_shots[i].m_time) << "together";
+        if (i > 0) {
+            EXPECT_EQ(m_shots[i].m_time - m_shots[i - 1].m_time, 300u);
+        }
+    }
+}
+
+TEST_F(WeaponLinkTest, AFrameLongerThanTheIntervalFiresSeveralRounds)
+{
+    // Every 20 ms in turn, in frames of 100 ms (the longest the game clock
+    // takes) once the clock's history is full of them.
+    for (qcSlugThrower* gun : m_guns)
+        gun->SetProperty("refire_delay", KcValue(0.06f));
+    Run(1000, 100);
+    const unsigned before = m_shots.Count();
+    const unsigned start = KnTimeWin32::GameTime();
+    Run(500, 100);
+    ASSERT_EQ(KnTimeWin32::GameTime() - start, 500u);
+    EXPECT_EQ(m_shots.Count() - before, 15u) << "each gun, charged once a frame, fires once in it";
+}
+
+TEST_F(WeaponLinkTest, WithoutTheTriggerNothingFires)
+{
+    qcPlayerPilot::Instance()->SetWeaponFire(false);
+    Run(1000);
+    EXPECT_EQ(m_shots.Count(), 0u);
+    qcPlayerPilot::Instance()->SetWeaponFire(true);
+    qcPlayerPilot::Instance()->SelectWeapon(m_guns[0]->ID());
+    Run(1000);
+    EXPECT_EQ(m_shots.Count(), 0u) << "a linked gun is fired by its link alone";
+}
+
+TEST_F(WeaponLinkTest, AnAutomaticLinkFiresEveryWeaponAtEachAttempt)
+{
+    const qiSim* target = PlaceSim(tPosition(0, 0, 500));
+    for (qcSlugThrower* gun : m_guns) {
+        gun->SetMode(qiWeapon::M_Automatic);
+        gun->SetTarget(target->ID());
+    }
+    Run(320);
+    EXPECT_EQ(m_shots.Count(), 3u);
+    m_guns[0]->SetAmmoCount(0);
+    m_left[0] = 0;
+    Run(310);
+    EXPECT_EQ(m_shots.Count(), 5u) << "the others fire on";
 }
 }  // namespace
