@@ -586,3 +586,88 @@ TEST_F(WeaponLinkTest, AnAutomaticLinkFiresEveryWeaponAtEachAttempt)
     EXPECT_EQ(m_shots.Count(), 5u) << "the others fire on";
 }
 }  // namespace
+
+namespace
+{
+class ShipWeaponsTest : public GunTest
+{
+protected:
+    qcCannon* Cannon(const std::string& name) { return FitGun<qcCannon>("qcCannon", "name=" + name + "\n"); }
+};
+
+TEST_F(ShipWeaponsTest, ConfigurationChoosesEachWeaponsMode)
+{
+    qcCannon* forward = Cannon("forward");
+    qcCannon* backward = Cannon("backward");
+    backward->SetOrientation(KcGenericUnitQuaternion<float>(0, 0, 1, 0));
+    qcTurret* turret = FitGun<qcTurret>("qcTurret");
+    qcTurret* defence = FitGun<qcTurret>("qcTurret");
+    ASSERT_TRUE(forward && backward && turret && defence);
+    defence->SetMode(qcTurret::TM_PointDefence);
+    qiSim* target = PlaceSim(tPosition(0, 0, 500));
+
+    m_ship->ConfigureWeaponsForPlayer();
+    EXPECT_EQ(forward->Mode(), qiWeapon::M_Player);
+    EXPECT_EQ(backward->Mode(), qiWeapon::M_Automatic);
+    EXPECT_EQ(turret->Mode(), qiWeapon::M_Automatic);
+    EXPECT_EQ(turret->TurretMode(), qcTurret::TM_Automatic);
+    EXPECT_EQ(turret->FireChannel(), qiWeapon::FC_Autonomous);
+    EXPECT_EQ(defence->TurretMode(), qcTurret::TM_PointDefence) << "point defence is kept without a target";
+
+    m_ship->ConfigureWeaponsForAI(target);
+    EXPECT_EQ(forward->Mode(), qiWeapon::M_Automatic);
+    EXPECT_EQ(turret->TurretMode(), qcTurret::TM_Assigned);
+    EXPECT_EQ(turret->AssignedTarget(), target->ID());
+    EXPECT_EQ(defence->TurretMode(), qcTurret::TM_Assigned);
+
+    m_ship->LockDownWeapons();
+    for (const qiWeapon* weapon :
+         {static_cast<qiWeapon*>(forward), static_cast<qiWeapon*>(backward), static_cast<qiWeapon*>(turret)})
+        EXPECT_EQ(weapon->Mode(), qiWeapon::M_Locked);
+}
+
+TEST_F(ShipWeaponsTest, AttachingAPilotConfiguresTheWeapons)
+{
+    qcCannon* cannon = Cannon("forward");
+    ASSERT_NE(cannon, nullptr);
+    FlyAsPlayer();
+    EXPECT_EQ(cannon->Mode(), qiWeapon::M_Player);
+    m_ship->DetachPilot();
+    EXPECT_EQ(cannon->Mode(), qiWeapon::M_Automatic);
+}
+
+TEST_F(ShipWeaponsTest, WeaponsSharingANameAreLinkedAndUnlinked)
+{
+    qcCannon* pair[] = {Cannon("twin"), Cannon("twin")};
+    qcCannon* single = Cannon("single");
+    qcSlugThrower* slugs[] = {FitGun<qcSlugThrower>("qcSlugThrower", "name=slug\n"),
+                              FitGun<qcSlugThrower>("qcSlugThrower", "name=slug\n")};
+    qcTurret* turrets[] = {FitGun<qcTurret>("qcTurret", "name=twin\n"), FitGun<qcTurret>("qcTurret", "name=t\n")};
+    ASSERT_TRUE(pair[0] && pair[1] && single && slugs[0] && slugs[1] && turrets[0] && turrets[1]);
+    m_ship->LinkWeapons();
+    unsigned links = 0;
+    for (KcSubsim* subsim : m_ship->SubsimArray()) {
+        if (const qcWeaponLink* link = dynamic_cast<const qcWeaponLink*>(subsim)) {
+            ++links;
+            EXPECT_EQ(link->Count(), 2u) << link->Name();
+            EXPECT_TRUE(link->Flags().IsSet(qiShipSystem::F_NoSubTarget));
+        }
+    }
+    EXPECT_EQ(links, 2u);
+    EXPECT_EQ(pair[1]->Link()->FirstWeapon(), pair[0]);
+    EXPECT_TRUE(slugs[0]->IsLinked());
+    EXPECT_FALSE(single->IsLinked());
+    EXPECT_FALSE(turrets[0]->IsLinked()) << "turrets are never linked";
+    unsigned missiles = 9;
+    unsigned weapons = 0;
+    m_ship->CountWeapons(missiles, weapons);
+    EXPECT_EQ(missiles, 0u);
+    EXPECT_EQ(weapons, 7u);
+
+    m_ship->UnlinkWeapons();
+    for (KcSubsim* subsim : m_ship->SubsimArray())
+        EXPECT_EQ(dynamic_cast<qcWeaponLink*>(subsim), nullptr);
+    EXPECT_FALSE(pair[0]->IsLinked());
+    EXPECT_FALSE(slugs[1]->IsLinked());
+}
+}  // namespace
