@@ -1,6 +1,7 @@
 #include "SystemsTesting.h"
 
 KM_DEFINE_CLASS(qcTestSystem, qiShipSystem);
+KM_DEFINE_CLASS(qcTestWeapon, qiWeapon);
 
 void ShipSystemTest::SetUp()
 {
