@@ -4,6 +4,7 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
 #include "game/core/Ship.h"
+#include "game/frontend/SpaceFlightScreenOverlay.h"
 #include "game/player/PlayerPilot.h"
 #include "game/systems/Gun.h"
 
@@ -100,7 +101,9 @@ bool qcWeaponLink::FiresAutomatically() const
 {
     const qiWeapon* first = FirstWeapon();
     const KiNetworkDevice* device = KiNetworkDevice::Instance();
-    return (first && first->Mode() == qiWeapon::M_Automatic) || (device && device->IsServerSession());
+    return (first && first->Mode() == qiWeapon::M_Automatic) ||
+           qcSpaceFlightScreenOverlay::m_game_type == qcSpaceFlightScreenOverlay::game_type_lobby_network ||
+           (device && device->IsServerSession());
 }
 
 void qcWeaponLink::FireForPlayer(float dt)

@@ -13,6 +13,7 @@
 #include "engine/utils/Registry.h"
 #include "game/core/Missile.h"
 #include "game/core/Projectile.h"
+#include "game/frontend/SpaceFlightScreenOverlay.h"
 #include "game/player/PlayerContactList.h"
 #include "game/systems/Cannon.h"
 #include "game/systems/SlugThrower.h"
@@ -569,6 +570,15 @@ TEST_F(WeaponLinkTest, WithoutTheTriggerNothingFires)
     qcPlayerPilot::Instance()->SelectWeapon(m_guns[0]->ID());
     Run(1000);
     EXPECT_EQ(m_shots.Count(), 0u) << "a linked gun is fired by its link alone";
+}
+
+TEST_F(WeaponLinkTest, InALobbyGameTheLinkFiresAllItsGunsAtOnce)
+{
+    qcSpaceFlightScreenOverlay::m_game_type = qcSpaceFlightScreenOverlay::game_type_lobby_network;
+    Run(320);
+    qcSpaceFlightScreenOverlay::m_game_type = 0;
+    ASSERT_EQ(m_shots.Count(), 3u);
+    EXPECT_EQ(m_shots[2].m_time, m_shots[0].m_time) << "not in turn";
 }
 
 TEST_F(WeaponLinkTest, AnAutomaticLinkFiresEveryWeaponAtEachAttempt)
