@@ -276,6 +276,7 @@ void qcShip::AttachPilot(qiPilot* pilot)
 void qcShip::AttachAIPilot()
 {
     m_p_contact_list = new qcAIContactList();
+    ConfigureWeaponsForAI(nullptr);
     if (NetRole() == net_role_client_copy) {
         EnableAIThrusters(false);
         return;
@@ -287,6 +288,7 @@ void qcShip::AttachAIPilot()
 
 void qcShip::AttachPlayerPilot()
 {
+    ConfigureWeaponsForPlayer();
     EnableAIThrusters(false);
     m_p_contact_list = qcPlayerContactList::Instance();
     SetSimFlag(sim_always_interesting);
@@ -322,6 +324,7 @@ void qcShip::DetachPilot()
         m_p_contact_list = nullptr;
     }
     EnableAIThrusters(false);
+    ConfigureWeaponsForAI(nullptr);
     ClearSimFlag(sim_always_interesting);
 }
 

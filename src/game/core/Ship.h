@@ -24,9 +24,11 @@ class qcShip : public qiThrusterSim
     KM_DECLARE_PROPERTIES()
 
 public:
+    // How a weapon link fires: one weapon after another, or all at once.
     enum eLinkingMode : unsigned
     {
-        LM_Unlinked
+        LM_Unlinked,
+        LM_Salvo
     };
 
     // The avatar's animation channels that show the thrusters at work.
@@ -65,6 +67,8 @@ public:
     void SetAIDisabled(bool disabled) { m_ai_disabled = disabled; }
     void EnableDrift(bool drift) { m_drifting = drift; }
     bool IsDrifting() const { return m_drifting; }
+    // A list the ship does not own, for a ship flown without a pilot.
+    void SetContactList(qiContactList* list) { m_p_contact_list = list; }
 
     // ---- Plain state ----
     float Threat() const;
@@ -81,6 +85,11 @@ public:
     // Only with weapon-linking hardware.
     void SetWeaponLinkMode(eLinkingMode mode);
     bool WeaponLinkingHardware() const { return m_linking_hardware; }
+    // Weapons of one class that share a name are linked; every link goes.
+    void LinkWeapons();
+    void UnlinkWeapons();
+    // Rounds of missile magazines, and the other weapons.
+    void CountWeapons(unsigned& missiles, unsigned& weapons);
     void SetWeaponLinkingHardware(bool fitted) { m_linking_hardware = fitted; }
 
     // ---- Budgets ----
@@ -194,6 +203,7 @@ private:
     int m_cargo_space = 0;
     KcRandom m_random;
     qiPilot* m_p_pilot = nullptr;
+    qiContactList* m_p_contact_list = nullptr;
     bool m_ai_disabled = false;
     float m_power = 0;
     float m_repair_rate = 0;
@@ -208,7 +218,6 @@ private:
     qcSensor* m_p_sensor = nullptr;
     qcActiveSensor* m_p_active_sensor = nullptr;
     qcSensorDisruptor* m_p_sensor_disruptor = nullptr;
-    qiContactList* m_p_contact_list = nullptr;
     float m_disruption_time = 0;
     qiPilot::sYoke m_yoke;
     unsigned m_last_fire_target = 0;
