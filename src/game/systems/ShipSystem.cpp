@@ -89,19 +89,23 @@ void qiShipSystem::TurnOn()
         m_flags.Clear(F_Off);
 }
 
-void qiShipSystem::Connect(qcShip* /*ship*/)
+void qiShipSystem::Connect(qcShip* ship)
 {
     m_flags.Set(F_Connected);
+    m_p_ship = ship;
 }
 
 void qiShipSystem::Disconnect(qcShip* /*ship*/)
 {
     m_flags.Clear(F_Connected);
+    m_p_ship = nullptr;
 }
 
+// Kept from the connection rather than cast from the parent every call; a
+// system since moved off its ship has none.
 qcShip* qiShipSystem::Ship() const
 {
-    return m_flags.IsSet(F_Connected) ? dynamic_cast<qcShip*>(Sim()) : nullptr;
+    return m_flags.IsSet(F_Connected) && m_p_ship && Sim() == m_p_ship ? m_p_ship : nullptr;
 }
 
 bool qiShipSystem::IsPlayer(bool also_flown) const
@@ -185,9 +189,7 @@ float qiShipSystem::DrawPower()
 // A reactor keeps its output however hot the ship runs.
 void qiShipSystem::CapForHeat()
 {
-    if (dynamic_cast<const qcReactor*>(this))
-        return;
-    if (Ship()->TotalHeat() >= qcShip::HeatDamageThreshold())
+    if (Ship()->TotalHeat() >= qcShip::HeatDamageThreshold() && !IsKindOf(qcReactor::StaticClass()))
         m_efficiency = std::min(m_efficiency, overheated_efficiency);
 }
 

@@ -132,6 +132,7 @@ private:
     int m_priority = 0;
     eType m_type = T_Unweighted;
     KcFlags m_flags;
+    qcShip* m_p_ship = nullptr;
     bool m_ldsi = false;
     float m_power_drain = 0;
     float m_usage = 0;

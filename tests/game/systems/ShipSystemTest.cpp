@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "SystemsTesting.h"
 #include "engine/render/SceneNode.h"
 #include "engine/utils/Registry.h"
+#include "game/core/Sim.h"
 #include "game/systems/Reactor.h"
 
 namespace
@@ -243,5 +246,17 @@ TEST_F(ShipSystemTest, SwitchingNeedsASwitchableSystemAndDisconnectingLeavesTheS
     EXPECT_EQ(system->Ship(), m_ship);
     system->Disconnect(m_ship);
     EXPECT_EQ(system->Ship(), nullptr);
+}
+TEST_F(ShipSystemTest, ASystemsShipIsTheOneItIsConnectedToWhileFittedThere)
+{
+    qcTestSystem* system = Fit("");
+    ASSERT_EQ(system->Ship(), m_ship);
+    const std::unique_ptr<KcObject> copy(system->Clone());
+    EXPECT_EQ(static_cast<qcTestSystem*>(copy.get())->Ship(), nullptr) << "a copy is fitted nowhere yet";
+    m_ship->RemoveSubsim(system);
+    qiSim carrier;
+    carrier.AddSubsim(system);
+    system->Connect(m_ship);
+    EXPECT_EQ(system->Ship(), nullptr) << "fitted to a sim that is no ship";
 }
 }  // namespace
