@@ -161,6 +161,8 @@ class KiSim : public KcObject, public KsSimState
     static const KiSim* Prototype(const KcString& url);
     static const KiSim* Preload(const KcString& url);
     static void SetAvatarLoading(bool load);
+    // The switch as set, for a caller that sets it for a while.
+    static bool AvatarLoading() { return m_load_avatars; }
     // False on a machine hosting a server session, whatever the switch says.
     static bool LoadAvatars();
     // The number of live sims.

@@ -1,11 +1,17 @@
 #pragma once
 
-// Steers one thruster-driven sim onto a target description. So far only
-// the description that orders carry.
+#include "engine/utils/Vector.h"
+#include "game/core/Euler.h"
+
+class qiSim;
+class qiThrusterSim;
+
+// The target-steering controller of one thruster-driven sim: each think it
+// finds the target point and turns the sim's nose onto it.
 class qcAITarget
 {
 public:
-    // What to reach and how; a plain value copied freely.
+    // What to reach and how.
     class cData
     {
     public:
@@ -14,24 +20,28 @@ public:
             F_PositionComponent = 0x1,
             F_OrientationComponent = 0x4,
             F_CombinedTarget = 0x8,
-            F_TargetSim = 0x10,
-            F_Radius = 0x40000,
+            F_Sim = 0x10,
+            F_TargetVector = 0x400,
+            F_LocalTargetVector = 0x800,
+            F_MaxSpeed = 0x4000000,
+            F_MissilesOnly = 0x8000000,
             F_CompleteWithinRadius = 0x20000000,
             F_EqualiseTargetFromGroup = 0x80000000
         };
+
         enum eFlagsExt : unsigned
         {
-            FE_GenericTarget = 0x20,
-            FE_PollingTimer = 0x40,
-            FE_TargetLeaderOfGroup = 0x200
+            FX_DoNotUseLDSTrolley = 0x8,
+            FX_IgnoreLDSDotCheck = 0x10,
+            FX_GenericTarget = 0x20,
+            FX_PollingTimer = 0x40,
+            FX_TargetLeaderOfGroup = 0x200
         };
 
         unsigned TargetSim() const { return m_target_sim; }
-        // Id 0 clears the target.
         void SetTargetSim(unsigned id);
-        float Radius() const { return m_radius; }
-        // A radius of magnitude below 1e-6 counts as none.
-        void SetRadius(float radius);
+        const KcGenericVector<float>& TargetVector() const { return m_target_vector; }
+        void SetLocalTargetVector(const KcGenericVector<float>& vector);
         float CompletionRadius() const { return m_completion_radius; }
         void SetCompletionRadius(float radius) { m_completion_radius = radius; }
         float CompletionVelocity() const { return m_completion_velocity; }
@@ -40,21 +50,52 @@ public:
         void SetPollTime(float seconds) { m_poll_time = seconds; }
 
         unsigned Flags() const { return m_flags; }
+        void SetFlag(eFlags bits) { m_flags |= bits; }
+        void ClearFlag(eFlags bits) { m_flags &= ~bits; }
         unsigned FlagsExt() const { return m_flags_ext; }
-        bool IsFlagSet(eFlags flag) const { return (m_flags & flag) != 0; }
-        bool IsFlagSet(eFlagsExt flag) const { return (m_flags_ext & flag) != 0; }
-        void SetFlag(eFlags flag) { m_flags |= flag; }
-        void SetFlag(eFlagsExt flag) { m_flags_ext |= flag; }
-        void ClearFlag(eFlags flag) { m_flags &= ~flag; }
-        void ClearFlag(eFlagsExt flag) { m_flags_ext &= ~flag; }
+        void SetFlag(eFlagsExt bits) { m_flags_ext |= bits; }
+        void ClearFlag(eFlagsExt bits) { m_flags_ext &= ~bits; }
 
     private:
         unsigned m_target_sim = 0;
-        float m_radius = 0;
+        KcGenericVector<float> m_target_vector{0, 0, 0};
         float m_completion_radius = 0;
         float m_completion_velocity = 0;
         float m_poll_time = 0;
         unsigned m_flags = 0;
         unsigned m_flags_ext = 0;
     };
+
+    void SetSim(qiThrusterSim* sim) { m_p_sim = sim; }
+    cData& Data() { return m_data; }
+    const cData& Data() const { return m_data; }
+
+    // The steering for the target as it stands now; nothing without a
+    // sim or a target.
+    void Think(float dt);
+
+    // Null when the target sim is gone.
+    qiSim* TargetSim() const;
+    // False, and the target forgotten, when it is gone; with the flag, a
+    // killed target counts as gone too.
+    bool ValidateTargetSim(bool killed_is_invalid);
+
+    // Measured now, between the sim and the target point: the largest float
+    // without a sim or a target.
+    float ScalarDistance() const;
+    // 1 - cos of the angle between the nose and the target, 0..2.
+    float DirectionError() const;
+    // In the sim's own axes.
+    KcGenericVector<float> VectorToTarget() const;
+    const qcEuler& AngularYoke() const { return m_angular_yoke; }
+    const KcGenericVector<float>& LateralYoke() const { return m_lateral_yoke; }
+
+private:
+    // False without a sim or a target.
+    bool FindVectorToTarget(KcGenericVector<float>& to_target) const;
+
+    qiThrusterSim* m_p_sim = nullptr;
+    cData m_data;
+    qcEuler m_angular_yoke;
+    KcGenericVector<float> m_lateral_yoke{0, 0, 0};
 };

@@ -51,7 +51,11 @@ class qiPilot : public KcObject
     virtual bool LDSEngaged() const = 0;
 
     qcShip* Ship() const { return m_p_ship; }
+    // 0..1; a skilled pilot aims more precisely.
+    float Skill() const { return m_skill; }
+    void SetSkill(float skill) { m_skill = skill; }
 
 private:
     qcShip* m_p_ship = nullptr;
+    float m_skill = 0;
 };

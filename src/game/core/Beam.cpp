@@ -9,6 +9,7 @@
 #include "engine/world/LineCollider.h"
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
+#include "game/core/Projectile.h"
 #include "game/visuals/VisualEffects.h"
 
 KM_DEFINE_CLASS(qcBeam, qiSim);
@@ -86,19 +87,7 @@ void qcBeam::HitNearest(float dt)
     sim->qiSim::ApplyWeaponDamage(dt * m_damage_rate, m_penetration * penetration_factor, m_nearest_hit_point,
                                   m_nearest_hit_normal, *this, m_aggressor, DS_WeaponBypassingShields);
     if (qcVisualEffects::Instance() && !KiSimNetwork::Instance().IsServerSession())
-        AddImpactMark(*sim);
-}
-
-void qcBeam::AddImpactMark(qiSim& sim) const
-{
-    tVector offset;
-    KPositionSubtract(m_nearest_hit_point, sim.Position(), offset);
-    const tVector local = sim.ToBodyFrame(offset);
-    tVector normal = sim.ToBodyFrame(m_nearest_hit_normal);
-    if (normal.Length() >= 1e-6f)
-        normal.Normalise();
-    qcVisualEffects::Instance()->AddEffect(qcVisualEffects::VE_BeamHit, sim, local,
-                                           KRotationBetween(tVector::UnitZ(), normal), 1.0f);
+        qiProjectile::AddImpactMark(qcVisualEffects::VE_BeamHit, *sim, m_nearest_hit_point, m_nearest_hit_normal);
 }
 
 void qcBeam::UpdateAvatar()
@@ -114,13 +103,7 @@ void qcBeam::UpdateAvatar()
 // Never the firer, its parent or its children.
 bool qcBeam::CanCollideWith(const KiSim& other) const
 {
-    if (!KiSim::CanCollideWith(other) || other.ID() == m_aggressor)
-        return false;
-    if (other.Parent() && other.Parent()->ID() == m_aggressor)
-        return false;
-    const KiSim* aggressor =
-        m_aggressor ? dynamic_cast<const KiSim*>(KcRegistry::Instance().FindInstance(m_aggressor)) : nullptr;
-    return !(aggressor && aggressor->Parent() == &other);
+    return KiSim::CanCollideWith(other) && qiProjectile::SparesFirer(other, m_aggressor);
 }
 
 // Only the nearest touch along the beam is kept for the next step.

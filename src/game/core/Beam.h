@@ -40,7 +40,6 @@ protected:
 private:
     void SetReach(float extension);
     void HitNearest(float dt);
-    void AddImpactMark(qiSim& sim) const;
 
     float m_length = 0;
     float m_penetration = 0;

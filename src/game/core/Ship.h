@@ -9,6 +9,7 @@ class KcFont;
 class qcAutorepair;
 class qcCPU;
 class qcDrive;
+class qiContactList;
 class qcReactor;
 class qcThrusters;
 
@@ -20,9 +21,11 @@ class qcShip : public qiThrusterSim
     KM_DECLARE_PROPERTIES()
 
 public:
+    // How a weapon link fires: one weapon after another, or all at once.
     enum eLinkingMode : unsigned
     {
-        LM_Unlinked
+        LM_Unlinked,
+        LM_Salvo
     };
 
     // The avatar's animation channels that show the thrusters at work.
@@ -58,6 +61,9 @@ public:
     void SetAIDisabled(bool disabled) { m_ai_disabled = disabled; }
     void EnableDrift(bool drift) { m_drifting = drift; }
     bool IsDrifting() const { return m_drifting; }
+    // What the sensor fills and the weapons take targets from, or null.
+    qiContactList* ContactList() const { return m_p_contact_list; }
+    void SetContactList(qiContactList* list) { m_p_contact_list = list; }
 
     // ---- Plain state ----
     float Threat() const;
@@ -181,6 +187,7 @@ private:
     int m_cargo_space = 0;
     KcRandom m_random;
     qiPilot* m_p_pilot = nullptr;
+    qiContactList* m_p_contact_list = nullptr;
     bool m_ai_disabled = false;
     float m_power = 0;
     float m_repair_rate = 0;

@@ -4,5 +4,7 @@
 enum eGameSimError : unsigned
 {
     // A template number that is infinite or not a number.
-    error_sim_value_not_finite = 0xC0191
+    error_sim_value_not_finite = 0xC0191,
+    // A gun's projectile template names no bullet.
+    error_gun_projectile_not_bullet = 0xC0192
 };

@@ -16,6 +16,7 @@ public:
     enum eCue : unsigned
     {
         C_Undock = 3,
+        C_WeaponFired = 4,
         C_SimKilled = 11
     };
 

@@ -80,6 +80,8 @@ public:
         E_SystemDamaged = 57,
         E_SystemDestroyed = 58,
         E_SystemShutdown = 59,
+        // A weapon shut down; shown with the text of E_SystemShutdown.
+        E_WeaponShutdown = 60,
         E_SystemWorking = 61,
         E_EPSDischarging = 62,
         E_EPSNotCharged = 63,

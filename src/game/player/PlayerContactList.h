@@ -18,6 +18,8 @@ struct qcContact
     float m_threat = 0;
     unsigned m_flags = 0;
     unsigned m_disposition = 0;
+    // 2 marks a contact for navigation only.
+    unsigned m_level = 0;
 
     // Weighs the contact as a target by the criteria of the mask, nearer
     // being better under 0x400 (range); a better score than the best so far
@@ -47,12 +49,17 @@ private:
 class qcPlayerContactList : public qiContactList, public qcSingleton<qcPlayerContactList>
 {
 public:
-    const qcContact* Target() const override { return nullptr; }
+    // The contact of the selected target, or null.
+    const qcContact* Target() const override { return Find(m_target); }
     void PreProcess() override { m_records.Clear(false); }
     void Process(const qcContact& contact) override { m_records.Add(contact); }
     void PostProcess() override {}
 
     unsigned Count() const { return m_records.Count(); }
+    void SelectTarget(unsigned id) { m_target = id; }
+    // The object id of the selected part of the target, 0 for none.
+    unsigned SubTarget() const { return m_sub_target; }
+    void SelectSubTarget(unsigned id) { m_sub_target = id; }
     // The contact of that object, or null.
     const qcContact* Find(unsigned id) const;
 
@@ -63,4 +70,6 @@ public:
 private:
     KcArray<qcContact> m_records;
     KcSet<unsigned> m_attackers;
+    unsigned m_target = 0;
+    unsigned m_sub_target = 0;
 };

@@ -25,6 +25,15 @@ public:
     void SetYoke(const sYoke& yoke) { m_yoke = yoke; }
     bool CurrentWeaponFire() const { return m_fire_held; }
     void SetWeaponFire(bool held) { m_fire_held = held; }
+    // The id of the selected weapon or weapon link, 0 for none.
+    unsigned SelectedWeapon() const { return m_selected_weapon; }
+    void SelectWeapon(unsigned id) { m_selected_weapon = id; }
+    // Off, the player's guns fire straight ahead.
+    bool AimAssist() const { return m_aim_assist; }
+    void SetAimAssist(bool on) { m_aim_assist = on; }
+    // 1 while the view is not zoomed.
+    float ZoomFactor() const { return m_zoom_factor; }
+    void SetZoomFactor(float factor) { m_zoom_factor = factor; }
 
     // The ship the player sits in; the ship flown while no remote link exists.
     qcShip* TrueShip() const { return Ship(); }
@@ -35,5 +44,8 @@ public:
 private:
     sYoke m_yoke;
     bool m_fire_held = false;
+    unsigned m_selected_weapon = 0;
+    bool m_aim_assist = true;
+    float m_zoom_factor = 1;
     const qcLDSIRegion* m_p_ldsi_region = nullptr;
 };

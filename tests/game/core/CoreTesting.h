@@ -145,6 +145,21 @@ private:
     KcWorld m_world;
 };
 
+// A plain sim of 1000 hit points and mass 1, to be struck.
+qiSim* MakeTarget(qiSim::eType type = qiSim::T_Probe);
+
+// A firer carried by a carrier and carrying a turret, and a stranger, all
+// touchable: what a munition of the firer may hit.
+struct FirerFamily
+{
+    explicit FirerFamily(GameWorld& world);
+
+    qiSim* m_firer;
+    qiSim* m_carrier;
+    qiSim* m_turret;
+    qiSim* m_stranger;
+};
+
 // "[Class]" for the class and "[Properties]" with the lines given.
 std::string SimTemplate(const std::string& class_name, const std::string& properties);
 

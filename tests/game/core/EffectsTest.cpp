@@ -90,16 +90,6 @@ qcShockwave* MakeShockwave(float final_radius, float lifetime, float damage_rate
     return wave;
 }
 
-qiSim* MakeTarget()
-{
-    qiSim* sim = new qiSim();
-    sim->SetType(qiSim::T_Probe);
-    sim->SetMass(1);
-    sim->SetMaxHitPoints(1000);
-    sim->SetHitPoints(1000);
-    return sim;
-}
-
 TEST(Shockwave, GrowsLinearlyToItsFinalRadiusAndGoesAtTheEndOfItsLife)
 {
     GameSession session;
@@ -334,18 +324,11 @@ TEST_F(BeamTest, NeverTouchesItsFirerNorItsFirersParentOrChildren)
 {
     GameWorld world;
     qcBeam* beam = world.Add(MakeBeam());
-    qiSim* firer = world.Add(MakeTarget(), tPosition(0, 0, -10));
-    qiSim* carrier = world.Add(MakeTarget(), tPosition(0, 0, -50));
-    qiSim* turret = MakeTarget();
-    qiSim* stranger = world.Add(MakeTarget(), tPosition(0, 0, 50));
-    for (qiSim* sim : {firer, carrier, turret, stranger})
-        sim->AttachCollider(new KcSphereCollider(1.0f));
-    carrier->AttachChild(firer, tVector(0, 0, 40), KcGenericUnitQuaternion<float>(1, 0, 0, 0));
-    firer->AttachChild(turret, tVector(0, 1, 0), KcGenericUnitQuaternion<float>(1, 0, 0, 0));
-    beam->SetAggressor(firer->ID());
-    EXPECT_FALSE(beam->CanCollideWith(*firer));
-    EXPECT_FALSE(beam->CanCollideWith(*turret));
-    EXPECT_FALSE(beam->CanCollideWith(*carrier));
-    EXPECT_TRUE(beam->CanCollideWith(*stranger));
+    const FirerFamily family(world);
+    beam->SetAggressor(family.m_firer->ID());
+    EXPECT_FALSE(beam->CanCollideWith(*family.m_firer));
+    EXPECT_FALSE(beam->CanCollideWith(*family.m_turret));
+    EXPECT_FALSE(beam->CanCollideWith(*family.m_carrier));
+    EXPECT_TRUE(beam->CanCollideWith(*family.m_stranger));
 }
 }  // namespace
