@@ -44,7 +44,7 @@ qcBullet::qcBullet(const qcBullet& other)
 
 bool qcBullet::Load(const KcINIFile& ini)
 {
-    if (!qiSim::Load(ini))
+    if (!qiSim::Load(ini) || !RequireFinite(std::isfinite(m_length) && std::isfinite(m_half_time)))
         return false;
     AttachCollider(new KcLineCollider(-(m_extension * m_length)));
     SetMassFromDamage(Damage());
@@ -73,7 +73,8 @@ void qcBullet::Simulate(float dt)
         return;
     }
     const float travel = Speed() * dt;
-    m_extension = std::min(m_extension + growth_share * travel / m_length, 1.0f);
+    // A round without a tracer length is all there is of it at once.
+    m_extension = m_length > 0 ? std::min(m_extension + growth_share * travel / m_length, 1.0f) : 1.0f;
     SetReach(std::max(travel, m_extension * m_length));
     AgeAndExpire(dt);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "CoreTesting.h"
+#include "engine/resources/LocalisedText.h"
 #include "engine/world/SphereCollider.h"
 #include "game/core/Explosion.h"
 #include "game/core/Missile.h"
@@ -334,6 +335,7 @@ TEST_F(MissileTest, AnLDSInhibitorStopsItsTargetAndMarksThePlaceOnlyWhileTheTarg
     EXPECT_EQ(marks[0]->Radius(), 1.0f);
     EXPECT_EQ(marks[0]->Position(), target->Position());
     EXPECT_TRUE(marks[0]->VisibleToSensor());
+    EXPECT_EQ(marks[0]->Name(), KcLocalisedText::Instance().Field("ldsi_waypoint_name", 0));
 
     qcLDSIMissile* orphan =
         m_world.Add(Fire<qcLDSIMissile>("field_radius=2000\nfield_life_time=30\nlifetime=9\n", "qcLDSIMissile"),

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "CoreTesting.h"
+#include "engine/render/SceneNode.h"
 #include "engine/world/LineCollider.h"
 #include "engine/world/SphereCollider.h"
 #include "game/core/Missile.h"
@@ -122,6 +123,34 @@ TEST_F(ProjectileTest, TheTracerReachesItsFullLengthAtThreeQuartersOfTheSpeed)
     EXPECT_EQ(shell->Extension(), 1.0f);
     EXPECT_EQ(dynamic_cast<const KcLineCollider*>(shell->Collider())->HalfLength(), -50.0f);
     EXPECT_EQ(shell->Radius(), 100.0f);
+}
+
+TEST_F(ProjectileTest, ARoundWithoutTracerIsWholeAtOnceAndABadOneDoesNotLoad)
+{
+    std::unique_ptr<qcBullet> bullet(Bullet("damage=1\nlength=0\nspeed=1000\nlifetime=10\n"));
+    ASSERT_NE(bullet, nullptr);
+    bullet->Simulate(0.1f);
+    bullet->Simulate(0.1f);
+    EXPECT_EQ(bullet->Extension(), 1.0f);
+    EXPECT_EQ(bullet->Radius(), 100.0f);
+    EXPECT_EQ(Load<qcBullet>("qcBullet", "length=inf\n"), nullptr);
+    EXPECT_EQ(Load<qcBullet>("qcBullet", "half_time=nan\n"), nullptr);
+}
+
+// The tracer ends at the bullet and stretches back along its path.
+TEST_F(ProjectileTest, TheTracerIsDrawnBehindTheBulletFromTheWorldsOrigin)
+{
+    GameWorld world;
+    world.World().SetGraphicsFocus(tPosition(100, 0, 0));
+    qcBullet* bullet = world.Add(Bullet("damage=1\nlength=200\nspeed=1000\nlifetime=10\n"), tPosition(130, 40, 500));
+    bullet->AttachAvatar(new KcSceneNode());
+    bullet->SetVelocity(tVector(0, 0, 1000));
+    bullet->Simulate(0.1f);
+    bullet->Simulate(1.0f);
+    ASSERT_EQ(bullet->Extension(), 1.0f);
+    bullet->UpdateAvatar();
+    EXPECT_EQ(bullet->Avatar()->Position(), tVector(30, 40, 1500 - 200));
+    EXPECT_EQ(bullet->Avatar()->Scale(), tVector(1, 1, 1));
 }
 
 TEST_F(ProjectileTest, AProjectileGoesOnceItOutlivesItsLifetime)

@@ -4,10 +4,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/resources/LocalisedText.h"
+#include "game/core/Missile.h"
+#include "game/core/Projectile.h"
 #include "game/core/Shockwave.h"
 #include "game/systems/Autorepair.h"
 #include "game/systems/Crew.h"
 #include "game/systems/LDA.h"
+#include "game/systems/LDSDrive.h"
 #include "support/SimTesting.h"
 
 namespace
@@ -56,5 +60,42 @@ TEST(UniverseTemplates, TheRepairDefenceAndCrewSystemsLoad)
     const qcCrew* people = dynamic_cast<const qcCrew*>(crew.get());
     ASSERT_NE(people, nullptr);
     EXPECT_GT(people->MaxHitPoints(), 0);
+}
+
+TEST(UniverseTemplates, TheMunitionsLoadAsTheirKinds)
+{
+    UniverseResources resources;
+    KiSim::DestroyCache();
+    const struct
+    {
+        const char* m_name;
+        const KcClass* m_class;
+    } cases[] = {{"ini:/sims/munitions/bullet", qcBullet::StaticClass()},
+                 {"ini:/sims/munitions/rocket", qcRocket::StaticClass()},
+                 {"ini:/sims/munitions/flare", qcCounterMeasure::StaticClass()},
+                 {"ini:/sims/munitions/seeker", qcSimTrackingMissile::StaticClass()},
+                 {"ini:/sims/munitions/mine", qcMine::StaticClass()},
+                 {"ini:/sims/munitions/ldsi_missile", qcLDSIMissile::StaticClass()}};
+    for (const auto& c : cases) {
+        std::unique_ptr<KiSim> sim(KiSim::Create(c.m_name));
+        ASSERT_NE(sim, nullptr) << c.m_name;
+        EXPECT_EQ(sim->DynamicClass(), c.m_class) << c.m_name;
+        // A counter-measure loads no collider of its own.
+        EXPECT_EQ(sim->Collider() != nullptr, c.m_class != qcCounterMeasure::StaticClass()) << c.m_name;
+        const qiProjectile* projectile = dynamic_cast<const qiProjectile*>(sim.get());
+        const qcMissile* missile = dynamic_cast<const qcMissile*>(sim.get());
+        EXPECT_NE(projectile ? projectile->Lifetime() : missile->Lifetime(), 0) << c.m_name;
+        EXPECT_GT(sim->Mass(), 0) << c.m_name;
+    }
+    std::unique_ptr<KiSim> ldsi(KiSim::Create("ini:/sims/munitions/ldsi_missile"));
+    EXPECT_NE(dynamic_cast<qcLDSIMissile&>(*ldsi).LDSDrive(), nullptr);
+}
+
+TEST(UniverseTemplates, TheLDSInhibitionFieldHasAName)
+{
+    UniverseResources resources;
+    KcLocalisedText::Instance().Add("csv:/text/ldsi");
+    EXPECT_EQ(KcLocalisedText::Instance().Field("ldsi_waypoint_name", 0), KcString("LDS Inhibition Field"));
+    KcLocalisedText::Instance().Remove("csv:/text/ldsi");
 }
 }  // namespace
