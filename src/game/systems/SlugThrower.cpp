@@ -53,7 +53,7 @@ bool qcSlugThrower::ComputeFiringSolution(const KcObject* target, tVector& direc
 void qcSlugThrower::DebugDisplay(KcFont* font, KcPoint<float>& point)
 {
     qiShipSystem::DebugDisplay(font, point);
-    const float share = m_max_ammo_count > 0 ? static_cast<float>(m_ammo_count) / static_cast<float>(m_max_ammo_count)
-                                             : 0.0f;
+    const float share =
+        m_max_ammo_count > 0 ? static_cast<float>(m_ammo_count) / static_cast<float>(m_max_ammo_count) : 0.0f;
     DrawBar(font, point, "A", share, 1, 1, 0);
 }
