@@ -23,7 +23,7 @@
 #include "game/hud/Director.h"
 #include "game/player/Log.h"
 #include "game/visuals/VisualEffects.h"
-#include "support/TempFolder.h"
+#include "support/SimTesting.h"
 #include "support/TestClock.h"
 
 namespace
@@ -43,21 +43,19 @@ struct sSession
 {
     sSession()
     {
-        m_folder.Enter();
-        KcResourceManager::Instance().OnPropertiesChanged();
         KnTimeWin32::GameTimerStart();
         qcLog::Create();
         qcDirector::Create();
         qcVisualEffects::Create();
         for (const char* name : system_classes) {
             const std::string properties = std::string(name) == "qcReactor" ? reactor_properties : system_properties;
-            m_folder.Write(std::string("subsims/") + name + ".ini",
-                           std::string("[Class]\nname=") + name + "\n[Properties]\n" + properties);
+            m_templates.Write(std::string("subsims/") + name + ".ini",
+                              std::string("[Class]\nname=") + name + "\n[Properties]\n" + properties);
         }
     }
 
     KcTestClock m_clock;
-    KcTempFolder m_folder;
+    KcTemplateFolder m_templates;
 };
 
 bool IsFinite(const KcGenericVector<float>& v)
@@ -133,10 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::size_t split = input.find("\n%%\n");
     const std::string sim_text = input.substr(0, split);
     const std::string reactor_text = split == std::string::npos ? std::string() : input.substr(split + 4);
-    session->m_folder.Write("sims/fuzzed.ini", std::string("[Class]\nname=") + classes[data[0] % class_count] +
-                                                   "\n[Properties]\n" + sim_text);
-    session->m_folder.Write("sims/explosions/reactor_explosion.ini",
-                            "[Class]\nname=qcShockwave\n[Properties]\n" + reactor_text);
+    session->m_templates.Write("sims/fuzzed.ini", std::string("[Class]\nname=") + classes[data[0] % class_count] +
+                                                      "\n[Properties]\n" + sim_text);
+    session->m_templates.Write("sims/explosions/reactor_explosion.ini",
+                               "[Class]\nname=qcShockwave\n[Properties]\n" + reactor_text);
     KcResourceManager::Instance().PurgeUnreferencedResources();
     KiSim* created = KiSim::Create("ini:/sims/fuzzed");
     qiSim* sim = dynamic_cast<qiSim*>(created);
