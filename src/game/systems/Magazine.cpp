@@ -13,6 +13,7 @@
 #include "game/core/Projectile.h"
 #include "game/core/RemoteMissile.h"
 #include "game/core/Ship.h"
+#include "game/core/SimErrors.h"
 #include "game/player/Log.h"
 #include "game/player/PlayerPilot.h"
 #include "game/systems/MissileLauncher.h"
@@ -79,11 +80,14 @@ bool qcMagazine::Load(const KcINIFile& ini)
     if (!qiWeapon::Load(ini))
         return false;
     KiSim* sim = KiSim::Create(m_projectile_template);
-    if (!sim)
-        return false;
-    const bool launchable = IsLaunchable(*sim);
+    const bool launchable = sim && IsLaunchable(*sim);
     SetLDSi(dynamic_cast<const qcLDSIMissile*>(sim) != nullptr);
     delete sim;
+    if (!launchable) {
+        KTrace(1, "Magazine \"%s\": projectile template \"%s\" makes nothing a magazine launches\n",
+               static_cast<const char*>(Name()), static_cast<const char*>(m_projectile_template));
+        KDebugSignalError(error_magazine_projectile_not_launchable);
+    }
     return launchable;
 }
 

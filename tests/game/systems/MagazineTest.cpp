@@ -7,11 +7,14 @@
 #include <string>
 
 #include "SystemsTesting.h"
+#include "engine/resources/INIFile.h"
+#include "engine/utils/Debug.h"
 #include "engine/utils/Random.h"
 #include "engine/utils/Registry.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/Missile.h"
 #include "game/core/Projectile.h"
+#include "game/core/SimErrors.h"
 #include "game/systems/LDSDrive.h"
 #include "game/systems/Magazine.h"
 #include "game/systems/MissileLauncher.h"
@@ -102,6 +105,8 @@ TEST(MagazineClasses, AreRegisteredWithTheirBasesAndProperties)
     qcMissileMagazine::m_missile_boat_launch_likelihood = 0.01f;
 }
 
+// A magazine that cannot launch its template says so; the ship goes on
+// without it.
 TEST_F(MagazineTest, LoadsOnlyTemplatesOfSimsItCanLaunchAndFiresInLDSOnlyWithInhibitorMissiles)
 {
     const struct
@@ -117,6 +122,12 @@ TEST_F(MagazineTest, LoadsOnlyTemplatesOfSimsItCanLaunchAndFiresInLDSOnlyWithInh
         if (magazine) {
             EXPECT_EQ(magazine->IsAllowedInLDS(), c.m_ldsi) << c.m_sim;
         }
+        qcMagazine loaded;
+        loaded.SetProperty("projectile_template", KcValue(KcString(("ini:/sims/" + std::string(c.m_sim)).c_str())));
+        KDebugLastError();
+        EXPECT_EQ(loaded.Load(KcINIFile()), c.m_loads) << c.m_sim;
+        EXPECT_EQ(KDebugLastError(), c.m_loads ? 0u : static_cast<unsigned>(error_magazine_projectile_not_launchable))
+            << c.m_sim;
     }
 }
 
