@@ -1,5 +1,6 @@
 #include "game/systems/Magazine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/app/ForceFeedback.h"
@@ -28,7 +29,8 @@ constexpr int magazine_priority = 1;
 constexpr float solution_tolerance = 5.0f;
 // Below this the target closes on no axis and its path never crosses.
 constexpr float least_closing_speed = 0.000001f;
-constexpr unsigned feedback_with_strength = 2;
+// Each launch kicks anew, even while the last kick runs.
+constexpr unsigned feedback_restart = 1;
 
 bool IsLaunchable(const KiSim& sim)
 {
@@ -112,7 +114,7 @@ qiWeapon::eFireResult qcMagazine::IsReadyToFire() const
 void qcMagazine::GetHUDInfo(bool& is_percentage, unsigned& value) const
 {
     is_percentage = false;
-    value = static_cast<unsigned>(m_ammo_count);
+    value = static_cast<unsigned>(std::max(m_ammo_count, 0));
 }
 
 // Whether the target's path, met where it crosses the muzzle's x = 0
@@ -185,7 +187,7 @@ void qcMagazine::FireFeedbackEffect() const
     const qcPlayerPilot* player = qcPlayerPilot::Instance();
     if (!m_p_feedback || !player || !Ship() || player->Ship() != Ship())
         return;
-    m_p_feedback->Play(feedback_with_strength, 1.0f, KcGenericVector<float>(0, 0, 0));
+    m_p_feedback->Play(feedback_restart, 1.0f, KcGenericVector<float>(0, 0, 0));
 }
 
 void qcMagazine::SetLauncher(qcMissileLauncher* launcher)

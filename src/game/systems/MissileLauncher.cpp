@@ -45,6 +45,8 @@ void qcMissileLauncher::AddMagazine(qcMagazine* magazine)
 {
     if (!magazine || m_magazines.Contains(magazine))
         return;
+    if (qcMissileLauncher* previous = magazine->Launcher())
+        previous->RemoveMagazine(magazine);
     m_magazines.AddTail(magazine);
     magazine->SetLauncher(this);
 }

@@ -31,7 +31,8 @@ public:
     void Fire(const tVector& /*direction*/, const unsigned& /*target*/) override {}
     bool ComputeFiringSolution(const KcObject* target, tVector& direction) const override;
 
-    // A magazine already held, or null, is not added again.
+    // A magazine already held, or null, is not added again; one held by
+    // another launcher leaves it, for a magazine knows one launcher only.
     void AddMagazine(qcMagazine* magazine);
     // The magazine leaves the launcher even when this one did not hold it.
     void RemoveMagazine(qcMagazine* magazine);

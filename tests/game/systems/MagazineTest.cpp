@@ -313,11 +313,18 @@ TEST_F(MagazineTest, TheLauncherNeverFiresItsMagazinesFireFromItsMuzzle)
 TEST_F(MagazineTest, ALauncherAndItsMagazinesForgetEachOtherWhicheverGoesFirst)
 {
     qcMissileLauncher* launcher = Fit<qcMissileLauncher>("qcMissileLauncher", "");
+    qcMissileLauncher* other = Fit<qcMissileLauncher>("qcMissileLauncher", "");
     qcMagazine* first = FitMagazine("qcMagazine", "flare");
     qcMagazine* second = FitMagazine("qcMagazine", "flare");
     ASSERT_NE(launcher, nullptr);
+    ASSERT_NE(other, nullptr);
+    other->AddMagazine(first);
     launcher->AddMagazine(first);
     launcher->AddMagazine(second);
+    EXPECT_EQ(other->Magazines().Count(), 0u) << "moved, not shared";
+    m_ship->RemoveSubsim(other);
+    delete other;
+    EXPECT_EQ(first->Launcher(), launcher);
     m_ship->RemoveSubsim(first);
     delete first;
     ASSERT_EQ(launcher->Magazines().Count(), 1u);
