@@ -257,6 +257,7 @@ void qcShip::AttachPilot(qiPilot* pilot)
 
 void qcShip::AttachAIPilot()
 {
+    ConfigureWeaponsForAI(nullptr);
     if (NetRole() == net_role_client_copy) {
         EnableAIThrusters(false);
         return;
@@ -268,6 +269,7 @@ void qcShip::AttachAIPilot()
 
 void qcShip::AttachPlayerPilot()
 {
+    ConfigureWeaponsForPlayer();
     EnableAIThrusters(false);
     if (qcPlayerContactList* contacts = qcPlayerContactList::Instance())
         contacts->SetOwner(this);
@@ -301,6 +303,7 @@ void qcShip::DetachPilot()
     if (contacts && contacts->Owner() == this)
         contacts->SetOwner(nullptr);
     EnableAIThrusters(false);
+    ConfigureWeaponsForAI(nullptr);
     ClearSimFlag(sim_always_interesting);
 }
 

@@ -80,6 +80,11 @@ public:
     // Only with weapon-linking hardware.
     void SetWeaponLinkMode(eLinkingMode mode);
     bool WeaponLinkingHardware() const { return m_linking_hardware; }
+    // Weapons of one class that share a name are linked; every link goes.
+    void LinkWeapons();
+    void UnlinkWeapons();
+    // Rounds of missile magazines, and the other weapons.
+    void CountWeapons(unsigned& missiles, unsigned& weapons);
     void SetWeaponLinkingHardware(bool fitted) { m_linking_hardware = fitted; }
 
     // ---- Budgets ----

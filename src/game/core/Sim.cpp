@@ -233,6 +233,8 @@ float qiSim::CalculateRadius(float a, float b, float c)
 void qiSim::Destroy()
 {
     const KiSimNetwork& network = KiSimNetwork::Instance();
+    if (qcPlayerPilot::Instance())
+        LockDownWeapons();
     if (IsPlayerTrueShip() && !network.IsServerSession() && !network.IsClientSession()) {
         SetSimFlag(sim_hidden);
         m_visible_to_sensor = false;

@@ -170,6 +170,9 @@ class qiSim : public KiSim
     bool IsPlayerShip() const;
     // True when the player sits in this sim.
     bool IsPlayerTrueShip() const;
+    void ConfigureWeaponsForAI(qiSim* target) { ConfigureWeapons(true, target, false); }
+    void ConfigureWeaponsForPlayer() { ConfigureWeapons(false, nullptr, false); }
+    void LockDownWeapons() { ConfigureWeapons(false, nullptr, true); }
     // Between world axes and this sim's own.
     tVector ToBodyFrame(const tVector& v) const;
     tVector ToWorldFrame(const tVector& v) const;
@@ -205,6 +208,9 @@ class qiSim : public KiSim
     static const char* const m_type_names[T_Count];
 
 protected:
+    // Chooses each weapon's mode: locked, the player's for forward-facing
+    // weapons of a player-configured sim, else automatic at the target.
+    virtual void ConfigureWeapons(bool for_ai, qiSim* target, bool lock_down);
     void Integrate(float dt) override;
     void OnAttachSubsim(KcSubsim& subsim) override;
     void OnDetachSubsim(KcSubsim& subsim) override;

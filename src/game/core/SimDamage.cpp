@@ -137,6 +137,7 @@ void qiSim::OnKilled()
     qcScoreTable* scores = qcScoreTable::Instance();
     if (LiveObject<qcShip>(m_last_aggressor) && scores && scores->LoggingEnabled() && !m_self_killed)
         scores->Credit(m_last_aggressor, m_type);
+    LockDownWeapons();
     const qcPlayerContactList* contacts = qcPlayerContactList::Instance();
     if (qcLog::Instance() && contacts && contacts->Find(ID()))
         qcLog::Instance()->LogEvent(m_mission_critical ? qcLog::E_CriticalVesselDestroyed : qcLog::E_VesselDestroyed,

@@ -66,10 +66,14 @@ public:
     // The sims that attacked the player's ship.
     void AddAttacker(unsigned id) { m_attackers.Add(id); }
     bool IsAttacker(unsigned id) const { return m_attackers.Contains(id); }
+    // Sims the player marked hostile.
+    void MarkExplicitHostile(unsigned id) { m_explicit_hostiles.Add(id); }
+    bool IsExplicitHostile(unsigned id) const { return m_explicit_hostiles.Contains(id); }
 
 private:
     KcArray<qcContact> m_records;
     KcSet<unsigned> m_attackers;
+    KcSet<unsigned> m_explicit_hostiles;
     unsigned m_target = 0;
     unsigned m_sub_target = 0;
 };

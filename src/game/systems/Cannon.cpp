@@ -62,11 +62,6 @@ qiWeapon::eFireResult qcCannon::IsReadyToFire() const
     return LacksEnergy(Power(), m_energy, m_shot_energy_cost) ? FR_NoEnergy : FR_Fired;
 }
 
-unsigned qcCannon::EnergyPercentage(float energy, float capacity)
-{
-    return capacity > 0 ? static_cast<unsigned>(std::max(energy, 0.0f) * 100.0f / capacity) : 0;
-}
-
 void qcCannon::GetHUDInfo(bool& is_percentage, unsigned& value) const
 {
     is_percentage = true;

@@ -29,11 +29,6 @@ public:
     float Energy() const { return m_energy; }
     void SetEnergy(float energy) { m_energy = energy; }
 
-    // Stored energy as a percentage of the capacity, 0 without one.
-    static unsigned EnergyPercentage(float energy, float capacity);
-    // Energy and cost: a gun without power is never short of energy.
-    static bool LacksEnergy(float power, float energy, float cost) { return power > 0 && energy < cost; }
-
 private:
     void HeatPlayerShip();
 

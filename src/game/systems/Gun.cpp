@@ -44,14 +44,11 @@ constexpr float least_jittered_radius = 40.0f;
 constexpr unsigned tracking_program = 0x40;
 constexpr float least_length = 1e-6f;
 
-// Half the arc's width against the angle off the forward axis; behind the
-// muzzle counts past a right angle.
+// Half the arc's width against the angle off the forward axis, 0 to 180:
+// straight behind the muzzle is as far off as can be.
 bool IsWithinHalfArc(float side, float forward, float arc)
 {
-    float angle = std::atan(std::fabs(side) / forward) * radians_to_degrees;
-    if (angle < 0)
-        angle += 180.0f;
-    return arc * 0.5f >= angle;
+    return arc * 0.5f >= std::atan2(std::fabs(side), forward) * radians_to_degrees;
 }
 
 // A quick estimate of the distance between the two points.
@@ -107,6 +104,11 @@ qiWeapon::eFireResult qiGun::IsReadyToFire() const
         return FR_NotReady;
     m_modified_muzzle_speed = m_muzzle_speed;
     return FR_Fired;
+}
+
+unsigned qiGun::EnergyPercentage(float energy, float capacity)
+{
+    return capacity > 0 ? static_cast<unsigned>(std::max(energy, 0.0f) * 100.0f / capacity) : 0;
 }
 
 void qiGun::GetHUDInfo(bool& is_percentage, unsigned& value) const

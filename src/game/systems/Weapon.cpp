@@ -16,6 +16,7 @@
 #include "game/player/PlayerPilot.h"
 #include "game/player/ScoreTable.h"
 #include "game/systems/LDSDrive.h"
+#include "game/systems/Turret.h"
 #include "game/systems/WeaponLink.h"
 
 KM_DEFINE_ABSTRACT_CLASS(qiWeapon, qiShipSystem);
@@ -221,7 +222,8 @@ qiWeapon::eFireResult qiWeapon::ChooseTarget(KcObject*& object)
 
 bool qiWeapon::RecordsLastFireTarget() const
 {
-    return !IsKindOfClass("qcCounterMeasureMagazine");
+    const qcTurret* turret = dynamic_cast<const qcTurret*>(this);
+    return !IsKindOfClass("qcCounterMeasureMagazine") && !(turret && turret->TurretMode() == qcTurret::TM_PointDefence);
 }
 
 KcObject* qiWeapon::ContactTarget() const

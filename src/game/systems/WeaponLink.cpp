@@ -83,7 +83,8 @@ void qcWeaponLink::Simulate(float dt)
 {
     m_fire_message_sent = false;
     qiShipSystem::Simulate(dt);
-    if (m_weapons.Count() == 0)
+    // A link whose first weapon is gone does nothing.
+    if (!FirstWeapon())
         return;
     for (unsigned i = 0; i < m_weapons.Count(); ++i) {
         if (qiWeapon* weapon = Weapon(i))

@@ -1,6 +1,7 @@
 #include "SystemsTesting.h"
 
 KM_DEFINE_CLASS(qcTestSystem, qiShipSystem);
+KM_DEFINE_CLASS(qcTestWeapon, qiWeapon);
 
 void ShipSystemTest::SetUp()
 {
@@ -25,6 +26,13 @@ void ShipSystemTest::TearDown()
 KcString ShipSystemTest::WriteTemplate(const std::string& class_name, const std::string& properties)
 {
     return m_templates.WriteTemplate("subsims/test" + std::to_string(m_next++),
+                                     KcTemplateFolder::ClassSection(class_name) + "[Properties]\n" + properties);
+}
+
+KcString ShipSystemTest::WriteSimTemplate(const std::string& class_name, const std::string& properties)
+{
+    static unsigned next_sim = 0;
+    return m_templates.WriteTemplate("sims/test" + std::to_string(next_sim++),
                                      KcTemplateFolder::ClassSection(class_name) + "[Properties]\n" + properties);
 }
 

@@ -11,6 +11,7 @@
 #include "game/player/Log.h"
 #include "game/player/PlayerPilot.h"
 #include "game/systems/ShipSystem.h"
+#include "game/systems/Weapon.h"
 #include "support/SimTesting.h"
 
 // The least concrete system, registered as "qcTestSystem".
@@ -20,6 +21,41 @@ class qcTestSystem : public qiShipSystem
 
     KcObject* Clone() const override { return new qcTestSystem(*this); }
     void SetSystemType(eType type) { SetType(type); }
+};
+
+// Fires nothing but notes each shot; its firing solution answers as told,
+// aiming along a fixed slant.
+class qcTestWeapon : public qiWeapon
+{
+    KM_DECLARE_CLASS(qcTestWeapon);
+
+public:
+    struct sShot
+    {
+        KcGenericVector<float> m_direction;
+        unsigned m_target = 0;
+    };
+
+    KcObject* Clone() const override { return new qcTestWeapon(*this); }
+    float Range() const override { return 1000; }
+    void GetHUDInfo(bool& is_percentage, unsigned& value) const override
+    {
+        is_percentage = false;
+        value = m_shots.Count();
+    }
+    void Fire(const KcGenericVector<float>& direction, const unsigned& target) override
+    {
+        m_shots.Add(sShot{direction, target});
+    }
+    bool ComputeFiringSolution(const KcObject* /*target*/, KcGenericVector<float>& direction) const override
+    {
+        direction = slant;
+        return m_solution;
+    }
+
+    static inline const KcGenericVector<float> slant{0.6f, 0, 0.8f};
+    bool m_solution = true;
+    KcArray<sShot> m_shots;
 };
 
 // A ship in the active world, with the event log and the player's pilot,
@@ -43,6 +79,10 @@ protected:
         return system;
     }
     qcTestSystem* Fit(const std::string& properties) { return Fit<qcTestSystem>("qcTestSystem", properties); }
+
+    // A sim template of the class with the properties, under a name of its
+    // own (prototypes are kept by name); its URL.
+    KcString WriteSimTemplate(const std::string& class_name, const std::string& properties);
 
     // The explosions in the world, in its order.
     KcArray<const qcExplosion*> Explosions();

@@ -19,40 +19,6 @@ namespace
 {
 typedef KcGenericVector<float> tVector;
 
-// Fires nothing but notes each shot; its firing solution answers as told,
-// aiming along a fixed slant.
-class qcTestWeapon : public qiWeapon
-{
-    KM_DECLARE_CLASS(qcTestWeapon);
-
-public:
-    struct sShot
-    {
-        tVector m_direction;
-        unsigned m_target = 0;
-    };
-
-    KcObject* Clone() const override { return new qcTestWeapon(*this); }
-    float Range() const override { return 1000; }
-    void GetHUDInfo(bool& is_percentage, unsigned& value) const override
-    {
-        is_percentage = false;
-        value = m_shots.Count();
-    }
-    void Fire(const tVector& direction, const unsigned& target) override { m_shots.Add(sShot{direction, target}); }
-    bool ComputeFiringSolution(const KcObject* /*target*/, tVector& direction) const override
-    {
-        direction = slant;
-        return m_solution;
-    }
-
-    static inline const tVector slant{0.6f, 0, 0.8f};
-    bool m_solution = true;
-    KcArray<sShot> m_shots;
-};
-
-KM_DEFINE_CLASS(qcTestWeapon, qiWeapon);
-
 // An AI ship's list: one contact at most.
 class cOneContact : public qiContactList
 {
