@@ -1,7 +1,13 @@
 #include "game/ai/AITarget.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+
+namespace
+{
+constexpr float navigation_gain = 4.0f;
+}  // namespace
 
 #include "engine/utils/Registry.h"
 #include "game/core/ThrusterSim.h"
@@ -71,15 +77,27 @@ float qcAITarget::DirectionError() const
     return distance > 1e-6f ? 1.0f - to_target.z / distance : 0.0f;
 }
 
+// Proportional navigation: besides closing at full thrust, accelerate across
+// the line of sight in proportion to how fast it turns, so that drift is
+// taken out instead of circled; nose and thrust go along the sum.
 void qcAITarget::Think(float /*dt*/)
 {
     KcGenericVector<float> to_target;
-    if (!FindVectorToTarget(to_target))
+    const qiSim* target = TargetSim();
+    if (!FindVectorToTarget(to_target) || !target)
         return;
     const float distance = to_target.Length();
     const KcGenericVector<float> direction = distance > 1e-6f ? to_target / distance : KcGenericVector<float>(0, 0, 1);
-    // Full turn towards the side the target lies on until it is nearly
-    // ahead, then in proportion.
-    m_angular_yoke = qcEuler(std::clamp(direction.x * 4, -1.0f, 1.0f), std::clamp(-direction.y * 4, -1.0f, 1.0f), 0);
-    m_lateral_yoke = KcGenericVector<float>(0, 0, 1);
+    const KcGenericVector<float> closing = m_p_sim->ToBodyFrame(target->Velocity() - m_p_sim->Velocity());
+    const KcGenericVector<float> turn_rate =
+        distance > 1e-6f ? to_target.Cross(closing) / (distance * distance) : KcGenericVector<float>(0, 0, 0);
+    const float closing_speed = std::max(-direction.Dot(closing), 0.0f);
+    KcGenericVector<float> want =
+        direction * m_p_sim->Acceleration().z + turn_rate.Cross(direction) * (navigation_gain * closing_speed);
+    const float size = want.Length();
+    want = size > 1e-6f ? want / size : direction;
+    // Behind: a full turn, whichever side is nearer.
+    const float yaw = want.z < 0 && std::fabs(want.x) < 0.25f ? (want.x < 0 ? -1.0f : 1.0f) : want.x * 4;
+    m_angular_yoke = qcEuler(std::clamp(yaw, -1.0f, 1.0f), std::clamp(-want.y * 4, -1.0f, 1.0f), 0);
+    m_lateral_yoke = KcGenericVector<float>(want.x, want.y, std::max(want.z, 0.0f));
 }

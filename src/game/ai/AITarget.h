@@ -6,8 +6,9 @@
 class qiSim;
 class qiThrusterSim;
 
-// The target-steering controller of one thruster-driven sim: each think it
-// finds the target point and turns the sim's nose onto it.
+// The target-steering controller of one thruster-driven sim, as far as
+// missiles use it: each think it steers for the target point by
+// proportional navigation.
 class qcAITarget
 {
 public:

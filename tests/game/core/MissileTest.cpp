@@ -9,6 +9,7 @@
 #include "game/core/Missile.h"
 #include "game/core/Projectile.h"
 #include "game/core/TimedWaypoint.h"
+#include "game/systems/LDSDrive.h"
 #include "game/universe/Factions.h"
 
 namespace
@@ -171,6 +172,24 @@ TEST_F(MissileTest, ANegativeLifetimeNeverEndsTheFlightAndZeroEndsItAtOnce)
     EXPECT_EQ(m_world.All<qcExplosion>().Count(), 1u);
 }
 
+// Its own steering turns it onto a target off its nose until it is within
+// its explode radius.
+TEST_F(MissileTest, AGuidedMissileTracksItsTargetAndBlastsItOnArrival)
+{
+    qiSim* target = m_world.Add(MakeTarget(qiSim::T_Fighter), tPosition(300, 100, 800));
+    qcMissile* missile =
+        m_world.Add(Fire("damage=100\nexplode_radius=30\nblast_radius=60\narm_time=0.2\nlifetime=30\n"));
+    missile->SetTarget(target->ID());
+    int steps = 0;
+    for (; steps < 600 && !missile->IsSimFlagSet(KiSim::sim_destroyed); ++steps) {
+        missile->Think(0.05f);
+        missile->Simulate(0.05f);
+    }
+    EXPECT_TRUE(missile->IsSimFlagSet(KiSim::sim_destroyed)) << "within 30 s";
+    EXPECT_LT(target->HitPoints(), 1000.0f);
+    EXPECT_GT(target->HitPoints(), 1000.0f - 100) << "at the edge of the explode radius, part of the blast";
+}
+
 TEST_F(MissileTest, WithoutATargetASeekerSearchesAndAGuidedMissileFliesDead)
 {
     qcMissile* guided = m_world.Add(Fire("lifetime=-1\narm_time=0\n"));
@@ -303,6 +322,28 @@ TEST_F(MissileTest, ADecoyedMissileIsNotLuredAgain)
 }
 
 // ---- Network and LDS inhibition ----
+
+TEST_F(MissileTest, AnLDSInhibitorScramblesEveryDriveInItsFieldButItsLaunchers)
+{
+    const struct
+    {
+        double m_distance;
+        bool m_launcher, m_scrambled;
+    } cases[] = {{1000, false, true}, {1900, false, true}, {2100, false, false}, {500, true, false}};
+    for (const auto& c : cases) {
+        GameWorld world;
+        qcShip* ship = world.Add(new qcShip(), tPosition(0, c.m_distance, 0));
+        qcLDSDrive* drive = new qcLDSDrive();
+        ship->AddSubsim(drive);
+        ASSERT_EQ(ship->LDSDrive(), drive);
+        qcLDSIMissile* missile =
+            world.Add(Fire<qcLDSIMissile>("field_radius=2000\nfield_life_time=30\nlifetime=9\n", "qcLDSIMissile"));
+        if (c.m_launcher)
+            missile->SetAggressor(ship->ID());
+        missile->OnExplodeRadiusEntry();
+        EXPECT_EQ(drive->IsScrambled(), c.m_scrambled) << c.m_distance;
+    }
+}
 
 TEST_F(MissileTest, OnAServerAMissileHurtsButShowsNoExplosion)
 {
