@@ -35,6 +35,7 @@ SEEDS = {
     "inert_not_finite.txt": b"\5width=1e15\nheight=1e15\nlength=1e15\n",
     "cargo_pod.txt": b"\6" + SHIP.replace("T_Fighter", "T_CargoPod").encode() + b"cargo=412\n",
     "waypoint.txt": b"\7hit_points=1\n",
+    "cargo_pod_huge.txt": b"\6width=1e15\nheight=1\nlength=1\n",
     "bullet.txt": b"\10damage=25\npenetration=4\nspeed=1000\nlifetime=2\nlength=40\nhalf_time=2\n",
     "slow_bullet.txt": b"\10damage=25\nspeed=0\nlifetime=-1\nlength=0\nhalf_time=0\n",
     "rocket.txt": b"\11mass=0.5\nradius=1.5\ndamage=120\nspeed=200\nlifetime=6\nacceleration=600\n",
