@@ -27,7 +27,7 @@ constexpr unsigned rw = KcClass::property_readable | KcClass::property_writable;
 constexpr int magazine_priority = 1;
 // How close to the muzzle a target's path must pass, squared, at launch speed.
 constexpr float solution_tolerance = 5.0f;
-// Below this the target closes on no axis and its path never crosses.
+// Below this x speed the target closes on no x, and the solution has no time.
 constexpr float least_closing_speed = 0.000001f;
 // Each launch kicks anew, even while the last kick runs.
 constexpr unsigned feedback_restart = 1;
