@@ -1,11 +1,14 @@
 // Loads fuzzed INI text as the template of one of the game's sim classes (the
-// first byte picks it) and flies the sim for 120 ticks of a world beside a
-// plain sim it may touch, killing it half way. A second part after a line of
-// "%%" is the reactor explosion's template, which the death may create. A
-// template that loads must hold finite numbers only. A ship carries one
-// system of every class and is flown by random yokes drawn from the input; it
-// must never reach a non-finite position or velocity, and its sensor
-// refreshes its contacts every tick.
+// first byte picks it) and flies the sim for 300 ticks of a world beside a
+// plain sim it may touch and a gunship, killing it half way. A second part
+// after a line of "%%" is the reactor explosion's template, which the death
+// may create. A template that loads must hold finite numbers only. A ship
+// carries one system of every class and is flown by random yokes drawn from
+// the input; it must never reach a non-finite position or velocity. The
+// gunship, and a fuzzed ship, carry one weapon of every class whose
+// projectile is the fuzzed template, at targets drawn from the input each
+// tick; a weapon that cannot fire that template is left off. The ship's
+// sensor refreshes its contacts every tick.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -23,15 +26,21 @@
 #include "game/core/Ship.h"
 #include "game/hud/Director.h"
 #include "game/player/Log.h"
+#include "game/systems/Cannon.h"
+#include "game/systems/Magazine.h"
+#include "game/systems/MissileLauncher.h"
 #include "game/systems/Sensor.h"
+#include "game/systems/WeaponLink.h"
 #include "game/visuals/VisualEffects.h"
 #include "support/SimTesting.h"
 #include "support/TestClock.h"
 
 namespace
 {
-const char* const classes[] = {"qiSim",  "qcShip",     "qcExplosion", "qcShockwave",
-                               "qcBeam", "qcInertSim", "qcCargoPod",  "qcTimedWaypoint"};
+const char* const classes[] = {"qiSim",    "qcShip",        "qcExplosion",          "qcShockwave",
+                               "qcBeam",   "qcInertSim",    "qcCargoPod",           "qcTimedWaypoint",
+                               "qcBullet", "qcRocket",      "qcCounterMeasure",     "qcMissile",
+                               "qcMine",   "qcLDSIMissile", "qcSimTrackingMissile", "qcRemoteMissile"};
 constexpr unsigned class_count = sizeof(classes) / sizeof(classes[0]);
 const char* const system_classes[] = {"qcReactor",         "qcCapacitor",  "qcEPS",          "qcCapsuleDrive",
                                       "qcHeatSink",        "qcCPU",        "qcThrusters",    "qcDrive",
@@ -39,7 +48,14 @@ const char* const system_classes[] = {"qcReactor",         "qcCapacitor",  "qcEP
                                       "qcPlainShipSystem", "qcSensor",     "qcActiveSensor", "qcSensorDisruptor"};
 const char* const system_properties = "power=10\nheat_rate=2\nhit_points=40\nrepair_rate=1\n";
 const char* const reactor_properties = "output_power=400\nramp_up_time=2\nhit_points=60\nheat_rate=4\n";
-constexpr unsigned ticks = 120;
+const char* const weapon_classes[] = {"qcCannon",         "qcCannon",          "qcSlugThrower",
+                                      "qcMagazine",       "qcMissileMagazine", "qcCounterMeasureMagazine",
+                                      "qcMissileLauncher"};
+const char* const weapon_properties =
+    "projectile_template=ini:/sims/fuzzed\nrefire_delay=0.1\nmax_ammo_count=40\n"
+    "ammo_count=40\nlaunch_speed=40\ncapacity=10\nshot_energy_cost=1\n"
+    "horizontal_fire_arc=360\nvertical_fire_arc=360\nfire_position_translation=(0,0,5)\n";
+constexpr unsigned ticks = 300;
 
 // The templates' folder is the resource root; the clock moves 20 ms a tick.
 struct sSession
@@ -55,6 +71,9 @@ struct sSession
             m_templates.Write(std::string("subsims/") + name + ".ini",
                               std::string("[Class]\nname=") + name + "\n[Properties]\n" + properties);
         }
+        for (const char* name : weapon_classes)
+            m_templates.Write(std::string("subsims/weapons/") + name + ".ini",
+                              std::string("[Class]\nname=") + name + "\n[Properties]\n" + weapon_properties);
     }
 
     KcTestClock m_clock;
@@ -90,6 +109,52 @@ void FitEverySystem(qcShip& ship)
     ship.AttachPilot(new qcScriptedPilot());
 }
 
+// Every weapon that can fire the fuzzed template, automatic; the two cannons
+// linked, the magazines on the launcher.
+void FitWeapons(qcShip& ship)
+{
+    KcArray<qiWeapon*> weapons;
+    for (const char* name : weapon_classes) {
+        qiWeapon* weapon = dynamic_cast<qiWeapon*>(KcSubsim::Create(KcString("ini:/subsims/weapons/") + name));
+        if (!weapon)
+            continue;
+        weapon->SetMode(qiWeapon::M_Automatic);
+        ship.AddSubsim(weapon);
+        weapons.Add(weapon);
+    }
+    qcMissileLauncher* launcher = nullptr;
+    qcWeaponLink* link = new qcWeaponLink();
+    ship.AddSubsim(link);
+    for (unsigned i = 0; i < weapons.Count(); ++i) {
+        if (dynamic_cast<qcCannon*>(weapons[i]))
+            link->AddWeapon(*weapons[i]);
+        if (!launcher)
+            launcher = dynamic_cast<qcMissileLauncher*>(weapons[i]);
+    }
+    for (unsigned i = 0; launcher && i < weapons.Count(); ++i)
+        launcher->AddMagazine(dynamic_cast<qcMagazine*>(weapons[i]));
+}
+
+// Nothing, a sim of the world or a subsim of the ship, some of the time a
+// shot from the network.
+void AimWeapons(KcRandom& random, KcWorld& world, qcShip& ship)
+{
+    KcArray<KcObject*> candidates;
+    for (KcCompactArrayIterator<KiSim*> it = world.Sims(); !it.IsDone(); it.Next())
+        candidates.Add(it.Current());
+    for (KiSim::tSubsimIterator it = ship.Subsims(); !it.IsDone(); it.Next())
+        candidates.Add(it.Current());
+    for (KiSim::tSubsimIterator it = ship.Subsims(); !it.IsDone(); it.Next()) {
+        qiWeapon* weapon = dynamic_cast<qiWeapon*>(it.Current());
+        if (!weapon)
+            continue;
+        const int pick = random.Int(-1, static_cast<int>(candidates.Count()) - 1);
+        weapon->SetTarget(pick < 0 ? 0 : candidates[static_cast<unsigned>(pick)]->ID());
+        if (random.Int(0, 7) == 0)
+            weapon->SetExplicitNetworkFiring();
+    }
+}
+
 void RandomYoke(KcRandom& random, qcScriptedPilot& pilot)
 {
     qiPilot::sYoke& yoke = pilot.m_yoke;
@@ -102,8 +167,9 @@ void RandomYoke(KcRandom& random, qcScriptedPilot& pilot)
     pilot.m_wants_lds = random.Int(0, 7) == 0;
 }
 
-// The sim may be gone from the world before it is killed.
-void Fly(KcTestClock& clock, KcWorld& world, unsigned id, KcRandom& random)
+// The sim and the gunship may be gone from the world before the sim is
+// killed.
+void Fly(KcTestClock& clock, KcWorld& world, unsigned id, unsigned gunship, KcRandom& random)
 {
     world.Start();
     for (unsigned tick = 0; tick < ticks; ++tick) {
@@ -115,6 +181,10 @@ void Fly(KcTestClock& clock, KcWorld& world, unsigned id, KcRandom& random)
             RandomYoke(random, static_cast<qcScriptedPilot&>(*ship->Pilot()));
         if (ship && ship->Sensor())
             ship->Sensor()->UpdateContacts();
+        for (const unsigned shooter : {id, gunship}) {
+            if (qcShip* armed = dynamic_cast<qcShip*>(KcRegistry::Instance().FindInstance(shooter)))
+                AimWeapons(random, world, *armed);
+        }
         clock.Advance(20);
         KnTimeWin32::Tick();
         world.Tick();
@@ -150,8 +220,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!HoldsFiniteNumbers(*sim)) {
         __builtin_trap();
     }
-    if (qcShip* ship = dynamic_cast<qcShip*>(sim))
+    if (qcShip* ship = dynamic_cast<qcShip*>(sim)) {
         FitEverySystem(*ship);
+        FitWeapons(*ship);
+    }
     KcRandom random(static_cast<unsigned>(std::hash<std::string>()(input)));
     {
         KcWorld world;
@@ -164,7 +236,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         other->AttachCollider(new KcSphereCollider(5.0f));
         world.PlaceSim(other, KcGenericVector<double>(0, 0, 3));
         world.PlaceSim(sim, KcGenericVector<double>(0, 0, 0));
-        Fly(session->m_clock, world, sim->ID(), random);
+        qcShip* gunship = new qcShip();
+        FitWeapons(*gunship);
+        world.PlaceSim(gunship, KcGenericVector<double>(0, 40, -200));
+        Fly(session->m_clock, world, sim->ID(), gunship->ID(), random);
     }
     KcWorld::DeleteWorldlessSims();
     return 0;

@@ -2,12 +2,20 @@
 """Writes the seed inputs of template_fuzz into corpus/template_fuzz/.
 
 The first byte picks the class: 0 qiSim, 1 qcShip, 2 qcExplosion, 3 qcShockwave,
-4 qcBeam, 5 qcInertSim, 6 qcCargoPod, 7 qcTimedWaypoint. A line of "%%" starts the reactor explosion's template."""
+4 qcBeam, 5 qcInertSim, 6 qcCargoPod, 7 qcTimedWaypoint, 8 qcBullet, 9 qcRocket,
+10 qcCounterMeasure, 11 qcMissile, 12 qcMine, 13 qcLDSIMissile, 14 qcSimTrackingMissile,
+15 qcRemoteMissile. The gunship's weapons fire the fuzzed template. A line of "%%" starts
+the reactor explosion's template."""
 from seed_corpus import write_corpus
 
 SHIP = ("type=T_Fighter\nhit_points=40\narmour=5\nwidth=10\nheight=5\nlength=20\n"
         "acceleration=(0,0,100)\nspeed=(1,2,500)\nyaw_rate=-90\npitch_rate=90\nroll_rate=180\n"
         "yaw_accel=45\npitch_accel=45\nroll_accel=90\nturn_rate_boost=0.5\nvelocity=(0,0,50)\n")
+
+MISSILE = ("hit_points=10\nwidth=0.5\nheight=0.5\nlength=3\nacceleration=(60,60,300)\n"
+           "speed=(100,100,900)\nyaw_rate=120\npitch_rate=120\nroll_rate=180\nyaw_accel=400\n"
+           "pitch_accel=400\nroll_accel=600\narm_time=0.5\nlifetime=20\ndamage=400\npenetration=10\n"
+           "sensor_radius=3000\n")
 
 SEEDS = {
     "probe.txt": b"\0type=\"T_Probe\"\nhit_points=10\nradius=2\nmass=1\nvelocity=(0,0,-5)\n",
@@ -27,6 +35,17 @@ SEEDS = {
     "inert_not_finite.txt": b"\5width=1e15\nheight=1e15\nlength=1e15\n",
     "cargo_pod.txt": b"\6" + SHIP.replace("T_Fighter", "T_CargoPod").encode() + b"cargo=412\n",
     "waypoint.txt": b"\7hit_points=1\n",
+    "cargo_pod_huge.txt": b"\6width=1e15\nheight=1\nlength=1\n",
+    "bullet.txt": b"\10damage=25\npenetration=4\nspeed=1000\nlifetime=2\nlength=40\nhalf_time=2\n",
+    "slow_bullet.txt": b"\10damage=25\nspeed=0\nlifetime=-1\nlength=0\nhalf_time=0\n",
+    "rocket.txt": b"\11mass=0.5\nradius=1.5\ndamage=120\nspeed=200\nlifetime=6\nacceleration=600\n",
+    "flare.txt": b"\12mass=0.2\nradius=2\nspeed=60\nlifetime=8\nengage_time=2\n",
+    "missile.txt": b"\13" + MISSILE.encode() + b"explode_radius=50\nblast_radius=150\n",
+    "mine.txt": b"\14" + MISSILE.encode() + b"proximity=true\nexplode_radius=40\nlifetime=-1\n",
+    "ldsi.txt": b"\15" + MISSILE.encode() + b"explode_radius=200\nfield_radius=5000\nfield_life_time=30\n",
+    "seeker.txt": b"\16" + MISSILE.encode() + b"level=0.5\nexplode_radius=0\n",
+    "remote_missile.txt": b"\17" + SHIP.replace("T_Fighter", "T_Missile").encode()
+    + b"damage=300\nblast_radius=100\nlifetime=10\n",
 }
 
 if __name__ == "__main__":

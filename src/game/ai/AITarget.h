@@ -25,19 +25,30 @@ public:
             F_TargetVector = 0x400,
             F_LocalTargetVector = 0x800,
             F_MaxSpeed = 0x4000000,
-            F_MissilesOnly = 0x8000000
+            F_MissilesOnly = 0x8000000,
+            F_CompleteWithinRadius = 0x20000000,
+            F_EqualiseTargetFromGroup = 0x80000000
         };
 
         enum eFlagsExt : unsigned
         {
             FX_DoNotUseLDSTrolley = 0x8,
-            FX_IgnoreLDSDotCheck = 0x10
+            FX_IgnoreLDSDotCheck = 0x10,
+            FX_GenericTarget = 0x20,
+            FX_PollingTimer = 0x40,
+            FX_TargetLeaderOfGroup = 0x200
         };
 
         unsigned TargetSim() const { return m_target_sim; }
         void SetTargetSim(unsigned id);
         const KcGenericVector<float>& TargetVector() const { return m_target_vector; }
         void SetLocalTargetVector(const KcGenericVector<float>& vector);
+        float CompletionRadius() const { return m_completion_radius; }
+        void SetCompletionRadius(float radius) { m_completion_radius = radius; }
+        float CompletionVelocity() const { return m_completion_velocity; }
+        void SetCompletionVelocity(float velocity) { m_completion_velocity = velocity; }
+        float PollTime() const { return m_poll_time; }
+        void SetPollTime(float seconds) { m_poll_time = seconds; }
 
         unsigned Flags() const { return m_flags; }
         void SetFlag(eFlags bits) { m_flags |= bits; }
@@ -49,6 +60,9 @@ public:
     private:
         unsigned m_target_sim = 0;
         KcGenericVector<float> m_target_vector{0, 0, 0};
+        float m_completion_radius = 0;
+        float m_completion_velocity = 0;
+        float m_poll_time = 0;
         unsigned m_flags = 0;
         unsigned m_flags_ext = 0;
     };

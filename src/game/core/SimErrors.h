@@ -6,5 +6,7 @@ enum eGameSimError : unsigned
     // A template number that is infinite or not a number.
     error_sim_value_not_finite = 0xC0191,
     // A gun's projectile template names no bullet.
-    error_gun_projectile_not_bullet = 0xC0192
+    error_gun_projectile_not_bullet = 0xC0192,
+    // A magazine's projectile template makes nothing a magazine launches.
+    error_magazine_projectile_not_launchable = 0xC0193
 };

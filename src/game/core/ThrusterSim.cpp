@@ -157,6 +157,10 @@ bool qiThrusterSim::LoadPerformance(const KcINIFile& ini)
     const float iyy = m12 * (m_length * m_length + m_width * m_width);
     const float izz = m12 * (m_height * m_height + m_width * m_width);
     m_max_torque = tVector(ixx * m_pitch_accel, iyy * m_yaw_accel, izz * m_roll_accel) * degrees_to_radians;
+    // Finite sizes can still make a mass or inertia beyond a float.
+    if (!RequireFinite(std::isfinite(mass) && std::isfinite(ixx) && std::isfinite(iyy) && std::isfinite(izz) &&
+                       IsFinite(m_max_thrust) && IsFinite(m_max_torque)))
+        return false;
     SetMass(mass);
     SetMomentOfInertia(tMatrix(ixx, 0, 0, 0, iyy, 0, 0, 0, izz));
     ComputeManeuverability();

@@ -204,10 +204,7 @@ void qiGun::Fire(const tVector& direction, const unsigned& target)
         return;
     bullet->SetAggressor(own->Root()->ID());
     bullet->SetTarget(target);
-    if (own->NetRole() == KiSim::net_role_client_owned)
-        bullet->SetNetRole(KiSim::net_role_client_owned);
-    else if (own->NetRole() == KiSim::net_role_server_sim)
-        bullet->SetSimFlag(KiSim::sim_networked);
+    ShareNetRole(*own, *bullet);
 
     tPosition muzzle;
     tQuaternion orientation;

@@ -188,6 +188,14 @@ bool qiWeapon::IsKindOfClass(const char* class_name) const
     return record && IsKindOf(record);
 }
 
+void qiWeapon::ShareNetRole(const KiSim& own, KiSim& launched)
+{
+    if (own.NetRole() == KiSim::net_role_client_owned)
+        launched.SetNetRole(KiSim::net_role_client_owned);
+    else if (own.NetRole() == KiSim::net_role_server_sim)
+        launched.SetSimFlag(KiSim::sim_networked);
+}
+
 qiWeapon::eFireResult qiWeapon::ChooseTarget(KcObject*& object)
 {
     if (m_mode == M_Player) {

@@ -107,6 +107,8 @@ protected:
     bool IsOnPlayerPilotShip() const;
     // False while no class of the name is registered.
     bool IsKindOfClass(const char* class_name) const;
+    // What a networked sim launches is its own on the wire too.
+    static void ShareNetRole(const KiSim& own, KiSim& launched);
 
 private:
     // Steps 2 and 3 of an attempt: the candidate target, null for none.

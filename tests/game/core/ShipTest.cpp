@@ -14,6 +14,8 @@
 #include "game/systems/CPU.h"
 #include "game/systems/Drive.h"
 #include "game/systems/LDSDrive.h"
+#include "game/systems/Magazine.h"
+#include "game/systems/MissileLauncher.h"
 #include "game/systems/Reactor.h"
 #include "game/systems/Sensor.h"
 #include "game/systems/Thrusters.h"
@@ -72,7 +74,7 @@ TEST_F(ShipTemplatesTest, TheFighterLoadsWithAutorepairFirstItsReactorNextAndThe
     EXPECT_FLOAT_EQ(fighter->Threat(), 10.0f);
     EXPECT_EQ(fighter->CargoSpace(), 4);
     const KiSim::tSubsimArray& subsims = fighter->SubsimArray();
-    ASSERT_EQ(subsims.Count(), 10u);
+    ASSERT_EQ(subsims.Count(), 13u);
     ASSERT_NE(fighter->Autorepair(), nullptr);
     EXPECT_EQ(subsims[0], fighter->Autorepair());
     EXPECT_EQ(subsims[1], fighter->Reactor());
@@ -96,7 +98,7 @@ TEST_F(ShipTemplatesTest, TheFighterLoadsWithAutorepairFirstItsReactorNextAndThe
     EXPECT_FALSE(fighter->ActiveSensor()->IsOn()) << "until the pilot switches it on";
 
     std::unique_ptr<qcShip> copy(static_cast<qcShip*>(fighter->Clone()));
-    ASSERT_EQ(copy->SubsimArray().Count(), 10u);
+    ASSERT_EQ(copy->SubsimArray().Count(), 13u);
     EXPECT_EQ(copy->SubsimArray()[0], copy->Autorepair()) << "a copy finds its own systems";
     EXPECT_EQ(copy->SubsimArray()[1], copy->Reactor());
     EXPECT_EQ(copy->Reactor()->Ship(), copy.get());
@@ -104,13 +106,40 @@ TEST_F(ShipTemplatesTest, TheFighterLoadsWithAutorepairFirstItsReactorNextAndThe
     EXPECT_FLOAT_EQ(copy->Threat(), 10.0f);
 }
 
-TEST_F(ShipTemplatesTest, TheHitAndLDSRumblesAreForceFeedbackEffects)
+TEST_F(ShipTemplatesTest, TheHitLDSAndMissileRumblesAreForceFeedbackEffects)
 {
-    for (const char* url : {"ini:\\forcefeedback\\hit", "ini:\\forcefeedback\\lds"}) {
+    for (const char* url : {"ini:\\forcefeedback\\hit", "ini:\\forcefeedback\\lds", "ini:\\forcefeedback\\missile"}) {
         std::unique_ptr<KcForceFeedback> effect(KcForceFeedback::Create(url));
         ASSERT_NE(effect, nullptr) << url;
         EXPECT_FALSE(effect->m_url.IsEmpty()) << url;
     }
+}
+
+TEST_F(ShipTemplatesTest, TheFighterCarriesALauncherAndFullMagazinesOfSeekersAndFlares)
+{
+    std::unique_ptr<qcShip> fighter(Make("ini:/sims/ships/player_fighter"));
+    ASSERT_NE(fighter, nullptr);
+    unsigned launchers = 0;
+    const qcMissileMagazine* seekers = nullptr;
+    const qcCounterMeasureMagazine* flares = nullptr;
+    for (KiSim::tSubsimIterator it = fighter->Subsims(); !it.IsDone(); it.Next()) {
+        launchers += dynamic_cast<const qcMissileLauncher*>(it.Current()) ? 1 : 0;
+        if (const qcMissileMagazine* magazine = dynamic_cast<const qcMissileMagazine*>(it.Current()))
+            seekers = magazine;
+        if (const qcCounterMeasureMagazine* magazine = dynamic_cast<const qcCounterMeasureMagazine*>(it.Current()))
+            flares = magazine;
+    }
+    EXPECT_EQ(launchers, 1u);
+    for (const qcMagazine* magazine :
+         {static_cast<const qcMagazine*>(seekers), static_cast<const qcMagazine*>(flares)}) {
+        ASSERT_NE(magazine, nullptr);
+        EXPECT_GT(magazine->MaxAmmoCount(), 0u) << magazine->Name();
+        EXPECT_EQ(magazine->AmmoCount(), static_cast<int>(magazine->MaxAmmoCount())) << magazine->Name();
+        EXPECT_GT(magazine->RefireDelay(), 0) << magazine->Name();
+        EXPECT_FALSE(magazine->IsAllowedInLDS()) << magazine->Name();
+    }
+    EXPECT_EQ(seekers->ProjectileTemplate(), KcString("ini:/sims/munitions/seeker"));
+    EXPECT_EQ(flares->ProjectileTemplate(), KcString("ini:/sims/munitions/flare"));
 }
 
 TEST(ShipSystems, ANullOrForeignSubsimKeepsTheOrderButTheSystemsAreFound)

@@ -110,7 +110,9 @@ TEST_F(FlightModelTest, BoostBelowOneLoadsAsOneAndNegativeFiguresAsTheirSize)
 
 TEST_F(FlightModelTest, ATemplateWithANumberThatIsNotFiniteFailsWithAClearError)
 {
-    for (const char* line : {"width=nan\n", "speed=(1,inf,2)\n", "yaw_rate=-inf\n", "turn_rate_boost=nan\n"}) {
+    // The last is finite, but its inertia is not.
+    for (const char* line :
+         {"width=nan\n", "speed=(1,inf,2)\n", "yaw_rate=-inf\n", "turn_rate_boost=nan\n", "width=1e15\n"}) {
         KcTraceCapture trace;
         KDebugLastError();
         EXPECT_EQ(Load(std::string("height=1\nlength=1\n") + line), nullptr) << line;

@@ -59,7 +59,8 @@ TEST_F(WeaponTemplatesTest, TheFightersTwoCannonsLinkIntoOne)
     unsigned missiles = 0;
     unsigned weapons = 0;
     fighter->CountWeapons(missiles, weapons);
-    EXPECT_EQ(weapons, 2u);
+    EXPECT_EQ(weapons, 3u) << "the two cannons and the missile launcher";
+    EXPECT_EQ(missiles, 6u) << "the seekers; flares are no missiles";
 }
 
 TEST_F(WeaponTemplatesTest, TheDronesSlugThrowerAndATurretLoad)

@@ -90,10 +90,10 @@ protected:
 
     KcWorld m_world;
     qcShip* m_ship = nullptr;
+    KcTemplateFolder m_templates;
 
 private:
     KcString WriteTemplate(const std::string& class_name, const std::string& properties);
 
-    KcTemplateFolder m_templates;
     unsigned m_next = 0;
 };

@@ -1,0 +1,3 @@
+#include "game/core/RemoteMissile.h"
+
+KM_DEFINE_CLASS(qcRemoteMissile, qcShip);
