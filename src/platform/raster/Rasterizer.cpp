@@ -266,17 +266,29 @@ int64_t Snap(double v)
     return whole + (rest >= 0.5) - (rest <= -0.5);
 }
 
+// n / d rounded down, for n >= 0 and d > 0 below 2^53, far cheaper than a
+// 64-bit division. Both are exact as doubles, and their quotient rounds to
+// within half a unit in its last place of the true one: truncated, that is the
+// floor or, where the true quotient lies just below a whole number, one more,
+// which the product tells apart. Edge values inside the guard band stay below
+// 2^50, and their quotients below 2^42.
+int64_t FloorQuotient(int64_t n, int64_t d)
+{
+    const int64_t q = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
+    return q * d > n ? q - 1 : q;
+}
+
 // Narrows [first, last] to the steps t of a row where an edge value r + s t is not negative.
 void Inside(int64_t r, int64_t s, int64_t* first, int64_t* last)
 {
     if (s > 0) {
         if (r < 0) {
-            *first = std::max(*first, (-r + s - 1) / s);
+            *first = std::max(*first, FloorQuotient(-r + s - 1, s));
         }
     } else if (r < 0) {
         *last = -1;
     } else if (s < 0) {
-        *last = std::min(*last, r / -s);
+        *last = std::min(*last, FloorQuotient(r, -s));
     }
 }
 
@@ -365,9 +377,13 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
             lodStages |= 1u << s;
         }
     }
-    if (!flat && m_vector->Usable()) {
+    const bool lanes = !flat && m_vector->Usable();
+    if (lanes) {
         m_vector->Begin(base, ddx, ddy);
     }
+    // Rows of up to eight pixels go to the lanes in pieces, which may wait for
+    // the next row: the triangle covers each pixel once, so the order they are
+    // shaded in changes nothing.
     // Each row's covered pixels follow from the edges at once.
     for (int py = y0; py <= y1; ++py) {
         int64_t first = 0, last = x1 - x0;
@@ -381,9 +397,14 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
         const int lo = x0 + static_cast<int>(first), hi = x0 + static_cast<int>(last);
         if (flat) {
             FlatSpan(py, lo, hi, flatRaw, base, ddx, ddy);
+        } else if (lanes && hi - lo < 8) {
+            m_vector->ShortSpan(py, lo, hi, lodStages);
         } else {
             ShadedSpan(py, lo, hi, lodStages, base, ddx, ddy);
         }
+    }
+    if (lanes) {
+        m_vector->Flush(lodStages);
     }
 }
 
