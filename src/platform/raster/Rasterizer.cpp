@@ -143,8 +143,9 @@ private:
     // Pixels lo to hi of row y of a flat triangle: the colour where the depth
     // test passes (planes as Triangle builds them).
     void FlatSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy);
-    // Pixels lo to hi of row y of any other triangle, each shaded; the stages in
-    // the mask `lodStages` work out their level of detail per pixel.
+    // Pixels lo to hi of row y of any other triangle, each shaded pixel by pixel
+    // where the lanes do not take the draw; the stages in the mask `lodStages`
+    // work out their level of detail per pixel.
     void ShadedSpan(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
                     const double* ddy);
     // Whether every pixel of a triangle with corners (cx, cy) samples stage s's
@@ -381,10 +382,10 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
     if (lanes) {
         m_vector->Begin(base, ddx, ddy);
     }
-    // Rows of up to eight pixels go to the lanes in pieces, which may wait for
-    // the next row: the triangle covers each pixel once, so the order they are
-    // shaded in changes nothing.
-    // Each row's covered pixels follow from the edges at once.
+    // Each row's covered pixels follow from the edges at once. The lanes take
+    // rows of up to eight pixels in pieces, which may wait for the next row:
+    // the triangle covers each pixel once, so the order they are shaded in
+    // changes nothing.
     for (int py = y0; py <= y1; ++py) {
         int64_t first = 0, last = x1 - x0;
         for (int k = 0; k < 3; ++k) {
@@ -399,6 +400,8 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
             FlatSpan(py, lo, hi, flatRaw, base, ddx, ddy);
         } else if (lanes && hi - lo < 8) {
             m_vector->ShortSpan(py, lo, hi, lodStages);
+        } else if (lanes) {
+            m_vector->Span(py, lo, hi, lodStages);
         } else {
             ShadedSpan(py, lo, hi, lodStages, base, ddx, ddy);
         }
@@ -456,10 +459,6 @@ bool Context::Magnified(int s, const double* base, const double* ddx, const doub
 void Context::ShadedSpan(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
                          const double* ddy)
 {
-    if (m_vector->Usable()) {
-        m_vector->Span(y, lo, hi, lodStages);
-        return;
-    }
     double linear[kValues] = {}, row[kValues] = {};
     float lod[kMaxStages] = {};
     for (int n = 0; n < m_needs.count; ++n) {

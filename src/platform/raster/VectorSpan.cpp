@@ -544,9 +544,6 @@ template<typename T>
 // Four lanes from p0 (the first n0 of them) and four from p1 (the first n1).
 [[gnu::always_inline]] inline __m256i LoadHalves(const uint8_t* p0, int n0, const uint8_t* p1, int n1, int bytes)
 {
-    if (bytes == 4 && n0 == 4 && n1 == 4 && p1 == p0 + 16) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0));
-    }
     return _mm256_set_m128i(LoadFour(p1, n1, bytes), LoadFour(p0, n0, bytes));
 }
 
@@ -580,10 +577,6 @@ template<typename T>
 // from p1.
 [[gnu::always_inline]] inline void StoreHalves(uint8_t* p0, uint8_t* p1, __m256i values, unsigned live, int bytes)
 {
-    if (bytes == 4 && live == 0xFF && p1 == p0 + 16) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p0), values);
-        return;
-    }
     StoreFour(p0, _mm256_castsi256_si128(values), live & 0xF, bytes);
     StoreFour(p1, _mm256_extracti128_si256(values, 1), live >> 4, bytes);
 }
@@ -850,14 +843,27 @@ void VectorSpans::Shade(const Piece& first, const Piece& second, unsigned lodSta
         const __m256d whi = flatW ? rowWhi : _mm256_div_pd(one, At<true>(plane(3), xhi));
         // Both halves' pixels in the colour and the depth rows.
         uint8_t* const colourAt = colourRow + static_cast<size_t>(x) * colourBytes;
-        uint8_t* const colourAt1 = colourRow1 + static_cast<size_t>(x1) * colourBytes;
+        uint8_t* const colourAt1 =
+            Paired ? colourRow1 + static_cast<size_t>(x1) * colourBytes : colourAt + 4 * colourBytes;
         uint8_t* const storedAt = m_depth ? depthRow + static_cast<size_t>(x) * depthBytes : nullptr;
-        uint8_t* const storedAt1 = m_depth ? depthRow1 + static_cast<size_t>(x1) * depthBytes : nullptr;
+        uint8_t* const storedAt1 = !m_depth ? nullptr
+                                   : Paired ? depthRow1 + static_cast<size_t>(x1) * depthBytes
+                                            : storedAt + 4 * depthBytes;
+        // Eight pixels of one row in a line move as one.
+        const bool whole = !Paired && n == 8;
         const auto load = [&](const uint8_t* at, const uint8_t* at1, int bytes) {
+            if (whole) {
+                return bytes == 4 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
+                                  : _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+            }
             return LoadHalves(at, n0, at1, n1, bytes);
         };
         const auto store = [&](uint8_t* at, uint8_t* at1, __m256i values, int bytes) {
-            StoreHalves(at, at1, values, live, bytes);
+            if (whole && live == 0xFF && bytes == 4) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), values);
+            } else {
+                StoreHalves(at, at1, values, live, bytes);
+            }
         };
         // A value times w at the eight pixels.
         const auto value = [&](int i) { return flat[i] ? rowValues[i] : Projected(plane(i), xlo, xhi, wlo, whi); };
