@@ -686,9 +686,13 @@ template<bool Near>
 [[gnu::always_inline]] inline __m128i DepthValues(__m128 d, double scale)
 {
     const __m256d value = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(d), _mm256_set1_pd(scale)), _mm256_set1_pd(0.5));
+    const __m128i low = _mm256_cvttpd_epi32(value);
+    // Below 2^31 (a scale of at most 2^31 - 1) the plain conversion is exact.
+    if (scale < 2147483648.0) {
+        return low;
+    }
     // From 2^31 the conversion takes value - 2^31, exact there, and sets the top bit.
     const __m256d top = _mm256_set1_pd(2147483648.0);
-    const __m128i low = _mm256_cvttpd_epi32(value);
     const __m128i high = _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(value, top)), _mm_set1_epi32(INT32_MIN));
     // Those are the lanes whose plain conversion overflows to the indefinite integer.
     return _mm_blendv_epi8(low, high, _mm_cmpeq_epi32(low, _mm_set1_epi32(INT32_MIN)));
@@ -727,11 +731,11 @@ void VectorSpans::Begin(const double* base, const double* ddx, const double* ddy
     // never negative, so the step times x is a zero of one sign).
     m_flatW = ddx[3] == 0;
     m_flatDepth = m_depth && (m_state.depth == DepthMode::W ? m_flatW : ddx[2] == 0);
+    m_base = base;
+    m_dx = ddx;
+    m_dy = ddy;
     for (int n = 0; n < m_valueCount; ++n) {
         const int i = m_values[n];
-        m_base[i] = _mm256_set1_pd(base[i]);
-        m_dx[i] = _mm256_set1_pd(ddx[i]);
-        m_dy[i] = _mm256_set1_pd(ddy[i]);
         m_flat[i] = m_flatW && i >= 4 && ddx[i] == 0;
     }
 }
@@ -778,13 +782,15 @@ void VectorSpans::Shade(const Piece& first, const Piece& second, unsigned lodSta
     __m256d rows[kValues];
     for (int n = 0; n < m_valueCount && !Paired; ++n) {
         const int i = m_values[n];
-        rows[i] = _mm256_mul_pd(m_dy[i], rowLo);
+        rows[i] = _mm256_mul_pd(_mm256_set1_pd(m_dy[i]), rowLo);
     }
     const auto plane = [&](int i) -> Plane {
         if constexpr (Paired) {
-            return {m_base[i], m_dx[i], _mm256_mul_pd(m_dy[i], rowLo), _mm256_mul_pd(m_dy[i], rowHi)};
+            const __m256d dy = _mm256_set1_pd(m_dy[i]);
+            return {_mm256_set1_pd(m_base[i]), _mm256_set1_pd(m_dx[i]), _mm256_mul_pd(dy, rowLo),
+                    _mm256_mul_pd(dy, rowHi)};
         }
-        return {m_base[i], m_dx[i], rows[i], rows[i]};
+        return {_mm256_set1_pd(m_base[i]), _mm256_set1_pd(m_dx[i]), rows[i], rows[i]};
     };
     const State& state = m_state;
     const Format colourFormat = m_colour.PixelFormat();
@@ -889,9 +895,9 @@ void VectorSpans::Shade(const Piece& first, const Piece& second, unsigned lodSta
                 alignas(32) float lod[8];
                 bool sampled = false;
                 if (lodStages >> s & 1) {
-                    const Derivatives d{{m_dx[iu], m_dy[iu]},
-                                        {m_dx[iu + 1], m_dy[iu + 1]},
-                                        {m_dx[3], m_dy[3]},
+                    const Derivatives d{{_mm256_set1_pd(m_dx[iu]), _mm256_set1_pd(m_dy[iu])},
+                                        {_mm256_set1_pd(m_dx[iu + 1]), _mm256_set1_pd(m_dy[iu + 1])},
+                                        {_mm256_set1_pd(m_dx[3]), _mm256_set1_pd(m_dy[3])},
                                         _mm256_set1_pd(m_textures[s][0].width),
                                         _mm256_set1_pd(m_textures[s][0].height)};
                     const __m256d rlo = At<false>(plane(3), xlo), rhi = At<true>(plane(3), xhi);

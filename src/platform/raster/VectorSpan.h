@@ -52,7 +52,8 @@ public:
 
     bool Usable() const { return m_usable; }
     // Takes the planes of the screen-linear values of the triangle whose rows
-    // follow (value i at pixel x, y is base[i] + ddx[i] x + ddy[i] y).
+    // follow (value i at pixel x, y is base[i] + ddx[i] x + ddy[i] y), which
+    // must stay as they are until its last row is shaded and Flush called.
     void Begin(const double* base, const double* ddx, const double* ddy);
     // Pixels lo to hi of row y of that triangle; the stages in the mask
     // `lodStages` work out their level of detail per pixel.
@@ -100,9 +101,12 @@ private:
     const int* m_values;
     int m_valueCount;
     Texture m_textures[kMaxStages][kMaxLevels];
-    // The planes of the triangle begun, in each lane, and which of them (and
-    // whether 1/w and the depth) have no step along a row.
-    __m256d m_base[4 + kAttributes], m_dx[4 + kAttributes], m_dy[4 + kAttributes];
+    // The planes of the triangle begun (the caller's, read into the lanes as
+    // they are used), and which of them (and whether 1/w and the depth) have
+    // no step along a row.
+    const double* m_base = nullptr;
+    const double* m_dx = nullptr;
+    const double* m_dy = nullptr;
     bool m_flat[4 + kAttributes] = {};
     bool m_flatW = false, m_flatDepth = false;
     Piece m_waiting;
