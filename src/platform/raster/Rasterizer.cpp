@@ -143,8 +143,9 @@ private:
     // Pixels lo to hi of row y of a flat triangle: the colour where the depth
     // test passes (planes as Triangle builds them).
     void FlatSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy);
-    // Pixels lo to hi of row y of any other triangle, each shaded; the stages in
-    // the mask `lodStages` work out their level of detail per pixel.
+    // Pixels lo to hi of row y of any other triangle, each shaded pixel by pixel
+    // where the lanes do not take the draw; the stages in the mask `lodStages`
+    // work out their level of detail per pixel.
     void ShadedSpan(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
                     const double* ddy);
     // Whether every pixel of a triangle with corners (cx, cy) samples stage s's
@@ -266,17 +267,29 @@ int64_t Snap(double v)
     return whole + (rest >= 0.5) - (rest <= -0.5);
 }
 
+// n / d rounded down, for n >= 0 and d > 0 below 2^53, far cheaper than a
+// 64-bit division. Both are exact as doubles, and their quotient rounds to
+// within half a unit in its last place of the true one: truncated, that is the
+// floor or, where the true quotient lies just below a whole number, one more,
+// which the product tells apart. Edge values inside the guard band stay below
+// 2^50, and their quotients below 2^42.
+int64_t FloorQuotient(int64_t n, int64_t d)
+{
+    const int64_t q = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
+    return q * d > n ? q - 1 : q;
+}
+
 // Narrows [first, last] to the steps t of a row where an edge value r + s t is not negative.
 void Inside(int64_t r, int64_t s, int64_t* first, int64_t* last)
 {
     if (s > 0) {
         if (r < 0) {
-            *first = std::max(*first, (-r + s - 1) / s);
+            *first = std::max(*first, FloorQuotient(-r + s - 1, s));
         }
     } else if (r < 0) {
         *last = -1;
     } else if (s < 0) {
-        *last = std::min(*last, r / -s);
+        *last = std::min(*last, FloorQuotient(r, -s));
     }
 }
 
@@ -365,10 +378,14 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
             lodStages |= 1u << s;
         }
     }
-    if (!flat && m_vector->Usable()) {
+    const bool lanes = !flat && m_vector->Usable();
+    if (lanes) {
         m_vector->Begin(base, ddx, ddy);
     }
-    // Each row's covered pixels follow from the edges at once.
+    // Each row's covered pixels follow from the edges at once. The lanes take
+    // rows of up to eight pixels in pieces, which may wait for the next row:
+    // the triangle covers each pixel once, so the order they are shaded in
+    // changes nothing.
     for (int py = y0; py <= y1; ++py) {
         int64_t first = 0, last = x1 - x0;
         for (int k = 0; k < 3; ++k) {
@@ -381,9 +398,16 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
         const int lo = x0 + static_cast<int>(first), hi = x0 + static_cast<int>(last);
         if (flat) {
             FlatSpan(py, lo, hi, flatRaw, base, ddx, ddy);
+        } else if (lanes && hi - lo < 8) {
+            m_vector->ShortSpan(py, lo, hi, lodStages);
+        } else if (lanes) {
+            m_vector->Span(py, lo, hi, lodStages);
         } else {
             ShadedSpan(py, lo, hi, lodStages, base, ddx, ddy);
         }
+    }
+    if (lanes) {
+        m_vector->Flush(lodStages);
     }
 }
 
@@ -435,10 +459,6 @@ bool Context::Magnified(int s, const double* base, const double* ddx, const doub
 void Context::ShadedSpan(int y, int lo, int hi, unsigned lodStages, const double* base, const double* ddx,
                          const double* ddy)
 {
-    if (m_vector->Usable()) {
-        m_vector->Span(y, lo, hi, lodStages);
-        return;
-    }
     double linear[kValues] = {}, row[kValues] = {};
     float lod[kMaxStages] = {};
     for (int n = 0; n < m_needs.count; ++n) {

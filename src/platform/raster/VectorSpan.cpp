@@ -117,10 +117,11 @@ struct Lanes
     __m256 r, g, b, a;
 };
 
-// The values of one plane at eight pixels of a row.
+// The values of one plane at eight pixels: the first four lanes on a row
+// with the step down to it `rowLo`, the last four on one with `rowHi`.
 struct Plane
 {
-    __m256d base, dx, row;
+    __m256d base, dx, rowLo, rowHi;
 };
 
 [[gnu::always_inline]] inline __m256 Splat(float v)
@@ -140,16 +141,18 @@ struct Plane
     return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
 }
 
-// The plane's value at four pixels: the sum in the order of the portable loop.
+// The plane's value at the first four pixels, or with `Hi` the last four: the
+// sum in the order of the portable loop.
+template<bool Hi>
 [[gnu::always_inline]] inline __m256d At(const Plane& plane, __m256d x)
 {
-    return _mm256_add_pd(_mm256_add_pd(plane.base, _mm256_mul_pd(plane.dx, x)), plane.row);
+    return _mm256_add_pd(_mm256_add_pd(plane.base, _mm256_mul_pd(plane.dx, x)), Hi ? plane.rowHi : plane.rowLo);
 }
 
 // A value times w at eight pixels, as floats.
 [[gnu::always_inline]] inline __m256 Projected(const Plane& plane, __m256d xlo, __m256d xhi, __m256d wlo, __m256d whi)
 {
-    return Narrow(_mm256_mul_pd(At(plane, xlo), wlo), _mm256_mul_pd(At(plane, xhi), whi));
+    return Narrow(_mm256_mul_pd(At<false>(plane, xlo), wlo), _mm256_mul_pd(At<true>(plane, xhi), whi));
 }
 
 [[gnu::always_inline]] inline __m256 Lerp8(__m256 a, __m256 b, __m256 t)
@@ -504,42 +507,78 @@ template<Format F>
     return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), each), each);
 }
 
-// n (1 to 8) values of `bytes` (2 or 4) bytes each, widened to lanes; a
-// masked load reads nothing past the n-th.
-[[gnu::always_inline]] inline __m256i Load8(const uint8_t* p, int n, int bytes)
+// Pixels are read and written by exactly their own bytes: a read that also
+// covers bytes a neighbouring triangle has just written (even under a mask)
+// waits until that write has reached the cache.
+template<typename T>
+[[gnu::always_inline]] inline int LoadInt(const uint8_t* p)
 {
-    if (bytes == 4) {
-        return n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-                      : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), MaskOf((1u << n) - 1));
-    }
-    if (n == 8) {
-        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    }
-    alignas(32) uint32_t values[8] = {};
-    for (int i = 0; i < n; ++i) {
-        std::memcpy(&values[i], p + i * 2, 2);
-    }
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
 }
 
-// Stores the lanes set in `live`, each as `bytes` (2 or 4) bytes.
-[[gnu::always_inline]] inline void Store8(uint8_t* p, __m256i values, unsigned live, int bytes)
+// The first n (0 to 4) values of `bytes` (2 or 4) bytes each from p, widened
+// to lanes; the others are 0.
+[[gnu::always_inline]] inline __m128i LoadFour(const uint8_t* p, int n, int bytes)
 {
     if (bytes == 4) {
-        if (live == 0xFF) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), values);
+        switch (n) {
+        case 4: return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        case 3: return _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), LoadInt<int>(p + 8), 2);
+        case 2: return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        case 1: return _mm_cvtsi32_si128(LoadInt<int>(p));
+        default: return _mm_setzero_si128();
+        }
+    }
+    switch (n) {
+    case 4: return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    case 3:
+        return _mm_cvtepu16_epi32(_mm_insert_epi16(_mm_cvtsi32_si128(LoadInt<int>(p)), LoadInt<uint16_t>(p + 4), 2));
+    case 2: return _mm_cvtepu16_epi32(_mm_cvtsi32_si128(LoadInt<int>(p)));
+    case 1: return _mm_cvtsi32_si128(LoadInt<uint16_t>(p));
+    default: return _mm_setzero_si128();
+    }
+}
+
+// Four lanes from p0 (the first n0 of them) and four from p1 (the first n1).
+[[gnu::always_inline]] inline __m256i LoadHalves(const uint8_t* p0, int n0, const uint8_t* p1, int n1, int bytes)
+{
+    return _mm256_set_m128i(LoadFour(p1, n1, bytes), LoadFour(p0, n0, bytes));
+}
+
+// Stores the four lanes set in `live`, each as `bytes` (2 or 4) bytes.
+[[gnu::always_inline]] inline void StoreFour(uint8_t* p, __m128i values, unsigned live, int bytes)
+{
+    if (live == 0xF) {
+        if (bytes == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), values);
         } else {
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(p), MaskOf(live), values);
+            // Every value fits in 16 bits, so the saturating pack keeps them all.
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi32(values, values));
         }
         return;
     }
-    alignas(32) uint32_t lanes[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), values);
-    for (int i = 0; i < 8; ++i) {
-        if (live >> i & 1) {
-            std::memcpy(p + i * 2, &lanes[i], 2);
-        }
+    if (bytes == 4) {
+        const __m128i each = _mm_set_epi32(8, 4, 2, 1);
+        const __m128i mask = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(live)), each), each);
+        _mm_maskstore_epi32(reinterpret_cast<int*>(p), mask, values);
+        return;
     }
+    alignas(16) uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), values);
+    for (unsigned rest = live; rest != 0; rest &= rest - 1) {
+        const int i = __builtin_ctz(rest);
+        std::memcpy(p + i * bytes, &lanes[i], static_cast<size_t>(bytes));
+    }
+}
+
+// Stores the lanes set in `live`, the first four from p0 and the last four
+// from p1.
+[[gnu::always_inline]] inline void StoreHalves(uint8_t* p0, uint8_t* p1, __m256i values, unsigned live, int bytes)
+{
+    StoreFour(p0, _mm256_castsi256_si128(values), live & 0xF, bytes);
+    StoreFour(p1, _mm256_extracti128_si256(values, 1), live >> 4, bytes);
 }
 
 [[gnu::always_inline]] inline unsigned MaskBits(__m256i mask)
@@ -647,9 +686,13 @@ template<bool Near>
 [[gnu::always_inline]] inline __m128i DepthValues(__m128 d, double scale)
 {
     const __m256d value = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(d), _mm256_set1_pd(scale)), _mm256_set1_pd(0.5));
+    const __m128i low = _mm256_cvttpd_epi32(value);
+    // Below 2^31 (a scale of at most 2^31 - 1) the plain conversion is exact.
+    if (scale < 2147483648.0) {
+        return low;
+    }
     // From 2^31 the conversion takes value - 2^31, exact there, and sets the top bit.
     const __m256d top = _mm256_set1_pd(2147483648.0);
-    const __m128i low = _mm256_cvttpd_epi32(value);
     const __m128i high = _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(value, top)), _mm_set1_epi32(INT32_MIN));
     // Those are the lanes whose plain conversion overflows to the indefinite integer.
     return _mm_blendv_epi8(low, high, _mm_cmpeq_epi32(low, _mm_set1_epi32(INT32_MIN)));
@@ -688,51 +731,99 @@ void VectorSpans::Begin(const double* base, const double* ddx, const double* ddy
     // never negative, so the step times x is a zero of one sign).
     m_flatW = ddx[3] == 0;
     m_flatDepth = m_depth && (m_state.depth == DepthMode::W ? m_flatW : ddx[2] == 0);
+    m_base = base;
+    m_dx = ddx;
+    m_dy = ddy;
     for (int n = 0; n < m_valueCount; ++n) {
         const int i = m_values[n];
-        m_base[i] = _mm256_set1_pd(base[i]);
-        m_dx[i] = _mm256_set1_pd(ddx[i]);
-        m_dy[i] = _mm256_set1_pd(ddy[i]);
         m_flat[i] = m_flatW && i >= 4 && ddx[i] == 0;
     }
 }
 
 void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages) const
 {
-    constexpr int kValues = 4 + kAttributes;
-    Plane planes[kValues];
-    const __m256d row = _mm256_set1_pd(y);
-    for (int n = 0; n < m_valueCount; ++n) {
-        const int i = m_values[n];
-        planes[i] = {m_base[i], m_dx[i], _mm256_mul_pd(m_dy[i], row)};
+    const Piece row{y, lo, hi - lo + 1};
+    Shade<false>(row, row, lodStages);
+}
+
+void VectorSpans::ShortSpan(int y, int lo, int hi, unsigned lodStages)
+{
+    for (int x = lo; x <= hi; x += 4) {
+        const int count = std::min(4, hi - x + 1);
+        if (m_waiting.count == 0) {
+            // Field by field: a piece copied whole is read back in wider
+            // parts than it was written in, which stalls.
+            m_waiting.y = y;
+            m_waiting.x = x;
+            m_waiting.count = count;
+            continue;
+        }
+        Shade<true>(m_waiting, {y, x, count}, lodStages);
+        m_waiting.count = 0;
     }
+}
+
+void VectorSpans::Flush(unsigned lodStages)
+{
+    if (m_waiting.count > 0) {
+        Shade<true>(m_waiting, {}, lodStages);
+        m_waiting.count = 0;
+    }
+}
+
+template<bool Paired>
+void VectorSpans::Shade(const Piece& first, const Piece& second, unsigned lodStages) const
+{
+    constexpr int kValues = 4 + kAttributes;
+    // The second piece's row where there is one (its lanes are dead otherwise).
+    const int y = first.y, y1 = Paired && second.count > 0 ? second.y : y;
+    const __m256d rowLo = _mm256_set1_pd(y), rowHi = _mm256_set1_pd(y1);
+    // A row's steps down serve all its groups of eight; two pieces take theirs as they go.
+    __m256d rows[kValues];
+    for (int n = 0; n < m_valueCount && !Paired; ++n) {
+        const int i = m_values[n];
+        rows[i] = _mm256_mul_pd(_mm256_set1_pd(m_dy[i]), rowLo);
+    }
+    const auto plane = [&](int i) -> Plane {
+        if constexpr (Paired) {
+            const __m256d dy = _mm256_set1_pd(m_dy[i]);
+            return {_mm256_set1_pd(m_base[i]), _mm256_set1_pd(m_dx[i]), _mm256_mul_pd(dy, rowLo),
+                    _mm256_mul_pd(dy, rowHi)};
+        }
+        return {_mm256_set1_pd(m_base[i]), _mm256_set1_pd(m_dx[i]), rows[i], rows[i]};
+    };
     const State& state = m_state;
     const Format colourFormat = m_colour.PixelFormat();
     const int colourBytes = BytesPerUnit(colourFormat);
     uint8_t* const colourRow = m_colour.Bits() + static_cast<size_t>(y) * m_colour.Pitch();
+    uint8_t* const colourRow1 = m_colour.Bits() + static_cast<size_t>(y1) * m_colour.Pitch();
     const int depthBytes = m_depth ? BytesPerUnit(m_depth->PixelFormat()) : 0;
     uint8_t* const depthRow = m_depth ? m_depth->Bits() + static_cast<size_t>(y) * m_depth->Pitch() : nullptr;
+    uint8_t* const depthRow1 = m_depth ? m_depth->Bits() + static_cast<size_t>(y1) * m_depth->Pitch() : nullptr;
     const __m256d one = _mm256_set1_pd(1.0), wFar = _mm256_set1_pd(m_wFar);
     const __m256d steps = _mm256_set_pd(3, 2, 1, 0), four = _mm256_set1_pd(4);
     const bool byW = state.depth == DepthMode::W;
     const auto depthAt = [&](__m256d xlo, __m256d xhi, __m256d wlo, __m256d whi) {
         const __m256 d = Saturate8(byW ? Narrow(_mm256_div_pd(wlo, wFar), _mm256_div_pd(whi, wFar))
-                                       : Narrow(At(planes[2], xlo), At(planes[2], xhi)));
+                                       : Narrow(At<false>(plane(2), xlo), At<true>(plane(2), xhi)));
         return DepthValues(d, m_depthMax);
     };
     // What follows from planes without a step along the row alone is worked
-    // out once, at the row's first pixels.
+    // out once, at the row's first pixels; pieces of two rows take no such
+    // short cut.
+    const int lo = first.x, hi = Paired ? lo : lo + first.count - 1;
     const __m256d firstLo = _mm256_add_pd(_mm256_set1_pd(lo), steps), firstHi = _mm256_add_pd(firstLo, four);
-    const bool flatW = m_flatW, flatDepth = m_flatDepth;
-    const bool* const flat = m_flat;
-    const __m256d rowWlo = flatW ? _mm256_div_pd(one, At(planes[3], firstLo)) : one;
-    const __m256d rowWhi = flatW ? _mm256_div_pd(one, At(planes[3], firstHi)) : one;
+    static constexpr bool kNoneFlat[kValues] = {};
+    const bool flatW = !Paired && m_flatW, flatDepth = !Paired && m_flatDepth;
+    const bool* const flat = Paired ? kNoneFlat : m_flat;
+    const __m256d rowWlo = flatW ? _mm256_div_pd(one, At<false>(plane(3), firstLo)) : one;
+    const __m256d rowWhi = flatW ? _mm256_div_pd(one, At<true>(plane(3), firstHi)) : one;
     const __m256i rowDepth = flatDepth ? depthAt(firstLo, firstHi, rowWlo, rowWhi) : _mm256_setzero_si256();
     __m256 rowValues[kValues];
     for (int n = 0; n < m_valueCount && flatW; ++n) {
         const int i = m_values[n];
         if (flat[i]) {
-            rowValues[i] = Projected(planes[i], firstLo, firstHi, rowWlo, rowWhi);
+            rowValues[i] = Projected(plane(i), firstLo, firstHi, rowWlo, rowWhi);
         }
     }
     // A stage reading its top level at a v the same all along the row finds
@@ -747,19 +838,46 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages) const
         }
     }
     for (int x = lo; x <= hi; x += 8) {
+        // The lanes of each half that hold pixels, and where the second half starts.
         const int n = std::min(8, hi - x + 1);
-        unsigned live = (1u << n) - 1;
-        const __m256d xlo = _mm256_add_pd(_mm256_set1_pd(x), steps), xhi = _mm256_add_pd(xlo, four);
-        const __m256d wlo = flatW ? rowWlo : _mm256_div_pd(one, At(planes[3], xlo));
-        const __m256d whi = flatW ? rowWhi : _mm256_div_pd(one, At(planes[3], xhi));
+        const int n0 = Paired ? first.count : std::min(4, n), n1 = Paired ? second.count : n - n0;
+        const int x1 = Paired && n1 > 0 ? second.x : x + 4;
+        unsigned live = Paired ? ((1u << n0) - 1) | ((1u << n1) - 1) << 4 : (1u << n) - 1;
+        const __m256d xlo = _mm256_add_pd(_mm256_set1_pd(x), steps);
+        const __m256d xhi = Paired ? _mm256_add_pd(_mm256_set1_pd(x1), steps) : _mm256_add_pd(xlo, four);
+        const __m256d wlo = flatW ? rowWlo : _mm256_div_pd(one, At<false>(plane(3), xlo));
+        const __m256d whi = flatW ? rowWhi : _mm256_div_pd(one, At<true>(plane(3), xhi));
+        // Both halves' pixels in the colour and the depth rows.
+        uint8_t* const colourAt = colourRow + static_cast<size_t>(x) * colourBytes;
+        uint8_t* const colourAt1 =
+            Paired ? colourRow1 + static_cast<size_t>(x1) * colourBytes : colourAt + 4 * colourBytes;
+        uint8_t* const storedAt = m_depth ? depthRow + static_cast<size_t>(x) * depthBytes : nullptr;
+        uint8_t* const storedAt1 = !m_depth ? nullptr
+                                   : Paired ? depthRow1 + static_cast<size_t>(x1) * depthBytes
+                                            : storedAt + 4 * depthBytes;
+        // Eight pixels of one row in a line move as one.
+        const bool whole = !Paired && n == 8;
+        const auto load = [&](const uint8_t* at, const uint8_t* at1, int bytes) {
+            if (whole) {
+                return bytes == 4 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
+                                  : _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+            }
+            return LoadHalves(at, n0, at1, n1, bytes);
+        };
+        const auto store = [&](uint8_t* at, uint8_t* at1, __m256i values, int bytes) {
+            if (whole && live == 0xFF && bytes == 4) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), values);
+            } else {
+                StoreHalves(at, at1, values, live, bytes);
+            }
+        };
         // A value times w at the eight pixels.
-        const auto value = [&](int i) { return flat[i] ? rowValues[i] : Projected(planes[i], xlo, xhi, wlo, whi); };
+        const auto value = [&](int i) { return flat[i] ? rowValues[i] : Projected(plane(i), xlo, xhi, wlo, whi); };
         __m256i depth = _mm256_setzero_si256();
         if (m_depth) {
             depth = flatDepth ? rowDepth : depthAt(xlo, xhi, wlo, whi);
-            const __m256i stored =
-                _mm256_and_si256(Load8(depthRow + static_cast<size_t>(x) * depthBytes, n, depthBytes),
-                                 _mm256_set1_epi32(static_cast<int>(m_depthMax)));
+            const __m256i stored = _mm256_and_si256(load(storedAt, storedAt1, depthBytes),
+                                                    _mm256_set1_epi32(static_cast<int>(m_depthMax)));
             live &= Passing(state.depthCompare, depth, stored);
             if (live == 0) {
                 continue;
@@ -777,14 +895,14 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages) const
                 alignas(32) float lod[8];
                 bool sampled = false;
                 if (lodStages >> s & 1) {
-                    const Derivatives d{{m_dx[iu], m_dy[iu]},
-                                        {m_dx[iu + 1], m_dy[iu + 1]},
-                                        {m_dx[3], m_dy[3]},
+                    const Derivatives d{{_mm256_set1_pd(m_dx[iu]), _mm256_set1_pd(m_dy[iu])},
+                                        {_mm256_set1_pd(m_dx[iu + 1]), _mm256_set1_pd(m_dy[iu + 1])},
+                                        {_mm256_set1_pd(m_dx[3]), _mm256_set1_pd(m_dy[3])},
                                         _mm256_set1_pd(m_textures[s][0].width),
                                         _mm256_set1_pd(m_textures[s][0].height)};
-                    const __m256d rlo = At(planes[3], xlo), rhi = At(planes[3], xhi);
-                    const __m256d ulo = At(planes[iu], xlo), uhi = At(planes[iu], xhi);
-                    const __m256d vlo = At(planes[iu + 1], xlo), vhi = At(planes[iu + 1], xhi);
+                    const __m256d rlo = At<false>(plane(3), xlo), rhi = At<true>(plane(3), xhi);
+                    const __m256d ulo = At<false>(plane(iu), xlo), uhi = At<true>(plane(iu), xhi);
+                    const __m256d vlo = At<false>(plane(iu + 1), xlo), vhi = At<true>(plane(iu + 1), xhi);
                     // Away from the turning points of the level of detail, a
                     // rho near enough decides it as the exact one does.
                     __m256d nearLo = Rho<true>(d, rlo, wlo, ulo, vlo), nearHi = Rho<true>(d, rhi, whi, uhi, vhi);
@@ -846,13 +964,12 @@ void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages) const
             current = {Mix(current.r, f, Splat(fog.r), rest), Mix(current.g, f, Splat(fog.g), rest),
                        Mix(current.b, f, Splat(fog.b), rest), current.a};
         }
-        uint8_t* const colourAt = colourRow + static_cast<size_t>(x) * colourBytes;
         if (state.blend) {
-            current = Blend8(state, current, Decode8(colourFormat, Load8(colourAt, n, colourBytes)));
+            current = Blend8(state, current, Decode8(colourFormat, load(colourAt, colourAt1, colourBytes)));
         }
-        Store8(colourAt, Encode8(colourFormat, current), live, colourBytes);
+        store(colourAt, colourAt1, Encode8(colourFormat, current), colourBytes);
         if (m_depth && state.depthWrite) {
-            Store8(depthRow + static_cast<size_t>(x) * depthBytes, depth, live, depthBytes);
+            store(storedAt, storedAt1, depth, depthBytes);
         }
     }
 }

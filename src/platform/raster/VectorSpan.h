@@ -52,11 +52,19 @@ public:
 
     bool Usable() const { return m_usable; }
     // Takes the planes of the screen-linear values of the triangle whose rows
-    // follow (value i at pixel x, y is base[i] + ddx[i] x + ddy[i] y).
+    // follow (value i at pixel x, y is base[i] + ddx[i] x + ddy[i] y), which
+    // must stay as they are until its last row is shaded and Flush called.
     void Begin(const double* base, const double* ddx, const double* ddy);
     // Pixels lo to hi of row y of that triangle; the stages in the mask
     // `lodStages` work out their level of detail per pixel.
     void Span(int y, int lo, int hi, unsigned lodStages) const;
+    // Pixels lo to hi, at most eight, of row y of that triangle, as Span
+    // shades them but in pieces of up to four, two pieces of any rows in one
+    // group of eight lanes, so that the short rows of small triangles fill
+    // the lanes. A piece may wait for the next call, or for Flush.
+    void ShortSpan(int y, int lo, int hi, unsigned lodStages);
+    // Shades the piece left waiting, if any.
+    void Flush(unsigned lodStages);
 
     // A level of a stage's texture as the lanes read it.
     struct Texture
@@ -68,7 +76,17 @@ public:
     };
 
 private:
+    // Up to four pixels of a row from x on (any number, alone in Span).
+    struct Piece
+    {
+        int y = 0, x = 0, count = 0;
+    };
+
     bool Takes(const State& state) const;
+    // Span's work over one row (`Paired` false: the first piece) or over two
+    // pieces (the second may be empty).
+    template<bool Paired>
+    __attribute__((target("avx2"))) void Shade(const Piece& first, const Piece& second, unsigned lodStages) const;
 
     const State& m_state;
     Image& m_colour;
@@ -83,11 +101,15 @@ private:
     const int* m_values;
     int m_valueCount;
     Texture m_textures[kMaxStages][kMaxLevels];
-    // The planes of the triangle begun, in each lane, and which of them (and
-    // whether 1/w and the depth) have no step along a row.
-    __m256d m_base[4 + kAttributes], m_dx[4 + kAttributes], m_dy[4 + kAttributes];
+    // The planes of the triangle begun (the caller's, read into the lanes as
+    // they are used), and which of them (and whether 1/w and the depth) have
+    // no step along a row.
+    const double* m_base = nullptr;
+    const double* m_dx = nullptr;
+    const double* m_dy = nullptr;
     bool m_flat[4 + kAttributes] = {};
     bool m_flatW = false, m_flatDepth = false;
+    Piece m_waiting;
     // Copies of levels of fewer than four bytes.
     alignas(4) uint8_t m_small[kMaxStages][kMaxLevels][4] = {};
 };

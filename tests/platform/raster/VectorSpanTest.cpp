@@ -101,6 +101,26 @@ std::vector<ScreenVertex> Triangles(unsigned seed, float coordScale)
     return vertices;
 }
 
+// Seeded triangles a few pixels across, as a finely divided model has: most
+// of their rows are shorter than a group of lanes, so pieces of rows are
+// shaded together.
+std::vector<ScreenVertex> SmallTriangles(unsigned seed, float coordScale)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> centre(-3.0f, 64.0f), offset(-4.0f, 4.0f), depth(-0.1f, 1.1f),
+        rhw(0.1f, 4.0f), coord(-2.5f, 3.5f);
+    std::vector<ScreenVertex> vertices;
+    for (int i = 0; i < 300; ++i) {
+        const float x = centre(random), y = centre(random);
+        for (int k = 0; k < 3; ++k) {
+            vertices.push_back({x + offset(random), y + offset(random), depth(random), rhw(random),
+                                static_cast<uint32_t>(random()), coord(random) * coordScale,
+                                coord(random) * coordScale});
+        }
+    }
+    return vertices;
+}
+
 // Seeded quads upright on the screen, each at one 1/w, whose colour, depth
 // and v change only down the quad and u only across: values without a step
 // along a row, as a picture drawn in pixels has.
@@ -136,6 +156,7 @@ struct Scene
     bool vectorised = true;
     float coordScale = 1.0f;
     bool quads = false;
+    bool small = false;
 };
 
 struct Drawn
@@ -164,8 +185,10 @@ Drawn Draw(const Scene& scene, Textures& textures, bool portable)
         }
     }
     UsePortableSpans(portable);
-    const DrawResult result =
-        canvas.Draw(scene.quads ? Quads(9, scene.coordScale) : Triangles(9, scene.coordScale), Primitive::Triangles);
+    const std::vector<ScreenVertex> vertices = scene.quads   ? Quads(9, scene.coordScale)
+                                               : scene.small ? SmallTriangles(9, scene.coordScale)
+                                                             : Triangles(9, scene.coordScale);
+    const DrawResult result = canvas.Draw(vertices, Primitive::Triangles);
     UsePortableSpans(false);
     EXPECT_EQ(result, DrawResult::Ok);
     const auto bytes = [](const Image& image) {
@@ -220,6 +243,16 @@ std::function<void(State&, Textures&)> Addressed(Address u, Address v, Filter fi
         s.stages[0].addressU = u;
         s.stages[0].addressV = v;
         s.stages[0].border = {0.2f, 0.4f, 0.6f, 0.8f};
+    });
+}
+
+// Depth by w, over a projection whose far distance is 5.
+std::function<void(State&, Textures&)> WBuffered(std::function<void(State&, Textures&)> first)
+{
+    return Then(first, [](State& s) {
+        s.depth = DepthMode::W;
+        s.projection.m[2][2] = 1.25f;
+        s.projection.m[3][2] = -1.25f;
     });
 }
 
@@ -307,14 +340,7 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
         {"greater or equal", DepthTest(Compare::GreaterEqual, false)},
         {"always", DepthTest(Compare::Always, true)},
         {"never", DepthTest(Compare::Never, true)},
-        {"w-buffer",
-         Then(TextureIn(0, Filter::Linear),
-              [](State& s) {
-                  s.depth = DepthMode::W;
-                  s.projection.m[2][2] = 1.25f;
-                  s.projection.m[3][2] = -1.25f;
-              }),
-         Format::XRGB8888, Format::Z16},
+        {"w-buffer", WBuffered(TextureIn(0, Filter::Linear)), Format::XRGB8888, Format::Z16},
         {"alpha test greater or equal", AlphaTested(Compare::GreaterEqual)},
         {"alpha test less", AlphaTested(Compare::Less), Format::RGB565},
         {"alpha test not equal", AlphaTested(Compare::NotEqual), Format::ARGB8888},
@@ -373,14 +399,18 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
         {"quads, point 888 into 565", TextureIn(6, Filter::Point), Format::RGB565, Format::Z16, true, 1.0f, true},
         {"quads, vertex fog, less", Then(DepthTest(Compare::Less, true), [](State& s) { s.fog = FogMode::Vertex; }),
          Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
-        {"quads, w-buffer, mip linear",
-         Then(Mipmapped(2, Filter::Linear, Filter::Linear),
-              [](State& s) {
-                  s.depth = DepthMode::W;
-                  s.projection.m[2][2] = 1.25f;
-                  s.projection.m[3][2] = -1.25f;
-              }),
-         Format::XRGB8888, Format::Z16, true, 8.0f, true},
+        {"quads, w-buffer, mip linear", WBuffered(Mipmapped(2, Filter::Linear, Filter::Linear)), Format::XRGB8888,
+         Format::Z16, true, 8.0f, true},
+        {"small, linear", TextureIn(0, Filter::Linear), Format::XRGB8888, Format::Z24X8, true, 1.0f, false, true},
+        {"small, multiply 565 z16", Blended(BlendFactor::TargetColour, BlendFactor::Zero), Format::RGB565, Format::Z16,
+         true, 1.0f, false, true},
+        {"small, translucent z32", Blended(BlendFactor::SourceAlpha, BlendFactor::InverseSourceAlpha), Format::ARGB8888,
+         Format::Z32, true, 1.0f, false, true},
+        {"small, dxt1 mip point, greater",
+         Then(Mipmapped(0, Filter::Point, Filter::Point), [](State& s) { s.depthCompare = Compare::Greater; }),
+         Format::XRGB8888, Format::Z24X8, true, 6.0f, false, true},
+        {"small, w-buffer, mip linear 555", WBuffered(Mipmapped(1, Filter::Linear, Filter::Linear)), Format::RGB555,
+         Format::Z16, true, 8.0f, false, true},
         // Left to the portable path.
         {"wrap of a side not a power of two", TextureIn(5, Filter::Linear), Format::XRGB8888, Format::Z24X8, false},
     };
