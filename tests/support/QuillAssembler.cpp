@@ -1,7 +1,5 @@
 #include "support/QuillAssembler.h"
 
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -486,15 +484,4 @@ std::string QuillForm(const std::vector<QuillChunk>& chunks, const std::string& 
     std::string form = "FORM";
     PutU32(form, static_cast<std::uint32_t>(body.size()));
     return form + body;
-}
-
-std::string AssembleQuillFile(const std::string& source)
-{
-    QuillPackage package;
-    std::string error;
-    if (!AssembleQuill(source, package, error)) {
-        ADD_FAILURE() << "Quill assembly failed: " << error;
-        return std::string();
-    }
-    return QuillForm(QuillChunks(package));
 }

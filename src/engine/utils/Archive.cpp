@@ -1,6 +1,8 @@
 #include "engine/utils/Archive.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <memory>
 
 #include "engine/utils/Debug.h"
@@ -41,9 +43,18 @@ void KcArchive::SerialiseNumeric(void* data, unsigned size)
         SerialiseBytes(data, size);
         return;
     }
+    // One transfer per value, not per byte: numbers are most of what an
+    // archive moves. A short read leaves the bytes it did not reach as they were.
     unsigned char* bytes = static_cast<unsigned char*>(data);
-    for (unsigned i = size; i > 0; --i) {
-        SerialiseBytes(bytes + i - 1, 1);
+    unsigned char reversed[sizeof(std::uint64_t)];
+    for (unsigned done = 0; done < size; done += sizeof(reversed)) {
+        const unsigned n = size - done < sizeof(reversed) ? size - done : sizeof(reversed);
+        unsigned char* const top = bytes + size - done;
+        std::reverse_copy(top - n, top, reversed);
+        SerialiseBytes(reversed, n);
+        if (!m_storing) {
+            std::reverse_copy(reversed, reversed + n, top - n);
+        }
     }
 }
 

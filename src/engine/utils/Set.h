@@ -16,9 +16,11 @@ struct KcSetNode
     KcSetNode* m_p_next;
 };
 
-// Chained hash set. Unlike the map it doubles when it averages more than two
-// entries per bucket, and halves again (never below its initial count) as it
-// empties.
+// Chained hash set. Unlike the map it grows to twice its buckets plus one when
+// it averages more than two entries per bucket, and halves again (never below
+// its initial count) as it empties. The odd counts matter: ids hash with
+// their halves swapped, so an even count would put every id below 65536 into
+// a fraction of the buckets (17 of them however far the set grows from 17).
 template<class T>
 class KcSet : public KcHashTable<T, KcSetNode<T>>
 {
@@ -37,7 +39,7 @@ public:
         }
         this->PushNode(x, bucket);
         if (this->IsOverfull()) {
-            this->Rehash(this->BucketCount() * 2);
+            this->Rehash(this->BucketCount() * 2 + 1);
         }
     }
 

@@ -44,37 +44,51 @@ KcSet<unsigned> SetOf(unsigned count)
 }
 }  // namespace
 
-TEST(Set, DoublesWhenChainsAverageMoreThanTwo)
+TEST(Set, GrowsToTwiceItsBucketsPlusOneWhenChainsAverageMoreThanTwo)
 {
     KcSet<unsigned> set = SetOf(34);
     EXPECT_EQ(set.BucketCount(), 17u);
     set.Add(34);
-    EXPECT_EQ(set.BucketCount(), 34u);
-    for (unsigned k = 35; k < 69; ++k) {
+    EXPECT_EQ(set.BucketCount(), 35u);
+    for (unsigned k = 35; k < 71; ++k) {
         set.Add(k);
     }
-    EXPECT_EQ(set.BucketCount(), 68u);
-    ExpectHolds(set, 0, 69);
+    EXPECT_EQ(set.BucketCount(), 71u);
+    ExpectHolds(set, 0, 71);
+}
+
+// Consecutive ids, rotated by 16 bits, fill every bucket of a grown set; the
+// chains stay as short as the load factor says.
+TEST(Set, ConsecutiveIdsUseEveryBucketOfAGrownSet)
+{
+    for (unsigned count : {71u, 1000u, 20000u}) {
+        KcSet<unsigned> set = SetOf(count);
+        std::vector<unsigned> chain(set.BucketCount());
+        for (auto* node = set.FirstNode(); node; node = set.NextNode(node)) {
+            ++chain[node->m_bucket];
+        }
+        EXPECT_LE(*std::max_element(chain.begin(), chain.end()), 3u) << count;
+    }
 }
 
 TEST(Set, HalvesAsItEmptiesButNeverBelowItsInitialCount)
 {
-    KcSet<unsigned> set = SetOf(69);
-    ASSERT_EQ(set.BucketCount(), 68u);
-    unsigned next = 68;
-    while (set.Count() > 34) {
+    KcSet<unsigned> set = SetOf(71);
+    ASSERT_EQ(set.BucketCount(), 71u);
+    unsigned next = 70;
+    while (set.Count() > 35) {
         set.Remove(next--);
     }
-    EXPECT_EQ(set.BucketCount(), 68u);
+    EXPECT_EQ(set.BucketCount(), 71u);
     set.Remove(next--);
-    EXPECT_EQ(set.Count(), 33u);
-    EXPECT_EQ(set.BucketCount(), 34u);
-    ExpectHolds(set, 0, 33);
+    EXPECT_EQ(set.Count(), 34u);
+    EXPECT_EQ(set.BucketCount(), 35u);
+    ExpectHolds(set, 0, 34);
 
     while (set.Count() > 17) {
         set.Remove(next--);
     }
-    EXPECT_EQ(set.BucketCount(), 34u);
+    EXPECT_EQ(set.BucketCount(), 35u);
     set.Remove(next--);
     EXPECT_EQ(set.BucketCount(), 17u);
     while (set.Count() > 0) {
@@ -134,7 +148,7 @@ TEST(Set, ZeroBucketsBecomeOneAndGrowFromThere)
     for (unsigned k = 0; k < 3; ++k) {
         set.Add(k);
     }
-    EXPECT_EQ(set.BucketCount(), 2u);
+    EXPECT_EQ(set.BucketCount(), 3u);
     ExpectHolds(set, 0, 3);
 }
 

@@ -1,7 +1,10 @@
 // The sample universe's star systems load whole from its own content: every
-// location becomes its station, gunstar markers get their gunstars, and each
-// backdrop gives the system its lights.
+// location becomes its station, gunstar markers get their gunstars, each
+// backdrop gives the system its lights, and its script package's hooks run.
 #include "engine/render/LightNode.h"
+#include "engine/script/Args.h"
+#include "engine/script/ScriptEngine.h"
+#include "engine/script/ScriptGlobal.h"
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
 #include "game/universe/SolarSystem.h"
@@ -87,5 +90,59 @@ TEST_F(SampleSystemsTest, EverySystemLoadsWithItsStationsGunstarsAndBackdrop)
         EXPECT_NE(system.SceneRoot()->FirstChild(), nullptr) << s.name << ": the backdrop";
         system.OnBecomeInactive();
     }
+}
+
+// The sample package's "System" hooks count in script globals what the player
+// enters and leaves; the pod script the cargo pods call is in the same package.
+class SampleScriptsTest : public SampleSystemsTest
+{
+protected:
+    SampleScriptsTest() { ForgetCounts(); }
+    ~SampleScriptsTest() override
+    {
+        ForgetCounts();
+        KcScriptEngine::Instance().HaltAllTasks();
+    }
+
+    static void ForgetCounts()
+    {
+        KcScriptGlobal::Instance().Destroy(entered);
+        KcScriptGlobal::Instance().Destroy(left);
+    }
+    static int Count(const char* name)
+    {
+        EXPECT_TRUE(KcScriptGlobal::Instance().Exists(name)) << name;
+        return KcScriptGlobal::Instance().Access(name).m_int;
+    }
+
+    static constexpr const char* entered = "g_systems_entered";
+    static constexpr const char* left = "g_systems_left";
+};
+
+TEST_F(SampleScriptsTest, EnteringAndLeavingSystemsMovesTheCounts)
+{
+    qcSolarSystem kestrel;
+    ASSERT_TRUE(kestrel.Load("map:/geog/fellmarch/kestrel"));
+    EXPECT_FALSE(KcScriptGlobal::Instance().Exists(entered)) << "loading runs no hooks";
+    kestrel.OnBecomeActive();
+    EXPECT_EQ(Count(entered), 1);
+    EXPECT_FALSE(KcScriptGlobal::Instance().Exists(left));
+    kestrel.OnBecomeInactive();
+    EXPECT_EQ(Count(left), 1);
+
+    qcSolarSystem lumen;
+    ASSERT_TRUE(lumen.Load("map:/geog/fellmarch/lumen"));
+    lumen.OnBecomeActive();
+    EXPECT_EQ(Count(entered), 2);
+    EXPECT_EQ(Count(left), 1);
+    lumen.OnBecomeInactive();
+    EXPECT_EQ(Count(left), 2);
+}
+
+TEST_F(SampleScriptsTest, ThePodScriptIsCalledByItsMixedCaseName)
+{
+    KcArgs args;
+    args.Add(7u);
+    EXPECT_TRUE(KcScriptEngine::Instance().CallFunction("qRuskScript.PodTagToggle", args));
 }
 }  // namespace
