@@ -206,8 +206,19 @@ void qcShip::SimulateSystems(float dt)
     m_power = m_p_reactor ? 0 : max_budget;
     m_repair_rate = 0;
     m_heat_rate = 0;
+    // Systems of one class mostly follow each other, so the class test of
+    // the last class is kept; the list itself may change between ticks.
+    const KcClass* last_class = nullptr;
+    bool is_system = false;
     for (KcSubsim* subsim : SubsimArray()) {
-        if (subsim && subsim->IsKindOf(qiShipSystem::StaticClass()))
+        if (!subsim)
+            continue;
+        const KcClass* c = subsim->DynamicClass();
+        if (c != last_class) {
+            last_class = c;
+            is_system = subsim->IsKindOf(qiShipSystem::StaticClass());
+        }
+        if (is_system)
             static_cast<qiShipSystem*>(subsim)->Simulate(dt);
     }
     RepairHull(dt);

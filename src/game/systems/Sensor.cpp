@@ -273,7 +273,11 @@ void qcSensor::Scan()
         brightness *= ship->CPU()->OcclusionMonitoringBrightnessMultiplier();
         range *= ship->CPU()->OcclusionMonitoringRangeMultiplier();
     }
-    const sThresholds thresholds = {range * range, close_range * close_range, brightness, FaintSquared(brightness)};
+    const float range_squared = range * range;
+    const float close_squared = close_range * close_range;
+    const float faint_squared = FaintSquared(brightness);
+    const float reach_squared = std::max({range_squared, close_squared, faint_squared});
+    const sThresholds thresholds = {range_squared, close_squared, brightness, faint_squared, reach_squared};
     cGameSimCast as_game_sim;
     for (KcCompactArrayIterator<KiSim*> it = ship->World()->Sims(); !it.IsDone(); it.Next()) {
         if (qiSim* sim = as_game_sim(it.Current()))
@@ -287,7 +291,7 @@ void qcSensor::Scan()
 
 void qcSensor::SenseOverridesElsewhere(qiContactList& list, const qcShip& ship, const sThresholds& thresholds)
 {
-    const sThresholds any_signal = {thresholds.m_range_squared, thresholds.m_close_squared, -FLT_MAX, FLT_MAX};
+    const sThresholds any_signal = {thresholds.m_range_squared, thresholds.m_close_squared, -FLT_MAX, FLT_MAX, FLT_MAX};
     for (unsigned i = 0; i < m_overrides.Count(); ++i) {
         qiSim* sim = dynamic_cast<qiSim*>(KcRegistry::Instance().FindInstance(m_overrides[i]));
         if (sim && sim->World() != ship.World())
@@ -297,9 +301,9 @@ void qcSensor::SenseOverridesElsewhere(qiContactList& list, const qcShip& ship, 
 
 void qcSensor::Sense(qiContactList& list, const qcShip& ship, qiSim& sim, const sThresholds& thresholds)
 {
-    if (IsNeverSensed(sim))
-        return;
     const tPosition offset = sim.Position() - ship.Position();
+    if (IsOutOfReach(sim, offset, thresholds) || IsNeverSensed(sim))
+        return;
     if (!sim.VisibleToSensor() && !ShowsUnseen(sim, offset))
         return;
     if (&sim == &ship)
@@ -309,6 +313,22 @@ void qcSensor::Sense(qiContactList& list, const qcShip& ship, qiSim& sim, const 
         SenseByBrightness(list, ship, sim, offset, thresholds);
     else
         ReportNavigation(list, ship, sim, ToFloat(offset));
+}
+
+// Most sims of a world are far away: a vessel or station past every range
+// the rules below use gives nothing unless it is overridden or its
+// brightness is negative, so it is settled on the fewest reads. The rules
+// put a sim of another world at the greatest finite distance, so any
+// finite distance past the reach settles it there too.
+bool qcSensor::IsOutOfReach(const qiSim& sim, const tPosition& offset, const sThresholds& thresholds) const
+{
+    const unsigned type = SensorTypeOf(sim);
+    if (type != sensed_vessel && type != sensed_station)
+        return false;
+    const float distance_squared = static_cast<float>(offset.LengthSquared());
+    if (!(distance_squared > thresholds.m_reach_squared) || !std::isfinite(distance_squared))
+        return false;
+    return !sim.VisibleToSensor() || (sim.Brightness() >= 0 && !IsOverridden(&sim));
 }
 
 void qcSensor::ReportNavigation(qiContactList& list, const qcShip& ship, const qiSim& sim, const tVector& offset)

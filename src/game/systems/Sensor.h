@@ -54,19 +54,22 @@ class qcSensor : public qiShipSystem
 
 private:
     // Squared effective range, squared range within which all count, the
-    // least signal, and the squared range past which nothing reaches it.
+    // least signal, the squared range past which nothing reaches it, and
+    // the greatest of the three squared ranges.
     struct sThresholds
     {
         float m_range_squared;
         float m_close_squared;
         float m_brightness;
         float m_faint_squared;
+        float m_reach_squared;
     };
 
     float FaintSquared(float least_signal) const;
 
     bool IsListed(const qiSim* sim) const;
     void Sense(qiContactList& list, const qcShip& ship, qiSim& sim, const sThresholds& thresholds);
+    bool IsOutOfReach(const qiSim& sim, const KcGenericVector<double>& offset, const sThresholds& thresholds) const;
     void SenseByBrightness(qiContactList& list, const qcShip& ship, qiSim& sim, const KcGenericVector<double>& offset,
                            const sThresholds& thresholds);
     void ReportNavigation(qiContactList& list, const qcShip& ship, const qiSim& sim,

@@ -157,6 +157,34 @@ TEST_F(SensorTest, AFaintShipIsSensedOnlyWithinTenThousandOrWhenOverridden)
     EXPECT_EQ(List().Count(), 2u);
 }
 
+// Far past every range the rules still show what never fades.
+TEST_F(SensorTest, FarPastTheNominalRangeOnlyOverridesNegativeBrightnessAndNavigationShow)
+{
+    const qiSim::eSensorType navigation = qiSim::ST_Default;
+    const struct
+    {
+        qiSim::eSensorType m_type;
+        float m_brightness;
+        bool m_visible;
+        bool m_overridden;
+        bool m_sensed;
+    } cases[] = {{vessel, 1, true, false, false},    {vessel, 0, true, false, false},
+                 {vessel, -1, true, false, true},    {vessel, 1, true, true, true},
+                 {vessel, -1, false, false, false},  {station, -1, false, true, false},
+                 {navigation, 0, true, false, true}, {navigation, 0, false, false, false}};
+    for (const auto& c : cases) {
+        qiSim* sim = Place(tPosition(0, 0, -90000), c.m_type, c.m_brightness, c.m_visible);
+        m_sensor->SetOverride(sim, c.m_overridden);
+        const qcContact* contact = Refresh(sim);
+        EXPECT_EQ(contact != nullptr, c.m_sensed) << c.m_type << " " << c.m_brightness << " " << c.m_visible;
+        if (contact) {
+            EXPECT_EQ(contact->m_flags, 0x82u) << "a neutral marker beyond the effective range";
+        }
+        m_sensor->SetOverride(sim, false);
+        sim->SetKilled(true);
+    }
+}
+
 TEST_F(SensorTest, AVisibleShipBetweenEffectiveAndNominalRangeIsANeutralMarker)
 {
     SetEfficiency(0.5f);
