@@ -16,7 +16,6 @@ KM_PROPERTY(qcInertSim, m_width, "width", KtFloat, KcClass::property_readable | 
 namespace
 {
 constexpr float density = 0.001f;
-constexpr float twelfth = 0.083333336f;
 }  // namespace
 
 // In a network session an inert sim is kept even while nobody looks at it,
@@ -46,13 +45,8 @@ bool qcInertSim::Load(const KcINIFile& ini)
     m_height = std::fabs(m_height);
     m_length = std::fabs(m_length);
     const float mass = m_immobile ? 0.0f : m_width * m_height * m_length * density;
-    const float m12 = mass * twelfth;
-    const tVector inertia(m12 * (m_length * m_length + m_height * m_height),
-                          m12 * (m_length * m_length + m_width * m_width),
-                          m12 * (m_height * m_height + m_width * m_width));
-    // A box too large for single precision has no usable mass.
-    if (!RequireFinite(std::isfinite(Radius()) && std::isfinite(inertia.x) && std::isfinite(inertia.y) &&
-                       std::isfinite(inertia.z)))
+    const tVector inertia = BoxInertia(mass, m_length, m_width, m_height);
+    if (!RequireUsableBox(mass, inertia))
         return false;
     SetMass(mass);
     SetMomentOfInertia(tMatrix(inertia.x, 0, 0, 0, inertia.y, 0, 0, 0, inertia.z));

@@ -118,6 +118,8 @@ void qiSim::CreateHitEffect()
 
 namespace
 {
+constexpr float twelfth = 0.083333336f;
+
 bool IsFinite(const KcGenericVector<float>& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -251,6 +253,18 @@ bool qiSim::CheckDimensions(float& length, float& width, float& height) const
 float qiSim::CalculateRadius(float a, float b, float c)
 {
     return std::sqrt((a * a + b * b + c * c) / 4);
+}
+
+qiSim::tVector qiSim::BoxInertia(float mass, float length, float width, float height)
+{
+    const float m12 = mass * twelfth;
+    return tVector(m12 * (length * length + height * height), m12 * (length * length + width * width),
+                   m12 * (height * height + width * width));
+}
+
+bool qiSim::RequireUsableBox(float mass, const tVector& inertia) const
+{
+    return RequireFinite(std::isfinite(Radius()) && std::isfinite(mass) && IsFinite(inertia));
 }
 
 // ---- Lifetime ----

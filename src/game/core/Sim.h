@@ -229,6 +229,11 @@ protected:
     static KcForceFeedback* HitEffect() { return m_p_feedback; }
     // False, with the error recorded, when a loaded number is not finite.
     bool RequireFinite(bool finite) const;
+    // The principal moments of a solid box about its centre.
+    static tVector BoxInertia(float mass, float length, float width, float height);
+    // False, with the error recorded, when the sim's radius or the box's mass
+    // or moments overflow single precision: such a box has no usable mass.
+    bool RequireUsableBox(float mass, const tVector& inertia) const;
 
 private:
     void SetSensorOverride(bool on);

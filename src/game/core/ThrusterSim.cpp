@@ -51,7 +51,6 @@ namespace
 {
 constexpr float degrees_to_radians = 0.017453292f;
 constexpr float radians_to_degrees = 57.295776f;
-constexpr float twelfth = 0.083333336f;
 constexpr float ai_thrust_factor = 1.42f;
 constexpr float tiny = 1e-6f;
 constexpr float no_limit = std::numeric_limits<float>::max();
@@ -151,20 +150,19 @@ bool qiThrusterSim::LoadPerformance(const KcINIFile& ini)
     m_max_angular_speed = tVector(m_pitch_rate, m_yaw_rate, m_roll_rate) * degrees_to_radians;
     ApplyLateralMinimums();
     const float mass = m_width * m_length * m_density * m_height;
-    m_max_thrust = m_acceleration * mass;
-    const float m12 = mass * twelfth;
-    const float ixx = m12 * (m_length * m_length + m_height * m_height);
-    const float iyy = m12 * (m_length * m_length + m_width * m_width);
-    const float izz = m12 * (m_height * m_height + m_width * m_width);
-    m_max_torque = tVector(ixx * m_pitch_accel, iyy * m_yaw_accel, izz * m_roll_accel) * degrees_to_radians;
-    // Finite sizes can still make a mass or inertia beyond a float.
-    if (!RequireFinite(std::isfinite(mass) && std::isfinite(ixx) && std::isfinite(iyy) && std::isfinite(izz) &&
-                       IsFinite(m_max_thrust) && IsFinite(m_max_torque)))
+    const tVector inertia = BoxInertia(mass, m_length, m_width, m_height);
+    if (!RequireUsableBox(mass, inertia))
         return false;
+    m_max_thrust = m_acceleration * mass;
+    m_max_torque =
+        tVector(inertia.x * m_pitch_accel, inertia.y * m_yaw_accel, inertia.z * m_roll_accel) * degrees_to_radians;
     SetMass(mass);
-    SetMomentOfInertia(tMatrix(ixx, 0, 0, 0, iyy, 0, 0, 0, izz));
+    SetMomentOfInertia(tMatrix(inertia.x, 0, 0, 0, inertia.y, 0, 0, 0, inertia.z));
     ComputeManeuverability();
-    return true;
+    // Limits that overflow single precision leave a sim no pilot can fly.
+    return RequireFinite(IsFinite(m_max_thrust) && IsFinite(m_max_torque) && IsFinite(m_max_angular_speed) &&
+                         IsFinite(AngularAcceleration()) && std::isfinite(m_ai_acceleration) &&
+                         std::isfinite(m_maneuverability));
 }
 
 void qiThrusterSim::ApplyLateralMinimums()

@@ -28,6 +28,15 @@ protected:
     {
         return TemplateSimTest::Load<qcTestShip>("qcTestShip", properties);
     }
+
+    void ExpectRefusedAsNotFinite(const std::string& properties)
+    {
+        KcTraceCapture trace;
+        KDebugLastError();
+        EXPECT_EQ(Load(properties), nullptr);
+        EXPECT_EQ(KDebugLastError(), 0xC0004u);
+        EXPECT_TRUE(trace.Contains("holds a number that is not finite"));
+    }
 };
 
 TEST(EulerAngles, NegateIndexAndTurnIntoAVector)
@@ -110,15 +119,36 @@ TEST_F(FlightModelTest, BoostBelowOneLoadsAsOneAndNegativeFiguresAsTheirSize)
 
 TEST_F(FlightModelTest, ATemplateWithANumberThatIsNotFiniteFailsWithAClearError)
 {
-    // The last is finite, but its inertia is not.
-    for (const char* line :
-         {"width=nan\n", "speed=(1,inf,2)\n", "yaw_rate=-inf\n", "turn_rate_boost=nan\n", "width=1e15\n"}) {
-        KcTraceCapture trace;
-        KDebugLastError();
-        EXPECT_EQ(Load(std::string("height=1\nlength=1\n") + line), nullptr) << line;
-        EXPECT_EQ(KDebugLastError(), 0xC0004u) << line;
-        EXPECT_TRUE(trace.Contains("holds a number that is not finite")) << line;
+    for (const char* line : {"width=nan\n", "speed=(1,inf,2)\n", "yaw_rate=-inf\n", "turn_rate_boost=nan\n"}) {
+        SCOPED_TRACE(line);
+        ExpectRefusedAsNotFinite(std::string("height=1\nlength=1\n") + line);
     }
+}
+
+// Finite figures whose mass, inertia, radius or limits overflow single
+// precision; a box just inside the range still loads.
+TEST_F(FlightModelTest, ABoxWhoseDerivedFiguresOverflowIsRefused)
+{
+    const struct
+    {
+        const char* properties;
+        const char* overflows;
+    } cases[] = {
+        {"width=1e15\nheight=1e15\nlength=1e15\n", "mass"},
+        {"width=1e13\nheight=1e13\nlength=1e13\n", "inertia"},
+        {"width=1e20\nheight=1e-20\nlength=1e-20\n", "radius"},
+        {"width=100\nheight=100\nlength=100\nacceleration=(0,0,1e38)\n", "thrust"},
+        {"width=100\nheight=100\nlength=100\nyaw_accel=1e38\n", "torque"},
+        {"width=10\nheight=10\nlength=10\nacceleration=(0,0,3e38)\n", "AI acceleration"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.overflows);
+        ExpectRefusedAsNotFinite(c.properties);
+    }
+    const std::unique_ptr<qcTestShip> large = Load("width=1e5\nheight=1e5\nlength=1e5\nacceleration=(0,0,1e20)\n");
+    ASSERT_NE(large, nullptr);
+    EXPECT_FLOAT_EQ(large->Mass(), 1e12f);
+    EXPECT_FLOAT_EQ(large->MaxPosThrust().z, 1e32f);
 }
 
 TEST_F(FlightModelTest, MassChangesKeepTheLimitsAndMoveTheAccelerations)
