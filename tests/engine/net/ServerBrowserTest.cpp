@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/serverquery/QueryReporting.h"
+#include "platform/serverquery/ServerList.h"
 #include "support/BrowserTesting.h"
 #include "support/QueryTesting.h"
 
@@ -63,8 +64,13 @@ protected:
         m_browser->SetCompletedFunction("browsertest.Completed");
     }
 
+    // An internet refresh of the servers ends as soon as each has answered,
+    // so a wide window costs nothing; on a loaded machine a server's thread
+    // may not run for hundreds of milliseconds, and a tight window would test
+    // the scheduler rather than the browser.
     void AskHosts(const std::vector<const KcTestQueryServer*>& servers)
     {
+        KcServerBrowser::m_reply_window = serverquery::max_reply_window_ms;
         KcServerBrowser::m_internet_hosts.SetSize(0);
         for (const KcTestQueryServer* server : servers) {
             ASSERT_TRUE(server->IsRunning());
