@@ -61,15 +61,16 @@ private:
     KiSimNetwork* m_p_previous;
 };
 
-// Game time runs in steps of a tenth of a second while it lives.
+// Game time runs in fixed steps, a tenth of a second unless told, while it
+// lives.
 class GameClock
 {
 public:
-    GameClock()
+    explicit GameClock(unsigned step_milliseconds = 100) : m_step(step_milliseconds)
     {
         KnTimeWin32::GameTimerStart();
         KnTimeWin32::Tick();
-        m_clock.Advance(100);
+        m_clock.Advance(m_step);
         KnTimeWin32::Tick();
     }
     ~GameClock() { KnTimeWin32::GameTimerStop(); }
@@ -80,11 +81,12 @@ public:
     // The next step of game time.
     void Advance()
     {
-        m_clock.Advance(100);
+        m_clock.Advance(m_step);
         KnTimeWin32::Tick();
     }
 
 private:
+    unsigned m_step;
     KcTestClock m_clock;
 };
 

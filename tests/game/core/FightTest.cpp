@@ -1,0 +1,218 @@
+// A whole fight in a headless world: the sample fighter, flown by the
+// player's pilot, fires its cannons and a seeker on the sample drone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "CoreTesting.h"
+#include "engine/utils/Random.h"
+#include "game/core/Explosion.h"
+#include "game/core/Shockwave.h"
+#include "game/systems/Autorepair.h"
+#include "game/systems/Magazine.h"
+#include "game/systems/MissileLauncher.h"
+#include "game/systems/Sensor.h"
+#include "game/systems/WeaponLink.h"
+#include "game/universe/Factions.h"
+
+namespace
+{
+constexpr double range = 800;
+// Short steps, so that a seeker closing at several hundred metres a second
+// meets the drone in some step rather than passing it between two.
+constexpr unsigned step_milliseconds = 10;
+constexpr unsigned ticks_per_second = 1000 / step_milliseconds;
+// Long enough for both reactors to reach full output.
+constexpr unsigned warm_up_ticks = 11 * ticks_per_second;
+constexpr unsigned trigger_ticks = 3 * ticks_per_second;
+// Past the seeker's lifetime.
+constexpr unsigned chase_ticks = 25 * ticks_per_second;
+
+class FightTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
+                              std::filesystem::copy_options::recursive);
+        // A running game keeps prototypes; a gun finds its rounds there.
+        KiSim::CreateCache();
+        KSRand(53);
+        qcFactions::Create();
+        m_p_ours = qcFactions::Instance()->CreateFaction("ours", 1);
+        m_p_raiders = qcFactions::Instance()->CreateFaction("raiders", 2);
+        m_p_ours->SetFeeling(m_p_raiders->FactionID(), -1);
+        m_p_raiders->SetFeeling(m_p_ours->FactionID(), -1);
+    }
+    void TearDown() override
+    {
+        qcFactions::Destroy();
+        KiSim::DestroyCache();
+    }
+
+    static qcShip* Make(const char* url) { return dynamic_cast<qcShip*>(KiSim::Create(url)); }
+
+    template<class T>
+    static T* FindSystem(qcShip& ship)
+    {
+        for (KiSim::tSubsimIterator it = ship.Subsims(); !it.IsDone(); it.Next()) {
+            if (T* system = dynamic_cast<T*>(it.Current()))
+                return system;
+        }
+        return nullptr;
+    }
+
+    // The player's view refreshes the contact list before it draws.
+    void Tick()
+    {
+        m_clock.Advance();
+        m_world.World().Tick();
+        if (m_p_player && m_p_player->Sensor())
+            m_p_player->Sensor()->UpdateContacts();
+        for (qcExplosion* explosion : m_world.All<qcExplosion>())
+            m_explosions.insert(explosion->ID());
+    }
+
+    // The fighter under the player's pilot, the hostile drone ahead, both
+    // reactors at full output and the drone in the fighter's contacts.
+    bool Engage()
+    {
+        m_world.World().Start();
+        m_p_player = m_world.Add(Make("ini:/sims/ships/player_fighter"));
+        m_p_drone = m_world.Add(Make("ini:/sims/ships/drone"), KcGenericVector<double>(0, 0, range));
+        if (!m_p_player || !m_p_drone)
+            return false;
+        m_p_player->SetFaction(m_p_ours);
+        m_p_drone->SetFaction(m_p_raiders);
+        m_p_player->AttachPilot(qcPlayerPilot::Instance());
+        qcPlayerContactList* contacts = qcPlayerContactList::Instance();
+        contacts->MarkExplicitHostile(m_p_drone->ID());
+        contacts->SelectTarget(m_p_drone->ID());
+        // The player's loadout links the ship's weapons and hangs its
+        // magazines on the launcher; the ship's own linking and the launcher
+        // stand in.
+        m_p_player->LinkWeapons();
+        m_p_cannons = FindSystem<qcWeaponLink>(*m_p_player);
+        m_p_seekers = FindSystem<qcMissileMagazine>(*m_p_player);
+        qcMissileLauncher* launcher = FindSystem<qcMissileLauncher>(*m_p_player);
+        if (!m_p_cannons || !m_p_seekers || !launcher)
+            return false;
+        launcher->AddMagazine(m_p_seekers);
+        for (unsigned i = 0; i < warm_up_ticks; ++i)
+            Tick();
+        return contacts->Target() && m_p_drone->HitPoints() == m_p_drone->MaxHitPoints();
+    }
+
+    // Point-defence flashes on the sim so far.
+    static unsigned Defences(unsigned sim)
+    {
+        unsigned count = 0;
+        for (const qcVisualEffects::sEffect& effect : qcVisualEffects::Instance()->Effects())
+            count += effect.m_sim == sim && effect.m_kind == qcVisualEffects::VE_PointDefenceImpact ? 1 : 0;
+        return count;
+    }
+
+    GameSession m_session;
+    KcTemplateFolder m_templates;
+    GameClock m_clock{step_milliseconds};
+    GameWorld m_world;
+    qcFaction* m_p_ours = nullptr;
+    qcFaction* m_p_raiders = nullptr;
+    qcShip* m_p_player = nullptr;
+    qcShip* m_p_drone = nullptr;
+    qcWeaponLink* m_p_cannons = nullptr;
+    qcMissileMagazine* m_p_seekers = nullptr;
+    std::set<unsigned> m_explosions;
+};
+
+// What one cannon round takes from the drone: its damage halves every
+// half-time past the first, and armour above the penetration halves it once
+// for each further penetration's worth.
+float ExpectedHullDamage(const qiSim& bullet, float armour)
+{
+    const float age = static_cast<float>(range) / bullet.Property("speed").Float();
+    const float half_time = bullet.Property("half_time").Float();
+    float damage = bullet.Property("damage").Float();
+    if (age > half_time)
+        damage *= std::exp2(1 - age / half_time);
+    const float penetration = bullet.Property("penetration").Float();
+    if (armour > penetration)
+        damage *= std::exp2(1 - armour / penetration);
+    return damage;
+}
+
+// The trigger held three seconds on the linked cannons: every round that
+// strikes and is not turned by the drone's point defence takes what the
+// half-time and armour rules give; the score table counts shots and hits.
+TEST_F(FightTest, CannonRoundsTakeTheDronesHitPointsAsTheirRulesPredict)
+{
+    ASSERT_TRUE(Engage());
+    std::unique_ptr<KiSim> bullet(KiSim::Create("ini:/sims/munitions/bullet"));
+    ASSERT_NE(dynamic_cast<qiSim*>(bullet.get()), nullptr);
+    const float per_hit = ExpectedHullDamage(*static_cast<qiSim*>(bullet.get()), m_p_drone->Property("armour").Float());
+    qcAutorepair* repair = FindSystem<qcAutorepair>(*m_p_drone);
+    ASSERT_NE(repair, nullptr);
+    const float repair_step = repair->Property("autorepair_rate").Float() * GameClock::Step();
+    const qcScoreTable::cStats& stats = qcScoreTable::Instance()->CurrentStatistics(m_p_player->ID());
+    qcPlayerPilot::Instance()->SelectWeapon(m_p_cannons->ID());
+    qcPlayerPilot::Instance()->SetWeaponFire(true);
+    unsigned undefended = 0;
+    unsigned hit_ticks = 0;
+    float lost = 0;
+    // Rounds still in flight when the trigger is let go land within a second.
+    for (unsigned i = 0; i < trigger_ticks + ticks_per_second; ++i) {
+        if (i == trigger_ticks)
+            qcPlayerPilot::Instance()->SetWeaponFire(false);
+        const unsigned long long hits = stats.m_shots_hit;
+        const unsigned defences = Defences(m_p_drone->ID());
+        const float before = m_p_drone->HitPoints();
+        Tick();
+        const unsigned struck = static_cast<unsigned>(stats.m_shots_hit - hits);
+        const unsigned turned = Defences(m_p_drone->ID()) - defences;
+        ASSERT_LE(turned, struck) << i;
+        if (struck > 0) {
+            undefended += struck - turned;
+            lost += before - m_p_drone->HitPoints();
+            ++hit_ticks;
+        }
+    }
+    EXPECT_GT(stats.m_shots_fired, 0u);
+    EXPECT_GT(stats.m_shots_hit, 0u);
+    EXPECT_LE(stats.m_shots_hit, stats.m_shots_fired);
+    EXPECT_EQ(stats.m_missiles_fired, 0u);
+    ASSERT_GT(undefended, 0u);
+    EXPECT_NEAR(lost, undefended * per_hit, hit_ticks * repair_step + 1e-3f);
+    EXPECT_LT(m_p_drone->HitPoints(), m_p_drone->MaxHitPoints());
+}
+
+// The trigger held on the seeker magazine: the seeker finds the hostile
+// drone, strikes and kills it, and both explode; the score table counts the
+// missile fired and its hit.
+TEST_F(FightTest, ASeekerFromTheMagazineKillsTheDroneAndBothExplode)
+{
+    ASSERT_TRUE(Engage());
+    const qcScoreTable::cStats& stats = qcScoreTable::Instance()->CurrentStatistics(m_p_player->ID());
+    qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+    pilot->SelectWeapon(m_p_seekers->ID());
+    pilot->SetWeaponFire(true);
+    const int rounds = m_p_seekers->AmmoCount();
+    for (unsigned i = 0; i < chase_ticks && !m_p_drone->IsKilled(); ++i) {
+        // One seeker is enough; the player lets go once it is away.
+        if (stats.m_missiles_fired > 0)
+            pilot->SetWeaponFire(false);
+        Tick();
+    }
+    EXPECT_EQ(stats.m_missiles_fired, 1u);
+    EXPECT_EQ(m_p_seekers->AmmoCount(), rounds - 1);
+    EXPECT_EQ(stats.m_missiles_hit, 1u);
+    EXPECT_EQ(stats.m_shots_fired, 0u);
+    ASSERT_TRUE(m_p_drone->IsKilled());
+    // The seeker's blast and the drone's: a sim this small bursts at once,
+    // too small for the break-up that ends in a reactor shockwave.
+    EXPECT_GE(m_explosions.size(), 2u);
+    EXPECT_EQ(m_world.All<qcShockwave>().Count(), 0u);
+}
+}  // namespace
