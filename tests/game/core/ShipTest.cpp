@@ -185,10 +185,10 @@ TEST_F(ShipTemplatesTest, AnAIPilotGivesAShipWithoutThrustersAStandInBehindItsCe
     const qiShipSystem* stand_in = dynamic_cast<const qiShipSystem*>(it.Current());
     ASSERT_NE(stand_in, nullptr);
     EXPECT_EQ(stand_in->Ship(), drone.get());
-    EXPECT_EQ(stand_in->Position(), tVector(0, 0, -0.45f * 6));
-    EXPECT_FLOAT_EQ(stand_in->MaxHitPoints(), 12.0f);
-    EXPECT_FLOAT_EQ(stand_in->HitPoints(), 12.0f);
-    EXPECT_FLOAT_EQ(stand_in->Property("repair_rate").Float(), 0.12f);
+    EXPECT_EQ(stand_in->Position(), tVector(0, 0, -0.45f * 50));
+    EXPECT_FLOAT_EQ(stand_in->MaxHitPoints(), 30.0f);
+    EXPECT_FLOAT_EQ(stand_in->HitPoints(), 30.0f);
+    EXPECT_FLOAT_EQ(stand_in->Property("repair_rate").Float(), 0.3f);
     EXPECT_EQ(drone->Thrusters(), nullptr) << "it only stands in as a target";
     EXPECT_EQ(drone->SubsimArray()[0], drone->Autorepair());
     EXPECT_EQ(drone->SubsimArray()[1], drone->Reactor());
