@@ -10,6 +10,7 @@
 #include "game/player/PlayerPilot.h"
 #include "game/systems/Autorepair.h"
 #include "game/systems/CPU.h"
+#include "game/systems/Capacitor.h"
 #include "game/systems/Drive.h"
 #include "game/systems/Reactor.h"
 #include "game/systems/Sensor.h"
@@ -358,6 +359,7 @@ void qcShip::FindSystems(bool& all_systems)
 {
     m_p_thrusters = nullptr;
     m_p_drive = nullptr;
+    m_p_capsule_drive = nullptr;
     m_p_reactor = nullptr;
     m_p_cpu = nullptr;
     m_p_autorepair = nullptr;
@@ -373,6 +375,7 @@ void qcShip::FindSystems(bool& all_systems)
         system->Connect(this);
         Keep(m_p_thrusters, *system);
         Keep(m_p_drive, *system);
+        Keep(m_p_capsule_drive, *system);
         Keep(m_p_reactor, *system);
         Keep(m_p_cpu, *system);
         Keep(m_p_autorepair, *system);

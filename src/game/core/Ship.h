@@ -8,6 +8,7 @@
 class KcFont;
 class qcActiveSensor;
 class qcAutorepair;
+class qcCapsuleDrive;
 class qcCPU;
 class qcSensor;
 class qcSensorDisruptor;
@@ -113,6 +114,7 @@ public:
     // ---- Systems: the first of each kind among the subsims, or null ----
     qcThrusters* Thrusters() const { return m_p_thrusters; }
     qcDrive* Drive() const { return m_p_drive; }
+    qcCapsuleDrive* CapsuleDrive() const { return m_p_capsule_drive; }
     qcReactor* Reactor() const { return m_p_reactor; }
     qcCPU* CPU() const { return m_p_cpu; }
     qcAutorepair* Autorepair() const { return m_p_autorepair; }
@@ -212,6 +214,7 @@ private:
     float m_external_heat = 0;
     qcThrusters* m_p_thrusters = nullptr;
     qcDrive* m_p_drive = nullptr;
+    qcCapsuleDrive* m_p_capsule_drive = nullptr;
     qcCPU* m_p_cpu = nullptr;
     qcReactor* m_p_reactor = nullptr;
     qcAutorepair* m_p_autorepair = nullptr;

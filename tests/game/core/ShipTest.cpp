@@ -12,6 +12,7 @@
 #include "game/ScriptedPilot.h"
 #include "game/systems/Autorepair.h"
 #include "game/systems/CPU.h"
+#include "game/systems/Capacitor.h"
 #include "game/systems/Drive.h"
 #include "game/systems/LDSDrive.h"
 #include "game/systems/Magazine.h"
@@ -166,6 +167,21 @@ TEST(ShipSystems, ANullOrForeignSubsimKeepsTheOrderButTheSystemsAreFound)
         EXPECT_EQ(ship.SubsimArray()[1], ship.Thrusters());
         EXPECT_EQ(ship.SubsimArray()[2], lds);
     }
+}
+
+// A capsule drive is a capacitor, but a plain capacitor is no capsule drive.
+TEST(ShipSystems, TheFirstCapsuleDriveIsKeptAndAPlainCapacitorIsNot)
+{
+    qcShip ship;
+    ship.AddSubsim(new qcCapacitor());
+    EXPECT_EQ(ship.CapsuleDrive(), nullptr);
+    qcCapsuleDrive* first = new qcCapsuleDrive();
+    ship.AddSubsim(first);
+    ship.AddSubsim(new qcCapsuleDrive());
+    EXPECT_EQ(ship.CapsuleDrive(), first);
+    std::unique_ptr<qcShip> copy(static_cast<qcShip*>(ship.Clone()));
+    ASSERT_NE(copy->CapsuleDrive(), nullptr);
+    EXPECT_NE(copy->CapsuleDrive(), first) << "a copy keeps its own";
 }
 
 TEST_F(ShipTemplatesTest, AnAIPilotGivesAShipWithoutThrustersAStandInBehindItsCentre)
