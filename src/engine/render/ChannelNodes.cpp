@@ -6,17 +6,13 @@
 
 KM_DEFINE_CLASS(KcChannelGeneratorNode, KiSceneNode);
 KM_BEGIN_PROPERTIES(KcChannelGeneratorNode)
-KM_PROPERTY(KcChannelGeneratorNode, m_input, "input", KtStringArray,
-            KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(KcChannelGeneratorNode, m_output, "output", KtStringArray,
-                KcClass::property_readable | KcClass::property_writable),
+KM_RW_PROPERTY(KcChannelGeneratorNode, m_input, "input", KtStringArray),
+    KM_RW_PROPERTY(KcChannelGeneratorNode, m_output, "output", KtStringArray),
     KM_END_PROPERTIES(KcChannelGeneratorNode, KcObject);
 
 KM_DEFINE_CLASS(KcChannelSwitchNode, KiSceneNode);
 KM_BEGIN_PROPERTIES(KcChannelSwitchNode)
-KM_PROPERTY(KcChannelSwitchNode, m_channel, "channel", KtString,
-            KcClass::property_readable | KcClass::property_writable),
-    KM_END_PROPERTIES(KcChannelSwitchNode, KcObject);
+KM_RW_PROPERTY(KcChannelSwitchNode, m_channel, "channel", KtString), KM_END_PROPERTIES(KcChannelSwitchNode, KcObject);
 
 KcChannelGeneratorNode::KcChannelGeneratorNode(const KcChannelGeneratorNode& other)
     : KiSceneNode(other), m_output(other.m_output), m_input(other.m_input)

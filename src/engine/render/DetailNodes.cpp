@@ -12,8 +12,7 @@
 
 KM_DEFINE_CLASS(KcDetailLevelNode, KiSceneNode);
 KM_BEGIN_PROPERTIES(KcDetailLevelNode)
-KM_PROPERTY(KcDetailLevelNode, m_min, "min", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(KcDetailLevelNode, m_max, "max", KtFloat, KcClass::property_readable | KcClass::property_writable),
+KM_RW_PROPERTY(KcDetailLevelNode, m_min, "min", KtFloat), KM_RW_PROPERTY(KcDetailLevelNode, m_max, "max", KtFloat),
     KM_END_PROPERTIES(KcDetailLevelNode, KcObject);
 
 KM_DEFINE_CLASS(KcDetailSwitchNode, KiSceneNode);

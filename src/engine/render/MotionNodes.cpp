@@ -8,13 +8,11 @@ KM_DEFINE_CLASS(KcMotionNode, KiSceneNode);
 
 KM_DEFINE_CLASS(KcAnimationNode, KiSceneNode);
 KM_BEGIN_PROPERTIES(KcAnimationNode)
-KM_PROPERTY(KcAnimationNode, m_channel, "channel", KtString, KcClass::property_readable | KcClass::property_writable),
-    KM_END_PROPERTIES(KcAnimationNode, KcObject);
+KM_RW_PROPERTY(KcAnimationNode, m_channel, "channel", KtString), KM_END_PROPERTIES(KcAnimationNode, KcObject);
 
 KM_DEFINE_CLASS(KcEnvelopeNode, KiSceneNode);
 KM_BEGIN_PROPERTIES(KcEnvelopeNode)
-KM_PROPERTY(KcEnvelopeNode, m_channel, "channel", KtString, KcClass::property_readable | KcClass::property_writable),
-    KM_END_PROPERTIES(KcEnvelopeNode, KcObject);
+KM_RW_PROPERTY(KcEnvelopeNode, m_channel, "channel", KtString), KM_END_PROPERTIES(KcEnvelopeNode, KcObject);
 
 namespace
 {

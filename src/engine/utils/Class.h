@@ -297,6 +297,10 @@ public:
     KcClass::sPrivatePropertyInfo(name, type, flags,                                                                   \
                                   KPropertyOffset<type>(static_cast<decltype(cls::member) cls::*>(&cls::member)))
 
+// The common case: a member both readable and writable.
+#define KM_RW_PROPERTY(cls, member, name, type)                                                                        \
+    KM_PROPERTY(cls, member, name, type, KcClass::property_readable | KcClass::property_writable)
+
 // A class-wide variable: static, writable and readable. Its type is checked
 // against the tag as a member's is.
 #define KM_STATIC_PROPERTY(variable, name, type)                                                                       \

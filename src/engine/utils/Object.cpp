@@ -10,7 +10,7 @@ KM_DEFINE_CLASS_STATICS(KcObject)
 bool KcObject::m_notifications_enabled = true;
 
 KM_BEGIN_PROPERTIES(KcObject)
-KM_PROPERTY(KcObject, m_name, "name", KtString, KcClass::property_readable | KcClass::property_writable),
+KM_RW_PROPERTY(KcObject, m_name, "name", KtString),
     KM_PROPERTY(KcObject, m_id, "id", KtOID, KcClass::property_readable), KM_END_TABLE(KcObject, nullptr);
 
 KM_DEFINE_CLASS_REGISTRAR(KcObject, nullptr, nullptr);

@@ -22,8 +22,7 @@ KM_BEGIN_PROPERTIES(KiSim)
 KM_PROPERTY(KiSim, m_position, "position", KtDoubleVector, KcClass::property_readable),
     KM_PROPERTY(KiSim, m_velocity, "velocity", KtVector, KcClass::property_readable),
     KM_PROPERTY(KiSim, m_angular_velocity, "angular_velocity", KtVector, KcClass::property_readable),
-    KM_PROPERTY(KiSim, m_mass, "mass", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(KiSim, m_radius, "radius", KtFloat, KcClass::property_readable | KcClass::property_writable),
+    KM_RW_PROPERTY(KiSim, m_mass, "mass", KtFloat), KM_RW_PROPERTY(KiSim, m_radius, "radius", KtFloat),
     KM_PROPERTY(KiSim, m_remote_id, "remote_id", KtOID, KcClass::property_readable),
     KM_PROPERTY(KiSim, m_template_name, "template_name", KtString, KcClass::property_readable)
         KM_END_PROPERTIES(KiSim, KcObject);

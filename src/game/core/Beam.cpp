@@ -14,12 +14,9 @@
 
 KM_DEFINE_CLASS(qcBeam, qiSim);
 KM_BEGIN_PROPERTIES(qcBeam)
-KM_PROPERTY(qcBeam, m_length, "length", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcBeam, m_penetration, "penetration", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcBeam, m_damage_rate, "damage_rate", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcBeam, m_antimatter_based, "antimatter_based", KtBool,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_END_PROPERTIES(qcBeam, qiSim);
+KM_RW_PROPERTY(qcBeam, m_length, "length", KtFloat), KM_RW_PROPERTY(qcBeam, m_penetration, "penetration", KtFloat),
+    KM_RW_PROPERTY(qcBeam, m_damage_rate, "damage_rate", KtFloat),
+    KM_RW_PROPERTY(qcBeam, m_antimatter_based, "antimatter_based", KtBool), KM_END_PROPERTIES(qcBeam, qiSim);
 
 namespace
 {

@@ -16,7 +16,6 @@ float qcBullet::m_mass_scale = 0.01f;
 
 namespace
 {
-constexpr unsigned rw = KcClass::property_readable | KcClass::property_writable;
 constexpr unsigned cue_projectile_hit = 7;
 // The tracer grows at this share of the bullet's speed.
 constexpr float growth_share = 0.75f;
@@ -24,8 +23,8 @@ constexpr float inertia_per_mass = 160.0f;
 }  // namespace
 
 KM_BEGIN_PROPERTIES(qcBullet)
-KM_PROPERTY(qcBullet, m_length, "length", KtFloat, rw), KM_PROPERTY(qcBullet, m_half_time, "half_time", KtFloat, rw),
-    KM_PROPERTY(qcBullet, m_bypass_shields, "bypass_shields", KtBool, rw),
+KM_RW_PROPERTY(qcBullet, m_length, "length", KtFloat), KM_RW_PROPERTY(qcBullet, m_half_time, "half_time", KtFloat),
+    KM_RW_PROPERTY(qcBullet, m_bypass_shields, "bypass_shields", KtBool),
     KM_STATIC_PROPERTY(qcBullet::m_mass_scale, "mass_scale", KtFloat), KM_END_PROPERTIES(qcBullet, qiProjectile);
 
 qcBullet::qcBullet()

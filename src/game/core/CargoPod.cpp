@@ -7,8 +7,7 @@
 
 KM_DEFINE_CLASS(qcCargoPod, qcShip);
 KM_BEGIN_PROPERTIES(qcCargoPod)
-KM_PROPERTY(qcCargoPod, m_cargo_type, "cargo", KtInt, KcClass::property_readable | KcClass::property_writable),
-    KM_END_PROPERTIES(qcCargoPod, qcShip);
+KM_RW_PROPERTY(qcCargoPod, m_cargo_type, "cargo", KtInt), KM_END_PROPERTIES(qcCargoPod, qcShip);
 
 const char* const qcCargoPod::m_moving_channel = "moving";
 const char* const qcCargoPod::m_tag_toggle_function = "qRuskScript.PodTagToggle";

@@ -6,7 +6,6 @@ KM_DEFINE_CLASS(qcFieldSim, qcInertSim);
 
 namespace
 {
-constexpr auto passive_sensor = static_cast<qiSim::eSensorType>(2);
 // Sims faster than this pass through field sims, unless their mask is this.
 constexpr float passing_speed = 10000.0f;
 constexpr auto always_colliding_mask = static_cast<KiSim::eCollisionMask>(2);
@@ -14,7 +13,6 @@ constexpr auto always_colliding_mask = static_cast<KiSim::eCollisionMask>(2);
 
 qcFieldSim::qcFieldSim()
 {
-    SetSensorType(passive_sensor);
     SetSensorVisibility(false);
     SetSimFlag(sim_networked);
 }

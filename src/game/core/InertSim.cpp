@@ -7,10 +7,8 @@
 
 KM_DEFINE_CLASS(qcInertSim, qiSim);
 KM_BEGIN_PROPERTIES(qcInertSim)
-KM_PROPERTY(qcInertSim, m_width, "width", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcInertSim, m_height, "height", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcInertSim, m_length, "length", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcInertSim, m_immobile, "immobile", KtBool, KcClass::property_readable | KcClass::property_writable),
+KM_RW_PROPERTY(qcInertSim, m_width, "width", KtFloat), KM_RW_PROPERTY(qcInertSim, m_height, "height", KtFloat),
+    KM_RW_PROPERTY(qcInertSim, m_length, "length", KtFloat), KM_RW_PROPERTY(qcInertSim, m_immobile, "immobile", KtBool),
     KM_END_PROPERTIES(qcInertSim, qiSim);
 
 namespace

@@ -19,7 +19,6 @@
 
 namespace
 {
-constexpr unsigned rw = KcClass::property_readable | KcClass::property_writable;
 constexpr unsigned cue_missile_hit = 8;
 constexpr const char* antimatter_explosion = "ini:/sims/explosions/missile_antimatter_explosion";
 // Ships of this radius are disrupted for exactly the disruptor time.
@@ -50,16 +49,15 @@ bool Within(const KiSim& a, const KiSim& b, float radius, float& distance)
 
 KM_DEFINE_CLASS(qcMissile, qiThrusterSim);
 KM_BEGIN_PROPERTIES(qcMissile)
-KM_PROPERTY(qcMissile, m_arm_time, "arm_time", KtFloat, rw),
-    KM_PROPERTY(qcMissile, m_lifetime, "lifetime", KtFloat, rw),
-    KM_PROPERTY(qcMissile, m_penetration, "penetration", KtFloat, rw),
-    KM_PROPERTY(qcMissile, m_damage, "damage", KtFloat, rw),
-    KM_PROPERTY(qcMissile, m_explode_radius, "explode_radius", KtFloat, rw),
-    KM_PROPERTY(qcMissile, m_blast_radius, "blast_radius", KtFloat, rw),
-    KM_PROPERTY(qcMissile, m_sensor_radius, "sensor_radius", KtFloat, rw),
-    KM_PROPERTY(qcMissile, m_disruptor_time, "disruptor_time", KtFloat, rw),
-    KM_PROPERTY(qcMissile, m_full_disruption, "full_disruption", KtBool, rw),
-    KM_PROPERTY(qcMissile, m_antimatter_radius, "antimatter_radius", KtFloat, rw),
+KM_RW_PROPERTY(qcMissile, m_arm_time, "arm_time", KtFloat), KM_RW_PROPERTY(qcMissile, m_lifetime, "lifetime", KtFloat),
+    KM_RW_PROPERTY(qcMissile, m_penetration, "penetration", KtFloat),
+    KM_RW_PROPERTY(qcMissile, m_damage, "damage", KtFloat),
+    KM_RW_PROPERTY(qcMissile, m_explode_radius, "explode_radius", KtFloat),
+    KM_RW_PROPERTY(qcMissile, m_blast_radius, "blast_radius", KtFloat),
+    KM_RW_PROPERTY(qcMissile, m_sensor_radius, "sensor_radius", KtFloat),
+    KM_RW_PROPERTY(qcMissile, m_disruptor_time, "disruptor_time", KtFloat),
+    KM_RW_PROPERTY(qcMissile, m_full_disruption, "full_disruption", KtBool),
+    KM_RW_PROPERTY(qcMissile, m_antimatter_radius, "antimatter_radius", KtFloat),
     KM_END_PROPERTIES(qcMissile, qiThrusterSim);
 
 const char* const qcMissile::m_lz_channel = "lz";

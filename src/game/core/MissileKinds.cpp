@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr unsigned rw = KcClass::property_readable | KcClass::property_writable;
 constexpr float mine_tracking_range_scale = 5.0f;
 
 float Distance(const KiSim& a, const KiSim& b)
@@ -21,12 +20,12 @@ float Distance(const KiSim& a, const KiSim& b)
 
 KM_DEFINE_CLASS(qcMine, qcMissile);
 KM_BEGIN_PROPERTIES(qcMine)
-KM_PROPERTY(qcMine, m_proximity, "proximity", KtBool, rw), KM_END_PROPERTIES(qcMine, qcMissile);
+KM_RW_PROPERTY(qcMine, m_proximity, "proximity", KtBool), KM_END_PROPERTIES(qcMine, qcMissile);
 
 KM_DEFINE_CLASS(qcLDSIMissile, qcMissile);
 KM_BEGIN_PROPERTIES(qcLDSIMissile)
-KM_PROPERTY(qcLDSIMissile, m_field_radius, "field_radius", KtFloat, rw),
-    KM_PROPERTY(qcLDSIMissile, m_field_life_time, "field_life_time", KtFloat, rw),
+KM_RW_PROPERTY(qcLDSIMissile, m_field_radius, "field_radius", KtFloat),
+    KM_RW_PROPERTY(qcLDSIMissile, m_field_life_time, "field_life_time", KtFloat),
     KM_END_PROPERTIES(qcLDSIMissile, qcMissile);
 
 float qcSimTrackingMissile::m_max_range_for_decoying_level_zero_missile = 500.0f;
@@ -34,7 +33,7 @@ float qcSimTrackingMissile::m_min_range_for_stopping_level_one_missile_reacquisi
 
 KM_DEFINE_CLASS(qcSimTrackingMissile, qcMissile);
 KM_BEGIN_PROPERTIES(qcSimTrackingMissile)
-KM_PROPERTY(qcSimTrackingMissile, m_level, "level", KtFloat, rw),
+KM_RW_PROPERTY(qcSimTrackingMissile, m_level, "level", KtFloat),
     KM_STATIC_PROPERTY(qcSimTrackingMissile::m_max_range_for_decoying_level_zero_missile,
                        "max_range_for_decoying_level_zero_missile", KtFloat),
     KM_STATIC_PROPERTY(qcSimTrackingMissile::m_min_range_for_stopping_level_one_missile_reacquisition,

@@ -12,26 +12,25 @@
 
 namespace
 {
-constexpr unsigned rw = KcClass::property_readable | KcClass::property_writable;
 constexpr unsigned cue_projectile_hit = 7;
 }  // namespace
 
 KM_DEFINE_CLASS(qiProjectile, qiSim);
 KM_BEGIN_PROPERTIES(qiProjectile)
-KM_PROPERTY(qiProjectile, m_penetration, "penetration", KtFloat, rw),
-    KM_PROPERTY(qiProjectile, m_damage, "damage", KtFloat, rw),
-    KM_PROPERTY(qiProjectile, m_lifetime, "lifetime", KtFloat, rw),
-    KM_PROPERTY(qiProjectile, m_speed, "speed", KtFloat, rw),
-    KM_PROPERTY(qiProjectile, m_antimatter_based, "antimatter_based", KtBool, rw),
+KM_RW_PROPERTY(qiProjectile, m_penetration, "penetration", KtFloat),
+    KM_RW_PROPERTY(qiProjectile, m_damage, "damage", KtFloat),
+    KM_RW_PROPERTY(qiProjectile, m_lifetime, "lifetime", KtFloat),
+    KM_RW_PROPERTY(qiProjectile, m_speed, "speed", KtFloat),
+    KM_RW_PROPERTY(qiProjectile, m_antimatter_based, "antimatter_based", KtBool),
     KM_END_PROPERTIES(qiProjectile, qiSim);
 
 KM_DEFINE_CLASS(qcRocket, qiProjectile);
 KM_BEGIN_PROPERTIES(qcRocket)
-KM_PROPERTY(qcRocket, m_acceleration, "acceleration", KtFloat, rw), KM_END_PROPERTIES(qcRocket, qiProjectile);
+KM_RW_PROPERTY(qcRocket, m_acceleration, "acceleration", KtFloat), KM_END_PROPERTIES(qcRocket, qiProjectile);
 
 KM_DEFINE_CLASS(qcCounterMeasure, qiProjectile);
 KM_BEGIN_PROPERTIES(qcCounterMeasure)
-KM_PROPERTY(qcCounterMeasure, m_engage_time, "engage_time", KtFloat, rw),
+KM_RW_PROPERTY(qcCounterMeasure, m_engage_time, "engage_time", KtFloat),
     KM_END_PROPERTIES(qcCounterMeasure, qiProjectile);
 
 const char* const qcRocket::m_lz_channel = "lz";

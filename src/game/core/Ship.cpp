@@ -18,17 +18,12 @@
 
 KM_DEFINE_CLASS(qcShip, qiThrusterSim);
 
-namespace
-{
-constexpr unsigned rw = KcClass::property_readable | KcClass::property_writable;
-}  // namespace
-
 KM_BEGIN_PROPERTIES(qcShip)
-KM_PROPERTY(qcShip, m_threat, "threat", KtFloat, rw),
-    KM_PROPERTY(qcShip, m_min_brightness, "min_brightness", KtFloat, rw),
-    KM_PROPERTY(qcShip, m_drifting, "drifting", KtBool, rw),
-    KM_PROPERTY(qcShip, m_remote_protocols, "remote_protocols", KtBool, rw),
-    KM_PROPERTY(qcShip, m_cargo_space, "cargo_space", KtInt, rw),
+KM_RW_PROPERTY(qcShip, m_threat, "threat", KtFloat),
+    KM_RW_PROPERTY(qcShip, m_min_brightness, "min_brightness", KtFloat),
+    KM_RW_PROPERTY(qcShip, m_drifting, "drifting", KtBool),
+    KM_RW_PROPERTY(qcShip, m_remote_protocols, "remote_protocols", KtBool),
+    KM_RW_PROPERTY(qcShip, m_cargo_space, "cargo_space", KtInt),
     KM_STATIC_PROPERTY(qcShip::m_heat_gain_factor, "heat_gain_factor", KtFloat),
     KM_STATIC_PROPERTY(qcShip::m_heat_loss_factor, "heat_loss_factor", KtFloat),
     KM_STATIC_PROPERTY(qcShip::m_heat_damage_threshold, "heat_damage_threshold", KtFloat),

@@ -11,16 +11,11 @@
 
 KM_DEFINE_CLASS(qcShockwave, qiSim);
 KM_BEGIN_PROPERTIES(qcShockwave)
-KM_PROPERTY(qcShockwave, m_initial_damage_rate, "initial_damage_rate", KtFloat,
-            KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcShockwave, m_front_depth, "front_depth", KtFloat,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcShockwave, m_final_radius, "final_radius", KtFloat,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcShockwave, m_lifetime, "lifetime", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcShockwave, m_antimatter, "antimatter", KtBool,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_END_PROPERTIES(qcShockwave, qiSim);
+KM_RW_PROPERTY(qcShockwave, m_initial_damage_rate, "initial_damage_rate", KtFloat),
+    KM_RW_PROPERTY(qcShockwave, m_front_depth, "front_depth", KtFloat),
+    KM_RW_PROPERTY(qcShockwave, m_final_radius, "final_radius", KtFloat),
+    KM_RW_PROPERTY(qcShockwave, m_lifetime, "lifetime", KtFloat),
+    KM_RW_PROPERTY(qcShockwave, m_antimatter, "antimatter", KtBool), KM_END_PROPERTIES(qcShockwave, qiSim);
 
 namespace
 {

@@ -24,24 +24,16 @@
 
 KM_DEFINE_CLASS(qiSim, KiSim);
 KM_BEGIN_PROPERTIES(qiSim)
-KM_PROPERTY(qiSim, m_brightness, "brightness", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSim, m_hit_points, "hit_points", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSim, m_max_hit_points, "max_hit_points", KtFloat,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSim, m_armour, "armour", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSim, m_docking_priority, "docking_priority", KtFloat,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSim, m_indestructible, "indestructible", KtBool,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSim, m_mission_critical, "mission_critical", KtBool,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSim, m_death_script, "death_script", KtString,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSim, m_no_explode_fling_child, "no_explode_fling_child", KtBool,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSim, m_no_shockwave, "no_shockwave", KtBool, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSim, m_type_name, "type_name", KtString, KcClass::property_readable | KcClass::property_writable),
-    KM_END_PROPERTIES(qiSim, KiSim);
+KM_RW_PROPERTY(qiSim, m_brightness, "brightness", KtFloat), KM_RW_PROPERTY(qiSim, m_hit_points, "hit_points", KtFloat),
+    KM_RW_PROPERTY(qiSim, m_max_hit_points, "max_hit_points", KtFloat),
+    KM_RW_PROPERTY(qiSim, m_armour, "armour", KtFloat),
+    KM_RW_PROPERTY(qiSim, m_docking_priority, "docking_priority", KtFloat),
+    KM_RW_PROPERTY(qiSim, m_indestructible, "indestructible", KtBool),
+    KM_RW_PROPERTY(qiSim, m_mission_critical, "mission_critical", KtBool),
+    KM_RW_PROPERTY(qiSim, m_death_script, "death_script", KtString),
+    KM_RW_PROPERTY(qiSim, m_no_explode_fling_child, "no_explode_fling_child", KtBool),
+    KM_RW_PROPERTY(qiSim, m_no_shockwave, "no_shockwave", KtBool),
+    KM_RW_PROPERTY(qiSim, m_type_name, "type_name", KtString), KM_END_PROPERTIES(qiSim, KiSim);
 
 const char* const qiSim::m_type_names[T_Count] = {
     "T_None",    "T_Star",      "T_Planet", "T_Nebula",      "T_Waypoint",       "T_LagrangePoint", "T_Probe",
@@ -208,7 +200,7 @@ void qiSim::Kill()
 
 bool qiSim::IsGeographyBased() const
 {
-    return dynamic_cast<const qcGeography*>(this) != nullptr;
+    return IsKindOf(qcGeography::StaticClass());
 }
 
 bool qiSim::IsPlayerShip() const

@@ -17,24 +17,23 @@ KM_DEFINE_ABSTRACT_CLASS(qiThrusterSim, qiSim);
 
 namespace
 {
-constexpr unsigned rw = KcClass::property_readable | KcClass::property_writable;
 constexpr unsigned ro = KcClass::property_readable;
 }  // namespace
 
 KM_BEGIN_PROPERTIES(qiThrusterSim)
-KM_PROPERTY(qiThrusterSim, m_acceleration, "acceleration", KtVector, rw),
-    KM_PROPERTY(qiThrusterSim, m_speed, "speed", KtVector, rw),
-    KM_PROPERTY(qiThrusterSim, m_yaw_accel, "yaw_accel", KtFloat, rw),
-    KM_PROPERTY(qiThrusterSim, m_pitch_accel, "pitch_accel", KtFloat, rw),
-    KM_PROPERTY(qiThrusterSim, m_roll_accel, "roll_accel", KtFloat, rw),
-    KM_PROPERTY(qiThrusterSim, m_yaw_rate, "yaw_rate", KtFloat, rw),
-    KM_PROPERTY(qiThrusterSim, m_pitch_rate, "pitch_rate", KtFloat, rw),
-    KM_PROPERTY(qiThrusterSim, m_roll_rate, "roll_rate", KtFloat, rw),
-    KM_PROPERTY(qiThrusterSim, m_width, "width", KtFloat, rw),
-    KM_PROPERTY(qiThrusterSim, m_height, "height", KtFloat, rw),
-    KM_PROPERTY(qiThrusterSim, m_length, "length", KtFloat, rw),
-    KM_PROPERTY(qiThrusterSim, m_turn_rate_boost, "turn_rate_boost", KtFloat, rw),
-    KM_PROPERTY(qiThrusterSim, m_ignore_speed_limit, "ignore_speed_limit", KtBool, rw),
+KM_RW_PROPERTY(qiThrusterSim, m_acceleration, "acceleration", KtVector),
+    KM_RW_PROPERTY(qiThrusterSim, m_speed, "speed", KtVector),
+    KM_RW_PROPERTY(qiThrusterSim, m_yaw_accel, "yaw_accel", KtFloat),
+    KM_RW_PROPERTY(qiThrusterSim, m_pitch_accel, "pitch_accel", KtFloat),
+    KM_RW_PROPERTY(qiThrusterSim, m_roll_accel, "roll_accel", KtFloat),
+    KM_RW_PROPERTY(qiThrusterSim, m_yaw_rate, "yaw_rate", KtFloat),
+    KM_RW_PROPERTY(qiThrusterSim, m_pitch_rate, "pitch_rate", KtFloat),
+    KM_RW_PROPERTY(qiThrusterSim, m_roll_rate, "roll_rate", KtFloat),
+    KM_RW_PROPERTY(qiThrusterSim, m_width, "width", KtFloat),
+    KM_RW_PROPERTY(qiThrusterSim, m_height, "height", KtFloat),
+    KM_RW_PROPERTY(qiThrusterSim, m_length, "length", KtFloat),
+    KM_RW_PROPERTY(qiThrusterSim, m_turn_rate_boost, "turn_rate_boost", KtFloat),
+    KM_RW_PROPERTY(qiThrusterSim, m_ignore_speed_limit, "ignore_speed_limit", KtBool),
     KM_PROPERTY(qiThrusterSim, m_max_thrust, "max_thrust", KtVector, ro),
     KM_PROPERTY(qiThrusterSim, m_max_angular_speed, "max_angular_speed", KtVector, ro),
     KM_PROPERTY(qiThrusterSim, m_max_torque, "max_torque", KtVector, ro),

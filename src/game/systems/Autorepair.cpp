@@ -5,8 +5,7 @@
 
 KM_DEFINE_CLASS(qcAutorepair, qiShipSystem);
 KM_BEGIN_PROPERTIES(qcAutorepair)
-KM_PROPERTY(qcAutorepair, m_autorepair_rate, "autorepair_rate", KtFloat,
-            KcClass::property_readable | KcClass::property_writable),
+KM_RW_PROPERTY(qcAutorepair, m_autorepair_rate, "autorepair_rate", KtFloat),
     KM_END_PROPERTIES(qcAutorepair, qiShipSystem);
 
 namespace

@@ -4,25 +4,24 @@
 
 namespace
 {
-constexpr unsigned rw = KcClass::property_readable | KcClass::property_writable;
 constexpr int cpu_priority = 1;
 }  // namespace
 
 KM_DEFINE_CLASS(qcCPU, qiShipSystem);
 KM_BEGIN_PROPERTIES(qcCPU)
-KM_PROPERTY(qcCPU, m_memory_slots, "memory_slots", KtInt, rw), KM_PROPERTY(qcCPU, m_programs, "programs", KtInt, rw),
-    KM_PROPERTY(qcCPU, m_engine_management_power_multiplier, "engine_management_power_multiplier", KtFloat, rw),
-    KM_PROPERTY(qcCPU, m_military_tracking_accuracy_multiplier, "military_tracking_accuracy_multiplier", KtFloat, rw),
-    KM_PROPERTY(qcCPU, m_occlusion_monitoring_range_multiplier, "occlusion_monitoring_range_multiplier", KtFloat, rw),
-    KM_PROPERTY(qcCPU, m_occlusion_monitoring_brightness_multiplier, "occlusion_monitoring_brightness_multiplier",
-                KtFloat, rw),
-    KM_PROPERTY(qcCPU, m_repair_output_multiplier, "repair_output_multiplier", KtFloat, rw),
-    KM_PROPERTY(qcCPU, m_stealth_brightness_modifier, "stealth_brightness_modifier", KtFloat, rw),
+KM_RW_PROPERTY(qcCPU, m_memory_slots, "memory_slots", KtInt), KM_RW_PROPERTY(qcCPU, m_programs, "programs", KtInt),
+    KM_RW_PROPERTY(qcCPU, m_engine_management_power_multiplier, "engine_management_power_multiplier", KtFloat),
+    KM_RW_PROPERTY(qcCPU, m_military_tracking_accuracy_multiplier, "military_tracking_accuracy_multiplier", KtFloat),
+    KM_RW_PROPERTY(qcCPU, m_occlusion_monitoring_range_multiplier, "occlusion_monitoring_range_multiplier", KtFloat),
+    KM_RW_PROPERTY(qcCPU, m_occlusion_monitoring_brightness_multiplier, "occlusion_monitoring_brightness_multiplier",
+                   KtFloat),
+    KM_RW_PROPERTY(qcCPU, m_repair_output_multiplier, "repair_output_multiplier", KtFloat),
+    KM_RW_PROPERTY(qcCPU, m_stealth_brightness_modifier, "stealth_brightness_modifier", KtFloat),
     KM_END_PROPERTIES(qcCPU, qiShipSystem);
 
 KM_DEFINE_CLASS(qcProgram, KcSubsim);
 KM_BEGIN_PROPERTIES(qcProgram)
-KM_PROPERTY(qcProgram, m_program_id, "program_id", KtInt, rw), KM_END_PROPERTIES(qcProgram, KcObject);
+KM_RW_PROPERTY(qcProgram, m_program_id, "program_id", KtInt), KM_END_PROPERTIES(qcProgram, KcObject);
 
 qcCPU::qcCPU()
 {

@@ -9,9 +9,8 @@
 
 KM_DEFINE_CLASS(qcCannon, qiGun);
 KM_BEGIN_PROPERTIES(qcCannon)
-KM_PROPERTY(qcCannon, m_capacity, "capacity", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcCannon, m_shot_energy_cost, "shot_energy_cost", KtFloat,
-                KcClass::property_readable | KcClass::property_writable),
+KM_RW_PROPERTY(qcCannon, m_capacity, "capacity", KtFloat),
+    KM_RW_PROPERTY(qcCannon, m_shot_energy_cost, "shot_energy_cost", KtFloat),
     KM_STATIC_PROPERTY(qcCannon::m_heat_scale, "heat_scale", KtFloat), KM_END_PROPERTIES(qcCannon, qiGun);
 
 float qcCannon::m_heat_scale = 1.0f;

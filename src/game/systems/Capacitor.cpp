@@ -5,10 +5,8 @@
 
 KM_DEFINE_CLASS(qcCapacitor, qiShipSystem);
 KM_BEGIN_PROPERTIES(qcCapacitor)
-KM_PROPERTY(qcCapacitor, m_capacity, "capacity", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcCapacitor, m_output_power, "output_power", KtFloat,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_END_PROPERTIES(qcCapacitor, qiShipSystem);
+KM_RW_PROPERTY(qcCapacitor, m_capacity, "capacity", KtFloat),
+    KM_RW_PROPERTY(qcCapacitor, m_output_power, "output_power", KtFloat), KM_END_PROPERTIES(qcCapacitor, qiShipSystem);
 
 KM_DEFINE_CLASS(qcEPS, qcCapacitor);
 KM_DEFINE_CLASS(qcCapsuleDrive, qcCapacitor);

@@ -13,8 +13,7 @@
 
 KM_DEFINE_CLASS(qcDockPort, qiShipSystem);
 KM_BEGIN_PROPERTIES(qcDockPort)
-KM_PROPERTY(qcDockPort, m_type_flags, "type_flags", KtInt, KcClass::property_readable | KcClass::property_writable),
-    KM_END_PROPERTIES(qcDockPort, qiShipSystem);
+KM_RW_PROPERTY(qcDockPort, m_type_flags, "type_flags", KtInt), KM_END_PROPERTIES(qcDockPort, qiShipSystem);
 
 namespace
 {

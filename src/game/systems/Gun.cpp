@@ -14,16 +14,12 @@
 
 KM_DEFINE_ABSTRACT_CLASS(qiGun, qiWeapon);
 KM_BEGIN_PROPERTIES(qiGun)
-KM_PROPERTY(qiGun, m_horizontal_arc, "horizontal_fire_arc", KtFloat,
-            KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiGun, m_vertical_arc, "vertical_fire_arc", KtFloat,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiGun, m_projectile_template, "projectile_template", KtString,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiGun, m_refire_delay, "refire_delay", KtFloat,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiGun, m_no_jitter, "no_jitter", KtBool, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiGun, m_sniper_zoom, "sniper_zoom", KtBool, KcClass::property_readable | KcClass::property_writable),
+KM_RW_PROPERTY(qiGun, m_horizontal_arc, "horizontal_fire_arc", KtFloat),
+    KM_RW_PROPERTY(qiGun, m_vertical_arc, "vertical_fire_arc", KtFloat),
+    KM_RW_PROPERTY(qiGun, m_projectile_template, "projectile_template", KtString),
+    KM_RW_PROPERTY(qiGun, m_refire_delay, "refire_delay", KtFloat),
+    KM_RW_PROPERTY(qiGun, m_no_jitter, "no_jitter", KtBool),
+    KM_RW_PROPERTY(qiGun, m_sniper_zoom, "sniper_zoom", KtBool),
     KM_STATIC_PROPERTY(qiGun::m_min_travel_time, "min_travel_time", KtFloat),
     KM_STATIC_PROPERTY(qiGun::m_min_speed_fraction, "min_speed_fraction", KtFloat),
     KM_STATIC_PROPERTY(qiGun::m_max_jitter_angle, "max_jitter_angle", KtFloat),

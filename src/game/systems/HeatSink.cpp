@@ -6,9 +6,7 @@
 
 KM_DEFINE_CLASS(qcHeatSink, qiShipSystem);
 KM_BEGIN_PROPERTIES(qcHeatSink)
-KM_PROPERTY(qcHeatSink, m_heat_loss_rate, "heat_loss_rate", KtFloat,
-            KcClass::property_readable | KcClass::property_writable),
-    KM_END_PROPERTIES(qcHeatSink, qiShipSystem);
+KM_RW_PROPERTY(qcHeatSink, m_heat_loss_rate, "heat_loss_rate", KtFloat), KM_END_PROPERTIES(qcHeatSink, qiShipSystem);
 
 namespace
 {

@@ -12,7 +12,6 @@ KM_DEFINE_CLASS(qcAILDA, qiLDA);
 
 namespace
 {
-constexpr unsigned rw = KcClass::property_readable | KcClass::property_writable;
 constexpr int lda_priority = 2;
 // The field's semi-axes as shares of the ship's width, height and length.
 constexpr float field_width_share = 0.65f;
@@ -44,14 +43,14 @@ KcGenericVector<float> FarCrossing(const KcGenericVector<float>& p, const KcGene
 }  // namespace
 
 KM_BEGIN_PROPERTIES(qiLDA)
-KM_PROPERTY(qiLDA, m_coverage, "coverage", KtFloat, rw),
-    KM_PROPERTY(qiLDA, m_field_coverage, "field_coverage", KtFloat, rw), KM_END_PROPERTIES(qiLDA, qiShipSystem);
+KM_RW_PROPERTY(qiLDA, m_coverage, "coverage", KtFloat),
+    KM_RW_PROPERTY(qiLDA, m_field_coverage, "field_coverage", KtFloat), KM_END_PROPERTIES(qiLDA, qiShipSystem);
 
 KM_BEGIN_PROPERTIES(qcAILDA)
-KM_PROPERTY(qcAILDA, m_field_hold_time, "field_hold_time", KtFloat, rw),
-    KM_PROPERTY(qcAILDA, m_reliability, "reliability", KtFloat, rw),
-    KM_PROPERTY(qcAILDA, m_defend_count, "defend_count", KtFloat, rw),
-    KM_PROPERTY(qcAILDA, m_recharge_time, "recharge_time", KtFloat, rw), KM_END_PROPERTIES(qcAILDA, qiLDA);
+KM_RW_PROPERTY(qcAILDA, m_field_hold_time, "field_hold_time", KtFloat),
+    KM_RW_PROPERTY(qcAILDA, m_reliability, "reliability", KtFloat),
+    KM_RW_PROPERTY(qcAILDA, m_defend_count, "defend_count", KtFloat),
+    KM_RW_PROPERTY(qcAILDA, m_recharge_time, "recharge_time", KtFloat), KM_END_PROPERTIES(qcAILDA, qiLDA);
 
 // ---- Point defence ----
 

@@ -15,7 +15,6 @@ KM_DEFINE_CLASS(qcLDSDrive, qiShipSystem);
 
 namespace
 {
-constexpr unsigned rw = KcClass::property_readable | KcClass::property_writable;
 constexpr int lds_priority = 1;
 constexpr float no_efficiency = 0.000001f;
 constexpr unsigned cue_lds_start = 12;
@@ -40,9 +39,9 @@ KcGenericVector<float> Heading(const qcShip& ship)
 }  // namespace
 
 KM_BEGIN_PROPERTIES(qcLDSDrive)
-KM_PROPERTY(qcLDSDrive, m_max_speed, "max_speed", KtFloat, rw),
-    KM_PROPERTY(qcLDSDrive, m_acceleration, "acceleration", KtFloat, rw),
-    KM_PROPERTY(qcLDSDrive, m_warm_up_time, "ramp_up_time", KtFloat, rw), KM_END_PROPERTIES(qcLDSDrive, qiShipSystem);
+KM_RW_PROPERTY(qcLDSDrive, m_max_speed, "max_speed", KtFloat),
+    KM_RW_PROPERTY(qcLDSDrive, m_acceleration, "acceleration", KtFloat),
+    KM_RW_PROPERTY(qcLDSDrive, m_warm_up_time, "ramp_up_time", KtFloat), KM_END_PROPERTIES(qcLDSDrive, qiShipSystem);
 
 KcForceFeedback* qcLDSDrive::m_p_feedback = nullptr;
 

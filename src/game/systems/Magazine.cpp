@@ -23,7 +23,6 @@ KM_DEFINE_CLASS(qcMagazine, qiWeapon);
 
 namespace
 {
-constexpr unsigned rw = KcClass::property_readable | KcClass::property_writable;
 constexpr int magazine_priority = 1;
 // How close to the muzzle a target's path must pass, squared, at launch speed.
 constexpr float solution_tolerance = 5.0f;
@@ -40,12 +39,12 @@ bool IsLaunchable(const KiSim& sim)
 }  // namespace
 
 KM_BEGIN_PROPERTIES(qcMagazine)
-KM_PROPERTY(qcMagazine, m_max_ammo_count, "max_ammo_count", KtInt, rw),
-    KM_PROPERTY(qcMagazine, m_ammo_count, "ammo_count", KtInt, rw),
-    KM_PROPERTY(qcMagazine, m_refire_delay, "refire_delay", KtFloat, rw),
-    KM_PROPERTY(qcMagazine, m_launch_speed, "launch_speed", KtFloat, rw),
-    KM_PROPERTY(qcMagazine, m_projectile_template, "projectile_template", KtString, rw),
-    KM_PROPERTY(qcMagazine, m_salvo_fire, "salvo_fire", KtBool, rw), KM_END_PROPERTIES(qcMagazine, qiWeapon);
+KM_RW_PROPERTY(qcMagazine, m_max_ammo_count, "max_ammo_count", KtInt),
+    KM_RW_PROPERTY(qcMagazine, m_ammo_count, "ammo_count", KtInt),
+    KM_RW_PROPERTY(qcMagazine, m_refire_delay, "refire_delay", KtFloat),
+    KM_RW_PROPERTY(qcMagazine, m_launch_speed, "launch_speed", KtFloat),
+    KM_RW_PROPERTY(qcMagazine, m_projectile_template, "projectile_template", KtString),
+    KM_RW_PROPERTY(qcMagazine, m_salvo_fire, "salvo_fire", KtBool), KM_END_PROPERTIES(qcMagazine, qiWeapon);
 
 KcForceFeedback* qcMagazine::m_p_feedback = nullptr;
 

@@ -5,13 +5,11 @@
 KM_DEFINE_CLASS(qcMissileLauncher, qiWeapon);
 
 namespace
-{
-constexpr unsigned rw = KcClass::property_readable | KcClass::property_writable;
-}
+{}
 
 KM_BEGIN_PROPERTIES(qcMissileLauncher)
-KM_PROPERTY(qcMissileLauncher, m_missile_capacity, "missile_capacity", KtInt, rw),
-    KM_PROPERTY(qcMissileLauncher, m_internal_magazine, "internal_magazine", KtBool, rw),
+KM_RW_PROPERTY(qcMissileLauncher, m_missile_capacity, "missile_capacity", KtInt),
+    KM_RW_PROPERTY(qcMissileLauncher, m_internal_magazine, "internal_magazine", KtBool),
     KM_END_PROPERTIES(qcMissileLauncher, qiWeapon);
 
 qcMissileLauncher::qcMissileLauncher(const qcMissileLauncher& other)

@@ -11,17 +11,16 @@ KM_DEFINE_CLASS(qcReactor, qiShipSystem);
 
 namespace
 {
-constexpr unsigned rw = KcClass::property_readable | KcClass::property_writable;
 constexpr int reactor_priority = 3;
 constexpr float level_tolerance = 0.000001f;
 }  // namespace
 
 KM_BEGIN_PROPERTIES(qcReactor)
-KM_PROPERTY(qcReactor, m_output, "output_power", KtFloat, rw),
-    KM_PROPERTY(qcReactor, m_has_power_pod, "has_power_pod", KtBool, rw),
-    KM_PROPERTY(qcReactor, m_pod_power_factor, "pod_power_factor", KtFloat, rw),
-    KM_PROPERTY(qcReactor, m_pod_heat_factor, "pod_heat_factor", KtFloat, rw),
-    KM_PROPERTY(qcReactor, m_ramp_up_time, "ramp_up_time", KtFloat, rw), KM_END_PROPERTIES(qcReactor, qiShipSystem);
+KM_RW_PROPERTY(qcReactor, m_output, "output_power", KtFloat),
+    KM_RW_PROPERTY(qcReactor, m_has_power_pod, "has_power_pod", KtBool),
+    KM_RW_PROPERTY(qcReactor, m_pod_power_factor, "pod_power_factor", KtFloat),
+    KM_RW_PROPERTY(qcReactor, m_pod_heat_factor, "pod_heat_factor", KtFloat),
+    KM_RW_PROPERTY(qcReactor, m_ramp_up_time, "ramp_up_time", KtFloat), KM_END_PROPERTIES(qcReactor, qiShipSystem);
 
 qcReactor::qcReactor()
 {

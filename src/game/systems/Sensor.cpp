@@ -20,7 +20,6 @@ namespace
 using tVector = KcGenericVector<float>;
 using tPosition = KcGenericVector<double>;
 
-constexpr unsigned rw = KcClass::property_readable | KcClass::property_writable;
 constexpr int sensor_priority = 2;
 constexpr int active_sensor_priority = 0;
 constexpr int disruptor_priority = 1;
@@ -133,20 +132,20 @@ bool IsTargetedBy(const qcShip& other, const qcShip& ship)
 
 KM_DEFINE_CLASS(qcSensor, qiShipSystem);
 KM_BEGIN_PROPERTIES(qcSensor)
-KM_PROPERTY(qcSensor, m_range, "range", KtFloat, rw),
-    KM_PROPERTY(qcSensor, m_identification_range, "identification_range", KtFloat, rw),
-    KM_PROPERTY(qcSensor, m_sensed_brightness, "sensed_brightness", KtFloat, rw),
+KM_RW_PROPERTY(qcSensor, m_range, "range", KtFloat),
+    KM_RW_PROPERTY(qcSensor, m_identification_range, "identification_range", KtFloat),
+    KM_RW_PROPERTY(qcSensor, m_sensed_brightness, "sensed_brightness", KtFloat),
     KM_END_PROPERTIES(qcSensor, qiShipSystem);
 
 KM_DEFINE_CLASS(qcActiveSensor, qiShipSystem);
 KM_BEGIN_PROPERTIES(qcActiveSensor)
-KM_PROPERTY(qcActiveSensor, m_id_range_increase, "id_range_increase", KtFloat, rw),
-    KM_PROPERTY(qcActiveSensor, m_brightness_mod, "brightness_mod", KtFloat, rw),
+KM_RW_PROPERTY(qcActiveSensor, m_id_range_increase, "id_range_increase", KtFloat),
+    KM_RW_PROPERTY(qcActiveSensor, m_brightness_mod, "brightness_mod", KtFloat),
     KM_END_PROPERTIES(qcActiveSensor, qiShipSystem);
 
 KM_DEFINE_CLASS(qcSensorDisruptor, qiShipSystem);
 KM_BEGIN_PROPERTIES(qcSensorDisruptor)
-KM_PROPERTY(qcSensorDisruptor, m_brightness_mod, "brightness_mod", KtFloat, rw),
+KM_RW_PROPERTY(qcSensorDisruptor, m_brightness_mod, "brightness_mod", KtFloat),
     KM_END_PROPERTIES(qcSensorDisruptor, qiShipSystem);
 
 // ---- Sensor ----

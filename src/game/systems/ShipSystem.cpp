@@ -15,20 +15,15 @@
 
 KM_DEFINE_ABSTRACT_CLASS(qiShipSystem, KcSubsim);
 
-namespace
-{
-constexpr unsigned rw = KcClass::property_readable | KcClass::property_writable;
-}  // namespace
-
 KM_BEGIN_PROPERTIES(qiShipSystem)
-KM_PROPERTY(qiShipSystem, m_minimum_efficiency, "minimum_efficiency", KtFloat, rw),
-    KM_PROPERTY(qiShipSystem, m_hit_points, "hit_points", KtFloat, rw),
-    KM_PROPERTY(qiShipSystem, m_max_hit_points, "max_hit_points", KtFloat, rw),
-    KM_PROPERTY(qiShipSystem, m_power, "power", KtFloat, rw),
-    KM_PROPERTY(qiShipSystem, m_repair_rate, "repair_rate", KtFloat, rw),
-    KM_PROPERTY(qiShipSystem, m_heat_rate, "heat_rate", KtFloat, rw),
-    KM_PROPERTY(qiShipSystem, m_cargo_space, "cargo_space", KtInt, rw),
-    KM_PROPERTY(qiShipSystem, m_priority, "priority", KtInt, rw),
+KM_RW_PROPERTY(qiShipSystem, m_minimum_efficiency, "minimum_efficiency", KtFloat),
+    KM_RW_PROPERTY(qiShipSystem, m_hit_points, "hit_points", KtFloat),
+    KM_RW_PROPERTY(qiShipSystem, m_max_hit_points, "max_hit_points", KtFloat),
+    KM_RW_PROPERTY(qiShipSystem, m_power, "power", KtFloat),
+    KM_RW_PROPERTY(qiShipSystem, m_repair_rate, "repair_rate", KtFloat),
+    KM_RW_PROPERTY(qiShipSystem, m_heat_rate, "heat_rate", KtFloat),
+    KM_RW_PROPERTY(qiShipSystem, m_cargo_space, "cargo_space", KtInt),
+    KM_RW_PROPERTY(qiShipSystem, m_priority, "priority", KtInt),
     KM_STATIC_PROPERTY(qiShipSystem::m_min_tri_weight, "min_tri_weight", KtFloat),
     KM_STATIC_PROPERTY(qiShipSystem::m_max_tri_weight, "max_tri_weight", KtFloat),
     KM_END_PROPERTIES(qiShipSystem, KcSubsim);

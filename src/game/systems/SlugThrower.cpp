@@ -7,11 +7,8 @@
 
 KM_DEFINE_CLASS(qcSlugThrower, qiGun);
 KM_BEGIN_PROPERTIES(qcSlugThrower)
-KM_PROPERTY(qcSlugThrower, m_max_ammo_count, "max_ammo_count", KtInt,
-            KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcSlugThrower, m_ammo_count, "ammo_count", KtInt,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_END_PROPERTIES(qcSlugThrower, qiGun);
+KM_RW_PROPERTY(qcSlugThrower, m_max_ammo_count, "max_ammo_count", KtInt),
+    KM_RW_PROPERTY(qcSlugThrower, m_ammo_count, "ammo_count", KtInt), KM_END_PROPERTIES(qcSlugThrower, qiGun);
 
 void qcSlugThrower::Simulate(float dt)
 {

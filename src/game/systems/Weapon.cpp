@@ -21,10 +21,8 @@
 
 KM_DEFINE_ABSTRACT_CLASS(qiWeapon, qiShipSystem);
 KM_BEGIN_PROPERTIES(qiWeapon)
-KM_PROPERTY(qiWeapon, m_fire_translation, "fire_position_translation", KtVector,
-            KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiWeapon, m_fire_rotation, "fire_position_rotation", KtVector,
-                KcClass::property_readable | KcClass::property_writable),
+KM_RW_PROPERTY(qiWeapon, m_fire_translation, "fire_position_translation", KtVector),
+    KM_RW_PROPERTY(qiWeapon, m_fire_rotation, "fire_position_rotation", KtVector),
     KM_END_PROPERTIES(qiWeapon, qiShipSystem);
 
 namespace

@@ -8,8 +8,7 @@
 
 KM_DEFINE_CLASS(qcAsteroidBelt, qcGeography);
 KM_BEGIN_PROPERTIES(qcAsteroidBelt)
-KM_PROPERTY(qcAsteroidBelt, m_width, "width", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_END_PROPERTIES(qcAsteroidBelt, qcGeography);
+KM_RW_PROPERTY(qcAsteroidBelt, m_width, "width", KtFloat), KM_END_PROPERTIES(qcAsteroidBelt, qcGeography);
 
 qcAsteroidBelt::qcAsteroidBelt()
 {

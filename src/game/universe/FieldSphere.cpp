@@ -7,10 +7,8 @@
 
 KM_DEFINE_CLASS(qcFieldSphere, qcGeography);
 KM_BEGIN_PROPERTIES(qcFieldSphere)
-KM_PROPERTY(qcFieldSphere, m_contains_asteroids, "contains_asteroids", KtBool,
-            KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcFieldSphere, m_contains_debris, "contains_debris", KtBool,
-                KcClass::property_readable | KcClass::property_writable),
+KM_RW_PROPERTY(qcFieldSphere, m_contains_asteroids, "contains_asteroids", KtBool),
+    KM_RW_PROPERTY(qcFieldSphere, m_contains_debris, "contains_debris", KtBool),
     KM_END_PROPERTIES(qcFieldSphere, qcGeography);
 
 namespace

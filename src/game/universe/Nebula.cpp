@@ -7,11 +7,8 @@
 
 KM_DEFINE_CLASS(qcNebula, qcGeography);
 KM_BEGIN_PROPERTIES(qcNebula)
-KM_PROPERTY(qcNebula, m_depth, "depth", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcNebula, m_colour, "colour", KtColour, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qcNebula, m_texture_url, "texture_url", KtString,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_END_PROPERTIES(qcNebula, qcGeography);
+KM_RW_PROPERTY(qcNebula, m_depth, "depth", KtFloat), KM_RW_PROPERTY(qcNebula, m_colour, "colour", KtColour),
+    KM_RW_PROPERTY(qcNebula, m_texture_url, "texture_url", KtString), KM_END_PROPERTIES(qcNebula, qcGeography);
 
 namespace
 {

@@ -15,24 +15,16 @@
 
 KM_DEFINE_ABSTRACT_CLASS(qiSimField, KcObject);
 KM_BEGIN_PROPERTIES(qiSimField)
-KM_PROPERTY(qiSimField, m_sim_templates, "sim_templates", KtStringArray,
-            KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSimField, m_particle_field, "particle_field", KtString,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSimField, m_count, "count", KtInt, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSimField, m_min_radius, "min_radius", KtFloat,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSimField, m_max_radius, "max_radius", KtFloat,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSimField, m_min_rotation_rate, "min_rotation_rate", KtFloat,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSimField, m_max_rotation_rate, "max_rotation_rate", KtFloat,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSimField, m_min_speed, "min_speed", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSimField, m_max_speed, "max_speed", KtFloat, KcClass::property_readable | KcClass::property_writable),
-    KM_PROPERTY(qiSimField, m_max_clump_size, "max_clump_size", KtFloat,
-                KcClass::property_readable | KcClass::property_writable),
-    KM_END_PROPERTIES(qiSimField, KcObject);
+KM_RW_PROPERTY(qiSimField, m_sim_templates, "sim_templates", KtStringArray),
+    KM_RW_PROPERTY(qiSimField, m_particle_field, "particle_field", KtString),
+    KM_RW_PROPERTY(qiSimField, m_count, "count", KtInt),
+    KM_RW_PROPERTY(qiSimField, m_min_radius, "min_radius", KtFloat),
+    KM_RW_PROPERTY(qiSimField, m_max_radius, "max_radius", KtFloat),
+    KM_RW_PROPERTY(qiSimField, m_min_rotation_rate, "min_rotation_rate", KtFloat),
+    KM_RW_PROPERTY(qiSimField, m_max_rotation_rate, "max_rotation_rate", KtFloat),
+    KM_RW_PROPERTY(qiSimField, m_min_speed, "min_speed", KtFloat),
+    KM_RW_PROPERTY(qiSimField, m_max_speed, "max_speed", KtFloat),
+    KM_RW_PROPERTY(qiSimField, m_max_clump_size, "max_clump_size", KtFloat), KM_END_PROPERTIES(qiSimField, KcObject);
 
 KM_DEFINE_CLASS(qcAsteroidField, qiSimField);
 KM_DEFINE_CLASS(qcDebrisField, qiSimField);
