@@ -8,7 +8,8 @@
 // gunship, and a fuzzed ship, carry one weapon of every class whose
 // projectile is the fuzzed template, at targets drawn from the input each
 // tick; a weapon that cannot fire that template is left off. The ship's
-// sensor refreshes its contacts every tick.
+// sensor refreshes its contacts every tick. A turret platform docks on the
+// gunship, a corvette, and aims at a sim of the world or by its sensor.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -27,9 +28,11 @@
 #include "game/hud/Director.h"
 #include "game/player/Log.h"
 #include "game/systems/Cannon.h"
+#include "game/systems/DockPort.h"
 #include "game/systems/Magazine.h"
 #include "game/systems/MissileLauncher.h"
 #include "game/systems/Sensor.h"
+#include "game/systems/TurretShip.h"
 #include "game/systems/WeaponLink.h"
 #include "game/visuals/VisualEffects.h"
 #include "support/SimTesting.h"
@@ -37,10 +40,11 @@
 
 namespace
 {
-const char* const classes[] = {"qiSim",    "qcShip",        "qcExplosion",          "qcShockwave",
-                               "qcBeam",   "qcInertSim",    "qcCargoPod",           "qcTimedWaypoint",
-                               "qcBullet", "qcRocket",      "qcCounterMeasure",     "qcMissile",
-                               "qcMine",   "qcLDSIMissile", "qcSimTrackingMissile", "qcRemoteMissile"};
+const char* const classes[] = {"qiSim",       "qcShip",        "qcExplosion",          "qcShockwave",
+                               "qcBeam",      "qcInertSim",    "qcCargoPod",           "qcTimedWaypoint",
+                               "qcBullet",    "qcRocket",      "qcCounterMeasure",     "qcMissile",
+                               "qcMine",      "qcLDSIMissile", "qcSimTrackingMissile", "qcRemoteMissile",
+                               "qcTurretShip"};
 constexpr unsigned class_count = sizeof(classes) / sizeof(classes[0]);
 const char* const system_classes[] = {"qcReactor",         "qcCapacitor",  "qcEPS",          "qcCapsuleDrive",
                                       "qcHeatSink",        "qcCPU",        "qcThrusters",    "qcDrive",
@@ -155,6 +159,26 @@ void AimWeapons(KcRandom& random, KcWorld& world, qcShip& ship)
     }
 }
 
+qcDockPort* AddDockPort(qiSim& sim)
+{
+    qcDockPort* port = new qcDockPort();
+    port->SetType(1);
+    sim.AddSubsim(port);
+    return port;
+}
+
+// Whichever of the two has the higher docking priority carries the other.
+void DockOnGunship(qiSim& sim, qcShip& gunship, qiSim& other, KcRandom& random)
+{
+    if (!dynamic_cast<qcTurretShip*>(&sim))
+        return;
+    gunship.SetType(qiSim::T_Corvette);
+    qcDockPort* host = AddDockPort(gunship);
+    host->Reserve(AddDockPort(sim));
+    host->Dock();
+    sim.ConfigureWeaponsForAI(random.Int(0, 1) ? &other : nullptr);
+}
+
 void RandomYoke(KcRandom& random, qcScriptedPilot& pilot)
 {
     qiPilot::sYoke& yoke = pilot.m_yoke;
@@ -239,6 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         qcShip* gunship = new qcShip();
         FitWeapons(*gunship);
         world.PlaceSim(gunship, KcGenericVector<double>(0, 40, -200));
+        DockOnGunship(*sim, *gunship, *other, random);
         Fly(session->m_clock, world, sim->ID(), gunship->ID(), random);
     }
     KcWorld::DeleteWorldlessSims();
