@@ -55,11 +55,14 @@ bool qcTurretShip::Load(const KcINIFile& ini)
 
 // ---- Docking and weapon configuration ----
 
+// A heading left from an earlier docking would turn the new pose at once.
 void qcTurretShip::OnDock(qiSim* other)
 {
     qcShip::OnDock(other);
     m_active = true;
     m_base_orientation = ChildOrientation();
+    m_current_heading = 0;
+    m_new_heading = 0;
 }
 
 void qcTurretShip::OnFree(qiSim* other)

@@ -158,6 +158,24 @@ TEST_F(TurretShipTest, DockingActivatesItInItsDockingPoseAndFreeingStopsIt)
     EXPECT_EQ(platform->CurrentHeading(), 0);
 }
 
+TEST_F(TurretShipTest, DockingAgainStartsFromTheNewDockingPose)
+{
+    qcTurretShip* platform = Dock();
+    platform->ConfigureWeaponsForAI(Place(tPosition(2000, 10, 0)));
+    Tick(*platform, 0.5f);
+    ASSERT_NEAR(platform->CurrentHeading(), 45, angle_tolerance);
+    qcDockPort* host_port = m_ship->DockPorts().Current();
+    qcDockPort* own_port = host_port->ReservedPort();
+    host_port->Free(true);
+    host_port->Reserve(own_port);
+    ASSERT_TRUE(host_port->Dock());
+    EXPECT_EQ(platform->CurrentHeading(), 0);
+    platform->LockDownWeapons();
+    const tQuaternion pose = platform->ChildOrientation();
+    Tick(*platform, 0.1f);
+    ExpectSameRotation(platform->ChildOrientation(), pose);
+}
+
 TEST_F(TurretShipTest, TheWeaponConfigurationChoosesTheModeWhileDocked)
 {
     qiSim* target = Place(tPosition(0, 0, 800));
