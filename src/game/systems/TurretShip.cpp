@@ -156,8 +156,8 @@ void qcTurretShip::AimAtRest(float dt)
     TurnTowards(ToBodyFrame(forward), dt);
 }
 
-// A change that is not a number (a target at no distance aimed at no
-// lead time) turns nothing; a negative rate allows no turn.
+// A change that is not a number (a target whose motion is not finite)
+// turns nothing; a negative rate allows no turn.
 void qcTurretShip::TurnTowards(const tVector& direction, float dt)
 {
     const float change = HeadingOf(direction);

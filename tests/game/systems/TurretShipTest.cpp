@@ -233,6 +233,24 @@ TEST_F(TurretShipTest, ItLeadsAMovingTarget)
     EXPECT_NEAR(platform->CurrentHeading(), std::atan2(3000.0f, 6000.0f) * 180 / pi, angle_tolerance);
 }
 
+TEST_F(TurretShipTest, ANegativeRateOrATargetWhoseMotionIsNotANumberTurnsNothing)
+{
+    const struct
+    {
+        float m_rate;
+        float m_target_speed;
+    } cases[] = {{-45, 0}, {90, NAN}};
+    for (const auto& c : cases) {
+        qcTurretShip* platform = Dock(0, c.m_rate);
+        qiSim* target = Place(tPosition(2000, 10, 0));
+        target->SetVelocity(tVector(0, 0, c.m_target_speed));
+        platform->ConfigureWeaponsForAI(target);
+        Tick(*platform, 0.5f);
+        EXPECT_EQ(platform->CurrentHeading(), 0) << c.m_rate << " " << c.m_target_speed;
+        m_ship->DockPorts().Current()->Free(true);
+    }
+}
+
 TEST_F(TurretShipTest, FollowingItsSensorItTurnsToTheTargetOnlyOnRefreshTicks)
 {
     qcTurretShip* platform = Dock(0, 1000);
