@@ -60,7 +60,7 @@ qcBeamProjector::qcBeamProjector(const qcBeamProjector& other)
 
 qcBeamProjector::~qcBeamProjector()
 {
-    DeleteBeam();
+    ReleaseBeam();
 }
 
 qcBeam* qcBeamProjector::Beam() const
@@ -68,12 +68,15 @@ qcBeam* qcBeamProjector::Beam() const
     return m_beam ? dynamic_cast<qcBeam*>(KcRegistry::Instance().FindInstance(m_beam)) : nullptr;
 }
 
-void qcBeamProjector::DeleteBeam()
+// A beam in a world may be on the world's own list of sims to delete in the
+// pass that deletes this projector's ship, so the world deletes it.
+void qcBeamProjector::ReleaseBeam()
 {
     if (qcBeam* beam = Beam()) {
         if (beam->World())
-            beam->World()->RemoveSim(beam);
-        delete beam;
+            beam->Destroy();
+        else
+            delete beam;
     }
     m_beam = 0;
 }
@@ -82,7 +85,7 @@ bool qcBeamProjector::Load(const KcINIFile& ini)
 {
     if (!qiWeapon::Load(ini))
         return false;
-    DeleteBeam();
+    ReleaseBeam();
     const bool load_avatars = KiSim::AvatarLoading();
     KiSim::SetAvatarLoading(true);
     KiSim* created = KiSim::Create(m_beam_template);

@@ -50,7 +50,7 @@ public:
     float NetworkHoldTimer() const { return m_network_hold_timer; }
 
 private:
-    void DeleteBeam();
+    void ReleaseBeam();
     void Charge(float dt);
     // The start of a burst puts the beam in the ship's world; false without
     // the energy to start.

@@ -10,11 +10,13 @@
 #include "engine/resources/INIFile.h"
 #include "engine/utils/Approx.h"
 #include "engine/utils/Debug.h"
+#include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
 #include "game/core/Beam.h"
 #include "game/core/SimErrors.h"
 #include "game/systems/BeamProjector.h"
 #include "game/systems/WeaponLink.h"
+#include "support/TestClock.h"
 
 namespace
 {
@@ -38,7 +40,8 @@ protected:
     }
     void TearDown() override
     {
-        m_ship->DetachPilot();
+        if (m_ship)
+            m_ship->DetachPilot();
         ShipSystemTest::TearDown();
         KiSim::DestroyCache();
     }
@@ -220,7 +223,7 @@ TEST_F(BeamProjectorTest, ATemplateThatMakesNoBeamFailsTheLoad)
     }
 }
 
-TEST_F(BeamProjectorTest, ACopyHasABeamOfItsOwnAndTakesItAlongWhenDeleted)
+TEST_F(BeamProjectorTest, ACopyHasABeamOfItsOwnAndTheBeamGoesWithTheProjector)
 {
     qcBeamProjector* projector = FitAimedProjector("capacity=100\nbeam_power_drain=1\nmin_fire_energy=5\n");
     ASSERT_NE(projector, nullptr);
@@ -239,12 +242,34 @@ TEST_F(BeamProjectorTest, ACopyHasABeamOfItsOwnAndTakesItAlongWhenDeleted)
 
     projector->Simulate(tick);
     ASSERT_TRUE(IsBeamOut(*projector));
-    const unsigned beam = projector->Beam()->ID();
+    const qcBeam* beam = projector->Beam();
     m_ship->RemoveSubsim(projector);
     delete projector;
+    EXPECT_TRUE(beam->IsSimFlagSet(KiSim::sim_destroyed)) << "a beam out is left to its world to delete";
+}
+
+TEST_F(BeamProjectorTest, AShipAndItsBeamDeletedInOnePassOfTheWorldLeaveNothingBehind)
+{
+    KcTestClock clock;
+    KnTimeWin32::GameTimerStart();
+    KnTimeWin32::Tick();
+    qcBeamProjector* projector = FitAimedProjector("capacity=100\nbeam_power_drain=1\n");
+    ASSERT_NE(projector, nullptr);
+    projector->SetEnergy(100);
+    projector->Simulate(tick);
+    ASSERT_TRUE(IsBeamOut(*projector));
+    const unsigned beam = projector->Beam()->ID();
+    const unsigned ship = m_ship->ID();
+    projector->Beam()->Destroy();
+    m_ship->Destroy();
+    m_ship = nullptr;
+    m_world.Start();
+    clock.Advance(20);
+    KnTimeWin32::Tick();
+    m_world.Tick();
+    EXPECT_EQ(KcRegistry::Instance().FindInstance(ship), nullptr);
     EXPECT_EQ(KcRegistry::Instance().FindInstance(beam), nullptr);
-    for (KcCompactArrayIterator<KiSim*> it = m_world.Sims(); !it.IsDone(); it.Next())
-        EXPECT_EQ(dynamic_cast<qcBeam*>(it.Current()), nullptr);
+    KnTimeWin32::GameTimerStop();
 }
 
 TEST_F(BeamProjectorTest, AProjectorWhoseBeamWasDeletedIsLocked)
