@@ -4,7 +4,7 @@
 The first byte picks the class: 0 qiSim, 1 qcShip, 2 qcExplosion, 3 qcShockwave,
 4 qcBeam, 5 qcInertSim, 6 qcCargoPod, 7 qcTimedWaypoint, 8 qcBullet, 9 qcRocket,
 10 qcCounterMeasure, 11 qcMissile, 12 qcMine, 13 qcLDSIMissile, 14 qcSimTrackingMissile,
-15 qcRemoteMissile. The gunship's weapons fire the fuzzed template. A line of "%%" starts
+15 qcRemoteMissile, 16 qcDolly, 17 qcAlienSwarm. The gunship's weapons fire the fuzzed template. A line of "%%" starts
 the reactor explosion's template."""
 from seed_corpus import write_corpus
 
@@ -46,6 +46,9 @@ SEEDS = {
     "seeker.txt": b"\16" + MISSILE.encode() + b"level=0.5\nexplode_radius=0\n",
     "remote_missile.txt": b"\17" + SHIP.replace("T_Fighter", "T_Missile").encode()
     + b"damage=300\nblast_radius=100\nlifetime=10\n",
+    "dolly.txt": b"\20velocity=(0,0,5)\n",
+    "swarm.txt": b"\21" + SHIP.replace("T_Fighter", "T_Alien").encode() + b"radius=50\n",
+    "huge_swarm.txt": b"\21" + SHIP.encode() + b"radius=3e38\n",
 }
 
 if __name__ == "__main__":
