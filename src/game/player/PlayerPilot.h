@@ -36,7 +36,13 @@ public:
     void SetZoomFactor(float factor) { m_zoom_factor = factor; }
 
     // The ship the player sits in; the ship flown while no remote link exists.
-    qcShip* TrueShip() const { return Ship(); }
+    qcShip* TrueShip() const;
+    bool IsRemotePiloting() const { return m_remote_link; }
+    // Flies a ship that takes remote protocols from the ship the player sits
+    // in, or ends the active link; whether a link is active afterwards.
+    bool RemoteLink(qcShip* ship);
+    // The player's own ship is flown again.
+    void SeverRemoteLink();
 
     const qcLDSIRegion* LDSInhibitionRegion() const { return m_p_ldsi_region; }
     void SetLDSInhibitionRegion(const qcLDSIRegion* region) { m_p_ldsi_region = region; }
@@ -46,6 +52,9 @@ public:
 
 private:
     sYoke m_yoke;
+    bool m_remote_link = false;
+    // By id: the own ship may go while a link flies another.
+    unsigned m_own_ship = 0;
     bool m_fire_held = false;
     unsigned m_selected_weapon = 0;
     bool m_aim_assist = true;
