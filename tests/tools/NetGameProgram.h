@@ -18,9 +18,9 @@ bool KNetFlyShip(KiSim* ship);
 // 0|1" selects the ship's weapon link of that name and holds or releases the
 // trigger. A bad command prints "error".
 bool KNetPilotCommand(const std::string& command, std::istream& words, KiSim* ship);
-// "ship NAME X Y Z VX VY VZ AX AY AZ THROTTLE YAW PITCH ROLL HP KILLED" for
-// the world's ship of that name (velocity, angular velocity, yoke, hit
-// points, 1 when killed), or "error no ship NAME".
+// "ship NAME X Y Z VX VY VZ AX AY AZ THROTTLE YAW PITCH ROLL HP KILLED QW QX
+// QY QZ" for the world's ship of that name (velocity, angular velocity,
+// yoke, hit points, 1 when killed, orientation), or "error no ship NAME".
 void KNetPrintShip(KcWorld* world, const std::string& name);
 // The world measures interest from the player's ship, as from the game's
 // camera.
