@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../engine/net/HostileSessionProcess.h"
+#include "../core/CoreTesting.h"
 #include "GameSessionProcess.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/BitArchive.h"
@@ -46,8 +47,9 @@ protected:
         return KGameClientArguments(m_clients.size(), name);
     }
 
-    // The packets of a fighter named "hostile", changed as given: its create
-    // packet when asked, then a complete update.
+    // The packets a client writes of its fighter named "hostile", flown by
+    // its player and changed as given: its create packet when asked, then a
+    // complete update.
     static KcBitArchive FighterPackets(bool create, const std::function<void(qcShip&)>& change)
     {
         KcBitArchive archive(KcArchive::Store);
@@ -55,14 +57,19 @@ protected:
         EXPECT_NE(ship, nullptr);
         if (!ship)
             return archive;
+        const FakeNetworkSession joined(false, true);
         ship->SetName("hostile");
         ship->SetPosition(hostile_start);
+        ship->SetNetRole(KiSim::net_role_client_owned);
+        ship->AttachPilot(qcPlayerPilot::Create());
         change(*ship);
         if (create)
             ship->WriteCreatePacket(archive);
         const std::unique_ptr<KiSimMemento> memento(ship->CreateMemento());
         bool complete = true;
         ship->WriteUpdatePacket(archive, *memento, complete);
+        ship->DetachPilot();
+        qcPlayerPilot::Destroy();
         return archive;
     }
 };
@@ -77,15 +84,22 @@ void Turned(qcShip& ship)
     ship.SetOrientation(KiSim::tQuaternion(float(half_root), 0, float(half_root), 0));
 }
 
-// Demands and motion that are no numbers.
-void NonFinite(qcShip& ship)
+// Demands that are no numbers, the ship's motion sound (and as the server
+// has it); and the other way round.
+void NonFiniteYoke(qcShip& ship)
 {
+    Turned(ship);
     qiPilot::sYoke& yoke = ship.Yoke();
     yoke.m_throttle = nan;
     yoke.m_turn[0] = infinity;
     yoke.m_turn[1] = -infinity;
     yoke.m_turn[2] = nan;
     yoke.m_lateral = nan;
+    yoke.m_direct_thrust = -infinity;
+}
+
+void NonFiniteMotion(qcShip& ship)
+{
     ship.SetVelocity(KiSim::tVector(nan, infinity, 0));
     ship.SetAngularVelocity(KiSim::tVector(0, nan, 0));
 }
@@ -150,8 +164,10 @@ TEST_F(HostileGameProcessTest, NonFiniteDemandsAndOtherPlayersShotsLeaveTheHones
     std::vector<long> resident;
     for (unsigned round = 0; round < rounds; ++round) {
         const float stamp = 2.0f + float(round);
-        KmMultiplayUpdateSim update(own, stamp, 0.1f, true, FighterPackets(false, NonFinite));
-        Send(hostile, update, false, 0, repeats);
+        for (void (*change)(qcShip&) : {NonFiniteYoke, NonFiniteMotion}) {
+            KmMultiplayUpdateSim update(own, stamp, 0.1f, true, FighterPackets(false, change));
+            Send(hostile, update, false, 0, repeats);
+        }
         // Alpha's cannons, named by the server's id of its ship and by
         // alpha's own, in the hostile's name and in alpha's.
         for (unsigned shooter : {alpha_on_server->m_id, alpha_client_id}) {
@@ -184,7 +200,7 @@ TEST_F(HostileGameProcessTest, NonFiniteDemandsAndOtherPlayersShotsLeaveTheHones
     const sShipLine hostile_ship = KShip(*m_server, "hostile");
     ASSERT_TRUE(hostile_ship.m_found);
     EXPECT_TRUE(IsFinite(hostile_ship));
-    EXPECT_NEAR(hostile_ship.m_orientation[2], half_root, 1e-3) << "the packets that are no numbers went whole";
+    EXPECT_NEAR(hostile_ship.m_orientation[2], half_root, 1e-3) << "motion that is no number goes with its whole packet";
 
     std::string figures;
     for (long kilobytes : resident)
