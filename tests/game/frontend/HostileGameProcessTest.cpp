@@ -200,7 +200,8 @@ TEST_F(HostileGameProcessTest, NonFiniteDemandsAndOtherPlayersShotsLeaveTheHones
     const sShipLine hostile_ship = KShip(*m_server, "hostile");
     ASSERT_TRUE(hostile_ship.m_found);
     EXPECT_TRUE(IsFinite(hostile_ship));
-    EXPECT_NEAR(hostile_ship.m_orientation[2], half_root, 1e-3) << "motion that is no number goes with its whole packet";
+    EXPECT_NEAR(hostile_ship.m_orientation[2], half_root, 1e-3)
+        << "motion that is no number goes with its whole packet";
 
     std::string figures;
     for (long kilobytes : resident)
