@@ -1,6 +1,8 @@
 #include "tools/NetGameProgram.h"
 
+#include "engine/script/ScriptGlobal.h"
 #include "engine/world/World.h"
+#include "game/core/PowerUp.h"
 #include "game/core/Ship.h"
 #include "game/player/PlayerPilot.h"
 #include "game/systems/WeaponLink.h"
@@ -87,6 +89,24 @@ void KNetPrintShip(KcWorld* world, const std::string& name)
         return;
     }
     KNetPrint("error no ship %s", name.c_str());
+}
+
+void KNetPrintPowerUp(KcWorld* world, const std::string& url)
+{
+    const qcPowerUp* power_up = dynamic_cast<const qcPowerUp*>(KNetFindSim(world, url));
+    if (power_up)
+        KNetPrint("powerup %s %s", url.c_str(), KNetSimName(power_up->AppliedSim()).c_str());
+    else
+        KNetPrint("error no power-up %s", url.c_str());
+}
+
+void KNetPrintGlobal(const std::string& name)
+{
+    KcScriptGlobal& globals = KcScriptGlobal::Instance();
+    if (globals.Exists(name.c_str()) && globals.Type(name.c_str()) == KcScriptGlobal::global_int)
+        KNetPrint("global %s %d", name.c_str(), globals.Access(name.c_str()).m_int);
+    else
+        KNetPrint("global %s -", name.c_str());
 }
 
 void KNetFocusOnShip(KiSim* ship)

@@ -22,6 +22,13 @@ bool KNetPilotCommand(const std::string& command, std::istream& words, KiSim* sh
 // QY QZ" for the world's ship of that name (velocity, angular velocity,
 // yoke, hit points, 1 when killed, orientation), or "error no ship NAME".
 void KNetPrintShip(KcWorld* world, const std::string& name);
+// "powerup URL APPLIED" for the first sim of the world made from that
+// template, APPLIED naming the sim that collected it ("-" for none), or
+// "error no power-up URL".
+void KNetPrintPowerUp(KcWorld* world, const std::string& url);
+// "global NAME VALUE" for the script global of that name, an integer, or
+// "global NAME -" when there is none.
+void KNetPrintGlobal(const std::string& name);
 // The world measures interest from the player's ship, as from the game's
 // camera.
 void KNetFocusOnShip(KiSim* ship);

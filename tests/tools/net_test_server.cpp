@@ -28,6 +28,9 @@
 //   move URL X Y Z     puts the first sim made from the template there
 //   velocity URL X Y Z gives it that velocity
 //   ship NAME          with --game, the ship of that name (NetGameProgram.h)
+//   powerup URL        with --game, who collected the power-up made from that
+//                      template (NetGameProgram.h)
+//   global NAME        the script global of that name (NetGameProgram.h)
 //   frags I N          sets client I's frag count
 //   team I NAME        sets client I's team
 //   scores I           sends client I the scores with the next pass
@@ -54,6 +57,7 @@
 #include "engine/net/NetworkDevice.h"
 #include "engine/net/Server.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/script/ScriptEngine.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/world/World.h"
 #include "game/frontend/Server.h"
@@ -334,6 +338,13 @@ bool RunCommand(KcTestServer& test, const std::string& line)
         std::string name;
         words >> name;
         KNetPrintShip(server.World(), name);
+    } else if (command == "powerup" || command == "global") {
+        std::string name;
+        words >> name;
+        if (command == "powerup")
+            KNetPrintPowerUp(server.World(), name);
+        else
+            KNetPrintGlobal(name);
     } else if (command == "move" || command == "velocity") {
         std::string url;
         words >> url;
@@ -377,6 +388,8 @@ int Serve(const sOptions& options)
     while (ReadCommands(*test, commands)) {
         KnTimeWin32::Tick();
         server.Tick();
+        // Script tasks run once a tick, as the application runs them.
+        KcScriptEngine::Instance().Tick();
         test->ReportStates();
         usleep(5000);
     }
