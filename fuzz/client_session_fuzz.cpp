@@ -2,9 +2,10 @@
 // device reads them, the device's own messages, ticks, the client's own
 // calls, and game messages over a small world (the server's sims from a
 // few templates with their packets, the client's own ships), in the order
-// the input gives. The client is the game's, and among the templates is the
+// the input gives. The client is the game's, and among the templates are the
 // sample universe's multiplayer fighter, whose cannons the server's fire
-// messages may name. Whatever arrives, the client must neither crash nor
+// messages may name and whose packets may list power-up weapons, and its
+// power-up and bomb. Whatever arrives, the client must neither crash nor
 // leave its states.
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,9 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/utils/Registry.h"
+#include "engine/world/Subsim.h"
 #include "engine/world/World.h"
+#include "game/core/Ship.h"
 #include "game/frontend/Client.h"
 #include "support/CaptureNetworkDevice.h"
 #include "support/NetTesting.h"
@@ -109,11 +112,18 @@ KcPtr<KmBase> DeviceMessage(cInput& input)
     }
 }
 
-const char* const templates[] = {"ini:/sims/ship", "ini:/sims/rock",   "ini:/sims/missing", "ini:/sims/../sims/ship",
-                                 "ini:/sims/*",    "ini:/sims/ship:x", fighter_url};
+const char* const templates[] = {"ini:/sims/ship",
+                                 "ini:/sims/rock",
+                                 "ini:/sims/missing",
+                                 "ini:/sims/../sims/ship",
+                                 "ini:/sims/*",
+                                 "ini:/sims/ship:x",
+                                 fighter_url,
+                                 "ini:/sims/powerups/sample_powerup",
+                                 "ini:/sims/powerups/bomb"};
+constexpr unsigned template_count = sizeof(templates) / sizeof(templates[0]);
 // The fighter's cannons, one of its other systems, and names of nothing.
 const char* const weapons[] = {"Cannon", "Wren Reactor", "gun", ""};
-constexpr unsigned template_count = sizeof(templates) / sizeof(templates[0]);
 constexpr unsigned max_own_sims = 4;
 
 float Float(cInput& input)
@@ -137,14 +147,24 @@ unsigned SimID(cInput& input, KcClient& client)
     return 0;
 }
 
-// A sim that writes the packets: a test sim, or a fighter when the input
-// says so.
+// A sim that writes the packets, as the input says: a test sim, a fighter
+// (listing up to three power-up weapons), a power-up or a bomb.
 std::unique_ptr<KiSim> PacketWriter(cInput& input)
 {
-    std::unique_ptr<KiSim> fighter;
-    if (input.Byte() & 1)
-        fighter.reset(KiSim::Create(fighter_url));
-    return fighter ? std::move(fighter) : std::make_unique<KcNetTestSim>();
+    const uint8_t pick = input.Byte();
+    // The last three templates: the fighter and the two power-ups.
+    const char* const game_templates[] = {fighter_url, templates[template_count - 2], templates[template_count - 1]};
+    std::unique_ptr<KiSim> sim;
+    if (pick % 4 != 0)
+        sim.reset(KiSim::Create(game_templates[pick % 4 - 1]));
+    qcShip* ship = dynamic_cast<qcShip*>(sim.get());
+    for (unsigned listed = pick / 4 % 4; ship && listed; --listed) {
+        if (KcSubsim* cannon = KcSubsim::Create("ini:/subsims/weapons/multiplayer_cannon")) {
+            cannon->AddUserProperty("mp_powerup", KcValue(1));
+            ship->AddSubsim(cannon);
+        }
+    }
+    return sim ? std::move(sim) : std::make_unique<KcNetTestSim>();
 }
 
 // A sim's create and update packets, cut short and with a few bytes changed

@@ -5,8 +5,9 @@
 // client leaving and joining again, a rejection, a game message about one of
 // the sims in play (kind, sim, bytes for its packet or text), or something
 // happening to a sim of the world. The server is the game's, and among the
-// templates and the world's sims is the sample universe's multiplayer
-// fighter, whose cannons the clients' shots may name. Nothing may crash, and
+// templates and the world's sims are the sample universe's multiplayer
+// fighter, whose cannons the clients' shots may name, and its power-up and
+// bomb. Nothing may crash, and
 // the server's table must stay sane: every proxy it holds alive, no client
 // above its allowances.
 #include <algorithm>
@@ -38,8 +39,14 @@ constexpr unsigned state_count = 6;
 
 constexpr unsigned world_sims = 3;
 constexpr const char* fighter_url = "ini:/sims/ships/multiplayer/sea_wren";
-const char* const templates[] = {"ini:/sims/ship", "ini:/sims/worldly", "ini:/sims/../sims/ship",
-                                 "ini:/sims/*",    "ini:/missing",      fighter_url};
+const char* const templates[] = {"ini:/sims/ship",
+                                 "ini:/sims/worldly",
+                                 "ini:/sims/../sims/ship",
+                                 "ini:/sims/*",
+                                 "ini:/missing",
+                                 fighter_url,
+                                 "ini:/sims/powerups/sample_powerup",
+                                 "ini:/sims/powerups/bomb"};
 constexpr unsigned template_count = sizeof(templates) / sizeof(templates[0]);
 
 // The game's server over a plain world (a star system's geography sends
@@ -56,7 +63,7 @@ public:
 };
 
 // A world of three sims as a game's would hold: one moving, one at rest, one
-// kept to the server; and a fighter of the server's.
+// kept to the server; and a fighter, a power-up and a bomb of the server's.
 void ResetWorld(KcWorld& world)
 {
     while (!world.Sims().IsDone())
@@ -72,10 +79,13 @@ void ResetWorld(KcWorld& world)
         sim->SetVelocity(KiSim::tVector(i == 0 ? 1.0f : 0.0f, 0, 0));
         world.AddSim(sim);
     }
-    if (KiSim* fighter = KiSim::Create(fighter_url)) {
-        fighter->SetNetRole(KiSim::net_role_server_sim);
-        fighter->SetPosition(KiSim::tPosition(0, 50, 0));
-        world.AddSim(fighter);
+    const char* const game_sims[] = {fighter_url, "ini:/sims/powerups/sample_powerup", "ini:/sims/powerups/bomb"};
+    for (unsigned i = 0; i < 3; ++i) {
+        if (KiSim* sim = KiSim::Create(game_sims[i])) {
+            sim->SetNetRole(KiSim::net_role_server_sim);
+            sim->SetPosition(KiSim::tPosition(0, 50.0 * (i + 1), 0));
+            world.AddSim(sim);
+        }
     }
 }
 

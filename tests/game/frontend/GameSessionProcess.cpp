@@ -9,13 +9,14 @@ sShipLine KShip(KcChildProcess& program, const std::string& name)
     program.WriteLine("ship " + name);
     const std::string line = KAwaitLineStartingWith(program, "ship " + name + " ", line_wait_ms);
     const std::string format =
-        "ship " + name + " %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %d %lf %lf %lf %lf";
+        "ship " + name + " %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %d %lf %lf %lf %lf %u";
     int killed = 0;
-    ship.m_found = std::sscanf(line.c_str(), format.c_str(), &ship.m_position[0], &ship.m_position[1],
-                               &ship.m_position[2], &ship.m_velocity[0], &ship.m_velocity[1], &ship.m_velocity[2],
-                               &ship.m_spin[0], &ship.m_spin[1], &ship.m_spin[2], &ship.m_throttle, &ship.m_turn[0],
-                               &ship.m_turn[1], &ship.m_turn[2], &ship.m_hit_points, &killed, &ship.m_orientation[0],
-                               &ship.m_orientation[1], &ship.m_orientation[2], &ship.m_orientation[3]) == 19;
+    ship.m_found =
+        std::sscanf(line.c_str(), format.c_str(), &ship.m_position[0], &ship.m_position[1], &ship.m_position[2],
+                    &ship.m_velocity[0], &ship.m_velocity[1], &ship.m_velocity[2], &ship.m_spin[0], &ship.m_spin[1],
+                    &ship.m_spin[2], &ship.m_throttle, &ship.m_turn[0], &ship.m_turn[1], &ship.m_turn[2],
+                    &ship.m_hit_points, &killed, &ship.m_orientation[0], &ship.m_orientation[1], &ship.m_orientation[2],
+                    &ship.m_orientation[3], &ship.m_subsims) == 20;
     ship.m_killed = killed != 0;
     return ship;
 }

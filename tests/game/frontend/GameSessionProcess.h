@@ -18,6 +18,7 @@ struct sShipLine
     bool m_killed = false;
     // w, x, y, z.
     double m_orientation[4] = {};
+    unsigned m_subsims = 0;
 };
 
 // The program's ship of that name as it sees it now.

@@ -17,6 +17,7 @@
 #include "engine/utils/BitArchive.h"
 #include "engine/world/MultiplayMessages.h"
 #include "engine/world/SimMemento.h"
+#include "engine/world/Subsim.h"
 #include "game/core/Ship.h"
 
 namespace
@@ -98,6 +99,23 @@ void NonFiniteYoke(qcShip& ship)
     yoke.m_direct_thrust = -infinity;
 }
 
+// The create packet lists power-up weapons by the dozen, which only the
+// server grants: cannons and a system that is no weapon.
+constexpr unsigned listed_power_ups = 40;
+
+void PowerUps(qcShip& ship)
+{
+    ship.SetName("lister");
+    const char* const templates[] = {"ini:/subsims/weapons/multiplayer_cannon", "ini:/sims/systems/fighter_drive"};
+    for (unsigned i = 0; i < listed_power_ups; ++i) {
+        KcSubsim* subsim = KcSubsim::Create(templates[i % 2]);
+        if (!subsim)
+            continue;
+        subsim->AddUserProperty("mp_powerup", KcValue(1));
+        ship.AddSubsim(subsim);
+    }
+}
+
 void NonFiniteMotion(qcShip& ship)
 {
     ship.SetVelocity(KiSim::tVector(nan, infinity, 0));
@@ -168,6 +186,11 @@ TEST_F(HostileGameProcessTest, NonFiniteDemandsAndOtherPlayersShotsLeaveTheHones
             KmMultiplayUpdateSim update(own, stamp, 0.1f, true, FighterPackets(false, change));
             Send(hostile, update, false, 0, repeats);
         }
+        // Fighters with power-up lists, made and gone again.
+        KmMultiplayCreateSim listing(own + 1, stamp, Game::fighter_url, false, FighterPackets(true, PowerUps));
+        KmMultiplayDestroySim gone(own + 1, stamp);
+        Send(hostile, listing, true, 0, 20, true);
+        Send(hostile, gone, true, 0, 20, true);
         // Alpha's cannons, named by the server's id of its ship and by
         // alpha's own, in the hostile's name and in alpha's.
         for (unsigned shooter : {alpha_on_server->m_id, alpha_client_id}) {
@@ -199,6 +222,14 @@ TEST_F(HostileGameProcessTest, NonFiniteDemandsAndOtherPlayersShotsLeaveTheHones
     }
     const sShipLine hostile_ship = KShip(*m_server, "hostile");
     ASSERT_TRUE(hostile_ship.m_found);
+    KmMultiplayCreateSim listing(own + 100, 9.0f, Game::fighter_url, false, FighterPackets(true, PowerUps));
+    Send(hostile, listing);
+    Sync(hostile);
+    const tSimLines listed = KAwaitSims(
+        *m_server, [](const tSimLines& sims) { return KFindSim(sims, Game::fighter_url, "lister") != nullptr; });
+    ASSERT_NE(KFindSim(listed, Game::fighter_url, "lister"), nullptr) << KJoined(listed);
+    EXPECT_EQ(KShip(*m_server, "lister").m_subsims, hostile_ship.m_subsims)
+        << "no power-up the server did not grant";
     EXPECT_TRUE(IsFinite(hostile_ship));
     EXPECT_NEAR(hostile_ship.m_orientation[2], half_root, 1e-3)
         << "motion that is no number goes with its whole packet";
