@@ -228,8 +228,7 @@ TEST_F(HostileGameProcessTest, NonFiniteDemandsAndOtherPlayersShotsLeaveTheHones
     const tSimLines listed = KAwaitSims(
         *m_server, [](const tSimLines& sims) { return KFindSim(sims, Game::fighter_url, "lister") != nullptr; });
     ASSERT_NE(KFindSim(listed, Game::fighter_url, "lister"), nullptr) << KJoined(listed);
-    EXPECT_EQ(KShip(*m_server, "lister").m_subsims, hostile_ship.m_subsims)
-        << "no power-up the server did not grant";
+    EXPECT_EQ(KShip(*m_server, "lister").m_subsims, hostile_ship.m_subsims) << "no power-up the server did not grant";
     EXPECT_TRUE(IsFinite(hostile_ship));
     EXPECT_NEAR(hostile_ship.m_orientation[2], half_root, 1e-3)
         << "motion that is no number goes with its whole packet";
