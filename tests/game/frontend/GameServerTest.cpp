@@ -13,6 +13,8 @@
 #include "engine/script/Package.h"
 #include "engine/script/ScriptObject.h"
 #include "engine/utils/Registry.h"
+#include "game/ai/AIPilot.h"
+#include "game/ai/AIServices.h"
 #include "game/frontend/Client.h"
 #include "game/frontend/Server.h"
 #include "game/systems/Weapon.h"
@@ -159,6 +161,25 @@ TEST_F(GameServerTest, OpponentsAreShipsTheOtherLastAttackedAndNeverTheShipItsel
     EXPECT_EQ(m_server.FindLastAttacker(plain.get()), 0u);
     ship->SetLastAggressor(ship->ID());
     EXPECT_FALSE(m_server.IsOpponentSim(ship, ship));
+}
+
+TEST_F(GameServerTest, AfterAPassAnAIPilotsOrderIsNoLongerNewsButStays)
+{
+    const std::unique_ptr<qcShip> ship = Fighter();
+    const std::unique_ptr<qiSim> enemy(MakeTarget());
+    qcAIPilot* pilot = new qcAIPilot();
+    ship->AttachPilot(pilot);
+    pilot->AddOrder(qcAIOrder("Flee", qcAIServices::DefaultFlee(enemy.get()), qcAIOrder::A_Flee, 0));
+    pilot->RemoveCurrentOrder();
+    pilot->AddOrder(qcAIOrder("Flee", qcAIServices::DefaultFlee(enemy.get()), qcAIOrder::A_Flee, 0));
+    ASSERT_TRUE(pilot->AutoPilotCommandInitiated() && pilot->AutoPilotCommandCancelled());
+    m_server.OnSimUpdatesSent(enemy.get());
+    m_server.OnSimUpdatesSent(nullptr);
+    EXPECT_TRUE(pilot->AutoPilotCommandInitiated() && pilot->AutoPilotCommandCancelled());
+    m_server.OnSimUpdatesSent(ship.get());
+    EXPECT_FALSE(pilot->AutoPilotCommandInitiated());
+    EXPECT_FALSE(pilot->AutoPilotCommandCancelled());
+    EXPECT_NE(pilot->CurrentOrder(), nullptr);
 }
 
 TEST_F(GameServerTest, TheWorldIsTheStarSystemMadeBeforeServerMainAndUnmadeAfterServerExit)
