@@ -21,6 +21,7 @@
 #include "engine/world/Sim.h"
 #include "engine/world/SimMemento.h"
 #include "engine/world/World.h"
+#include "game/core/Ship.h"
 #include "support/CaptureNetworkDevice.h"
 
 namespace
@@ -154,7 +155,7 @@ KiSim* MakeFighter(unsigned)
         KiSim::CreateCache();
         return true;
     }();
-    return ready ? KiSim::Create("ini:/sims/ships/multiplayer/sea_wren") : nullptr;
+    return ready ? dynamic_cast<qcShip*>(KiSim::Create("ini:/sims/ships/multiplayer/sea_wren")) : nullptr;
 }
 
 // Argument 0: test sims; 1: the multiplayer fighter.
