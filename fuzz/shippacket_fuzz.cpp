@@ -1,10 +1,11 @@
-// Reads arbitrary bytes as a sample ship's create and update packets, in a
+// Reads arbitrary bytes as the create and update packets of a sample ship
+// or, with bit 5 of the first byte, a power-up (a bomb with bit 6 too), in a
 // server session or a client one, in every network role: the first byte
-// picks the role (bits 0-1), the session (bit 2), whether the bytes come as
-// a create packet with its update (bit 3) and whether the player flies the
-// ship (bit 4). Whatever arrives, the yoke stays within its range, the
-// brightness within 0..1 and every number finite; the ship then writes its
-// own packets and flies two ticks on what it read.
+// also picks the role (bits 0-1), the session (bit 2), whether the bytes
+// come as a create packet with its update (bit 3) and whether the player
+// flies the ship (bit 4). Whatever arrives, a ship's yoke stays within its
+// range, its brightness within 0..1 and its numbers finite; the sim then
+// writes its own packets and lives two ticks on what it read.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,9 @@ const char* const ship_template = "[Class]\nname=qcShip\n[Properties]\nname=Samp
                                   "roll_accel=360\nhit_points=400\nbrightness=0.3\n"
                                   "[Subsims]\ntemplate[0]=ini:/subsims/cannon\ntemplate[1]=ini:/subsims/cannon\n"
                                   "template[2]=ini:/subsims/crew\n";
+const char* const power_up_properties = "[Properties]\ntype=\"T_PowerUp\"\nhit_points=50\nmax_hit_points=50\n"
+                                        "width=4\nheight=4\nlength=4\nfly_through=1\nlife_time=60\n"
+                                        "feature_life_time=10\n";
 const char* const weapon_properties = "[Properties]\nrefire_delay=0.1\nmax_ammo_count=40\nammo_count=40\n";
 
 // A session as the first byte asks for, installed while the ship reads.
@@ -67,6 +71,8 @@ struct sSession
         m_templates.Write("subsims/cannon.ini", std::string("[Class]\nname=qcCannon\n") + weapon_properties);
         m_templates.Write("subsims/slug.ini", std::string("[Class]\nname=qcSlugThrower\n") + weapon_properties);
         m_templates.Write("subsims/crew.ini", "[Class]\nname=qcCrew\n");
+        m_templates.Write("sims/powerup.ini", std::string("[Class]\nname=qcPowerUp\n") + power_up_properties);
+        m_templates.Write("sims/bomb.ini", std::string("[Class]\nname=qcPowerUpBomb\n") + power_up_properties);
         KiSim::CreateCache();
     }
 
@@ -93,25 +99,27 @@ bool Sound(qcShip& ship)
            std::isfinite(ship.HitPoints()) && Finite(ship.Position());
 }
 
-void Read(qcShip& ship, const uint8_t* data, unsigned size, bool create)
+void Read(KiSim& sim, const uint8_t* data, unsigned size, bool create)
 {
     KcBitArchive archive(KcArchive::Load);
     archive.SetBits(data, size * 8);
     if (create)
-        ship.ReadCreatePacket(archive);
-    ship.ReadUpdatePacket(archive, 1);
+        sim.ReadCreatePacket(archive);
+    sim.ReadUpdatePacket(archive, 1);
 }
 
 // Both sessions' packets of what the ship now holds.
-void Write(sSession& session, qcShip& ship)
+void Write(sSession& session, KiSim& sim)
 {
-    std::unique_ptr<KiSimMemento> memento(ship.CreateMemento());
+    std::unique_ptr<KiSimMemento> memento(sim.CreateMemento());
+    if (!memento)
+        return;
     for (const bool server : {false, true}) {
         session.m_network.m_server = server;
         KcBitArchive archive(KcArchive::Store);
-        ship.WriteCreatePacket(archive);
+        sim.WriteCreatePacket(archive);
         bool complete = false;
-        ship.WriteUpdatePacket(archive, *memento, complete);
+        sim.WriteUpdatePacket(archive, *memento, complete);
     }
 }
 }  // namespace
@@ -129,18 +137,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         qiSim* beacon = new qiSim();
         beacon->SetName("beacon");
         world.PlaceSim(beacon, KcGenericVector<double>(0, 0, 300));
-        qcShip* ship = dynamic_cast<qcShip*>(KiSim::Create("ini:/sims/ship"));
-        if (!ship)
+        const char* url = (mode & 32) ? ((mode & 64) ? "ini:/sims/bomb" : "ini:/sims/powerup") : "ini:/sims/ship";
+        KiSim* sim = KiSim::Create(url);
+        if (!sim)
             __builtin_trap();
-        ship->SetNetRole(roles[mode & 3]);
-        world.PlaceSim(ship, KcGenericVector<double>(0, 0, 0));
-        if (mode & 16)
+        sim->SetNetRole(roles[mode & 3]);
+        world.PlaceSim(sim, KcGenericVector<double>(0, 0, 0));
+        qcShip* ship = dynamic_cast<qcShip*>(sim);
+        if (ship && (mode & 16))
             ship->AttachPilot(qcPlayerPilot::Instance());
-        Read(*ship, data + 1, static_cast<unsigned>(size - 1), (mode & 8) != 0);
-        if (!ship->IsSimFlagSet(KiSim::sim_destroyed)) {
-            if (!Sound(*ship))
+        Read(*sim, data + 1, static_cast<unsigned>(size - 1), (mode & 8) != 0);
+        if (!sim->IsSimFlagSet(KiSim::sim_destroyed)) {
+            if (ship && !Sound(*ship))
                 __builtin_trap();
-            Write(*session, *ship);
+            Write(*session, *sim);
             world.Start();
             for (unsigned tick = 0; tick < 2; ++tick) {
                 session->m_clock.Advance(20);

@@ -4,9 +4,10 @@ from seed_corpus import write_corpus
 from simpacket_seeds import Bits
 
 # The first byte: role index (bits 0-1: roles 1, 2, 4, 8), a server session
-# (bit 2), a create packet first (bit 3), the player's pilot (bit 4).
+# (bit 2), a create packet first (bit 3), the player's pilot (bit 4), a
+# power-up (bit 5) that is a bomb (bit 6).
 ROLE_1, ROLE_2, ROLE_4, ROLE_8 = range(4)
-SERVER, CREATE, PLAYER = 4, 8, 16
+SERVER, CREATE, PLAYER, POWER_UP, BOMB = 4, 8, 16, 32, 64
 
 
 def engine_update(bits):
@@ -42,9 +43,18 @@ def server_update(bot):
     return engine_update(bits)
 
 
+def sim_create(name):
+    bits = Bits().doubles(0, 0, 0).floats(1, 0, 0, 0).floats(0, 0, 0).floats(0, 0, 0).string(name)
+    return bits.string("").raw(bytes([0, 1, 0]))
+
+
+def power_up_create():
+    bits = sim_create("powerup").floats(60).raw(bytes([1]))
+    return engine_update(bits)
+
+
 def create(update, power_ups):
-    bits = Bits().doubles(0, 0, 0).floats(1, 0, 0, 0).floats(0, 0, 0).floats(0, 0, 0).string("sample")
-    bits.string("").raw(bytes([0, 1, 0])).bit(1).bit(1).floats(0.8).u32(len(power_ups))
+    bits = sim_create("sample").bit(1).bit(1).floats(0.8).u32(len(power_ups))
     for name, mount in power_ups:
         bits.string(name).bit(mount)
     return bits.raw(update.data())
@@ -60,6 +70,8 @@ SEEDS = {
     "own_ship": bytes([ROLE_1 | PLAYER]) + server_update(False).data(),
     "create_on_client": bytes([ROLE_2 | CREATE]) + create(server_update(False), POWER_UPS).data(),
     "create_on_server": bytes([ROLE_8 | SERVER | CREATE]) + create(client_update(), POWER_UPS).data(),
+    "power_up_on_client": bytes([ROLE_4 | POWER_UP | CREATE]) + power_up_create().data(),
+    "bomb_on_client": bytes([ROLE_4 | POWER_UP | BOMB | CREATE]) + power_up_create().data(),
 }
 
 
