@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/net/MultiplayTemplate.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/SimNetwork.h"
@@ -232,7 +233,8 @@ void qcShip::ReadPowerUps(KcBitArchive& archive)
         if (archive.HasFailed())
             return;
         const bool first_mount = archive.LoadBit();
-        if (granted_here)
+        // Another machine names only plain templates.
+        if (granted_here || !KIsPlainINITemplate(name))
             continue;
         KcSubsim* subsim = KcSubsim::Create(name);
         if (dynamic_cast<qiWeapon*>(subsim))

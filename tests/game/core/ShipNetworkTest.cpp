@@ -71,6 +71,19 @@ unsigned CountTemplate(qcShip& ship, const char* url)
     return count;
 }
 
+bool Marked(const KcSubsim& subsim, const char* key)
+{
+    return subsim.Property(key).Int(true) == 1;
+}
+
+unsigned CountPowerUps(qcShip& ship)
+{
+    unsigned count = 0;
+    for (KiSim::tSubsimIterator it = ship.Subsims(); !it.IsDone(); it.Next())
+        count += Marked(*it.Current(), "mp_powerup");
+    return count;
+}
+
 KcArray<KcSubsim*> Guns(qcShip& ship)
 {
     KcArray<KcSubsim*> guns;
@@ -79,11 +92,6 @@ KcArray<KcSubsim*> Guns(qcShip& ship)
             guns.Add(it.Current());
     }
     return guns;
-}
-
-bool Marked(const KcSubsim& subsim, const char* key)
-{
-    return subsim.Property(key).Int(true) == 1;
 }
 
 class ShipNetworkTest : public ::testing::Test
@@ -348,7 +356,8 @@ TEST_F(ShipNetworkTest, ClientsSwapTheGunsMountRolesAndServersKeepOnlyTheirPower
 }
 
 // A create packet's entries stop at the first that cannot be read, whatever
-// count it gives, and an entry that makes no weapon adds nothing.
+// count it gives; an entry that makes no weapon, or names a template other
+// than plainly, adds nothing.
 TEST_F(ShipNetworkTest, PowerUpListsStopAtTheirEndOrFirstFault)
 {
     qcShip* ship = Add(KiSim::net_role_local);
@@ -364,6 +373,7 @@ TEST_F(ShipNetworkTest, PowerUpListsStopAtTheirEndOrFirstFault)
         packet.StoreBit(true);
     };
     entry(crew);
+    entry("ini:/subsims/weapons/drone_slug_thrower*");
     entry(power_up_weapon);
     // A name longer than the rest of the packet, with a good entry after it.
     unsigned header = 0x80000000 | 100;
@@ -376,6 +386,7 @@ TEST_F(ShipNetworkTest, PowerUpListsStopAtTheirEndOrFirstFault)
     m_device.JoinSession(0, copy->ID());
     KcBitArchive loading = Loading(packet);
     copy->ReadCreatePacket(loading);
+    EXPECT_EQ(CountPowerUps(*copy), 1u);
     EXPECT_EQ(CountTemplate(*copy, power_up_weapon), 1u);
     EXPECT_EQ(CountTemplate(*copy, crew), crew_before);
 
@@ -383,7 +394,7 @@ TEST_F(ShipNetworkTest, PowerUpListsStopAtTheirEndOrFirstFault)
     m_device.HostSession("", server_copy->ID(), 0);
     KcBitArchive again = Loading(packet);
     server_copy->ReadCreatePacket(again);
-    EXPECT_EQ(CountTemplate(*server_copy, power_up_weapon), 0u);
+    EXPECT_EQ(CountPowerUps(*server_copy), 0u);
 }
 
 // A client's update as a hostile client may write it: brightness, no engine
