@@ -3,12 +3,17 @@
 //
 // Options: --sims N (test sims in the world it makes, default 3); --ship URL
 // (the player's own ship, made from that template with every world and sent
-// to the server); --name NAME (the ship's name, which the server reports).
+// to the server); --name NAME (the ship's name, which the server reports);
+// --at X,Y,Z (where the ship starts, default the origin); --game (the
+// game's client: the world is the star system the server names,
+// the ship one of the game's, flown by the player's pilot; see
+// NetGameProgram.h).
 // Commands: "join ADDRESS" searches ADDRESS for a session and joins the first
 // one found; "rejoin" ends the session and joins the last address again;
 // "state" prints the state; "sims" lists the world's sims (KNetPrintSims);
 // "move X Y Z" and "velocity X Y Z" set the ship's position and velocity;
-// "fire WEAPON TARGET-ID TARGET-NAME" announces a shot of the ship; "text
+// "fire WEAPON TARGET-ID TARGET-NAME" announces a shot of the ship; with
+// --game "yoke", "trigger" and "ship NAME" (NetGameProgram.h); "text
 // MESSAGE", "teamtext TEAM MESSAGE" and "user TYPE DATA" send a text, a team
 // text and a user message about the ship; "quit" (or the end of the input)
 // ends the session and the program.
@@ -23,10 +28,13 @@
 // "row SCORE FLAGS DIED NAME TEAM".
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "engine/app/Game.h"
 #include "engine/app/System.h"
@@ -36,8 +44,10 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/World.h"
+#include "game/frontend/Client.h"
 #include "support/NetProgram.h"
 #include "support/RunningGame.h"
+#include "tools/NetGameProgram.h"
 
 namespace
 {
@@ -47,33 +57,50 @@ constexpr unsigned pass_milliseconds = 5;
 unsigned g_sims = 3;
 std::string g_ship;
 std::string g_name;
+KiSim::tPosition g_at(0, 0, 0);
+bool g_game = false;
+unsigned g_ship_id = 0;
 
-class KcNetTestClient : public KcClient
+// The player's ship while it lives.
+KiSim* Ship()
 {
-    KM_DECLARE_CLASS(KcNetTestClient);
+    return dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(g_ship_id));
+}
 
+// The engine's client or the game's, telling what it hears.
+template<class tBase>
+class KcNetTestClientOf : public tBase
+{
 public:
-    KcNetTestClient() { SetInstance(this); }
+    KcNetTestClientOf() { KcClient::SetInstance(this); }
+
+    static constexpr bool game = !std::is_same_v<tBase, KcClient>;
 
     unsigned ProtocolVersion() const override { return protocol_version; }
 
     KcWorld* CreateWorld(const KcString& world_name, const KcString& package_name) override
     {
         KNetPrint("world %s %s", world_name.CString(), package_name.CString());
-        KcWorld* world = KMakeTestWorld(world_name.CString(), g_sims);
-        KNetPrint("world-created %u", g_sims);
+        KcWorld* world = nullptr;
+        if constexpr (game)
+            world = tBase::CreateWorld(world_name, package_name);
+        else
+            world = KMakeTestWorld(world_name.CString(), g_sims);
+        if (!world)
+            return nullptr;
+        unsigned count = 0;
+        for (auto sims = world->Sims(); !sims.IsDone(); sims.Next())
+            ++count;
+        KNetPrint("world-created %u", count);
         if (!g_ship.empty())
             AddShip(*world);
         return world;
     }
 
-    // The player's ship while it lives.
-    KiSim* Ship() const { return dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(m_ship_id)); }
-
     void OnRejected(const KcString& reason) override
     {
         KNetPrint("rejected %s", reason.CString());
-        KcClient::OnRejected(reason);
+        tBase::OnRejected(reason);
     }
 
     void OnEndGame(const KcList<KcMultiplayGameInfo>& rows, const KcString&, bool cycling) override
@@ -88,12 +115,12 @@ public:
         PrintRows(rows);
     }
 
-    bool IsPlayerSim(KiSim* sim) override { return KNetIsShip(sim); }
+    bool IsPlayerSim(KiSim* sim) override { return KNetIsShip(sim) || tBase::IsPlayerSim(sim); }
 
     // The server ended a proxy: it leaves the world.
     void OnSimDestruction(KiSim* sim, unsigned attacker) override
     {
-        KcClient::OnSimDestruction(sim, attacker);
+        tBase::OnSimDestruction(sim, attacker);
         if (!sim)
             return;
         KNetPrint("destroyed %s %s", sim->Name().CString(), KNetSimName(attacker).c_str());
@@ -102,13 +129,13 @@ public:
 
     void OnNewPlayer(KiSim* sim) override
     {
-        KcClient::OnNewPlayer(sim);
+        tBase::OnNewPlayer(sim);
         KNetPrint("new-player %s", sim->Name().CString());
     }
 
-    void ForwardBroadcastMessage(const KcString& text, unsigned sender, eBcastMessageType type) override
+    void ForwardBroadcastMessage(const KcString& text, unsigned sender, KcClient::eBcastMessageType type) override
     {
-        KNetPrint("text %s %u %s", KNetSimName(ResolveProxyID(sender)).c_str(), static_cast<unsigned>(type),
+        KNetPrint("text %s %u %s", KNetSimName(this->ResolveProxyID(sender)).c_str(), static_cast<unsigned>(type),
                   text.CString());
     }
 
@@ -119,8 +146,9 @@ public:
 
     void OnFire(unsigned sender, const KcString& weapon, unsigned target, const KcString& target_name) override
     {
-        KNetPrint("fire %s %s %u %s", KNetSimName(ResolveProxyID(sender)).c_str(), weapon.CString(), target,
+        KNetPrint("fire %s %s %u %s", KNetSimName(this->ResolveProxyID(sender)).c_str(), weapon.CString(), target,
                   target_name.CString());
+        tBase::OnFire(sender, weapon, target, target_name);
     }
 
 private:
@@ -139,17 +167,17 @@ private:
         if (!ship)
             return;
         ship->SetName(g_name.c_str());
+        ship->SetPosition(g_at);
         ship->SetNetRole(KiSim::net_role_client_owned);
         ship->SetSimFlag(KiSim::sim_transmit | KiSim::sim_update);
         world.AddSim(ship);
-        m_ship_id = ship->ID();
-        AddOwnPlayer(m_ship_id, 0);
-        KNetPrint("ship %u", m_ship_id);
+        if (game && !KNetFlyShip(ship))
+            KNetPrint("error not a ship of the game %s", g_ship.c_str());
+        g_ship_id = ship->ID();
+        this->AddOwnPlayer(g_ship_id, 0);
+        KNetPrint("ship %u", g_ship_id);
     }
-
-    unsigned m_ship_id = 0;
 };
-KM_DEFINE_CLASS(KcNetTestClient, KcClient);
 
 // Prints the client's changes since the last look.
 class cWatcher
@@ -172,9 +200,18 @@ private:
     KcClient::eState m_state = KcClient::state_joining;
 };
 
+std::unique_ptr<KcClient> MakeClient()
+{
+    if (g_game)
+        return std::make_unique<KcNetTestClientOf<qcClient>>();
+    return std::make_unique<KcNetTestClientOf<KcClient>>();
+}
+
 class cProgram
 {
 public:
+    cProgram() : m_p_client(MakeClient()), m_client(*m_p_client) {}
+
     // False when the program should end.
     bool Command(const std::string& line)
     {
@@ -191,8 +228,13 @@ public:
             KNetPrint("state %d", static_cast<int>(m_client.State()));
         } else if (command == "sims") {
             KNetPrintSims(m_client.World());
+        } else if (command == "ship" && g_game) {
+            std::string name;
+            words >> name;
+            KNetPrintShip(m_client.World(), name);
+        } else if (g_game && KNetPilotCommand(command, words, Ship())) {
         } else if (command == "move" || command == "velocity") {
-            KNetSteer(m_client.Ship(), command, words);
+            KNetSteer(Ship(), command, words);
         } else if (command == "fire" || command == "text" || command == "teamtext" || command == "user") {
             Send(command, words);
         } else if (command == "quit") {
@@ -211,6 +253,8 @@ public:
             m_client.Start();
             return true;
         });
+        if (g_game)
+            KNetFocusOnShip(Ship());
         KnSystem::Tick();
         m_watcher.Look(m_client);
         KnSystem::Sleep(pass_milliseconds);
@@ -226,7 +270,7 @@ private:
     // Queues the ship's shot, text or user message for the next update.
     void Send(const std::string& command, std::istringstream& words)
     {
-        const unsigned ship = m_client.Ship() ? m_client.Ship()->ID() : 0;
+        const unsigned ship = Ship() ? Ship()->ID() : 0;
         const KcClient::eBcastMessageType no_type{};
         std::string first, rest;
         if (command != "text")
@@ -247,7 +291,8 @@ private:
         }
     }
 
-    KcNetTestClient m_client;
+    std::unique_ptr<KcClient> m_p_client;
+    KcClient& m_client;
     cWatcher m_watcher;
     KcSessionSearch m_search;
     std::string m_address;
@@ -262,6 +307,11 @@ bool ReadOptions(int argc, char** argv)
             g_ship = argv[++i];
         } else if (std::strcmp(argv[i], "--name") == 0 && i + 1 < argc) {
             g_name = argv[++i];
+        } else if (std::strcmp(argv[i], "--at") == 0 && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%lf,%lf,%lf", &g_at.x, &g_at.y, &g_at.z) != 3)
+                return false;
+        } else if (std::strcmp(argv[i], "--game") == 0) {
+            g_game = true;
         } else {
             KNetPrint("error unknown option %s", argv[i]);
             return false;

@@ -35,8 +35,12 @@ bool qcInertSim::Load(const KcINIFile& ini)
         !RequireFinite(std::isfinite(m_width) && std::isfinite(m_height) && std::isfinite(m_length)))
         return false;
     SetRadius(CalculateRadius(m_length, m_width, m_height));
-    if (KiCollider* collider = KiCollider::Create(this, ini, 1.0f))
+    // A subclass may have made a collider of its own before the template.
+    if (KiCollider* collider = KiCollider::Create(this, ini, 1.0f)) {
+        KiCollider* replaced = Collider();
         AttachCollider(collider);
+        delete replaced;
+    }
     if (CheckDimensions(m_length, m_width, m_height))
         SetRadius(CalculateRadius(m_length, m_width, m_height));
     m_width = std::fabs(m_width);

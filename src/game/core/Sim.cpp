@@ -11,6 +11,7 @@
 #include "engine/world/HullMesh.h"
 #include "engine/world/SimNetwork.h"
 #include "game/core/Explosion.h"
+#include "game/core/PowerUp.h"
 #include "game/core/Ship.h"
 #include "game/core/Shockwave.h"
 #include "game/core/SimErrors.h"
@@ -294,9 +295,11 @@ void qiSim::Simulate(float dt)
 namespace
 {
 // Explosions and shockwaves carry the always-mobile flag, so other sims are
-// told apart without a class test.
+// told apart without a class test; power-ups are flown through.
 bool IsEffectSim(const KiSim& sim)
 {
+    if (dynamic_cast<const qcPowerUp*>(&sim))
+        return true;
     return sim.IsSimFlagSet(KiSim::sim_always_mobile) &&
            (dynamic_cast<const qcExplosion*>(&sim) || dynamic_cast<const qcShockwave*>(&sim));
 }

@@ -1,40 +1,47 @@
-// Natives of the package "qsystemhooks". Scripts reach the script globals only
-// through natives, so the sample universe's "System" hooks count the systems
-// entered and left through these, in globals a saved game keeps.
+// Natives of the packages "qsystemhooks" and "qpoweruphooks". Scripts reach
+// the script globals only through natives, so the sample universe's "System"
+// hooks count the systems entered and left through these, in globals a saved
+// game keeps, and the sample multiplayer package's power-up scripts count the
+// power-ups applied and reset.
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/script/ScriptGlobal.h"
 
 namespace
 {
-void CountInGlobal(const KcString& name)
+constexpr char systems_entered[] = "g_systems_entered";
+constexpr char systems_left[] = "g_systems_left";
+constexpr char powerups_applied[] = "g_powerups_applied";
+constexpr char powerups_reset[] = "g_powerups_reset";
+
+// A native that adds one to the global of that name.
+template<const char* name>
+void CountInGlobal(KcArgs& args, KcScriptTask&)
 {
     KcScriptGlobal& globals = KcScriptGlobal::Instance();
     if (!globals.Exists(name) || globals.Type(name) != KcScriptGlobal::global_int) {
         globals.Create(name, KtQuillValue::FromInt(0), KcScriptGlobal::global_int, KcScriptGlobal::access_writable);
     }
     globals.Set(name, KtQuillValue::FromInt(globals.Access(name).m_int + 1));
-}
-
-void EnteredSystem(KcArgs& args, KcScriptTask&)
-{
-    CountInGlobal("g_systems_entered");
     args.SetReturnValue(0);
 }
 
-void LeftSystem(KcArgs& args, KcScriptTask&)
-{
-    CountInGlobal("g_systems_left");
-    args.SetReturnValue(0);
-}
-
-KcPackage& Package()
+KcPackage& SystemHooks()
 {
     static KcPackage package;
     package.SetName("qsystemhooks");
     return package;
 }
 
-const KcPackage::cNativeRegistrar entered(Package(), "EnteredSystem", &EnteredSystem);
-const KcPackage::cNativeRegistrar left(Package(), "LeftSystem", &LeftSystem);
+KcPackage& PowerUpHooks()
+{
+    static KcPackage package;
+    package.SetName("qpoweruphooks");
+    return package;
+}
+
+const KcPackage::cNativeRegistrar entered(SystemHooks(), "EnteredSystem", &CountInGlobal<systems_entered>);
+const KcPackage::cNativeRegistrar left(SystemHooks(), "LeftSystem", &CountInGlobal<systems_left>);
+const KcPackage::cNativeRegistrar applied(PowerUpHooks(), "Applied", &CountInGlobal<powerups_applied>);
+const KcPackage::cNativeRegistrar reset(PowerUpHooks(), "Reset", &CountInGlobal<powerups_reset>);
 }  // namespace

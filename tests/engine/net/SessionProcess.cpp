@@ -69,10 +69,21 @@ void KcSessionProcessTest::SetUp()
     m_folder.Write("sims/ship.ini", SimTemplate("KcNetProgramShip", ""));
 }
 
+std::vector<std::string> KcSessionProcessTest::ServerArguments() const
+{
+    return {"--package", "testpack", "--template", mover_url, "--template", rest_url, "--template", local_url};
+}
+
+std::vector<std::string> KcSessionProcessTest::ClientArguments(const std::string& name) const
+{
+    if (name.empty())
+        return {};
+    return {"--sims", "0", "--ship", ship_url, "--name", name};
+}
+
 bool KcSessionProcessTest::StartServer(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> all = {"--package",  "testpack", "--template", mover_url,
-                                    "--template", rest_url,   "--template", local_url};
+    std::vector<std::string> all = ServerArguments();
     all.insert(all.end(), arguments.begin(), arguments.end());
     m_server = std::make_unique<KcChildProcess>(TARN_NET_TEST_SERVER, all, m_folder.Path().string());
     std::string line;
@@ -87,11 +98,8 @@ std::vector<unsigned> KcSessionProcessTest::JoinClients(const std::vector<std::s
 {
     const std::size_t first = m_clients.size();
     for (const std::string& name : names) {
-        std::vector<std::string> arguments;
-        if (!name.empty())
-            arguments = {"--sims", "0", "--ship", ship_url, "--name", name};
         auto& client = *m_clients.emplace_back(
-            std::make_unique<KcChildProcess>(TARN_NET_TEST_CLIENT, arguments, m_folder.Path().string()));
+            std::make_unique<KcChildProcess>(TARN_NET_TEST_CLIENT, ClientArguments(name), m_folder.Path().string()));
         client.WriteLine("join 127.0.0.1:" + std::to_string(m_game_port));
     }
     std::vector<unsigned> ids;

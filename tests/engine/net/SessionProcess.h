@@ -66,6 +66,11 @@ public:
 
 protected:
     void SetUp() override;
+    // What the server starts with before a test's own arguments: the
+    // package and the three templates.
+    virtual std::vector<std::string> ServerArguments() const;
+    // A client whose ship has that name; none for an empty name.
+    virtual std::vector<std::string> ClientArguments(const std::string& name) const;
 
     // Starts the server, its world made of the three templates, and reads its
     // ports; false when it did not come up.

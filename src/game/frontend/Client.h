@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/net/Client.h"
+
+// The game's side of a play session, joined to a server or alone: its world
+// is a star system, its player sims are ships, and the shots other players
+// report are fired by their ships here.
+class qcClient : public KcClient
+{
+    KM_DECLARE_CLASS(qcClient);
+
+public:
+    static constexpr unsigned protocol_version = 17;
+
+    // Becomes the client instance.
+    qcClient();
+    qcClient(const qcClient&) = delete;
+    qcClient& operator=(const qcClient&) = delete;
+    ~qcClient() override = default;
+
+    unsigned ProtocolVersion() const override { return protocol_version; }
+    // The star system of that name, active and loaded, with the sim caches
+    // the game's weapons take their rounds from; null when it does not load.
+    KcWorld* CreateWorld(const KcString& world_name, const KcString& package_name) override;
+    void DestroyWorld(KcWorld* world) override;
+    bool IsPlayerSim(KiSim* sim) override;
+    // The ids are the server's.
+    void OnFire(unsigned sender, const KcString& weapon, unsigned target, const KcString& target_name) override;
+    // The proxy records its attacker and leaves the world.
+    void OnSimDestruction(KiSim* sim, unsigned attacker) override;
+
+    // The local player's score: the opponents the player destroyed.
+    int PlayerScore() const { return m_player_score; }
+    void SetPlayerScore(int score) { m_player_score = score; }
+
+private:
+    KiSim* LocalSim(unsigned server_id) const;
+
+    int m_player_score = 0;
+};

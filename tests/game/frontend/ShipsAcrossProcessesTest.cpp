@@ -1,0 +1,84 @@
+// The game's server and two of its clients, each a process of its own: the
+// players' fighters and what they do reach the server and the other player.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "GameSessionProcess.h"
+
+namespace
+{
+typedef KcGameSessionProcessTest ShipsAcrossProcessesTest;
+
+bool HasFighters(const tSimLines& sims)
+{
+    return KFindSim(sims, ShipsAcrossProcessesTest::fighter_url, "alpha") &&
+           KFindSim(sims, ShipsAcrossProcessesTest::fighter_url, "beta");
+}
+
+unsigned RoleOf(const tSimLines& sims, const std::string& name)
+{
+    const sSimLine* ship = KFindSim(sims, ShipsAcrossProcessesTest::fighter_url, name);
+    return ship ? ship->m_role : 0;
+}
+
+// Rounds near the first client's ship: fired there, not elsewhere.
+unsigned RoundsNearAlpha(const tSimLines& sims)
+{
+    unsigned count = 0;
+    for (const sSimLine& sim : sims) {
+        const bool near = std::abs(sim.m_z - ShipsAcrossProcessesTest::start_z) < 5000 && std::abs(sim.m_y) < 100;
+        count += sim.m_template == ShipsAcrossProcessesTest::bullet_url && near ? 1 : 0;
+    }
+    return count;
+}
+}  // namespace
+
+TEST_F(ShipsAcrossProcessesTest, EachFighterAppearsOnTheServerAndTheOtherClient)
+{
+    ASSERT_TRUE(StartServer());
+    for (unsigned id : JoinClients({"alpha", "beta"}))
+        ASSERT_NE(id, 0u);
+    const tSimLines on_server = KAwaitSims(*m_server, HasFighters);
+    ASSERT_TRUE(HasFighters(on_server)) << KJoined(on_server);
+    EXPECT_EQ(RoleOf(on_server, "alpha"), 8u);
+    EXPECT_EQ(RoleOf(on_server, "beta"), 8u);
+    const tSimLines on_a = KAwaitSims(Client(0), HasFighters);
+    EXPECT_EQ(RoleOf(on_a, "alpha"), 1u) << KJoined(on_a);
+    EXPECT_EQ(RoleOf(on_a, "beta"), 2u) << KJoined(on_a);
+    const tSimLines on_b = KAwaitSims(Client(1), HasFighters);
+    EXPECT_EQ(RoleOf(on_b, "alpha"), 2u) << KJoined(on_b);
+    EXPECT_EQ(RoleOf(on_b, "beta"), 1u) << KJoined(on_b);
+    // The game's server knows both as players.
+    for (const char* name : {"alpha", "beta"}) {
+        const sShipLine ship = KShip(*m_server, name);
+        ASSERT_TRUE(ship.m_found) << name;
+        EXPECT_FALSE(ship.m_killed) << name;
+    }
+    KQuit(Client(0), "bye");
+    KQuit(Client(1), "bye");
+    KQuit(*m_server, "");
+}
+
+TEST_F(ShipsAcrossProcessesTest, LinkedCannonsFireOnTheServerAndTheOtherClientSeesTheRounds)
+{
+    ASSERT_TRUE(StartServer());
+    for (unsigned id : JoinClients({"alpha", "beta"}))
+        ASSERT_NE(id, 0u);
+    ASSERT_TRUE(HasFighters(KAwaitSims(Client(1), HasFighters)));
+    ASSERT_EQ(RoundsNearAlpha(KSims(Client(1))), 0u);
+
+    Client(0).WriteLine(std::string("trigger ") + cannons + " 1");
+    EXPECT_EQ(KAwaitLineStartingWith(*m_server, "fire ", line_wait_ms).rfind("fire alpha Cannon 0", 0), 0u);
+    EXPECT_EQ(KAwaitLineStartingWith(Client(1), "fire ", line_wait_ms).rfind("fire alpha Cannon 0", 0), 0u);
+    const tSimLines on_server = KAwaitSims(*m_server, [](const tSimLines& sims) { return RoundsNearAlpha(sims); });
+    EXPECT_GT(RoundsNearAlpha(on_server), 0u) << KJoined(on_server);
+    const tSimLines on_b = KAwaitSims(Client(1), [](const tSimLines& sims) { return RoundsNearAlpha(sims); });
+    EXPECT_GT(RoundsNearAlpha(on_b), 0u) << KJoined(on_b);
+    Client(0).WriteLine(std::string("trigger ") + cannons + " 0");
+
+    KQuit(Client(0), "bye");
+    KQuit(Client(1), "bye");
+    KQuit(*m_server, "");
+}
