@@ -2,15 +2,19 @@
 // against decoding the same records into plain structs with as many
 // allocations; looking geography up by index as systems grow; and saving and
 // loading the geography flags of 100 systems against writing and reading
-// their bytes with stdio.
+// their bytes with stdio; routing between every pair of a 30-system cluster
+// against a plain breadth-first search over the same points.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <queue>
 #include <string>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/app/App.h"
@@ -19,8 +23,11 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
 #include "game/core/SaveGame.h"
+#include "game/universe/Cluster.h"
 #include "game/universe/Geography.h"
+#include "game/universe/LagrangePoint.h"
 #include "game/universe/SolarSystem.h"
+#include "support/PackedSystemWriter.h"
 
 // A game that saves no state of its own, so that a save holds the store's
 // header and tables alone.
@@ -37,9 +44,7 @@ namespace
 {
 using Entity = qcSolarSystem::sEntity;
 
-constexpr unsigned body_record = 0;
 constexpr unsigned lagrange_record = 2;
-constexpr unsigned sun_record = 5;
 
 // A folder of the benchmark's own, searched for resources and holding saves.
 class BenchFolder
@@ -49,6 +54,7 @@ public:
         : m_path(std::filesystem::temp_directory_path() / ("tarn_bench_universe_" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(m_path / "bench");
+        std::filesystem::create_directories(m_path / "geog");
         std::filesystem::create_directories(m_path / "saves");
         std::filesystem::current_path(m_path);
         KcResourceManager::Instance().AddSearchPath(m_path.string().c_str());
@@ -73,36 +79,23 @@ BenchFolder& Folder()
     return folder;
 }
 
-void Put(std::string& bytes, unsigned at, const void* value, unsigned size)
-{
-    std::memcpy(&bytes[at], value, size);
-}
-
 // The centre, then bodies, suns and Lagrange points in turn, each below the
 // centre; a Lagrange point's line names no destination.
 std::string PackedSystem(unsigned count)
 {
-    std::string file;
+    KcPackedSystemWriter writer;
     for (unsigned i = 0; i < count; ++i) {
-        std::string record(Entity::size, '\0');
-        const unsigned type =
-            i == 0 ? body_record : (i % 3 == 1 ? body_record : (i % 3 == 2 ? sun_record : lagrange_record));
-        record[Entity::O_Type] = static_cast<char>(type);
         const std::string name = "record" + std::to_string(i);
-        record.replace(Entity::O_Name, name.size(), name);
-        const double position[3] = {1e9 * i, 0, 0};
-        Put(record, Entity::O_Position, position, sizeof(position));
-        const float orientation[4] = {1, 0, 0, 0};
-        Put(record, Entity::O_Orientation, orientation, sizeof(orientation));
-        const float radius = 6e6f;
-        record[Entity::O_BodyType] = 2;
-        Put(record, Entity::O_BodyRadius, &radius, sizeof(radius));
-        file += record;
-        if (type == lagrange_record) {
-            file += "0\r\n";
+        const double x = 1e9 * i;
+        if (i == 0 || i % 3 == 1) {
+            writer.AddBody(name, x, 0, 0);
+        } else if (i % 3 == 2) {
+            writer.AddSun(name, x, 0, 0);
+        } else {
+            writer.AddLagrangePoint(name, x, 0, 0, "0");
         }
     }
-    return file;
+    return writer.Bytes();
 }
 
 KcString SystemPath(unsigned count)
@@ -242,4 +235,131 @@ void BM_SaveAndLoadFlagsBaseline(benchmark::State& state)
     EmptyFlags();
 }
 BENCHMARK(BM_SaveAndLoadFlagsBaseline)->Unit(benchmark::kMicrosecond);
+
+constexpr unsigned cluster_systems = 30;
+constexpr unsigned points_per_system = 4;
+
+// Built by appending: g++ 12 at -O3 takes a literal plus a string for
+// overlapping copies.
+std::string ClusterSystemName(unsigned i)
+{
+    std::string name("c");
+    name += std::to_string(i % cluster_systems);
+    return name;
+}
+
+// Point k of system i leads to three systems at offsets growing with k, so
+// that routes branch and the far side of the cluster is several jumps away.
+qcCluster& BenchCluster()
+{
+    static qcCluster* cluster = [] {
+        std::string ini("[bench]\r\n");
+        for (unsigned i = 0; i < cluster_systems; ++i) {
+            KcPackedSystemWriter writer;
+            writer.AddBody(ClusterSystemName(i), 0, 0, 0);
+            for (unsigned k = 0; k < points_per_system; ++k) {
+                std::string line = ClusterSystemName(i + 1 + k);
+                line += ';';
+                line += ClusterSystemName(i + cluster_systems - 1 - k);
+                line += ';';
+                line += ClusterSystemName(i + 7 + k);
+                writer.AddLagrangePoint(std::to_string(k), 1e10 * (k + 1), 0, 0, line);
+            }
+            std::string path("bench/");
+            path += ClusterSystemName(i);
+            Folder().Write(path + ".map", writer.Bytes());
+            ini += "system[";
+            ini += std::to_string(i);
+            ini += "] = map:/";
+            ini += path;
+            ini += "\r\n";
+        }
+        Folder().Write("geog/clusters.ini", ini);
+        auto* made = new qcCluster;
+        made->Load("bench");
+        return made;
+    }();
+    return *cluster;
+}
+
+KcArray<qcSolarSystem*> ClusterSystems()
+{
+    KcArray<qcSolarSystem*> systems;
+    for (qcSolarSystem* system : BenchCluster().InactiveSystems()) {
+        if (BenchCluster().LagrangePoints(system) && BenchCluster().LagrangePoints(system)->Count() > 0) {
+            systems.Add(system);
+        }
+    }
+    return systems;
+}
+
+void BM_FullLPointRoute(benchmark::State& state)
+{
+    const qcCluster& cluster = BenchCluster();
+    const KcArray<qcSolarSystem*> systems = ClusterSystems();
+    for (auto _ : state) {
+        for (const qcSolarSystem* from : systems) {
+            for (const qcSolarSystem* to : systems) {
+                if (from != to) {
+                    benchmark::DoNotOptimize(cluster.FullLPointRoute(from, to, from->SystemCentre(), false).Count());
+                }
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * systems.Count() * (systems.Count() - 1));
+}
+BENCHMARK(BM_FullLPointRoute)->Unit(benchmark::kMillisecond);
+
+// Fewest jumps from the known interstellar points of one system to any
+// point of the other, each system entered once, in standard containers.
+std::vector<const qcLagrangePointWaypoint*> PlainRoute(const qcSolarSystem* from, const qcSolarSystem* to)
+{
+    std::unordered_map<const qcLagrangePointWaypoint*, const qcLagrangePointWaypoint*> came_from;
+    std::unordered_set<const KcWorld*> entered{from};
+    std::queue<const qcLagrangePointWaypoint*> frontier;
+    for (const qcLagrangePointWaypoint* point : *BenchCluster().LagrangePoints(from)) {
+        if (point->IsInterstellar() && point->IsKnown()) {
+            came_from[point] = nullptr;
+            frontier.push(point);
+        }
+    }
+    while (!frontier.empty()) {
+        const qcLagrangePointWaypoint* point = frontier.front();
+        frontier.pop();
+        if (!point->IsInterstellar() || !point->IsKnown()) {
+            continue;
+        }
+        for (const qcLagrangePointWaypoint* next : point->Destinations()) {
+            if (!entered.insert(next->World()).second) {
+                continue;
+            }
+            came_from[next] = point;
+            if (next->World() == to) {
+                std::vector<const qcLagrangePointWaypoint*> route;
+                for (const qcLagrangePointWaypoint* step = next; step; step = came_from[step]) {
+                    route.insert(route.begin(), step);
+                }
+                return route;
+            }
+            frontier.push(next);
+        }
+    }
+    return {};
+}
+
+void BM_FullLPointRouteBaseline(benchmark::State& state)
+{
+    const KcArray<qcSolarSystem*> systems = ClusterSystems();
+    for (auto _ : state) {
+        for (const qcSolarSystem* from : systems) {
+            for (const qcSolarSystem* to : systems) {
+                if (from != to) {
+                    benchmark::DoNotOptimize(PlainRoute(from, to).size());
+                }
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * systems.Count() * (systems.Count() - 1));
+}
+BENCHMARK(BM_FullLPointRouteBaseline)->Unit(benchmark::kMillisecond);
 }  // namespace
