@@ -1,5 +1,8 @@
 #include "game/universe/LagrangePoint.h"
 
+#include "game/core/SaveGame.h"
+#include "game/universe/SolarSystem.h"
+
 KM_DEFINE_CLASS(qcLagrangePointWaypoint, qcGeography);
 
 qcLagrangePointWaypoint::qcLagrangePointWaypoint()
@@ -18,4 +21,17 @@ KcObject* qcLagrangePointWaypoint::Clone() const
     copy->SetGeographyParentIndex(-1);
     copy->RemoveDestinationSystems();
     return copy;
+}
+
+bool qcLagrangePointWaypoint::IsKnown() const
+{
+    const auto* system = dynamic_cast<const qcSolarSystem*>(World());
+    return !system || qcSaveGame::Instance().IsKnown(*system, static_cast<unsigned>(int{GeographyIndex()}));
+}
+
+void qcLagrangePointWaypoint::RecordKnown(bool known)
+{
+    if (const auto* system = dynamic_cast<const qcSolarSystem*>(World())) {
+        qcSaveGame::Instance().SetKnown(*system, *this, known);
+    }
 }

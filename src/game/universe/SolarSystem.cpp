@@ -17,6 +17,7 @@
 #include "game/core/Ship.h"
 #include "game/player/PlayerPilot.h"
 #include "game/universe/AsteroidBelt.h"
+#include "game/universe/Cluster.h"
 #include "game/universe/FieldSphere.h"
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/Nebula.h"
@@ -342,7 +343,12 @@ void qcSolarSystem::AddSim(KiSim* sim)
         return;
     }
     if (IsPlayerShip(sim)) {
-        Activate();
+        qcCluster* cluster = qcCluster::Instance();
+        if (cluster && cluster->HoldsSystem(*this)) {
+            cluster->SetActiveSystem(this);
+        } else {
+            Activate();
+        }
     }
     KcWorld::AddSim(sim);
     if (auto* geography = dynamic_cast<qcGeography*>(sim)) {
@@ -414,7 +420,7 @@ void qcSolarSystem::MakeSimPositionSafe(KiSim& sim)
     }
 }
 
-// Until the cluster switches systems, the player's ship does: the system it
+// Outside a cluster the player's ship switches systems itself: the system it
 // joins becomes the active one and the one it leaves goes quiet.
 void qcSolarSystem::Activate()
 {
@@ -425,6 +431,11 @@ void qcSolarSystem::Activate()
     if (auto* system = dynamic_cast<qcSolarSystem*>(previous)) {
         system->OnBecomeInactive();
     }
+    BecomeActiveWorld();
+}
+
+void qcSolarSystem::BecomeActiveWorld()
+{
     SetAsActiveWorld();
     OnBecomeActive();
     KcSet<KcString>& visited = qcSaveGame::Instance().SystemsVisited();

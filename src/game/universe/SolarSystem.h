@@ -131,6 +131,9 @@ public:
     void MakeSimPositionSafe(KiSim& sim) override;
     virtual void OnBecomeActive();
     virtual void OnBecomeInactive();
+    // The engine's active world, with its focus histories cleared, active
+    // and among the systems the player has visited.
+    void BecomeActiveWorld();
 
     // The object of record 0; null before loading.
     qcGeography* SystemCentre() const { return m_p_system_centre; }

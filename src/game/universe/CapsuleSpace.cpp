@@ -1,0 +1,3 @@
+#include "game/universe/CapsuleSpace.h"
+
+KM_DEFINE_CLASS(qcCapsuleSpaceSystem, qcSolarSystem);

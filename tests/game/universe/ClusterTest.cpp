@@ -1,0 +1,425 @@
+// The cluster: the sample cluster's systems, capsule space and routes, and
+// small clusters written for the test to route, jump locally and tick.
+#include "game/universe/Cluster.h"
+#include "engine/resources/LocalisedText.h"
+#include "engine/script/ScriptEngine.h"
+#include "game/core/CoreTesting.h"
+#include "game/core/SaveGame.h"
+#include "game/universe/CapsuleSpace.h"
+#include "game/universe/Factions.h"
+#include "game/universe/LagrangePoint.h"
+#include "game/universe/SolarSystem.h"
+#include "game/universe/Station.h"
+#include "support/GraphicsTesting.h"
+#include "support/SimTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+using tRoute = qcCluster::tRoute;
+
+class ClusterTest : public ::testing::Test
+{
+protected:
+    ClusterTest()
+    {
+        KiSim::DestroyCache();
+        qcStation::m_ini_loaded = false;
+        qcSaveGame::Instance().ResetGeography();
+        qcSaveGame::Instance().SystemsVisited().RemoveAll();
+    }
+    ~ClusterTest() override
+    {
+        delete m_p_cluster;
+        // A stopped cluster leaves the script engine paused.
+        KcScriptEngine::Instance().Resume();
+        qcSaveGame::Instance().ResetGeography();
+        qcSaveGame::Instance().SystemsVisited().RemoveAll();
+        qcStation::m_ini_loaded = false;
+        KiSim::DestroyCache();
+        KPurgeTestResources();
+    }
+
+    qcCluster& Load(const char* name)
+    {
+        m_p_cluster = new qcCluster;
+        EXPECT_TRUE(m_p_cluster->Load(name)) << name;
+        return *m_p_cluster;
+    }
+    qcSolarSystem& System(const char* name)
+    {
+        qcSolarSystem* system = m_p_cluster->FindSystem(name);
+        EXPECT_NE(system, nullptr) << name;
+        return *system;
+    }
+    qcLagrangePointWaypoint* Point(const char* system, const char* name)
+    {
+        const tRoute* points = m_p_cluster->LagrangePoints(&System(system));
+        for (qcLagrangePointWaypoint* point : points ? *points : tRoute()) {
+            if (point->Name() == name) {
+                return point;
+            }
+        }
+        ADD_FAILURE() << system << ": " << name;
+        return nullptr;
+    }
+    static std::vector<std::string> Names(const tRoute& route)
+    {
+        std::vector<std::string> names;
+        for (const qcLagrangePointWaypoint* point : route) {
+            names.emplace_back(static_cast<const char*>(point->Name()));
+        }
+        return names;
+    }
+    // A sim of the system at the position, which the system owns.
+    static qiSim& Traveller(qcSolarSystem& system, const KiSim::tPosition& position)
+    {
+        auto* sim = new qcGeography;
+        sim->SetPosition(position);
+        system.AddSim(sim);
+        return *sim;
+    }
+
+    KcTemplateFolder m_templates;
+    qcCluster* m_p_cluster = nullptr;
+};
+
+// The sample universe's cluster.
+class SampleClusterTest : public ClusterTest
+{
+protected:
+    SampleClusterTest()
+    {
+        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
+                              std::filesystem::copy_options::recursive);
+    }
+};
+
+TEST_F(SampleClusterTest, FellmarchHoldsItsThreeSystemsThenCapsuleSpace)
+{
+    qcCluster& cluster = Load("fellmarch");
+    EXPECT_EQ(cluster.Name(), KcString("fellmarch"));
+    EXPECT_EQ(cluster.ActiveSystem(), nullptr);
+    ASSERT_EQ(cluster.InactiveSystems().Count(), 4u);
+    const char* const names[] = {"map:/geog/fellmarch/kestrel", "map:/geog/fellmarch/lumen",
+                                 "map:/geog/fellmarch/morrow"};
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(cluster.InactiveSystems()[i]->Name(), KcString(names[i]));
+    }
+    EXPECT_EQ(cluster.InactiveSystems()[3], cluster.CapsuleSpaceSystem());
+    ASSERT_NE(cluster.CapsuleSpaceSystem(), nullptr);
+    EXPECT_EQ(System("morrow").ClusterMapCoords(), KcGenericVector<float>(120, 0, -10));
+    ASSERT_EQ(cluster.MapLabels().Count(), 2u);
+    EXPECT_EQ(cluster.MapLabels()[1].m_text, KcString("cluster_raider_reach"));
+    EXPECT_EQ(cluster.MapLabels()[1].m_coords, KcGenericVector<float>(120, 0, -60));
+    EXPECT_EQ(KcLocalisedText::String("cluster_fellmarch"), KcString("Fellmarch"));
+
+    EXPECT_EQ(cluster.FindSystem("/lumen"), &System("lumen"));
+    EXPECT_EQ(cluster.FindSystem("elsewhere"), nullptr);
+    cluster.SetActiveSystem(&System("lumen"));
+    EXPECT_EQ(KcWorld::ActiveWorld(), cluster.ActiveSystem());
+    EXPECT_EQ(cluster.InactiveSystems().Count(), 3u);
+    EXPECT_EQ(cluster.FindSystem("lumen"), nullptr) << "a short name never finds the active system";
+    EXPECT_EQ(cluster.FindSystem("map:/geog/fellmarch/lumen"), cluster.ActiveSystem());
+    EXPECT_TRUE(qcSaveGame::Instance().SystemsVisited().Contains("map:/geog/fellmarch/lumen"));
+
+    delete m_p_cluster;
+    m_p_cluster = nullptr;
+    EXPECT_EQ(KcWorld::ActiveWorld(), nullptr);
+    EXPECT_NE(KcLocalisedText::String("cluster_fellmarch"), KcString("Fellmarch"));
+}
+
+TEST_F(SampleClusterTest, AMissingClusterLoadsNothing)
+{
+    m_p_cluster = new qcCluster;
+    EXPECT_FALSE(m_p_cluster->Load("nowhere"));
+    EXPECT_EQ(m_p_cluster->InactiveSystems().Count(), 0u);
+    EXPECT_EQ(m_p_cluster->CapsuleSpaceSystem(), nullptr);
+}
+
+TEST_F(SampleClusterTest, InterstellarPartnersComeBeforeThePointsOfTheSameSystem)
+{
+    Load("fellmarch");
+    const qcLagrangePointWaypoint* gate = Point("kestrel", "kestrel_lumen_gate");
+    const qcLagrangePointWaypoint* hub = Point("lumen", "lumen_kestrel_gate");
+    ASSERT_NE(gate, nullptr);
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(Names(gate->Destinations()),
+              (std::vector<std::string>{"lumen_kestrel_gate", "kestrel_near_point", "kestrel_far_point"}));
+    EXPECT_EQ(Names(hub->Destinations()),
+              (std::vector<std::string>{"kestrel_lumen_gate", "morrow_lumen_gate", "lumen_morrow_gate"}));
+    EXPECT_TRUE(gate->IsInterstellar());
+    EXPECT_FALSE(Point("kestrel", "kestrel_near_point")->IsInterstellar());
+    EXPECT_EQ(Names(Point("morrow", "morrow_lumen_gate")->Destinations()),
+              std::vector<std::string>{"lumen_kestrel_gate"})
+        << "the first point leading back";
+    EXPECT_EQ(gate->DestinationCount(), 0u) << "the names are dropped once joined";
+}
+
+TEST_F(SampleClusterTest, ARouteThroughLumenSkipsItOnceVisited)
+{
+    Load("fellmarch");
+    qcSolarSystem& kestrel = System("kestrel");
+    const qiSim& ship = Traveller(kestrel, KiSim::tPosition(0, 0, 0));
+    const std::vector<std::string> full{"kestrel_lumen_gate", "lumen_kestrel_gate", "morrow_lumen_gate"};
+    EXPECT_EQ(Names(m_p_cluster->FullLPointRoute(&kestrel, &System("morrow"), &ship, false)), full);
+    EXPECT_EQ(Names(m_p_cluster->FullLPointRoute(&kestrel, &System("morrow"), &ship, true)), full);
+    qcSaveGame::Instance().SystemsVisited().Add(System("lumen").Name());
+    EXPECT_EQ(Names(m_p_cluster->FullLPointRoute(&kestrel, &System("morrow"), &ship, true)),
+              (std::vector<std::string>{"kestrel_lumen_gate", "morrow_lumen_gate"}));
+    EXPECT_EQ(Names(m_p_cluster->FullLPointRoute(&kestrel, &System("morrow"), &ship, false)), full);
+
+    // From the gate's side of kestrel the route starts with its jump; from the
+    // sun the near point's local jump to the gate pays first.
+    qcLagrangePointWaypoint* entry = nullptr;
+    qcLagrangePointWaypoint* exit = nullptr;
+    const qiSim& target = Traveller(System("morrow"), KiSim::tPosition(0, 0, 0));
+    const qiSim& at_gate = Traveller(kestrel, KiSim::tPosition(1.9e11, 0, 1e9));
+    ASSERT_TRUE(m_p_cluster->GetLPointRoute(&at_gate, &target, entry, exit, false));
+    EXPECT_EQ(entry, Point("kestrel", "kestrel_lumen_gate"));
+    EXPECT_EQ(exit, Point("lumen", "lumen_kestrel_gate"));
+    ASSERT_TRUE(m_p_cluster->GetLPointRoute(&ship, &target, entry, exit, false));
+    EXPECT_EQ(entry, Point("kestrel", "kestrel_near_point"));
+    EXPECT_EQ(exit, Point("kestrel", "kestrel_lumen_gate"));
+    ASSERT_TRUE(m_p_cluster->GetLPointRoute(&ship, &target, entry, exit, true));
+    EXPECT_EQ(entry, Point("kestrel", "kestrel_near_point"));
+    EXPECT_EQ(exit, Point("morrow", "morrow_lumen_gate")) << "lumen visited and skipped";
+    EXPECT_TRUE(m_p_cluster->AreDirectlyConnected(kestrel, System("lumen")));
+    EXPECT_FALSE(m_p_cluster->AreDirectlyConnected(kestrel, System("morrow")));
+}
+
+TEST_F(SampleClusterTest, KestrelsLocalPairIsFarEnoughApartToJump)
+{
+    Load("fellmarch");
+    qcSolarSystem& kestrel = System("kestrel");
+    const qcLagrangePointWaypoint* near = Point("kestrel", "kestrel_near_point");
+    const qcLagrangePointWaypoint* far = Point("kestrel", "kestrel_far_point");
+    m_p_cluster->SetActiveSystem(&kestrel);
+    const qiSim& from = Traveller(kestrel, near->Position());
+    const qiSim& to = Traveller(kestrel, far->Position());
+    qcLagrangePointWaypoint* entry = nullptr;
+    qcLagrangePointWaypoint* exit = nullptr;
+    ASSERT_TRUE(m_p_cluster->GetLPointRoute(&from, &to, entry, exit, false));
+    EXPECT_EQ(entry, near);
+    EXPECT_EQ(exit, far);
+}
+
+// Clusters of systems written for the test: each system a centre and its
+// Lagrange points.
+class MadeClusterTest : public ClusterTest
+{
+protected:
+    struct sPoint
+    {
+        const char* name;
+        double x;
+        const char* destinations;
+    };
+
+    void WriteSystem(const std::string& name, const std::vector<sPoint>& points) const
+    {
+        std::string text = "[centre]\ntype = body\nname = " + name + "\nparent = 0\n";
+        for (const sPoint& point : points) {
+            text += std::string("[") + point.name + "]\ntype = lagrange\nname = " + point.name +
+                    "\nparent = 0\nposition = " + std::to_string(point.x) +
+                    ", 0, 0\ndestinations = " + point.destinations + "\n";
+        }
+        m_templates.Write("geog/test/" + name + ".ini", text);
+        m_templates.Write("text/geog/.keep", "");
+        const std::string command = "python3 '" TARN_MAP_WRITER "' '" + Path("geog/test/" + name + ".ini") + "' '" +
+                                    Path("geog/test/" + name + ".map") + "' '" + Path("text/geog/" + name + ".csv") +
+                                    "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    void WriteCluster(const std::vector<std::string>& systems) const
+    {
+        std::string text = "[test]\n";
+        for (unsigned i = 0; i < systems.size(); ++i) {
+            text += "system[" + std::to_string(i) + "] = map:/geog/test/" + systems[i] + "\n";
+        }
+        m_templates.Write("geog/clusters.ini", text);
+    }
+    std::string Path(const std::string& relative) const { return m_templates.Folder().Path(relative); }
+
+    // Three systems of no points and capsule space, each with a sim that
+    // counts its thinks.
+    qcCluster& LoadEmptySystems()
+    {
+        for (const char* name : {"one", "two", "three"}) {
+            WriteSystem(name, {});
+        }
+        WriteCluster({"one", "two", "three"});
+        return Load("test");
+    }
+    std::vector<KcTestSim*> ThinkingSims() const
+    {
+        std::vector<KcTestSim*> sims;
+        for (qcSolarSystem* system : m_p_cluster->InactiveSystems()) {
+            sims.push_back(new KcTestSim);
+            sims.back()->SetSimFlag(KiSim::sim_non_cullable);
+            system->AddSim(sims.back());
+        }
+        return sims;
+    }
+
+    // alpha - beta - gamma in a line, delta alone.
+    qcCluster& LoadLine()
+    {
+        WriteSystem("alpha", {{"a_gate", 1e9, "beta"}, {"a_spare", -1e9, "beta"}});
+        WriteSystem("beta", {{"b_hub", 0, "alpha;gamma"}});
+        WriteSystem("gamma", {{"g_gate", 0, "beta"}});
+        WriteSystem("delta", {{"d_gate", 0, "nowhere"}});
+        WriteCluster({"alpha", "beta", "gamma", "delta"});
+        return Load("test");
+    }
+};
+
+TEST_F(MadeClusterTest, UnconnectedSystemsHaveNoRoute)
+{
+    qcCluster& cluster = LoadLine();
+    qcSolarSystem& alpha = System("alpha");
+    qcSolarSystem& delta = System("delta");
+    const qiSim& from = Traveller(alpha, KiSim::tPosition(0, 0, 0));
+    const qiSim& to = Traveller(delta, KiSim::tPosition(0, 0, 0));
+    EXPECT_EQ(cluster.FullLPointRoute(&alpha, &delta, &from, false).Count(), 0u);
+    qcLagrangePointWaypoint* entry = Point("alpha", "a_gate");
+    qcLagrangePointWaypoint* exit = entry;
+    EXPECT_FALSE(cluster.GetLPointRoute(&from, &to, entry, exit, false));
+    EXPECT_EQ(entry, nullptr);
+    EXPECT_EQ(exit, nullptr);
+    EXPECT_FALSE(Point("delta", "d_gate")->IsInterstellar());
+}
+
+TEST_F(MadeClusterTest, TheRouteStartsAtTheUsablePointNearestTheTraveller)
+{
+    qcCluster& cluster = LoadLine();
+    qcSolarSystem& alpha = System("alpha");
+    const qiSim& west = Traveller(alpha, KiSim::tPosition(-2e9, 0, 0));
+    const qiSim& east = Traveller(alpha, KiSim::tPosition(2e9, 0, 0));
+    EXPECT_EQ(Names(cluster.FullLPointRoute(&alpha, &System("gamma"), &west, false)),
+              (std::vector<std::string>{"a_spare", "b_hub", "g_gate"}));
+    EXPECT_EQ(Names(cluster.FullLPointRoute(&alpha, &System("gamma"), &east, false)),
+              (std::vector<std::string>{"a_gate", "b_hub", "g_gate"}));
+}
+
+TEST_F(MadeClusterTest, AllegianceSeventeenRoutesThroughUnknownPoints)
+{
+    qcCluster& cluster = LoadLine();
+    for (const char* system : {"alpha", "beta", "gamma"}) {
+        for (qcLagrangePointWaypoint* point : *cluster.LagrangePoints(&System(system))) {
+            point->SetUnknown();
+        }
+    }
+    qcSolarSystem& alpha = System("alpha");
+    qiSim& plain = Traveller(alpha, KiSim::tPosition(0, 0, 0));
+    qiSim& smuggler = Traveller(alpha, KiSim::tPosition(0, 0, 0));
+    qcFactions::Create();
+    const struct
+    {
+        QeAllegiance allegiance;
+        unsigned points;
+    } cases[] = {{16, 0}, {17, 3}, {18, 0}};
+    for (const auto& c : cases) {
+        qcFaction* faction = qcFactions::Instance()->CreateFaction("runners", c.allegiance);
+        smuggler.SetFaction(faction);
+        EXPECT_EQ(cluster.FullLPointRoute(&alpha, &System("gamma"), &smuggler, false).Count(), c.points)
+            << c.allegiance;
+        smuggler.SetFaction(&qcFactions::Instance()->NeutralFaction());
+        delete faction;
+    }
+    EXPECT_EQ(cluster.FullLPointRoute(&alpha, &System("gamma"), &plain, false).Count(), 0u);
+    delete m_p_cluster;
+    m_p_cluster = nullptr;
+    qcFactions::Destroy();
+}
+
+TEST_F(MadeClusterTest, ALocalJumpMustSaveTheQueueingDistance)
+{
+    WriteSystem("wide", {{"w_a", 0, "0"}, {"w_b", 3e10, "0"}});
+    WriteCluster({"wide"});
+    qcCluster& cluster = Load("test");
+    qcSolarSystem& wide = System("wide");
+    cluster.SetActiveSystem(&wide);
+    ASSERT_EQ(cluster.ActiveSystem(), &wide);
+    const struct
+    {
+        KiSim::tPosition from;
+        KiSim::tPosition to;
+        bool jumps;
+    } cases[] = {
+        {{0, 0, 0}, {3e10, 0, 0}, true},
+        {{-1e10, 0, 0}, {3e10, 0, 0}, true},  // 4e10 straight, 1e10 to the points
+        // Straight against the way to the points plus 2e10: 3.23e10 and 3.2e10
+        // save enough, 3.27e10 and 3.3e10 do not.
+        {{0, 1.2e10, 0}, {3e10, 0, 0}, true},
+        {{0, 1.3e10, 0}, {3e10, 0, 0}, false},
+        {{0, 0, 0}, {2.1e10, 0, 0}, false},  // 2.1e10 straight, 0.9e10 from w_b
+        {{2e10, 0, 0}, {4e10, 0, 0}, false},  // one point nearest both
+    };
+    for (const auto& c : cases) {
+        const qiSim& from = Traveller(wide, c.from);
+        const qiSim& to = Traveller(wide, c.to);
+        qcLagrangePointWaypoint* entry = nullptr;
+        qcLagrangePointWaypoint* exit = nullptr;
+        EXPECT_TRUE(cluster.GetLPointRoute(&from, &to, entry, exit, false));
+        EXPECT_EQ(entry != nullptr, c.jumps) << c.from.x << " " << c.from.y << " to " << c.to.x;
+        EXPECT_EQ(exit != nullptr, c.jumps);
+        if (c.jumps) {
+            EXPECT_EQ(entry->Name(), KcString("w_a"));
+            EXPECT_EQ(exit->Name(), KcString("w_b"));
+        }
+    }
+}
+
+TEST_F(MadeClusterTest, FourInactiveSystemsTickFullyEveryFourthTick)
+{
+    qcCluster& cluster = LoadEmptySystems();
+    ASSERT_EQ(cluster.InactiveSystems().Count(), 4u);
+    const std::vector<KcTestSim*> sims = ThinkingSims();
+    GameClock clock;
+    cluster.Start();
+    unsigned thinks[4] = {};
+    for (unsigned tick = 1; tick <= 12; ++tick) {
+        clock.Advance();
+        cluster.Tick();
+        ++thinks[tick % 4];
+        for (unsigned i = 0; i < 4; ++i) {
+            EXPECT_EQ(sims[i]->m_calls.m_think, thinks[i]) << "system " << i << ", tick " << tick;
+        }
+    }
+    EXPECT_NEAR(cluster.InactiveSystems()[0]->DeltaTime(), 4 * GameClock::Step(), 1e-4f);
+    cluster.Stop();
+}
+
+// Taking a system out of the turn leaves the index past the end; it wraps.
+TEST_F(MadeClusterTest, TheTickIndexWrapsWhenTheListShrinksBeneathIt)
+{
+    qcCluster& cluster = LoadEmptySystems();
+    const std::vector<KcTestSim*> sims = ThinkingSims();
+    GameClock clock;
+    cluster.Start();
+    for (unsigned tick = 0; tick < 3; ++tick) {
+        clock.Advance();
+        cluster.Tick();
+    }
+    ASSERT_EQ(sims[3]->m_calls.m_think, 1u);
+    cluster.SetActiveSystem(cluster.InactiveSystems()[0]);
+    ASSERT_EQ(cluster.InactiveSystems().Count(), 3u);
+    // The switch restarts the game clock, whose first step after it is empty:
+    // the system that wrapped round thinks on its next turn.
+    for (unsigned tick = 0; tick < 4; ++tick) {
+        clock.Advance();
+        cluster.Tick();
+    }
+    for (unsigned i = 1; i < 4; ++i) {
+        EXPECT_EQ(sims[i]->m_calls.m_think, 2u) << i;
+    }
+    cluster.Stop();
+}
+}  // namespace
