@@ -142,6 +142,20 @@ TEST_F(RegionTest, AShipDestroyedInsideIsForgottenOnTheRegionsNextTurn)
     EXPECT_EQ(region->Sims().Count(), 0u);
 }
 
+TEST_F(RegionTest, ACopyHoldsTheSameShipsInsideAndTheSameLimit)
+{
+    Ship(tPosition(0, 0, 0));
+    const auto* region = Add<qcTrafficControlRegion>(tPosition(0, 0, 30), 100.0f, 250.0f);
+    m_system.Tick();
+    const qcTrafficControlRegion copy(*region);
+    EXPECT_EQ(copy.Position(), tPosition(0, 0, 30));
+    EXPECT_EQ(copy.Radius(), 100.0f);
+    EXPECT_EQ(copy.SpeedLimit(), 250.0f);
+    EXPECT_EQ(copy.World(), &m_system);
+    ASSERT_EQ(copy.Sims().Count(), 1u);
+    EXPECT_EQ(copy.Sims()[0], region->Sims()[0]);
+}
+
 TEST(RegionFactory, ARegionMadeByNameStartsEmptyAtTheOrigin)
 {
     for (const char* name : {"qcLDSIRegion", "qcTrafficControlRegion"}) {
