@@ -6,10 +6,11 @@
 // carries one system of every class and is flown by random yokes drawn from
 // the input; it must never reach a non-finite position or velocity. The
 // gunship, and a fuzzed ship, carry one weapon of every class whose
-// projectile is the fuzzed template, at targets drawn from the input each
-// tick; a weapon that cannot fire that template is left off. The ship's
-// sensor refreshes its contacts every tick. A turret platform docks on the
-// gunship, a corvette, and aims at a sim of the world or by its sensor.
+// projectile (or beam) is the fuzzed template, and a ramming shield, at
+// targets drawn from the input each tick; a weapon that cannot fire that
+// template is left off. The ship's sensor refreshes its contacts every tick.
+// A turret platform docks on the gunship, a corvette, and aims at a sim of
+// the world or by its sensor.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -52,12 +53,13 @@ const char* const system_classes[] = {"qcReactor",         "qcCapacitor",  "qcEP
                                       "qcPlainShipSystem", "qcSensor",     "qcActiveSensor", "qcSensorDisruptor"};
 const char* const system_properties = "power=10\nheat_rate=2\nhit_points=40\nrepair_rate=1\n";
 const char* const reactor_properties = "output_power=400\nramp_up_time=2\nhit_points=60\nheat_rate=4\n";
-const char* const weapon_classes[] = {"qcCannon",         "qcCannon",          "qcSlugThrower",
-                                      "qcMagazine",       "qcMissileMagazine", "qcCounterMeasureMagazine",
-                                      "qcMissileLauncher"};
+const char* const weapon_classes[] = {"qcCannon",          "qcCannon",          "qcSlugThrower",
+                                      "qcMagazine",        "qcMissileMagazine", "qcCounterMeasureMagazine",
+                                      "qcMissileLauncher", "qcBeamProjector",   "qcAggressorShield"};
 const char* const weapon_properties =
-    "projectile_template=ini:/sims/fuzzed\nrefire_delay=0.1\nmax_ammo_count=40\n"
-    "ammo_count=40\nlaunch_speed=40\ncapacity=10\nshot_energy_cost=1\n"
+    "projectile_template=ini:/sims/fuzzed\nbeam_template=ini:/sims/fuzzed\nrefire_delay=0.1\n"
+    "max_ammo_count=40\nammo_count=40\nlaunch_speed=40\ncapacity=10\nshot_energy_cost=1\n"
+    "beam_power_drain=20\nmin_fire_energy=2\nduration=1\ncoverage=3\ndamage_factor=1\n"
     "horizontal_fire_arc=360\nvertical_fire_arc=360\nfire_position_translation=(0,0,5)\n";
 constexpr unsigned ticks = 300;
 

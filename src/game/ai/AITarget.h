@@ -92,6 +92,9 @@ public:
     float DirectionError() const;
     // In the sim's own axes.
     KcGenericVector<float> VectorToTarget() const;
+    // While obstacle avoidance steers the sim; set by the avoidance.
+    bool IsAvoiding() const { return m_avoiding; }
+    void SetAvoiding(bool avoiding) { m_avoiding = avoiding; }
     const qcEuler& AngularYoke() const { return m_angular_yoke; }
     const KcGenericVector<float>& LateralYoke() const { return m_lateral_yoke; }
 
@@ -103,4 +106,5 @@ private:
     cData m_data;
     qcEuler m_angular_yoke;
     KcGenericVector<float> m_lateral_yoke{0, 0, 0};
+    bool m_avoiding = false;
 };

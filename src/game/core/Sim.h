@@ -236,6 +236,7 @@ protected:
     bool RequireUsableBox(float mass, const tVector& inertia) const;
 
 private:
+    bool IsRamTaken(KiSim& other, const tPosition& point, const tVector& normal);
     void SetSensorOverride(bool on);
     void FindDockingPorts();
     void SetFactionQuietly(qcFaction* faction);
