@@ -12,7 +12,9 @@ resource/text/geog/<name>.csv, written by mapwriter.py, and its backdrop
 scene resource/geog/fellmarch/<name>.lws: the star and fill lights the star
 system takes ("<star>", "<fill>") and a box round the camera in the system's
 own colour (<name>_backdrop.tmo beside the scene), so that a picture tells the
-systems apart.
+systems apart; and the hull scenes the player's fighter, the drone and the
+navy yard show, resource/sims/<folder>/<name>_hull.lws, flat boxes of their
+sizes (the flight harness's settings name them).
 """
 import os
 import subprocess
@@ -26,6 +28,7 @@ TEXT = ('.ini', '.csv')
 
 sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'fuzz')]
 
+import font_file  # noqa: E402
 import lws_seeds  # noqa: E402
 import make_tmo  # noqa: E402
 
@@ -34,6 +37,11 @@ BACKDROPS = {'kestrel': ((0.35, 0.22, 0.08), (96, 64, 32)), 'lumen': ((0.06, 0.2
              'morrow': ((0.24, 0.10, 0.32), (80, 40, 112))}
 # Half the side of the backdrop box: well inside the star systems' far clip.
 BACKDROP_HALF = 100000.0
+# The hulls the flights show: (folder under resource/sims, name, half extents in metres, colour 0..255). A
+# ship's box fills its width, height and length; each glows flat, unlike every backdrop.
+HULLS = [('ships', 'player_fighter', (5.0, 2.0, 7.5), (208, 208, 216)),
+         ('ships', 'drone', (20.0, 8.0, 25.0), (216, 40, 40)),
+         ('stations', 'navy_yard', (150.0, 150.0, 150.0), (160, 176, 200))]
 
 
 def content():
@@ -59,6 +67,7 @@ def main():
         with open(path, 'wb') as out:
             out.write(data)
     write_systems(target)
+    write_hulls(target)
 
 
 def write_systems(target):
@@ -76,7 +85,26 @@ def write_systems(target):
         with open(os.path.join(maps, system + '.lws'), 'w', newline='\r\n') as out:
             out.write(scene(system, fill))
         with open(os.path.join(maps, system + '_backdrop.tmo'), 'wb') as out:
-            out.write(backdrop_model(backdrop))
+            out.write(backdrop_model(system))
+        with open(os.path.join(maps, system + '_backdrop.lbm'), 'wb') as out:
+            out.write(backdrop_texture(backdrop))
+
+
+def write_hulls(target):
+    for folder, name, half, colour in HULLS:
+        base = os.path.join(target, 'resource', 'sims', folder, name + '_hull')
+        with open(base + '.lws', 'w', newline='\r\n') as out:
+            out.write(lws_seeds.HEADER + lws_seeds.element('LoadObject Objects\\%s_hull.lwo' % name, lws_seeds.STILL))
+        with open(base + '.tmo', 'wb') as out:
+            out.write(glowing_model(name + '_hull', *hull_box(half)))
+        with open(base + '.lbm', 'wb') as out:
+            out.write(flat_texture(colour))
+
+
+def hull_box(half):
+    """A unit cube's faces stretched to the half extents; the normals stay those of the faces."""
+    vertices, indices = make_tmo.box_faces(1.0)
+    return [(v[0] * half[0], v[1] * half[1], v[2] * half[2], *v[3:]) for v in vertices], indices
 
 
 def inward_box(half):
@@ -87,11 +115,24 @@ def inward_box(half):
     return vertices, indices
 
 
-def backdrop_model(colour):
-    vertices, indices = inward_box(BACKDROP_HALF)
-    return make_tmo.form(b'TMO ', [make_tmo.ohdr([], surfaces=1),
-                                   make_tmo.shdr(colour=colour, count=len(vertices)), make_tmo.vert(vertices),
+def backdrop_model(system):
+    return glowing_model(system + '_backdrop', *inward_box(BACKDROP_HALF))
+
+
+def backdrop_texture(colour):
+    return flat_texture(tuple(round(255 * c) for c in colour))
+
+
+def glowing_model(texture, vertices, indices):
+    """One surface glowing with the texture beside it: the same colour however the lights fall."""
+    layers = ((0, 0, 0), (0, 0, 0), (1, 1, 0))
+    return make_tmo.form(b'TMO ', [make_tmo.ohdr([texture + '.iff'], surfaces=1),
+                                   make_tmo.shdr(layers=layers, count=len(vertices)), make_tmo.vert(vertices),
                                    make_tmo.indx(indices)])
+
+
+def flat_texture(rgb):
+    return font_file.ilbm(16, 16, lambda x, y: rgb)
 
 
 def light(name, colour):

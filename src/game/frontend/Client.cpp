@@ -1,10 +1,21 @@
 #include "game/frontend/Client.h"
 
+#include "engine/resources/ResourceManager.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/Subsim.h"
 #include "game/core/Ship.h"
 #include "game/frontend/NetworkFire.h"
+#include "game/frontend/SPMasterScreen.h"
+#include "game/hud/Director.h"
+#include "game/hud/HUD.h"
+#include "game/player/Log.h"
+#include "game/player/PlayerContactList.h"
+#include "game/player/PlayerPilot.h"
+#include "game/universe/CapsuleSpace.h"
+#include "game/universe/Cluster.h"
+#include "game/universe/SimField.h"
 #include "game/universe/SolarSystem.h"
+#include "game/visuals/VisualEffects.h"
 
 KM_DEFINE_CLASS(qcClient, KcClient);
 
@@ -13,10 +24,20 @@ qcClient::qcClient()
     SetInstance(this);
 }
 
+namespace
+{
+const char* const cluster_name = "fellmarch";
+// The director's camera a flight starts with.
+constexpr unsigned start_camera = 1;
+}  // namespace
+
 KcWorld* qcClient::CreateWorld(const KcString& world_name, const KcString&)
 {
     KcSubsim::CreateCache();
     KiSim::CreateCache();
+    if (!IsNetGame()) {
+        return CreateSinglePlayerWorld(world_name);
+    }
     qcSolarSystem* system = new qcSolarSystem();
     system->SetAsActiveWorld();
     if (!system->Load(world_name)) {
@@ -26,11 +47,114 @@ KcWorld* qcClient::CreateWorld(const KcString& world_name, const KcString&)
     return system;
 }
 
+// The session's services in the order later ones rely on the earlier.
+void qcClient::CreateSession()
+{
+    qcCapsuleSpace::Create();
+    qcCluster::Create();
+}
+
+KcWorld* qcClient::CreateSinglePlayerWorld(const KcString& world_name)
+{
+    CreateSession();
+    qcCluster* cluster = qcCluster::Instance();
+    if (!cluster->Load(cluster_name)) {
+        DestroyWorld(nullptr);
+        return nullptr;
+    }
+    qcDirector::Create();
+    qcLog::Create();
+    qcPlayerPilot::Create();
+    qcPlayerContactList::Create();
+    qcHUD::Create();
+    qcVisualEffects::Create();
+    qcAsteroidField::Create();
+    qcDebrisField::Create();
+    KcString normalised;
+    const KcString& name = world_name.IsEmpty() ? qcSPMasterScreen::m_start_system : world_name;
+    qcSolarSystem* system =
+        KcResourceManager::NormaliseRequest(name, normalised) ? cluster->FindSystem(normalised) : nullptr;
+    if (!system) {
+        DestroyWorld(nullptr);
+        return nullptr;
+    }
+    cluster->SetActiveSystem(system);
+    qcDirector::Instance()->SetCamera(start_camera);
+    cluster->Start();
+    return system;
+}
+
+// The cluster owns the systems of a game alone, the world among them.
 void qcClient::DestroyWorld(KcWorld* world)
 {
-    KcClient::DestroyWorld(world);
+    if (IsNetGame()) {
+        KcClient::DestroyWorld(world);
+    } else {
+        DestroySession();
+    }
     KiSim::DestroyCache();
     KcSubsim::DestroyCache();
+}
+
+// The player's ship goes with its pilot: out of its world first, so that
+// the pilot it still holds is never reached once deleted.
+void qcClient::DestroySession()
+{
+    qcVisualEffects::Destroy();
+    qcHUD::Destroy();
+    qcShip* ship = qcPlayerPilot::Instance() ? qcPlayerPilot::Instance()->Ship() : nullptr;
+    if (ship) {
+        if (KcWorld* world = ship->World()) {
+            world->RemoveSim(ship);
+        }
+        ship->DetachPilot();
+    }
+    qcPlayerPilot::Destroy();
+    delete ship;
+    qcPlayerContactList::Destroy();
+    qcLog::Destroy();
+    qcDirector::Destroy();
+    if (qcCluster* cluster = qcCluster::Instance()) {
+        cluster->Stop();
+    }
+    qcCluster::Destroy();
+    qcCapsuleSpace::Destroy();
+    qcAsteroidField::Destroy();
+    qcDebrisField::Destroy();
+}
+
+void qcClient::Tick()
+{
+    if (IsRunning() && State() == state_in_game) {
+        if (qcCapsuleSpace* space = qcCapsuleSpace::Instance()) {
+            space->PerformJumps();
+        }
+        for (qiSimField* field : {static_cast<qiSimField*>(qcAsteroidField::Instance()),
+                                  static_cast<qiSimField*>(qcDebrisField::Instance())}) {
+            if (field) {
+                field->Tick();
+            }
+        }
+        if (qcCluster* cluster = qcCluster::Instance()) {
+            cluster->Tick();
+        }
+    }
+    KcClient::Tick();
+}
+
+// The frame in which another system became active draws nothing: its
+// camera and scene are set from the next tick on.
+void qcClient::Render(KiSim* viewpoint)
+{
+    KcWorld* world = KcWorld::ActiveWorld();
+    if (State() != state_in_game || !world) {
+        return;
+    }
+    if (world->ID() != m_rendered_world) {
+        m_rendered_world = world->ID();
+        return;
+    }
+    world->Render(viewpoint);
 }
 
 bool qcClient::IsPlayerSim(KiSim* sim)

@@ -19,10 +19,17 @@ public:
     ~qcClient() override = default;
 
     unsigned ProtocolVersion() const override { return protocol_version; }
-    // The star system of that name, active and loaded, with the sim caches
-    // the game's weapons take their rounds from; null when it does not load.
+    // In a network game the star system of that name, active and loaded.
+    // Alone, the session's services and the cluster "fellmarch", whose
+    // system of that name (else the start system) becomes the active one.
+    // Either way with the sim caches the game's weapons take their rounds
+    // from; null when it does not load.
     KcWorld* CreateWorld(const KcString& world_name, const KcString& package_name) override;
     void DestroyWorld(KcWorld* world) override;
+    // Jumps, fields and the cluster's quiet systems before the engine's tick.
+    void Tick() override;
+    // In game, the active system seen from the graphics engine's camera.
+    void Render(KiSim* viewpoint);
     bool IsPlayerSim(KiSim* sim) override;
     // The ids are the server's.
     void OnFire(unsigned sender, const KcString& weapon, unsigned target, const KcString& target_name) override;
@@ -34,7 +41,11 @@ public:
     void SetPlayerScore(int score) { m_player_score = score; }
 
 private:
+    KcWorld* CreateSinglePlayerWorld(const KcString& world_name);
+    static void CreateSession();
+    static void DestroySession();
     KiSim* LocalSim(unsigned server_id) const;
 
     int m_player_score = 0;
+    unsigned m_rendered_world = 0;
 };

@@ -20,6 +20,7 @@
 #include "game/systems/Weapon.h"
 #include "game/universe/SolarSystem.h"
 #include "support/CallLog.h"
+#include "support/GraphicsTesting.h"
 
 namespace
 {
@@ -91,6 +92,8 @@ protected:
     {
         KiSim::DestroyCache();
         KcCallLog::Clear();
+        // An active system's backdrop stays loaded.
+        KPurgeTestResources();
     }
 
     std::unique_ptr<qcShip> Fighter() const { return std::unique_ptr<qcShip>(MakeShip()); }

@@ -1,0 +1,123 @@
+// The flight harness run by the launcher on the sample universe, headless and
+// in a window under Xvfb: the player's ship flies towards the station, fires
+// at the drone, and the screenshots show what the traced poses say.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "support/SupportScript.h"
+#include "support/TempFolder.h"
+
+namespace
+{
+// Beyond the script's quit key, so that the key is what ends the run.
+const unsigned whole_script = 400;
+// The shots the script takes: before the throttle, after it, after firing.
+const unsigned shots = 3;
+
+class FlightHarnessTest : public ::testing::Test
+{
+protected:
+    FlightHarnessTest()
+    {
+        std::filesystem::copy(TARN_UNIVERSE_CONTENT, m_folder.Path(), std::filesystem::copy_options::recursive);
+        // Screenshots of a run in the content folder itself would take the
+        // numbers the test reads.
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path())) {
+            if (entry.path().filename().string().rfind("shot", 0) == 0) {
+                std::filesystem::remove(entry.path());
+            }
+        }
+    }
+    int Run(const std::string& prefix) const
+    {
+        const std::string command = "cd '" + m_folder.Path().string() + "' && " + prefix + " '" + TARN_LOADER +
+                                    "' -ac flightharness.kcFlightHarnessApp --headless --frames " +
+                                    std::to_string(whole_script) + " --events flight.events >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static std::string Shot(unsigned index) { return "shot000" + std::to_string(index) + ".bmp"; }
+    std::string Read(unsigned index) const
+    {
+        return RunSupportScript("flight_shots.py", "read '" + m_folder.Path(Shot(index)) + "' '" +
+                                                       m_folder.Path("tarn.log") + "' " + std::to_string(index));
+    }
+    // The first number after the word in a result or a log; -1 without it.
+    static double Number(const std::string& text, const std::string& word, std::size_t from = 0)
+    {
+        const std::size_t at = text.find(word + " ", from);
+        return at == std::string::npos ? -1 : std::stod(text.substr(at + word.size() + 1));
+    }
+    // The drone's hit points traced in the frame the harness noted the command in.
+    static double DroneAt(const std::string& log, const std::string& command)
+    {
+        const std::size_t noted = log.find(command);
+        if (noted == std::string::npos) {
+            return -1;
+        }
+        const std::size_t frame_at = log.rfind("Harness frame ", noted);
+        const std::string frame =
+            "Harness drone frame " + std::to_string(static_cast<long>(Number(log, "Harness frame", frame_at)));
+        return Number(log, frame + " hit points");
+    }
+
+    KcTempFolder m_folder;
+};
+
+TEST_F(FlightHarnessTest, TheShipFliesTowardsTheStationAndHitsTheDrone)
+{
+    ASSERT_EQ(Run(""), 0);
+    const std::string log = m_folder.ReadBytes("tarn.log");
+    for (const char* line :
+         {"Harness running orrery2", "Harness start system map:/geog/fellmarch/kestrel active", "Harness ship"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+    double station = 0;
+    for (unsigned i = 0; i < shots; ++i) {
+        const std::string read = Read(i);
+        // The ship's box stands in its bounding sphere: its centre drawn,
+        // part of the sphere's projection covered, nothing of it outside.
+        EXPECT_EQ(Number(read, "centre"), 1) << i << "\n" << read;
+        EXPECT_GT(Number(read, "cover"), 150) << i << "\n" << read;
+        EXPECT_EQ(Number(read, "stray"), 0) << i << "\n" << read;
+        if (i < 2) {
+            EXPECT_GT(Number(read, "station"), station) << "the station's disc grows as the ship closes in\n" << read;
+            station = Number(read, "station");
+        }
+    }
+    EXPECT_FALSE(m_folder.Exists(Shot(shots))) << "the script quits after its last shot";
+    const double before = DroneAt(log, "Harness.Fire down");
+    const double after = DroneAt(log, "Harness.Fire up");
+    ASSERT_GT(before, 0);
+    EXPECT_LT(after, before) << "the drone's hit points fall while the trigger is held";
+}
+
+TEST_F(FlightHarnessTest, AWindowUnderXvfbShowsWhatTheHeadlessRunShows)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs it)";
+    }
+    ASSERT_EQ(Run(""), 0);
+    for (unsigned i = 0; i < shots; ++i) {
+        std::filesystem::rename(m_folder.Path(Shot(i)), m_folder.Path("headless" + Shot(i)));
+    }
+    // As the scene demo's window test: the X client libraries keep their
+    // allocations, and the display number starts from the process number.
+    const std::string display = std::to_string(100 + getpid() % 30000);
+    ASSERT_EQ(Run("SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 "
+                  "xvfb-run -a -n " +
+                  display + " -s '-screen 0 1024x768x24'"),
+              0);
+    for (unsigned i = 0; i < shots; ++i) {
+        const std::string headless = m_folder.ReadBytes("headless" + Shot(i));
+        ASSERT_EQ(headless.size(), 1440054u) << i;
+        EXPECT_TRUE(headless == m_folder.ReadBytes(Shot(i))) << i;
+    }
+}
+}  // namespace

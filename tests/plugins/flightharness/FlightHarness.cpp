@@ -1,0 +1,393 @@
+// The flight harness: the game's application opening on a screen that makes
+// a single-player session on the sample universe, puts the player's ship at
+// the start waypoint with a hostile drone ahead, turns the "Harness."
+// commands of an event script into the pilot's yoke and trigger, keeps the
+// camera behind the ship and traces what a run's checks need in "tarn.log".
+#include "engine/app/InputMapper.h"
+#include "engine/app/InputMessages.h"
+#include "engine/app/Screen.h"
+#include "engine/render/AvatarLoader.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/resources/INIFile.h"
+#include "engine/utils/Debug.h"
+#include "engine/utils/NativeTime.h"
+#include "engine/utils/Random.h"
+#include "engine/utils/Registry.h"
+#include "engine/world/ObjectTemplate.h"
+#include "game/core/Game.h"
+#include "game/core/SaveGame.h"
+#include "game/core/Ship.h"
+#include "game/frontend/Client.h"
+#include "game/frontend/SPMasterScreen.h"
+#include "game/player/PlayerContactList.h"
+#include "game/player/PlayerPilot.h"
+#include "game/systems/WeaponLink.h"
+#include "game/universe/Cluster.h"
+#include "game/universe/Factions.h"
+#include "game/universe/SolarSystem.h"
+
+#include <cstdint>
+
+namespace
+{
+const char* const settings_url = "ini:/harness";
+const char* const section = "Harness";
+
+using tVector = KiSim::tVector;
+using tPosition = KiSim::tPosition;
+
+// The stepping clock: it moves only when the harness steps it, so the same
+// script gives the same run whatever the machine's speed.
+std::uint64_t g_now = 0;
+std::uint64_t SteppingCounter()
+{
+    return g_now;
+}
+
+enum eCommand : unsigned
+{
+    C_Throttle,
+    C_TurnLeft,
+    C_TurnRight,
+    C_Fire,
+    C_Target,
+    C_Count
+};
+
+const char* const command_names[C_Count] = {"Harness.Throttle", "Harness.TurnLeft", "Harness.TurnRight", "Harness.Fire",
+                                            "Harness.Target"};
+
+tVector Axis(const KiSim& sim, int row)
+{
+    const KiSim::tMatrix& m = sim.OrientationMatrix();
+    switch (row) {
+    case 0: return tVector(m.m00, m.m01, m.m02);
+    case 1: return tVector(m.m10, m.m11, m.m12);
+    default: return tVector(m.m20, m.m21, m.m22);
+    }
+}
+
+tVector Narrowed(const tPosition& p)
+{
+    return tVector(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+}
+
+qiSim* FindNamed(KcWorld& world, const KcString& name)
+{
+    for (KcCompactArrayIterator<KiSim*> it = world.Sims(); !it.IsDone(); it.Next()) {
+        if (it.Current()->Name() == name) {
+            return dynamic_cast<qiSim*>(it.Current());
+        }
+    }
+    return nullptr;
+}
+
+// The shared templates carry no hulls yet; the harness's settings name the
+// scenes its sims show.
+void AttachHull(KiSim& sim, const KcString& scene)
+{
+    if (sim.Avatar() || scene.IsEmpty()) {
+        return;
+    }
+    KcAvatarLoader loader;
+    if (KiSceneNode* hull = loader.Load(scene, false, false, true)) {
+        sim.AttachAvatar(hull);
+    }
+}
+
+qcWeaponLink* FirstWeaponLink(qcShip& ship)
+{
+    for (KiSim::tSubsimIterator it = ship.Subsims(); !it.IsDone(); it.Next()) {
+        if (auto* link = dynamic_cast<qcWeaponLink*>(it.Current())) {
+            return link;
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
+class kcFlightHarnessScreen : public KiScreen
+{
+    KM_DECLARE_CLASS(kcFlightHarnessScreen);
+
+public:
+    kcFlightHarnessScreen() = default;
+    kcFlightHarnessScreen(const kcFlightHarnessScreen&) = delete;
+    kcFlightHarnessScreen& operator=(const kcFlightHarnessScreen&) = delete;
+    ~kcFlightHarnessScreen() override { EndSession(); }
+
+    void OnActivate() override;
+    void OnDeactivate() override;
+    void OnSuspend() override {}
+    void OnResume() override {}
+    void Tick() override;
+    void Render() override;
+    void OnMessage(KcPtr<KmBase> message) override;
+
+private:
+    bool StartSession();
+    void MakeFactions();
+    bool PlaceShips();
+    void EndSession();
+    void Steer();
+    void PlaceCamera();
+    void TracePose() const;
+
+    KcINIFile m_settings;
+    qcClient* m_p_client = nullptr;
+    qcShip* m_p_ship = nullptr;
+    unsigned m_drone = 0;
+    unsigned m_waypoint = 0;
+    bool m_held[C_Count] = {};
+    unsigned long m_frame = 0;
+    bool m_started = false;
+    bool m_loading = false;
+    std::uint64_t m_step = 0;
+    tVector m_eye{0, 0, 0};
+    tVector m_target{0, 0, 1};
+    tVector m_up{0, 1, 0};
+};
+KM_DEFINE_CLASS(kcFlightHarnessScreen, KiScreen);
+
+void kcFlightHarnessScreen::OnActivate()
+{
+    bool found = false;
+    if (!KLoadObjectTemplate(settings_url, m_settings, found) || !found) {
+        KTrace(0, "Harness settings %s missing\n", settings_url);
+        Game()->RequestQuit();
+        return;
+    }
+    m_step = static_cast<std::uint64_t>(m_settings.Integer(section, "step_milliseconds", 33)) * 1000000u;
+    g_now = 0;
+    KnTimeWin32::SetCounterSource(&SteppingCounter);
+    KSRand(static_cast<unsigned>(m_settings.Integer(section, "seed", 1)));
+    for (unsigned i = 0; i < C_Count; ++i) {
+        KcInputMapper::Instance().Register(ID(), command_names[i], i,
+                                           KcInputMapper::event_pressed | KcInputMapper::event_released);
+    }
+}
+
+void kcFlightHarnessScreen::OnDeactivate()
+{
+    KcInputMapper::Instance().UnregisterRecipient(ID());
+    EndSession();
+    KnTimeWin32::SetCounterSource(nullptr);
+}
+
+bool kcFlightHarnessScreen::StartSession()
+{
+    qcSaveGame::Instance().ResetGeography();
+    MakeFactions();
+    qcSPMasterScreen::m_start_system = m_settings.String(section, "start_system", KcString());
+    qcSPMasterScreen::m_start_waypoint = m_settings.String(section, "start_waypoint", KcString());
+    m_p_client = new qcClient;
+    if (!m_p_client->InitialiseSinglePlayer()) {
+        return false;
+    }
+    m_p_client->Start();
+    m_p_client->Tick();
+    m_p_client->Tick();
+    if (m_p_client->State() != KcClient::state_in_game) {
+        return false;
+    }
+    KTrace(1, "Harness start system %s active\n", qcCluster::Instance()->ActiveSystem()->Name().CString());
+    return PlaceShips();
+}
+
+void kcFlightHarnessScreen::MakeFactions()
+{
+    qcFactions* factions = qcFactions::Create();
+    KcArray<qcFaction*> made;
+    for (unsigned i = 0;; ++i) {
+        const KcString name = m_settings.NumberedString(section, "faction", i, KcString());
+        if (name.IsEmpty()) {
+            break;
+        }
+        made.Add(factions->CreateFaction(name, m_settings.NumberedInteger(section, "allegiance", i, 0)));
+    }
+    // The settings' factions are at war with each other.
+    for (qcFaction* one : made) {
+        for (qcFaction* other : made) {
+            if (one != other) {
+                one->SetFeeling(other->FactionID(), -1);
+            }
+        }
+    }
+}
+
+bool kcFlightHarnessScreen::PlaceShips()
+{
+    qcSolarSystem* system = qcCluster::Instance()->ActiveSystem();
+    qiSim* waypoint = FindNamed(*system, qcSPMasterScreen::m_start_waypoint);
+    m_p_ship = dynamic_cast<qcShip*>(KiSim::Create(m_settings.String(section, "player_ship", KcString())));
+    auto* drone = dynamic_cast<qcShip*>(KiSim::Create(m_settings.String(section, "drone", KcString())));
+    if (!waypoint || !m_p_ship || !drone) {
+        delete m_p_ship;
+        delete drone;
+        m_p_ship = nullptr;
+        return false;
+    }
+    const KcGenericVector<float> offset = m_settings.Vector(section, "start_offset", KcGenericVector<float>(0, 0, 0));
+    const tPosition start = waypoint->Position() + tPosition(offset.x, offset.y, offset.z);
+    system->PlaceSim(m_p_ship, start);
+    const KcGenericVector<float> ahead = m_settings.Vector(section, "drone_offset", KcGenericVector<float>(0, 0, 0));
+    system->PlaceSim(drone, start + tPosition(ahead.x, ahead.y, ahead.z));
+    qcFactions* factions = qcFactions::Instance();
+    m_p_ship->SetFaction(factions->FindFaction(m_settings.NumberedString(section, "faction", 0, KcString())));
+    drone->SetFaction(factions->FindFaction(m_settings.NumberedString(section, "faction", 1, KcString())));
+    AttachHull(*m_p_ship, m_settings.String(section, "player_hull", KcString()));
+    AttachHull(*drone, m_settings.String(section, "drone_hull", KcString()));
+    AttachHull(*waypoint, m_settings.String(section, "waypoint_hull", KcString()));
+    m_p_ship->AttachPilot(qcPlayerPilot::Instance());
+    m_p_ship->LinkWeapons();
+    m_drone = drone->ID();
+    m_waypoint = waypoint->ID();
+    if (qcWeaponLink* link = FirstWeaponLink(*m_p_ship)) {
+        qcPlayerPilot::Instance()->SelectWeapon(link->ID());
+    }
+    KTrace(1, "Harness ship %u drone %u at %s\n", m_p_ship->ID(), m_drone, waypoint->Name().CString());
+    return true;
+}
+
+void kcFlightHarnessScreen::EndSession()
+{
+    if (!m_p_client) {
+        return;
+    }
+    m_p_client->Terminate();
+    delete m_p_client;
+    m_p_client = nullptr;
+    m_p_ship = nullptr;
+    qcFactions::Destroy();
+}
+
+void kcFlightHarnessScreen::OnMessage(KcPtr<KmBase> message)
+{
+    if (message && message->ID() == KmInputButton::m_KmInputButton_id) {
+        const auto* button = static_cast<const KmInputButton*>(message.Get());
+        if (button->Command() < C_Count) {
+            const bool pressed = (button->Event() & KcInputMapper::event_pressed) != 0;
+            m_held[button->Command()] = pressed;
+            KTrace(1, "Harness frame %lu %s %s\n", m_frame, command_names[button->Command()], pressed ? "down" : "up");
+        }
+    }
+    KiScreen::OnMessage(message);
+}
+
+// The session starts in the first tick, not in the activation, which the
+// load's own progress ticks would deliver again. Those ticks keep the clock
+// going but are not frames of the flight.
+void kcFlightHarnessScreen::Tick()
+{
+    g_now += m_step;
+    if (m_loading) {
+        return;
+    }
+    ++m_frame;
+    if (!m_started) {
+        m_started = true;
+        m_loading = true;
+        const bool started = StartSession();
+        m_loading = false;
+        if (!started) {
+            KTrace(0, "Harness session failed\n");
+            Game()->RequestQuit();
+        }
+        return;
+    }
+    if (!m_p_client) {
+        return;
+    }
+    Steer();
+    // The world keeps the sims round the player's ship.
+    if (m_p_ship && m_p_ship->World()) {
+        m_p_ship->World()->SetPlayerFocus(m_p_ship->Position());
+    }
+    m_p_client->Tick();
+}
+
+void kcFlightHarnessScreen::Steer()
+{
+    qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+    if (!pilot || !m_p_ship) {
+        return;
+    }
+    qiPilot::sYoke yoke = pilot->Yoke();
+    yoke.m_throttle = m_held[C_Throttle] ? 1.0f : 0.0f;
+    yoke.m_turn = qcEuler(m_held[C_TurnLeft] ? -1.0f : m_held[C_TurnRight] ? 1.0f : 0.0f, 0, 0);
+    pilot->SetYoke(yoke);
+    pilot->SetWeaponFire(m_held[C_Fire]);
+    if (m_held[C_Target]) {
+        qcPlayerContactList::Instance()->MarkExplicitHostile(m_drone);
+        qcPlayerContactList::Instance()->SelectTarget(m_drone);
+    }
+}
+
+void kcFlightHarnessScreen::Render()
+{
+    if (!m_p_client || !m_p_ship) {
+        return;
+    }
+    PlaceCamera();
+    m_p_client->Render(nullptr);
+    TracePose();
+}
+
+// Behind and a little above the ship, looking past it along its heading.
+void kcFlightHarnessScreen::PlaceCamera()
+{
+    KcWorld* world = m_p_ship->World();
+    if (!world) {
+        return;
+    }
+    world->SetGraphicsFocus(m_p_ship->Position());
+    const float distance = m_settings.Float(section, "camera_distance", 4) * m_p_ship->Radius();
+    const tVector forward = Axis(*m_p_ship, 2);
+    m_up = Axis(*m_p_ship, 1);
+    m_eye = forward * -distance + m_up * (0.25f * distance);
+    m_target = forward * distance;
+    KcGraphicsEngine::Instance().SetPinholeCamera(m_eye, m_target, m_up, m_settings.Float(section, "fov", 1.2f));
+}
+
+void kcFlightHarnessScreen::TracePose() const
+{
+    KcWorld* world = m_p_ship->World();
+    const tVector ship = Narrowed(m_p_ship->Position() - world->GraphicsFocus());
+    const float fov = KcGraphicsEngine::Instance().Camera().m_field_of_view;
+    const tPosition& at = m_p_ship->Position();
+    KTrace(1,
+           "Harness pose frame %lu system %s at %.1f %.1f %.1f speed %g ship %g %g %g radius %g eye %g %g %g target "
+           "%g %g %g up %g %g %g fov %g\n",
+           m_frame, world->Name().CString(), at.x, at.y, at.z, m_p_ship->Velocity().Length(), ship.x, ship.y, ship.z,
+           m_p_ship->Radius(), m_eye.x, m_eye.y, m_eye.z, m_target.x, m_target.y, m_target.z, m_up.x, m_up.y, m_up.z,
+           fov);
+    if (const auto* drone = dynamic_cast<const qiSim*>(KcRegistry::Instance().FindInstance(m_drone))) {
+        KTrace(1, "Harness drone frame %lu hit points %g\n", m_frame, drone->HitPoints());
+    }
+    const auto* waypoint = dynamic_cast<const qiSim*>(KcRegistry::Instance().FindInstance(m_waypoint));
+    if (waypoint && waypoint->World() == world) {
+        const tVector at_waypoint = Narrowed(waypoint->Position() - world->GraphicsFocus());
+        KTrace(1, "Harness waypoint frame %lu at %g %g %g radius %g\n", m_frame, at_waypoint.x, at_waypoint.y,
+               at_waypoint.z, waypoint->Radius());
+    }
+}
+
+// The game's application opening on the harness's screen.
+class kcFlightHarnessApp : public qcGame
+{
+    KM_DECLARE_CLASS(kcFlightHarnessApp);
+
+public:
+    bool Initialise(void* window) override
+    {
+        if (!qcGame::Initialise(window)) {
+            return false;
+        }
+        KcString version;
+        QVersionString(version);
+        KTrace(1, "Harness running orrery2 %s\n", version.CString());
+        SetScreen("kcFlightHarnessScreen");
+        return true;
+    }
+};
+KM_DEFINE_CLASS(kcFlightHarnessApp, qcGame);
