@@ -59,13 +59,20 @@ public:
     void ClearLDSFlag() override {}
     const sYoke& Yoke() const override { return m_yoke; }
     bool LDSEngaged() const override { return false; }
+    // Also binds the steering to the ship.
+    void SetShip(qcShip* ship) override;
 
     // An order without an agent is ignored; any other becomes the current one.
     void AddOrder(const qcAIOrder& order);
     // Null without an order.
     const qcAIOrder* CurrentOrder() const { return m_order.IsValid() ? &m_order : nullptr; }
 
+    // The steering of the pilot's ship.
+    const qcAITarget& Target() const { return m_target; }
+    qcAITarget& Target() { return m_target; }
+
 private:
     qcAIOrder m_order;
     sYoke m_yoke;
+    qcAITarget m_target;
 };
