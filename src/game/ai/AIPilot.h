@@ -67,6 +67,11 @@ public:
     // Null without an order.
     const qcAIOrder* CurrentOrder() const { return m_order.IsValid() ? &m_order : nullptr; }
 
+    // The name the developer pages show for an object: a sim's localised
+    // name in short form, in full its class, type, id, faction, group,
+    // world and radius; a group's id and in full its members' short names.
+    static KcString ResolveName(const KcObject* object, bool short_form);
+
     // The steering of the pilot's ship.
     const qcAITarget& Target() const { return m_target; }
     qcAITarget& Target() { return m_target; }

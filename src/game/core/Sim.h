@@ -261,6 +261,8 @@ private:
     static bool FindVertexNear(const sModelData& model, KiSurface& mesh, const tVector& local, float tolerance,
                                tVector& point, tVector& normal);
     bool FindDockport(const qcDockPort* port) const;
+    void DrawNetworkLines(KcFont* font, KcPoint<float>& point) const;
+    void DrawStateLines(KcFont* font, KcPoint<float>& point) const;
     static unsigned ScorePorts(const qcDockPort& a, const qcDockPort& b);
     static unsigned CountBits(unsigned bits);
     static void CreateHitEffect();

@@ -5,6 +5,10 @@
 #include "engine/resources/LocalisedText.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/Registry.h"
+#include "engine/world/Group.h"
+#include "engine/world/SimMemento.h"
+#include "engine/world/SimNetwork.h"
+#include "game/ai/AIPilot.h"
 #include "game/core/Sim.h"
 #include "game/systems/ShipSystem.h"
 #include "game/universe/Factions.h"
@@ -46,6 +50,11 @@ void VectorLine(KcFont* font, KcPoint<float>& point, const char* label, const Kc
     point.y += line_step;
 }
 
+KcGenericVector<float> Single(const KcGenericVector<double>& v)
+{
+    return KcGenericVector<float>(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
+}
+
 KcString FlagWords(const qiSim& sim, bool attacked)
 {
     KcString words;
@@ -74,29 +83,56 @@ void qiSim::DrawDebugInfo(KcFont* font, KcPoint<float>& point, unsigned page) co
     E::Instance().SetColour(1, 1, 1);
     const float x = point.x;
     KcString title;
-    title.Format("[Page %u] %s", page + 1, static_cast<const char*>(Name()));
+    title.Format("[Page %u] %s", page + 1, static_cast<const char*>(qcAIPilot::ResolveName(this, false)));
     Text(font, point.x, point.y, title);
     point.y += line_step;
-    VectorLine(font, point, "World Position",
-               KcGenericVector<float>(static_cast<float>(Position().x), static_cast<float>(Position().y),
-                                      static_cast<float>(Position().z)));
+    VectorLine(font, point, "World Position", Single(Position()));
     VectorLine(font, point, "World Velocity", Velocity());
     VectorLine(font, point, "Local Velocity", ToBodyFrame(Velocity()));
     VectorLine(font, point, "Direction", ToWorldFrame(KcGenericVector<float>(0, 0, 1)));
     VectorLine(font, point, "Upward", ToWorldFrame(KcGenericVector<float>(0, 1, 0)));
     VectorLine(font, point, "Right", ToWorldFrame(KcGenericVector<float>(1, 0, 0)));
-    Line(font, point, "Flags", FlagWords(*this, m_attacked));
-    if (page == 0) {
-        KcString health;
-        health.Format("HP [%d / %d]  D.S. [%s]", static_cast<int>(m_hit_points), static_cast<int>(m_max_hit_points),
-                      m_death_script.IsEmpty() ? "<none>" : static_cast<const char*>(m_death_script));
-        Line(font, point, "Health", health);
-        const qiSim* attacker = m_last_aggressor
-                                    ? dynamic_cast<const qiSim*>(KcRegistry::Instance().FindInstance(m_last_aggressor))
-                                    : nullptr;
-        Line(font, point, "Attacker", attacker ? attacker->Name() : KcString());
-    }
+    DrawNetworkLines(font, point);
+    if (page == 0)
+        DrawStateLines(font, point);
     point.x = x;
+}
+
+// Only a sim the client mirrors has a track to be off.
+void qiSim::DrawNetworkLines(KcFont* font, KcPoint<float>& point) const
+{
+    const KiSimMemento* memento = KiSimNetwork::Instance().MementoFromSim(KiSimNetwork::side_client, ID());
+    if (!memento)
+        return;
+    tVector error;
+    KPositionSubtract(Position(), memento->LastPacketPosition(), error);
+    VectorLine(font, point, "Network Error", error);
+    KcString delay;
+    delay.Format("%f ms", static_cast<double>(memento->NetworkDelay()));
+    Line(font, point, "Network Delay", delay);
+}
+
+void qiSim::DrawStateLines(KcFont* font, KcPoint<float>& point) const
+{
+    Line(font, point, "Flags", FlagWords(*this, m_attacked));
+    KcString health;
+    health.Format("HP [%d / %d]  D.S. [%s]", static_cast<int>(m_hit_points), static_cast<int>(m_max_hit_points),
+                  m_death_script.IsEmpty() ? "<none>" : static_cast<const char*>(m_death_script));
+    Line(font, point, "Health", health);
+    const KcObject* attacker = m_last_aggressor ? KcRegistry::Instance().FindInstance(m_last_aggressor) : nullptr;
+    Line(font, point, "Attacker",
+         dynamic_cast<const qiSim*>(attacker) ? qcAIPilot::ResolveName(attacker, true) : KcString());
+    const KcGroup* group = Group();
+    if (!group)
+        return;
+    Text(font, point.x, point.y, "Group (+us)");
+    point.y += line_step;
+    for (const KiSim* member : group->Sims()) {
+        if (member == this)
+            continue;
+        Text(font, point.x + value_x, point.y, qcAIPilot::ResolveName(member, true));
+        point.y += line_step;
+    }
 }
 
 void qiSim::DrawSystemsInfo(KcFont* font)

@@ -3,6 +3,7 @@
 // reads the schemes of the folder it is made in.)
 #include "game/core/DebugScreen.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,7 +17,9 @@
 #include "engine/render/SceneNode.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/DeveloperMode.h"
+#include "engine/world/Subsim.h"
 #include "engine/world/World.h"
+#include "game/ai/AIPilot.h"
 #include "game/core/Game.h"
 #include "game/core/Ship.h"
 #include "game/hud/Director.h"
@@ -239,6 +242,79 @@ TEST_F(qcDebugScreenTest, BoundsModeThreeDrawsCollidersTwiceAndLineCrossesInView
         EXPECT_EQ(vertex.m_state.m_g, 0);
         EXPECT_EQ(vertex.m_state.m_b, 1);
     }
+}
+
+// Debug modes 1 to 3 show the target's pages, 4 its systems, below its name.
+TEST_F(qcDebugScreenTest, TheDebugModesShowTheTargetsPages)
+{
+    qcShip ship;
+    ship.SetName("Heron");
+    Target(ship);
+    qcDebugScreenShip page;
+    const struct
+    {
+        qcGame::eDebugMode mode;
+        const char* first_line;
+        const char* shown;
+        const char* not_shown;
+    } cases[] = {{qcGame::DM_DebugPage0, "[Page 1] (qcShip) T_Waypoint", "Health", "Hull Struct."},
+                 {qcGame::DM_DebugPage1, "[Page 2] (qcShip) T_Waypoint", "Right", "Flags"},
+                 {qcGame::DM_DebugPage2, "[Page 3] (qcShip) T_Waypoint", "World Velocity", "Attacker"},
+                 {qcGame::DM_Systems, "Ship : ", "Hull Struct.", "World Position"}};
+    for (const auto& c : cases) {
+        Game().SetDebugMode(c.mode);
+        std::vector<std::string> texts;
+        for (const tPrimitive& primitive : Rendered(page))
+            texts.push_back(KDecodeText(primitive));
+        ASSERT_GE(texts.size(), 2u) << c.mode;
+        EXPECT_EQ(texts[0], "Heron") << c.mode;
+        EXPECT_EQ(texts[1].rfind(c.first_line, 0), 0u) << texts[1];
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.shown), texts.end()) << c.mode;
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), c.not_shown), texts.end()) << c.mode;
+    }
+}
+
+// Bit 3 draws the collider once and each subsim's axes; no line cross.
+TEST_F(qcDebugScreenTest, BoundsModeEightDrawsCollidersAndSubsims)
+{
+    KcPlacedSim& sim = AddSim(new KcSphereCollider(1), tPosition(0, 0, 0));
+    sim.AddSubsim(new KcSubsim());
+    sim.AddSubsim(new KcSubsim());
+    qcDebugScreenBounds bounds;
+    Press(bounds);
+    const std::vector<tPrimitive> once = Rendered(bounds);
+    for (int press = 0; press < 4; ++press)
+        Press(bounds);
+    ASSERT_EQ(bounds.Mode(), 8u);
+    const std::vector<tPrimitive> drawn = Rendered(bounds);
+    EXPECT_EQ(OfType(drawn, E::PT_LineList, false).size(), once.size());
+    EXPECT_EQ(OfType(drawn, E::PT_LineList).size(), 6u) << "three axes a subsim";
+}
+
+// Bit 2 draws an AI pilot's line to its target in blue and its velocity in
+// yellow, in the ship's frame.
+TEST_F(qcDebugScreenTest, BoundsModeFourDrawsTheSteeringOfAIShips)
+{
+    qiSim target;
+    target.SetPosition(tPosition(0, 0, 100));
+    qcShip ship;
+    ship.AttachAvatar(new KcSceneNode());
+    m_world.AddSim(&ship);
+    qcAIPilot* pilot = new qcAIPilot();
+    ship.AttachPilot(pilot);
+    pilot->Target().Data().SetTargetSim(target.ID());
+    qcDebugScreenBounds bounds;
+    for (int press = 0; press < 4; ++press)
+        Press(bounds);
+    ASSERT_EQ(bounds.Mode(), 4u);
+    const std::vector<tPrimitive> drawn = Rendered(bounds);
+    m_world.RemoveSim(&ship);
+    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(drawn[0].m_vertices.size(), 4u);
+    const E::sVertex& tip = drawn[0].m_vertices[1];
+    EXPECT_EQ(tVector(tip.m_x, tip.m_y, tip.m_z), tVector(0, 0, 100));
+    EXPECT_EQ(tip.m_state.m_b, 1);
+    EXPECT_EQ(drawn[0].m_vertices[3].m_state.m_g, 1);
 }
 
 // Chosen: without its fonts a screen draws nothing at all.
