@@ -35,6 +35,13 @@ public:
     float ZoomFactor() const { return m_zoom_factor; }
     void SetZoomFactor(float factor) { m_zoom_factor = factor; }
 
+    // The autopilot's mode (0 off), and whether it changed since the ship
+    // last told the server.
+    unsigned AutopilotMode() const { return m_autopilot_mode; }
+    void SetAutopilotMode(unsigned mode) { m_autopilot_mode = mode; }
+    bool AutopilotChanged() const { return m_autopilot_changed; }
+    void SetAutopilotChanged(bool changed) { m_autopilot_changed = changed; }
+
     // The ship the player sits in; the ship flown while no remote link exists.
     qcShip* TrueShip() const;
     bool IsRemotePiloting() const { return m_remote_link; }
@@ -59,6 +66,8 @@ private:
     unsigned m_selected_weapon = 0;
     bool m_aim_assist = true;
     float m_zoom_factor = 1;
+    unsigned m_autopilot_mode = 0;
+    bool m_autopilot_changed = false;
     const qcLDSIRegion* m_p_ldsi_region = nullptr;
     bool m_see_all = false;
 };
