@@ -6,10 +6,12 @@
 // carries one system of every class and is flown by random yokes drawn from
 // the input; it must never reach a non-finite position or velocity. The
 // gunship, and a fuzzed ship, carry one weapon of every class whose
-// projectile is the fuzzed template, at targets drawn from the input each
-// tick; a weapon that cannot fire that template is left off. The ship's
-// sensor refreshes its contacts every tick. A turret platform docks on the
-// gunship, a corvette, and aims at a sim of the world or by its sensor.
+// projectile (or beam) is the fuzzed template, and a ramming shield, at
+// targets drawn from the input each tick; a weapon that cannot fire that
+// template is left off. The ship's sensor refreshes its contacts every tick.
+// A turret platform docks on the gunship, a corvette, and aims at a sim of
+// the world or by its sensor. A dolly travels from the plain sim towards the
+// gunship in a time and ramp drawn from the input.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include "engine/world/Subsim.h"
 #include "engine/world/World.h"
 #include "game/ScriptedPilot.h"
+#include "game/core/Dolly.h"
 #include "game/core/Ship.h"
 #include "game/hud/Director.h"
 #include "game/player/Log.h"
@@ -40,11 +43,11 @@
 
 namespace
 {
-const char* const classes[] = {"qiSim",       "qcShip",        "qcExplosion",          "qcShockwave",
-                               "qcBeam",      "qcInertSim",    "qcCargoPod",           "qcTimedWaypoint",
-                               "qcBullet",    "qcRocket",      "qcCounterMeasure",     "qcMissile",
-                               "qcMine",      "qcLDSIMissile", "qcSimTrackingMissile", "qcRemoteMissile",
-                               "qcTurretShip"};
+const char* const classes[] = {"qiSim",        "qcShip",        "qcExplosion",          "qcShockwave",
+                               "qcBeam",       "qcInertSim",    "qcCargoPod",           "qcTimedWaypoint",
+                               "qcBullet",     "qcRocket",      "qcCounterMeasure",     "qcMissile",
+                               "qcMine",       "qcLDSIMissile", "qcSimTrackingMissile", "qcRemoteMissile",
+                               "qcTurretShip", "qcDolly",       "qcAlienSwarm"};
 constexpr unsigned class_count = sizeof(classes) / sizeof(classes[0]);
 const char* const system_classes[] = {"qcReactor",         "qcCapacitor",  "qcEPS",          "qcCapsuleDrive",
                                       "qcHeatSink",        "qcCPU",        "qcThrusters",    "qcDrive",
@@ -52,12 +55,13 @@ const char* const system_classes[] = {"qcReactor",         "qcCapacitor",  "qcEP
                                       "qcPlainShipSystem", "qcSensor",     "qcActiveSensor", "qcSensorDisruptor"};
 const char* const system_properties = "power=10\nheat_rate=2\nhit_points=40\nrepair_rate=1\n";
 const char* const reactor_properties = "output_power=400\nramp_up_time=2\nhit_points=60\nheat_rate=4\n";
-const char* const weapon_classes[] = {"qcCannon",         "qcCannon",          "qcSlugThrower",
-                                      "qcMagazine",       "qcMissileMagazine", "qcCounterMeasureMagazine",
-                                      "qcMissileLauncher"};
+const char* const weapon_classes[] = {"qcCannon",          "qcCannon",          "qcSlugThrower",
+                                      "qcMagazine",        "qcMissileMagazine", "qcCounterMeasureMagazine",
+                                      "qcMissileLauncher", "qcBeamProjector",   "qcAggressorShield"};
 const char* const weapon_properties =
-    "projectile_template=ini:/sims/fuzzed\nrefire_delay=0.1\nmax_ammo_count=40\n"
-    "ammo_count=40\nlaunch_speed=40\ncapacity=10\nshot_energy_cost=1\n"
+    "projectile_template=ini:/sims/fuzzed\nbeam_template=ini:/sims/fuzzed\nrefire_delay=0.1\n"
+    "max_ammo_count=40\nammo_count=40\nlaunch_speed=40\ncapacity=10\nshot_energy_cost=1\n"
+    "beam_power_drain=20\nmin_fire_energy=2\nduration=1\ncoverage=3\ndamage_factor=1\n"
     "horizontal_fire_arc=360\nvertical_fire_arc=360\nfire_position_translation=(0,0,5)\n";
 constexpr unsigned ticks = 300;
 
@@ -264,6 +268,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FitWeapons(*gunship);
         world.PlaceSim(gunship, KcGenericVector<double>(0, 40, -200));
         DockOnGunship(*sim, *gunship, *other, random);
+        if (qcDolly* dolly = dynamic_cast<qcDolly*>(sim))
+            dolly->SetMotion(other, gunship, random.Float(-1, 20), random.Float(-5, 5));
         Fly(session->m_clock, world, sim->ID(), gunship->ID(), random);
     }
     KcWorld::DeleteWorldlessSims();

@@ -26,6 +26,7 @@ class qcBeam : public qiSim
     float Extension() const { return m_extension; }
     float Length() const { return m_length; }
     float DamageRate() const { return m_damage_rate; }
+    void SetDamageRate(float rate) { m_damage_rate = rate; }
     float LoadedDamageRate() const { return m_loaded_damage_rate; }
     unsigned Aggressor() const { return m_aggressor; }
     void SetAggressor(unsigned id) { m_aggressor = id; }

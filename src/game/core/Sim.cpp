@@ -19,6 +19,7 @@
 #include "game/hud/HUD.h"
 #include "game/player/Log.h"
 #include "game/player/PlayerPilot.h"
+#include "game/systems/AggressorShield.h"
 #include "game/systems/DockPort.h"
 #include "game/systems/Sensor.h"
 #include "game/universe/Geography.h"
@@ -338,7 +339,7 @@ bool qiSim::ProcessContact(KiSim& other, const tPosition& point, const tVector& 
     const bool touched = KiSim::ProcessContact(other, point, normal);
     LimitSpin(*this);
     LimitSpin(other);
-    if (!touched || CollisionMask() == 2 || other.CollisionMask() == 2)
+    if (!touched || CollisionMask() == 2 || other.CollisionMask() == 2 || IsRamTaken(other, point, normal))
         return touched;
     const tVector my_change = (Velocity() - my_velocity) * 0.001f;
     const tVector other_change = (other.Velocity() - other_velocity) * 0.001f;
@@ -350,6 +351,18 @@ bool qiSim::ProcessContact(KiSim& other, const tPosition& point, const tVector& 
     if (qiSim* sim = dynamic_cast<qiSim*>(&other))
         sim->ApplyDamage(r3 * dt * energy, DS_Collision);
     return touched;
+}
+
+// The player's ship's ramming shield spares both sides the collision damage
+// of a contact it takes.
+bool qiSim::IsRamTaken(KiSim& other, const tPosition& point, const tVector& normal)
+{
+    qiSim* sim = dynamic_cast<qiSim*>(&other);
+    if (!sim)
+        return false;
+    qiSim* player = IsPlayerShip() ? this : (sim->IsPlayerShip() ? sim : nullptr);
+    qcAggressorShield* shield = player ? qcAggressorShield::Find(*player) : nullptr;
+    return shield && shield->ProcessContact(player == this ? *sim : *this, point, normal);
 }
 
 void qiSim::OnCollision(KiSim& other, const tPosition& point, const tVector& normal)

@@ -8,5 +8,7 @@ enum eGameSimError : unsigned
     // A gun's projectile template names no bullet.
     error_gun_projectile_not_bullet = 0xC0192,
     // A magazine's projectile template makes nothing a magazine launches.
-    error_magazine_projectile_not_launchable = 0xC0193
+    error_magazine_projectile_not_launchable = 0xC0193,
+    // A beam projector's beam template makes no beam.
+    error_beam_template_not_beam = 0xC0194
 };

@@ -102,11 +102,6 @@ qiWeapon::eFireResult qiGun::IsReadyToFire() const
     return FR_Fired;
 }
 
-unsigned qiGun::EnergyPercentage(float energy, float capacity)
-{
-    return capacity > 0 ? static_cast<unsigned>(std::max(energy, 0.0f) * 100.0f / capacity) : 0;
-}
-
 void qiGun::GetHUDInfo(bool& is_percentage, unsigned& value) const
 {
     is_percentage = false;

@@ -46,9 +46,7 @@ public:
     static bool IsInFireArc(const tVector& direction, float horizontal_arc, float vertical_arc);
 
 protected:
-    // Of energy guns: stored energy as a percentage of the capacity, 0
-    // without one; a gun without power is never short of energy.
-    static unsigned EnergyPercentage(float energy, float capacity);
+    // Of energy guns: a gun without power is never short of energy.
     static bool LacksEnergy(float power, float energy, float cost) { return power > 0 && energy < cost; }
     // Adds the jitter of an inexact shooter to the target's relative position.
     void AddJitter(const KcObject* target, tVector& position) const;

@@ -1,5 +1,7 @@
 #include "game/systems/Weapon.h"
 
+#include <algorithm>
+
 #include "engine/net/Client.h"
 #include "engine/net/NetworkDevice.h"
 #include "engine/net/Server.h"
@@ -172,6 +174,11 @@ void qiWeapon::SwitchOffFireChannel()
 {
     if (Avatar())
         Avatar()->SetChannelValue(fire_channel, 0);
+}
+
+unsigned qiWeapon::EnergyPercentage(float energy, float capacity)
+{
+    return capacity > 0 ? static_cast<unsigned>(std::max(energy, 0.0f) * 100.0f / capacity) : 0;
 }
 
 bool qiWeapon::IsOnPlayerPilotShip() const

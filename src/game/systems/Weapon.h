@@ -103,6 +103,8 @@ class qiWeapon : public qiShipSystem
 
 protected:
     unsigned Target() const { return m_target; }
+    // Stored energy as a percentage of the capacity, 0 without one.
+    static unsigned EnergyPercentage(float energy, float capacity);
     // The player pilot's ship owns this system.
     bool IsOnPlayerPilotShip() const;
     // False while no class of the name is registered.

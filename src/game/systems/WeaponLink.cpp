@@ -6,6 +6,7 @@
 #include "game/core/Ship.h"
 #include "game/frontend/SpaceFlightScreenOverlay.h"
 #include "game/player/PlayerPilot.h"
+#include "game/systems/BeamProjector.h"
 #include "game/systems/Gun.h"
 
 KM_DEFINE_CLASS(qcWeaponLink, qiShipSystem);
@@ -213,11 +214,32 @@ bool qcWeaponLink::FireEvery(float dt, qiWeapon::eFireResult& last)
 
 qiWeapon::eFireResult qcWeaponLink::FireBeams(float dt, unsigned linking_mode, bool trigger)
 {
-    if (!trigger)
-        return qiWeapon::FR_NotSelected;
     qiWeapon::eFireResult last = qiWeapon::FR_NotSelected;
-    const bool fired = linking_mode == qcShip::LM_Unlinked ? FireNext(dt, last) : FireEvery(dt, last);
+    bool fired = false;
+    if (trigger)
+        fired = linking_mode == qcShip::LM_Unlinked ? KeepTurn(dt, last) || FireNext(dt, last) : FireEvery(dt, last);
+    StopIdleBeams();
     return fired ? qiWeapon::FR_Fired : last;
+}
+
+// A beam still firing from the last tick goes on while it can.
+bool qcWeaponLink::KeepTurn(float dt, qiWeapon::eFireResult& last)
+{
+    qcBeamProjector* beam = dynamic_cast<qcBeamProjector*>(Weapon(m_last_index));
+    if (!beam || !beam->WasFiring())
+        return false;
+    last = beam->AttemptToActivateWeapon(dt);
+    return last == qiWeapon::FR_Fired;
+}
+
+// Each projector cleared its firing flag in its own step, before the link's.
+void qcWeaponLink::StopIdleBeams()
+{
+    for (unsigned i = 0; i < m_weapons.Count(); ++i) {
+        qcBeamProjector* beam = dynamic_cast<qcBeamProjector*>(Weapon(i));
+        if (beam && !beam->IsFiring())
+            beam->StopBeam();
+    }
 }
 
 qiWeapon::eFireResult qcWeaponLink::FireAll(float dt)

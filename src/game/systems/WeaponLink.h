@@ -65,6 +65,9 @@ private:
     // One weapon in turn after the last index; false when none fired.
     bool FireNext(float dt, qiWeapon::eFireResult& last);
     bool FireEvery(float dt, qiWeapon::eFireResult& last);
+    bool KeepTurn(float dt, qiWeapon::eFireResult& last);
+    // Beams that did not fire leave the world.
+    void StopIdleBeams();
     // The shared ending of a player's or an automatic burst.
     void ReportResult(qiWeapon::eFireResult result);
 

@@ -1,13 +1,17 @@
 // The sample universe's weapons: the fighter's linked cannons, the drone's
-// slug thrower, a turret and the cannon's kick.
+// slug thrower, a turret, the cannon's kick, the beam projector with its beam
+// and hum, and the ramming shield.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "engine/app/ForceFeedback.h"
+#include "game/core/Beam.h"
 #include "game/core/Projectile.h"
 #include "game/core/Ship.h"
+#include "game/systems/AggressorShield.h"
+#include "game/systems/BeamProjector.h"
 #include "game/systems/Cannon.h"
 #include "game/systems/SlugThrower.h"
 #include "game/systems/Turret.h"
@@ -98,5 +102,30 @@ TEST_F(WeaponTemplatesTest, AGunWhoseBulletDoesNotLoadFailsAndTheShipLoadsWithou
     std::unique_ptr<qcShip> ship(dynamic_cast<qcShip*>(KiSim::Create("ini:/sims/ships/broken")));
     ASSERT_NE(ship, nullptr);
     EXPECT_EQ(CountOf<qcCannon>(*ship), 1u);
+}
+
+TEST_F(WeaponTemplatesTest, TheProjectorLoadsWithItsBeam)
+{
+    std::unique_ptr<KcSubsim> made(KcSubsim::Create("ini:/subsims/weapons/beam_projector"));
+    const qcBeamProjector* projector = dynamic_cast<const qcBeamProjector*>(made.get());
+    ASSERT_NE(projector, nullptr);
+    ASSERT_NE(projector->Beam(), nullptr);
+    EXPECT_GT(projector->Beam()->LoadedDamageRate(), 0);
+    EXPECT_FLOAT_EQ(projector->Range(), projector->Beam()->Length());
+    EXPECT_GT(projector->Capacity(), projector->MinFireEnergy());
+    std::unique_ptr<KcForceFeedback> hum(KcForceFeedback::Create("ini:/forcefeedback/beam"));
+    EXPECT_NE(hum, nullptr);
+}
+
+TEST_F(WeaponTemplatesTest, TheShieldCoversTheNose)
+{
+    std::unique_ptr<KcSubsim> made(KcSubsim::Create("ini:/subsims/weapons/aggressor_shield"));
+    const qcAggressorShield* shield = dynamic_cast<const qcAggressorShield*>(made.get());
+    ASSERT_NE(shield, nullptr);
+    EXPECT_GT(shield->Duration(), 0);
+    EXPECT_GT(shield->Capacity(), 0);
+    EXPECT_GT(shield->Coverage(), 0);
+    EXPECT_LT(shield->Coverage(), 3.2f);
+    EXPECT_GT(shield->DamageFactor(), 0);
 }
 }  // namespace

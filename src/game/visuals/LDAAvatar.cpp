@@ -1,0 +1,3 @@
+#include "game/visuals/LDAAvatar.h"
+
+KM_DEFINE_CLASS(qcLDAAvatar, KiSceneNode);
