@@ -7,10 +7,20 @@
 namespace
 {
 constexpr float navigation_gain = 4.0f;
+constexpr float minimum_avoidance_radius = 20.0f;
 }  // namespace
 
 #include "engine/utils/Registry.h"
 #include "game/core/ThrusterSim.h"
+
+float qcAITarget::AvoidanceFunction(float obstacle_radius, float own_radius)
+{
+    const float radius = 1.1f * obstacle_radius + 1.25f * own_radius;
+    if (std::fabs(obstacle_radius) < 1e-6f) {
+        return radius;
+    }
+    return std::max(radius, minimum_avoidance_radius);
+}
 
 void qcAITarget::cData::SetTargetSim(unsigned id)
 {

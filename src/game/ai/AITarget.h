@@ -78,6 +78,10 @@ public:
         unsigned m_flags_ext = 0;
     };
 
+    // The room a sim of the own radius leaves round an obstacle of the other;
+    // an obstacle of no size needs no least room.
+    static float AvoidanceFunction(float obstacle_radius, float own_radius);
+
     void SetSim(qiThrusterSim* sim) { m_p_sim = sim; }
     cData& Data() { return m_data; }
     const cData& Data() const { return m_data; }
