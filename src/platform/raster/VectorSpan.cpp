@@ -50,7 +50,7 @@ bool TakesLevel(const Stage& stage, const Image* level)
 
 bool VectorLanes()
 {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return has && !g_portable.load(std::memory_order_relaxed);
 }
 
@@ -158,13 +158,13 @@ bool VectorSpans::Modulates(const State& state) const
     return modulated && !alphaRead;
 }
 
-// From here to the end of the lanes every function is compiled for AVX2; they
-// run only where the processor has it.
+// From here to the end of the lanes every function is compiled for AVX2 and
+// FMA; they run only where the processor has both.
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 #endif
 
 namespace
@@ -227,7 +227,8 @@ template<bool Hi>
 // v / (2^bits - 1) as a product with a 12-bit head of the reciprocal, exact
 // for every v of up to 12 bits, plus one with the rest: the sum's one rounding
 // gives the correctly rounded quotient for every v of the side (the tests go
-// through all of them), as the tables of the portable path hold.
+// through all of them), as the tables of the portable path hold. The exact
+// product is added to the other as it is fused, with that same one rounding.
 struct UnitScale
 {
     float head, tail;
@@ -245,7 +246,7 @@ template<int Bits>
 {
     constexpr UnitScale scale = ScaleOf(Bits);
     const __m256 f = _mm256_cvtepi32_ps(v);
-    return _mm256_add_ps(_mm256_mul_ps(f, Splat(scale.head)), _mm256_mul_ps(f, Splat(scale.tail)));
+    return _mm256_fmadd_ps(f, Splat(scale.head), _mm256_mul_ps(f, Splat(scale.tail)));
 }
 
 // The channel of Bits bits at Shift, as a fraction of its largest value.

@@ -13,8 +13,8 @@
 namespace raster
 {
 
-// Whether pixels may be worked eight at a time: the CPU has AVX2 and no test
-// has asked for the portable path.
+// Whether pixels may be worked eight at a time: the CPU has AVX2 and FMA and
+// no test has asked for the portable path.
 bool VectorLanes();
 
 // The depth test's outcome for eight values against eight stored ones, all
@@ -99,7 +99,7 @@ private:
     // The same, `Modulated` for the draws Modulates takes, whose stage and
     // alpha work is then settled as the code is compiled.
     template<bool Paired, bool Modulated>
-    __attribute__((target("avx2"))) void ShadeAs(const Piece& first, const Piece& second, unsigned lodStages) const;
+    __attribute__((target("avx2,fma"))) void ShadeAs(const Piece& first, const Piece& second, unsigned lodStages) const;
 
     const State& m_state;
     Image& m_colour;
