@@ -672,10 +672,11 @@ template<typename T>
 }
 
 // The texels of the lower (or upper) level each live lane picks, each level
-// read once for all the lanes that pick it with the same filter.
-[[gnu::always_inline]] inline Lanes Picked(const VectorSpans::Texture* levels, const Stage& stage,
-                                           const Sampler::Choice* choices, unsigned live, bool upper, __m256 u,
-                                           __m256 v)
+// read once for all the lanes that pick it with the same filter. Lanes rarely
+// pick more than one level, so this stays out of line: the span code, compiled
+// once for each kind of draw, is then half the size.
+[[gnu::noinline]] Lanes Picked(const VectorSpans::Texture* levels, const Stage& stage, const Sampler::Choice* choices,
+                               unsigned live, bool upper, __m256 u, __m256 v)
 {
     Lanes out{};
     for (unsigned pending = live; pending != 0;) {
