@@ -530,6 +530,21 @@ template<Format F>
     return b;
 }
 
+// A stage's colour and alpha operations on its arguments.
+[[gnu::always_inline]] inline Lanes Combine8(const Stage& stage, const Lanes& diffuse, const Lanes& current,
+                                             const Lanes& texel)
+{
+    const Lanes& a = Argument8(stage.colourArg1, diffuse, current, texel);
+    const Lanes& b = Argument8(stage.colourArg2, diffuse, current, texel);
+    Lanes out{Operate8(stage.colourOp, a.r, b.r), Operate8(stage.colourOp, a.g, b.g),
+              Operate8(stage.colourOp, a.b, b.b), current.a};
+    if (stage.alphaOp != StageOp::Disable) {
+        out.a = Operate8(stage.alphaOp, Argument8(stage.alphaArg1, diffuse, current, texel).a,
+                         Argument8(stage.alphaArg2, diffuse, current, texel).a);
+    }
+    return out;
+}
+
 [[gnu::always_inline]] inline __m256 Inverse(__m256 v)
 {
     return _mm256_sub_ps(Splat(1.0f), v);
@@ -1023,19 +1038,11 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
             const Lanes texel = sample(0);
             current = {_mm256_mul_ps(texel.r, diffuse.r), _mm256_mul_ps(texel.g, diffuse.g),
                        _mm256_mul_ps(texel.b, diffuse.b), white};
-        }
-        for (int s = 0; s < (Modulated ? 0 : m_stages); ++s) {
-            const Stage& stage = state.stages[s];
-            const Lanes texel = m_textured[s] ? sample(s) : Lanes{white, white, white, white};
-            const Lanes& a = Argument8(stage.colourArg1, diffuse, current, texel);
-            const Lanes& b = Argument8(stage.colourArg2, diffuse, current, texel);
-            Lanes out{Operate8(stage.colourOp, a.r, b.r), Operate8(stage.colourOp, a.g, b.g),
-                      Operate8(stage.colourOp, a.b, b.b), current.a};
-            if (stage.alphaOp != StageOp::Disable) {
-                out.a = Operate8(stage.alphaOp, Argument8(stage.alphaArg1, diffuse, current, texel).a,
-                                 Argument8(stage.alphaArg2, diffuse, current, texel).a);
+        } else {
+            for (int s = 0; s < m_stages; ++s) {
+                current = Combine8(state.stages[s], diffuse, current,
+                                   m_textured[s] ? sample(s) : Lanes{white, white, white, white});
             }
-            current = out;
         }
         if (!Modulated && state.alphaTest) {
             const __m256i reference = _mm256_set1_epi32(static_cast<int>(state.alphaReference));
