@@ -109,6 +109,10 @@ public:
     const qcEuler& AngularYoke() const { return m_angular_yoke; }
     const KcGenericVector<float>& LateralYoke() const { return m_lateral_yoke; }
 
+    // In the current camera: a blue line along the vector to the target and a
+    // yellow one along the velocity, from the sim in its own frame.
+    void DebugRender() const;
+
 private:
     // False without a sim or a target.
     bool FindVectorToTarget(KcGenericVector<float>& to_target) const;
