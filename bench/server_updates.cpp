@@ -2,19 +2,26 @@
 // transmitted sims, half of them moving (or all at rest), through the
 // capture device, beside a reference that writes the same update packets
 // straight into one archive per client. Figures are read per client as the
-// ratio of the two, at 2, 8 and 32 clients.
+// ratio of the two, at 2, 8 and 32 clients. And the pass to 32 clients over
+// 64 of the sample universe's multiplayer fighters, half of them moving,
+// against the same pass over as many test sims: what the game's ships cost
+// the server beyond a plain sim.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/net/NetworkMessages.h"
 #include "engine/net/Server.h"
 #include "engine/resources/Config.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/world/Sim.h"
 #include "engine/world/SimMemento.h"
 #include "engine/world/World.h"
+#include "game/core/Ship.h"
 #include "support/CaptureNetworkDevice.h"
 
 namespace
@@ -59,11 +66,20 @@ public:
     KcWorld* CreateWorld(const KcString&) override { return new KcWorld(); }
 };
 
+// The i-th sim of a world.
+typedef std::function<KiSim*(unsigned)> tMaker;
+
+KiSim* MakeBenchSim(unsigned)
+{
+    return new BenchSim();
+}
+
 // A hosting server with the clients in the game and the world's sims known
 // to them all.
 struct sHost
 {
-    sHost(unsigned clients, bool half_moving) : m_half_moving(half_moving)
+    sHost(unsigned clients, bool half_moving, unsigned sims = sim_count, const tMaker& make = MakeBenchSim)
+        : m_half_moving(half_moving)
     {
         KcList<KcString> protocols;
         protocols.AddTail("UDP");
@@ -72,8 +88,12 @@ struct sHost
         KcServer::StaticClass()->LoadConfiguration();
         KcServer::SetQueryPort(0);
         m_up = m_server.Initialise("benchworld", "", "bench", 0);
-        for (unsigned i = 0; m_up && i < sim_count; ++i) {
-            auto* sim = new BenchSim();
+        for (unsigned i = 0; m_up && i < sims; ++i) {
+            KiSim* sim = make(i);
+            if (!sim) {
+                m_up = false;
+                break;
+            }
             sim->SetNetRole(KiSim::net_role_server_sim);
             Place(*sim, i);
             m_server.World()->AddSim(sim);
@@ -122,6 +142,36 @@ void ServerPass(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * clients);
 }
 BENCHMARK(ServerPass)->ArgNames({"clients", "moving"})->ArgsProduct({{2, 8, 32}, {0, 1}});
+
+constexpr unsigned fleet_clients = 32;
+constexpr unsigned fleet_sims = 64;
+
+// The sample universe's templates, and the prototypes its guns take their
+// rounds from, as a running game has them.
+KiSim* MakeFighter(unsigned)
+{
+    static const bool ready = [] {
+        KcResourceManager::Instance().AddSearchPath(TARN_UNIVERSE_CONTENT "/resource");
+        KiSim::CreateCache();
+        return true;
+    }();
+    return ready ? dynamic_cast<qcShip*>(KiSim::Create("ini:/sims/ships/multiplayer/sea_wren")) : nullptr;
+}
+
+// Argument 0: test sims; 1: the multiplayer fighter.
+void ServerPassOfFleet(benchmark::State& state)
+{
+    const bool fighters = state.range(0) != 0;
+    sHost host(fleet_clients, true, fleet_sims, fighters ? tMaker(MakeFighter) : tMaker(MakeBenchSim));
+    if (!host.m_up) {
+        state.SkipWithError("no server or no fighter");
+        return;
+    }
+    for (auto _ : state)
+        host.Pass();
+    state.SetItemsProcessed(int64_t(state.iterations()) * fleet_clients);
+}
+BENCHMARK(ServerPassOfFleet)->ArgName("fighters")->Arg(0)->Arg(1);
 
 // The reference: every client's update packets of the same sims written
 // against its own mementos into one archive per client.

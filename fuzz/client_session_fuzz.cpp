@@ -2,12 +2,17 @@
 // device reads them, the device's own messages, ticks, the client's own
 // calls, and game messages over a small world (the server's sims from a
 // few templates with their packets, the client's own ships), in the order
-// the input gives. Whatever arrives, the client must neither crash nor
+// the input gives. The client is the game's, and among the templates are the
+// sample universe's multiplayer fighter, whose cannons the server's fire
+// messages may name and whose packets may list power-up weapons, and its
+// power-up and bomb. Whatever arrives, the client must neither crash nor
 // leave its states.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "engine/net/Client.h"
@@ -17,33 +22,34 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/utils/Registry.h"
+#include "engine/world/Subsim.h"
 #include "engine/world/World.h"
+#include "game/core/Ship.h"
+#include "game/frontend/Client.h"
 #include "support/CaptureNetworkDevice.h"
 #include "support/NetTesting.h"
 #include "support/TempFolder.h"
 
 namespace
 {
-// A game client of protocol 17 whose world loads in two nested ticks. Its
-// players fly the test sims, and it lets its released sims die as a game
-// would.
-class FuzzClient : public KcClient
+constexpr const char* fighter_url = "ini:/sims/ships/multiplayer/sea_wren";
+
+// The game's client, whose world is a plain one (a star system's geography
+// is never sent) that loads in two nested ticks. Its players fly the test
+// sims too.
+class FuzzClient : public qcClient
 {
 public:
-    FuzzClient() { SetInstance(this); }
-    unsigned ProtocolVersion() const override { return 17; }
     KcWorld* CreateWorld(const KcString&, const KcString&) override
     {
         Tick();
         Tick();
+        KiSim::CreateCache();
         return new KcWorld();
     }
-    bool IsPlayerSim(KiSim* sim) override { return dynamic_cast<KcNetTestSim*>(sim) != nullptr; }
-    void OnSimDestruction(KiSim* sim, unsigned attacker) override
+    bool IsPlayerSim(KiSim* sim) override
     {
-        KcClient::OnSimDestruction(sim, attacker);
-        if (sim)
-            sim->Destroy();
+        return dynamic_cast<KcNetTestSim*>(sim) != nullptr || qcClient::IsPlayerSim(sim);
     }
 };
 
@@ -58,6 +64,8 @@ void InstallPackage()
     folder.Write("multiplayer/packages/dogfight.ini", "[Default]\r\nPackageName=dogfight\r\nMap=arena\r\n");
     folder.Write("sims/ship.ini", "[Class]\r\nname=KcNetTestSim\r\n");
     folder.Write("sims/rock.ini", "[Class]\r\nname=KcTestSim\r\n");
+    std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", folder.Path(),
+                          std::filesystem::copy_options::recursive);
     KcResourceManager::Instance().AddSearchPath(folder.Path().string().c_str());
     installed = true;
 }
@@ -104,9 +112,18 @@ KcPtr<KmBase> DeviceMessage(cInput& input)
     }
 }
 
-const char* const templates[] = {"ini:/sims/ship",         "ini:/sims/rock", "ini:/sims/missing",
-                                 "ini:/sims/../sims/ship", "ini:/sims/*",    "ini:/sims/ship:x"};
+const char* const templates[] = {"ini:/sims/ship",
+                                 "ini:/sims/rock",
+                                 "ini:/sims/missing",
+                                 "ini:/sims/../sims/ship",
+                                 "ini:/sims/*",
+                                 "ini:/sims/ship:x",
+                                 fighter_url,
+                                 "ini:/sims/powerups/sample_powerup",
+                                 "ini:/sims/powerups/bomb"};
 constexpr unsigned template_count = sizeof(templates) / sizeof(templates[0]);
+// The fighter's cannons, one of its other systems, and names of nothing.
+const char* const weapons[] = {"Cannon", "Wren Reactor", "gun", ""};
 constexpr unsigned max_own_sims = 4;
 
 float Float(cInput& input)
@@ -130,19 +147,40 @@ unsigned SimID(cInput& input, KcClient& client)
     return 0;
 }
 
+// A sim that writes the packets, as the input says: a test sim, a fighter
+// (listing up to three power-up weapons), a power-up or a bomb.
+std::unique_ptr<KiSim> PacketWriter(cInput& input)
+{
+    const uint8_t pick = input.Byte();
+    // The last three templates: the fighter and the two power-ups.
+    const char* const game_templates[] = {fighter_url, templates[template_count - 2], templates[template_count - 1]};
+    std::unique_ptr<KiSim> sim;
+    if (pick % 4 != 0)
+        sim.reset(KiSim::Create(game_templates[pick % 4 - 1]));
+    qcShip* ship = dynamic_cast<qcShip*>(sim.get());
+    for (unsigned listed = pick / 4 % 4; ship && listed; --listed) {
+        if (KcSubsim* cannon = KcSubsim::Create("ini:/subsims/weapons/multiplayer_cannon")) {
+            cannon->AddUserProperty("mp_powerup", KcValue(1));
+            ship->AddSubsim(cannon);
+        }
+    }
+    return sim ? std::move(sim) : std::make_unique<KcNetTestSim>();
+}
+
 // A sim's create and update packets, cut short and with a few bytes changed
 // as the input says.
 KcBitArchive Packet(cInput& input, bool create)
 {
-    KcNetTestSim sim;
-    sim.SetPosition(KcGenericVector<double>(Float(input), Float(input), Float(input)));
-    sim.SetVelocity(KcGenericVector<float>(Float(input), 0, 0));
-    KcTestSimMemento memento(sim);
+    const std::unique_ptr<KiSim> sim = PacketWriter(input);
+    sim->SetPosition(KcGenericVector<double>(Float(input), Float(input), Float(input)));
+    sim->SetVelocity(KcGenericVector<float>(Float(input), 0, 0));
+    const std::unique_ptr<KiSimMemento> memento(sim->CreateMemento());
     KcBitArchive written(KcArchive::Store);
     if (create)
-        sim.WriteCreatePacket(written);
+        sim->WriteCreatePacket(written);
     bool complete = input.Byte() & 1;
-    sim.WriteUpdatePacket(written, memento, complete);
+    if (memento)
+        sim->WriteUpdatePacket(written, *memento, complete);
     std::vector<unsigned char> bytes(written.Bytes(), written.Bytes() + written.ByteCount());
     for (unsigned changes = input.Byte() % 4; changes && !bytes.empty(); --changes) {
         const uint8_t at = input.Byte();
@@ -219,7 +257,7 @@ void InjectGameMessage(cInput& input, KcCaptureNetworkDevice& device, KcClient& 
         break;
     }
     case 8: {
-        KmMultiplayFire fire(id, stamp, "gun", SimID(input, client), "target");
+        KmMultiplayFire fire(id, stamp, weapons[input.Byte() % 4], SimID(input, client), weapons[input.Byte() % 4]);
         device.Inject(player, fire);
         break;
     }
@@ -255,8 +293,11 @@ void OwnSimCall(cInput& input, KcClient& client)
     switch (input.Byte() % 6) {
     case 0:
         if (own.Count() < max_own_sims) {
-            auto* ship = new KcNetTestSim();
-            ship->SetTemplateName("ini:/sims/ship");
+            KiSim* ship = input.Byte() & 1 ? KiSim::Create(fighter_url) : nullptr;
+            if (!ship) {
+                ship = new KcNetTestSim();
+                ship->SetTemplateName("ini:/sims/ship");
+            }
             ship->SetNetRole(KiSim::net_role_client_owned);
             world->AddSim(ship);
             client.AddOwnPlayer(ship->ID(), client.OwnPlayerSim());
@@ -298,7 +339,9 @@ void ClientCall(cInput& input, KcClient& client)
     case 4:
         client.AddBroadcastTeamMessage(input.Byte() & 1 ? "red" : "", "hi", SimID(input, client), TextType(input));
         break;
-    case 5: client.AddFireMessage(SimID(input, client), "gun", SimID(input, client), "target"); break;
+    case 5:
+        client.AddFireMessage(SimID(input, client), weapons[input.Byte() % 4], SimID(input, client), "target");
+        break;
     case 6: client.AddResendRequest(SimID(input, client)); break;
     case 7: OwnSimCall(input, client); break;
     default: client.Stop(); break;

@@ -4,13 +4,17 @@
 // network device reads the wire, time passing with a tick of the server, a
 // client leaving and joining again, a rejection, a game message about one of
 // the sims in play (kind, sim, bytes for its packet or text), or something
-// happening to a sim of the world. Nothing may crash, and the server's table
-// must stay sane: every proxy it holds alive, no client above its
-// allowances.
+// happening to a sim of the world. The server is the game's, and among the
+// templates and the world's sims are the sample universe's multiplayer
+// fighter, whose cannons the clients' shots may name, and its power-up and
+// bomb. Nothing may crash, and
+// the server's table must stay sane: every proxy it holds alive, no client
+// above its allowances.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "engine/net/GameMessages.h"
@@ -23,6 +27,7 @@
 #include "engine/utils/Registry.h"
 #include "engine/world/SimMemento.h"
 #include "engine/world/World.h"
+#include "game/frontend/Server.h"
 #include "support/CaptureNetworkDevice.h"
 #include "support/NetTesting.h"
 #include "support/TestClock.h"
@@ -33,19 +38,32 @@ constexpr unsigned char players[] = {2, 3, 9};
 constexpr unsigned state_count = 6;
 
 constexpr unsigned world_sims = 3;
-const char* const templates[] = {"ini:/sims/ship", "ini:/sims/worldly", "ini:/sims/../sims/ship", "ini:/sims/*",
-                                 "ini:/missing"};
+constexpr const char* fighter_url = "ini:/sims/ships/multiplayer/sea_wren";
+const char* const templates[] = {"ini:/sims/ship",
+                                 "ini:/sims/worldly",
+                                 "ini:/sims/../sims/ship",
+                                 "ini:/sims/*",
+                                 "ini:/missing",
+                                 fighter_url,
+                                 "ini:/sims/powerups/sample_powerup",
+                                 "ini:/sims/powerups/bomb"};
+constexpr unsigned template_count = sizeof(templates) / sizeof(templates[0]);
 
-class FuzzServer : public KcServer
+// The game's server over a plain world (a star system's geography sends
+// nothing); the test sims named "ship" are players too.
+class FuzzServer : public qcServer
 {
 public:
-    unsigned ProtocolVersion() const override { return 17; }
-    KcWorld* CreateWorld(const KcString&) override { return new KcWorld(); }
-    bool IsPlayerSim(KiSim* sim) override { return sim->Name() == KcString("ship"); }
+    KcWorld* CreateWorld(const KcString&) override
+    {
+        KiSim::CreateCache();
+        return new KcWorld();
+    }
+    bool IsPlayerSim(KiSim* sim) override { return sim->Name() == KcString("ship") || qcServer::IsPlayerSim(sim); }
 };
 
 // A world of three sims as a game's would hold: one moving, one at rest, one
-// kept to the server.
+// kept to the server; and a fighter, a power-up and a bomb of the server's.
 void ResetWorld(KcWorld& world)
 {
     while (!world.Sims().IsDone())
@@ -61,6 +79,14 @@ void ResetWorld(KcWorld& world)
         sim->SetVelocity(KiSim::tVector(i == 0 ? 1.0f : 0.0f, 0, 0));
         world.AddSim(sim);
     }
+    const char* const game_sims[] = {fighter_url, "ini:/sims/powerups/sample_powerup", "ini:/sims/powerups/bomb"};
+    for (unsigned i = 0; i < 3; ++i) {
+        if (KiSim* sim = KiSim::Create(game_sims[i])) {
+            sim->SetNetRole(KiSim::net_role_server_sim);
+            sim->SetPosition(KiSim::tPosition(0, 50.0 * (i + 1), 0));
+            world.AddSim(sim);
+        }
+    }
 }
 
 struct sSetting
@@ -69,6 +95,8 @@ struct sSetting
     {
         m_templates.WriteTemplate("sims/ship", KcTemplateFolder::ClassSection("KcNetTestSim"));
         m_templates.WriteTemplate("sims/worldly", KcTemplateFolder::ClassSection("KcWorld"));
+        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
+                              std::filesystem::copy_options::recursive);
         KcConfig::Instance().SetValue("KcServer", "query_address", "127.0.0.1");
         KcServer::StaticClass()->LoadConfiguration();
         KcServer::SetQueryPort(0);
@@ -133,11 +161,11 @@ KmBase* GameMessage(KcServer& server, uint8_t kind, uint8_t pick, const uint8_t*
     packet.StoreBits(bytes, unsigned(count * 8));
     const KcString text(std::string(reinterpret_cast<const char*>(bytes), count).c_str());
     switch (kind % 9) {
-    case 0: return new KmMultiplayCreateSim(id, stamp, templates[pick % 5], false, packet);
+    case 0: return new KmMultiplayCreateSim(id, stamp, templates[pick % template_count], false, packet);
     case 1: return new KmMultiplayDestroySim(id, stamp);
     case 2: return new KmMultiplayUpdateSim(id, stamp, 0, true, packet);
     case 3: return new KmMultiplayCollisionSim(id, stamp, packet);
-    case 4: return new KmMultiplayFire(id, stamp, text, other, text);
+    case 4: return new KmMultiplayFire(id, stamp, pick & 0x80 ? KcString("Cannon") : text, other, text);
     case 5: return new KmMultiplayResendRequest(0, stamp, other);
     case 6: return new KmMultiplayUser(id, stamp, kind, text);
     case 7: return new KmMultiplayBroadcastPlayer(id, stamp, text, KmMultiplayBroadcastPlayer::eBcastMessageType(0));

@@ -10,7 +10,8 @@
 // targets drawn from the input each tick; a weapon that cannot fire that
 // template is left off. The ship's sensor refreshes its contacts every tick.
 // A turret platform docks on the gunship, a corvette, and aims at a sim of
-// the world or by its sensor.
+// the world or by its sensor. A dolly travels from the plain sim towards the
+// gunship in a time and ramp drawn from the input.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include "engine/world/Subsim.h"
 #include "engine/world/World.h"
 #include "game/ScriptedPilot.h"
+#include "game/core/Dolly.h"
 #include "game/core/Ship.h"
 #include "game/hud/Director.h"
 #include "game/player/Log.h"
@@ -41,11 +43,11 @@
 
 namespace
 {
-const char* const classes[] = {"qiSim",       "qcShip",        "qcExplosion",          "qcShockwave",
-                               "qcBeam",      "qcInertSim",    "qcCargoPod",           "qcTimedWaypoint",
-                               "qcBullet",    "qcRocket",      "qcCounterMeasure",     "qcMissile",
-                               "qcMine",      "qcLDSIMissile", "qcSimTrackingMissile", "qcRemoteMissile",
-                               "qcTurretShip"};
+const char* const classes[] = {"qiSim",        "qcShip",        "qcExplosion",          "qcShockwave",
+                               "qcBeam",       "qcInertSim",    "qcCargoPod",           "qcTimedWaypoint",
+                               "qcBullet",     "qcRocket",      "qcCounterMeasure",     "qcMissile",
+                               "qcMine",       "qcLDSIMissile", "qcSimTrackingMissile", "qcRemoteMissile",
+                               "qcTurretShip", "qcDolly",       "qcAlienSwarm"};
 constexpr unsigned class_count = sizeof(classes) / sizeof(classes[0]);
 const char* const system_classes[] = {"qcReactor",         "qcCapacitor",  "qcEPS",          "qcCapsuleDrive",
                                       "qcHeatSink",        "qcCPU",        "qcThrusters",    "qcDrive",
@@ -266,6 +268,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FitWeapons(*gunship);
         world.PlaceSim(gunship, KcGenericVector<double>(0, 40, -200));
         DockOnGunship(*sim, *gunship, *other, random);
+        if (qcDolly* dolly = dynamic_cast<qcDolly*>(sim))
+            dolly->SetMotion(other, gunship, random.Float(-1, 20), random.Float(-5, 5));
         Fly(session->m_clock, world, sim->ID(), gunship->ID(), random);
     }
     KcWorld::DeleteWorldlessSims();

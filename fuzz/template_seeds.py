@@ -4,7 +4,7 @@
 The first byte picks the class: 0 qiSim, 1 qcShip, 2 qcExplosion, 3 qcShockwave,
 4 qcBeam, 5 qcInertSim, 6 qcCargoPod, 7 qcTimedWaypoint, 8 qcBullet, 9 qcRocket,
 10 qcCounterMeasure, 11 qcMissile, 12 qcMine, 13 qcLDSIMissile, 14 qcSimTrackingMissile,
-15 qcRemoteMissile, 16 qcTurretShip (docked on the gunship). The gunship's weapons fire the fuzzed template. A line of "%%" starts
+15 qcRemoteMissile, 16 qcTurretShip (docked on the gunship), 17 qcDolly, 18 qcAlienSwarm. The gunship's weapons fire the fuzzed template. A line of "%%" starts
 the reactor explosion's template."""
 from seed_corpus import write_corpus
 
@@ -49,6 +49,9 @@ SEEDS = {
     "turret_platform.txt": b"\20" + SHIP.encode() + b"max_heading_velocity=90\ndocking_priority=-1\n",
     "turret_platform_host.txt": b"\20" + SHIP.encode() + b"max_heading_velocity=1e30\ndocking_priority=5\n",
     "turret_platform_reversed.txt": b"\20max_heading_velocity=-45\nhit_points=5\n",
+    "dolly.txt": b"\21velocity=(0,0,5)\n",
+    "swarm.txt": b"\22" + SHIP.replace("T_Fighter", "T_Alien").encode() + b"radius=50\n",
+    "huge_swarm.txt": b"\22" + SHIP.encode() + b"radius=3e38\n",
 }
 
 if __name__ == "__main__":

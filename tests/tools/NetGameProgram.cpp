@@ -81,9 +81,12 @@ void KNetPrintShip(KcWorld* world, const std::string& name)
         const KiSim::tVector& v = ship->Velocity();
         const KiSim::tVector& a = ship->AngularVelocity();
         const qiPilot::sYoke& yoke = ship->Yoke();
-        KNetPrint("ship %s %.4f %.4f %.4f %.4f %.4f %.4f %.5f %.5f %.5f %.4f %.4f %.4f %.4f %.1f %d", name.c_str(), p.x,
-                  p.y, p.z, v.x, v.y, v.z, a.x, a.y, a.z, yoke.m_throttle, yoke.m_turn[0], yoke.m_turn[1],
-                  yoke.m_turn[2], ship->HitPoints(), ship->IsKilled() ? 1 : 0);
+        const KiSim::tQuaternion& q = ship->Orientation();
+        const unsigned subsims = const_cast<qcShip*>(ship)->SubsimArray().Count();
+        KNetPrint(
+            "ship %s %.4f %.4f %.4f %.4f %.4f %.4f %.5f %.5f %.5f %.4f %.4f %.4f %.4f %.1f %d %.5f %.5f %.5f %.5f %u",
+            name.c_str(), p.x, p.y, p.z, v.x, v.y, v.z, a.x, a.y, a.z, yoke.m_throttle, yoke.m_turn[0], yoke.m_turn[1],
+            yoke.m_turn[2], ship->HitPoints(), ship->IsKilled() ? 1 : 0, q.w, q.x, q.y, q.z, subsims);
         return;
     }
     KNetPrint("error no ship %s", name.c_str());

@@ -18,9 +18,10 @@ bool KNetFlyShip(KiSim* ship);
 // 0|1" selects the ship's weapon link of that name and holds or releases the
 // trigger. A bad command prints "error".
 bool KNetPilotCommand(const std::string& command, std::istream& words, KiSim* ship);
-// "ship NAME X Y Z VX VY VZ AX AY AZ THROTTLE YAW PITCH ROLL HP KILLED" for
-// the world's ship of that name (velocity, angular velocity, yoke, hit
-// points, 1 when killed), or "error no ship NAME".
+// "ship NAME X Y Z VX VY VZ AX AY AZ THROTTLE YAW PITCH ROLL HP KILLED QW QX
+// QY QZ SUBSIMS" for the world's ship of that name (velocity, angular
+// velocity, yoke, hit points, 1 when killed, orientation, its number of
+// subsims), or "error no ship NAME".
 void KNetPrintShip(KcWorld* world, const std::string& name);
 // "powerup URL APPLIED" for the first sim of the world made from that
 // template, APPLIED naming the sim that collected it ("-" for none), or

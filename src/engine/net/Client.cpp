@@ -198,6 +198,12 @@ void KcClient::Tick()
 
 void KcClient::TickCreateWorld()
 {
+    // A world kept from a session that was lost while it loaded goes before
+    // the next is made.
+    if (KcWorld* kept = World())
+        DestroyWorld(kept);
+    m_p_world = nullptr;
+    m_world_id = 0;
     const int heap_before = KStatisticHeapBytes().Value();
     m_state = state_creating_world;
     if (m_p_recursion_switch)

@@ -44,28 +44,55 @@ private:
     unsigned m_flags = 0;
 };
 
-// The pilot of every ship the player does not fly. So far it keeps the
-// order given last and flies nothing.
+// The pilot of every ship the player does not fly. So far it keeps its
+// orders in their slots, the one added last current, and flies nothing.
 class qcAIPilot : public qiPilot
 {
     KM_DECLARE_CLASS(qcAIPilot);
 
 public:
+    enum eSlot : unsigned
+    {
+        S_Reactive,
+        S_Main,
+        S_Attack,
+        S_Count
+    };
+
     KcObject* Clone() const override { return new qcAIPilot(*this); }
 
-    void Think(float /*seconds*/) override {}
+    // Without orders, a proxy of a ship flown elsewhere keeps the yoke its
+    // packets bring, until an order of it is cancelled.
+    void Think(float seconds) override;
     void OnLDSDriveInhibition() override {}
     void OnLDSDriveScrambled() override {}
     void ClearLDSFlag() override {}
     const sYoke& Yoke() const override { return m_yoke; }
     bool LDSEngaged() const override { return false; }
 
-    // An order without an agent is ignored; any other becomes the current one.
+    // An order without an agent is ignored; any other takes its slot and
+    // becomes the current one.
     void AddOrder(const qcAIOrder& order);
+    // Marks the order as cancelled even when there is none.
+    void RemoveCurrentOrder();
     // Null without an order.
-    const qcAIOrder* CurrentOrder() const { return m_order.IsValid() ? &m_order : nullptr; }
+    const qcAIOrder* CurrentOrder() const;
+    // Null for an empty slot.
+    const qcAIOrder* Order(eSlot slot) const;
+
+    // Clamped to 0..1; what is no number becomes 0.
+    void SetSkillLevel(float skill);
+
+    bool AutoPilotCommandInitiated() const { return m_command_initiated; }
+    bool AutoPilotCommandCancelled() const { return m_command_cancelled; }
+    void ClearAutoPilotCommandFlags() { m_command_initiated = m_command_cancelled = false; }
 
 private:
-    qcAIOrder m_order;
+    static eSlot SlotOf(const qcAIOrder& order);
+
+    qcAIOrder m_orders[S_Count];
+    int m_current = -1;
+    bool m_command_initiated = false;
+    bool m_command_cancelled = false;
     sYoke m_yoke;
 };

@@ -3,16 +3,61 @@
 #include "game/ai/AIPilot.h"
 #include "game/core/Ship.h"
 
-qcAITarget::cData qcAIServices::DefaultFormate(const KcObject* /*ship*/, const KcObject* leader)
+namespace
 {
-    qcAITarget::cData data;
-    if (leader)
-        data.SetTargetSim(leader->ID());
-    data.ClearFlag(qcAITarget::cData::F_PositionComponent);
-    data.ClearFlag(qcAITarget::cData::F_OrientationComponent);
-    data.SetFlag(qcAITarget::cData::F_CombinedTarget);
-    data.SetFlag(qcAITarget::cData::F_CompleteWithinRadius);
-    data.SetFlag(qcAITarget::cData::F_EqualiseTargetFromGroup);
+typedef qcAITarget::cData tData;
+
+// How far away a fleeing ship counts as safe.
+constexpr float lds_approach_distance = 25000;
+constexpr float flee_sphere_scale = 1e10f;
+
+tData TargetingSim(const KcObject* target)
+{
+    tData data;
+    if (target)
+        data.SetTargetSim(target->ID());
+    return data;
+}
+
+void SetCombined(tData& data)
+{
+    data.ClearFlag(tData::F_PositionComponent);
+    data.ClearFlag(tData::F_OrientationComponent);
+    data.SetFlag(tData::F_CombinedTarget);
+}
+}  // namespace
+
+qcAITarget::cData qcAIServices::DefaultApproach(const KcObject* /*ship*/, const KcObject* target)
+{
+    tData data = TargetingSim(target);
+    data.SetFlag(tData::F_CombinedTarget);
+    data.SetFlag(tData::F_CompleteWithinRadius);
+    data.SetFlag(tData::F_EqualiseTargetFromGroup);
+    return data;
+}
+
+qcAITarget::cData qcAIServices::DefaultFormate(const KcObject* ship, const KcObject* leader)
+{
+    tData data = DefaultApproach(ship, leader);
+    SetCombined(data);
+    return data;
+}
+
+qcAITarget::cData qcAIServices::DefaultFlee(const qiSim* threat)
+{
+    tData data = TargetingSim(threat);
+    data.SetCompletionRadius(lds_approach_distance);
+    data.SetRadius(lds_approach_distance * flee_sphere_scale);
+    SetCombined(data);
+    data.SetFlag(tData::FX_Fleeing);
+    return data;
+}
+
+qcAITarget::cData qcAIServices::DefaultAttack(const KcObject* target)
+{
+    tData data = TargetingSim(target);
+    SetCombined(data);
+    data.SetFlag(tData::F_EqualiseTargetFromGroup);
     return data;
 }
 

@@ -27,6 +27,15 @@ void qcAITarget::cData::SetLocalTargetVector(const KcGenericVector<float>& vecto
     SetFlag(static_cast<eFlags>(F_TargetVector | F_LocalTargetVector));
 }
 
+void qcAITarget::cData::SetRadius(float radius)
+{
+    m_radius = radius;
+    if (std::fabs(radius) < 0.000001f)
+        ClearFlag(F_Radius);
+    else
+        SetFlag(F_Radius);
+}
+
 qiSim* qcAITarget::TargetSim() const
 {
     const unsigned id = m_data.TargetSim();

@@ -24,6 +24,8 @@ public:
             F_Sim = 0x10,
             F_TargetVector = 0x400,
             F_LocalTargetVector = 0x800,
+            F_Radius = 0x40000,
+            F_NeverCompletePosition = 0x1000000,
             F_MaxSpeed = 0x4000000,
             F_MissilesOnly = 0x8000000,
             F_CompleteWithinRadius = 0x20000000,
@@ -32,6 +34,7 @@ public:
 
         enum eFlagsExt : unsigned
         {
+            FX_Fleeing = 0x2,
             FX_DoNotUseLDSTrolley = 0x8,
             FX_IgnoreLDSDotCheck = 0x10,
             FX_GenericTarget = 0x20,
@@ -43,10 +46,16 @@ public:
         void SetTargetSim(unsigned id);
         const KcGenericVector<float>& TargetVector() const { return m_target_vector; }
         void SetLocalTargetVector(const KcGenericVector<float>& vector);
+        float Radius() const { return m_radius; }
+        // The radius applies unless it is about 0.
+        void SetRadius(float radius);
         float CompletionRadius() const { return m_completion_radius; }
         void SetCompletionRadius(float radius) { m_completion_radius = radius; }
         float CompletionVelocity() const { return m_completion_velocity; }
         void SetCompletionVelocity(float velocity) { m_completion_velocity = velocity; }
+        // Bits of the agent that runs the order.
+        unsigned OrderFlags() const { return m_order_flags; }
+        void SetOrderFlags(unsigned flags) { m_order_flags = flags; }
         float PollTime() const { return m_poll_time; }
         void SetPollTime(float seconds) { m_poll_time = seconds; }
 
@@ -60,8 +69,10 @@ public:
     private:
         unsigned m_target_sim = 0;
         KcGenericVector<float> m_target_vector{0, 0, 0};
+        float m_radius = 0;
         float m_completion_radius = 0;
         float m_completion_velocity = 0;
+        unsigned m_order_flags = 0;
         float m_poll_time = 0;
         unsigned m_flags = 0;
         unsigned m_flags_ext = 0;

@@ -20,7 +20,6 @@
 namespace
 {
 constexpr unsigned cue_missile_hit = 8;
-constexpr const char* antimatter_explosion = "ini:/sims/explosions/missile_antimatter_explosion";
 // Ships of this radius are disrupted for exactly the disruptor time.
 constexpr float disruption_reference_radius = 150.0f;
 constexpr float min_disruption = 2.0f;
@@ -293,16 +292,8 @@ bool qcMissile::OnExplode()
     if (m_state == S_Exploded)
         return false;
     if (IsSet(m_antimatter_radius)) {
-        KiSim* sim = KiSim::Create(antimatter_explosion);
-        if (!sim)
-            return true;
-        qcShockwave* shockwave = dynamic_cast<qcShockwave*>(sim);
-        if (!shockwave) {
-            delete sim;
-            return true;
-        }
-        shockwave->SetFinalRadius(m_antimatter_radius);
-        PlaceHere(shockwave);
+        if (qcShockwave* shockwave = qcShockwave::CreateAntimatter(m_antimatter_radius))
+            PlaceHere(shockwave, tVector(0, 0, 0));
         return true;
     }
     if (IsSet(m_explode_radius))
@@ -332,17 +323,7 @@ void qcMissile::ApplyBlast()
 void qcMissile::ShowExplosion()
 {
     const float radius = std::max(std::max(m_blast_radius * 0.33333f, m_explode_radius), BoundsRadius());
-    PlaceHere(new qcExplosion(radius, qcExplosion::K_BySize));
-}
-
-// At rest where the missile is; a missile in no world leaves nothing.
-void qcMissile::PlaceHere(KiSim* sim) const
-{
-    sim->SetVelocity(tVector(0, 0, 0));
-    if (World())
-        World()->PlaceSim(sim, Position());
-    else
-        delete sim;
+    PlaceHere(new qcExplosion(radius, qcExplosion::K_BySize), tVector(0, 0, 0));
 }
 
 // ---- LDS ----

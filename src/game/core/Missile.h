@@ -98,7 +98,6 @@ private:
     void Steer(float dt, tVector& force, tVector& torque);
     void Detonate();
     void ShowExplosion();
-    void PlaceHere(KiSim* sim) const;
 
     float m_arm_time = 0;
     float m_lifetime = 0;

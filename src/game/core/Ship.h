@@ -16,6 +16,8 @@ class qiContactList;
 class qcDrive;
 class qcReactor;
 class qcThrusters;
+class qcAIPilot;
+class qcShipMemento;
 
 // A ship: a thruster sim flown by a pilot through its yoke, carrying ship
 // systems that share its per-tick budgets of power, repair and heat.
@@ -51,6 +53,18 @@ public:
     void SetupSystems() override;
 
     virtual KcRandom& RandomGenerator() { return m_random; }
+
+    // ---- Network (ShipNetwork.cpp) ----
+    // The memento carries the yoke besides the engine's state.
+    KiSimMemento* CreateMemento() const override;
+    void UpdateMemento(KiSimMemento& memento) const override;
+    void RecallMemento(const KiSimMemento& memento) override;
+    // The pilot, its skill and the weapons power-ups added.
+    void WriteCreatePacket(KcBitArchive& archive) override;
+    void ReadCreatePacket(KcBitArchive& archive) override;
+    // The yoke as it changed since the memento, and the pilots' orders.
+    unsigned WriteUpdatePacket(KcBitArchive& archive, KiSimMemento& sent, bool& complete) const override;
+    void ReadUpdatePacket(KcBitArchive& archive, float time) override;
 
     // ---- Pilot and yoke ----
     qiPilot* Pilot() const { return m_p_pilot; }
@@ -184,6 +198,20 @@ private:
     void ClampSessionVelocity();
     // Counts the disruption down and ends it when its time runs out.
     void CountDownDisruption(float dt);
+
+    // ShipNetwork.cpp.
+    void WriteYoke(KcBitArchive& archive, qiPilot::sYoke& sent, bool complete) const;
+    // False, the yoke unchanged, when a value is no number.
+    bool ReadYoke(KcBitArchive& archive);
+    void WriteAIStatus(KcBitArchive& archive) const;
+    void WriteProxyAIStatus(KcBitArchive& archive) const;
+    void ReadAIStatus(KcBitArchive& archive);
+    void WriteAIBotStatus(KcBitArchive& archive) const;
+    void ReadAIBotStatus(KcBitArchive& archive);
+    qcAIPilot& EnsureAIPilot() const;
+    void ReadPowerUps(KcBitArchive& archive);
+    void MarkPowerUpMounts(KcSubsim*& first, KcSubsim*& second);
+    bool ReadsPlayerShipPosition() const;
 
     void CheckReaction(qiSim* attacker);
     void RecordAttacker(unsigned attacker);

@@ -10,6 +10,7 @@
 #include "game/core/Projectile.h"
 #include "game/core/Ship.h"
 #include "game/player/PlayerContactList.h"
+#include "game/player/PlayerPilot.h"
 #include "game/systems/Autorepair.h"
 #include "game/systems/HeatSink.h"
 #include "game/systems/LDA.h"
@@ -194,8 +195,12 @@ void qcShip::OnKilled()
     // A client's own ship dies when the server says so.
     const bool awaits_server = NetRole() == net_role_client_owned && KiSimNetwork::Instance().IsClientSession() &&
                                !IsSimFlagSet(sim_destruction_confirmed);
-    if (!awaits_server)
+    if (!awaits_server) {
         EnableDrift(true);
+        qcPlayerPilot* player = qcPlayerPilot::Instance();
+        if (player && player->IsRemotePiloting() && player->Ship() == this)
+            player->SeverRemoteLink();
+    }
     qiSim::OnKilled();
 }
 

@@ -19,6 +19,7 @@ KM_RW_PROPERTY(qcShockwave, m_initial_damage_rate, "initial_damage_rate", KtFloa
 
 namespace
 {
+const char* const antimatter_template = "ini:/sims/explosions/missile_antimatter_explosion";
 // The player's view shakes harder while the front passes the player's ship.
 constexpr float player_shake = 0.7f;
 constexpr unsigned shaken_camera = 1;
@@ -38,6 +39,18 @@ qcShockwave::qcShockwave(const qcShockwave& other)
     : qiSim(other), m_initial_damage_rate(other.m_initial_damage_rate), m_front_depth(other.m_front_depth),
       m_final_radius(other.m_final_radius), m_lifetime(other.m_lifetime), m_antimatter(other.m_antimatter)
 {}
+
+qcShockwave* qcShockwave::CreateAntimatter(float final_radius)
+{
+    KiSim* sim = KiSim::Create(antimatter_template);
+    qcShockwave* shockwave = dynamic_cast<qcShockwave*>(sim);
+    if (!shockwave) {
+        delete sim;
+        return nullptr;
+    }
+    shockwave->SetFinalRadius(final_radius);
+    return shockwave;
+}
 
 bool qcShockwave::Load(const KcINIFile& ini)
 {

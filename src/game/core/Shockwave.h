@@ -14,6 +14,9 @@ class qcShockwave : public qiSim
     qcShockwave(const qcShockwave& other);
 
     KcObject* Clone() const override { return new qcShockwave(*this); }
+    // The antimatter warheads' shockwave of that final radius; null when its
+    // template is missing or makes another class.
+    static qcShockwave* CreateAntimatter(float final_radius);
     bool Load(const KcINIFile& ini) override;
     void Simulate(float dt) override;
     void UpdateAvatar() override;

@@ -186,6 +186,9 @@ class qiSim : public KiSim
     void StopExplosion(eExplosion kind, bool destroy);
     // Of kind chosen by size, moving with this sim; also the blasts of its parts.
     void AddExplosion(float radius, const tPosition& position, const tQuaternion& orientation);
+    // A new sim where this one is, at the velocity, in this sim's world; one
+    // made by a sim in no world is deleted.
+    void PlaceHere(KiSim* sim, const tVector& velocity) const;
 
     // ---- Surface points ----
     bool FindSurfacePoint(tVector& point, tVector& normal) const;

@@ -181,6 +181,15 @@ void qiSim::AddExplosion(float radius, const tPosition& position, const tQuatern
         delete explosion;
 }
 
+void qiSim::PlaceHere(KiSim* sim, const tVector& velocity) const
+{
+    sim->SetVelocity(velocity);
+    if (World())
+        World()->PlaceSim(sim, Position());
+    else
+        delete sim;
+}
+
 void qiSim::StartExplosion()
 {
     m_explosion_time_left = std::numeric_limits<float>::max();

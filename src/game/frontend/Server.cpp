@@ -8,6 +8,7 @@
 #include "engine/script/ScriptObject.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/Subsim.h"
+#include "game/ai/AIPilot.h"
 #include "game/core/Game.h"
 #include "game/core/Ship.h"
 #include "game/frontend/NetworkFire.h"
@@ -111,6 +112,13 @@ void qcServer::OnUserMessage(const unsigned id, unsigned type, const KcString& d
     args.Add(type);
     args.Add(text->Handle());
     CallPackageFunction("ServerOnUserMessage", args);
+}
+
+void qcServer::OnSimUpdatesSent(KiSim* sim)
+{
+    const qcShip* ship = dynamic_cast<qcShip*>(sim);
+    if (qcAIPilot* pilot = ship ? dynamic_cast<qcAIPilot*>(ship->AIPilot()) : nullptr)
+        pilot->ClearAutoPilotCommandFlags();
 }
 
 KcString qcServer::QueryKey() const

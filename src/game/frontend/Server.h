@@ -32,6 +32,9 @@ public:
     void OnPlayerKilled(KiSim* sim) override;
     void OnUserMessage(const unsigned id, unsigned type, const KcString& data) override;
     unsigned ProtocolVersion() const override { return protocol_version; }
+    // An AI pilot's news of an order begun or cancelled has gone out with
+    // the pass.
+    void OnSimUpdatesSent(KiSim* sim) override;
     KcString QueryKey() const override;
     void OnFire(unsigned sender_id, const KcString& weapon_name, unsigned target_id,
                 const KcString& target_name) override;

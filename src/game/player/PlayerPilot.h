@@ -41,8 +41,21 @@ public:
     float ZoomFactor() const { return m_zoom_factor; }
     void SetZoomFactor(float factor) { m_zoom_factor = factor; }
 
+    // The autopilot's mode (0 off), and whether it changed since the ship
+    // last told the server.
+    unsigned AutopilotMode() const { return m_autopilot_mode; }
+    void SetAutopilotMode(unsigned mode) { m_autopilot_mode = mode; }
+    bool AutopilotChanged() const { return m_autopilot_changed; }
+    void SetAutopilotChanged(bool changed) { m_autopilot_changed = changed; }
+
     // The ship the player sits in; the ship flown while no remote link exists.
-    qcShip* TrueShip() const { return Ship(); }
+    qcShip* TrueShip() const;
+    bool IsRemotePiloting() const { return m_remote_link; }
+    // Flies a ship that takes remote protocols from the ship the player sits
+    // in, or ends the active link; whether a link is active afterwards.
+    bool RemoteLink(qcShip* ship);
+    // The player's own ship is flown again.
+    void SeverRemoteLink();
 
     const qcLDSIRegion* LDSInhibitionRegion() const { return m_p_ldsi_region; }
     void SetLDSInhibitionRegion(const qcLDSIRegion* region) { m_p_ldsi_region = region; }
@@ -52,10 +65,15 @@ public:
 
 private:
     sYoke m_yoke;
+    bool m_remote_link = false;
+    // By id: the own ship may go while a link flies another.
+    unsigned m_own_ship = 0;
     bool m_fire_held = false;
     unsigned m_selected_weapon = 0;
     bool m_aim_assist = true;
     float m_zoom_factor = 1;
+    unsigned m_autopilot_mode = 0;
+    bool m_autopilot_changed = false;
     const qcLDSIRegion* m_p_ldsi_region = nullptr;
     bool m_see_all = false;
 };

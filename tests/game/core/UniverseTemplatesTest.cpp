@@ -5,8 +5,11 @@
 #include <memory>
 
 #include "engine/resources/LocalisedText.h"
+#include "game/core/AlienSwarm.h"
+#include "game/core/Dolly.h"
 #include "game/core/Missile.h"
 #include "game/core/Projectile.h"
+#include "game/core/RemoteMissile.h"
 #include "game/core/Shockwave.h"
 #include "game/systems/Autorepair.h"
 #include "game/systems/CPU.h"
@@ -131,6 +134,28 @@ TEST(UniverseTemplates, TheMunitionsLoadAsTheirKinds)
     }
     std::unique_ptr<KiSim> ldsi(KiSim::Create("ini:/sims/munitions/ldsi_missile"));
     EXPECT_NE(dynamic_cast<qcLDSIMissile&>(*ldsi).LDSDrive(), nullptr);
+}
+
+TEST(UniverseTemplates, TheRemoteMissileSwarmAndDollyLoad)
+{
+    UniverseResources resources;
+    KiSim::DestroyCache();
+    std::unique_ptr<KiSim> sim(KiSim::Create("ini:/sims/munitions/remote_missile"));
+    const qcRemoteMissile* missile = dynamic_cast<const qcRemoteMissile*>(sim.get());
+    ASSERT_NE(missile, nullptr);
+    EXPECT_GT(missile->MaxHitPoints(), 0) << "it dies by its own damage";
+    EXPECT_GT(missile->Lifetime(), qcRemoteMissile::safe_time);
+    EXPECT_GT(missile->BlastRadius(), 0);
+    EXPECT_GT(missile->Mass(), 0);
+    std::unique_ptr<KiSim> swarm_sim(KiSim::Create("ini:/sims/ships/alien_swarm"));
+    const qcAlienSwarm* swarm = dynamic_cast<const qcAlienSwarm*>(swarm_sim.get());
+    ASSERT_NE(swarm, nullptr);
+    EXPECT_EQ(swarm->Type(), qiSim::T_Alien);
+    EXPECT_EQ(swarm->Width(), 100.0f);
+    EXPECT_EQ(swarm->Length(), 100.0f);
+    EXPECT_GT(swarm->Mass(), 0);
+    std::unique_ptr<KiSim> dolly(KiSim::Create("ini:/sims/cameras/dolly"));
+    EXPECT_NE(dynamic_cast<const qcDolly*>(dolly.get()), nullptr);
 }
 
 TEST(UniverseTemplates, TheLDSInhibitionFieldHasAName)

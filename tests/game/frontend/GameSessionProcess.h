@@ -16,10 +16,21 @@ struct sShipLine
     double m_turn[3] = {};
     double m_hit_points = 0;
     bool m_killed = false;
+    // w, x, y, z.
+    double m_orientation[4] = {};
+    unsigned m_subsims = 0;
 };
 
 // The program's ship of that name as it sees it now.
 sShipLine KShip(KcChildProcess& program, const std::string& name);
+
+// The sample universe's resources into the folder, where the programs find
+// them.
+void KCopyUniverse(const KcTempFolder& folder);
+// The game's server on the first star system and the sample package.
+std::vector<std::string> KGameServerArguments();
+// The index-th client of the game, its fighter named so.
+std::vector<std::string> KGameClientArguments(std::size_t index, const std::string& name);
 
 // The test server and clients running the game's server and client (their
 // "--game" mode) on the sample universe and its multiplayer package: the

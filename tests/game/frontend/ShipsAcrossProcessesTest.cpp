@@ -2,6 +2,9 @@
 // players' fighters and what they do reach the server and the other player.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -22,6 +25,30 @@ unsigned RoleOf(const tSimLines& sims, const std::string& name)
     const sSimLine* ship = KFindSim(sims, ShipsAcrossProcessesTest::fighter_url, name);
     return ship ? ship->m_role : 0;
 }
+
+// The angle in degrees between two ships' headings.
+double HeadingDegrees(const sShipLine& a, const sShipLine& b)
+{
+    double dot = 0;
+    for (unsigned i = 0; i < 4; ++i)
+        dot += a.m_orientation[i] * b.m_orientation[i];
+    return 2 * std::acos(std::min(std::abs(dot), 1.0)) * 180 / M_PI;
+}
+
+double Speed(const sShipLine& ship)
+{
+    return std::sqrt(ship.m_velocity[0] * ship.m_velocity[0] + ship.m_velocity[1] * ship.m_velocity[1] +
+                     ship.m_velocity[2] * ship.m_velocity[2]);
+}
+
+// How far the other client's copy may be behind the ship between two looks
+// (a pass, a tick and the looks' round trips): a fighter turning at 30
+// degrees a second and at most 15 % of its speed.
+constexpr double heading_tolerance = 10;
+constexpr double speed_tolerance = 0.15;
+// Looks until the copy has followed a real turn.
+constexpr int follow_attempts = 50;
+constexpr double least_turn = 30;
 
 // Rounds near the first client's ship: fired there, not elsewhere.
 unsigned RoundsNearAlpha(const tSimLines& sims)
@@ -56,6 +83,36 @@ TEST_F(ShipsAcrossProcessesTest, EachFighterAppearsOnTheServerAndTheOtherClient)
         ASSERT_TRUE(ship.m_found) << name;
         EXPECT_FALSE(ship.m_killed) << name;
     }
+    KQuit(Client(0), "bye");
+    KQuit(Client(1), "bye");
+    KQuit(*m_server, "");
+}
+
+TEST_F(ShipsAcrossProcessesTest, TheOtherClientFollowsAPlayersThrottleAndTurn)
+{
+    ASSERT_TRUE(StartServer());
+    for (unsigned id : JoinClients({"alpha", "beta"}))
+        ASSERT_NE(id, 0u);
+    ASSERT_TRUE(HasFighters(KAwaitSims(Client(1), HasFighters)));
+    const sShipLine start = KShip(Client(0), "alpha");
+    ASSERT_TRUE(start.m_found);
+    // Half throttle, and yaw at 0.3 of the fighter's 100 degrees a second.
+    Client(0).WriteLine("yoke 0.5 0.3 0 0");
+    sShipLine flown, followed;
+    bool following = false;
+    for (int i = 0; i < follow_attempts && !following; ++i) {
+        usleep(look_interval_us);
+        flown = KShip(Client(0), "alpha");
+        followed = KShip(Client(1), "alpha");
+        following = HeadingDegrees(start, flown) > least_turn && std::abs(followed.m_throttle - 0.5) < 0.01 &&
+                    HeadingDegrees(flown, followed) < heading_tolerance &&
+                    std::abs(Speed(followed) - Speed(flown)) < speed_tolerance * Speed(flown);
+    }
+    EXPECT_TRUE(followed.m_found && flown.m_found);
+    EXPECT_GT(HeadingDegrees(start, flown), least_turn);
+    EXPECT_NEAR(followed.m_throttle, 0.5, 0.01);
+    EXPECT_LT(HeadingDegrees(flown, followed), heading_tolerance);
+    EXPECT_NEAR(Speed(followed), Speed(flown), speed_tolerance * Speed(flown));
     KQuit(Client(0), "bye");
     KQuit(Client(1), "bye");
     KQuit(*m_server, "");

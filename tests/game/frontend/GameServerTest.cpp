@@ -1,0 +1,253 @@
+// The game's server and client over the engine's, in process: their player
+// sims, the package's functions the server's events call, its world, and
+// the shots the client hears of.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../core/CoreTesting.h"
+#include "engine/script/Args.h"
+#include "engine/script/Package.h"
+#include "engine/script/ScriptObject.h"
+#include "engine/utils/Registry.h"
+#include "game/ai/AIPilot.h"
+#include "game/ai/AIServices.h"
+#include "game/frontend/Client.h"
+#include "game/frontend/Server.h"
+#include "game/systems/Weapon.h"
+#include "game/universe/SolarSystem.h"
+#include "support/CallLog.h"
+
+namespace
+{
+typedef std::vector<std::string> tLog;
+
+constexpr const char* fighter_url = "ini:/sims/ships/multiplayer/sea_wren";
+constexpr const char* map_url = "map:/geog/fellmarch/kestrel";
+
+// What a native was called with; a string argument is read during the call.
+void Record(const char* name, KcArgs& args)
+{
+    std::string call = name;
+    for (unsigned i = 0; i < args.Count(); ++i)
+        call += " " + std::to_string(args.Arg(i).m_unsigned);
+    KcCallLog::Add(call);
+}
+
+void Enter(KcArgs& args, KcScriptTask&)
+{
+    Record("enter", args);
+}
+void Leave(KcArgs& args, KcScriptTask&)
+{
+    Record("leave", args);
+}
+void Killed(KcArgs& args, KcScriptTask&)
+{
+    Record("killed", args);
+}
+void Main(KcArgs& args, KcScriptTask&)
+{
+    Record("main", args);
+}
+void Exit(KcArgs& args, KcScriptTask&)
+{
+    Record("exit", args);
+}
+void UserMessage(KcArgs& args, KcScriptTask&)
+{
+    const KcScriptString* text = KcScriptString::Find(args.Arg(2).m_unsigned);
+    KcCallLog::Add("user " + std::to_string(args.Arg(0).m_unsigned) + " " + std::to_string(args.Arg(1).m_unsigned) +
+                   " " + (text ? text->String().CString() : "-"));
+    KcCallLog::Add("handle " + std::to_string(args.Arg(2).m_unsigned));
+}
+
+// The package's rules are natives of a package of the test's own, which
+// lacks the end-of-game and scores functions.
+class GameServerTest : public ::testing::Test
+{
+protected:
+    GameServerTest()
+    {
+        m_package.SetName("srvrules");
+        m_package.RegisterNative("ServerPlayerEnter", &Enter);
+        m_package.RegisterNative("ServerPlayerLeave", &Leave);
+        m_package.RegisterNative("ServerPlayerKilled", &Killed);
+        m_package.RegisterNative("ServerMain", &Main);
+        m_package.RegisterNative("ServerExit", &Exit);
+        m_package.RegisterNative("ServerOnUserMessage", &UserMessage);
+        KcRegistry::Instance().FinishInstanceRegistration();
+        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
+                              std::filesystem::copy_options::recursive);
+        m_server.SetPackageName("srvrules");
+        KcCallLog::Clear();
+        // Guns take their rounds from the prototypes a running game keeps.
+        KiSim::CreateCache();
+    }
+    ~GameServerTest() override
+    {
+        KiSim::DestroyCache();
+        KcCallLog::Clear();
+    }
+
+    std::unique_ptr<qcShip> Fighter() const { return std::unique_ptr<qcShip>(MakeShip()); }
+    static qcShip* MakeShip() { return dynamic_cast<qcShip*>(KiSim::Create(fighter_url)); }
+
+    KcTemplateFolder m_templates;
+    KcPackage m_package;
+    qcServer m_server;
+};
+
+TEST_F(GameServerTest, ShipsArePlayersAndTheirEventsCallThePackageWithTheShipsID)
+{
+    const std::unique_ptr<qcShip> ship = Fighter();
+    const std::unique_ptr<qiSim> plain(MakeTarget());
+    ASSERT_NE(ship, nullptr);
+    EXPECT_TRUE(m_server.IsPlayerSim(ship.get()));
+    EXPECT_FALSE(m_server.IsPlayerSim(plain.get()));
+    EXPECT_FALSE(m_server.IsPlayerSim(nullptr));
+    for (KiSim* sim :
+         {static_cast<KiSim*>(ship.get()), static_cast<KiSim*>(plain.get()), static_cast<KiSim*>(nullptr)}) {
+        m_server.OnPlayerEnter(sim);
+        m_server.OnPlayerKilled(sim);
+        m_server.OnPlayerLeave(sim);
+    }
+    const std::string id = std::to_string(ship->ID());
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"enter " + id, "killed " + id, "leave " + id}));
+    EXPECT_EQ(m_server.ProtocolVersion(), 17u);
+    EXPECT_EQ(m_server.PackageName(), "srvrules");
+}
+
+TEST_F(GameServerTest, AUserMessagesTextLivesForTheCallAlone)
+{
+    m_server.OnUserMessage(7, 3, "hello there");
+    ASSERT_EQ(KcCallLog::Calls().size(), 2u);
+    EXPECT_EQ(KcCallLog::Calls()[0], "user 7 3 hello there");
+    const unsigned handle = static_cast<unsigned>(std::stoul(KcCallLog::Calls()[1].substr(7)));
+    EXPECT_NE(handle, 0u);
+    EXPECT_EQ(KcScriptString::Find(handle), nullptr);
+}
+
+TEST_F(GameServerTest, FunctionsThePackageLacksAndPackagesThatAreMissingRunNothing)
+{
+    KcArgs args;
+    EXPECT_FALSE(m_server.CallPackageFunction("ServerOnEndGame", args));
+    m_server.OnEndGame();
+    m_server.OnUpdateScores();
+    for (const char* package : {"nosuchpackage", "", "bad/name"}) {
+        m_server.SetPackageName(package);
+        EXPECT_FALSE(m_server.CallPackageFunction("ServerMain", args)) << package;
+    }
+    EXPECT_TRUE(KcCallLog::Calls().empty());
+}
+
+TEST_F(GameServerTest, OpponentsAreShipsTheOtherLastAttackedAndNeverTheShipItself)
+{
+    qcShip* ship = MakeShip();
+    qcShip* other = MakeShip();
+    const std::unique_ptr<qcShip> owned_ship(ship), owned_other(other);
+    const std::unique_ptr<qiSim> plain(MakeTarget());
+    EXPECT_FALSE(m_server.IsOpponentSim(ship, other));
+    ship->SetLastAggressor(other->ID());
+    EXPECT_TRUE(m_server.IsOpponentSim(ship, other));
+    EXPECT_FALSE(m_server.IsOpponentSim(other, ship));
+    EXPECT_FALSE(m_server.IsOpponentSim(ship, plain.get()));
+    EXPECT_FALSE(m_server.IsOpponentSim(plain.get(), ship));
+    EXPECT_EQ(m_server.FindLastAttacker(ship), other->ID());
+    EXPECT_EQ(m_server.FindLastAttacker(ship), other->ID()) << "the record stays";
+    EXPECT_EQ(m_server.FindLastAttacker(plain.get()), 0u);
+    ship->SetLastAggressor(ship->ID());
+    EXPECT_FALSE(m_server.IsOpponentSim(ship, ship));
+}
+
+TEST_F(GameServerTest, AfterAPassAnAIPilotsOrderIsNoLongerNewsButStays)
+{
+    const std::unique_ptr<qcShip> ship = Fighter();
+    const std::unique_ptr<qiSim> enemy(MakeTarget());
+    qcAIPilot* pilot = new qcAIPilot();
+    ship->AttachPilot(pilot);
+    pilot->AddOrder(qcAIOrder("Flee", qcAIServices::DefaultFlee(enemy.get()), qcAIOrder::A_Flee, 0));
+    pilot->RemoveCurrentOrder();
+    pilot->AddOrder(qcAIOrder("Flee", qcAIServices::DefaultFlee(enemy.get()), qcAIOrder::A_Flee, 0));
+    ASSERT_TRUE(pilot->AutoPilotCommandInitiated() && pilot->AutoPilotCommandCancelled());
+    m_server.OnSimUpdatesSent(enemy.get());
+    m_server.OnSimUpdatesSent(nullptr);
+    EXPECT_TRUE(pilot->AutoPilotCommandInitiated() && pilot->AutoPilotCommandCancelled());
+    m_server.OnSimUpdatesSent(ship.get());
+    EXPECT_FALSE(pilot->AutoPilotCommandInitiated());
+    EXPECT_FALSE(pilot->AutoPilotCommandCancelled());
+    EXPECT_NE(pilot->CurrentOrder(), nullptr);
+}
+
+TEST_F(GameServerTest, TheWorldIsTheStarSystemMadeBeforeServerMainAndUnmadeAfterServerExit)
+{
+    EXPECT_EQ(m_server.CreateWorld("map:/geog/fellmarch/nowhere"), nullptr);
+    EXPECT_TRUE(KcCallLog::Calls().empty());
+    KcWorld* world = m_server.CreateWorld(map_url);
+    ASSERT_NE(dynamic_cast<qcSolarSystem*>(world), nullptr);
+    EXPECT_EQ(KcWorld::ActiveWorld(), world);
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"main"}));
+    char basic[256];
+    m_server.QueryBasic(basic, sizeof basic);
+    EXPECT_EQ(std::string(basic).rfind("\\gamename\\orrery2\\gamever\\orrery2 ", 0), 0u) << basic;
+    m_server.DestroyWorld(world);
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"main", "exit"}));
+}
+
+class GameClientTest : public GameServerTest
+{
+protected:
+    qcClient m_client;
+};
+
+TEST_F(GameClientTest, ItIsTheClientOfProtocol17WhosePlayersAreShipsAndKeepsTheScore)
+{
+    EXPECT_EQ(KcClient::Instance(), &m_client);
+    EXPECT_EQ(m_client.ProtocolVersion(), 17u);
+    const std::unique_ptr<qcShip> ship = Fighter();
+    const std::unique_ptr<qiSim> plain(MakeTarget());
+    EXPECT_TRUE(m_client.IsPlayerSim(ship.get()));
+    EXPECT_FALSE(m_client.IsPlayerSim(plain.get()));
+    EXPECT_EQ(m_client.PlayerScore(), 0);
+    m_client.SetPlayerScore(4);
+    EXPECT_EQ(m_client.PlayerScore(), 4);
+}
+
+TEST_F(GameClientTest, TheWorldIsTheStarSystemTheServerNames)
+{
+    EXPECT_EQ(m_client.CreateWorld("map:/geog/fellmarch/nowhere", "sample"), nullptr);
+    KcWorld* world = m_client.CreateWorld(map_url, "sample");
+    ASSERT_NE(dynamic_cast<qcSolarSystem*>(world), nullptr);
+    EXPECT_EQ(KcWorld::ActiveWorld(), world);
+    m_client.DestroyWorld(world);
+}
+
+TEST_F(GameClientTest, AShotHeardOfIsFiredByTheLocalProxyOfTheServersShipAtTheLocalTarget)
+{
+    GameClock clock;
+    GameWorld world;
+    qcShip* ship = world.Add(MakeShip());
+    qcShip* target = world.Add(MakeShip(), KcGenericVector<double>(0, 0, 500));
+    constexpr unsigned server_ship = 0x01000100, server_target = 0x01000200;
+    m_client.AddProxy(*ship, server_ship);
+    m_client.AddProxy(*target, server_target);
+    qiWeapon* cannon = nullptr;
+    for (KiSim::tSubsimIterator it = ship->Subsims(); !it.IsDone() && !cannon; it.Next())
+        cannon = dynamic_cast<qiWeapon*>(it.Current());
+    ASSERT_NE(cannon, nullptr);
+    // Past the reactor's climb to full output.
+    world.World().Start();
+    for (unsigned i = 0; i < 20; ++i) {
+        clock.Advance();
+        world.World().Tick();
+    }
+    // Local ids name nothing the server knows.
+    m_client.OnFire(ship->ID(), "Cannon", target->ID(), "");
+    EXPECT_FALSE(cannon->ExplicitNetworkFiring());
+    m_client.OnFire(server_ship, "Cannon", server_target, "");
+    EXPECT_TRUE(cannon->ExplicitNetworkFiring());
+}
+}  // namespace

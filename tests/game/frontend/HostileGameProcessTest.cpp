@@ -1,0 +1,244 @@
+// A hostile client in a game of the game's server and two honest players
+// flying the multiplayer fighter: it flies a fighter of its own with
+// demands that are no numbers and fires the honest players' cannons.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../engine/net/HostileSessionProcess.h"
+#include "../core/CoreTesting.h"
+#include "GameSessionProcess.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/utils/BitArchive.h"
+#include "engine/world/MultiplayMessages.h"
+#include "engine/world/SimMemento.h"
+#include "engine/world/Subsim.h"
+#include "game/core/Ship.h"
+
+namespace
+{
+typedef KcGameSessionProcessTest Game;
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+// Where the hostile client's fighter starts: beside the honest ones.
+const KiSim::tPosition hostile_start(0, 3 * Game::spacing, Game::start_z);
+
+class HostileGameProcessTest : public KcHostileSessionProcessTest
+{
+protected:
+    void SetUp() override
+    {
+        KcHostileSessionProcessTest::SetUp();
+        KCopyUniverse(m_folder);
+        // The test writes the fighter's packets from the same templates.
+        KcResourceManager::Instance().AddSearchPath(m_folder.Path().string().c_str());
+        KiSim::CreateCache();
+    }
+    void TearDown() override { KiSim::DestroyCache(); }
+
+    std::vector<std::string> ServerArguments() const override { return KGameServerArguments(); }
+    std::vector<std::string> ClientArguments(const std::string& name) const override
+    {
+        return KGameClientArguments(m_clients.size(), name);
+    }
+
+    // The packets a client writes of its fighter named "hostile", flown by
+    // its player and changed as given: its create packet when asked, then a
+    // complete update.
+    static KcBitArchive FighterPackets(bool create, const std::function<void(qcShip&)>& change)
+    {
+        KcBitArchive archive(KcArchive::Store);
+        const std::unique_ptr<qcShip> ship(dynamic_cast<qcShip*>(KiSim::Create(Game::fighter_url)));
+        EXPECT_NE(ship, nullptr);
+        if (!ship)
+            return archive;
+        const FakeNetworkSession joined(false, true);
+        ship->SetName("hostile");
+        ship->SetPosition(hostile_start);
+        ship->SetNetRole(KiSim::net_role_client_owned);
+        ship->AttachPilot(qcPlayerPilot::Create());
+        change(*ship);
+        if (create)
+            ship->WriteCreatePacket(archive);
+        const std::unique_ptr<KiSimMemento> memento(ship->CreateMemento());
+        bool complete = true;
+        ship->WriteUpdatePacket(archive, *memento, complete);
+        ship->DetachPilot();
+        qcPlayerPilot::Destroy();
+        return archive;
+    }
+};
+
+void NoChange(qcShip&) {}
+
+// A quarter turn about y: (w, y) = (cos 45°, sin 45°).
+constexpr double half_root = 0.70710678;
+
+void Turned(qcShip& ship)
+{
+    ship.SetOrientation(KiSim::tQuaternion(float(half_root), 0, float(half_root), 0));
+}
+
+// Demands that are no numbers, the ship's motion sound (and as the server
+// has it); and the other way round.
+void NonFiniteYoke(qcShip& ship)
+{
+    Turned(ship);
+    qiPilot::sYoke& yoke = ship.Yoke();
+    yoke.m_throttle = nan;
+    yoke.m_turn[0] = infinity;
+    yoke.m_turn[1] = -infinity;
+    yoke.m_turn[2] = nan;
+    yoke.m_lateral = nan;
+    yoke.m_direct_thrust = -infinity;
+}
+
+// The create packet lists power-up weapons by the dozen, which only the
+// server grants: cannons and a system that is no weapon.
+constexpr unsigned listed_power_ups = 40;
+
+void PowerUps(qcShip& ship)
+{
+    ship.SetName("lister");
+    const char* const templates[] = {"ini:/subsims/weapons/multiplayer_cannon", "ini:/sims/systems/fighter_drive"};
+    for (unsigned i = 0; i < listed_power_ups; ++i) {
+        KcSubsim* subsim = KcSubsim::Create(templates[i % 2]);
+        if (!subsim)
+            continue;
+        subsim->AddUserProperty("mp_powerup", KcValue(1));
+        ship.AddSubsim(subsim);
+    }
+}
+
+void NonFiniteMotion(qcShip& ship)
+{
+    ship.SetVelocity(KiSim::tVector(nan, infinity, 0));
+    ship.SetAngularVelocity(KiSim::tVector(0, nan, 0));
+}
+
+bool IsFinite(const sShipLine& ship)
+{
+    for (unsigned i = 0; i < 3; ++i) {
+        if (!std::isfinite(ship.m_position[i]) || !std::isfinite(ship.m_velocity[i]) ||
+            !std::isfinite(ship.m_spin[i]) || !std::isfinite(ship.m_turn[i]))
+            return false;
+    }
+    return std::isfinite(ship.m_throttle);
+}
+
+double Distance(const sShipLine& a, const sShipLine& b)
+{
+    double sum = 0;
+    for (unsigned i = 0; i < 3; ++i)
+        sum += (a.m_position[i] - b.m_position[i]) * (a.m_position[i] - b.m_position[i]);
+    return std::sqrt(sum);
+}
+
+unsigned Lines(const KcChildProcess& program, const std::string& prefix)
+{
+    unsigned count = 0;
+    for (const std::string& line : program.Lines())
+        count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
+}
+}  // namespace
+
+TEST_F(HostileGameProcessTest, NonFiniteDemandsAndOtherPlayersShotsLeaveTheHonestShipsAndTheServerWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlayers());
+    KcChildProcess& alpha = Client(0);
+    KcChildProcess& bravo = Client(1);
+    KcChildProcess& hostile = *m_hostiles.back();
+    const unsigned own = m_hostile_id << 24 | 100;
+    KmMultiplayCreateSim create(own, 1.0f, Game::fighter_url, false, FighterPackets(true, NoChange));
+    Send(hostile, create);
+    Sync(hostile);
+    const tSimLines on_server = KAwaitSims(*m_server, [](const tSimLines& sims) {
+        return KFindSim(sims, Game::fighter_url, "alpha") && KFindSim(sims, Game::fighter_url, "hostile");
+    });
+    const sSimLine* alpha_on_server = KFindSim(on_server, Game::fighter_url, "alpha");
+    ASSERT_TRUE(alpha_on_server && KFindSim(on_server, Game::fighter_url, "hostile")) << KJoined(on_server);
+    const unsigned alpha_client_id = alpha_on_server->m_remote_id;
+    // The server takes the hostile fighter's honest updates.
+    KmMultiplayUpdateSim turned(own, 1.5f, 0.1f, true, FighterPackets(false, Turned));
+    Send(hostile, turned);
+    Sync(hostile);
+    double turned_y = 0;
+    for (int i = 0; i < attempts && std::abs(turned_y - half_root) > 1e-3; ++i) {
+        if (i > 0)
+            usleep(look_interval_us);
+        turned_y = KShip(*m_server, "hostile").m_orientation[2];
+    }
+    EXPECT_NEAR(turned_y, half_root, 1e-3);
+
+    constexpr unsigned rounds = 3;
+    constexpr unsigned repeats = 100;
+    std::vector<long> resident;
+    for (unsigned round = 0; round < rounds; ++round) {
+        const float stamp = 2.0f + float(round);
+        for (void (*change)(qcShip&) : {NonFiniteYoke, NonFiniteMotion}) {
+            KmMultiplayUpdateSim update(own, stamp, 0.1f, true, FighterPackets(false, change));
+            Send(hostile, update, false, 0, repeats);
+        }
+        // Fighters with power-up lists, made and gone again.
+        KmMultiplayCreateSim listing(own + 1, stamp, Game::fighter_url, false, FighterPackets(true, PowerUps));
+        KmMultiplayDestroySim gone(own + 1, stamp);
+        Send(hostile, listing, true, 0, 20, true);
+        Send(hostile, gone, true, 0, 20, true);
+        // Alpha's cannons, named by the server's id of its ship and by
+        // alpha's own, in the hostile's name and in alpha's.
+        for (unsigned shooter : {alpha_on_server->m_id, alpha_client_id}) {
+            KmMultiplayFire fire(shooter, stamp, Game::cannons, 0, "");
+            Send(hostile, fire, false, 0, repeats);
+            Send(hostile, fire, false, static_cast<unsigned char>(alpha_on_server->m_remote_id >> 24), repeats);
+        }
+        Sync(hostile);
+        resident.push_back(KResidentKilobytes(m_server->Pid()));
+    }
+    // The hostile's own cannons it may fire.
+    KmMultiplayFire own_fire(own, 9.0f, Game::cannons, 0, "");
+    Send(hostile, own_fire);
+    Sync(hostile);
+    EXPECT_NE(KAwaitLineStartingWith(*m_server, "fire hostile Cannon", line_wait_ms), "");
+    EXPECT_EQ(Lines(*m_server, "fire alpha"), 0u) << KJoined(m_server->Lines());
+    EXPECT_EQ(Lines(bravo, "fire alpha"), 0u) << KJoined(bravo.Lines());
+
+    // The honest ships keep their tracks; the hostile fighter stays a
+    // fighter in numbers.
+    const sShipLine alpha_itself = KShip(alpha, "alpha");
+    ASSERT_TRUE(alpha_itself.m_found);
+    for (KcChildProcess* watcher : {m_server.get(), &bravo}) {
+        const sShipLine seen = KShip(*watcher, "alpha");
+        ASSERT_TRUE(seen.m_found);
+        EXPECT_TRUE(IsFinite(seen));
+        EXPECT_LT(Distance(seen, alpha_itself), 1.0);
+        EXPECT_FALSE(seen.m_killed);
+    }
+    const sShipLine hostile_ship = KShip(*m_server, "hostile");
+    ASSERT_TRUE(hostile_ship.m_found);
+    KmMultiplayCreateSim listing(own + 100, 9.0f, Game::fighter_url, false, FighterPackets(true, PowerUps));
+    Send(hostile, listing);
+    Sync(hostile);
+    const tSimLines listed = KAwaitSims(
+        *m_server, [](const tSimLines& sims) { return KFindSim(sims, Game::fighter_url, "lister") != nullptr; });
+    ASSERT_NE(KFindSim(listed, Game::fighter_url, "lister"), nullptr) << KJoined(listed);
+    EXPECT_EQ(KShip(*m_server, "lister").m_subsims, hostile_ship.m_subsims) << "no power-up the server did not grant";
+    EXPECT_TRUE(IsFinite(hostile_ship));
+    EXPECT_NEAR(hostile_ship.m_orientation[2], half_root, 1e-3)
+        << "motion that is no number goes with its whole packet";
+
+    std::string figures;
+    for (long kilobytes : resident)
+        figures += " " + std::to_string(kilobytes);
+    ASSERT_GT(resident[0], 0);
+    EXPECT_LT(resident.back() - resident[0], 2048) << "resident kilobytes after each round:" << figures;
+    ExpectInGame(alpha);
+    ExpectInGame(bravo);
+    QuitAll();
+}
