@@ -297,16 +297,20 @@ void BM_FullLPointRoute(benchmark::State& state)
 {
     const qcCluster& cluster = BenchCluster();
     const KcArray<qcSolarSystem*> systems = ClusterSystems();
+    unsigned points = 0;
     for (auto _ : state) {
+        points = 0;
         for (const qcSolarSystem* from : systems) {
             for (const qcSolarSystem* to : systems) {
                 if (from != to) {
-                    benchmark::DoNotOptimize(cluster.FullLPointRoute(from, to, from->SystemCentre(), false).Count());
+                    points += cluster.FullLPointRoute(from, to, from->SystemCentre(), false).Count();
                 }
             }
         }
+        benchmark::DoNotOptimize(points);
     }
     state.SetItemsProcessed(state.iterations() * systems.Count() * (systems.Count() - 1));
+    state.counters["points"] = points;
 }
 BENCHMARK(BM_FullLPointRoute)->Unit(benchmark::kMillisecond);
 
@@ -350,16 +354,20 @@ std::vector<const qcLagrangePointWaypoint*> PlainRoute(const qcSolarSystem* from
 void BM_FullLPointRouteBaseline(benchmark::State& state)
 {
     const KcArray<qcSolarSystem*> systems = ClusterSystems();
+    size_t points = 0;
     for (auto _ : state) {
+        points = 0;
         for (const qcSolarSystem* from : systems) {
             for (const qcSolarSystem* to : systems) {
                 if (from != to) {
-                    benchmark::DoNotOptimize(PlainRoute(from, to).size());
+                    points += PlainRoute(from, to).size();
                 }
             }
         }
+        benchmark::DoNotOptimize(points);
     }
     state.SetItemsProcessed(state.iterations() * systems.Count() * (systems.Count() - 1));
+    state.counters["points"] = static_cast<double>(points);
 }
 BENCHMARK(BM_FullLPointRouteBaseline)->Unit(benchmark::kMillisecond);
 }  // namespace

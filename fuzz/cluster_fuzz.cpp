@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <unistd.h>
 
 #include "engine/resources/INIFile.h"
 #include "engine/resources/MemoryFile.h"
@@ -32,16 +34,35 @@ constexpr unsigned points_per_system = 3;
 // cluster itself takes any number.
 constexpr unsigned most_systems = 8;
 
+// The process's own folder, searched for resources: a replay beside a
+// fuzzing run must not read the files the other writes. Removed at exit.
+class cFolder
+{
+public:
+    cFolder() : m_path(std::filesystem::temp_directory_path() / ("tarn_cluster_fuzz_" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(m_path / "geog" / "fellmarch");
+        KcResourceManager::Instance().AddSearchPath(m_path.string().c_str());
+        KDebugSuppressErrors(true);
+    }
+    ~cFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    cFolder(const cFolder&) = delete;
+    cFolder& operator=(const cFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
 const std::filesystem::path& Folder()
 {
-    static const std::filesystem::path folder = [] {
-        const std::filesystem::path path = std::filesystem::temp_directory_path() / "tarn_cluster_fuzz";
-        std::filesystem::create_directories(path / "geog" / "fellmarch");
-        KcResourceManager::Instance().AddSearchPath(path.string().c_str());
-        KDebugSuppressErrors(true);
-        return path;
-    }();
-    return folder;
+    static const cFolder folder;
+    return folder.Path();
 }
 
 bool Write(const std::filesystem::path& path, std::string_view bytes)

@@ -3,7 +3,7 @@
 sample cluster file over destination lines like the sample systems' (kestrel,
 lumen and morrow in a line through lumen's first point, island alone), and
 variants: systems missing or repeated, points that lead to themselves, to
-unknown and quoted names, labels and map coordinates out of order."""
+unknown and quoted names, every system many times over, labels and map coordinates out of order."""
 import os
 
 from seed_corpus import HERE, write_corpus
@@ -49,6 +49,8 @@ SEEDS = {
     'quoted.txt': seed(['"lumen;morrow";island', 'LUMEN', ';;;', ' ', 'kestrel'] + LINES[5:], cluster_file(*ALL)),
     'short_names.txt': seed(['n', 'l', '/', 'fellmarch/lumen', 'map:/geog/fellmarch/kestrel', 'e'] * 2,
                             cluster_file(*ALL)),
+    # Every point names every system, hundreds of times over, in eight systems.
+    'crowded.txt': seed([';'.join(ALL * 60)] * 12, cluster_file(*(ALL * 2))),
     'labels.txt': seed(LINES, cluster_file(*ALL, extra='label[0] = a\nlabel_coords[0] = (1,2,3)\n'
                                                        'label[1] = b\nlabel_coords[3] = (4\nlabel[3] = d\n'
                                                        'map_coords[1] = nonsense\n')),

@@ -159,13 +159,14 @@ const qcCluster::tRoute* qcCluster::LagrangePoints(const qcSolarSystem* system) 
 
 void qcCluster::ConnectLagrangePoints()
 {
+    KcArray<sPartner> partners;
     for (qcSolarSystem* system : m_inactive_systems) {
         tRoute& points = m_lagrange_points[system];
         for (KcCompactArrayIterator<KiSim*> it = system->Sims(); !it.IsDone(); it.Next()) {
             if (auto* point = dynamic_cast<qcLagrangePointWaypoint*>(it.Current())) {
                 KnSystem::ProgressTick();
                 points.Add(point);
-                ConnectPoint(*system, *point);
+                ConnectPoint(*system, *point, partners);
             }
         }
         for (qcLagrangePointWaypoint* point : points) {
@@ -185,11 +186,11 @@ void qcCluster::ConnectLagrangePoints()
 
 // Each named system gives at most one partner: its first point that leads
 // back here.
-void qcCluster::ConnectPoint(qcSolarSystem& system, qcLagrangePointWaypoint& point)
+void qcCluster::ConnectPoint(qcSolarSystem& system, qcLagrangePointWaypoint& point, KcArray<sPartner>& partners) const
 {
     for (const KcString& name : point.DestinationSystems()) {
         qcSolarSystem* destination = FindSystem(name);
-        qcLagrangePointWaypoint* partner = destination ? PointLeadingTo(*destination, system) : nullptr;
+        qcLagrangePointWaypoint* partner = destination ? PointLeadingTo(*destination, system, partners) : nullptr;
         if (partner) {
             point.AddDestination(partner);
             point.SetInterstellar(true);
@@ -197,20 +198,27 @@ void qcCluster::ConnectPoint(qcSolarSystem& system, qcLagrangePointWaypoint& poi
     }
 }
 
-qcLagrangePointWaypoint* qcCluster::PointLeadingTo(qcSolarSystem& destination, const qcSolarSystem& system) const
+// Names do not change while the points are joined, so each pair of systems
+// is looked through once however often it is named.
+qcLagrangePointWaypoint* qcCluster::PointLeadingTo(qcSolarSystem& destination, const qcSolarSystem& system,
+                                                   KcArray<sPartner>& partners) const
 {
-    for (KcCompactArrayIterator<KiSim*> it = destination.Sims(); !it.IsDone(); it.Next()) {
-        auto* point = dynamic_cast<qcLagrangePointWaypoint*>(it.Current());
-        if (!point) {
-            continue;
+    for (const sPartner& known : partners) {
+        if (known.m_p_destination == &destination && known.m_p_system == &system) {
+            return known.m_p_point;
         }
-        for (const KcString& name : point->DestinationSystems()) {
-            if (FindSystem(name) == &system) {
-                return point;
+    }
+    qcLagrangePointWaypoint* found = nullptr;
+    for (KcCompactArrayIterator<KiSim*> it = destination.Sims(); !it.IsDone() && !found; it.Next()) {
+        auto* point = dynamic_cast<qcLagrangePointWaypoint*>(it.Current());
+        for (unsigned i = 0; point && i < point->DestinationCount() && !found; ++i) {
+            if (FindSystem(point->DestinationSystems()[i]) == &system) {
+                found = point;
             }
         }
     }
-    return nullptr;
+    partners.Add({&destination, &system, found});
+    return found;
 }
 
 bool qcCluster::HoldsSystem(const qcSolarSystem& system) const

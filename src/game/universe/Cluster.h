@@ -88,8 +88,17 @@ private:
     void LoadSystems(const KcArray<KcString>& paths, const KcINIFile& ini, const KcString& cluster);
     void LoadLabels(const KcINIFile& ini, const KcString& cluster);
     void ConnectLagrangePoints();
-    void ConnectPoint(qcSolarSystem& system, qcLagrangePointWaypoint& point);
-    qcLagrangePointWaypoint* PointLeadingTo(qcSolarSystem& destination, const qcSolarSystem& system) const;
+    // The partner found for each pair of systems, kept while joining.
+    struct sPartner
+    {
+        const qcSolarSystem* m_p_destination;
+        const qcSolarSystem* m_p_system;
+        qcLagrangePointWaypoint* m_p_point;
+    };
+
+    void ConnectPoint(qcSolarSystem& system, qcLagrangePointWaypoint& point, KcArray<sPartner>& partners) const;
+    qcLagrangePointWaypoint* PointLeadingTo(qcSolarSystem& destination, const qcSolarSystem& system,
+                                            KcArray<sPartner>& partners) const;
 
     static bool IsUsable(const qcLagrangePointWaypoint& point, const qiSim* traveller);
     void NearestLocalLPoint(const qiSim& traveller, qcLagrangePointWaypoint*& point, float& distance) const;

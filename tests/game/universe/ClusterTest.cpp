@@ -5,6 +5,8 @@
 #include "engine/script/ScriptEngine.h"
 #include "game/core/CoreTesting.h"
 #include "game/core/SaveGame.h"
+#include "game/core/Ship.h"
+#include "game/player/PlayerPilot.h"
 #include "game/universe/CapsuleSpace.h"
 #include "game/universe/Factions.h"
 #include "game/universe/LagrangePoint.h"
@@ -49,6 +51,7 @@ protected:
     qcCluster& Load(const char* name)
     {
         m_p_cluster = new qcCluster;
+        qcCluster::SetInstance(m_p_cluster);
         EXPECT_TRUE(m_p_cluster->Load(name)) << name;
         return *m_p_cluster;
     }
@@ -295,6 +298,35 @@ TEST_F(MadeClusterTest, UnconnectedSystemsHaveNoRoute)
     EXPECT_EQ(entry, nullptr);
     EXPECT_EQ(exit, nullptr);
     EXPECT_FALSE(Point("delta", "d_gate")->IsInterstellar());
+}
+
+TEST_F(MadeClusterTest, ThePlayersShipMakesItsSystemTheClustersActiveOne)
+{
+    qcCluster& cluster = LoadLine();
+    qcSolarSystem& alpha = System("alpha");
+    qcSolarSystem& beta = System("beta");
+    qcPlayerPilot::Create();
+    auto* ship = new qcShip;
+    qcPlayerPilot::Instance()->SetShip(ship);
+    alpha.AddSim(ship);
+    EXPECT_EQ(cluster.ActiveSystem(), &alpha);
+    EXPECT_EQ(KcWorld::ActiveWorld(), &alpha);
+    beta.AddSim(ship);
+    EXPECT_EQ(cluster.ActiveSystem(), &beta);
+    EXPECT_EQ(cluster.InactiveSystems().Count(), 4u);
+    EXPECT_TRUE(cluster.HoldsSystem(alpha));
+
+    // The cluster deletes what it holds, so it takes in no other system.
+    qcSolarSystem foreign;
+    cluster.SetActiveSystem(&foreign);
+    EXPECT_EQ(cluster.ActiveSystem(), &beta);
+    EXPECT_FALSE(cluster.HoldsSystem(foreign));
+    foreign.AddSim(ship);
+    EXPECT_EQ(KcWorld::ActiveWorld(), &foreign);
+    EXPECT_EQ(cluster.ActiveSystem(), &beta);
+    foreign.RemoveSim(ship);
+    qcPlayerPilot::Destroy();
+    delete ship;
 }
 
 TEST_F(MadeClusterTest, TheRouteStartsAtTheUsablePointNearestTheTraveller)
