@@ -491,6 +491,9 @@ void qcCapsuleSpaceSystem::AddSim(KiSim* sim)
 
 void qcCapsuleSpaceSystem::RemoveSim(KiSim* sim)
 {
+    if (!sim || !ContainsSim(sim)) {
+        return;
+    }
     qcSolarSystem::RemoveSim(sim);
     if (IsPlayerOrDescendant(sim)) {
         EndDrift(*sim);

@@ -364,6 +364,10 @@ protected:
 TEST_F(PlayerJumpTest, ThePlayerRidesTheTunnelAndArrivesWithTheDestinationActiveAndVisited)
 {
     ASSERT_EQ(m_p_cluster->ActiveSystem(), m_p_kestrel);
+    auto* rider = new qcShip;
+    m_p_ship->AttachChild(rider, tVector(0, 0, 10), quarter_turn);
+    m_p_kestrel->AddSim(rider);
+    rider->SetVelocity(tVector(5, 5, 5));
     qiPilot::sYoke yoke;
     yoke.m_throttle = 1;
     qcPlayerPilot::Instance()->SetYoke(yoke);
@@ -387,6 +391,9 @@ TEST_F(PlayerJumpTest, ThePlayerRidesTheTunnelAndArrivesWithTheDestinationActive
     EXPECT_EQ(m_p_ship->Velocity(), tVector(0, 0, qcCapsuleSpace::tunnel_speed));
     EXPECT_TRUE(m_p_ship->IsDrifting());
     EXPECT_GE(OnlyJump().m_timer, 8.0f - GameClock::Step());
+    EXPECT_EQ(rider->World(), tunnel) << "what the ship carries rides along";
+    EXPECT_EQ(rider->Velocity(), tVector(0, 0, 0));
+    EXPECT_EQ(rider->Orientation(), tQuaternion(1, 0, 0, 0));
 
     // Other sims sent into capsule space land in the system left behind.
     auto* stray = new qcGeography;
@@ -411,6 +418,7 @@ TEST_F(PlayerJumpTest, ThePlayerRidesTheTunnelAndArrivesWithTheDestinationActive
     EXPECT_NEAR(m_p_ship->Velocity().Length(), qcCapsuleSpace::min_exit_speed, 1e-2f);
     EXPECT_LE((m_p_ship->Position() - m_p_gate->Position()).Length(), qcCapsuleSpace::max_offset + 1);
     EXPECT_TRUE(m_p_ship->IsDrifting());
+    EXPECT_EQ(rider->World(), m_p_lumen);
 
     RunOut(*m_p_ship);
     EXPECT_FALSE(qcHUD::Instance()->IsCapsuleJump());
@@ -418,6 +426,8 @@ TEST_F(PlayerJumpTest, ThePlayerRidesTheTunnelAndArrivesWithTheDestinationActive
     EXPECT_FALSE(m_p_ship->IsDrifting());
     EXPECT_FALSE(m_p_ship->IsCapsuleJumping());
     EXPECT_FALSE(m_p_ship->IsSimFlagSet(KiSim::sim_no_collision));
+    // A system going quiet deletes the ship but only lets go of its rider.
+    delete rider;
 }
 
 TEST_F(PlayerJumpTest, WithoutTheTunnelThePlayerArrivesStraightAfterTheEffect)
