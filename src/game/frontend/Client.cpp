@@ -154,6 +154,9 @@ void qcClient::Render(KiSim* viewpoint)
         m_rendered_world = world->ID();
         return;
     }
+    if (qcDirector* director = qcDirector::Instance()) {
+        director->Apply();
+    }
     world->Render(viewpoint);
 }
 

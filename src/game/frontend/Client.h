@@ -28,7 +28,7 @@ public:
     void DestroyWorld(KcWorld* world) override;
     // Jumps, fields and the cluster's quiet systems before the engine's tick.
     void Tick() override;
-    // In game, the active system seen from the graphics engine's camera.
+    // In game, the active system seen through the director's camera.
     void Render(KiSim* viewpoint);
     bool IsPlayerSim(KiSim* sim) override;
     // The ids are the server's.

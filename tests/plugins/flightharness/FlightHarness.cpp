@@ -6,6 +6,7 @@
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
 #include "engine/app/Screen.h"
+#include "engine/app/ScreenOverlayManager.h"
 #include "engine/render/AvatarLoader.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/resources/INIFile.h"
@@ -14,11 +15,13 @@
 #include "engine/utils/Random.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/ObjectTemplate.h"
+#include "game/core/DebugScreen.h"
 #include "game/core/Game.h"
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
 #include "game/frontend/Client.h"
 #include "game/frontend/SPMasterScreen.h"
+#include "game/hud/Director.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
 #include "game/systems/WeaponLink.h"
@@ -106,15 +109,17 @@ qcWeaponLink* FirstWeaponLink(qcShip& ship)
 }
 }  // namespace
 
-class kcFlightHarnessScreen : public KiScreen
+// The flight itself: the session, the player's commands, the camera and the
+// traces.
+class kcFlightHarnessFlight : public KiScreen
 {
-    KM_DECLARE_CLASS(kcFlightHarnessScreen);
+    KM_DECLARE_CLASS(kcFlightHarnessFlight);
 
 public:
-    kcFlightHarnessScreen() = default;
-    kcFlightHarnessScreen(const kcFlightHarnessScreen&) = delete;
-    kcFlightHarnessScreen& operator=(const kcFlightHarnessScreen&) = delete;
-    ~kcFlightHarnessScreen() override { EndSession(); }
+    kcFlightHarnessFlight() = default;
+    kcFlightHarnessFlight(const kcFlightHarnessFlight&) = delete;
+    kcFlightHarnessFlight& operator=(const kcFlightHarnessFlight&) = delete;
+    ~kcFlightHarnessFlight() override { EndSession(); }
 
     void OnActivate() override;
     void OnDeactivate() override;
@@ -147,9 +152,9 @@ private:
     tVector m_target{0, 0, 1};
     tVector m_up{0, 1, 0};
 };
-KM_DEFINE_CLASS(kcFlightHarnessScreen, KiScreen);
+KM_DEFINE_CLASS(kcFlightHarnessFlight, KiScreen);
 
-void kcFlightHarnessScreen::OnActivate()
+void kcFlightHarnessFlight::OnActivate()
 {
     bool found = false;
     if (!KLoadObjectTemplate(settings_url, m_settings, found) || !found) {
@@ -167,14 +172,14 @@ void kcFlightHarnessScreen::OnActivate()
     }
 }
 
-void kcFlightHarnessScreen::OnDeactivate()
+void kcFlightHarnessFlight::OnDeactivate()
 {
     KcInputMapper::Instance().UnregisterRecipient(ID());
     EndSession();
     KnTimeWin32::SetCounterSource(nullptr);
 }
 
-bool kcFlightHarnessScreen::StartSession()
+bool kcFlightHarnessFlight::StartSession()
 {
     qcSaveGame::Instance().ResetGeography();
     MakeFactions();
@@ -194,7 +199,7 @@ bool kcFlightHarnessScreen::StartSession()
     return PlaceShips();
 }
 
-void kcFlightHarnessScreen::MakeFactions()
+void kcFlightHarnessFlight::MakeFactions()
 {
     qcFactions* factions = qcFactions::Create();
     KcArray<qcFaction*> made;
@@ -215,7 +220,7 @@ void kcFlightHarnessScreen::MakeFactions()
     }
 }
 
-bool kcFlightHarnessScreen::PlaceShips()
+bool kcFlightHarnessFlight::PlaceShips()
 {
     qcSolarSystem* system = qcCluster::Instance()->ActiveSystem();
     qiSim* waypoint = FindNamed(*system, qcSPMasterScreen::m_start_waypoint);
@@ -249,7 +254,7 @@ bool kcFlightHarnessScreen::PlaceShips()
     return true;
 }
 
-void kcFlightHarnessScreen::EndSession()
+void kcFlightHarnessFlight::EndSession()
 {
     if (!m_p_client) {
         return;
@@ -261,7 +266,7 @@ void kcFlightHarnessScreen::EndSession()
     qcFactions::Destroy();
 }
 
-void kcFlightHarnessScreen::OnMessage(KcPtr<KmBase> message)
+void kcFlightHarnessFlight::OnMessage(KcPtr<KmBase> message)
 {
     if (message && message->ID() == KmInputButton::m_KmInputButton_id) {
         const auto* button = static_cast<const KmInputButton*>(message.Get());
@@ -277,7 +282,7 @@ void kcFlightHarnessScreen::OnMessage(KcPtr<KmBase> message)
 // The session starts in the first tick, not in the activation, which the
 // load's own progress ticks would deliver again. Those ticks keep the clock
 // going but are not frames of the flight.
-void kcFlightHarnessScreen::Tick()
+void kcFlightHarnessFlight::Tick()
 {
     g_now += m_step;
     if (m_loading) {
@@ -306,7 +311,7 @@ void kcFlightHarnessScreen::Tick()
     m_p_client->Tick();
 }
 
-void kcFlightHarnessScreen::Steer()
+void kcFlightHarnessFlight::Steer()
 {
     qcPlayerPilot* pilot = qcPlayerPilot::Instance();
     if (!pilot || !m_p_ship) {
@@ -323,7 +328,7 @@ void kcFlightHarnessScreen::Steer()
     }
 }
 
-void kcFlightHarnessScreen::Render()
+void kcFlightHarnessFlight::Render()
 {
     if (!m_p_client || !m_p_ship) {
         return;
@@ -334,7 +339,7 @@ void kcFlightHarnessScreen::Render()
 }
 
 // Behind and a little above the ship, looking past it along its heading.
-void kcFlightHarnessScreen::PlaceCamera()
+void kcFlightHarnessFlight::PlaceCamera()
 {
     KcWorld* world = m_p_ship->World();
     if (!world) {
@@ -346,10 +351,14 @@ void kcFlightHarnessScreen::PlaceCamera()
     m_up = Axis(*m_p_ship, 1);
     m_eye = forward * -distance + m_up * (0.25f * distance);
     m_target = forward * distance;
-    KcGraphicsEngine::Instance().SetPinholeCamera(m_eye, m_target, m_up, m_settings.Float(section, "fov", 1.2f));
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    engine.SetPinholeCamera(m_eye, m_target, m_up, m_settings.Float(section, "fov", 1.2f));
+    if (qcDirector* director = qcDirector::Instance()) {
+        director->SetView(engine.Camera());
+    }
 }
 
-void kcFlightHarnessScreen::TracePose() const
+void kcFlightHarnessFlight::TracePose() const
 {
     KcWorld* world = m_p_ship->World();
     const tVector ship = Narrowed(m_p_ship->Position() - world->GraphicsFocus());
@@ -371,6 +380,25 @@ void kcFlightHarnessScreen::TracePose() const
                at_waypoint.z, waypoint->Radius());
     }
 }
+
+// The harness's screen: the flight under the developer's overlays, pushed
+// last as the space-flight screen will.
+class kcFlightHarnessScreen : public KcScreenOverlayManager
+{
+    KM_DECLARE_CLASS(kcFlightHarnessScreen);
+
+public:
+    void OnActivate() override
+    {
+        if (Overlays().Count() != 0) {
+            KcScreenOverlayManager::OnActivate();
+            return;
+        }
+        Push(new kcFlightHarnessFlight);
+        Push(new qcDebugScreen);
+    }
+};
+KM_DEFINE_CLASS(kcFlightHarnessScreen, KcScreenOverlayManager);
 
 // The game's application opening on the harness's screen.
 class kcFlightHarnessApp : public qcGame
