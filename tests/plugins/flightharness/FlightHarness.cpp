@@ -29,6 +29,7 @@
 #include "game/universe/Factions.h"
 #include "game/universe/SolarSystem.h"
 
+#include <chrono>
 #include <cstdint>
 
 namespace
@@ -45,6 +46,22 @@ std::uint64_t g_now = 0;
 std::uint64_t SteppingCounter()
 {
     return g_now;
+}
+
+// What the flight's frames cost in real time, for the performance figures;
+// nothing in a run waits on it.
+using tRealClock = std::chrono::steady_clock;
+struct sTiming
+{
+    tRealClock::time_point m_first;
+    tRealClock::duration m_tick{};
+    tRealClock::duration m_render{};
+    unsigned long m_frames = 0;
+};
+
+double Seconds(tRealClock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
 }
 
 enum eCommand : unsigned
@@ -147,6 +164,7 @@ private:
     unsigned long m_frame = 0;
     bool m_started = false;
     bool m_loading = false;
+    sTiming m_timing;
     std::uint64_t m_step = 0;
     tVector m_eye{0, 0, 0};
     tVector m_target{0, 0, 1};
@@ -174,6 +192,10 @@ void kcFlightHarnessFlight::OnActivate()
 
 void kcFlightHarnessFlight::OnDeactivate()
 {
+    if (m_timing.m_frames > 0) {
+        KTrace(1, "Harness timing %lu frames in %.3f s, ticks %.3f s, renders %.3f s\n", m_timing.m_frames,
+               Seconds(tRealClock::now() - m_timing.m_first), Seconds(m_timing.m_tick), Seconds(m_timing.m_render));
+    }
     KcInputMapper::Instance().UnregisterRecipient(ID());
     EndSession();
     KnTimeWin32::SetCounterSource(nullptr);
@@ -303,12 +325,17 @@ void kcFlightHarnessFlight::Tick()
     if (!m_p_client) {
         return;
     }
+    const tRealClock::time_point start = tRealClock::now();
+    if (m_timing.m_frames++ == 0) {
+        m_timing.m_first = start;
+    }
     Steer();
     // The world keeps the sims round the player's ship.
     if (m_p_ship && m_p_ship->World()) {
         m_p_ship->World()->SetPlayerFocus(m_p_ship->Position());
     }
     m_p_client->Tick();
+    m_timing.m_tick += tRealClock::now() - start;
 }
 
 void kcFlightHarnessFlight::Steer()
@@ -333,8 +360,10 @@ void kcFlightHarnessFlight::Render()
     if (!m_p_client || !m_p_ship) {
         return;
     }
+    const tRealClock::time_point start = tRealClock::now();
     PlaceCamera();
     m_p_client->Render(nullptr);
+    m_timing.m_render += tRealClock::now() - start;
     TracePose();
 }
 
