@@ -137,9 +137,24 @@ void qcClient::Tick()
         }
         if (qcCluster* cluster = qcCluster::Instance()) {
             cluster->Tick();
+            if (TickJumpedToSystem(*cluster)) {
+                return;
+            }
         }
     }
     KcClient::Tick();
+}
+
+// The engine's session ticks the world it made, which a jump leaves among the
+// cluster's quiet systems: the active one ticks in its place.
+bool qcClient::TickJumpedToSystem(const qcCluster& cluster) const
+{
+    qcSolarSystem* active = cluster.ActiveSystem();
+    if (IsNetGame() || !active || active == World()) {
+        return false;
+    }
+    active->Tick();
+    return true;
 }
 
 // The frame in which another system became active draws nothing: its

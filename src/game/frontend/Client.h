@@ -2,6 +2,8 @@
 
 #include "engine/net/Client.h"
 
+class qcCluster;
+
 // The game's side of a play session, joined to a server or alone: its world
 // is a star system, its player sims are ships, and the shots other players
 // report are fired by their ships here.
@@ -45,6 +47,8 @@ private:
     static void CreateSession();
     static void DestroySession();
     KiSim* LocalSim(unsigned server_id) const;
+    // False while the world the session made is the active one.
+    bool TickJumpedToSystem(const qcCluster& cluster) const;
 
     int m_player_score = 0;
     unsigned m_rendered_world = 0;

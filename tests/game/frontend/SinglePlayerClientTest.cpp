@@ -1,6 +1,7 @@
 // The game's client alone: the session's services and the sample cluster,
 // the start system or the named one active, and nothing left once the
 // world goes.
+#include "../core/CoreTesting.h"
 #include "engine/utils/Registry.h"
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
@@ -106,5 +107,39 @@ TEST_F(SinglePlayerClientTest, ASystemTheClusterLacksEndsTheCreationWithNothingL
         EXPECT_EQ(m_client.CreateWorld(name, KcString()), nullptr) << name;
         EXPECT_TRUE(SessionGone()) << name;
     }
+}
+// A jump makes another system the cluster's active one: it ticks every tick
+// from then on, and the system the session began in only in its turn among
+// the quiet ones.
+TEST_F(SinglePlayerClientTest, TheClustersActiveSystemTicksAfterAJump)
+{
+    ASSERT_TRUE(m_client.InitialiseSinglePlayer());
+    m_client.Start();
+    m_client.Tick();
+    m_client.Tick();
+    ASSERT_EQ(m_client.State(), KcClient::state_in_game);
+    qcCluster& cluster = *qcCluster::Instance();
+    qcSolarSystem* start = cluster.ActiveSystem();
+    qcSolarSystem* lumen = cluster.FindSystem("map:/geog/fellmarch/lumen");
+    ASSERT_NE(lumen, nullptr);
+    KcTestSim* sims[2] = {new KcTestSim, new KcTestSim};
+    for (unsigned i = 0; i < 2; ++i) {
+        sims[i]->SetSimFlag(KiSim::sim_non_cullable);
+        (i == 0 ? start : lumen)->KcWorld::AddSim(sims[i]);
+    }
+    GameClock clock;
+    cluster.SetActiveSystem(lumen);
+    ASSERT_EQ(cluster.InactiveSystems().Count(), 3u);
+    // The switch restarts the game clock, whose first step after it is empty.
+    const unsigned ticks = 10;
+    for (unsigned tick = 0; tick < ticks; ++tick) {
+        clock.Advance();
+        m_client.Tick();
+    }
+    EXPECT_EQ(sims[1]->m_calls.m_think, ticks - 1) << "the active system";
+    EXPECT_LE(sims[0]->m_calls.m_think, ticks / 3) << "every third tick among three quiet systems";
+    EXPECT_GE(sims[0]->m_calls.m_think, 2u);
+    m_client.Terminate();
+    EXPECT_TRUE(SessionGone());
 }
 }  // namespace
