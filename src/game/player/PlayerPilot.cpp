@@ -2,6 +2,7 @@
 
 #include "engine/utils/Registry.h"
 #include "game/core/Ship.h"
+#include "game/player/Log.h"
 
 KM_DEFINE_CLASS(qcPlayerPilot, qiPilot);
 
@@ -42,4 +43,18 @@ void qcPlayerPilot::SeverRemoteLink()
         Ship()->DetachPilot();
     if (own)
         own->AttachPilot(this);
+}
+
+void qcPlayerPilot::ToggleLDS()
+{
+    m_lds_requested = !m_lds_requested;
+    qcShip* ship = Ship();
+    if (!m_lds_requested || !ship)
+        return;
+    const bool inhibited = ship->IsLDSInhibited();
+    if (!inhibited && !ship->Parent())
+        return;
+    m_lds_requested = false;
+    if (qcLog* log = qcLog::Instance())
+        log->LogEvent(inhibited ? qcLog::E_LDSInhibited : qcLog::E_ControlOverrideDocked);
 }

@@ -16,11 +16,14 @@ public:
     using qcSingleton::Create;
 
     void Think(float /*seconds*/) override {}
-    void OnLDSDriveInhibition() override {}
+    void OnLDSDriveInhibition() override { m_lds_requested = false; }
     void OnLDSDriveScrambled() override {}
-    void ClearLDSFlag() override {}
+    void ClearLDSFlag() override { m_lds_requested = false; }
     const sYoke& Yoke() const override { return m_yoke; }
-    bool LDSEngaged() const override { return false; }
+    bool LDSEngaged() const override { return m_lds_requested; }
+    // The player's LDS command: asks for the drive, or lets it go. An
+    // inhibited or docked ship is never asked, and the log says why.
+    void ToggleLDS();
 
     void SetYoke(const sYoke& yoke) { m_yoke = yoke; }
     bool CurrentWeaponFire() const { return m_fire_held; }
@@ -76,4 +79,5 @@ private:
     bool m_autopilot_changed = false;
     const qcLDSIRegion* m_p_ldsi_region = nullptr;
     bool m_see_all = false;
+    bool m_lds_requested = false;
 };
