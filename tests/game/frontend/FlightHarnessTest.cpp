@@ -1,10 +1,12 @@
 // The flight harness run by the launcher on the sample universe, headless and
 // in a window under Xvfb: the player's ship flies towards the station, fires
-// at the drone, and the screenshots show what the traced poses say.
+// at the drone, crosses to kestrel's gate in LDS, and the screenshots show
+// what the traced poses say.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -16,9 +18,11 @@
 namespace
 {
 // Beyond the script's quit key, so that the key is what ends the run.
-const unsigned whole_script = 400;
-// The shots the script takes: before the throttle, after it, after firing.
-const unsigned shots = 3;
+const unsigned whole_script = 1000;
+// The shots the script takes: before the throttle, after it, after firing,
+// past kestrel's gate.
+const unsigned shots = 4;
+const char* const gate = "kestrel_lumen_gate";
 
 class FlightHarnessTest : public ::testing::Test
 {
@@ -67,6 +71,33 @@ protected:
         return Number(log, frame + " hit points");
     }
 
+    // Per frame, from the traced poses and nearest Lagrange points.
+    struct sFrame
+    {
+        bool m_lds = false;
+        double m_speed = -1;
+        std::string m_point;
+        double m_distance = -1;
+    };
+    static std::map<long, sFrame> Frames(const std::string& log)
+    {
+        std::map<long, sFrame> frames;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            const long frame = static_cast<long>(Number(line, "frame"));
+            if (line.find("Harness pose frame") != std::string::npos) {
+                frames[frame].m_lds = Number(line, "lds") == 1;
+                frames[frame].m_speed = Number(line, "speed");
+            } else if (line.find("Harness lpoint frame") != std::string::npos) {
+                std::istringstream words(line.substr(line.find("frame ")));
+                std::string word;
+                words >> word >> word >> frames[frame].m_point;
+                frames[frame].m_distance = Number(line, "distance");
+            }
+        }
+        return frames;
+    }
+
     KcTempFolder m_folder;
 };
 
@@ -96,6 +127,30 @@ TEST_F(FlightHarnessTest, TheShipFliesTowardsTheStationAndHitsTheDrone)
     const double after = DroneAt(log, "Harness.Fire up");
     ASSERT_GT(before, 0);
     EXPECT_LT(after, before) << "the drone's hit points fall while the trigger is held";
+
+    // In LDS the ship closes in on kestrel's gate, drops out before it on
+    // the second command and reaches it at a speed the gate takes.
+    const std::map<long, sFrame> frames = Frames(log);
+    long engaged = -1;
+    long dropped = -1;
+    long reached = -1;
+    for (const auto& [frame, at] : frames) {
+        if (engaged < 0 && at.m_lds) {
+            engaged = frame;
+        } else if (engaged >= 0 && dropped < 0 && !at.m_lds) {
+            dropped = frame;
+            EXPECT_EQ(at.m_point, gate);
+            EXPECT_LT(at.m_distance, 5000) << frame;
+        } else if (dropped >= 0 && reached < 0 && at.m_point == gate && at.m_distance < 500) {
+            reached = frame;
+            EXPECT_GT(at.m_speed, 100) << frame;
+            EXPECT_LT(at.m_speed, 1500) << frame;
+        }
+    }
+    ASSERT_GT(engaged, 0);
+    EXPECT_GT(frames.at(engaged).m_distance, 90000) << "the run starts far from the gate";
+    EXPECT_GT(dropped, engaged);
+    EXPECT_GT(reached, dropped);
 }
 
 TEST_F(FlightHarnessTest, AWindowUnderXvfbShowsWhatTheHeadlessRunShows)

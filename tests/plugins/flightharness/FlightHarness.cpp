@@ -27,6 +27,7 @@
 #include "game/systems/WeaponLink.h"
 #include "game/universe/Cluster.h"
 #include "game/universe/Factions.h"
+#include "game/universe/LagrangePoint.h"
 #include "game/universe/SolarSystem.h"
 
 #include <chrono>
@@ -71,11 +72,12 @@ enum eCommand : unsigned
     C_TurnRight,
     C_Fire,
     C_Target,
+    C_LDS,
     C_Count
 };
 
-const char* const command_names[C_Count] = {"Harness.Throttle", "Harness.TurnLeft", "Harness.TurnRight", "Harness.Fire",
-                                            "Harness.Target"};
+const char* const command_names[C_Count] = {"Harness.Throttle", "Harness.TurnLeft", "Harness.TurnRight",
+                                            "Harness.Fire",     "Harness.Target",   "Harness.LDS"};
 
 tVector Axis(const KiSim& sim, int row)
 {
@@ -154,6 +156,7 @@ private:
     void Steer();
     void PlaceCamera();
     void TracePose() const;
+    void TraceNearestLPoint() const;
 
     KcINIFile m_settings;
     qcClient* m_p_client = nullptr;
@@ -295,6 +298,10 @@ void kcFlightHarnessFlight::OnMessage(KcPtr<KmBase> message)
         if (button->Command() < C_Count) {
             const bool pressed = (button->Event() & KcInputMapper::event_pressed) != 0;
             m_held[button->Command()] = pressed;
+            // As the game's own command, a press asks for LDS or lets it go.
+            if (button->Command() == C_LDS && pressed && qcPlayerPilot::Instance()) {
+                qcPlayerPilot::Instance()->ToggleLDS();
+            }
             KTrace(1, "Harness frame %lu %s %s\n", m_frame, command_names[button->Command()], pressed ? "down" : "up");
         }
     }
@@ -395,10 +402,11 @@ void kcFlightHarnessFlight::TracePose() const
     const tPosition& at = m_p_ship->Position();
     KTrace(1,
            "Harness pose frame %lu system %s at %.1f %.1f %.1f speed %g ship %g %g %g radius %g eye %g %g %g target "
-           "%g %g %g up %g %g %g fov %g\n",
+           "%g %g %g up %g %g %g fov %g lds %d\n",
            m_frame, world->Name().CString(), at.x, at.y, at.z, m_p_ship->Velocity().Length(), ship.x, ship.y, ship.z,
            m_p_ship->Radius(), m_eye.x, m_eye.y, m_eye.z, m_target.x, m_target.y, m_target.z, m_up.x, m_up.y, m_up.z,
-           fov);
+           fov, m_p_ship->IsLDSEngaged() ? 1 : 0);
+    TraceNearestLPoint();
     if (const auto* drone = dynamic_cast<const qiSim*>(KcRegistry::Instance().FindInstance(m_drone))) {
         KTrace(1, "Harness drone frame %lu hit points %g\n", m_frame, drone->HitPoints());
     }
@@ -407,6 +415,27 @@ void kcFlightHarnessFlight::TracePose() const
         const tVector at_waypoint = Narrowed(waypoint->Position() - world->GraphicsFocus());
         KTrace(1, "Harness waypoint frame %lu at %g %g %g radius %g\n", m_frame, at_waypoint.x, at_waypoint.y,
                at_waypoint.z, waypoint->Radius());
+    }
+}
+
+void kcFlightHarnessFlight::TraceNearestLPoint() const
+{
+    const qcCluster* cluster = qcCluster::Instance();
+    const qcCluster::tRoute* points = cluster ? cluster->LagrangePoints(cluster->ActiveSystem()) : nullptr;
+    if (!points) {
+        return;
+    }
+    const qcLagrangePointWaypoint* nearest = nullptr;
+    double nearest_distance = 0;
+    for (const qcLagrangePointWaypoint* point : *points) {
+        const double distance = (point->Position() - m_p_ship->Position()).Length();
+        if (!nearest || distance < nearest_distance) {
+            nearest = point;
+            nearest_distance = distance;
+        }
+    }
+    if (nearest) {
+        KTrace(1, "Harness lpoint frame %lu %s distance %.1f\n", m_frame, nearest->Name().CString(), nearest_distance);
     }
 }
 
