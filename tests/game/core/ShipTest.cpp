@@ -75,7 +75,7 @@ TEST_F(ShipTemplatesTest, TheFighterLoadsWithAutorepairFirstItsReactorNextAndThe
     EXPECT_FLOAT_EQ(fighter->Threat(), 10.0f);
     EXPECT_EQ(fighter->CargoSpace(), 4);
     const KiSim::tSubsimArray& subsims = fighter->SubsimArray();
-    ASSERT_EQ(subsims.Count(), 13u);
+    ASSERT_EQ(subsims.Count(), 14u);
     ASSERT_NE(fighter->Autorepair(), nullptr);
     EXPECT_EQ(subsims[0], fighter->Autorepair());
     EXPECT_EQ(subsims[1], fighter->Reactor());
@@ -92,6 +92,7 @@ TEST_F(ShipTemplatesTest, TheFighterLoadsWithAutorepairFirstItsReactorNextAndThe
     ASSERT_NE(fighter->CPU(), nullptr);
     ASSERT_NE(fighter->LDSDrive(), nullptr);
     EXPECT_EQ(fighter->LDSDrive()->MaximumSpeed(), 20000.0f);
+    ASSERT_NE(fighter->CapsuleDrive(), nullptr);
     EXPECT_TRUE(fighter->HasProgram(qcCPU::P_EngineManagement));
     ASSERT_NE(fighter->Sensor(), nullptr);
     ASSERT_NE(fighter->ActiveSensor(), nullptr);
@@ -99,7 +100,7 @@ TEST_F(ShipTemplatesTest, TheFighterLoadsWithAutorepairFirstItsReactorNextAndThe
     EXPECT_FALSE(fighter->ActiveSensor()->IsOn()) << "until the pilot switches it on";
 
     std::unique_ptr<qcShip> copy(static_cast<qcShip*>(fighter->Clone()));
-    ASSERT_EQ(copy->SubsimArray().Count(), 13u);
+    ASSERT_EQ(copy->SubsimArray().Count(), 14u);
     EXPECT_EQ(copy->SubsimArray()[0], copy->Autorepair()) << "a copy finds its own systems";
     EXPECT_EQ(copy->SubsimArray()[1], copy->Reactor());
     EXPECT_EQ(copy->Reactor()->Ship(), copy.get());

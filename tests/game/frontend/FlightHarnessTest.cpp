@@ -4,11 +4,13 @@
 // what the traced poses say.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -18,11 +20,15 @@
 namespace
 {
 // Beyond the script's quit key, so that the key is what ends the run.
-const unsigned whole_script = 1000;
+const unsigned whole_script = 1400;
 // The shots the script takes: before the throttle, after it, after firing,
-// past kestrel's gate.
+// in lumen after the jump.
 const unsigned shots = 4;
 const char* const gate = "kestrel_lumen_gate";
+// Lumen's flat backdrop on 0..255, as the content gives it, and how far a
+// shot's may stray from it.
+const double lumen_backdrop[3] = {0.06 * 255, 0.28 * 255, 0.30 * 255};
+const double backdrop_tolerance = 12;
 
 class FlightHarnessTest : public ::testing::Test
 {
@@ -71,6 +77,14 @@ protected:
         return Number(log, frame + " hit points");
     }
 
+    // The three channels of the backdrop colour a shot's reading gives.
+    static std::vector<double> Backdrop(const std::string& read)
+    {
+        std::istringstream words(read.substr(read.find("backdrop ") + 9));
+        std::vector<double> colour(3, -1);
+        words >> colour[0] >> colour[1] >> colour[2];
+        return colour;
+    }
     // Per frame, from the traced poses and nearest Lagrange points.
     struct sFrame
     {
@@ -151,6 +165,22 @@ TEST_F(FlightHarnessTest, TheShipFliesTowardsTheStationAndHitsTheDrone)
     EXPECT_GT(frames.at(engaged).m_distance, 90000) << "the run starts far from the gate";
     EXPECT_GT(dropped, engaged);
     EXPECT_GT(reached, dropped);
+
+    // At the gate the ship jumps and arrives in lumen: the last shot shows
+    // its backdrop, kestrel is quiet and none of the bullets fired there
+    // are left.
+    EXPECT_NE(log.find("jump lumen_kestrel_gate"), std::string::npos);
+    EXPECT_NE(log.find("system map:/geog/fellmarch/lumen", log.rfind("Harness pose frame")), std::string::npos);
+    const std::vector<double> first = Backdrop(Read(0));
+    const std::vector<double> last = Backdrop(Read(shots - 1));
+    for (unsigned c = 0; c < 3; ++c) {
+        EXPECT_NEAR(last[c], lumen_backdrop[c], backdrop_tolerance) << c;
+    }
+    EXPECT_GT(std::abs(first[0] - last[0]), 3 * backdrop_tolerance) << "kestrel's backdrop is not lumen's";
+    const std::size_t start = log.rfind("Harness start system frame");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(Number(log, "active", start), 0);
+    EXPECT_EQ(Number(log, "bullets", start), 0);
 }
 
 TEST_F(FlightHarnessTest, AWindowUnderXvfbShowsWhatTheHeadlessRunShows)

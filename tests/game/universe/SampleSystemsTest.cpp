@@ -68,7 +68,7 @@ TEST_F(SampleSystemsTest, EverySystemLoadsWithItsStationsGunstarsAndBackdrop)
         unsigned gunstars;
         unsigned spewers;
         KcColour fill;
-    } systems[] = {{"kestrel", 1, 0, 1, KcColour(96 / 255.0f, 64 / 255.0f, 32 / 255.0f)},
+    } systems[] = {{"kestrel", 2, 0, 2, KcColour(96 / 255.0f, 64 / 255.0f, 32 / 255.0f)},
                    {"lumen", 1, 0, 0, KcColour(32 / 255.0f, 96 / 255.0f, 104 / 255.0f)},
                    {"morrow", 1, 4, 1, KcColour(80 / 255.0f, 40 / 255.0f, 112 / 255.0f)}};
     for (const auto& s : systems) {

@@ -17,6 +17,7 @@
 #include "engine/world/ObjectTemplate.h"
 #include "game/core/DebugScreen.h"
 #include "game/core/Game.h"
+#include "game/core/Projectile.h"
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
 #include "game/frontend/Client.h"
@@ -73,11 +74,12 @@ enum eCommand : unsigned
     C_Fire,
     C_Target,
     C_LDS,
+    C_Jump,
     C_Count
 };
 
-const char* const command_names[C_Count] = {"Harness.Throttle", "Harness.TurnLeft", "Harness.TurnRight",
-                                            "Harness.Fire",     "Harness.Target",   "Harness.LDS"};
+const char* const command_names[C_Count] = {"Harness.Throttle", "Harness.TurnLeft", "Harness.TurnRight", "Harness.Fire",
+                                            "Harness.Target",   "Harness.LDS",      "Harness.Jump"};
 
 tVector Axis(const KiSim& sim, int row)
 {
@@ -156,13 +158,17 @@ private:
     void Steer();
     void PlaceCamera();
     void TracePose() const;
+    const qcLagrangePointWaypoint* NearestLPoint(double& distance) const;
     void TraceNearestLPoint() const;
+    void Jump() const;
+    void TraceStartSystem() const;
 
     KcINIFile m_settings;
     qcClient* m_p_client = nullptr;
     qcShip* m_p_ship = nullptr;
     unsigned m_drone = 0;
     unsigned m_waypoint = 0;
+    unsigned m_start_system = 0;
     bool m_held[C_Count] = {};
     unsigned long m_frame = 0;
     bool m_started = false;
@@ -272,6 +278,7 @@ bool kcFlightHarnessFlight::PlaceShips()
     m_p_ship->LinkWeapons();
     m_drone = drone->ID();
     m_waypoint = waypoint->ID();
+    m_start_system = system->ID();
     if (qcWeaponLink* link = FirstWeaponLink(*m_p_ship)) {
         qcPlayerPilot::Instance()->SelectWeapon(link->ID());
     }
@@ -301,6 +308,9 @@ void kcFlightHarnessFlight::OnMessage(KcPtr<KmBase> message)
             // As the game's own command, a press asks for LDS or lets it go.
             if (button->Command() == C_LDS && pressed && qcPlayerPilot::Instance()) {
                 qcPlayerPilot::Instance()->ToggleLDS();
+            }
+            if (button->Command() == C_Jump && pressed) {
+                Jump();
             }
             KTrace(1, "Harness frame %lu %s %s\n", m_frame, command_names[button->Command()], pressed ? "down" : "up");
         }
@@ -407,6 +417,7 @@ void kcFlightHarnessFlight::TracePose() const
            m_p_ship->Radius(), m_eye.x, m_eye.y, m_eye.z, m_target.x, m_target.y, m_target.z, m_up.x, m_up.y, m_up.z,
            fov, m_p_ship->IsLDSEngaged() ? 1 : 0);
     TraceNearestLPoint();
+    TraceStartSystem();
     if (const auto* drone = dynamic_cast<const qiSim*>(KcRegistry::Instance().FindInstance(m_drone))) {
         KTrace(1, "Harness drone frame %lu hit points %g\n", m_frame, drone->HitPoints());
     }
@@ -418,25 +429,56 @@ void kcFlightHarnessFlight::TracePose() const
     }
 }
 
-void kcFlightHarnessFlight::TraceNearestLPoint() const
+const qcLagrangePointWaypoint* kcFlightHarnessFlight::NearestLPoint(double& distance) const
 {
     const qcCluster* cluster = qcCluster::Instance();
-    const qcCluster::tRoute* points = cluster ? cluster->LagrangePoints(cluster->ActiveSystem()) : nullptr;
-    if (!points) {
-        return;
-    }
+    const qcCluster::tRoute* points =
+        cluster ? cluster->LagrangePoints(dynamic_cast<const qcSolarSystem*>(m_p_ship->World())) : nullptr;
     const qcLagrangePointWaypoint* nearest = nullptr;
-    double nearest_distance = 0;
-    for (const qcLagrangePointWaypoint* point : *points) {
-        const double distance = (point->Position() - m_p_ship->Position()).Length();
-        if (!nearest || distance < nearest_distance) {
+    for (const qcLagrangePointWaypoint* point : points ? *points : qcCluster::tRoute()) {
+        const double to_point = (point->Position() - m_p_ship->Position()).Length();
+        if (!nearest || to_point < distance) {
             nearest = point;
-            nearest_distance = distance;
+            distance = to_point;
         }
     }
-    if (nearest) {
-        KTrace(1, "Harness lpoint frame %lu %s distance %.1f\n", m_frame, nearest->Name().CString(), nearest_distance);
+    return nearest;
+}
+
+void kcFlightHarnessFlight::TraceNearestLPoint() const
+{
+    double distance = 0;
+    if (const qcLagrangePointWaypoint* nearest = NearestLPoint(distance)) {
+        KTrace(1, "Harness lpoint frame %lu %s distance %.1f\n", m_frame, nearest->Name().CString(), distance);
     }
+}
+
+// Once the ship has left it, whether the start system is active and the
+// bullets left in it.
+void kcFlightHarnessFlight::TraceStartSystem() const
+{
+    auto* start = dynamic_cast<KcWorld*>(KcRegistry::Instance().FindInstance(m_start_system));
+    if (!start || start == m_p_ship->World()) {
+        return;
+    }
+    unsigned bullets = 0;
+    for (KcCompactArrayIterator<KiSim*> it = start->Sims(); !it.IsDone(); it.Next()) {
+        bullets += dynamic_cast<qcBullet*>(it.Current()) ? 1 : 0;
+    }
+    KTrace(1, "Harness start system frame %lu active %d bullets %u\n", m_frame, KcWorld::ActiveWorld() == start ? 1 : 0,
+           bullets);
+}
+
+// The player's jump: through the nearest point to the first place it leads,
+// its partner in another system when it has one.
+void kcFlightHarnessFlight::Jump() const
+{
+    double distance = 0;
+    auto* point = m_p_ship ? const_cast<qcLagrangePointWaypoint*>(NearestLPoint(distance)) : nullptr;
+    qcLagrangePointWaypoint* destination =
+        point && point->Destinations().Count() != 0 ? point->Destinations()[0] : nullptr;
+    const bool jumped = destination && point->TryToJump(*m_p_ship, destination, false, nullptr);
+    KTrace(1, "Harness frame %lu jump %s\n", m_frame, jumped ? destination->Name().CString() : "refused");
 }
 
 // The harness's screen: the flight under the developer's overlays, pushed
