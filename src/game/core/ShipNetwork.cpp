@@ -284,12 +284,13 @@ unsigned qcShip::WriteUpdatePacket(KcBitArchive& archive, KiSimMemento& sent, bo
     qcShip& self = const_cast<qcShip&>(*this);
     const unsigned start = archive.BitCount();
     complete = self.IsCompletePacketNeeded(complete);
-    if (!KiSimNetwork::Instance().IsClientSession()) {
+    const bool client = KiSimNetwork::Instance().IsClientSession();
+    if (!client) {
         float hit_points = HitPoints();
         archive << hit_points;
     }
     // Other machines work out the brightness of the server's own ships.
-    if (KiSimNetwork::Instance().IsClientSession() || NetRole() != net_role_server_sim) {
+    if (client || NetRole() != net_role_server_sim) {
         float brightness = Brightness();
         archive << brightness;
     }
