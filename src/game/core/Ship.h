@@ -201,12 +201,16 @@ private:
 
     // ShipNetwork.cpp.
     void WriteYoke(KcBitArchive& archive, qiPilot::sYoke& sent, bool complete) const;
-    // False, the yoke unchanged, when a value is no number.
-    bool ReadYoke(KcBitArchive& archive);
+    // False when a value is no number; the values read go into yoke.
+    bool ReadYoke(KcBitArchive& archive, qiPilot::sYoke& yoke) const;
+    // The server's copy of a client's ship takes the client's packet whole
+    // or not at all.
+    void ReadClientUpdate(KcBitArchive& archive, float time, float brightness);
     void WriteAIStatus(KcBitArchive& archive) const;
-    void WriteProxyAIStatus(KcBitArchive& archive) const;
+    void WriteProxyAIStatus(KcBitArchive& archive, const qcAIPilot& pilot) const;
     void ReadAIStatus(KcBitArchive& archive);
-    void WriteAIBotStatus(KcBitArchive& archive) const;
+    void ApplyAIStatus(unsigned mode, qiSim* target);
+    void WriteAIBotStatus(KcBitArchive& archive, const qcAIPilot& pilot) const;
     void ReadAIBotStatus(KcBitArchive& archive);
     qcAIPilot& EnsureAIPilot() const;
     void ReadPowerUps(KcBitArchive& archive);
