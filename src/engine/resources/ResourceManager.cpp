@@ -316,7 +316,7 @@ void KcResourceManager::Preload(const KcString& request)
 
 // The request is looked up as it is first: every key is a normalised request,
 // which normalising leaves as it is, so a request spelt as normalised skips
-// the work.
+// the work, and one that normalises to itself is looked up once.
 KiResource* KcResourceManager::LoadResource(const KcString& request)
 {
     if (const sCacheEntry* cached = m_resources.FindValue(request))
@@ -324,7 +324,8 @@ KiResource* KcResourceManager::LoadResource(const KcString& request)
     sRequest parsed;
     if (!ParseOrSignal(request, parsed))
         return nullptr;
-    if (const sCacheEntry* cached = m_resources.FindValue(parsed.m_text))
+    const sCacheEntry* cached = parsed.m_text == request ? nullptr : m_resources.FindValue(parsed.m_text);
+    if (cached)
         return cached->m_p_resource;
     if (!parsed.m_has_path) {
         KDebugSignalError(error_resource_bad_request);

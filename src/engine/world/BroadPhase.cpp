@@ -181,7 +181,7 @@ bool KcBroadPhase::IsSpreadFinite() const
     return true;
 }
 
-// Boxes entered in each band along y they reach, bands about four mean
+// Boxes entered in each band along y they reach, bands about six mean
 // extents high, and within a band ordered by the slice along x their low end
 // falls in: one counting sort on both. Two boxes whose bands meet share a run
 // of bands, the first of them one box's lowest; only there is the pair tested.
@@ -195,11 +195,11 @@ void KcBroadPhase::SweepBands()
         return;
     }
     const double mean_extent = m_total_extent / static_cast<double>(count);
-    const double wanted = (m_high[1] - m_low[1]) / (4 * mean_extent);
+    const double wanted = (m_high[1] - m_low[1]) / (6 * mean_extent);
     const std::size_t bands = wanted < 1 ? 1 : wanted < count ? static_cast<std::size_t>(wanted) : count;
-    // A few slices per box in each band, so that a slice adds few needless
-    // comparisons.
-    const std::size_t slices = std::max<std::size_t>(1, 4 * count / bands);
+    // Two slices per box in each band: finer slices would spare a few needless
+    // comparisons, but cost more to count than those comparisons do.
+    const std::size_t slices = std::max<std::size_t>(1, 2 * count / bands);
     const Scale along_x(m_low[0], m_high[0], slices);
     const Scale along_y(m_low[1], m_high[1], bands);
     m_bucket_ends.assign(bands * slices + 1, 0);
@@ -240,7 +240,9 @@ void KcBroadPhase::SweepBand(std::size_t start, std::size_t end)
         const unsigned last = m_spans[a.m_box].m_last_slice;
         for (std::size_t k = i + 1; k < end && entries[k].m_first_slice <= last; ++k) {
             const sBandEntry& c = entries[k];
-            if ((a.m_lowest || c.m_lowest) && MayReach(box, m_boxes[c.m_box])) {
+            // Both tests without a branch between them, which would go
+            // either way at random.
+            if ((a.m_lowest | c.m_lowest) & MayReach(box, m_boxes[c.m_box])) {
                 AddPairUnlessStatic(a.m_box, c.m_box);
             }
         }
