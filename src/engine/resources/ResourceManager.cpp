@@ -69,10 +69,12 @@ KcNestedStatisticTimer& FileLoadTimer()
 // text each time.
 KcString NextToken(const KcString& text, unsigned& at)
 {
-    while (at < text.Length() && text.GetAt(at) == ':')
+    const char* characters = text.CString();
+    const unsigned length = text.Length();
+    while (at < length && characters[at] == ':')
         ++at;
     const unsigned start = at;
-    while (at < text.Length() && text.GetAt(at) != ':')
+    while (at < length && characters[at] != ':')
         ++at;
     return text.Mid(start, at - start);
 }
@@ -86,6 +88,9 @@ bool HasWildcard(const KcString& text)
 // later one for '/'.
 void ConvertSeparators(KcString& request)
 {
+    const char* text = request.CString();
+    if (!std::memchr(text, '\\', request.Length()) && !std::memchr(text, '|', request.Length()))
+        return;
     bool type_seen = false;
     for (unsigned i = 0; i < request.Length(); ++i) {
         const char c = request.GetAt(i);

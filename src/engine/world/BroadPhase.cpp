@@ -240,9 +240,7 @@ void KcBroadPhase::SweepBand(std::size_t start, std::size_t end)
         const unsigned last = m_spans[a.m_box].m_last_slice;
         for (std::size_t k = i + 1; k < end && entries[k].m_first_slice <= last; ++k) {
             const sBandEntry& c = entries[k];
-            // Both tests without a branch between them, which would go
-            // either way at random.
-            if ((a.m_lowest | c.m_lowest) & MayReach(box, m_boxes[c.m_box])) {
+            if ((a.m_lowest || c.m_lowest) && MayReach(box, m_boxes[c.m_box])) {
                 AddPairUnlessStatic(a.m_box, c.m_box);
             }
         }
