@@ -310,14 +310,39 @@ struct sLookupScopes
     std::string m_folded;  // a component being matched, folded
 };
 
-thread_local sLookupScopes t_scopes;
+// A look-up reads the scopes several times. Through a plain pointer, with no
+// initialisation to guard, each read is one load relative to the thread; the
+// engine library is loaded with the program, so initial-exec holds.
+constinit thread_local sLookupScopes* t_p_scopes __attribute__((tls_model("initial-exec"))) = nullptr;
+
+// Deletes the thread's scopes as the thread ends. A look-up after that, from
+// a destructor that runs later, makes new ones, which the thread's storage
+// still reaches.
+struct sLookupScopesOwner
+{
+    ~sLookupScopesOwner()
+    {
+        delete t_p_scopes;
+        t_p_scopes = nullptr;
+    }
+};
+
+sLookupScopes& Scopes()
+{
+    if (!t_p_scopes) {
+        thread_local const sLookupScopesOwner owner;
+        t_p_scopes = new sLookupScopes;
+    }
+    return *t_p_scopes;
+}
 
 // The name as spelt when the folder holds it, else its first spelling
 // regardless of case; the name itself and found false without one.
 std::string_view Spelling(const cListing& listing, std::string_view name, bool& found)
 {
-    Fold(name, t_scopes.m_folded);
-    const cListing::sEntry* entry = listing.Find(t_scopes.m_folded);
+    std::string& folded = Scopes().m_folded;
+    Fold(name, folded);
+    const cListing::sEntry* entry = listing.Find(folded);
     found = entry != nullptr;
     return !found || entry->IsSpelling(name) ? name : std::string_view(entry->m_first);
 }
@@ -356,11 +381,12 @@ std::string_view Match(sDirectory& directory, std::string_view name, bool& found
 // below a component that is not there, so the rest is kept as given.
 sDirectory& ResolveDirectory(std::string_view directory)
 {
-    if (t_scopes.m_p_last && t_scopes.m_p_last->first == directory)
-        return t_scopes.m_p_last->second;
-    const auto known = t_scopes.m_directories.find(directory);
-    if (known != t_scopes.m_directories.end()) {
-        t_scopes.m_p_last = &*known;
+    sLookupScopes& scopes = Scopes();
+    if (scopes.m_p_last && scopes.m_p_last->first == directory)
+        return scopes.m_p_last->second;
+    const auto known = scopes.m_directories.find(directory);
+    if (known != scopes.m_directories.end()) {
+        scopes.m_p_last = &*known;
         return known->second;
     }
     sDirectory resolved;
@@ -377,7 +403,7 @@ sDirectory& ResolveDirectory(std::string_view directory)
             resolved.m_name += '/';
         }
     }
-    return t_scopes.m_directories.emplace(directory, std::move(resolved)).first->second;
+    return scopes.m_directories.emplace(directory, std::move(resolved)).first->second;
 }
 
 // Whether every component is there, so that the whole name exists; the
@@ -385,11 +411,12 @@ sDirectory& ResolveDirectory(std::string_view directory)
 // look-up scope a name spelt exactly costs one look.
 bool Lookup(const char* path, std::string* resolved)
 {
-    std::string& text = t_scopes.m_text;
+    sLookupScopes& scopes = Scopes();
+    std::string& text = scopes.m_text;
     text.assign(path);
     if (text.find('\\') != std::string::npos)
         std::replace(text.begin(), text.end(), '\\', '/');
-    if (text.empty() || (t_scopes.m_depth == 0 && EntryExists(text))) {
+    if (text.empty() || (scopes.m_depth == 0 && EntryExists(text))) {
         if (resolved)
             *resolved = text;
         return !text.empty();
@@ -417,8 +444,9 @@ std::string Resolve(const char* path)
 // What the engine changes itself is seen at once.
 void ForgetResolvedDirectories()
 {
-    t_scopes.m_p_last = nullptr;
-    t_scopes.m_directories.clear();
+    sLookupScopes& scopes = Scopes();
+    scopes.m_p_last = nullptr;
+    scopes.m_directories.clear();
 }
 
 // The native directory that holds a pattern's leaf: "" or ending in '/'.
@@ -540,12 +568,12 @@ void KnFileSystemWin32::NoteChange()
 
 KnFileSystemWin32::KcLookupScope::KcLookupScope()
 {
-    ++t_scopes.m_depth;
+    ++Scopes().m_depth;
 }
 
 KnFileSystemWin32::KcLookupScope::~KcLookupScope()
 {
-    if (--t_scopes.m_depth == 0)
+    if (--Scopes().m_depth == 0)
         ForgetResolvedDirectories();
 }
 
