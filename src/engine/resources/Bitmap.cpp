@@ -105,9 +105,9 @@ bool UnpackRow(const std::uint8_t*& in, const std::uint8_t* end, std::uint8_t* r
     return true;
 }
 
-// Bytes 0 to 7: byte pair of planes 0 to 7, eight pixels from pixel 16 ×
-// pair; bytes 8 to 15: the next byte of the same planes. A plane's row has an
-// even number of bytes, so both are there.
+// Bytes 0 to 7: the byte at planes of each of eight planes, a plane row
+// apart; bytes 8 to 15: the byte after each. Sixteen pixels start at an even
+// byte and a plane's row has an even number of bytes, so both are there.
 __m128i PlaneBytes(const std::uint8_t* planes, unsigned plane_bytes)
 {
     std::uint16_t words[8];
