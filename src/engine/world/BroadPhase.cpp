@@ -181,7 +181,7 @@ bool KcBroadPhase::IsSpreadFinite() const
     return true;
 }
 
-// Boxes entered in each band along y they reach, bands about four mean
+// Boxes entered in each band along y they reach, bands about six mean
 // extents high, and within a band ordered by the slice along x their low end
 // falls in: one counting sort on both. Two boxes whose bands meet share a run
 // of bands, the first of them one box's lowest; only there is the pair tested.
@@ -195,11 +195,11 @@ void KcBroadPhase::SweepBands()
         return;
     }
     const double mean_extent = m_total_extent / static_cast<double>(count);
-    const double wanted = (m_high[1] - m_low[1]) / (4 * mean_extent);
+    const double wanted = (m_high[1] - m_low[1]) / (6 * mean_extent);
     const std::size_t bands = wanted < 1 ? 1 : wanted < count ? static_cast<std::size_t>(wanted) : count;
-    // A few slices per box in each band, so that a slice adds few needless
-    // comparisons.
-    const std::size_t slices = std::max<std::size_t>(1, 4 * count / bands);
+    // Two slices per box in each band: finer slices would spare a few needless
+    // comparisons, but cost more to count than those comparisons do.
+    const std::size_t slices = std::max<std::size_t>(1, 2 * count / bands);
     const Scale along_x(m_low[0], m_high[0], slices);
     const Scale along_y(m_low[1], m_high[1], bands);
     m_bucket_ends.assign(bands * slices + 1, 0);
