@@ -7,14 +7,11 @@ FOLDER receives "tarn.ini", the input schemes and their titles, the fonts the
 demo's screens ask for, the backdrop and watermark pictures, the demo scene with
 its model and textures, and "headless.events", the event script of a headless
 run. The file formats come from the project's fixture writers; the glyphs are
-X's misc-fixed bitmap fonts (xfonts-base), turned into BDF by pcf2bdf and
-drawn by pbmtext.
+X's misc-fixed bitmap fonts, drawn by x_font.py.
 """
 import math
 import os
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -23,6 +20,7 @@ sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'fuzz
 import font_file  # noqa: E402
 import lws_seeds  # noqa: E402
 import make_tmo  # noqa: E402
+import x_font  # noqa: E402
 
 # The scene the demo shows, relative to the folder, and the model its object
 # names (the avatar loader looks for models beside the scene).
@@ -98,62 +96,6 @@ def checker(a, b, size):
 # point size, so that lines 10 pixels apart hold the 10-point font.
 FONTS = [('ocrb_10pt', 10, 'ocrb_10pt', '6x10'), ('ocrb_8pt', 8, 'ocrb_8pt', '5x8'),
          ('handelgothic bt_8pt', 8, 'handelgothic', '5x8')]
-X_FONTS = '/usr/share/fonts/X11/misc'
-FIRST_CHAR, LAST_CHAR, DEFAULT_CHAR = 32, 126, 63
-GLYPH_PITCH, PAGE_WIDTH, PAGE_HEIGHT = 8, 1024, 16
-
-
-def glyph_rows(x_font):
-    """The printable characters after the space in an X font: its width, height, ascent and rows of bits."""
-    text = ''.join(chr(c) for c in range(FIRST_CHAR + 1, LAST_CHAR + 1))
-    with tempfile.TemporaryDirectory() as folder:
-        bdf = os.path.join(folder, x_font + '.bdf')
-        subprocess.run(['pcf2bdf', '-o', bdf, os.path.join(X_FONTS, x_font + '.pcf.gz')], check=True)
-        with open(bdf, encoding='latin-1') as f:
-            properties = dict(line.split(None, 1) for line in f if line.startswith('FONT_ASCENT '))
-        pbm = subprocess.run(['pbmtext', '-font', bdf, '-nomargins', text], check=True, capture_output=True).stdout
-    fields = pbm.split(maxsplit=3)
-    if fields[0] != b'P4':
-        raise ValueError('pbmtext wrote no raw bitmap')
-    width, height = int(fields[1]), int(fields[2])
-    row_bytes = (width + 7) // 8
-    bits = fields[3]
-    rows = [int.from_bytes(bits[y * row_bytes:(y + 1) * row_bytes], 'big') for y in range(height)]
-    return width, height, int(properties['FONT_ASCENT']), rows, row_bytes * 8
-
-
-def font(name, points, page, x_font):
-    """A font file and its page's pixels: white glyphs on black (the black is transparent, as the device takes
-    a font page's alpha from its colour), each character at x = (code - 32) * 8."""
-    width, height, ascent, rows, row_bits = glyph_rows(x_font)
-    cell = width // (LAST_CHAR - FIRST_CHAR)
-    descent = height - ascent
-    if height != points or cell > GLYPH_PITCH or height > PAGE_HEIGHT:
-        raise ValueError('%s is %d x %d, not %d high' % (x_font, cell, height, points))
-
-    def page_pixel(x, y):
-        slot, column = divmod(x, GLYPH_PITCH)
-        source = (slot - 1) * cell + column
-        inside = 1 <= slot <= LAST_CHAR - FIRST_CHAR and column < cell and y < height
-        return (255, 255, 255) if inside and rows[y] >> (row_bits - 1 - source) & 1 else (0, 0, 0)
-
-    glyphs = [font_file.glyp((0, -ascent, cell, descent), (0, -ascent, cell, descent),
-                             ((code - FIRST_CHAR) * GLYPH_PITCH, 0)) for code in range(FIRST_CHAR, LAST_CHAR + 1)]
-    header = font_file.fhdr(first=FIRST_CHAR, last=LAST_CHAR, default=DEFAULT_CHAR, ascent=ascent, descent=descent,
-                            width=PAGE_WIDTH, height=PAGE_HEIGHT, glyphs=len(glyphs), point_size=points, bold=0,
-                            page=page + '.lbm', name=name)
-    return font_file.form(b'FONT', [header] + glyphs), page_pixel
-
-
-def font_files():
-    files = {}
-    for name, points, page, x_font in FONTS:
-        data, page_pixel = font(name, points, page, x_font)
-        files['fonts/%s.frf' % name] = data
-        files['fonts/%s.lbm' % page] = font_file.ilbm(PAGE_WIDTH, PAGE_HEIGHT, page_pixel)
-    return files
-
-
 def pictures():
     files = {'images/backdrop.lbm': font_file.ilbm(16, 16, flat(BACKDROP)),
              'scenes/hull.lbm': font_file.ilbm(32, 32, checker((216, 136, 48), (120, 120, 128), 8)),
@@ -256,7 +198,7 @@ def content():
     files = {'tarn.ini': crlf(CONFIGURATION), 'text/gui.csv': crlf('scheme_%s,%s' % t for t in TITLES.items()),
              'headless.events': events(), SCENE + '.lws': scene().encode('ascii'), MODEL: tmo()}
     files.update(('configs/%s.ini' % name, scheme(name)) for name in TITLES)
-    files.update(font_files())
+    files.update(x_font.font_files(FONTS))
     files.update(pictures())
     return files
 

@@ -12,7 +12,8 @@ resource/text/geog/<name>.csv, written by mapwriter.py, and its backdrop
 scene resource/geog/fellmarch/<name>.lws: the star and fill lights the star
 system takes ("<star>", "<fill>") and a box round the camera in the system's
 own colour (<name>_backdrop.tmo beside the scene), so that a picture tells the
-systems apart.
+systems apart; and the developer screens' fonts under resource/fonts/, X's
+misc-fixed fonts of their point sizes drawn by x_font.py.
 """
 import os
 import subprocess
@@ -28,10 +29,14 @@ sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'fuzz
 
 import lws_seeds  # noqa: E402
 import make_tmo  # noqa: E402
+import x_font  # noqa: E402
 
 # Each system's backdrop colour (0..1) and the colour of its fill light (0..255).
 BACKDROPS = {'kestrel': ((0.35, 0.22, 0.08), (96, 64, 32)), 'lumen': ((0.06, 0.28, 0.30), (32, 96, 104)),
              'morrow': ((0.24, 0.10, 0.32), (80, 40, 112))}
+# The developer screens' fonts: file, point size, page and the X font drawn.
+FONTS = [('ocrb_8pt', 8, 'ocrb_8pt', '5x8'), ('ocrb_18pt', 18, 'ocrb_18pt', '9x18')]
+
 # Half the side of the backdrop box: well inside the star systems' far clip.
 BACKDROP_HALF = 100000.0
 
@@ -53,7 +58,8 @@ def main():
         sys.exit(__doc__)
     target = sys.argv[1]
     os.makedirs(os.path.join(target, 'saves'), exist_ok=True)
-    for relative, data in content():
+    fonts = ((os.path.join('resource', path), data) for path, data in x_font.font_files(FONTS).items())
+    for relative, data in list(content()) + list(fonts):
         path = os.path.join(target, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, 'wb') as out:

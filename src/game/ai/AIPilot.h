@@ -69,6 +69,8 @@ public:
     void ClearLDSFlag() override {}
     const sYoke& Yoke() const override { return m_yoke; }
     bool LDSEngaged() const override { return false; }
+    // Also binds the steering to the ship.
+    void SetShip(qcShip* ship) override;
 
     // An order without an agent is ignored; any other takes its slot and
     // becomes the current one.
@@ -87,6 +89,15 @@ public:
     bool AutoPilotCommandCancelled() const { return m_command_cancelled; }
     void ClearAutoPilotCommandFlags() { m_command_initiated = m_command_cancelled = false; }
 
+    // The name the developer pages show for an object: a sim's localised
+    // name in short form, in full its class, type, id, faction, group,
+    // world and radius; a group's id and in full its members' short names.
+    static KcString ResolveName(const KcObject* object, bool short_form);
+
+    // The steering of the pilot's ship.
+    const qcAITarget& Target() const { return m_target; }
+    qcAITarget& Target() { return m_target; }
+
 private:
     static eSlot SlotOf(const qcAIOrder& order);
 
@@ -95,4 +106,5 @@ private:
     bool m_command_initiated = false;
     bool m_command_cancelled = false;
     sYoke m_yoke;
+    qcAITarget m_target;
 };

@@ -7,10 +7,22 @@
 namespace
 {
 constexpr float navigation_gain = 4.0f;
+constexpr float minimum_avoidance_radius = 20.0f;
 }  // namespace
 
+#include "engine/render/GraphicsEngine.h"
 #include "engine/utils/Registry.h"
+#include "game/core/SimFrame.h"
 #include "game/core/ThrusterSim.h"
+
+float qcAITarget::AvoidanceFunction(float obstacle_radius, float own_radius)
+{
+    const float radius = 1.1f * obstacle_radius + 1.25f * own_radius;
+    if (std::fabs(obstacle_radius) < 1e-6f) {
+        return radius;
+    }
+    return std::max(radius, minimum_avoidance_radius);
+}
 
 void qcAITarget::cData::SetTargetSim(unsigned id)
 {
@@ -109,4 +121,22 @@ void qcAITarget::Think(float /*dt*/)
     const float yaw = want.z < 0 && std::fabs(want.x) < 0.25f ? (want.x < 0 ? -1.0f : 1.0f) : want.x * 4;
     m_angular_yoke = qcEuler(std::clamp(yaw, -1.0f, 1.0f), std::clamp(-want.y * 4, -1.0f, 1.0f), 0);
     m_lateral_yoke = KcGenericVector<float>(want.x, want.y, std::max(want.z, 0.0f));
+}
+
+void qcAITarget::DebugRender() const
+{
+    if (!m_p_sim)
+        return;
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    engine.SetTransform(QSimRenderFrame(*m_p_sim));
+    engine.SetTextureImage(nullptr);
+    const KcGenericVector<float> origin(0, 0, 0);
+    engine.Begin(KcGraphicsEngine::PT_LineList);
+    engine.SetColour(0, 0, 1);
+    engine.AddVertex(origin);
+    engine.AddVertex(VectorToTarget());
+    engine.SetColour(1, 1, 0);
+    engine.AddVertex(origin);
+    engine.AddVertex(m_p_sim->ToBodyFrame(m_p_sim->Velocity()));
+    engine.End();
 }

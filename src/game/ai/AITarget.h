@@ -78,6 +78,10 @@ public:
         unsigned m_flags_ext = 0;
     };
 
+    // The room a sim of the own radius leaves round an obstacle of the other;
+    // an obstacle of no size needs no least room.
+    static float AvoidanceFunction(float obstacle_radius, float own_radius);
+
     void SetSim(qiThrusterSim* sim) { m_p_sim = sim; }
     cData& Data() { return m_data; }
     const cData& Data() const { return m_data; }
@@ -104,6 +108,10 @@ public:
     void SetAvoiding(bool avoiding) { m_avoiding = avoiding; }
     const qcEuler& AngularYoke() const { return m_angular_yoke; }
     const KcGenericVector<float>& LateralYoke() const { return m_lateral_yoke; }
+
+    // In the current camera: a blue line along the vector to the target and a
+    // yellow one along the velocity, from the sim in its own frame.
+    void DebugRender() const;
 
 private:
     // False without a sim or a target.

@@ -2,8 +2,10 @@
 
 #include "engine/utils/Array.h"
 #include "engine/utils/Matrix.h"
+#include "engine/utils/Rect.h"
 #include "engine/world/Sim.h"
 
+class KcFont;
 class KcForceFeedback;
 class KcModel;
 class KiSurface;
@@ -118,6 +120,10 @@ class qiSim : public KiSim
     // The next sub-target after the index among the children (and, once ship
     // systems exist, the systems); 0 with the index -1 past the last.
     virtual unsigned CycleSubTarget(int& index);
+    // Developer pages, in developer mode: the sim's state from the point
+    // (which is left below it), and its ship systems with the hull.
+    virtual void DrawDebugInfo(KcFont* font, KcPoint<float>& point, unsigned page) const;
+    void DrawSystemsInfo(KcFont* font);
 
     // ---- Type ----
     // 0 for an empty or unknown name; one pair of enclosing quotes is dropped.
@@ -255,6 +261,8 @@ private:
     static bool FindVertexNear(const sModelData& model, KiSurface& mesh, const tVector& local, float tolerance,
                                tVector& point, tVector& normal);
     bool FindDockport(const qcDockPort* port) const;
+    void DrawNetworkLines(KcFont* font, KcPoint<float>& point) const;
+    void DrawStateLines(KcFont* font, KcPoint<float>& point) const;
     static unsigned ScorePorts(const qcDockPort& a, const qcDockPort& b);
     static unsigned CountBits(unsigned bits);
     static void CreateHitEffect();

@@ -2,6 +2,7 @@
 
 #include "game/core/Singleton.h"
 
+#include "engine/render/GraphicsEngine.h"
 #include "engine/utils/Array.h"
 #include "engine/utils/Vector.h"
 
@@ -49,6 +50,10 @@ public:
     unsigned Mode() const { return m_mode; }
     unsigned Camera() const { return m_camera; }
     void SetCamera(unsigned camera) { m_camera = camera; }
+    // What the current camera sees, set by whoever moves it.
+    void SetView(const KcGraphicsEngine::sCamera& view) { m_view = view; }
+    // Makes the current camera's view the graphics engine's camera.
+    void Apply() const { KcGraphicsEngine::Instance().SetCamera(m_view); }
 
     const KcArray<sCue>& Cues() const { return m_cues; }
     const KcArray<sShake>& Shakes() const { return m_shakes; }
@@ -59,4 +64,5 @@ private:
     float m_ambient_shake = 0;
     unsigned m_camera = 0;
     unsigned m_mode = 0;
+    KcGraphicsEngine::sCamera m_view;
 };

@@ -89,3 +89,29 @@ void qiRegion::ForceSimsToLeave()
     }
     m_sims.Clear(false);
 }
+
+KM_DEFINE_CLASS(qcLDSIRegion, qiRegion);
+
+void qcLDSIRegion::OnSimEnter(qiThrusterSim& sim)
+{
+    sim.EnterLDSInhibitRegion(*this);
+}
+
+void qcLDSIRegion::OnSimLeave(qiThrusterSim& sim)
+{
+    sim.LeaveLDSInhibitRegion(*this);
+}
+
+KM_DEFINE_CLASS(qcTrafficControlRegion, qcLDSIRegion);
+
+void qcTrafficControlRegion::OnSimEnter(qiThrusterSim& sim)
+{
+    sim.EnterSpeedLimitRegion(m_speed_limit);
+    qcLDSIRegion::OnSimEnter(sim);
+}
+
+void qcTrafficControlRegion::OnSimLeave(qiThrusterSim& sim)
+{
+    sim.LeaveSpeedLimitRegion(m_speed_limit);
+    qcLDSIRegion::OnSimLeave(sim);
+}

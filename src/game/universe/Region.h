@@ -50,3 +50,35 @@ private:
     qcSolarSystem* m_p_world = nullptr;
     KcCompactArray<unsigned> m_sims;
 };
+
+// No ship inside can use its LDS drive.
+class qcLDSIRegion : public qiRegion
+{
+    KM_DECLARE_CLASS(qcLDSIRegion);
+
+public:
+    qcLDSIRegion() = default;
+    qcLDSIRegion(const KcGenericVector<double>& centre, float radius) : qiRegion(centre, radius) {}
+
+    void OnSimEnter(qiThrusterSim& sim) override;
+    void OnSimLeave(qiThrusterSim& sim) override;
+};
+
+// Inhibits LDS and holds ships inside to its speed limit.
+class qcTrafficControlRegion : public qcLDSIRegion
+{
+    KM_DECLARE_CLASS(qcTrafficControlRegion);
+
+public:
+    qcTrafficControlRegion() = default;
+    qcTrafficControlRegion(const KcGenericVector<double>& centre, float radius, float speed_limit)
+        : qcLDSIRegion(centre, radius), m_speed_limit(speed_limit)
+    {}
+
+    void OnSimEnter(qiThrusterSim& sim) override;
+    void OnSimLeave(qiThrusterSim& sim) override;
+    float SpeedLimit() const { return m_speed_limit; }
+
+private:
+    float m_speed_limit = 0;
+};

@@ -367,7 +367,7 @@ void qcStation::Destroy()
     RemoveInhibitionRegions();
 }
 
-// Every region kind inhibits the LDS drive.
+// The system owns its regions, so the ones it gives up are deleted here.
 void qcStation::RemoveInhibitionRegions() const
 {
     qcSolarSystem* system = System();
@@ -375,6 +375,8 @@ void qcStation::RemoveInhibitionRegions() const
         return;
     KcCompactArray<qiRegion*> near;
     for (qiRegion* region : system->Regions()) {
+        if (!dynamic_cast<qcLDSIRegion*>(region))
+            continue;
         const tPosition d = region->Position() - Position();
         if (d.x * d.x + d.y * d.y + d.z * d.z < inhibition_reach_squared)
             near.Add(region);

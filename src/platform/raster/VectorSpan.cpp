@@ -14,6 +14,10 @@ namespace
 
 std::atomic<bool> g_portable{false};
 
+// DXT1 levels of at most this many blocks have their palettes worked out as a
+// draw begins: 16 KB of them, a few microseconds.
+constexpr size_t kPaletteBlocks = 256;
+
 bool PowerOfTwo(int side)
 {
     return (side & (side - 1)) == 0;
@@ -46,7 +50,7 @@ bool TakesLevel(const Stage& stage, const Image* level)
 
 bool VectorLanes()
 {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return has && !g_portable.load(std::memory_order_relaxed);
 }
 
@@ -66,6 +70,7 @@ VectorSpans::VectorSpans(const State& state, Image& colour, Image* depth, double
         ++m_stages;
     }
     m_usable = Takes(state);
+    m_modulated = m_usable && Modulates(state);
     for (int s = 0; s < m_stages && m_usable; ++s) {
         const TextureLevels& levels = state.stages[s].texture;
         for (int l = 0; l < std::min(levels.count, kMaxLevels); ++l) {
@@ -79,6 +84,41 @@ VectorSpans::VectorSpans(const State& state, Image& colour, Image* depth, double
             }
             m_textures[s][l] = {bits,          image.PixelFormat(), image.Width(),       image.Height(),
                                 image.Pitch(), mask(image.Width()), mask(image.Height())};
+        }
+    }
+    if (m_usable) {
+        MakePalettes();
+    }
+}
+
+void VectorSpans::MakePalettes()
+{
+    const auto bytes = [](const Texture& t) {
+        return static_cast<size_t>(t.pitch) * static_cast<size_t>((t.height + 3) / 4);
+    };
+    const auto small = [&](const Texture& t) { return t.format == Format::DXT1 && bytes(t) / 8 <= kPaletteBlocks; };
+    size_t floats = 0;
+    for (int s = 0; s < m_stages; ++s) {
+        for (const Texture& t : m_textures[s]) {
+            floats += small(t) ? 2 * bytes(t) : 0;
+        }
+    }
+    m_palettes.resize(floats);
+    float* next = m_palettes.data();
+    for (int s = 0; s < m_stages; ++s) {
+        for (Texture& t : m_textures[s]) {
+            if (!small(t)) {
+                continue;
+            }
+            t.palettes = next;
+            for (size_t block = 0; block < bytes(t); block += 8) {
+                Colour palette[4];
+                Dxt1Palette(t.bits + block, palette);
+                for (const Colour& c : palette) {
+                    const float channels[4] = {c.r, c.g, c.b, c.a};
+                    next = std::copy(channels, channels + 4, next);
+                }
+            }
         }
     }
 }
@@ -99,13 +139,32 @@ bool VectorSpans::Takes(const State& state) const
     return true;
 }
 
-// From here to the end of the lanes every function is compiled for AVX2; they
-// run only where the processor has it.
+bool VectorSpans::Modulates(const State& state) const
+{
+    const Stage& stage = state.stages[0];
+    // At the first stage the current colour is the diffuse one.
+    const auto diffuse = [](StageArg argument) { return argument != StageArg::Texture; };
+    const bool modulated = m_stages == 1 && m_textured[0] && stage.colourOp == StageOp::Modulate &&
+                           ((stage.colourArg1 == StageArg::Texture && diffuse(stage.colourArg2)) ||
+                            (stage.colourArg2 == StageArg::Texture && diffuse(stage.colourArg1)));
+    // Alpha reaches the target only through the alpha test, a target that
+    // keeps it, or a blend factor made of it.
+    const auto ofAlpha = [](BlendFactor factor) {
+        return factor == BlendFactor::SourceAlpha || factor == BlendFactor::InverseSourceAlpha ||
+               factor == BlendFactor::SourceAlphaSaturated;
+    };
+    const bool alphaRead = state.alphaTest || m_colour.PixelFormat() == Format::ARGB8888 ||
+                           (state.blend && (ofAlpha(state.sourceBlend) || ofAlpha(state.targetBlend)));
+    return modulated && !alphaRead;
+}
+
+// From here to the end of the lanes every function is compiled for AVX2 and
+// FMA; they run only where the processor has both.
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 #endif
 
 namespace
@@ -168,7 +227,8 @@ template<bool Hi>
 // v / (2^bits - 1) as a product with a 12-bit head of the reciprocal, exact
 // for every v of up to 12 bits, plus one with the rest: the sum's one rounding
 // gives the correctly rounded quotient for every v of the side (the tests go
-// through all of them), as the tables of the portable path hold.
+// through all of them), as the tables of the portable path hold. The exact
+// product is added to the other as it is fused, with that same one rounding.
 struct UnitScale
 {
     float head, tail;
@@ -186,7 +246,7 @@ template<int Bits>
 {
     constexpr UnitScale scale = ScaleOf(Bits);
     const __m256 f = _mm256_cvtepi32_ps(v);
-    return _mm256_add_ps(_mm256_mul_ps(f, Splat(scale.head)), _mm256_mul_ps(f, Splat(scale.tail)));
+    return _mm256_fmadd_ps(f, Splat(scale.head), _mm256_mul_ps(f, Splat(scale.tail)));
 }
 
 // The channel of Bits bits at Shift, as a fraction of its largest value.
@@ -340,6 +400,22 @@ template<int Bits>
     return Select(Select(ends01, opaque, is2), third, is3);
 }
 
+// Texels of DXT1 blocks whose palettes the draw worked out, by their two bits.
+[[gnu::always_inline]] inline Lanes PaletteTexels(const VectorSpans::Texture& t, __m256i tx, __m256i ty)
+{
+    const __m256i block = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(ty, 2), _mm256_set1_epi32(t.pitch)),
+                                           _mm256_slli_epi32(_mm256_srli_epi32(tx, 2), 3));
+    const __m256i rows = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.bits + 4), block, 1);
+    const __m256i three = _mm256_set1_epi32(3);
+    const __m256i shift = _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(ty, three), 3),
+                                           _mm256_slli_epi32(_mm256_and_si256(tx, three), 1));
+    const __m256i index = _mm256_and_si256(_mm256_srlv_epi32(rows, shift), three);
+    const __m256i entry = _mm256_add_epi32(_mm256_slli_epi32(block, 1), _mm256_slli_epi32(index, 2));
+    const float* p = t.palettes;
+    return {_mm256_i32gather_ps(p, entry, 4), _mm256_i32gather_ps(p + 1, entry, 4),
+            _mm256_i32gather_ps(p + 2, entry, 4), _mm256_i32gather_ps(p + 3, entry, 4)};
+}
+
 // The texels at (x, y) of a level in format F; `Wrapped` where both sides wrap.
 template<Format F, bool Wrapped>
 [[gnu::always_inline]] inline Lanes Texel8(const VectorSpans::Texture& t, const Stage& stage, __m256i x, __m256i y)
@@ -349,7 +425,9 @@ template<Format F, bool Wrapped>
     const Address addressV = Wrapped ? Address::Wrap : stage.addressV;
     const __m256i tx = Address8(addressU, x, t.width, t.maskU, &outside);
     const __m256i ty = Address8(addressV, y, t.height, t.maskV, &outside);
-    const Lanes texel = F == Format::DXT1 ? Dxt1Texels(t, tx, ty) : Decode8(F, Raw8<F>(t, tx, ty));
+    const Lanes texel = F != Format::DXT1 ? Decode8(F, Raw8<F>(t, tx, ty))
+                        : t.palettes      ? PaletteTexels(t, tx, ty)
+                                          : Dxt1Texels(t, tx, ty);
     if (addressU != Address::Border && addressV != Address::Border) {
         return texel;
     }
@@ -450,6 +528,21 @@ template<Format F>
     case StageOp::Disable: break;
     }
     return b;
+}
+
+// A stage's colour and alpha operations on its arguments.
+[[gnu::always_inline]] inline Lanes Combine8(const Stage& stage, const Lanes& diffuse, const Lanes& current,
+                                             const Lanes& texel)
+{
+    const Lanes& a = Argument8(stage.colourArg1, diffuse, current, texel);
+    const Lanes& b = Argument8(stage.colourArg2, diffuse, current, texel);
+    Lanes out{Operate8(stage.colourOp, a.r, b.r), Operate8(stage.colourOp, a.g, b.g),
+              Operate8(stage.colourOp, a.b, b.b), current.a};
+    if (stage.alphaOp != StageOp::Disable) {
+        out.a = Operate8(stage.alphaOp, Argument8(stage.alphaArg1, diffuse, current, texel).a,
+                         Argument8(stage.alphaArg2, diffuse, current, texel).a);
+    }
+    return out;
 }
 
 [[gnu::always_inline]] inline __m256 Inverse(__m256 v)
@@ -594,10 +687,11 @@ template<typename T>
 }
 
 // The texels of the lower (or upper) level each live lane picks, each level
-// read once for all the lanes that pick it with the same filter.
-[[gnu::always_inline]] inline Lanes Picked(const VectorSpans::Texture* levels, const Stage& stage,
-                                           const Sampler::Choice* choices, unsigned live, bool upper, __m256 u,
-                                           __m256 v)
+// read once for all the lanes that pick it with the same filter. Lanes rarely
+// pick more than one level, so this stays out of line: the span code, compiled
+// once for each kind of draw, is then half the size.
+[[gnu::noinline]] Lanes Picked(const VectorSpans::Texture* levels, const Stage& stage, const Sampler::Choice* choices,
+                               unsigned live, bool upper, __m256 u, __m256 v)
 {
     Lanes out{};
     for (unsigned pending = live; pending != 0;) {
@@ -740,6 +834,16 @@ void VectorSpans::Begin(const double* base, const double* ddx, const double* ddy
     }
 }
 
+template<bool Paired>
+void VectorSpans::Shade(const Piece& first, const Piece& second, unsigned lodStages) const
+{
+    if (m_modulated) {
+        ShadeAs<Paired, true>(first, second, lodStages);
+    } else {
+        ShadeAs<Paired, false>(first, second, lodStages);
+    }
+}
+
 void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages) const
 {
     const Piece row{y, lo, hi - lo + 1};
@@ -771,8 +875,8 @@ void VectorSpans::Flush(unsigned lodStages)
     }
 }
 
-template<bool Paired>
-void VectorSpans::Shade(const Piece& first, const Piece& second, unsigned lodStages) const
+template<bool Paired, bool Modulated>
+void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodStages) const
 {
     constexpr int kValues = 4 + kAttributes;
     // The second piece's row where there is one (its lanes are dead otherwise).
@@ -883,67 +987,64 @@ void VectorSpans::Shade(const Piece& first, const Piece& second, unsigned lodSta
                 continue;
             }
         }
-        const Lanes diffuse{Saturate8(value(4 + kColour)), Saturate8(value(4 + kColour + 1)),
-                            Saturate8(value(4 + kColour + 2)), Saturate8(value(4 + kColour + 3))};
-        Lanes current = diffuse;
-        for (int s = 0; s < m_stages; ++s) {
+        // Stage s's texels at the eight pixels.
+        const auto sample = [&](int s) __attribute__((always_inline))
+        {
             const Stage& stage = state.stages[s];
-            const __m256 white = Splat(1.0f);
-            Lanes texel{white, white, white, white};
-            if (m_textured[s]) {
-                const int iu = 4 + kCoords + 2 * s;
-                alignas(32) float lod[8];
-                bool sampled = false;
-                if (lodStages >> s & 1) {
-                    const Derivatives d{{_mm256_set1_pd(m_dx[iu]), _mm256_set1_pd(m_dy[iu])},
-                                        {_mm256_set1_pd(m_dx[iu + 1]), _mm256_set1_pd(m_dy[iu + 1])},
-                                        {_mm256_set1_pd(m_dx[3]), _mm256_set1_pd(m_dy[3])},
-                                        _mm256_set1_pd(m_textures[s][0].width),
-                                        _mm256_set1_pd(m_textures[s][0].height)};
-                    const __m256d rlo = At<false>(plane(3), xlo), rhi = At<true>(plane(3), xhi);
-                    const __m256d ulo = At<false>(plane(iu), xlo), uhi = At<true>(plane(iu), xhi);
-                    const __m256d vlo = At<false>(plane(iu + 1), xlo), vhi = At<true>(plane(iu + 1), xhi);
-                    // Away from the turning points of the level of detail, a
-                    // rho near enough decides it as the exact one does.
-                    __m256d nearLo = Rho<true>(d, rlo, wlo, ulo, vlo), nearHi = Rho<true>(d, rhi, whi, uhi, vhi);
-                    const bool judged =
-                        stage.mipFilter != Filter::Linear && JudgedByExponent(nearLo) && JudgedByExponent(nearHi);
-                    if (!judged) {
-                        nearLo = Rho<false>(d, rlo, wlo, ulo, vlo);
-                        nearHi = Rho<false>(d, rhi, whi, uhi, vhi);
-                    }
-                    alignas(32) double rho[8];
-                    _mm256_store_pd(rho, nearLo);
-                    _mm256_store_pd(rho + 4, nearHi);
-                    if (judged && OneExponent(rho, live)) {
-                        // Every live lane reads one level with one filter; the
-                        // others are never stored.
-                        const Sampler& sampler = m_samplers[s];
-                        const Sampler::Choice choice = sampler.Choose(sampler.Lod(rho[__builtin_ctz(live)]));
-                        texel = Sample8(m_textures[s][choice.lower], stage, choice.filter, value(iu), value(iu + 1));
-                        sampled = true;
-                    } else {
-                        for (int lane = 0; lane < 8; ++lane) {
-                            lod[lane] = m_samplers[s].Lod(rho[lane]);
-                        }
-                    }
+            const int iu = 4 + kCoords + 2 * s;
+            alignas(32) float lod[8];
+            if (lodStages >> s & 1) {
+                const Derivatives d{{_mm256_set1_pd(m_dx[iu]), _mm256_set1_pd(m_dy[iu])},
+                                    {_mm256_set1_pd(m_dx[iu + 1]), _mm256_set1_pd(m_dy[iu + 1])},
+                                    {_mm256_set1_pd(m_dx[3]), _mm256_set1_pd(m_dy[3])},
+                                    _mm256_set1_pd(m_textures[s][0].width),
+                                    _mm256_set1_pd(m_textures[s][0].height)};
+                const __m256d rlo = At<false>(plane(3), xlo), rhi = At<true>(plane(3), xhi);
+                const __m256d ulo = At<false>(plane(iu), xlo), uhi = At<true>(plane(iu), xhi);
+                const __m256d vlo = At<false>(plane(iu + 1), xlo), vhi = At<true>(plane(iu + 1), xhi);
+                // Away from the turning points of the level of detail, a
+                // rho near enough decides it as the exact one does.
+                __m256d nearLo = Rho<true>(d, rlo, wlo, ulo, vlo), nearHi = Rho<true>(d, rhi, whi, uhi, vhi);
+                const bool judged =
+                    stage.mipFilter != Filter::Linear && JudgedByExponent(nearLo) && JudgedByExponent(nearHi);
+                if (!judged) {
+                    nearLo = Rho<false>(d, rlo, wlo, ulo, vlo);
+                    nearHi = Rho<false>(d, rhi, whi, uhi, vhi);
                 }
-                if (!sampled) {
-                    texel = StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live,
-                                        value(iu), value(iu + 1), rowV[s]);
+                alignas(32) double rho[8];
+                _mm256_store_pd(rho, nearLo);
+                _mm256_store_pd(rho + 4, nearHi);
+                if (judged && OneExponent(rho, live)) {
+                    // Every live lane reads one level with one filter; the
+                    // others are never stored.
+                    const Sampler& sampler = m_samplers[s];
+                    const Sampler::Choice choice = sampler.Choose(sampler.Lod(rho[__builtin_ctz(live)]));
+                    return Sample8(m_textures[s][choice.lower], stage, choice.filter, value(iu), value(iu + 1));
+                }
+                for (int lane = 0; lane < 8; ++lane) {
+                    lod[lane] = m_samplers[s].Lod(rho[lane]);
                 }
             }
-            const Lanes& a = Argument8(stage.colourArg1, diffuse, current, texel);
-            const Lanes& b = Argument8(stage.colourArg2, diffuse, current, texel);
-            Lanes out{Operate8(stage.colourOp, a.r, b.r), Operate8(stage.colourOp, a.g, b.g),
-                      Operate8(stage.colourOp, a.b, b.b), current.a};
-            if (stage.alphaOp != StageOp::Disable) {
-                out.a = Operate8(stage.alphaOp, Argument8(stage.alphaArg1, diffuse, current, texel).a,
-                                 Argument8(stage.alphaArg2, diffuse, current, texel).a);
+            return StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live, value(iu),
+                               value(iu + 1), rowV[s]);
+        };
+        // Alpha is left at one where nothing reads it.
+        const __m256 white = Splat(1.0f);
+        const Lanes diffuse{Saturate8(value(4 + kColour)), Saturate8(value(4 + kColour + 1)),
+                            Saturate8(value(4 + kColour + 2)), Modulated ? white : Saturate8(value(4 + kColour + 3))};
+        Lanes current = diffuse;
+        if constexpr (Modulated) {
+            // The product is the same either way round.
+            const Lanes texel = sample(0);
+            current = {_mm256_mul_ps(texel.r, diffuse.r), _mm256_mul_ps(texel.g, diffuse.g),
+                       _mm256_mul_ps(texel.b, diffuse.b), white};
+        } else {
+            for (int s = 0; s < m_stages; ++s) {
+                current = Combine8(state.stages[s], diffuse, current,
+                                   m_textured[s] ? sample(s) : Lanes{white, white, white, white});
             }
-            current = out;
         }
-        if (state.alphaTest) {
+        if (!Modulated && state.alphaTest) {
             const __m256i reference = _mm256_set1_epi32(static_cast<int>(state.alphaReference));
             live &= Passing(state.alphaCompare, Bits8(current.a, 255.0f), reference);
             if (live == 0) {

@@ -8,12 +8,13 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace raster
 {
 
-// Whether pixels may be worked eight at a time: the CPU has AVX2 and no test
-// has asked for the portable path.
+// Whether pixels may be worked eight at a time: the CPU has AVX2 and FMA and
+// no test has asked for the portable path.
 bool VectorLanes();
 
 // The depth test's outcome for eight values against eight stored ones, all
@@ -73,6 +74,9 @@ public:
         Format format = Format::XRGB8888;
         int width = 0, height = 0, pitch = 0;
         int maskU = -1, maskV = -1;
+        // For DXT1 levels of few blocks: the four colours of each block,
+        // red, green, blue and alpha, 16 floats from twice its byte offset.
+        const float* palettes = nullptr;
     };
 
 private:
@@ -83,10 +87,19 @@ private:
     };
 
     bool Takes(const State& state) const;
+    // Works out the palettes of the draw's small DXT1 levels.
+    void MakePalettes();
+    // Whether the draw is one textured stage modulating the diffuse colour,
+    // with nothing reading the alpha it works out.
+    bool Modulates(const State& state) const;
     // Span's work over one row (`Paired` false: the first piece) or over two
-    // pieces (the second may be empty).
+    // pieces (the second may be empty), in the lanes the draw takes.
     template<bool Paired>
-    __attribute__((target("avx2"))) void Shade(const Piece& first, const Piece& second, unsigned lodStages) const;
+    void Shade(const Piece& first, const Piece& second, unsigned lodStages) const;
+    // The same, `Modulated` for the draws Modulates takes, whose stage and
+    // alpha work is then settled as the code is compiled.
+    template<bool Paired, bool Modulated>
+    __attribute__((target("avx2,fma"))) void ShadeAs(const Piece& first, const Piece& second, unsigned lodStages) const;
 
     const State& m_state;
     Image& m_colour;
@@ -94,6 +107,7 @@ private:
     double m_wFar;
     uint32_t m_depthMax;
     bool m_usable = false;
+    bool m_modulated = false;
     // Stages before the first disabled one, and which of them read a texture.
     int m_stages = 0;
     bool m_textured[kMaxStages] = {};
@@ -112,6 +126,7 @@ private:
     Piece m_waiting;
     // Copies of levels of fewer than four bytes.
     alignas(4) uint8_t m_small[kMaxStages][kMaxLevels][4] = {};
+    std::vector<float> m_palettes;
 };
 
 // Eight channel values of 4, 5, 6 or 8 bits as fractions of the largest, as

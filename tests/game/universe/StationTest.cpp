@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,17 @@ public:
     qcPlainRegion(const tPosition& centre, float radius) : qiRegion(centre, radius) {}
     void OnSimEnter(qiThrusterSim&) override {}
     void OnSimLeave(qiThrusterSim&) override {}
+};
+
+// Tells when it is deleted.
+class qcWatchedRegion : public qcLDSIRegion
+{
+public:
+    qcWatchedRegion(const tPosition& centre, bool& deleted) : qcLDSIRegion(centre, 100), m_deleted(deleted) {}
+    ~qcWatchedRegion() override { m_deleted = true; }
+
+private:
+    bool& m_deleted;
 };
 
 std::string PortTemplate(unsigned type)
@@ -335,18 +348,27 @@ TEST_F(StationTest, ADestroyedStationGetsItsHabitatBackAfterAReloadWithFlagsClea
     EXPECT_TRUE(station.IsSimFlagSet(KiSim::sim_no_collision));
 }
 
-TEST_F(StationTest, DestructionRemovesTheInhibitionRegionOnTheStationOnly)
+// Inhibition regions within the square root of 20 go; the one exactly there,
+// one 5 away and a region that inhibits nothing stay.
+TEST_F(StationTest, DestructionRemovesTheInhibitionRegionsOnTheStationOnly)
 {
     qcStation& station = Make(2);
-    auto* centred = new qcPlainRegion(station.Position(), 100);
-    auto* near = new qcPlainRegion(station.Position() + tPosition(4, 0, 1), 100);
-    auto* away = new qcPlainRegion(station.Position() + tPosition(0, 5, 0), 100);
-    for (qiRegion* region :
-         {static_cast<qiRegion*>(centred), static_cast<qiRegion*>(near), static_cast<qiRegion*>(away)})
+    const tPosition at = station.Position();
+    bool deleted = false;
+    auto* centred = new qcWatchedRegion(at, deleted);
+    auto* near = new qcTrafficControlRegion(at + tPosition(4, 0, 1), 100, 50);
+    auto* edge = new qcLDSIRegion(at + tPosition(4, 2, 0), 100);
+    auto* away = new qcLDSIRegion(at + tPosition(0, 5, 0), 100);
+    auto* plain = new qcPlainRegion(at, 100);
+    for (qiRegion* region : std::initializer_list<qiRegion*>{centred, near, edge, away, plain})
         m_system.AddRegion(*region);
     station.Destroy();
-    ASSERT_EQ(m_system.Regions().Count(), 1u);
-    EXPECT_EQ(m_system.Regions()[0], away);
+    const KcCompactArray<qiRegion*>& left = m_system.Regions();
+    EXPECT_TRUE(deleted) << "the system gave it up, so nothing else would";
+    ASSERT_EQ(left.Count(), 3u);
+    for (const qiRegion* kept :
+         {static_cast<qiRegion*>(edge), static_cast<qiRegion*>(away), static_cast<qiRegion*>(plain)})
+        EXPECT_NE(std::find(left.begin(), left.end(), kept), left.end());
 }
 
 TEST_F(StationTest, ADebrisStationHoldsAFieldWhileItsAvatarExists)

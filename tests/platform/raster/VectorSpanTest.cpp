@@ -47,12 +47,14 @@ TEST(VectorSpans, ChannelValuesConvertAsTheTables)
 }
 
 // Textures with random texels in each format the scenes bind (two of a single
-// texel, fewer bytes than a lane reads), and a chain of levels in DXT1 (random
-// blocks, so both kinds of palette), in 565 and in 888 down to one texel.
+// texel, fewer bytes than a lane reads), a chain of levels in DXT1 (random
+// blocks, so both kinds of palette), in 565 and in 888 down to one texel, and
+// a DXT1 level of more blocks than a draw works out palettes for.
 struct Textures
 {
     Image images[9];
     Image chains[3][6];
+    Image manyBlocks;
 
     Textures()
     {
@@ -77,10 +79,16 @@ struct Textures
             for (int l = 0; l < 6; ++l) {
                 Image& level = chains[c][l];
                 level.Create(chained[c], 32 >> l, (c == 2 ? 32 : 64) >> l);
-                for (size_t i = 0; i < level.ByteSize(); ++i) {
-                    level.Bits()[i] = static_cast<uint8_t>(random());
-                }
+                RandomBytes(level, random);
             }
+        }
+        manyBlocks.Create(Format::DXT1, 128, 64);
+        RandomBytes(manyBlocks, random);
+    }
+    static void RandomBytes(Image& image, std::mt19937& random)
+    {
+        for (size_t i = 0; i < image.ByteSize(); ++i) {
+            image.Bits()[i] = static_cast<uint8_t>(random());
         }
     }
 };
@@ -225,6 +233,24 @@ std::function<void(State&, Textures&)> Mipmapped(int chain, Filter min, Filter m
         }
         stage.magFilter = Filter::Point;
         stage.mipFilter = mip;
+    };
+}
+
+std::function<void(State&, Textures&)> ManyBlocks(Filter filter)
+{
+    return [=](State& s, Textures& t) {
+        Textured(s, t, 0, filter);
+        s.stages[0].texture.level[0] = &t.manyBlocks;
+    };
+}
+
+// The diffuse colour, as itself or as the current colour, times the texture.
+std::function<void(State&, Textures&)> DiffuseFirst(StageArg diffuse)
+{
+    return [=](State& s, Textures& t) {
+        Textured(s, t, 2, Filter::Linear);
+        s.stages[0].colourArg1 = diffuse;
+        s.stages[0].colourArg2 = StageArg::Texture;
     };
 }
 
@@ -411,6 +437,20 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
          Format::XRGB8888, Format::Z24X8, true, 6.0f, false, true},
         {"small, w-buffer, mip linear 555", WBuffered(Mipmapped(1, Filter::Linear, Filter::Linear)), Format::RGB555,
          Format::Z16, true, 8.0f, false, true},
+        {"dxt1 of many blocks, linear", ManyBlocks(Filter::Linear), Format::XRGB8888, Format::Z24X8, true, 3.0f},
+        {"small, dxt1 of many blocks, point 565", ManyBlocks(Filter::Point), Format::RGB565, Format::Z16, true, 3.0f,
+         false, true},
+        {"diffuse times texture", DiffuseFirst(StageArg::Diffuse)},
+        {"current times texture, into argb", DiffuseFirst(StageArg::Current), Format::ARGB8888},
+        {"small, dxt1 mip point, target times source z32",
+         Then(Mipmapped(0, Filter::Point, Filter::Point),
+              [](State& s) {
+                  s.stages[0].alphaOp = StageOp::Modulate;
+                  s.blend = true;
+                  s.sourceBlend = BlendFactor::Zero;
+                  s.targetBlend = BlendFactor::SourceColour;
+              }),
+         Format::XRGB8888, Format::Z32, true, 0.5f, false, true},
         // Left to the portable path.
         {"wrap of a side not a power of two", TextureIn(5, Filter::Linear), Format::XRGB8888, Format::Z24X8, false},
     };
