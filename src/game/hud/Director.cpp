@@ -11,3 +11,9 @@ void qcDirector::ShakeCamera(float amplitude, float duration, const KcGenericVec
 {
     m_shakes.Add(sShake{amplitude, duration, position, radius});
 }
+
+bool qcDirector::ChangeMode(unsigned mode, bool /*flag*/)
+{
+    m_mode = mode;
+    return true;
+}

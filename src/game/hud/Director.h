@@ -18,7 +18,10 @@ public:
     {
         C_Undock = 3,
         C_WeaponFired = 4,
-        C_SimKilled = 11
+        C_SimKilled = 11,
+        C_CapsuleJumpBegins = 14,
+        C_CapsuleTunnel = 15,
+        C_CapsuleArrival = 16
     };
 
     struct sCue
@@ -42,6 +45,9 @@ public:
     void ShakeCamera(float amplitude, float duration, const KcGenericVector<float>& position, float radius);
     void ShakeCameraAmbient(float amount) { m_ambient_shake += amount; }
     float AmbientShake() const { return m_ambient_shake; }
+    // Always true; the flag has no effect.
+    bool ChangeMode(unsigned mode, bool flag);
+    unsigned Mode() const { return m_mode; }
     unsigned Camera() const { return m_camera; }
     void SetCamera(unsigned camera) { m_camera = camera; }
     // What the current camera sees, set by whoever moves it.
@@ -57,5 +63,6 @@ private:
     KcArray<sShake> m_shakes;
     float m_ambient_shake = 0;
     unsigned m_camera = 0;
+    unsigned m_mode = 0;
     KcGraphicsEngine::sCamera m_view;
 };

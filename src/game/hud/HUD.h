@@ -13,9 +13,13 @@ public:
     bool HasCollisionMarker() const { return m_collision_marker; }
     const KcGenericVector<float>& CollisionPoint() const { return m_collision_point; }
     bool CollisionMarkerShown() const { return m_collision_marker_shown; }
+    // Set while the player's capsule jump runs.
+    void SetCapsuleJump(bool jumping) { m_capsule_jump = jumping; }
+    bool IsCapsuleJump() const { return m_capsule_jump; }
 
 private:
     bool m_collision_marker = false;
     KcGenericVector<float> m_collision_point{0, 0, 0};
     bool m_collision_marker_shown = false;
+    bool m_capsule_jump = false;
 };

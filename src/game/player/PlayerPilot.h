@@ -25,6 +25,12 @@ public:
     void SetYoke(const sYoke& yoke) { m_yoke = yoke; }
     bool CurrentWeaponFire() const { return m_fire_held; }
     void SetWeaponFire(bool held) { m_fire_held = held; }
+    // Nothing the driver demanded carries over.
+    void ClearControlInputs()
+    {
+        m_yoke.Clear();
+        m_fire_held = false;
+    }
     // The id of the selected weapon or weapon link, 0 for none.
     unsigned SelectedWeapon() const { return m_selected_weapon; }
     void SelectWeapon(unsigned id) { m_selected_weapon = id; }

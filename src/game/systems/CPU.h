@@ -43,6 +43,14 @@ class qcCPU : public qiShipSystem
     float OcclusionMonitoringBrightnessMultiplier() const { return m_occlusion_monitoring_brightness_multiplier; }
     float RepairOutputMultiplier() const { return m_repair_output_multiplier; }
     float StealthBrightnessModifier() const { return m_stealth_brightness_modifier; }
+    // The last jumping contact tracked into capsule space, and where it went.
+    void TrackJump(unsigned contact, unsigned destination)
+    {
+        m_tracked_contact = contact;
+        m_tracked_destination = destination;
+    }
+    unsigned TrackedContact() const { return m_tracked_contact; }
+    unsigned TrackedDestination() const { return m_tracked_destination; }
 
 private:
     int m_memory_slots = 0;
@@ -53,6 +61,8 @@ private:
     float m_occlusion_monitoring_brightness_multiplier = 0;
     float m_repair_output_multiplier = 1;
     float m_stealth_brightness_modifier = 0;
+    unsigned m_tracked_contact = 0;
+    unsigned m_tracked_destination = 0;
 };
 
 // A template naming one program, read by the loadout.

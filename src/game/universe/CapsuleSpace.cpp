@@ -1,31 +1,517 @@
 #include "game/universe/CapsuleSpace.h"
 
-#include "game/core/Sim.h"
+#include "engine/render/GraphicsEngine.h"
+#include "engine/utils/NativeTime.h"
+#include "engine/utils/Random.h"
+#include "engine/utils/Registry.h"
+#include "game/core/Ship.h"
+#include "game/hud/Director.h"
+#include "game/hud/HUD.h"
+#include "game/player/Log.h"
+#include "game/player/PlayerContactList.h"
+#include "game/player/PlayerPilot.h"
+#include "game/systems/CPU.h"
+#include "game/universe/Cluster.h"
+#include "game/visuals/SceneryAvatars.h"
+
+#include <algorithm>
+#include <cmath>
 
 KM_DEFINE_CLASS(qcCapsuleSpace, KcObject);
 KM_DEFINE_CLASS(qcCapsuleSpaceSystem, qcSolarSystem);
 
-void qcCapsuleSpace::RegisterJump(qiSim& sim, const qiSim& destination)
+namespace
 {
-    const int existing = FindJump(sim.ID());
-    if (existing >= 0) {
-        m_jumps[static_cast<unsigned>(existing)].destination = destination.ID();
+using tVector = KiSim::tVector;
+using tPosition = KiSim::tPosition;
+
+// The states of a jump.
+enum eState : unsigned
+{
+    S_MakeEffect = 0,
+    S_PlayerWaits = 1,
+    S_Leaving = 2,
+    S_Entering = 3,
+    S_FullEffect = 4,
+    S_Tunnel = 5,
+    S_Arrived = 6,
+    S_Settling = 7
+};
+
+// How long the player's jump waits before the full effect starts.
+constexpr float player_delay = 2.0f;
+constexpr float max_full_effect_delay = 5.0f;
+constexpr float min_ride = 8.0f;
+constexpr float max_ride = 12.0f;
+// The director's mode that keeps its camera through a jump's end.
+constexpr unsigned cutscene_mode = 1;
+
+qcShip* PlayerShip()
+{
+    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+    return pilot ? pilot->Ship() : nullptr;
+}
+
+bool IsPlayerOrDescendant(const KiSim* sim)
+{
+    const qcShip* player = PlayerShip();
+    for (; player && sim; sim = sim->Parent()) {
+        if (sim == player) {
+            return true;
+        }
+    }
+    return false;
+}
+
+qiSim* FindSim(unsigned id)
+{
+    return dynamic_cast<qiSim*>(KcRegistry::Instance().FindInstance(id));
+}
+
+tVector Forward(const KiSim& sim)
+{
+    const KiSim::tMatrix& m = sim.OrientationMatrix();
+    return tVector(m.m20, m.m21, m.m22);
+}
+
+tPosition Widened(const tVector& v)
+{
+    return tPosition(v.x, v.y, v.z);
+}
+
+KiSim::tQuaternion Unturned()
+{
+    KiSim::tQuaternion identity;
+    identity.Identity();
+    return identity;
+}
+
+void Cue(unsigned event, const qiSim& sim)
+{
+    if (qcDirector* director = qcDirector::Instance()) {
+        director->Cue(event, &sim, nullptr);
+    }
+}
+
+void Log(qcLog::eEvent event, const qiSim& sim)
+{
+    if (qcLog* log = qcLog::Instance()) {
+        log->LogEvent(event, sim, 0);
+    }
+}
+
+void SetHUDCapsuleJump(bool jumping)
+{
+    if (qcHUD* hud = qcHUD::Instance()) {
+        hud->SetCapsuleJump(jumping);
+    }
+}
+
+void EndDrift(KiSim& sim)
+{
+    if (auto* ship = dynamic_cast<qcShip*>(&sim)) {
+        ship->EnableDrift(false);
+    }
+}
+
+// A ship drifts through a jump and does not turn.
+void Drift(KiSim& sim)
+{
+    if (auto* ship = dynamic_cast<qcShip*>(&sim)) {
+        ship->EnableDrift(true);
+        ship->SetAngularVelocity(tVector(0, 0, 0));
+    }
+}
+
+void SpeedUp(qcShip& ship)
+{
+    const float speed = ship.Velocity().Length();
+    if (speed >= qcCapsuleSpace::min_entry_speed) {
         return;
     }
-    m_jumps.Add(sJump{sim.ID(), destination.ID()});
+    if (speed <= 1.0f) {
+        ship.SetVelocity(Forward(ship) * qcCapsuleSpace::min_entry_speed);
+    } else {
+        ship.SetVelocity(ship.Velocity() * (qcCapsuleSpace::min_entry_speed / speed));
+    }
+}
+
+// The sim leaves its world with its children before it joins the other, so
+// that the world it leaves has none of them left to clear away.
+void MoveToWorld(KiSim& sim, KcWorld& world)
+{
+    if (sim.World() == &world) {
+        return;
+    }
+    if (KcWorld* from = sim.World()) {
+        from->RemoveSim(&sim);
+    }
+    world.AddSim(&sim);
+}
+
+void SetCapsuleJumping(KiSim& sim, bool jumping)
+{
+    if (auto* game_sim = dynamic_cast<qiSim*>(&sim)) {
+        game_sim->SetCapsuleJumping(jumping);
+    }
+    for (KiSim* child : sim.Children()) {
+        if (auto* game_child = dynamic_cast<qiSim*>(child)) {
+            game_child->SetCapsuleJumping(jumping);
+        }
+    }
+}
+
+void AttachEffect(qiSim& sim)
+{
+    SetCapsuleJumping(sim, true);
+    sim.SetSimFlag(KiSim::sim_no_collision);
+}
+
+void DetachEffect(qiSim& sim, bool collides)
+{
+    if (collides) {
+        sim.ClearSimFlag(KiSim::sim_no_collision);
+    }
+    SetCapsuleJumping(sim, false);
+}
+
+// Still, unturned and straight down the tunnel; its children ride along.
+void SendShipDownTunnel(KiSim& ship)
+{
+    ship.SetVelocity(tVector(0, 0, qcCapsuleSpace::tunnel_speed));
+    ship.SetAngularVelocity(tVector(0, 0, 0));
+    ship.SetOrientation(Unturned());
+    for (KiSim* child : ship.Children()) {
+        child->SetVelocity(tVector(0, 0, 0));
+        child->SetAngularVelocity(tVector(0, 0, 0));
+        child->SetOrientation(Unturned());
+    }
+}
+
+// Out of the destination's front at the jump's offset and speed, set back
+// by the sim's radius.
+void DoCapsuleJump(qiSim& sim, const qiSim& destination, const qcCapsuleSpace::sJump& jump)
+{
+    sim.SetSimFlag(KiSim::sim_keep_position);
+    if (KcWorld* world = destination.World()) {
+        MoveToWorld(sim, *world);
+    }
+    Drift(sim);
+    sim.SetOrientation(destination.Orientation());
+    const float speed = jump.m_exit_speed != 0 ? jump.m_exit_speed
+                                               : std::clamp(4 * sim.Radius(), qcCapsuleSpace::min_exit_speed,
+                                                            qcCapsuleSpace::max_exit_speed);
+    const tVector forward = Forward(destination);
+    sim.SetVelocity(forward * speed);
+    sim.SetPosition(destination.Position() + Widened(destination.ToWorldFrame(jump.m_lateral_offset)) -
+                    Widened(forward * sim.Radius()));
+    Cue(qcDirector::C_CapsuleArrival, sim);
+}
+}  // namespace
+
+void qcCapsuleSpace::RegisterJump(qiSim& sim, const qiSim& destination)
+{
+    RegisterJump(sim, destination, false, 0);
+}
+
+void qcCapsuleSpace::RegisterJump(qiSim& sim, const qiSim& destination, bool random_offset, float exit_speed)
+{
+    float x = 0;
+    float y = 0;
+    if (random_offset) {
+        x = KRandomRange(0, 1) - 0.5f;
+        if (std::fabs(x) < 1e-6f) {
+            x += 0.0001f;
+        }
+        y = KRandomRange(0, 1) - 0.5f;
+        const float length = std::sqrt(x * x + y * y);
+        if (length >= 1e-6f) {
+            x /= length;
+            y /= length;
+        }
+    }
+    RegisterJump(sim, destination, x, y, exit_speed, false);
+}
+
+void qcCapsuleSpace::RegisterJump(qiSim& sim, const qiSim& destination, float x, float y, float exit_speed,
+                                  bool no_tunnel)
+{
+    for (sJump& jump : m_jumps) {
+        if (jump.m_sim == sim.ID()) {
+            jump.m_destination = destination.ID();
+            return;
+        }
+    }
+    sJump jump;
+    jump.m_sim = sim.ID();
+    jump.m_destination = destination.ID();
+    const float r = KRandomRange(0, max_offset);
+    jump.m_lateral_offset = KcGenericVector<float>(r * x, r * y, 0);
+    jump.m_exit_speed = exit_speed;
+    jump.m_no_tunnel = no_tunnel;
+    if (auto* ship = dynamic_cast<qcShip*>(&sim)) {
+        Drift(*ship);
+        SpeedUp(*ship);
+    }
+    TrackJump(sim, destination);
+    jump.m_collides = !sim.IsSimFlagSet(KiSim::sim_no_collision);
+    m_jumps.Add(jump);
+}
+
+// The player's hyperspace tracker follows the target it has locked.
+void qcCapsuleSpace::TrackJump(qiSim& sim, const qiSim& destination) const
+{
+    const qcShip* player = PlayerShip();
+    const qcPlayerContactList* contacts = qcPlayerContactList::Instance();
+    const qcContact* target = contacts ? contacts->Target() : nullptr;
+    if (!player || !player->CPU() || !target || target->m_id != sim.ID() ||
+        !player->CPU()->HasProgram(qcCPU::P_ContactList)) {
+        return;
+    }
+    player->CPU()->TrackJump(sim.ID(), destination.ID());
+    Log(qcLog::E_HyperSpaceTracker, destination);
+    sim.SetSimFlag(KiSim::sim_non_cullable);
 }
 
 bool qcCapsuleSpace::IsJumping(const qiSim* sim) const
 {
-    return sim && FindJump(sim->ID()) >= 0;
-}
-
-int qcCapsuleSpace::FindJump(unsigned sim) const
-{
-    for (unsigned i = 0; i < m_jumps.Count(); ++i) {
-        if (m_jumps[i].sim == sim) {
-            return static_cast<int>(i);
+    if (!sim) {
+        return false;
+    }
+    for (const sJump& jump : m_jumps) {
+        if (jump.m_sim == sim->ID()) {
+            return true;
         }
     }
-    return -1;
+    return false;
+}
+
+void qcCapsuleSpace::PerformJumps()
+{
+    unsigned index = 0;
+    while (index < m_jumps.Count()) {
+        if (!Advance(index)) {
+            ++index;
+        }
+    }
+    m_p_current_sim = nullptr;
+}
+
+// The jump is worked on as a copy: a script run by a system the player's
+// ship enters may register jumps and move the list.
+bool qcCapsuleSpace::Advance(unsigned index)
+{
+    sJump jump = m_jumps[index];
+    qiSim* sim = FindSim(jump.m_sim);
+    const qiSim* destination = FindSim(jump.m_destination);
+    if (!sim || !destination) {
+        Remove(index);
+        return true;
+    }
+    m_p_current_sim = sim;
+    jump.m_timer -= KnTimeWin32::GameDeltaTimeSeconds();
+    bool done = false;
+    switch (jump.m_state) {
+    case S_MakeEffect: MakeEffect(jump, *sim, *destination); break;
+    case S_PlayerWaits:
+        if (jump.m_timer < 0) {
+            FullEffect(jump, *sim);
+        }
+        break;
+    case S_Leaving:
+        DoCapsuleJump(*sim, *destination, jump);
+        DetachEffect(*sim, jump.m_collides);
+        done = true;
+        break;
+    case S_Entering:
+        DetachEffect(*sim, jump.m_collides);
+        done = true;
+        break;
+    case S_FullEffect: EnterTunnel(jump, *sim); break;
+    case S_Tunnel: RideTunnel(jump, *sim, *destination); break;
+    case S_Arrived:
+        DetachEffect(*sim, jump.m_collides);
+        jump.m_timer = 0;
+        jump.m_state = S_Settling;
+        break;
+    default:
+        done = jump.m_timer < 0;
+        if (done) {
+            FinishJump(*sim);
+        }
+        break;
+    }
+    if (done) {
+        Remove(index);
+        return true;
+    }
+    jump.m_destination = m_jumps[index].m_destination;
+    m_jumps[index] = jump;
+    return false;
+}
+
+void qcCapsuleSpace::Remove(unsigned index)
+{
+    if (qiSim* sim = FindSim(m_jumps[index].m_sim)) {
+        EndDrift(*sim);
+    }
+    m_jumps.RemoveAt(index);
+}
+
+void qcCapsuleSpace::MakeEffect(sJump& jump, qiSim& sim, const qiSim& destination)
+{
+    qcShip* player = PlayerShip();
+    if (!player) {
+        return;
+    }
+    if (&sim == player) {
+        jump.m_state = S_PlayerWaits;
+        jump.m_timer = player_delay;
+        qcPlayerPilot::Instance()->ClearControlInputs();
+        SetHUDCapsuleJump(true);
+        Cue(qcDirector::C_CapsuleJumpBegins, sim);
+        return;
+    }
+    jump.m_timer = 0;
+    const KcWorld* here = player->World();
+    const bool leaves_here = here && sim.World() == here;
+    const bool ends_here = here && destination.World() == here;
+    if (leaves_here && ends_here) {
+        FullEffect(jump, sim);
+        Log(qcLog::E_VesselJumpedIn, sim);
+    } else if (leaves_here) {
+        AttachEffect(sim);
+        jump.m_state = S_Leaving;
+        Log(qcLog::E_VesselJumpedOut, sim);
+    } else if (ends_here) {
+        AttachEffect(sim);
+        DoCapsuleJump(sim, destination, jump);
+        jump.m_state = S_Entering;
+        Log(qcLog::E_VesselJumpedIn, sim);
+    }
+}
+
+void qcCapsuleSpace::FullEffect(sJump& jump, qiSim& sim)
+{
+    AttachEffect(sim);
+    jump.m_state = S_FullEffect;
+    m_effect_state = ES_None;
+    jump.m_timer = &sim == PlayerShip() ? KRandomRange(0, max_full_effect_delay) : 0;
+}
+
+// The player's ship leaves its system for the tunnel; the sims it leaves
+// behind stay where they are.
+void qcCapsuleSpace::EnterTunnel(sJump& jump, qiSim& sim)
+{
+    jump.m_state = S_Tunnel;
+    const bool player = &sim == PlayerShip();
+    const qcCluster* cluster = qcCluster::Instance();
+    qcCapsuleSpaceSystem* tunnel = cluster ? cluster->CapsuleSpaceSystem() : nullptr;
+    if (player && sim.World() && tunnel) {
+        tunnel->SetNonPlayerWorld(sim.World());
+        MoveToWorld(sim, *tunnel);
+        SendShipDownTunnel(sim);
+    }
+    jump.m_timer = player && !jump.m_no_tunnel ? KRandomRange(min_ride, max_ride) : 0;
+}
+
+void qcCapsuleSpace::RideTunnel(sJump& jump, qiSim& sim, const qiSim& destination)
+{
+    Cue(qcDirector::C_CapsuleTunnel, sim);
+    if (&sim == PlayerShip()) {
+        if (jump.m_timer > 0) {
+            return;
+        }
+        if (KcWorld* world = destination.World()) {
+            MoveToWorld(sim, *world);
+        }
+    }
+    DoCapsuleJump(sim, destination, jump);
+    OnEffectExit();
+    jump.m_state = S_Arrived;
+}
+
+void qcCapsuleSpace::FinishJump(const qiSim& sim) const
+{
+    qcDirector* director = qcDirector::Instance();
+    if (&sim == PlayerShip() && director && director->Mode() != cutscene_mode) {
+        director->ChangeMode(0, false);
+    }
+    SetHUDCapsuleJump(false);
+}
+
+bool qcCapsuleSpace::OnEffectEnter()
+{
+    if (!m_p_current_sim || m_p_current_sim != PlayerShip()) {
+        return false;
+    }
+    m_effect_state = ES_Entered;
+    Cue(qcDirector::C_CapsuleTunnel, *m_p_current_sim);
+    return true;
+}
+
+bool qcCapsuleSpace::OnEffectExit()
+{
+    if (!m_p_current_sim || m_p_current_sim != PlayerShip()) {
+        return false;
+    }
+    Cue(qcDirector::C_CapsuleArrival, *m_p_current_sim);
+    m_effect_state = ES_Left;
+    return true;
+}
+
+void qcCapsuleSpace::Skip()
+{
+    for (sJump& jump : m_jumps) {
+        if (jump.m_state == S_Tunnel) {
+            jump.m_timer = 0;
+        }
+    }
+}
+
+void qcCapsuleSpaceSystem::AddSim(KiSim* sim)
+{
+    if (!sim) {
+        return;
+    }
+    if (!IsPlayerOrDescendant(sim)) {
+        if (m_p_non_player_world && m_p_non_player_world != this) {
+            m_p_non_player_world->AddSim(sim);
+        }
+        return;
+    }
+    qcSolarSystem::AddSim(sim);
+    sim->SetAngularVelocity(tVector(0, 0, 0));
+    sim->SetOrientation(Unturned());
+    if (auto* ship = dynamic_cast<qcShip*>(sim)) {
+        ship->EnableDrift(true);
+    }
+    sim->SetVelocity(sim->Parent() ? tVector(0, 0, 0) : tVector(0, 0, qcCapsuleSpace::tunnel_speed));
+}
+
+void qcCapsuleSpaceSystem::RemoveSim(KiSim* sim)
+{
+    if (!sim || !ContainsSim(sim)) {
+        return;
+    }
+    qcSolarSystem::RemoveSim(sim);
+    if (IsPlayerOrDescendant(sim)) {
+        EndDrift(*sim);
+    }
+}
+
+// The tunnel is near; the player's ship and what it carries are all there
+// is to draw.
+void qcCapsuleSpaceSystem::Render(KiSim* /*viewpoint*/)
+{
+    KcGraphicsEngine::Instance().SetClipPlanes(near_plane, far_plane);
+    KcSceneGraph& graph = SceneGraph();
+    graph.Begin();
+    graph.Add(qcCockpitAvatar::Instance());
+    if (qcShip* player = PlayerShip()) {
+        KcWorld::Render(player);
+    } else {
+        graph.Render();
+    }
+    graph.End();
 }

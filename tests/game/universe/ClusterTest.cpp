@@ -266,7 +266,8 @@ protected:
         for (qcSolarSystem* system : m_p_cluster->InactiveSystems()) {
             sims.push_back(new KcTestSim);
             sims.back()->SetSimFlag(KiSim::sim_non_cullable);
-            system->AddSim(sims.back());
+            // The world's own AddSim: capsule space sends every other sim away.
+            system->KcWorld::AddSim(sims.back());
         }
         return sims;
     }
