@@ -41,6 +41,12 @@ tVector BiasedDirection(tVector vector)
     return DirectionOf(vector, vector.Length());
 }
 
+// Killed and hidden sims are as good as gone.
+bool IsLive(const qiSim* sim)
+{
+    return sim && !sim->IsKilled() && !sim->IsSimFlagSet(KiSim::sim_hidden);
+}
+
 qcAIPilot* AIPilotOf(const KiSim* sim)
 {
     const qcShip* ship = dynamic_cast<const qcShip*>(sim);
@@ -267,8 +273,7 @@ bool qcAITarget::ValidateTargetSim(bool no_routing)
     cData& data = ActiveData();
     if (!data.IsFlagSet(cData::F_Sim))
         return true;
-    const qiSim* target = TargetSim();
-    if (target && !target->IsKilled() && !target->IsSimFlagSet(KiSim::sim_hidden))
+    if (IsLive(TargetSim()))
         return true;
     if (data.IsFlagSet(cData::F_TargetGroup))
         return ResolveFromGroup(no_routing);
@@ -276,8 +281,7 @@ bool qcAITarget::ValidateTargetSim(bool no_routing)
         Poll();
         m_poll_timer = data.PollTime();
     }
-    target = TargetSim();
-    if (!target) {
+    if (!IsLive(TargetSim())) {
         data.SetAvoidanceException(0);
         return false;
     }

@@ -14,7 +14,8 @@ constexpr float navigation_gain = 4.0f;
 // taken out instead of circled; nose and thrust go along the sum.
 void qcAITarget::ComputeLateralControl(float /*seconds*/)
 {
-    ComputeTargetVector();
+    if (ComputeTargetVector() && !ActiveData().IsFlagSet(cData::F_NeverCompletePosition))
+        SetFlag(F_PositionComplete);
     const qiSim* target = TargetSim();
     const KcGenericVector<float> target_velocity = target ? target->Velocity() : KcGenericVector<float>(0, 0, 0);
     const KcGenericVector<float> closing = m_p_sim->ToBodyFrame(target_velocity - m_p_sim->Velocity());
