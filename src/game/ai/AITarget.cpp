@@ -41,6 +41,18 @@ tVector BiasedDirection(tVector vector)
     return DirectionOf(vector, vector.Length());
 }
 
+// Through the leader's place, the only one the group swaps with.
+void SwapMembers(KcGroup& group, unsigned a, unsigned b)
+{
+    if (a == b)
+        return;
+    if (a != 0)
+        group.PromoteSim(a);
+    group.PromoteSim(b);
+    if (a != 0)
+        group.PromoteSim(a);
+}
+
 // Killed and hidden sims are as good as gone.
 bool IsLive(const qiSim* sim)
 {
@@ -288,15 +300,17 @@ bool qcAITarget::ValidateTargetSim(bool no_routing)
     return !no_routing && IsRoutable();
 }
 
-// The own sim takes no part in the choice among its own group.
+// The own sim takes no part in the choice among its own group, and goes
+// back to the place it had, so that a leader stays the leader.
 bool qcAITarget::ResolveFromGroup(bool no_routing)
 {
     cData& data = ActiveData();
     KcGroup* group = dynamic_cast<KcGroup*>(KcRegistry::Instance().FindInstance(data.TargetGroup()));
     KcGroup* own_group = m_p_sim ? m_p_sim->Group() : nullptr;
-    const bool taken_out = group && own_group == group;
+    const int place = group && own_group == group ? group->FindSim(m_p_sim) : -1;
+    const bool taken_out = place >= 0;
     if (taken_out)
-        group->RemoveSim(m_p_sim);
+        group->RemoveSim(static_cast<unsigned>(place));
     unsigned member = 0;
     if (group) {
         if (data.IsFlagSet(cData::F_RandomTargetFromGroup))
@@ -308,8 +322,10 @@ bool qcAITarget::ResolveFromGroup(bool no_routing)
     }
     if (member)
         RecomputeTargetParametersForNewSim(member);
-    if (taken_out)
+    if (taken_out) {
         group->AddSim(m_p_sim);
+        SwapMembers(*group, static_cast<unsigned>(place), group->SimCount() - 1);
+    }
     return member && !no_routing && IsRoutable();
 }
 
@@ -341,6 +357,8 @@ unsigned qcAITarget::GetEqualisedTarget(cData& data) const
         if (const qcAIPilot* pilot = AIPilotOf(mate))
             ++counts[pilot->Target().Data().TargetSim()];
     const KcGroup* targets = dynamic_cast<KcGroup*>(KcRegistry::Instance().FindInstance(data.TargetGroup()));
+    if (!targets)
+        return 0;
     unsigned best = 0;
     unsigned best_count = count_bound;
     for (const KiSim* member : targets->Sims()) {

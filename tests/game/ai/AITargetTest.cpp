@@ -447,6 +447,32 @@ TEST_F(AITargetTest, AnEqualisedChoiceTakesTheLeastTargetedMember)
     EXPECT_EQ(m_ship->Group(), ships) << "taken back into its group";
 }
 
+// The own ship leads the group it targets: the leader after it is chosen and
+// it keeps the lead.
+TEST_F(AITargetTest, ALeaderTargetingItsOwnGroupKeepsItsPlace)
+{
+    std::unique_ptr<KcGroup> group(new KcGroup());
+    group->AddSim(m_ship);
+    std::vector<qiSim*> members;
+    for (int i = 0; i < 3; ++i) {
+        members.push_back(Place(tPosition(100 * i, 0, 2000)));
+        group->AddSim(members.back());
+    }
+    tData data;
+    data.SetCombinedTarget();
+    data.SetTargetGroup(group->ID());
+    data.SetFlag(tData::F_Sim);
+    data.SetFlag(tData::FX_TargetLeaderOfGroup);
+    Steering().SetData(data);
+    EXPECT_TRUE(Steering().ValidateTargetSim(false));
+    ASSERT_NE(Steering().TargetSim(), nullptr);
+    EXPECT_NE(Steering().TargetSim(), m_ship);
+    ASSERT_EQ(group->SimCount(), 4u);
+    EXPECT_EQ(group->Sim(0), m_ship);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(group->Sim(static_cast<unsigned>(i + 1)), members[static_cast<size_t>(i)]) << i;
+}
+
 TEST(AITargetPropertiesTest, TheTunablesAreSetFromTheirSection)
 {
     KcClass* c = qcAITarget::StaticClass();
