@@ -63,6 +63,18 @@ bool qcAITarget::ValidateTargetSim(bool killed_is_invalid)
     return false;
 }
 
+void qcAITarget::cData::SetTargetGroup(unsigned id)
+{
+    m_target_group = id;
+    m_flags |= F_TargetGroup;
+}
+
+void qcAITarget::cData::SetShipGroup(unsigned id)
+{
+    m_ship_group = id;
+    m_flags |= F_ShipGroup;
+}
+
 bool qcAITarget::FindVectorToTarget(KcGenericVector<float>& to_target) const
 {
     const qiSim* target = TargetSim();
@@ -101,12 +113,12 @@ float qcAITarget::DirectionError() const
 // Proportional navigation: besides closing at full thrust, accelerate across
 // the line of sight in proportion to how fast it turns, so that drift is
 // taken out instead of circled; nose and thrust go along the sum.
-void qcAITarget::Think(float /*dt*/)
+bool qcAITarget::Think(float /*dt*/)
 {
     KcGenericVector<float> to_target;
     const qiSim* target = TargetSim();
     if (!FindVectorToTarget(to_target) || !target)
-        return;
+        return true;
     const float distance = to_target.Length();
     const KcGenericVector<float> direction = distance > 1e-6f ? to_target / distance : KcGenericVector<float>(0, 0, 1);
     const KcGenericVector<float> closing = m_p_sim->ToBodyFrame(target->Velocity() - m_p_sim->Velocity());
@@ -121,6 +133,7 @@ void qcAITarget::Think(float /*dt*/)
     const float yaw = want.z < 0 && std::fabs(want.x) < 0.25f ? (want.x < 0 ? -1.0f : 1.0f) : want.x * 4;
     m_angular_yoke = qcEuler(std::clamp(yaw, -1.0f, 1.0f), std::clamp(-want.y * 4, -1.0f, 1.0f), 0);
     m_lateral_yoke = KcGenericVector<float>(want.x, want.y, std::max(want.z, 0.0f));
+    return false;
 }
 
 void qcAITarget::DebugRender() const

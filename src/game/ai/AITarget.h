@@ -22,6 +22,8 @@ public:
             F_OrientationComponent = 0x4,
             F_CombinedTarget = 0x8,
             F_Sim = 0x10,
+            F_TargetGroup = 0x20,
+            F_ShipGroup = 0x40,
             F_TargetVector = 0x400,
             F_LocalTargetVector = 0x800,
             F_Radius = 0x40000,
@@ -56,6 +58,10 @@ public:
         // Bits of the agent that runs the order.
         unsigned OrderFlags() const { return m_order_flags; }
         void SetOrderFlags(unsigned flags) { m_order_flags = flags; }
+        unsigned TargetGroup() const { return m_target_group; }
+        void SetTargetGroup(unsigned id);
+        unsigned ShipGroup() const { return m_ship_group; }
+        void SetShipGroup(unsigned id);
         float PollTime() const { return m_poll_time; }
         void SetPollTime(float seconds) { m_poll_time = seconds; }
 
@@ -68,6 +74,8 @@ public:
 
     private:
         unsigned m_target_sim = 0;
+        unsigned m_target_group = 0;
+        unsigned m_ship_group = 0;
         KcGenericVector<float> m_target_vector{0, 0, 0};
         float m_radius = 0;
         float m_completion_radius = 0;
@@ -86,9 +94,9 @@ public:
     cData& Data() { return m_data; }
     const cData& Data() const { return m_data; }
 
-    // The steering for the target as it stands now; nothing without a
-    // sim or a target.
-    void Think(float dt);
+    // The steering for the target as it stands now; true, and nothing
+    // steered, without a sim or a target: the pilot brings the sim to rest.
+    bool Think(float dt);
 
     // Null when the target sim is gone.
     qiSim* TargetSim() const;
