@@ -32,10 +32,33 @@ public:
     // Numbers move as every archive of this kind moves them, their bytes in
     // memory order, but straight to the bits: packets are mostly numbers.
     using KcArchive::operator<<;
-    KcBitArchive& operator<<(int& value) { return Number(value); }
-    KcBitArchive& operator<<(unsigned int& value) { return Number(value); }
-    KcBitArchive& operator<<(float& value) { return Number(value); }
-    KcBitArchive& operator<<(double& value) { return Number(value); }
+    KcBitArchive& operator<<(int& value) { return Numbers(value); }
+    KcBitArchive& operator<<(unsigned int& value) { return Numbers(value); }
+    KcBitArchive& operator<<(float& value) { return Numbers(value); }
+    KcBitArchive& operator<<(double& value) { return Numbers(value); }
+
+    // Numbers in a row, each as operator<< moves it, whole words without a
+    // call until the storage must grow or the read fails. The position is
+    // kept in hand meanwhile: a byte written may be anything.
+    template<class... T>
+    KcBitArchive& Numbers(T&... values)
+    {
+        constexpr unsigned bits = ((8 * sizeof(T)) + ...);
+        if (HasRoomFor(bits)) {
+            unsigned at = m_bit_count;
+            unsigned char* storage = m_bytes.begin();
+            (StoreNumber(storage, at, values), ...);
+            m_bit_count = at;
+        } else if (HasLeft(bits)) {
+            unsigned at = m_read_position;
+            const unsigned char* storage = m_bytes.begin();
+            (LoadNumber(storage, at, values), ...);
+            m_read_position = at;
+        } else {
+            (SerialiseBits(&values, 8 * sizeof(T)), ...);
+        }
+        return *this;
+    }
 
     // Appends the first bits bits of data (bit k is bit k mod 8 of byte k / 8).
     void StoreBits(const void* data, unsigned bits);
@@ -122,24 +145,22 @@ private:
     // Whether bits more are there to read, while loading.
     bool HasLeft(unsigned bits) const { return IsLoading() && m_bit_count - m_read_position >= bits; }
 
-    // Numbers of whole words without a call, until the storage must grow or
-    // the read fails.
+    // A number's words at bit at of storage, or from it; at moves past them.
     template<class T>
-    KcBitArchive& Number(T& value)
+    static void StoreNumber(unsigned char* storage, unsigned& at, const T& value)
+    {
+        static_assert(sizeof(T) % 4 == 0);
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&value);
+        for (unsigned i = 0; i < sizeof(T); i += 4, at += word_bits)
+            StoreAt(storage, at, ReadWord<std::uint32_t>(bytes + i));
+    }
+    template<class T>
+    static void LoadNumber(const unsigned char* storage, unsigned& at, T& value)
     {
         static_assert(sizeof(T) % 4 == 0);
         unsigned char* bytes = reinterpret_cast<unsigned char*>(&value);
-        constexpr unsigned bits = 8 * sizeof(T);
-        if (HasRoomFor(bits)) {
-            for (unsigned i = 0; i < sizeof(T); i += 4, m_bit_count += word_bits)
-                StoreAt(m_bytes.begin(), m_bit_count, ReadWord<std::uint32_t>(bytes + i));
-        } else if (HasLeft(bits)) {
-            for (unsigned i = 0; i < sizeof(T); i += 4, m_read_position += word_bits)
-                WriteWord(bytes + i, static_cast<std::uint32_t>(LoadAt(m_bytes.begin(), m_read_position)));
-        } else {
-            SerialiseBits(&value, bits);
-        }
-        return *this;
+        for (unsigned i = 0; i < sizeof(T); i += 4, at += word_bits)
+            WriteWord(bytes + i, static_cast<std::uint32_t>(LoadAt(storage, at)));
     }
 
     // Between data and the storage at the position of the archive's

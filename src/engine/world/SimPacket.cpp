@@ -38,12 +38,12 @@ float GameSeconds()
 template<class T>
 void Transfer(KcBitArchive& archive, KcGenericVector<T>& v)
 {
-    archive << v.x << v.y << v.z;
+    archive.Numbers(v.x, v.y, v.z);
 }
 
 void Transfer(KcBitArchive& archive, tQuaternion& q)
 {
-    archive << q.w << q.x << q.y << q.z;
+    archive.Numbers(q.w, q.x, q.y, q.z);
 }
 
 void Transfer(KcBitArchive& archive, tMatrix& m)

@@ -237,6 +237,9 @@ private:
     int m_cargo_space = 0;
     KcRandom m_random;
     qiPilot* m_p_pilot = nullptr;
+    // The pilot as the AI's, or null: looked up once when it comes aboard,
+    // as every update packet asks.
+    qcAIPilot* m_p_ai_pilot = nullptr;
     qiContactList* m_p_contact_list = nullptr;
     bool m_ai_disabled = false;
     float m_power = 0;

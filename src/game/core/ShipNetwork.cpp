@@ -162,6 +162,18 @@ bool ReadFinite(KcBitArchive& archive, float& value)
     value = read;
     return true;
 }
+
+bool ReadFinite(KcBitArchive& archive, float& first, float& second, float& third)
+{
+    float read[3] = {0, 0, 0};
+    archive.Numbers(read[0], read[1], read[2]);
+    if (!std::isfinite(read[0]) || !std::isfinite(read[1]) || !std::isfinite(read[2]))
+        return false;
+    first = read[0];
+    second = read[1];
+    third = read[2];
+    return true;
+}
 }  // namespace
 
 // ---- Memento ----
@@ -220,8 +232,8 @@ void qcShip::ReadCreatePacket(KcBitArchive& archive)
     if (archive.LoadBit()) {
         float skill = 0;
         archive << skill;
-        if (qcAIPilot* ai = dynamic_cast<qcAIPilot*>(AIPilot()))
-            ai->SetSkillLevel(skill);
+        if (m_p_ai_pilot)
+            m_p_ai_pilot->SetSkillLevel(skill);
     }
     ReadPowerUps(archive);
     LockDownWeapons();
@@ -398,7 +410,7 @@ void qcShip::WriteYoke(KcBitArchive& archive, qiPilot::sYoke& sent, bool complet
         sent.m_lateral = m_yoke.m_lateral;
         sent.m_vertical = m_yoke.m_vertical;
         sent.m_direct_thrust = m_yoke.m_direct_thrust;
-        archive << sent.m_lateral << sent.m_vertical << sent.m_direct_thrust;
+        archive.Numbers(sent.m_lateral, sent.m_vertical, sent.m_direct_thrust);
     }
 }
 
@@ -408,8 +420,7 @@ bool qcShip::ReadYoke(KcBitArchive& archive, qiPilot::sYoke& yoke) const
         return false;
     if (archive.LoadBit())
         yoke.m_direct_mode = archive.LoadBit() ? 0 : 1;
-    if (archive.LoadBit() && !(ReadFinite(archive, yoke.m_lateral) && ReadFinite(archive, yoke.m_vertical) &&
-                               ReadFinite(archive, yoke.m_direct_thrust)))
+    if (archive.LoadBit() && !ReadFinite(archive, yoke.m_lateral, yoke.m_vertical, yoke.m_direct_thrust))
         return false;
     yoke.m_throttle = Clamped(yoke.m_throttle, -1, 1);
     yoke.m_lateral = Clamped(yoke.m_lateral, -1, 1);
@@ -422,13 +433,9 @@ bool qcShip::ReadYoke(KcBitArchive& archive, qiPilot::sYoke& yoke) const
 
 qcAIPilot& qcShip::EnsureAIPilot() const
 {
-    qcShip& self = const_cast<qcShip&>(*this);
-    qcAIPilot* pilot = dynamic_cast<qcAIPilot*>(AIPilot());
-    if (!pilot) {
-        pilot = new qcAIPilot();
-        self.AttachPilot(pilot);
-    }
-    return *pilot;
+    if (!m_p_ai_pilot)
+        const_cast<qcShip&>(*this).AttachPilot(new qcAIPilot());
+    return *m_p_ai_pilot;
 }
 
 void qcShip::WriteAIStatus(KcBitArchive& archive) const

@@ -180,6 +180,48 @@ TEST(BitArchiveTest, NumbersAtEveryAlignmentMatchTheirBytesMovedAsBits)
     }
 }
 
+// A row of numbers is the numbers one by one: the same bits at every
+// alignment, and a row cut short loads the ones that fit, leaving the rest.
+TEST(BitArchiveTest, NumbersInARowAreTheNumbersOneByOne)
+{
+    for (unsigned lead = 0; lead < 8; ++lead) {
+        SCOPED_TRACE(lead);
+        float f = 0.75f;
+        double d = -3e-200;
+        unsigned u = 0x12345678;
+        const unsigned char pattern = 0xA5;
+        KcBitArchive row(KcArchive::Store);
+        KcBitArchive single(KcArchive::Store);
+        row.StoreBits(&pattern, lead);
+        single.StoreBits(&pattern, lead);
+        // Enough to make the row's storage grow on the way.
+        for (int repeat = 0; repeat < 40; ++repeat) {
+            row.Numbers(f, d, u);
+            single << f << d << u;
+        }
+        ASSERT_EQ(row.BitCount(), single.BitCount());
+        EXPECT_EQ(Content(row), Content(single));
+
+        KcBitArchive in(KcArchive::Load);
+        in.SetBits(single.Bytes(), lead + 32 + 64 + 32 + 32 + 63);
+        unsigned char skipped = 0;
+        in.LoadBits(&skipped, lead);
+        float lf = 0;
+        double ld = 0;
+        unsigned lu = 0;
+        in.Numbers(lf, ld, lu);
+        EXPECT_EQ(lf, f);
+        EXPECT_EQ(ld, d);
+        EXPECT_EQ(lu, u);
+        float cut_f = 9;
+        double cut_d = 9;
+        in.Numbers(cut_f, cut_d);
+        EXPECT_EQ(cut_f, f);
+        EXPECT_EQ(cut_d, 9.0);
+        EXPECT_EQ(in.BitsLeft(), 63u);
+    }
+}
+
 TEST(BitArchiveTest, SingleBits)
 {
     KcBitArchive out(KcArchive::Store);
