@@ -231,6 +231,7 @@ TEST_F(AIPilotYoke, ADeadTargetBringsTheShipToRest)
     pilot->AddOrder(qcAIOrder("Approach", qcAITarget::cData(), qcAIOrder::A_Approach, 0));
     pilot->PushAgent(new TestAgent());
     pilot->Target().Data().SetTargetSim(target->ID());
+    pilot->Target().Data().SetCombinedTarget();
     pilot->Think(0.1f);
     EXPECT_EQ(pilot->Yoke().m_direct_mode, 1u) << "steering for it";
     EXPECT_GT(pilot->Yoke().m_turn.Yaw(), 0.0f);
