@@ -115,7 +115,9 @@ qcSteeringLaws::tVector qcSteeringLaws::ComputeLateralYoke(tVector request, cons
     tVector yoke(0, 0, 0);
     for (unsigned i = 0; i < 3; ++i) {
         if (assisted) {
-            yoke[i] = request[i] != 0 && max_speed[i] != 0 ? request[i] / max_speed[i] : 0.0f;
+            // While avoiding, the sides may be asked for the forward speed,
+            // beyond what their own full yoke gives.
+            yoke[i] = request[i] != 0 && max_speed[i] != 0 ? std::clamp(request[i] / max_speed[i], -1.0f, 1.0f) : 0.0f;
         } else if (max_ai_accel != 0 && tick != 0) {
             yoke[i] = std::clamp((request[i] - velocity[i]) / tick / max_ai_accel, -1.0f, 1.0f);
         }

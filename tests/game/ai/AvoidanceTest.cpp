@@ -6,6 +6,7 @@
 
 #include "game/ai/AITarget.h"
 #include "game/ai/Avoidance.h"
+#include "game/core/CoreTesting.h"
 
 namespace
 {
@@ -19,6 +20,19 @@ TEST(AvoidanceTest, ObstacleOfNoSizeNeedsNoLeastRoom)
     EXPECT_FLOAT_EQ(qcAITarget::AvoidanceFunction(0, 8), 10);
     EXPECT_FLOAT_EQ(qcAITarget::AvoidanceFunction(1, 8), 20);
     EXPECT_FLOAT_EQ(qcAITarget::AvoidanceFunction(0, 40), 50);
+}
+
+TEST(AvoidanceTest, EverythingOnTheExceptionsRootIsFlownThrough)
+{
+    GameWorld world;
+    const FirerFamily family(world);
+    // The carrier's parts, whichever of them is the exception.
+    EXPECT_TRUE(qcAvoidance::IsExempt(family.m_carrier, family.m_turret));
+    EXPECT_TRUE(qcAvoidance::IsExempt(family.m_turret, family.m_firer));
+    EXPECT_FALSE(qcAvoidance::IsExempt(family.m_firer, family.m_stranger));
+    // Nothing is avoided while either cannot be found.
+    EXPECT_TRUE(qcAvoidance::IsExempt(nullptr, family.m_stranger));
+    EXPECT_TRUE(qcAvoidance::IsExempt(family.m_firer, nullptr));
 }
 
 TEST(AvoidanceTest, OnlyContactsNearerThanTheTargetCount)
