@@ -181,11 +181,7 @@ private:
 
     // The control laws.
     void ComputeLateralControl(float seconds);
-    void ComputeTargetVelocity();
     void ComputeAngularControl(float seconds);
-    qcEuler AnglesToTurn(float seconds, const qcEuler& current, const qcEuler& wanted) const;
-    KcGenericVector<float> ApplyOrientationOffsets(const KcGenericVector<float>& v, bool flip) const;
-    void ComputeAngularYoke(float seconds, const qcEuler& current);
 
     cData m_data;
     cData* m_p_active_data = &m_data;
