@@ -45,10 +45,10 @@ qcAIApproachAgent::qcAIApproachAgent(const tData& data, qcAIPilot* pilot)
 qcAIAgent::eAgentReturnCode qcAIApproachAgent::Think(float /*seconds*/)
 {
     if (IsRouting())
-        return ARC_Running;
+        return RC_Running;
     if (Steering().IsFlagSet(qcAITarget::F_RequestAbortion) || !Steering().ValidateTargetSim(false))
-        return ARC_Finished;
-    return Steering().IsPositionComplete() ? ARC_Finished : ARC_Running;
+        return RC_Finished;
+    return Steering().IsPositionComplete() ? RC_Finished : RC_Running;
 }
 
 // ---- Orbiting test ----
@@ -56,8 +56,8 @@ qcAIAgent::eAgentReturnCode qcAIApproachAgent::Think(float /*seconds*/)
 qcAIAgent::eAgentReturnCode qcAIOrbitingTestAgent::Think(float /*seconds*/)
 {
     if (!Steering().ValidateTargetSim(false))
-        return ARC_Finished;
-    return Steering().IsPositionComplete() ? ARC_Finished : ARC_Running;
+        return RC_Finished;
+    return Steering().IsPositionComplete() ? RC_Finished : RC_Running;
 }
 
 // ---- Flee ----
@@ -73,8 +73,8 @@ qcAIFleeAgent::qcAIFleeAgent(const qcAIOrder& order, qcAIPilot* pilot)
 qcAIAgent::eAgentReturnCode qcAIFleeAgent::Think(float /*seconds*/)
 {
     if (IsRouting())
-        return ARC_Running;
-    return Steering().ValidateTargetSim(false) ? ARC_Running : ARC_Finished;
+        return RC_Running;
+    return Steering().ValidateTargetSim(false) ? RC_Running : RC_Finished;
 }
 
 // ---- Formate ----
@@ -128,10 +128,10 @@ void qcAIFormateAgent::Join()
 qcAIAgent::eAgentReturnCode qcAIFormateAgent::Think(float /*seconds*/)
 {
     if (IsRouting())
-        return ARC_Running;
+        return RC_Running;
     qcAITarget& steering = Steering();
     if (steering.IsFlagSet(qcAITarget::F_RequestAbortion))
-        return ARC_Finished;
+        return RC_Finished;
     if (!steering.ValidateTargetSim(false))
         SetState(S_LeaderGone);
     const qiSim* leader = steering.TargetSim();
@@ -154,9 +154,9 @@ qcAIAgent::eAgentReturnCode qcAIFormateAgent::Think(float /*seconds*/)
             Join();
         break;
     }
-    default: return ARC_Finished;
+    default: return RC_Finished;
     }
-    return ARC_Running;
+    return RC_Running;
 }
 
 bool qcAIFormateAgent::IsComplete() const

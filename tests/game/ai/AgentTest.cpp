@@ -48,14 +48,14 @@ TEST_F(AgentTest, ApproachAndOrbitingTestEndWhenTheTargetDies)
     qcAIApproachAgent approach(Towards(10), m_pilot);
     EXPECT_EQ(approach.Name(), KcString("Approach"));
     EXPECT_EQ(m_pilot->Target().Data().TargetSim(), m_target->ID());
-    EXPECT_EQ(Step(approach), qcAIAgent::ARC_Running);
+    EXPECT_EQ(Step(approach), qcAIAgent::RC_Running);
     qcAIOrbitingTestAgent orbiting(Towards(10), m_pilot);
     EXPECT_EQ(orbiting.Name(), KcString("OrbitingTest"));
-    EXPECT_EQ(Step(orbiting), qcAIAgent::ARC_Running);
+    EXPECT_EQ(Step(orbiting), qcAIAgent::RC_Running);
     m_target->SetKilled(true);
-    EXPECT_EQ(Step(orbiting), qcAIAgent::ARC_Finished);
+    EXPECT_EQ(Step(orbiting), qcAIAgent::RC_Finished);
     qcAIApproachAgent again(Towards(10), m_pilot);
-    EXPECT_EQ(Step(again), qcAIAgent::ARC_Finished);
+    EXPECT_EQ(Step(again), qcAIAgent::RC_Finished);
     EXPECT_FALSE(again.IsComplete());
 }
 
@@ -63,7 +63,7 @@ TEST_F(AgentTest, ApproachEndsInsideTheCompletionRadius)
 {
     m_target->SetPosition(tPosition(0, 0, 5));
     qcAIApproachAgent approach(Towards(10), m_pilot);
-    EXPECT_EQ(Step(approach), qcAIAgent::ARC_Finished);
+    EXPECT_EQ(Step(approach), qcAIAgent::RC_Finished);
 }
 
 TEST_F(AgentTest, FleeRunsWhileTheThreatLivesAtAnySpeed)
@@ -75,19 +75,19 @@ TEST_F(AgentTest, FleeRunsWhileTheThreatLivesAtAnySpeed)
     // Far away as well as near.
     for (double z : {5.0, 1e6}) {
         m_target->SetPosition(tPosition(0, 0, z));
-        EXPECT_EQ(Step(flee), qcAIAgent::ARC_Running) << z;
+        EXPECT_EQ(Step(flee), qcAIAgent::RC_Running) << z;
     }
     m_target->SetKilled(true);
-    EXPECT_EQ(Step(flee), qcAIAgent::ARC_Finished);
+    EXPECT_EQ(Step(flee), qcAIAgent::RC_Finished);
 }
 
 TEST_F(AgentTest, FormateHoldsWithTheLeaderAndRejoinsWhenItMovesOff)
 {
     qcAIFormateAgent formate(Towards(50), m_pilot);
     EXPECT_FLOAT_EQ(formate.BreakAwayDistance(), 150);
-    EXPECT_EQ(Step(formate), qcAIAgent::ARC_Running);
+    EXPECT_EQ(Step(formate), qcAIAgent::RC_Running);
     EXPECT_EQ(formate.State(), qcAIFormateAgent::S_Joining);
-    EXPECT_EQ(Step(formate), qcAIAgent::ARC_Running);
+    EXPECT_EQ(Step(formate), qcAIAgent::RC_Running);
     EXPECT_EQ(formate.State(), qcAIFormateAgent::S_Joining) << "1000 m off";
 
     // Within the break-away distance, but steering round an obstacle.
@@ -97,7 +97,7 @@ TEST_F(AgentTest, FormateHoldsWithTheLeaderAndRejoinsWhenItMovesOff)
     ASSERT_LT(m_pilot->Target().ScalarDistance(), 150);
     formate.Think(0.1f);
     EXPECT_EQ(formate.State(), qcAIFormateAgent::S_Joining) << "avoiding";
-    EXPECT_EQ(Step(formate), qcAIAgent::ARC_Running);
+    EXPECT_EQ(Step(formate), qcAIAgent::RC_Running);
     EXPECT_EQ(formate.State(), qcAIFormateAgent::S_InFormation);
     const tData& data = m_pilot->Target().Data();
     EXPECT_FALSE(data.IsFlagSet(tData::F_CombinedTarget));
@@ -121,7 +121,7 @@ TEST_F(AgentTest, FormateHoldsWithTheLeaderAndRejoinsWhenItMovesOff)
     EXPECT_FALSE(data.IsFlagSet(tData::F_PositionComponent));
 
     m_target->SetKilled(true);
-    EXPECT_EQ(Step(formate), qcAIAgent::ARC_Finished);
+    EXPECT_EQ(Step(formate), qcAIAgent::RC_Finished);
     EXPECT_EQ(formate.State(), qcAIFormateAgent::S_LeaderGone);
 }
 }  // namespace
