@@ -3,6 +3,7 @@
 #include "engine/utils/String.h"
 #include "game/ai/AITarget.h"
 
+class qcAIOrder;
 class qcAIPilot;
 
 // One step of an order: installs target descriptions in its pilot's
@@ -23,6 +24,9 @@ public:
     };
 
     qcAIAgent() = default;
+    // Both keep the pilot's current description, to be put back on popping.
+    qcAIAgent(const qcAIOrder& order, qcAIPilot* pilot);
+    qcAIAgent(const qcAITarget::cData& data, qcAIPilot* pilot);
     virtual ~qcAIAgent() = default;
     qcAIAgent(const qcAIAgent&) = delete;
     qcAIAgent& operator=(const qcAIAgent&) = delete;
@@ -41,6 +45,11 @@ public:
     // What the pilot puts back into its steering when this agent goes.
     void MemorySave(const qcAITarget::cData& data) { m_memory = data; }
     const qcAITarget::cData& MemoryLoad() const { return m_memory; }
+
+protected:
+    qcAITarget& Steering() const;
+    // A jump stage or an LDS detour is never interrupted.
+    bool IsRouting() const;
 
 private:
     unsigned m_flags = 0;

@@ -230,6 +230,7 @@ TEST_F(AIPilotYoke, ADeadTargetBringsTheShipToRest)
     qcShip* target = Place(tPosition(300, 0, 1000), m_raiders);
     pilot->AddOrder(qcAIOrder("Approach", qcAITarget::cData(), qcAIOrder::A_Approach, 0));
     pilot->PushAgent(new TestAgent());
+    pilot->Target().Data().SetCombinedTarget();
     pilot->Target().Data().SetTargetSim(target->ID());
     pilot->Target().Data().SetCombinedTarget();
     pilot->Think(0.1f);
