@@ -236,20 +236,23 @@ void KcBroadPhase::SweepBands()
     // entries end where its last slice does.
     std::size_t start = 0;
     for (std::size_t band = 0; band < bands; ++band) {
-        const std::size_t end = m_bucket_ends[band * slices + slices - 1];
-        SweepBand(start, end);
+        const unsigned* const slice_ends = m_bucket_ends.data() + band * slices;
+        const std::size_t end = slice_ends[slices - 1];
+        SweepBand(start, end, slice_ends);
         start = end;
     }
 }
 
-void KcBroadPhase::SweepBand(std::size_t start, std::size_t end)
+// The entries starting within a box's slices end where its last slice does:
+// each inner loop knows where it ends before it reads an entry.
+void KcBroadPhase::SweepBand(std::size_t start, std::size_t end, const unsigned* slice_ends)
 {
     const sBandEntry* const entries = m_banded.data();
     for (std::size_t i = start; i < end; ++i) {
         const sBandEntry& a = entries[i];
         const sBox& box = m_boxes[a.m_box];
-        const unsigned last = m_spans[a.m_box].m_last_slice;
-        for (std::size_t k = i + 1; k < end && entries[k].m_first_slice <= last; ++k) {
+        const std::size_t stop = slice_ends[m_spans[a.m_box].m_last_slice];
+        for (std::size_t k = i + 1; k < stop; ++k) {
             const sBandEntry& c = entries[k];
             if ((a.m_lowest || c.m_lowest) && MayReach(box, m_boxes[c.m_box])) {
                 AddPairUnlessStatic(a.m_box, c.m_box);

@@ -80,7 +80,7 @@ private:
     bool SnapshotList(const KcArray<KiSim*>& sims, double half_range);
     bool IsSpreadFinite() const;
     void SweepBands();
-    void SweepBand(std::size_t start, std::size_t end);
+    void SweepBand(std::size_t start, std::size_t end, const unsigned* slice_ends);
     void PlaceInCells();
     double CellSize();
     void PrepareBuckets();
