@@ -1,5 +1,6 @@
-// The world's collision pass over mobile spheres, beside two passes that find
-// the same overlapping pairs without the world: every pair, and sort and sweep.
+// The world's collision pass over mobile spheres, and its broad phase alone,
+// beside two passes that find the same overlapping pairs without the world:
+// every pair, and sort and sweep.
 
 #include "engine/utils/Random.h"
 #include "engine/world/Sim.h"
@@ -21,6 +22,12 @@ public:
     static void BuildCollideeLists(KcWorld& world) { world.BuildCollideeLists(); }
     static bool CheckCollisions(KcWorld& world) { return world.CheckCollisions(); }
     static unsigned CollisionCount(const KcWorld& world) { return world.m_collisions.Count(); }
+    static bool BuildBroadPhase(KcWorld& world)
+    {
+        return world.m_broad_phase.Build(world.m_static_collidees, world.m_mobile_collidees,
+                                         world.m_potential_collision_range);
+    }
+    static std::size_t CandidateCount(const KcWorld& world) { return world.m_broad_phase.MobilePairs().size(); }
 };
 
 namespace
@@ -68,19 +75,39 @@ bool Touch(const sSphere& a, const sSphere& b)
     return (a.m_centre - b.m_centre).LengthSquared() <= reach * reach;
 }
 
-void BM_WorldCheckCollisions(benchmark::State& state)
+// A world of the spheres, ready for its collision pass.
+void Populate(KcWorld& world, unsigned count)
 {
-    KcWorld world;
     world.SetAsActiveWorld();
-    for (const sSphere& sphere : MakeSpheres(static_cast<unsigned>(state.range(0)))) {
+    for (const sSphere& sphere : MakeSpheres(count)) {
         world.AddSim(new KcSphereSim(sphere.m_centre, sphere.m_radius));
     }
     KcWorldTestAccess::CullSims(world);
     KcWorldTestAccess::BuildCollideeLists(world);
+}
+
+void BM_WorldCheckCollisions(benchmark::State& state)
+{
+    KcWorld world;
+    Populate(world, static_cast<unsigned>(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(KcWorldTestAccess::CheckCollisions(world));
     }
     state.counters["pairs"] = KcWorldTestAccess::CollisionCount(world);
+}
+
+// The candidate pairs alone, found by box tests: the part of the pass that
+// does what the passes below do. The pass then calls both sims of each
+// candidate, runs their colliders' exact test under the statistics' timers
+// and records each collision, which the passes below do not.
+void BM_WorldBroadPhase(benchmark::State& state)
+{
+    KcWorld world;
+    Populate(world, static_cast<unsigned>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(KcWorldTestAccess::BuildBroadPhase(world));
+    }
+    state.counters["candidates"] = static_cast<double>(KcWorldTestAccess::CandidateCount(world));
 }
 
 void BM_BruteForcePairs(benchmark::State& state)
@@ -129,5 +156,6 @@ void BM_SortAndSweepPairs(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_WorldCheckCollisions)->RangeMultiplier(2)->Range(125, 8000);
+BENCHMARK(BM_WorldBroadPhase)->RangeMultiplier(2)->Range(125, 8000);
 BENCHMARK(BM_BruteForcePairs)->Arg(100)->Arg(1000);
 BENCHMARK(BM_SortAndSweepPairs)->RangeMultiplier(2)->Range(125, 8000);

@@ -17,6 +17,7 @@ class KcWorld;
 class KiSim;
 class KiSimMemento;
 class KmMultiplayControlPing;
+class KmMultiplayUpdateSim;
 
 namespace serverquery
 {
@@ -367,6 +368,9 @@ private:
     void SendSim(Client& client, KiSim& sim, KiSimMemento* memento, KcBitArchive& packet, float stamp);
     void SendFire(Client& client);
     void SendGameMessage(const Client& client, KmBase* message, bool guaranteed);
+    // An update message to write: one the device no longer holds, else a
+    // new one (kept for later passes up to a bound).
+    KmMultiplayUpdateSim* FreeUpdateMessage();
     // The client holding the sim as its proxy; null for any other sim.
     Client* ProxyOwner(const KiSim& sim) const;
     void EmptyFireQueue();
@@ -436,6 +440,10 @@ private:
     // Scratch of a client's update: its memento of each world sim, in the
     // world's order, null where it knows none.
     KcArray<KiSimMemento*> m_world_mementos;
+    // A pass sends an update of every moving sim to every client: their
+    // messages are written again once sent, in turn.
+    KcArray<KcPtr<KmMultiplayUpdateSim>> m_update_messages;
+    unsigned m_next_update_message = 0;
     unsigned m_debug_mode;
     unsigned m_max_players;
     KcString m_game_mode;

@@ -29,6 +29,10 @@ void LoadPacket(KcBitArchive& archive, const KcArray<unsigned char>& data)
 {
     archive.SetBits(data.Count() ? &data[0] : nullptr, data.Count() * 8);
 }
+
+// Enough for a pass to every client of a busy world when the device queues
+// what it is given; beyond it messages are made and dropped as they go.
+constexpr unsigned kept_update_messages = 4096;
 }  // namespace
 
 void KcServer::UpdateWorldToClient(Client& client)
@@ -173,7 +177,27 @@ void KcServer::SendSim(Client& client, KiSim& sim, KiSimMemento* memento, KcBitA
     const Client* owner = ProxyOwner(sim);
     const bool player_sim = owner && owner->m_p_player_sim == &sim;
     const float delta = m_client_pinging ? client.m_latency : 0.0f;
-    SendGameMessage(client, new KmMultiplayUpdateSim(sender, stamp, delta, player_sim, packet), false);
+    KmMultiplayUpdateSim* update = FreeUpdateMessage();
+    update->Rewrite(sender, stamp, delta, player_sim, packet);
+    SendGameMessage(client, update, false);
+}
+
+KmMultiplayUpdateSim* KcServer::FreeUpdateMessage()
+{
+    const unsigned count = m_update_messages.Count();
+    if (count) {
+        // The messages are tried in turn, so one the device keeps costs a
+        // new message once a round, not every time.
+        if (m_next_update_message >= count)
+            m_next_update_message = 0;
+        KmMultiplayUpdateSim* next = m_update_messages[m_next_update_message++].Get();
+        if (next->RefCount() == 1)
+            return next;
+    }
+    KmMultiplayUpdateSim* made = new KmMultiplayUpdateSim();
+    if (count < kept_update_messages)
+        m_update_messages.Add(KcPtr<KmMultiplayUpdateSim>(made));
+    return made;
 }
 
 void KcServer::SendFire(Client& client)

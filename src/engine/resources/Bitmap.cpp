@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <utility>
 
 #include "engine/resources/File.h"
@@ -104,46 +105,43 @@ bool UnpackRow(const std::uint8_t*& in, const std::uint8_t* end, std::uint8_t* r
     return true;
 }
 
-// Byte r of the input holds bit c of row r; byte c of the result holds bit r
-// of column c. Eight planes' bytes in, eight pixels' bytes out.
-std::uint64_t Transpose8x8(std::uint64_t x)
+// Bytes 0 to 7: the byte at planes of each of eight planes, a plane row
+// apart; bytes 8 to 15: the byte after each. Sixteen pixels start at an even
+// byte and a plane's row has an even number of bytes, so both are there.
+__m128i PlaneBytes(const std::uint8_t* planes, unsigned plane_bytes)
 {
-    x = (x & 0xAA55AA55AA55AA55ull) | ((x & 0x00AA00AA00AA00AAull) << 7) | ((x >> 7) & 0x00AA00AA00AA00AAull);
-    x = (x & 0xCCCC3333CCCC3333ull) | ((x & 0x0000CCCC0000CCCCull) << 14) | ((x >> 14) & 0x0000CCCC0000CCCCull);
-    x = (x & 0xF0F0F0F00F0F0F0Full) | ((x & 0x00000000F0F0F0F0ull) << 28) | ((x >> 28) & 0x00000000F0F0F0F0ull);
-    return x;
-}
-
-// Byte component of eight pixels, from planes 8 × component to
-// 8 × component + 7; the leftmost pixel in the top byte, as it is the most
-// significant bit.
-std::uint64_t GatherGroup(const std::uint8_t* row, unsigned plane_bytes, unsigned component, unsigned group)
-{
-    const std::uint8_t* planes = row + std::size_t(component) * 8 * plane_bytes + group;
-    std::uint64_t bits = 0;
+    std::uint16_t words[8];
     for (unsigned j = 0; j < 8; ++j)
-        bits |= std::uint64_t(planes[j * plane_bytes]) << (8 * j);
-    return Transpose8x8(bits);
+        std::memcpy(&words[j], planes + std::size_t(j) * plane_bytes, 2);
+    const __m128i both =
+        _mm_set_epi16(static_cast<short>(words[7]), static_cast<short>(words[6]), static_cast<short>(words[5]),
+                      static_cast<short>(words[4]), static_cast<short>(words[3]), static_cast<short>(words[2]),
+                      static_cast<short>(words[1]), static_cast<short>(words[0]));
+    return _mm_packus_epi16(_mm_and_si128(both, _mm_set1_epi16(0xFF)), _mm_srli_epi16(both, 8));
 }
 
-// A row of interleaved planes made chunky. The pixel size is fixed so that
-// whole groups of eight are written without a loop. Bits past the width are
-// dropped.
+// A row of interleaved planes made chunky, sixteen pixels at a time: the top
+// bit of every plane byte is the leftmost pixel, and one mask of the bytes'
+// top bits gives that pixel's component byte for two groups of eight. Bits
+// past the width are dropped.
 template<unsigned bytes_per_pixel>
 void GatherRow(const std::uint8_t* row, unsigned plane_bytes, unsigned width, std::uint8_t* out)
 {
-    const unsigned groups = width / 8;
-    for (unsigned group = 0; group < groups; ++group, out += 8 * bytes_per_pixel) {
+    std::uint8_t part[16 * bytes_per_pixel];
+    for (unsigned x = 0; x < width; x += 16) {
+        const unsigned pixels = std::min(16u, width - x);
+        std::uint8_t* chunky = pixels == 16 ? out + std::size_t(x) * bytes_per_pixel : part;
         for (unsigned component = 0; component < bytes_per_pixel; ++component) {
-            const std::uint64_t bits = GatherGroup(row, plane_bytes, component, group);
-            for (unsigned i = 0; i < 8; ++i)
-                out[i * bytes_per_pixel + component] = static_cast<std::uint8_t>(bits >> (8 * (7 - i)));
+            __m128i bits = PlaneBytes(row + std::size_t(component) * 8 * plane_bytes + x / 8, plane_bytes);
+            for (unsigned i = 0; i < 8; ++i) {
+                const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bits));
+                chunky[i * bytes_per_pixel + component] = static_cast<std::uint8_t>(mask);
+                chunky[(8 + i) * bytes_per_pixel + component] = static_cast<std::uint8_t>(mask >> 8);
+                bits = _mm_add_epi8(bits, bits);
+            }
         }
-    }
-    for (unsigned component = 0; component < bytes_per_pixel && width % 8; ++component) {
-        const std::uint64_t bits = GatherGroup(row, plane_bytes, component, groups);
-        for (unsigned i = 0; i < width % 8; ++i)
-            out[i * bytes_per_pixel + component] = static_cast<std::uint8_t>(bits >> (8 * (7 - i)));
+        if (pixels < 16)
+            std::memcpy(out + std::size_t(x) * bytes_per_pixel, part, pixels * bytes_per_pixel);
     }
 }
 

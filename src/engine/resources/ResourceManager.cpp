@@ -69,10 +69,12 @@ KcNestedStatisticTimer& FileLoadTimer()
 // text each time.
 KcString NextToken(const KcString& text, unsigned& at)
 {
-    while (at < text.Length() && text.GetAt(at) == ':')
+    const char* characters = text.CString();
+    const unsigned length = text.Length();
+    while (at < length && characters[at] == ':')
         ++at;
     const unsigned start = at;
-    while (at < text.Length() && text.GetAt(at) != ':')
+    while (at < length && characters[at] != ':')
         ++at;
     return text.Mid(start, at - start);
 }
@@ -86,6 +88,9 @@ bool HasWildcard(const KcString& text)
 // later one for '/'.
 void ConvertSeparators(KcString& request)
 {
+    const char* text = request.CString();
+    if (!std::memchr(text, '\\', request.Length()) && !std::memchr(text, '|', request.Length()))
+        return;
     bool type_seen = false;
     for (unsigned i = 0; i < request.Length(); ++i) {
         const char c = request.GetAt(i);
@@ -316,7 +321,7 @@ void KcResourceManager::Preload(const KcString& request)
 
 // The request is looked up as it is first: every key is a normalised request,
 // which normalising leaves as it is, so a request spelt as normalised skips
-// the work.
+// the work, and one that normalises to itself is looked up once.
 KiResource* KcResourceManager::LoadResource(const KcString& request)
 {
     if (const sCacheEntry* cached = m_resources.FindValue(request))
@@ -324,7 +329,8 @@ KiResource* KcResourceManager::LoadResource(const KcString& request)
     sRequest parsed;
     if (!ParseOrSignal(request, parsed))
         return nullptr;
-    if (const sCacheEntry* cached = m_resources.FindValue(parsed.m_text))
+    const sCacheEntry* cached = parsed.m_text == request ? nullptr : m_resources.FindValue(parsed.m_text);
+    if (cached)
         return cached->m_p_resource;
     if (!parsed.m_has_path) {
         KDebugSignalError(error_resource_bad_request);

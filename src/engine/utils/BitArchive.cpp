@@ -7,40 +7,23 @@
 
 namespace
 {
-// Up to 8 bits of source from bit at, as the low bits of the result.
-unsigned ReadByte(const unsigned char* source, unsigned at, unsigned n)
+// The first n (at most 32) bits of data, which holds no more bytes than they
+// touch.
+std::uint64_t ReadChunk(const unsigned char* data, unsigned n)
 {
-    const unsigned char* p = source + at / 8;
-    const unsigned shift = at % 8;
-    unsigned v = p[0] >> shift;
-    if (shift + n > 8) {
-        v |= static_cast<unsigned>(p[1]) << (8 - shift);
-    }
-    return v & ((1u << n) - 1);
+    std::uint64_t value = 0;
+    for (unsigned i = 0; 8 * i < n; ++i)
+        value |= std::uint64_t(data[i]) << (8 * i);
+    return value & ((std::uint64_t(1) << n) - 1);
 }
 
-// Whatever the alignment of either end. Each step fills the rest of one
-// target byte, so after the first one whole bytes are written, each once;
-// target bits outside the range keep their values. Whole bytes between
-// byte-aligned ends, the common case of messages, are copied at once.
-void CopyBits(unsigned char* target, unsigned target_at, const unsigned char* source, unsigned source_at, unsigned bits)
+// Sets the first n (at most 32) bits of data to value's; bits of data beyond
+// them keep theirs.
+void WriteChunk(unsigned char* data, unsigned n, std::uint64_t value)
 {
-    if (target_at % 8 == 0 && source_at % 8 == 0 && bits >= 8) {
-        const unsigned whole = bits / 8;
-        std::memmove(target + target_at / 8, source + source_at / 8, whole);
-        target_at += 8 * whole;
-        source_at += 8 * whole;
-        bits -= 8 * whole;
-    }
-    while (bits > 0) {
-        const unsigned shift = target_at % 8;
-        const unsigned n = bits < 8 - shift ? bits : 8 - shift;
-        const unsigned mask = ((1u << n) - 1) << shift;
-        unsigned char& byte = target[target_at / 8];
-        byte = static_cast<unsigned char>((byte & ~mask) | (ReadByte(source, source_at, n) << shift));
-        target_at += n;
-        source_at += n;
-        bits -= n;
+    for (unsigned i = 0; 8 * i < n; ++i) {
+        const unsigned kept = n - 8 * i >= 8 ? 0 : 0xFFu << (n - 8 * i);
+        data[i] = static_cast<unsigned char>((data[i] & kept) | ((value >> (8 * i)) & ~kept & 0xFFu));
     }
 }
 }  // namespace
@@ -67,15 +50,6 @@ std::uint64_t KcBitArchive::BitsLeft() const
     return IsLoading() ? m_bit_count - m_read_position : 0;
 }
 
-void KcBitArchive::SerialiseBits(void* data, unsigned bits)
-{
-    if (IsStoring()) {
-        StoreBits(data, bits);
-    } else {
-        LoadBits(data, bits);
-    }
-}
-
 void KcBitArchive::SerialiseBit(bool& bit)
 {
     if (IsStoring()) {
@@ -97,9 +71,9 @@ void KcBitArchive::StoreBits(const void* data, unsigned bits)
     if (bits > UINT32_MAX - m_bit_count) {
         throw std::bad_alloc();
     }
-    const unsigned end = m_bit_count + bits;
-    CopyBits(StorageUpTo(end), m_bit_count, static_cast<const unsigned char*>(data), 0, bits);
-    m_bit_count = end;
+    StorageUpTo(m_bit_count + bits);
+    // Only read while storing.
+    MoveBits(static_cast<unsigned char*>(const_cast<void*>(data)), bits);
 }
 
 void KcBitArchive::LoadBits(void* data, unsigned bits)
@@ -115,21 +89,55 @@ void KcBitArchive::LoadBits(void* data, unsigned bits)
     if (bits == 0) {
         return;
     }
-    CopyBits(static_cast<unsigned char*>(data), 0, Bytes(), m_read_position, bits);
-    m_read_position += bits;
+    MoveBits(static_cast<unsigned char*>(data), bits);
 }
 
-void KcBitArchive::StoreBit(bool bit)
+// Whole bytes between byte-aligned ends, the common case of messages, are
+// copied at once; numbers go faster in words.
+void KcBitArchive::MoveBits(unsigned char* data, unsigned bits)
 {
-    const unsigned char byte = bit ? 1 : 0;
-    StoreBits(&byte, 1);
+    unsigned char* storage = m_bytes.begin();
+    unsigned& position = IsStoring() ? m_bit_count : m_read_position;
+    if (position % 8 == 0 && bits > 2 * word_bits) {
+        const unsigned whole = bits / 8;
+        if (IsStoring()) {
+            std::memmove(storage + position / 8, data, whole);
+        } else {
+            std::memmove(data, storage + position / 8, whole);
+        }
+        position += 8 * whole;
+        data += whole;
+        bits -= 8 * whole;
+    }
+    for (; bits > 0; data += word_bits / 8) {
+        const unsigned n = bits < word_bits ? bits : word_bits;
+        if (IsStoring()) {
+            StoreAt(storage, position, ReadChunk(data, n));
+        } else {
+            WriteChunk(data, n, LoadAt(storage, position));
+        }
+        position += n;
+        bits -= n;
+    }
 }
 
-bool KcBitArchive::LoadBit()
+void KcBitArchive::StoreBitGrowing(bool bit)
 {
-    unsigned char byte = 0;
-    LoadBits(&byte, 1);
-    return byte != 0;
+    if (IsLoading()) {
+        KDebugSignalError(error_archive_wrong_direction);
+        return;
+    }
+    if (m_bit_count == UINT32_MAX) {
+        throw std::bad_alloc();
+    }
+    StoreAt(StorageUpTo(m_bit_count + 1), m_bit_count, bit ? 1 : 0);
+    ++m_bit_count;
+}
+
+bool KcBitArchive::LoadBitFailing()
+{
+    KDebugSignalError(IsStoring() ? error_archive_wrong_direction : error_archive_read_past_end);
+    return false;
 }
 
 void KcBitArchive::SetBits(const void* data, unsigned bits)
@@ -152,8 +160,9 @@ void KcBitArchive::SetBits(const void* data, unsigned bits)
     // allocates only to grow.
     const unsigned bytes = bits / 8 + (bits % 8 != 0);
     m_bytes.Clear(false);
-    m_bytes.SetSize(bytes);
+    m_bytes.SetSize(bytes + slack_bytes);
     std::memmove(&m_bytes[0], data, bytes);
+    std::memset(&m_bytes[bytes], 0, slack_bytes);
     m_read_position = 0;
     m_bit_count = bits;
 }
@@ -173,16 +182,13 @@ const unsigned char* KcBitArchive::Bytes() const
     return bytes.Count() ? &bytes[0] : nullptr;
 }
 
-// Bytes first touched start at zero: the storage comes uninitialised, and
-// the bits past the last one stored go out with the whole bytes.
+// Grown by the array rule, so that a stream stored bit by bit allocates
+// seldom. What lies beyond the content is never read out.
 unsigned char* KcBitArchive::StorageUpTo(unsigned end)
 {
-    const unsigned first = (m_bit_count + 7) / 8;
-    const unsigned last = (end - 1) / 8;
-    if (first <= last) {
-        // Writing the last byte grows the storage once for all of them.
-        m_bytes[last] = 0;
-        std::memset(&m_bytes[first], 0, last - first);
+    const unsigned needed = end / 8 + 1 + slack_bytes;
+    if (m_bytes.Count() < needed) {
+        m_bytes[needed - 1] = 0;
     }
     return &m_bytes[0];
 }

@@ -76,6 +76,8 @@ bool KnDiskFileWin32::Open(const KcString& name, unsigned flags)
     if (!known || status.st_size >= least_advised_size)
         posix_fadvise(handle, 0, 0, (flags & open_random_access) ? POSIX_FADV_RANDOM : POSIX_FADV_SEQUENTIAL);
     m_handle = handle;
+    m_size_known = known;
+    m_size = known ? static_cast<unsigned>(status.st_size) : 0;
     return true;
 }
 
@@ -100,6 +102,7 @@ unsigned KnDiskFileWin32::Write(const void* buffer, unsigned bytes)
 {
     if (m_handle < 0)
         return 0;
+    m_size_known = false;
     return TransferAll(static_cast<const char*>(buffer), bytes,
                        [this](const char* at, unsigned n) { return write(m_handle, at, n); });
 }
@@ -114,8 +117,12 @@ unsigned KnDiskFileWin32::Seek(unsigned position)
 
 unsigned KnDiskFileWin32::Size()
 {
+    if (m_handle < 0)
+        return 0;
+    if (m_size_known)
+        return m_size;
     struct stat status;
-    if (m_handle < 0 || fstat(m_handle, &status) != 0)
+    if (fstat(m_handle, &status) != 0)
         return 0;
     return static_cast<unsigned>(status.st_size);
 }

@@ -17,6 +17,7 @@ public:
     virtual unsigned Write(const void* buffer, unsigned bytes) = 0;
     // To a position from the start; the new position, 0 on failure.
     virtual unsigned Seek(unsigned position) = 0;
+    // As the system has it; 0 when nothing is open.
     virtual unsigned Size() = 0;
     // Waits until what was written is on the disk; false when nothing is open.
     virtual bool Sync() = 0;
@@ -41,9 +42,13 @@ public:
     unsigned Read(void* buffer, unsigned bytes) override;
     unsigned Write(const void* buffer, unsigned bytes) override;
     unsigned Seek(unsigned position) override;
+    // The size read on opening serves until the file is written: small files
+    // are opened, sized and read in a row, a system call each.
     unsigned Size() override;
     bool Sync() override;
 
 private:
     int m_handle = -1;
+    bool m_size_known = false;
+    unsigned m_size = 0;
 };

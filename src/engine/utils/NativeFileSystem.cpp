@@ -31,12 +31,11 @@ bool IsSeparator(char c)
 // Where the last component begins: just behind the last separator, or 0.
 size_t LeafStart(const char* path)
 {
-    size_t start = 0;
-    for (size_t i = 0; path[i]; ++i) {
-        if (IsSeparator(path[i]))
-            start = i + 1;
-    }
-    return start;
+    const char* last = std::strrchr(path, '/');
+    const char* backslash = std::strrchr(path, '\\');
+    if (!last || (backslash && backslash > last))
+        last = backslash;
+    return last ? static_cast<size_t>(last - path) + 1 : 0;
 }
 
 bool HasWildcard(const char* text)
@@ -126,38 +125,98 @@ struct sTextHash
 template<class tValue>
 using tByName = std::unordered_map<std::string, tValue, sTextHash, std::equal_to<>>;
 
-// One folder's entries by their folded names, each with its spellings, the
-// first in byte order in front. A name missed as spelt is looked up here
-// rather than by reading the folder again: a page of images, each a miss in
-// the resource cache, read its folder a few times an image. While it
-// describes the folder, the listing also answers for names spelt exactly.
-// Never changed once read, so that a look-up may hold it while the folder is
-// read again.
-struct sListing
+// One folder's entries by their folded names, each with its spellings in
+// byte order. A name missed as spelt is looked up here rather than by reading
+// the folder again: a page of images, each a miss in the resource cache, read
+// its folder a few times an image. While it describes the folder, the listing
+// also answers for names spelt exactly. The entries are found through a table
+// at most half full, in a probe or two, since a search tries several names
+// for each one it finds. Never changed once read, so that a look-up may hold
+// it while the folder is read again.
+class cListing
 {
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
-    timespec m_modified = {};
-    tByName<std::vector<std::string>> m_names;
-
-    void Add(const std::string& entry)
+public:
+    // The first spelling is kept beside the folded name, so that a found
+    // name is read from the entry itself.
+    struct sEntry
     {
+        std::string m_folded;
+        std::string m_first;
+        std::vector<std::string> m_others;
+
+        bool IsSpelling(std::string_view name) const
+        {
+            return m_first == name || std::find(m_others.begin(), m_others.end(), name) != m_others.end();
+        }
+    };
+
+    cListing(const struct stat& status, const tNames& sorted_names)
+        : m_device(status.st_dev), m_inode(status.st_ino), m_modified(status.st_mtim)
+    {
+        size_t slots = 2;
+        while (slots < 2 * sorted_names.size())
+            slots *= 2;
+        m_slots.resize(slots);
+        m_entries.reserve(sorted_names.size());
         std::string folded;
-        Fold(entry, folded);
-        std::vector<std::string>& spellings = m_names[folded];
-        spellings.push_back(entry);
-        if (entry < spellings.front())
-            std::swap(spellings.front(), spellings.back());
+        for (const std::string& name : sorted_names) {
+            Fold(name, folded);
+            const size_t hash = sTextHash()(folded);
+            sSlot& slot = m_slots[Probe(folded, hash)];
+            if (slot.m_entry == 0) {
+                m_entries.push_back({folded, name, {}});
+                slot = {hash, static_cast<unsigned>(m_entries.size())};
+            } else {
+                m_entries[slot.m_entry - 1].m_others.push_back(name);
+            }
+        }
     }
+
+    // An unsettled listing never matches a time stamp.
+    void MarkUnsettled() { m_modified.tv_nsec = -1; }
 
     bool Describes(const struct stat& status) const
     {
         return m_device == status.st_dev && m_inode == status.st_ino && m_modified.tv_sec == status.st_mtim.tv_sec &&
                m_modified.tv_nsec == status.st_mtim.tv_nsec;
     }
+
+    // Null when no entry folds to the name.
+    const sEntry* Find(std::string_view folded) const
+    {
+        const unsigned entry = m_slots[Probe(folded, sTextHash()(folded))].m_entry;
+        return entry ? &m_entries[entry - 1] : nullptr;
+    }
+
+private:
+    struct sSlot
+    {
+        size_t m_hash = 0;
+        unsigned m_entry = 0;  // the entry's index + 1, or 0 for none
+    };
+
+    // The slot of the entry, else the free slot where it would go. A slot
+    // keeps its entry's hash, so that a miss rarely reads an entry.
+    size_t Probe(std::string_view folded, size_t hash) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const sSlot& at = m_slots[slot];
+            if (at.m_entry == 0)
+                return slot;
+            if (at.m_hash == hash && m_entries[at.m_entry - 1].m_folded == folded)
+                return slot;
+        }
+    }
+
+    dev_t m_device;
+    ino_t m_inode;
+    timespec m_modified;
+    std::vector<sEntry> m_entries;
+    std::vector<sSlot> m_slots;
 };
 
-using tListing = std::shared_ptr<const sListing>;
+using tListing = std::shared_ptr<const cListing>;
 
 // A folder changed within this many seconds of being read may change again
 // within the same tick of its modification time: its listing is used for the
@@ -199,16 +258,11 @@ public:
         struct stat status;
         if (!StatusOf(directory, status))
             return nullptr;
-        auto listing = std::make_shared<sListing>();
-        listing->m_device = status.st_dev;
-        listing->m_inode = status.st_ino;
-        listing->m_modified = status.st_mtim;
+        auto listing = std::make_shared<cListing>(status, ListDirectory(directory));
         timespec now = {};
         clock_gettime(CLOCK_REALTIME, &now);
-        // An unsettled listing never matches a time stamp: read again next time.
         if (now.tv_sec - status.st_mtim.tv_sec < unsettled_seconds)
-            listing->m_modified.tv_nsec = -1;
-        VisitDirectory(directory, [&listing](const std::string& entry) { listing->Add(entry); });
+            listing->MarkUnsettled();
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_listings.size() >= most_listings)
             m_listings.clear();
@@ -250,22 +304,47 @@ struct sLookupScopes
 {
     unsigned m_depth = 0;
     tByName<sDirectory> m_directories;
+    // The directory resolved last: a search tries several names in one.
+    std::pair<const std::string, sDirectory>* m_p_last = nullptr;
     std::string m_text;  // the name being looked up, with '/' only
     std::string m_folded;  // a component being matched, folded
 };
 
-thread_local sLookupScopes t_scopes;
+// A look-up reads the scopes several times. Through a plain pointer, with no
+// initialisation to guard, each read is one load relative to the thread; the
+// engine library is loaded with the program, so initial-exec holds.
+constinit thread_local sLookupScopes* t_p_scopes __attribute__((tls_model("initial-exec"))) = nullptr;
+
+// Deletes the thread's scopes as the thread ends. A look-up after that, from
+// a destructor that runs later, makes new ones, which the thread's storage
+// still reaches.
+struct sLookupScopesOwner
+{
+    ~sLookupScopesOwner()
+    {
+        delete t_p_scopes;
+        t_p_scopes = nullptr;
+    }
+};
+
+sLookupScopes& Scopes()
+{
+    if (!t_p_scopes) {
+        thread_local const sLookupScopesOwner owner;
+        t_p_scopes = new sLookupScopes;
+    }
+    return *t_p_scopes;
+}
 
 // The name as spelt when the folder holds it, else its first spelling
 // regardless of case; the name itself and found false without one.
-std::string_view Spelling(const sListing& listing, std::string_view name, bool& found)
+std::string_view Spelling(const cListing& listing, std::string_view name, bool& found)
 {
-    Fold(name, t_scopes.m_folded);
-    const auto entry = listing.m_names.find(t_scopes.m_folded);
-    found = entry != listing.m_names.end();
-    if (!found || std::find(entry->second.begin(), entry->second.end(), name) != entry->second.end())
-        return name;
-    return entry->second.front();
+    std::string& folded = Scopes().m_folded;
+    Fold(name, folded);
+    const cListing::sEntry* entry = listing.Find(folded);
+    found = entry != nullptr;
+    return !found || entry->IsSpelling(name) ? name : std::string_view(entry->m_first);
 }
 
 bool EntryExists(const std::string& directory, std::string_view name)
@@ -302,9 +381,14 @@ std::string_view Match(sDirectory& directory, std::string_view name, bool& found
 // below a component that is not there, so the rest is kept as given.
 sDirectory& ResolveDirectory(std::string_view directory)
 {
-    const auto known = t_scopes.m_directories.find(directory);
-    if (known != t_scopes.m_directories.end())
+    sLookupScopes& scopes = Scopes();
+    if (scopes.m_p_last && scopes.m_p_last->first == directory)
+        return scopes.m_p_last->second;
+    const auto known = scopes.m_directories.find(directory);
+    if (known != scopes.m_directories.end()) {
+        scopes.m_p_last = &*known;
         return known->second;
+    }
     sDirectory resolved;
     resolved.m_name = directory;
     if (directory.size() > 1) {
@@ -319,7 +403,7 @@ sDirectory& ResolveDirectory(std::string_view directory)
             resolved.m_name += '/';
         }
     }
-    return t_scopes.m_directories.emplace(directory, std::move(resolved)).first->second;
+    return scopes.m_directories.emplace(directory, std::move(resolved)).first->second;
 }
 
 // Whether every component is there, so that the whole name exists; the
@@ -327,10 +411,12 @@ sDirectory& ResolveDirectory(std::string_view directory)
 // look-up scope a name spelt exactly costs one look.
 bool Lookup(const char* path, std::string* resolved)
 {
-    std::string& text = t_scopes.m_text;
+    sLookupScopes& scopes = Scopes();
+    std::string& text = scopes.m_text;
     text.assign(path);
-    std::replace(text.begin(), text.end(), '\\', '/');
-    if (text.empty() || (t_scopes.m_depth == 0 && EntryExists(text))) {
+    if (text.find('\\') != std::string::npos)
+        std::replace(text.begin(), text.end(), '\\', '/');
+    if (text.empty() || (scopes.m_depth == 0 && EntryExists(text))) {
         if (resolved)
             *resolved = text;
         return !text.empty();
@@ -358,7 +444,9 @@ std::string Resolve(const char* path)
 // What the engine changes itself is seen at once.
 void ForgetResolvedDirectories()
 {
-    t_scopes.m_directories.clear();
+    sLookupScopes& scopes = Scopes();
+    scopes.m_p_last = nullptr;
+    scopes.m_directories.clear();
 }
 
 // The native directory that holds a pattern's leaf: "" or ending in '/'.
@@ -480,12 +568,12 @@ void KnFileSystemWin32::NoteChange()
 
 KnFileSystemWin32::KcLookupScope::KcLookupScope()
 {
-    ++t_scopes.m_depth;
+    ++Scopes().m_depth;
 }
 
 KnFileSystemWin32::KcLookupScope::~KcLookupScope()
 {
-    if (--t_scopes.m_depth == 0)
+    if (--Scopes().m_depth == 0)
         ForgetResolvedDirectories();
 }
 

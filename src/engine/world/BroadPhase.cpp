@@ -90,10 +90,7 @@ bool KcBroadPhase::Build(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSi
 {
     m_range = range;
     m_epoch = KiSim::MotionEpoch();
-    m_boxes.clear();
-    m_indices.clear();
-    m_boxes.reserve(fixed.Count() + mobile.Count());
-    m_indices.reserve(fixed.Count() + mobile.Count());
+    m_box_count = 0;
     m_static_pairs.clear();
     m_mobile_pairs.clear();
     std::fill(m_low, m_low + 3, std::numeric_limits<double>::infinity());
@@ -105,14 +102,14 @@ bool KcBroadPhase::Build(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSi
     if (!SnapshotList(fixed, half_range)) {
         return false;
     }
-    m_fixed_boxes = static_cast<unsigned>(m_boxes.size());
+    m_fixed_boxes = m_box_count;
     if (!SnapshotList(mobile, half_range)) {
         return false;
     }
     if (!IsSpreadFinite()) {
         return false;
     }
-    if (m_boxes.size() <= most_swept) {
+    if (m_box_count <= most_swept) {
         SweepBands();
     } else {
         PlaceInCells();
@@ -129,42 +126,56 @@ bool KcBroadPhase::Build(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSi
 }
 
 // Sims at a non-finite position never pass the world's box test: they take
-// no part.
+// no part. The boxes go through plain pointers into vectors that only grow,
+// and the bounds gather in locals, which those stores cannot touch.
 bool KcBroadPhase::SnapshotList(const KcArray<KiSim*>& sims, double half_range)
 {
-    // The bounds gather in locals, which the stores of the snapshot cannot
-    // touch.
-    double low[3] = {m_low[0], m_low[1], m_low[2]};
-    double high[3] = {m_high[0], m_high[1], m_high[2]};
-    double total = m_total_extent;
     const unsigned count = sims.Count();
+    if (m_boxes.size() < m_box_count + count) {
+        m_boxes.resize(m_box_count + count);
+        m_indices.resize(m_box_count + count);
+    }
+    sBox* const boxes = m_boxes.data() + m_box_count;
+    unsigned* const indices = m_indices.data() + m_box_count;
+    double low_x = m_low[0];
+    double low_y = m_low[1];
+    double low_z = m_low[2];
+    double high_x = m_high[0];
+    double high_y = m_high[1];
+    double high_z = m_high[2];
+    double total = m_total_extent;
+    unsigned taken = 0;
     for (unsigned i = 0; i < count; ++i) {
         if (i + prefetch_distance < count) {
             sims[i + prefetch_distance]->Prefetch();
         }
         const KiSim& sim = *sims[i];
         const float radius = sim.BoundsRadius();
-        const double extent = radius + half_range;
-        if (!(radius >= 0) || !(extent <= largest_extent)) {
+        const double reach = radius + half_range;
+        if (!(radius >= 0) || !(reach <= largest_extent)) {
             return false;
         }
-        if (!IsFinite(sim.Position())) {
+        const KcGenericVector<double>& p = sim.Position();
+        if (!IsFinite(p)) {
             continue;
         }
-        const sBox box{sim.Position(), extent * (1 + widening) + absolute_widening};
-        m_boxes.push_back(box);
-        m_indices.push_back(i);
-        double l[3];
-        double h[3];
-        Corners(box, l, h);
-        total += box.m_extent;
-        for (unsigned axis = 0; axis < 3; ++axis) {
-            low[axis] = std::min(low[axis], l[axis]);
-            high[axis] = std::max(high[axis], h[axis]);
-        }
+        const double extent = reach * (1 + widening) + absolute_widening;
+        boxes[taken] = {p, extent};
+        indices[taken] = i;
+        ++taken;
+        total += extent;
+        low_x = std::min(low_x, p.x - extent);
+        low_y = std::min(low_y, p.y - extent);
+        low_z = std::min(low_z, p.z - extent);
+        high_x = std::max(high_x, p.x + extent);
+        high_y = std::max(high_y, p.y + extent);
+        high_z = std::max(high_z, p.z + extent);
     }
-    std::copy(low, low + 3, m_low);
-    std::copy(high, high + 3, m_high);
+    m_box_count += taken;
+    const double lows[3] = {low_x, low_y, low_z};
+    const double highs[3] = {high_x, high_y, high_z};
+    std::copy(lows, lows + 3, m_low);
+    std::copy(highs, highs + 3, m_high);
     m_total_extent = total;
     return true;
 }
@@ -181,7 +192,7 @@ bool KcBroadPhase::IsSpreadFinite() const
     return true;
 }
 
-// Boxes entered in each band along y they reach, bands about four mean
+// Boxes entered in each band along y they reach, bands about six mean
 // extents high, and within a band ordered by the slice along x their low end
 // falls in: one counting sort on both. Two boxes whose bands meet share a run
 // of bands, the first of them one box's lowest; only there is the pair tested.
@@ -190,16 +201,16 @@ bool KcBroadPhase::IsSpreadFinite() const
 // value, so every pair whose extents overlap along x is compared once.
 void KcBroadPhase::SweepBands()
 {
-    const std::size_t count = m_boxes.size();
+    const std::size_t count = m_box_count;
     if (count == 0) {
         return;
     }
     const double mean_extent = m_total_extent / static_cast<double>(count);
-    const double wanted = (m_high[1] - m_low[1]) / (4 * mean_extent);
+    const double wanted = (m_high[1] - m_low[1]) / (6 * mean_extent);
     const std::size_t bands = wanted < 1 ? 1 : wanted < count ? static_cast<std::size_t>(wanted) : count;
-    // A few slices per box in each band, so that a slice adds few needless
-    // comparisons.
-    const std::size_t slices = std::max<std::size_t>(1, 4 * count / bands);
+    // Two slices per box in each band: finer slices would spare a few needless
+    // comparisons, but cost more to count than those comparisons do.
+    const std::size_t slices = std::max<std::size_t>(1, 2 * count / bands);
     const Scale along_x(m_low[0], m_high[0], slices);
     const Scale along_y(m_low[1], m_high[1], bands);
     m_bucket_ends.assign(bands * slices + 1, 0);
@@ -225,20 +236,23 @@ void KcBroadPhase::SweepBands()
     // entries end where its last slice does.
     std::size_t start = 0;
     for (std::size_t band = 0; band < bands; ++band) {
-        const std::size_t end = m_bucket_ends[band * slices + slices - 1];
-        SweepBand(start, end);
+        const unsigned* const slice_ends = m_bucket_ends.data() + band * slices;
+        const std::size_t end = slice_ends[slices - 1];
+        SweepBand(start, end, slice_ends);
         start = end;
     }
 }
 
-void KcBroadPhase::SweepBand(std::size_t start, std::size_t end)
+// The entries starting within a box's slices end where its last slice does:
+// each inner loop knows where it ends before it reads an entry.
+void KcBroadPhase::SweepBand(std::size_t start, std::size_t end, const unsigned* slice_ends)
 {
     const sBandEntry* const entries = m_banded.data();
     for (std::size_t i = start; i < end; ++i) {
         const sBandEntry& a = entries[i];
         const sBox& box = m_boxes[a.m_box];
-        const unsigned last = m_spans[a.m_box].m_last_slice;
-        for (std::size_t k = i + 1; k < end && entries[k].m_first_slice <= last; ++k) {
+        const std::size_t stop = slice_ends[m_spans[a.m_box].m_last_slice];
+        for (std::size_t k = i + 1; k < stop; ++k) {
             const sBandEntry& c = entries[k];
             if ((a.m_lowest || c.m_lowest) && MayReach(box, m_boxes[c.m_box])) {
                 AddPairUnlessStatic(a.m_box, c.m_box);
@@ -259,9 +273,9 @@ void KcBroadPhase::PlaceInCells()
     // truncation rounds down.
     const double scale = 1 / size;
     m_large.clear();
-    m_is_large.assign(m_boxes.size(), false);
+    m_is_large.assign(m_box_count, false);
     m_entries.clear();
-    for (unsigned i = 0; i < m_boxes.size(); ++i) {
+    for (unsigned i = 0; i < m_box_count; ++i) {
         double l[3];
         double h[3];
         Corners(m_boxes[i], l, h);
@@ -289,8 +303,8 @@ void KcBroadPhase::PlaceInCells()
 double KcBroadPhase::CellSize()
 {
     m_extents.clear();
-    for (const sBox& box : m_boxes) {
-        m_extents.push_back(box.m_extent);
+    for (unsigned i = 0; i < m_box_count; ++i) {
+        m_extents.push_back(m_boxes[i].m_extent);
     }
     double size = 0;
     if (!m_extents.empty()) {
@@ -310,7 +324,7 @@ void KcBroadPhase::PrepareBuckets()
 {
     std::size_t buckets = 2;
     m_bucket_shift = 63;
-    while (buckets < 2 * m_boxes.size()) {
+    while (buckets < 2 * m_box_count) {
         buckets *= 2;
         --m_bucket_shift;
     }
@@ -397,7 +411,7 @@ void KcBroadPhase::PairWithinCells()
 void KcBroadPhase::PairLargeBoxes()
 {
     for (unsigned large : m_large) {
-        for (unsigned i = 0; i < m_boxes.size(); ++i) {
+        for (unsigned i = 0; i < m_box_count; ++i) {
             if ((!m_is_large[i] || i > large) && MayReach(m_boxes[large], m_boxes[i])) {
                 AddPairUnlessStatic(large, i);
             }

@@ -80,7 +80,7 @@ private:
     bool SnapshotList(const KcArray<KiSim*>& sims, double half_range);
     bool IsSpreadFinite() const;
     void SweepBands();
-    void SweepBand(std::size_t start, std::size_t end);
+    void SweepBand(std::size_t start, std::size_t end, const unsigned* slice_ends);
     void PlaceInCells();
     double CellSize();
     void PrepareBuckets();
@@ -99,8 +99,11 @@ private:
     unsigned m_epoch = 0;
     // At finite positions: static sims, then mobile ones, each list in its
     // own order.
+    // The first m_box_count of each are this pass's; the vectors keep their
+    // size from pass to pass.
     std::vector<sBox> m_boxes;
     std::vector<unsigned> m_indices;  // each box's sim's index in its own list
+    unsigned m_box_count = 0;
     unsigned m_fixed_boxes = 0;
     double m_low[3] = {0, 0, 0};  // the lowest and highest bounds of the boxes
     double m_high[3] = {0, 0, 0};

@@ -33,8 +33,17 @@ enum eKind
     kind_hull
 };
 
+// The exact classes are asked first, at one virtual call: every pair tested
+// is classified twice, and colliders are seldom of a class derived from these.
 eKind Kind(const KiCollider& collider)
 {
+    const KcClass* const own = collider.DynamicClass();
+    if (own == KcSphereCollider::StaticClass())
+        return kind_sphere;
+    if (own == KcHullCollider::StaticClass())
+        return kind_hull;
+    if (own == KcLineCollider::StaticClass())
+        return kind_line;
     if (collider.IsKindOf(KcLineCollider::StaticClass()))
         return kind_line;
     if (collider.IsKindOf(KcSphereCollider::StaticClass()))

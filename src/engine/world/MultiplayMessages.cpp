@@ -12,15 +12,20 @@ KM_DEFINE_MESSAGE(KmMultiplayRespawnSim, "KmMultiplay", 0xF00CF);
 
 namespace
 {
-// The archive's bits rounded up to whole bytes.
+// The archive's bits rounded up to whole bytes, into storage bytes may
+// already have.
+void CopyPacketInto(const KcBitArchive& packet, KcArray<unsigned char>& bytes)
+{
+    const unsigned count = packet.ByteCount();
+    bytes.SetSize(count);
+    if (count != 0)
+        std::memcpy(&bytes[0], packet.Bytes(), count);
+}
+
 KcArray<unsigned char> CopyPacket(const KcBitArchive& packet)
 {
     KcArray<unsigned char> bytes;
-    const unsigned count = packet.ByteCount();
-    if (count == 0)
-        return bytes;
-    bytes.SetSize(count);
-    std::memcpy(&bytes[0], packet.Bytes(), count);
+    CopyPacketInto(packet, bytes);
     return bytes;
 }
 
@@ -72,6 +77,15 @@ KmMultiplayUpdateSim::KmMultiplayUpdateSim(unsigned sender, float time_stamp, fl
                                            const KcBitArchive& packet)
     : KmMultiplay(sender, time_stamp), m_data(CopyPacket(packet)), m_delta(delta), m_player_sim(player_sim)
 {}
+
+void KmMultiplayUpdateSim::Rewrite(unsigned sender, float time_stamp, float delta, bool player_sim,
+                                   const KcBitArchive& packet)
+{
+    KmMultiplay::operator=(KmMultiplay(sender, time_stamp));
+    CopyPacketInto(packet, m_data);
+    m_delta = delta;
+    m_player_sim = player_sim;
+}
 
 void KmMultiplayUpdateSim::Serialise(KcBitArchive& archive)
 {

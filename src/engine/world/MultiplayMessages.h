@@ -51,6 +51,10 @@ class KmMultiplayUpdateSim : public KmMultiplay
     KmMultiplayUpdateSim();
     KmMultiplayUpdateSim(unsigned sender, float time_stamp, float delta, bool player_sim, const KcBitArchive& packet);
 
+    // Made anew in place, keeping the packet's storage: for a sender that
+    // reuses its messages once nobody holds them.
+    void Rewrite(unsigned sender, float time_stamp, float delta, bool player_sim, const KcBitArchive& packet);
+
     // The packet's bytes; the last one may be padded.
     const KcArray<unsigned char>& Data() const { return m_data; }
     float Delta() const { return m_delta; }

@@ -227,6 +227,23 @@ protected:
     virtual void OnDetachFromParent(KiSim* parent);
     // SimPacket.cpp.
     virtual bool IsCompletePacketNeeded(bool requested);
+    // An update packet's motion blocks and its time, read whole before any
+    // of it is applied; a block the packet lacks holds the sim's value.
+    struct sUpdateMotion
+    {
+        tVector m_velocity;
+        tVector m_angular_velocity;
+        tPosition m_position;
+        tQuaternion m_orientation;
+        float m_time;
+        bool m_has_velocity;
+        bool m_has_angular_velocity;
+        bool m_has_position;
+        bool m_has_orientation;
+    };
+    // False when a value is no number: the packet is dropped whole.
+    bool ReadUpdateMotion(KcBitArchive& archive, float time, sUpdateMotion& motion) const;
+    void ApplyUpdateMotion(const sUpdateMotion& motion);
 
 public:
     // ---- Flags, roles, identity (Sim.cpp) ----

@@ -36,24 +36,24 @@ float GameSeconds()
 }
 
 template<class T>
-void Transfer(KcArchive& archive, KcGenericVector<T>& v)
+void Transfer(KcBitArchive& archive, KcGenericVector<T>& v)
 {
-    archive << v.x << v.y << v.z;
+    archive.Numbers(v.x, v.y, v.z);
 }
 
-void Transfer(KcArchive& archive, tQuaternion& q)
+void Transfer(KcBitArchive& archive, tQuaternion& q)
 {
-    archive << q.w << q.x << q.y << q.z;
+    archive.Numbers(q.w, q.x, q.y, q.z);
 }
 
-void Transfer(KcArchive& archive, tMatrix& m)
+void Transfer(KcBitArchive& archive, tMatrix& m)
 {
     archive << m.m00 << m.m01 << m.m02 << m.m10 << m.m11 << m.m12 << m.m20 << m.m21 << m.m22;
 }
 
 // Writes a copy, so that a const state can go out.
 template<class T>
-void Write(KcArchive& archive, const T& value)
+void Write(KcBitArchive& archive, const T& value)
 {
     T copy = value;
     Transfer(archive, copy);
@@ -242,41 +242,52 @@ unsigned KiSim::WriteUpdatePacket(KcBitArchive& archive, KiSimMemento& sent, boo
 
 void KiSim::ReadUpdatePacket(KcBitArchive& archive, float time)
 {
-    KiSimMemento* memento = ReceivingMemento(*this);
-    tVector velocity = m_velocity;
-    tVector angular_velocity = m_angular_velocity;
-    tPosition position = m_position;
-    tQuaternion orientation = m_orientation;
-    const bool has_velocity = ReadBlock(archive, velocity);
-    const bool has_angular_velocity = ReadBlock(archive, angular_velocity);
-    const bool has_position = ReadBlock(archive, position);
-    const bool has_orientation = ReadBlock(archive, orientation);
+    sUpdateMotion motion;
+    if (ReadUpdateMotion(archive, time, motion))
+        ApplyUpdateMotion(motion);
+}
+
+bool KiSim::ReadUpdateMotion(KcBitArchive& archive, float time, sUpdateMotion& motion) const
+{
+    motion.m_velocity = m_velocity;
+    motion.m_angular_velocity = m_angular_velocity;
+    motion.m_position = m_position;
+    motion.m_orientation = m_orientation;
+    motion.m_time = time;
+    motion.m_has_velocity = ReadBlock(archive, motion.m_velocity);
+    motion.m_has_angular_velocity = ReadBlock(archive, motion.m_angular_velocity);
+    motion.m_has_position = ReadBlock(archive, motion.m_position);
+    motion.m_has_orientation = ReadBlock(archive, motion.m_orientation);
     // A value that is no number would spread through the integration and
-    // the prediction: the whole packet goes.
-    if (!std::isfinite(time) || !KFinite(velocity) || !KFinite(angular_velocity) || !KFinite(position) ||
-        !IsFinite(orientation))
-        return;
-    if (has_velocity)
-        SetVelocity(velocity);
-    if (has_angular_velocity) {
-        SetAngularVelocity(angular_velocity);
+    // the prediction.
+    return std::isfinite(time) && KFinite(motion.m_velocity) && KFinite(motion.m_angular_velocity) &&
+           KFinite(motion.m_position) && IsFinite(motion.m_orientation);
+}
+
+void KiSim::ApplyUpdateMotion(const sUpdateMotion& motion)
+{
+    KiSimMemento* memento = ReceivingMemento(*this);
+    if (motion.m_has_velocity)
+        SetVelocity(motion.m_velocity);
+    if (motion.m_has_angular_velocity) {
+        SetAngularVelocity(motion.m_angular_velocity);
         if (memento)
-            memento->AddRecentAngularVelocity(angular_velocity);
+            memento->AddRecentAngularVelocity(motion.m_angular_velocity);
     }
     // A proxy with a memento is pulled toward the received track by its
     // integration instead of jumping to it.
-    if (has_position && memento)
-        memento->AddRecentPacketDetails(position, time);
-    else if (has_position)
-        SetPosition(position);
+    if (motion.m_has_position && memento)
+        memento->AddRecentPacketDetails(motion.m_position, motion.m_time);
+    else if (motion.m_has_position)
+        SetPosition(motion.m_position);
     else if (memento)
-        memento->AddRecentPacketDetails(time);
-    if (!has_orientation)
+        memento->AddRecentPacketDetails(motion.m_time);
+    if (!motion.m_has_orientation)
         return;
     if (memento && m_net_role != net_role_client_copy)
-        memento->AddRecentOrientation(orientation);
+        memento->AddRecentOrientation(motion.m_orientation);
     else
-        SetOrientation(orientation);
+        SetOrientation(motion.m_orientation);
 }
 
 void KiSim::WriteCollisionPacket(KcBitArchive& archive, KiSimMemento& memento)

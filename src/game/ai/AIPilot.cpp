@@ -1,11 +1,16 @@
 #include "game/ai/AIPilot.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/resources/LocalisedText.h"
+#include "engine/script/Args.h"
+#include "engine/script/ScriptEngine.h"
 #include "engine/world/Group.h"
 #include "engine/world/World.h"
+#include "game/ai/AIServices.h"
 #include "game/core/Ship.h"
+#include "game/player/PlayerPilot.h"
 #include "game/universe/Factions.h"
 
 namespace
@@ -41,48 +46,124 @@ KcString GroupName(const KcGroup& group, bool short_form)
 
 KM_DEFINE_CLASS(qcAIPilot, qiPilot);
 
-// Reactions have a slot of their own, so that a command resumes after them;
-// an attack and an escort displace each other.
-qcAIPilot::eSlot qcAIPilot::SlotOf(const qcAIOrder& order)
+float qcAIPilot::m_default_skill_level = 0.8f;
+
+qcAIPilot::qcAIPilot()
 {
-    if (order.IsReactive())
-        return S_Reactive;
-    return order.Agent() == qcAIOrder::A_Attack ? S_Attack : S_Main;
+    SetSkill(m_default_skill_level);
 }
+
+qcAIPilot::~qcAIPilot()
+{
+    ClearOrders();
+}
+
+KcObject* qcAIPilot::Clone() const
+{
+    qcAIPilot* copy = new qcAIPilot();
+    copy->qiPilot::SetShip(Ship());
+    for (const std::unique_ptr<qcAIOrder>& order : m_orders)
+        if (order)
+            copy->AddOrder(*order);
+    copy->m_command_initiated = m_command_initiated;
+    copy->m_command_cancelled = m_command_cancelled;
+    return copy;
+}
+
+// ---- Orders ----
 
 void qcAIPilot::AddOrder(const qcAIOrder& order)
 {
     if (!order.IsValid())
         return;
-    const bool fleeing = m_orders[S_Reactive].Agent() == qcAIOrder::A_Flee;
-    if (order.IsReactive() && order.Agent() == qcAIOrder::A_Attack && fleeing)
+    if (order.IsReactive()) {
+        const qcAIOrder* reaction = Order(S_Reactive);
+        if (order.Agent() == qcAIOrder::A_Attack && reaction && reaction->Agent() == qcAIOrder::A_Flee)
+            return;
+        AddOrder(S_Reactive, order);
         return;
-    if (!order.IsReactive() && order.Agent() == qcAIOrder::A_Escort)
-        m_orders[S_Attack] = qcAIOrder();
-    if (!order.IsReactive() && order.Agent() == qcAIOrder::A_Attack && m_orders[S_Main].Agent() == qcAIOrder::A_Escort)
-        m_orders[S_Main] = qcAIOrder();
-    const eSlot slot = SlotOf(order);
-    m_orders[slot] = order;
-    m_current = slot;
+    }
+    if (order.Agent() == qcAIOrder::A_Escort) {
+        ClearOrder(S_Attack);
+        AddOrder(S_Main, order);
+        return;
+    }
+    if (order.Agent() == qcAIOrder::A_Attack) {
+        const qcAIOrder* main = Order(S_Main);
+        if (main && main->Agent() == qcAIOrder::A_Escort)
+            ClearOrder(S_Main);
+        AddOrder(S_Attack, order);
+        return;
+    }
+    AddOrder(S_Main, order);
+}
+
+void qcAIPilot::AddOrder(eSlot slot, const qcAIOrder& order)
+{
+    ClearOrder(slot);
+    m_orders[slot] = std::make_unique<qcAIOrder>(order);
+    ++m_order_count;
+    ClearAgentStack();
+    m_current = static_cast<int>(slot);
+    ExecuteOrder(slot);
     m_command_initiated = true;
 }
 
-void qcAIPilot::Think(float /*seconds*/)
+void qcAIPilot::ClearOrder(eSlot slot)
 {
-    const qcShip* ship = Ship();
-    if (!ship || CurrentOrder() || m_command_cancelled)
-        return;
-    if (ship->NetRole() == KiSim::net_role_proxy || ship->NetRole() == KiSim::net_role_client_copy)
-        m_yoke = ship->Yoke();
+    if (m_current == static_cast<int>(slot)) {
+        if (qcShip* ship = Ship())
+            ship->SetIgnoreSpeedLimit(m_saved_ignore_speed_limit);
+        ClearAgentStack();
+        m_current = -1;
+    }
+    if (m_orders[slot]) {
+        --m_order_count;
+        m_orders[slot].reset();
+    }
+    m_target.Data() = qcAITarget::cData();
+}
+
+void qcAIPilot::ClearOrders()
+{
+    for (unsigned slot = 0; slot < S_Count; ++slot)
+        ClearOrder(static_cast<eSlot>(slot));
 }
 
 void qcAIPilot::RemoveCurrentOrder()
 {
     m_command_cancelled = true;
-    if (m_current < 0)
-        return;
-    m_orders[m_current] = qcAIOrder();
+    if (m_current >= 0)
+        ClearOrder(static_cast<eSlot>(m_current));
+}
+
+void qcAIPilot::NewOrder()
+{
     m_current = -1;
+    for (unsigned slot = 0; slot < S_Count; ++slot) {
+        if (m_orders[slot]) {
+            m_current = static_cast<int>(slot);
+            ExecuteOrder(static_cast<eSlot>(slot));
+            return;
+        }
+    }
+}
+
+void qcAIPilot::ExecuteOrder(eSlot slot)
+{
+    if (qcShip* ship = Ship()) {
+        m_saved_ignore_speed_limit = ship->IgnoreSpeedLimit();
+        if (ship->IsDocked())
+            ship->Undock(false, true);
+    }
+    if (qcAIAgent* agent = CreateAgent(*m_orders[slot]))
+        PushAgent(agent);
+}
+
+bool qcAIPilot::IsOrderComplete() const
+{
+    const qcAIAgent* top = TopAgent();
+    return !CurrentOrder() || !top || top->IsComplete();
 }
 
 const qcAIOrder* qcAIPilot::CurrentOrder() const
@@ -92,7 +173,235 @@ const qcAIOrder* qcAIPilot::CurrentOrder() const
 
 const qcAIOrder* qcAIPilot::Order(eSlot slot) const
 {
-    return slot < S_Count && m_orders[slot].IsValid() ? &m_orders[slot] : nullptr;
+    return slot < S_Count ? m_orders[slot].get() : nullptr;
+}
+
+// ---- Agents ----
+
+// The agents that fly orders arrive with the steering laws; until then no
+// order makes one, as an unknown agent number does not.
+qcAIAgent* qcAIPilot::CreateAgent(const qcAIOrder& /*order*/)
+{
+    return nullptr;
+}
+
+void qcAIPilot::PushAgent(qcAIAgent* agent)
+{
+    m_agents.push_back(agent);
+}
+
+void qcAIPilot::PopAgent()
+{
+    if (m_agents.empty())
+        return;
+    qcAIAgent* top = m_agents.back();
+    m_target.Data() = top->MemoryLoad();
+    m_agents.pop_back();
+    delete top;
+}
+
+void qcAIPilot::ClearAgentStack()
+{
+    for (qcAIAgent* agent : m_agents)
+        delete agent;
+    m_agents.clear();
+    m_target.Data() = qcAITarget::cData();
+}
+
+void qcAIPilot::UpdateObservers(float seconds)
+{
+    for (std::size_t index = 0; index < m_agents.size(); ++index) {
+        qcAIAgent* agent = m_agents[index];
+        if (!agent->IsFlagSet(qcAIAgent::F_Observer) || agent->Think(seconds) != qcAIAgent::RC_TakeOver)
+            continue;
+        while (m_agents.back() != agent)
+            PopAgent();
+        agent->ClearFlag(qcAIAgent::F_Observer);
+        return;
+    }
+}
+
+// ---- Thinking ----
+
+bool qcAIPilot::IsProxy() const
+{
+    const KiSim::eNetRole role = Ship()->NetRole();
+    return role == KiSim::net_role_proxy || role == KiSim::net_role_client_copy;
+}
+
+void qcAIPilot::Think(float seconds)
+{
+    qcShip* ship = Ship();
+    if (!ship || !ship->World() || ship->IsCapsuleJumping())
+        return;
+    if (ship->IsAIDisabled()) {
+        BringToRest();
+        SetYoke();
+        return;
+    }
+    if (!CurrentOrder()) {
+        if (m_order_count == 0) {
+            if (ThinkWithoutOrder())
+                return;
+        } else {
+            NewOrder();
+        }
+    }
+    if (CurrentOrder()) {
+        m_assisted = false;
+        RunAgents(seconds);
+    }
+    if ((CurrentOrder() || m_target.IsAvoiding()) && !m_target.Think(seconds)) {
+        SetYoke();
+        return;
+    }
+    BringToRest();
+    SetYoke();
+}
+
+bool qcAIPilot::ThinkWithoutOrder()
+{
+    if (!m_command_cancelled && IsProxy()) {
+        m_yoke = Ship()->Yoke();
+        return true;
+    }
+    if (m_target.IsAvoiding())
+        return false;
+    BringToRest();
+    SetYoke();
+    return true;
+}
+
+void qcAIPilot::RunAgents(float seconds)
+{
+    UpdateObservers(seconds);
+    qcAIAgent* top = TopAgent();
+    if (!top || top->Think(seconds) == qcAIAgent::RC_Running)
+        return;
+    PopAgent();
+    if (m_agents.empty()) {
+        RemoveCurrentOrder();
+        m_current = -1;
+    }
+}
+
+void qcAIPilot::BringToRest()
+{
+    m_yoke.Clear();
+    m_assisted = true;
+}
+
+// Under velocity control the forward demand is a throttle; otherwise every
+// axis is a direct force.
+void qcAIPilot::SetYoke()
+{
+    const KcGenericVector<float>& lateral = m_target.LateralYoke();
+    m_yoke.m_turn = m_assisted ? qcEuler() : m_target.AngularYoke();
+    m_yoke.m_lateral = m_assisted ? 0.0f : lateral.x;
+    m_yoke.m_vertical = m_assisted ? 0.0f : lateral.y;
+    m_yoke.m_direct_thrust = m_assisted ? 0.0f : lateral.z;
+    m_yoke.m_throttle = 0;
+    m_yoke.m_direct_mode = m_assisted ? 0 : 1;
+}
+
+// ---- Reactions ----
+
+void qcAIPilot::SetIgnoreFightFlee(float ignore_ratio, float flee_ratio)
+{
+    m_ignore_ratio = ignore_ratio;
+    m_flee_ratio = flee_ratio;
+}
+
+void qcAIPilot::SetIgnoreFightFlee(const KcString& ignore, const KcString& fight, const KcString& flee)
+{
+    m_ignore_script = ignore;
+    m_fight_script = fight;
+    m_flee_script = flee;
+}
+
+// A script runs instead of the built-in reaction, and only once.
+bool qcAIPilot::React(eReaction reaction, KcString& script, const qiSim* attacker, tReaction built_in)
+{
+    if (m_reactions & reaction)
+        return false;
+    m_reactions |= reaction;
+    if (!script.IsEmpty()) {
+        StartScript(script, attacker);
+        script = KcString();
+        return true;
+    }
+    if (!built_in)
+        return false;
+    (this->*built_in)(attacker);
+    return true;
+}
+
+void qcAIPilot::StartScript(const KcString& script, const qiSim* attacker) const
+{
+    KcArgs args;
+    args.Add(Ship() ? Ship()->ID() : 0u);
+    args.Add(attacker->ID());
+    KcScriptEngine::Instance().StartTask(script, args);
+}
+
+// The ship holds its pilot as non-const; the interface keeps these const.
+bool qcAIPilot::OnAttack(const qiSim* attacker) const
+{
+    qcAIPilot& self = const_cast<qcAIPilot&>(*this);
+    if (!attacker)
+        return true;
+    const qcShip* enemy = dynamic_cast<const qcShip*>(attacker);
+    if (!enemy || !enemy->Pilot() || enemy->Pilot() != qcPlayerPilot::Instance() || !Ship())
+        return false;
+    const qcFaction* own = Ship()->Faction();
+    const qcFaction* theirs = enemy->Faction();
+    if (own && theirs && own->Feeling(theirs->ID()) > qcFactions::FeelingLevel(2))
+        return false;
+    const float threat = enemy->Threat();
+    const float strength = Ship()->Threat();
+    if (threat < strength * m_ignore_ratio || std::fabs(strength) < 0.000001f)
+        return self.React(R_Ignored, self.m_ignore_script, attacker, nullptr);
+    if (threat >= strength * m_flee_ratio)
+        return self.React(R_Fled, self.m_flee_script, attacker, &qcAIPilot::FleeReactively);
+    return self.React(R_Fought, self.m_fight_script, attacker, &qcAIPilot::Fight);
+}
+
+bool qcAIPilot::OnDamage(const qiSim* attacker) const
+{
+    qcAIPilot& self = const_cast<qcAIPilot&>(*this);
+    if (!attacker)
+        return true;
+    const qcShip* ship = Ship();
+    if ((m_reactions & R_Fled) || !ship || ship->HitPoints() > m_wimpy_ratio * ship->MaxHitPoints())
+        return false;
+    const qcAIOrder* current = CurrentOrder();
+    if (current && current->Agent() == qcAIOrder::A_Flee)
+        return false;
+    self.m_reactions |= R_Fled;
+    if (m_wimpy_script.IsEmpty())
+        self.Flee("DefaultWimpyFlee", attacker, true);
+    else
+        StartScript(m_wimpy_script, attacker);
+    return true;
+}
+
+void qcAIPilot::Flee(const KcString& name, const qiSim* attacker, bool wimpy)
+{
+    qcAITarget::cData data = qcAIServices::DefaultFlee(attacker);
+    if (wimpy)
+        data.SetOrderFlags(data.OrderFlags() | 0x1);
+    AddOrder(qcAIOrder(name, data, qcAIOrder::A_Flee, qcAIOrder::OF_Reactive));
+}
+
+void qcAIPilot::FleeReactively(const qiSim* attacker)
+{
+    Flee("DefaultReactiveFlee", attacker, false);
+}
+
+void qcAIPilot::Fight(const qiSim* attacker)
+{
+    AddOrder(qcAIOrder("DefaultReactiveAttack", qcAIServices::DefaultAttack(attacker), qcAIOrder::A_Attack,
+                       qcAIOrder::OF_Reactive));
 }
 
 void qcAIPilot::SetSkillLevel(float skill)

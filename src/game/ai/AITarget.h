@@ -1,125 +1,212 @@
 #pragma once
 
+#include "engine/utils/Object.h"
 #include "engine/utils/Vector.h"
+#include "game/ai/AITargetData.h"
 #include "game/core/Euler.h"
+
+#include <limits>
 
 class qiSim;
 class qiThrusterSim;
+class qcShip;
 
-// The target-steering controller of one thruster-driven sim, as far as
-// missiles use it: each think it steers for the target point by
-// proportional navigation.
-class qcAITarget
+// Turns a target description into stick commands for one thruster-driven
+// sim: each tick it resolves the target, measures the vector to it and asks
+// the control laws for the lateral and angular yoke.
+class qcAITarget : public KcObject
 {
-public:
-    // What to reach and how.
-    class cData
+    KM_DECLARE_CLASS(qcAITarget);
+    KM_DECLARE_PROPERTIES()
+
+    using cData = qcAITargetData;
+
+    enum eFlags : unsigned
     {
-    public:
-        enum eFlags : unsigned
-        {
-            F_PositionComponent = 0x1,
-            F_OrientationComponent = 0x4,
-            F_CombinedTarget = 0x8,
-            F_Sim = 0x10,
-            F_TargetVector = 0x400,
-            F_LocalTargetVector = 0x800,
-            F_Radius = 0x40000,
-            F_NeverCompletePosition = 0x1000000,
-            F_MaxSpeed = 0x4000000,
-            F_MissilesOnly = 0x8000000,
-            F_CompleteWithinRadius = 0x20000000,
-            F_EqualiseTargetFromGroup = 0x80000000
-        };
-
-        enum eFlagsExt : unsigned
-        {
-            FX_Fleeing = 0x2,
-            FX_DoNotUseLDSTrolley = 0x8,
-            FX_IgnoreLDSDotCheck = 0x10,
-            FX_GenericTarget = 0x20,
-            FX_PollingTimer = 0x40,
-            FX_TargetLeaderOfGroup = 0x200
-        };
-
-        unsigned TargetSim() const { return m_target_sim; }
-        void SetTargetSim(unsigned id);
-        const KcGenericVector<float>& TargetVector() const { return m_target_vector; }
-        void SetLocalTargetVector(const KcGenericVector<float>& vector);
-        float Radius() const { return m_radius; }
-        // The radius applies unless it is about 0.
-        void SetRadius(float radius);
-        float CompletionRadius() const { return m_completion_radius; }
-        void SetCompletionRadius(float radius) { m_completion_radius = radius; }
-        float CompletionVelocity() const { return m_completion_velocity; }
-        void SetCompletionVelocity(float velocity) { m_completion_velocity = velocity; }
-        // Bits of the agent that runs the order.
-        unsigned OrderFlags() const { return m_order_flags; }
-        void SetOrderFlags(unsigned flags) { m_order_flags = flags; }
-        float PollTime() const { return m_poll_time; }
-        void SetPollTime(float seconds) { m_poll_time = seconds; }
-
-        unsigned Flags() const { return m_flags; }
-        void SetFlag(eFlags bits) { m_flags |= bits; }
-        void ClearFlag(eFlags bits) { m_flags &= ~bits; }
-        unsigned FlagsExt() const { return m_flags_ext; }
-        void SetFlag(eFlagsExt bits) { m_flags_ext |= bits; }
-        void ClearFlag(eFlagsExt bits) { m_flags_ext &= ~bits; }
-
-    private:
-        unsigned m_target_sim = 0;
-        KcGenericVector<float> m_target_vector{0, 0, 0};
-        float m_radius = 0;
-        float m_completion_radius = 0;
-        float m_completion_velocity = 0;
-        unsigned m_order_flags = 0;
-        float m_poll_time = 0;
-        unsigned m_flags = 0;
-        unsigned m_flags_ext = 0;
+        F_PositionComplete = 0x1,
+        F_OrientationComplete = 0x2,
+        F_LateralControl = 0x4,
+        F_AngularControl = 0x8,
+        F_SettingPitch = 0x10,
+        F_SettingYaw = 0x20,
+        F_Avoiding = 0x40,
+        F_AvoidanceTarget = 0x80,
+        F_CapsuleJumping = 0x100,
+        F_PollLeadFinishJump = 0x200,
+        F_PollLPQueuing = 0x400,
+        F_PollWorldChange = 0x800,
+        F_PollForJumping = 0x1000,
+        F_JumpLeadFrame1 = 0x2000,
+        F_JumpLeadFrame2 = 0x4000,
+        F_LDS = 0x8000,
+        F_LDSTrolley = 0x10000,
+        F_VelocityMatched = 0x20000,
+        F_TargetVectorComputed = 0x40000,
+        F_AssistedMode = 0x80000,
+        F_InnerMarkerRadius = 0x100000,
+        F_OuterMarkerRadius = 0x200000,
+        F_SimWasCullable = 0x400000,
+        F_AvoidingEvaluated = 0x4000000,
+        F_RequestAbortion = 0x8000000,
+        F_AvoidanceStraightBack = 0x10000000
     };
+
+    qcAITarget();
+    qcAITarget(const qcAITarget& other);
+    qcAITarget& operator=(const qcAITarget& other);
+    ~qcAITarget() override;
+
+    KcObject* Clone() const override { return new qcAITarget(*this); }
+
+    // ---- Tunables ----
+    static float m_lds_approach_distance;
+    static float m_lateral_damping_distance;
+    static float m_min_completion_radius;
+    static float m_min_completion_velocity;
+    static float m_distance_angle_clamp;
+    static float m_minimum_roll_angle;
+    static float m_default_roll_to_pitch_angle;
+    static float m_angular_completion_velocity;
+    static float m_angular_completion_distance;
+    static float m_angular_damping_distance;
+    static float m_angle_to_roll_normal;
+    static float m_lds_minimum_dot;
+    static float m_lds_maximum_speed_dot;
+    static float m_lds_time_step_multiplier;
+    static float m_lds_approach_completion_distance;
+    static float m_orientation_free_distance;
+    static float m_min_avoidance_factor;
+    static float m_minimum_avoidance_radius;
+    static float m_max_avoidance_time;
+    static float m_emergency_avoidance_time;
+    static float m_avoidance_range_squared;
+    static float m_avoidance_seperation_safety_increase_factor;
+    static float m_avoidance_vector_anchor_position_ratio;
+    static float m_maximum_standard_completion_radius;
+    static float m_planet_radius_avoidance_distance_ratio;
+    static float m_capsule_space_jump_offset;
+    static float m_minimum_poll_time;
+    static float m_waypoint_approach_distance;
 
     // The room a sim of the own radius leaves round an obstacle of the other;
     // an obstacle of no size needs no least room.
     static float AvoidanceFunction(float obstacle_radius, float own_radius);
+    static float LDSDistance() { return m_lds_approach_distance; }
+    static float AvoidanceRadiusFactor() { return m_min_avoidance_factor; }
+    static float AvoidanceRangeSquared() { return m_avoidance_range_squared; }
+    static float MaximumDefaultCompletionRadius() { return m_maximum_standard_completion_radius; }
+    static float WaypointApproachDistance() { return m_waypoint_approach_distance; }
 
-    void SetSim(qiThrusterSim* sim) { m_p_sim = sim; }
+    // Binds the steered sim and takes its orientation as the one to hold;
+    // null unbinds.
+    void SetSim(qiThrusterSim* sim);
+    void SetData(const cData& data);
     cData& Data() { return m_data; }
     const cData& Data() const { return m_data; }
 
-    // The steering for the target as it stands now; nothing without a
-    // sim or a target.
-    void Think(float dt);
+    // One steering step. True when the pilot should bring the sim to rest
+    // instead: no sim, a ship without pilot, a sim held by a parent or no
+    // valid target.
+    bool Think(float seconds);
 
+    // True when the active data needs no target sim or has a live one; a
+    // lost target may be replaced from the target group or by polling.
+    bool ValidateTargetSim(bool no_routing);
+
+    bool IsComplete(bool include_auxiliary) const;
+    bool IsPositionComplete() const;
+    bool IsOrientationComplete() const { return IsFlagSet(F_OrientationComplete); }
+    bool IsAuxiliaryTarget() const { return m_p_active_data != &m_data; }
+    bool IsOnTrolley() const { return IsFlagSet(F_LDS) && IsFlagSet(F_LDSTrolley); }
+    bool IsCapsuleJumping() const { return IsFlagSet(F_CapsuleJumping); }
+    bool IsLDSAvoiding() const { return IsFlagSet(F_AvoidanceTarget); }
+    bool IsAvoiding() const { return IsFlagSet(F_Avoiding); }
+
+    // The per-tick flags only.
+    void Reset();
+    void ResetPositionInformation(bool with_data);
+    void ResetOrientationInformation(bool with_data);
+
+    unsigned Flags() const { return m_flags; }
+    bool IsFlagSet(eFlags bits) const { return (m_flags & bits) != 0; }
+    void SetFlag(eFlags bits) { m_flags |= bits; }
+    void ClearFlag(eFlags bits) { m_flags &= ~bits; }
+
+    // The obstacle to steer round this tick; from the sim's potential
+    // collision handler.
+    void SetAvoidanceParameters(const KcGenericVector<float>& vector, float collision_time, float urgency,
+                                unsigned obstacle);
+
+    qiThrusterSim* Sim() const { return m_p_sim; }
+    qcShip* Ship() const { return m_p_ship; }
     // Null when the target sim is gone.
     qiSim* TargetSim() const;
-    // False, and the target forgotten, when it is gone; with the flag, a
-    // killed target counts as gone too.
-    bool ValidateTargetSim(bool killed_is_invalid);
-
-    // Measured now, between the sim and the target point: the largest float
-    // without a sim or a target.
-    float ScalarDistance() const;
-    // 1 - cos of the angle between the nose and the target, 0..2.
-    float DirectionError() const;
-    // In the sim's own axes.
-    KcGenericVector<float> VectorToTarget() const;
-    // While obstacle avoidance steers the sim; set by the avoidance.
-    bool IsAvoiding() const { return m_avoiding; }
-    void SetAvoiding(bool avoiding) { m_avoiding = avoiding; }
-    const qcEuler& AngularYoke() const { return m_angular_yoke; }
     const KcGenericVector<float>& LateralYoke() const { return m_lateral_yoke; }
+    const qcEuler& AngularYoke() const { return m_angular_yoke; }
+    // In the sim's own axes.
+    const KcGenericVector<float>& VectorToTarget() const { return m_vector_to_target; }
+    const KcGenericVector<float>& Direction() const { return m_direction; }
+    float ScalarDistance() const { return m_distance; }
+    // The forward axis dotted with the direction to the target.
+    float DirectionError() const { return m_direction_error; }
+    const qcEuler& Angles() const { return m_angles; }
+    const KcGenericUnitQuaternion<float>& TargetOrientation() const { return m_target_orientation; }
+    unsigned AvoidanceSim() const { return m_avoidance_sim; }
+    float BestSmallestCollisionTime() const { return m_collision_time; }
+    float BestGreatestUrgency() const { return m_urgency; }
+    float PollTimer() const { return m_poll_timer; }
 
     // In the current camera: a blue line along the vector to the target and a
     // yellow one along the velocity, from the sim in its own frame.
     void DebugRender() const;
 
 private:
-    // False without a sim or a target.
-    bool FindVectorToTarget(KcGenericVector<float>& to_target) const;
+    const cData& ActiveData() const { return *m_p_active_data; }
+    cData& ActiveData() { return *m_p_active_data; }
 
-    qiThrusterSim* m_p_sim = nullptr;
+    // Once per tick; true when the position counts as reached.
+    bool ComputeTargetVector();
+    // Shortening by the stand-off radius and under LDS; true when inside.
+    bool ApplyRadius(KcGenericVector<float>& vector);
+    void SnapOutsideActiveWorld();
+    bool ResolveFromGroup(bool no_routing);
+    bool AdoptFromGroup(unsigned member, bool no_routing);
+    unsigned GetRandomTarget(const cData& data) const;
+    unsigned GetEqualisedTarget(cData& data) const;
+    void RecomputeTargetParametersForNewSim(unsigned sim);
+    void RecomputeRadii();
+    void Poll();
+    void ClearAvoidance();
+    bool IsRoutable() const;
+
+    // The control laws.
+    void ComputeLateralControl(float seconds);
+    void ComputeAngularControl(float seconds);
+
     cData m_data;
-    qcEuler m_angular_yoke;
+    cData* m_p_active_data = &m_data;
+    unsigned m_flags = 0;
+    qiThrusterSim* m_p_sim = nullptr;
+    qcShip* m_p_ship = nullptr;
+    float m_angular_efficiency = 1;
+    float m_lateral_efficiency = 1;
+    KcGenericVector<float> m_vector_to_target{0, 0, 0};
+    KcGenericVector<float> m_direction{0, 0, 1};
+    KcGenericVector<float> m_target_velocity{0, 0, 0};
+    // Unknown until measured.
+    float m_distance = std::numeric_limits<float>::max();
+    float m_direction_error = 0;
+    KcGenericVector<float> m_lateral_velocity_request{0, 0, 0};
     KcGenericVector<float> m_lateral_yoke{0, 0, 0};
-    bool m_avoiding = false;
+    qcEuler m_angles;
+    qcEuler m_angular_velocity_request;
+    qcEuler m_angular_yoke;
+    KcGenericUnitQuaternion<float> m_target_orientation{1, 0, 0, 0};
+    float m_poll_timer = 0;
+    int m_queue_position = -1;
+    unsigned m_avoidance_sim = 0;
+    KcGenericVector<float> m_avoidance_vector{0, 0, 0};
+    float m_collision_time = m_max_avoidance_time;
+    float m_urgency = 0;
+    KcGenericVector<double> m_trolley_position{0, 0, 0};
 };

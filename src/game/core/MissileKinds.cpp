@@ -52,7 +52,8 @@ qcMine::qcMine()
 void qcMine::Think(float dt)
 {
     const float range = IsTracking() ? SensorRadius() * mine_tracking_range_scale : SensorRadius();
-    if (Brain().ScalarDistance() > range) {
+    const qiSim* target = Brain().TargetSim();
+    if (!target || Distance(*target, *this) > range) {
         SetTarget(0);
         SetState(S_Searching);
     }
@@ -83,7 +84,7 @@ void qcLDSIMissile::Think(float dt)
     qcAITarget& brain = Brain();
     brain.Data().SetFlag(static_cast<qcAITarget::cData::eFlagsExt>(qcAITarget::cData::FX_DoNotUseLDSTrolley |
                                                                    qcAITarget::cData::FX_IgnoreLDSDotCheck));
-    const bool was_off_course = brain.DirectionError() > direction_error_for_arrival;
+    const bool was_off_course = 1 - brain.DirectionError() > direction_error_for_arrival;
     qcMissile::Think(dt);
     if (LDSDrive() && LDSDrive()->IsEngaged())
         m_ready = brain.VectorToTarget().z >= 0 && was_off_course;

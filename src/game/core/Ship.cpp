@@ -5,6 +5,7 @@
 
 #include "engine/render/SceneNode.h"
 #include "engine/world/SimNetwork.h"
+#include "game/ai/AIPilot.h"
 #include "game/core/AIContactList.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
@@ -258,6 +259,7 @@ void qcShip::AttachPilot(qiPilot* pilot)
         return;
     DetachPilot();
     m_p_pilot = pilot;
+    m_p_ai_pilot = dynamic_cast<qcAIPilot*>(pilot);
     if (!pilot)
         return;
     if (IsPlayerPilot(pilot))
@@ -309,6 +311,7 @@ void qcShip::DetachPilot()
     if (!pilot)
         return;
     m_p_pilot = nullptr;
+    m_p_ai_pilot = nullptr;
     pilot->SetShip(nullptr);
     pilot->ClearLDSFlag();
     if (!IsPlayerPilot(pilot))

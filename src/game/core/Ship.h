@@ -201,12 +201,16 @@ private:
 
     // ShipNetwork.cpp.
     void WriteYoke(KcBitArchive& archive, qiPilot::sYoke& sent, bool complete) const;
-    // False, the yoke unchanged, when a value is no number.
-    bool ReadYoke(KcBitArchive& archive);
+    // False when a value is no number; the values read go into yoke.
+    bool ReadYoke(KcBitArchive& archive, qiPilot::sYoke& yoke) const;
+    // The server's copy of a client's ship takes the client's packet whole
+    // or not at all.
+    void ReadClientUpdate(KcBitArchive& archive, float time, float brightness);
     void WriteAIStatus(KcBitArchive& archive) const;
-    void WriteProxyAIStatus(KcBitArchive& archive) const;
+    void WriteProxyAIStatus(KcBitArchive& archive, const qcAIPilot& pilot) const;
     void ReadAIStatus(KcBitArchive& archive);
-    void WriteAIBotStatus(KcBitArchive& archive) const;
+    void ApplyAIStatus(unsigned mode, qiSim* target);
+    void WriteAIBotStatus(KcBitArchive& archive, const qcAIPilot& pilot) const;
     void ReadAIBotStatus(KcBitArchive& archive);
     qcAIPilot& EnsureAIPilot() const;
     void ReadPowerUps(KcBitArchive& archive);
@@ -233,6 +237,9 @@ private:
     int m_cargo_space = 0;
     KcRandom m_random;
     qiPilot* m_p_pilot = nullptr;
+    // The pilot as the AI's, or null: looked up once when it comes aboard,
+    // as every update packet asks.
+    qcAIPilot* m_p_ai_pilot = nullptr;
     qiContactList* m_p_contact_list = nullptr;
     bool m_ai_disabled = false;
     float m_power = 0;

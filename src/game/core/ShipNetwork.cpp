@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/net/MultiplayTemplate.h"
 #include "engine/utils/BitArchive.h"
@@ -144,6 +145,13 @@ float Clamped(float value, float low, float high)
     return std::clamp(value, low, high);
 }
 
+// A ship's mementos are its own make: their exact type is cheaper to check
+// than a cast through the hierarchy, once per packet and client.
+qcShipMemento* ShipMemento(KiSimMemento& memento)
+{
+    return typeid(memento) == typeid(qcShipMemento) ? static_cast<qcShipMemento*>(&memento) : nullptr;
+}
+
 // Values that are no number drop the packet that holds them.
 bool ReadFinite(KcBitArchive& archive, float& value)
 {
@@ -152,6 +160,18 @@ bool ReadFinite(KcBitArchive& archive, float& value)
     if (!std::isfinite(read))
         return false;
     value = read;
+    return true;
+}
+
+bool ReadFinite(KcBitArchive& archive, float& first, float& second, float& third)
+{
+    float read[3] = {0, 0, 0};
+    archive.Numbers(read[0], read[1], read[2]);
+    if (!std::isfinite(read[0]) || !std::isfinite(read[1]) || !std::isfinite(read[2]))
+        return false;
+    first = read[0];
+    second = read[1];
+    third = read[2];
     return true;
 }
 }  // namespace
@@ -212,8 +232,8 @@ void qcShip::ReadCreatePacket(KcBitArchive& archive)
     if (archive.LoadBit()) {
         float skill = 0;
         archive << skill;
-        if (qcAIPilot* ai = dynamic_cast<qcAIPilot*>(AIPilot()))
-            ai->SetSkillLevel(skill);
+        if (m_p_ai_pilot)
+            m_p_ai_pilot->SetSkillLevel(skill);
     }
     ReadPowerUps(archive);
     LockDownWeapons();
@@ -276,16 +296,17 @@ unsigned qcShip::WriteUpdatePacket(KcBitArchive& archive, KiSimMemento& sent, bo
     qcShip& self = const_cast<qcShip&>(*this);
     const unsigned start = archive.BitCount();
     complete = self.IsCompletePacketNeeded(complete);
-    float brightness = Brightness();
-    if (KiSimNetwork::Instance().IsClientSession()) {
-        archive << brightness;
-    } else {
+    const bool client = KiSimNetwork::Instance().IsClientSession();
+    if (!client) {
         float hit_points = HitPoints();
         archive << hit_points;
-        if (NetRole() != net_role_server_sim)
-            archive << brightness;
     }
-    qcShipMemento* memento = dynamic_cast<qcShipMemento*>(&sent);
+    // Other machines work out the brightness of the server's own ships.
+    if (client || NetRole() != net_role_server_sim) {
+        float brightness = Brightness();
+        archive << brightness;
+    }
+    qcShipMemento* memento = ShipMemento(sent);
     qiPilot::sYoke unsent = m_yoke;
     qiPilot::sYoke& sent_yoke = memento ? memento->m_yoke : unsent;
     const bool yoke_complete = complete || !memento;
@@ -298,9 +319,10 @@ unsigned qcShip::WriteUpdatePacket(KcBitArchive& archive, KiSimMemento& sent, bo
         return archive.BitCount() - start - client_flag_bits;
     }
     WriteYoke(archive, sent_yoke, yoke_complete);
-    WriteProxyAIStatus(archive);
+    const qcAIPilot& pilot = EnsureAIPilot();
+    WriteProxyAIStatus(archive, pilot);
     if (NetRole() == net_role_server_sim)
-        WriteAIBotStatus(archive);
+        WriteAIBotStatus(archive, pilot);
     return qiThrusterSim::WriteUpdatePacket(archive, sent, complete) + 1;
 }
 
@@ -316,28 +338,45 @@ void qcShip::ReadUpdatePacket(KcBitArchive& archive, float time)
             return;
         SetHitPoints(hit_points);
     }
-    SetBrightness(Clamped(brightness, 0, 1));
-    if (IsPlayerShip())
-        return;
-    if (NetRole() == net_role_client_copy) {
-        qiThrusterSim::ReadUpdatePacket(archive, time);
-        if (!ReadYoke(archive))
-            return;
-        EnsureAIPilot();
-        ReadAIStatus(archive);
-        // The sender's self-killed bool: its first bit is its value.
-        if (archive.LoadBit())
-            Destroy();
+    const bool player_ship = IsPlayerShip();
+    if (NetRole() == net_role_client_copy && !player_ship) {
+        ReadClientUpdate(archive, time, brightness);
         return;
     }
-    EnsureAIPilot();
-    if (!ReadYoke(archive))
+    SetBrightness(Clamped(brightness, 0, 1));
+    if (player_ship)
         return;
+    EnsureAIPilot();
+    qiPilot::sYoke yoke = m_yoke;
+    if (!ReadYoke(archive, yoke))
+        return;
+    m_yoke = yoke;
     ReadAIStatus(archive);
     if (NetRole() == net_role_server_sim)
         ReadAIBotStatus(archive);
     if (!ReadsPlayerShipPosition())
         qiThrusterSim::ReadUpdatePacket(archive, time);
+}
+
+void qcShip::ReadClientUpdate(KcBitArchive& archive, float time, float brightness)
+{
+    sUpdateMotion motion;
+    qiPilot::sYoke yoke = m_yoke;
+    if (!ReadUpdateMotion(archive, time, motion) || !ReadYoke(archive, yoke))
+        return;
+    unsigned mode = 0;
+    qiSim* target = nullptr;
+    const bool status = ReadOrderStatus(archive, mode, target);
+    // The sender's self-killed bool: its first bit is its value.
+    const bool self_killed = archive.LoadBit();
+    SetBrightness(Clamped(brightness, 0, 1));
+    ApplyUpdateMotion(motion);
+    m_yoke = yoke;
+    EnsureAIPilot();
+    if (status)
+        ApplyAIStatus(mode, target);
+    if (self_killed)
+        Destroy();
 }
 
 // A ship docked on the player's moves with it, not with the packets.
@@ -371,25 +410,22 @@ void qcShip::WriteYoke(KcBitArchive& archive, qiPilot::sYoke& sent, bool complet
         sent.m_lateral = m_yoke.m_lateral;
         sent.m_vertical = m_yoke.m_vertical;
         sent.m_direct_thrust = m_yoke.m_direct_thrust;
-        archive << sent.m_lateral << sent.m_vertical << sent.m_direct_thrust;
+        archive.Numbers(sent.m_lateral, sent.m_vertical, sent.m_direct_thrust);
     }
 }
 
-bool qcShip::ReadYoke(KcBitArchive& archive)
+bool qcShip::ReadYoke(KcBitArchive& archive, qiPilot::sYoke& yoke) const
 {
-    qiPilot::sYoke yoke = m_yoke;
     if (archive.LoadBit() && !ReadFinite(archive, yoke.m_throttle))
         return false;
     if (archive.LoadBit())
         yoke.m_direct_mode = archive.LoadBit() ? 0 : 1;
-    if (archive.LoadBit() && !(ReadFinite(archive, yoke.m_lateral) && ReadFinite(archive, yoke.m_vertical) &&
-                               ReadFinite(archive, yoke.m_direct_thrust)))
+    if (archive.LoadBit() && !ReadFinite(archive, yoke.m_lateral, yoke.m_vertical, yoke.m_direct_thrust))
         return false;
     yoke.m_throttle = Clamped(yoke.m_throttle, -1, 1);
     yoke.m_lateral = Clamped(yoke.m_lateral, -1, 1);
     yoke.m_vertical = Clamped(yoke.m_vertical, -1, 1);
     yoke.m_direct_thrust = Clamped(yoke.m_direct_thrust, -1, 1);
-    m_yoke = yoke;
     return true;
 }
 
@@ -397,13 +433,9 @@ bool qcShip::ReadYoke(KcBitArchive& archive)
 
 qcAIPilot& qcShip::EnsureAIPilot() const
 {
-    qcShip& self = const_cast<qcShip&>(*this);
-    qcAIPilot* pilot = dynamic_cast<qcAIPilot*>(AIPilot());
-    if (!pilot) {
-        pilot = new qcAIPilot();
-        self.AttachPilot(pilot);
-    }
-    return *pilot;
+    if (!m_p_ai_pilot)
+        const_cast<qcShip&>(*this).AttachPilot(new qcAIPilot());
+    return *m_p_ai_pilot;
 }
 
 void qcShip::WriteAIStatus(KcBitArchive& archive) const
@@ -424,17 +456,21 @@ void qcShip::WriteAIStatus(KcBitArchive& archive) const
     player->SetAutopilotChanged(false);
 }
 
-void qcShip::WriteProxyAIStatus(KcBitArchive& archive) const
+void qcShip::WriteProxyAIStatus(KcBitArchive& archive, const qcAIPilot& pilot) const
 {
-    WriteOrderStatus(archive, EnsureAIPilot(), ProxyMode);
+    WriteOrderStatus(archive, pilot, ProxyMode);
 }
 
 void qcShip::ReadAIStatus(KcBitArchive& archive)
 {
     unsigned mode = 0;
     qiSim* target = nullptr;
-    if (!ReadOrderStatus(archive, mode, target))
-        return;
+    if (ReadOrderStatus(archive, mode, target))
+        ApplyAIStatus(mode, target);
+}
+
+void qcShip::ApplyAIStatus(unsigned mode, qiSim* target)
+{
     EnableAIThrusters(true);
     qcAIPilot& pilot = EnsureAIPilot();
     if (mode == mode_cancel) {
@@ -471,9 +507,9 @@ void qcShip::ReadAIStatus(KcBitArchive& archive)
     }
 }
 
-void qcShip::WriteAIBotStatus(KcBitArchive& archive) const
+void qcShip::WriteAIBotStatus(KcBitArchive& archive, const qcAIPilot& pilot) const
 {
-    WriteOrderStatus(archive, EnsureAIPilot(), BotAgent);
+    WriteOrderStatus(archive, pilot, BotAgent);
 }
 
 void qcShip::ReadAIBotStatus(KcBitArchive& archive)

@@ -272,7 +272,7 @@ void qcMissileMagazine::GiveEscortOrder(qcShip* drone) const
     data.SetCompletionRadius(2.0f);
     data.SetCompletionVelocity(5000.0f);
     data.SetPollTime(1.0f);
-    qcAIServices::GiveOrder(drone, qcAIServices::Escort, &data);
+    qcAIServices::Instance()->GiveOrder(drone, qcAIServices::Escort, &data);
 }
 
 // An LDS-inhibitor magazine waits for a target in LDS flight; any other

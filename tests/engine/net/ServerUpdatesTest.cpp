@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,45 @@ TEST_F(ServerUpdatesTest, ASimAtRestSendsOnlyThePeriodicCompletePacket)
         }
     }
     EXPECT_EQ(updated, (std::vector<unsigned>{10, 20}));
+}
+
+// Update messages are written again once nothing holds them: one still held
+// keeps its packet while the next passes go out, and one let go is used again.
+TEST_F(ServerUpdatesTest, AnUpdateMessageIsWrittenAgainOnlyWhenNothingHoldsIt)
+{
+    KcNetTestSim* sim = AddServerSim(Position(3, 0, 0), Vector(1, 0, 0), moving_flags);
+    Pass(first);
+    Turn(*sim);
+    std::vector<sMessage> held = Pass(first);
+    const sMessage* update = Find(held, update_id, sim->ID());
+    ASSERT_NE(update, nullptr);
+    const auto& message = static_cast<const KmMultiplayUpdateSim&>(*update->m_message);
+    const std::vector<unsigned char> bytes(message.Data().begin(), message.Data().end());
+    // Every message sent to either client.
+    std::vector<const KmBase*> seen;
+    const auto note = [&] {
+        for (const auto& message : m_device.Sent())
+            seen.push_back(message.m_message.Get());
+    };
+    note();
+    for (unsigned pass = 0; pass < 3; ++pass) {
+        Turn(*sim);
+        const std::vector<sMessage> sent = Pass(first);
+        note();
+        const sMessage* later = Find(sent, update_id, sim->ID());
+        ASSERT_NE(later, nullptr);
+        EXPECT_NE(later->m_message.Get(), update->m_message.Get());
+    }
+    EXPECT_EQ(std::vector<unsigned char>(message.Data().begin(), message.Data().end()), bytes);
+    EXPECT_EQ(message.Sender(), sim->ID());
+
+    held.clear();
+    m_device.ClearSent();
+    Turn(*sim);
+    const std::vector<sMessage> sent = Pass(first);
+    const sMessage* again = Find(sent, update_id, sim->ID());
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), again->m_message.Get()), seen.end());
 }
 
 TEST_F(ServerUpdatesTest, ARemovedSimIsDestroyedOnceForEveryClientThatKnewIt)

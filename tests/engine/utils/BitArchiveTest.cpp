@@ -126,6 +126,102 @@ TEST(BitArchiveTest, RunsOfBytesMatchABitByBitModel)
     EXPECT_EQ(in.BitsLeft(), 0u);
 }
 
+// Numbers go their own quick way: after every count of odd bits, over
+// storage dirtied before a reset, they must lay out as the same bytes moved
+// bit by bit, load back, and leave a number past the end as it was.
+TEST(BitArchiveTest, NumbersAtEveryAlignmentMatchTheirBytesMovedAsBits)
+{
+    for (unsigned lead = 0; lead < 8; ++lead) {
+        SCOPED_TRACE(lead);
+        float f = -1.5f;
+        double d = 1e300;
+        int i = -7;
+        unsigned u = 0xDEADBEEF;
+        KcBitArchive numbers(KcArchive::Store);
+        std::vector<unsigned char> dirty(64, 0xFF);
+        numbers.StoreBits(dirty.data(), 8 * static_cast<unsigned>(dirty.size()));
+        numbers.Reset();
+        KcBitArchive bits(KcArchive::Store);
+        const unsigned char pattern = 0x55;
+        numbers.StoreBits(&pattern, lead);
+        bits.StoreBits(&pattern, lead);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            numbers << f << d << i << u;
+            numbers.StoreBit(true);
+            bits.StoreBits(&f, 32);
+            bits.StoreBits(&d, 64);
+            bits.StoreBits(&i, 32);
+            bits.StoreBits(&u, 32);
+            bits.StoreBit(true);
+        }
+        ASSERT_EQ(numbers.BitCount(), bits.BitCount());
+        EXPECT_EQ(Content(numbers), Content(bits));
+
+        KcBitArchive in(KcArchive::Load);
+        in.SetBits(bits.Bytes(), bits.BitCount());
+        unsigned char skipped = 0;
+        in.LoadBits(&skipped, lead);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            float lf = 0;
+            double ld = 0;
+            int li = 0;
+            unsigned lu = 0;
+            in << lf << ld << li << lu;
+            EXPECT_EQ(lf, f);
+            EXPECT_EQ(ld, d);
+            EXPECT_EQ(li, i);
+            EXPECT_EQ(lu, u);
+            EXPECT_TRUE(in.LoadBit());
+        }
+        double past = 2.5;
+        in << past;
+        EXPECT_EQ(past, 2.5);
+        EXPECT_FALSE(in.LoadBit());
+    }
+}
+
+// A row of numbers is the numbers one by one: the same bits at every
+// alignment, and a row cut short loads the ones that fit, leaving the rest.
+TEST(BitArchiveTest, NumbersInARowAreTheNumbersOneByOne)
+{
+    for (unsigned lead = 0; lead < 8; ++lead) {
+        SCOPED_TRACE(lead);
+        float f = 0.75f;
+        double d = -3e-200;
+        unsigned u = 0x12345678;
+        const unsigned char pattern = 0xA5;
+        KcBitArchive row(KcArchive::Store);
+        KcBitArchive single(KcArchive::Store);
+        row.StoreBits(&pattern, lead);
+        single.StoreBits(&pattern, lead);
+        // Enough to make the row's storage grow on the way.
+        for (int repeat = 0; repeat < 40; ++repeat) {
+            row.Numbers(f, d, u);
+            single << f << d << u;
+        }
+        ASSERT_EQ(row.BitCount(), single.BitCount());
+        EXPECT_EQ(Content(row), Content(single));
+
+        KcBitArchive in(KcArchive::Load);
+        in.SetBits(single.Bytes(), lead + 32 + 64 + 32 + 32 + 63);
+        unsigned char skipped = 0;
+        in.LoadBits(&skipped, lead);
+        float lf = 0;
+        double ld = 0;
+        unsigned lu = 0;
+        in.Numbers(lf, ld, lu);
+        EXPECT_EQ(lf, f);
+        EXPECT_EQ(ld, d);
+        EXPECT_EQ(lu, u);
+        float cut_f = 9;
+        double cut_d = 9;
+        in.Numbers(cut_f, cut_d);
+        EXPECT_EQ(cut_f, f);
+        EXPECT_EQ(cut_d, 9.0);
+        EXPECT_EQ(in.BitsLeft(), 63u);
+    }
+}
+
 TEST(BitArchiveTest, SingleBits)
 {
     KcBitArchive out(KcArchive::Store);

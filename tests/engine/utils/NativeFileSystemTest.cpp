@@ -353,6 +353,24 @@ TEST_F(NativeFileSystemTest, RenameMovesAndReplaces)
     EXPECT_FALSE(KnFileSystemWin32::RenameFile("saves\\slot.sav", "saves\\other.sav"));
 }
 
+// The size read on opening stands in for the system's until a write.
+TEST_F(NativeFileSystemTest, ADiskFileSizeFollowsItsOwnWrites)
+{
+    m_folder.Write("Grow.bin", "hello");
+    const auto on_disk = fs::file_size(m_folder.Path() / "Grow.bin");
+    kiDiskFileImpl* file = KnFileSystemWin32::CreateDiskFileObject();
+    ASSERT_TRUE(file->Open("grow.bin", 2 | 4));
+    EXPECT_EQ(file->Size(), on_disk);
+    EXPECT_EQ(file->Seek(static_cast<unsigned>(on_disk)), on_disk);
+    ASSERT_EQ(file->Write("abc", 3), 3u);
+    EXPECT_EQ(file->Size(), on_disk + 3);
+    ASSERT_TRUE(file->Close());
+    EXPECT_EQ(file->Size(), 0u);
+    ASSERT_TRUE(file->Open("grow.bin", 2));
+    EXPECT_EQ(file->Size(), 0u);
+    delete file;
+}
+
 TEST(NativeFileSystemFactoryTest, MakesAClosedDiskFile)
 {
     kiDiskFileImpl* file = KnFileSystemWin32::CreateDiskFileObject();

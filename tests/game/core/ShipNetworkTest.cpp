@@ -397,14 +397,34 @@ TEST_F(ShipNetworkTest, PowerUpListsStopAtTheirEndOrFirstFault)
     EXPECT_EQ(CountPowerUps(*server_copy), 0u);
 }
 
-// A client's update as a hostile client may write it: brightness, no engine
-// blocks, the whole yoke, no status, the self-killed byte.
-KcBitArchive HandWrittenUpdate(float brightness, float throttle, float lateral, float vertical, float direct)
+// What a hand-written client update carries.
+struct sSentUpdate
+{
+    float m_brightness;
+    float m_velocity;
+    float m_throttle;
+    float m_lateral;
+    float m_vertical;
+    float m_direct;
+};
+
+// A client's update as a hostile client may write it: brightness, of the
+// engine's blocks the velocity alone (along x), the whole yoke, no status,
+// the self-killed byte.
+KcBitArchive HandWrittenUpdate(const sSentUpdate& sent)
 {
     KcBitArchive packet(KcArchive::Store);
+    float brightness = sent.m_brightness;
     packet << brightness;
-    for (unsigned i = 0; i < 4; ++i)
+    packet.StoreBit(true);
+    float velocity[3] = {sent.m_velocity, 0, 0};
+    packet << velocity[0] << velocity[1] << velocity[2];
+    for (unsigned i = 0; i < 3; ++i)
         packet.StoreBit(false);
+    float throttle = sent.m_throttle;
+    float lateral = sent.m_lateral;
+    float vertical = sent.m_vertical;
+    float direct = sent.m_direct;
     packet.StoreBit(true);
     packet << throttle;
     packet.StoreBit(true);
@@ -417,39 +437,47 @@ KcBitArchive HandWrittenUpdate(float brightness, float throttle, float lateral, 
     return packet;
 }
 
-TEST_F(ShipNetworkTest, ServerClampsClientValuesAndDropsPacketsWithNonNumbers)
+TEST_F(ShipNetworkTest, ServerClampsClientValuesAndDropsPacketsWithNonNumbersWhole)
 {
     const struct
     {
         const char* what;
-        float sent[5];
+        sSentUpdate sent;
         bool taken;
-        float expected[5];
+        sSentUpdate expected;
     } cases[] = {
-        {"in range", {0.5f, 0.25f, -0.5f, 0.75f, -1}, true, {0.5f, 0.25f, -0.5f, 0.75f, -1}},
-        {"too large", {7, 5, -3, 2, -9}, true, {1, 1, -1, 1, -1}},
-        {"negative brightness", {-2, 0, 0, 0, 0}, true, {0, 0, 0, 0, 0}},
-        {"throttle no number", {0.5f, not_a_number, 0, 0, 0}, false, {}},
-        {"infinite demand", {0.5f, 0, 0, infinity, 0}, false, {}},
-        {"brightness no number", {not_a_number, 0, 0, 0, 0}, false, {}},
+        {"in range", {0.5f, 20, 0.25f, -0.5f, 0.75f, -1}, true, {0.5f, 20, 0.25f, -0.5f, 0.75f, -1}},
+        {"too large", {7, 20, 5, -3, 2, -9}, true, {1, 20, 1, -1, 1, -1}},
+        {"negative brightness", {-2, 20, 0, 0, 0, 0}, true, {0, 20, 0, 0, 0, 0}},
+        {"throttle no number", {0.5f, 20, not_a_number, 0, 0, 0}, false, {}},
+        {"infinite demand", {0.5f, 20, 0, 0, infinity, 0}, false, {}},
+        {"brightness no number", {not_a_number, 20, 0, 0, 0, 0}, false, {}},
+        {"velocity no number", {0.5f, not_a_number, 0.25f, 0, 0, 0}, false, {}},
     };
+    const KiSim::tVector velocity_before(0, 0, 3);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         qcShip* copy = AddCopy(KiSim::net_role_client_copy, client_player);
         copy->SetBrightness(0.125f);
+        copy->SetVelocity(velocity_before);
         copy->Yoke().m_throttle = 0.0625f;
-        DeliverUpdate(*copy, HandWrittenUpdate(c.sent[0], c.sent[1], c.sent[2], c.sent[3], c.sent[4]));
+        DeliverUpdate(*copy, HandWrittenUpdate(c.sent));
         const qiPilot::sYoke& yoke = copy->Yoke();
         if (!c.taken) {
+            // Nothing of the packet is kept, the parts before the bad value
+            // neither.
+            EXPECT_EQ(copy->qiSim::Brightness(), 0.125f);
+            EXPECT_EQ(copy->Velocity(), velocity_before);
             EXPECT_EQ(yoke.m_throttle, 0.0625f);
             EXPECT_FALSE(copy->IsSimFlagSet(KiSim::sim_destroyed));
             continue;
         }
-        EXPECT_EQ(copy->qiSim::Brightness(), c.expected[0]);
-        EXPECT_EQ(yoke.m_throttle, c.expected[1]);
-        EXPECT_EQ(yoke.m_lateral, c.expected[2]);
-        EXPECT_EQ(yoke.m_vertical, c.expected[3]);
-        EXPECT_EQ(yoke.m_direct_thrust, c.expected[4]);
+        EXPECT_EQ(copy->qiSim::Brightness(), c.expected.m_brightness);
+        EXPECT_EQ(copy->Velocity(), KiSim::tVector(c.expected.m_velocity, 0, 0));
+        EXPECT_EQ(yoke.m_throttle, c.expected.m_throttle);
+        EXPECT_EQ(yoke.m_lateral, c.expected.m_lateral);
+        EXPECT_EQ(yoke.m_vertical, c.expected.m_vertical);
+        EXPECT_EQ(yoke.m_direct_thrust, c.expected.m_direct);
         EXPECT_TRUE(copy->IsSimFlagSet(KiSim::sim_destroyed));
     }
 }

@@ -303,6 +303,8 @@ TEST_F(qcDebugScreenTest, BoundsModeFourDrawsTheSteeringOfAIShips)
     qcAIPilot* pilot = new qcAIPilot();
     ship.AttachPilot(pilot);
     pilot->Target().Data().SetTargetSim(target.ID());
+    pilot->Target().Data().SetPositionTarget();
+    pilot->Target().Think(0.1f);
     qcDebugScreenBounds bounds;
     for (int press = 0; press < 4; ++press)
         Press(bounds);

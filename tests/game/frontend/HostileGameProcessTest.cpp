@@ -85,11 +85,11 @@ void Turned(qcShip& ship)
     ship.SetOrientation(KiSim::tQuaternion(float(half_root), 0, float(half_root), 0));
 }
 
-// Demands that are no numbers, the ship's motion sound (and as the server
-// has it); and the other way round.
+// Demands that are no numbers beside sound motion the server has not seen
+// (a quarter turn about x); and the other way round.
 void NonFiniteYoke(qcShip& ship)
 {
-    Turned(ship);
+    ship.SetOrientation(KiSim::tQuaternion(float(half_root), float(half_root), 0, 0));
     qiPilot::sYoke& yoke = ship.Yoke();
     yoke.m_throttle = nan;
     yoke.m_turn[0] = infinity;
@@ -231,7 +231,8 @@ TEST_F(HostileGameProcessTest, NonFiniteDemandsAndOtherPlayersShotsLeaveTheHones
     EXPECT_EQ(KShip(*m_server, "lister").m_subsims, hostile_ship.m_subsims) << "no power-up the server did not grant";
     EXPECT_TRUE(IsFinite(hostile_ship));
     EXPECT_NEAR(hostile_ship.m_orientation[2], half_root, 1e-3)
-        << "motion that is no number goes with its whole packet";
+        << "motion that is no number goes with its whole packet, and so does motion beside demands that are none";
+    EXPECT_NEAR(hostile_ship.m_orientation[1], 0, 1e-3);
 
     std::string figures;
     for (long kilobytes : resident)

@@ -255,7 +255,7 @@ TEST_F(AggressorShieldTest, AnAutomaticShieldRisesOnlyWhileItsShipAvoidsAnObstac
     m_shield->SetTarget(PlaceSim(tPosition(0, 100, 20))->ID());
     m_shield->SetEnergy(10);
     EXPECT_EQ(m_shield->IsReadyToFire(), qiWeapon::FR_NoTarget);
-    ship->m_steering.SetAvoiding(true);
+    ship->m_steering.SetAvoidanceParameters(KcGenericVector<float>(0, 0, 1), 1, 1, 0);
     EXPECT_EQ(m_shield->IsReadyToFire(), qiWeapon::FR_Fired);
     m_shield->Simulate(0.02f);
     EXPECT_TRUE(m_shield->IsActive());

@@ -1,0 +1,177 @@
+// The AI pilot: where orders go and which runs, how it reacts to the player's
+// attacks and to damage, and the yoke it publishes with nothing to do.
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "AITesting.h"
+
+namespace
+{
+using tPosition = KcGenericVector<double>;
+using eAgent = qcAIOrder::eAgent;
+
+constexpr unsigned reactive = qcAIOrder::OF_Reactive;
+constexpr eAgent none = qcAIOrder::A_None;
+
+qcAIOrder OrderOf(eAgent agent, unsigned flags = 0)
+{
+    return qcAIOrder(("Order" + std::to_string(agent)).c_str(), qcAITarget::cData(), agent, flags);
+}
+
+eAgent AgentIn(const qcAIPilot& pilot, qcAIPilot::eSlot slot)
+{
+    const qcAIOrder* order = pilot.Order(slot);
+    return order ? order->Agent() : none;
+}
+
+struct sOrderCase
+{
+    const char* m_name;
+    std::vector<qcAIOrder> m_added;
+    eAgent m_reactive;
+    eAgent m_main;
+    eAgent m_attack;
+    // The agent of the current order.
+    eAgent m_current;
+};
+
+TEST(AIPilotOrders, EachOrderTakesItsSlotAndTheLastAddedRuns)
+{
+    using A = qcAIOrder;
+    const std::vector<sOrderCase> cases = {
+        {"approach over a reactive flee",
+         {OrderOf(A::A_Flee, reactive), OrderOf(A::A_Approach)},
+         A::A_Flee,
+         A::A_Approach,
+         none,
+         A::A_Approach},
+        {"reactive attack dropped while fleeing",
+         {OrderOf(A::A_Flee, reactive), OrderOf(A::A_Attack, reactive)},
+         A::A_Flee,
+         none,
+         none,
+         A::A_Flee},
+        {"reactive flee over a reactive attack",
+         {OrderOf(A::A_Attack, reactive), OrderOf(A::A_Flee, reactive)},
+         A::A_Flee,
+         none,
+         none,
+         A::A_Flee},
+        {"escort clears attack", {OrderOf(A::A_Attack), OrderOf(A::A_Escort)}, none, A::A_Escort, none, A::A_Escort},
+        {"attack clears escort", {OrderOf(A::A_Escort), OrderOf(A::A_Attack)}, none, none, A::A_Attack, A::A_Attack},
+        {"attack keeps another main order",
+         {OrderOf(A::A_Approach), OrderOf(A::A_Attack)},
+         none,
+         A::A_Approach,
+         A::A_Attack,
+         A::A_Attack},
+        {"main order replaced",
+         {OrderOf(A::A_Formate), OrderOf(A::A_Approach)},
+         none,
+         A::A_Approach,
+         none,
+         A::A_Approach},
+        {"reactive escort to the reactive slot",
+         {OrderOf(A::A_Attack), OrderOf(A::A_Escort, reactive)},
+         A::A_Escort,
+         none,
+         A::A_Attack,
+         A::A_Escort},
+        {"agent 0 refused", {OrderOf(none)}, none, none, none, none},
+        {"agent 9 current",
+         {OrderOf(static_cast<eAgent>(9))},
+         none,
+         static_cast<eAgent>(9),
+         none,
+         static_cast<eAgent>(9)},
+    };
+    for (const sOrderCase& row : cases) {
+        qcAIPilot pilot;
+        for (const qcAIOrder& order : row.m_added)
+            pilot.AddOrder(order);
+        EXPECT_EQ(AgentIn(pilot, qcAIPilot::S_Reactive), row.m_reactive) << row.m_name;
+        EXPECT_EQ(AgentIn(pilot, qcAIPilot::S_Main), row.m_main) << row.m_name;
+        EXPECT_EQ(AgentIn(pilot, qcAIPilot::S_Attack), row.m_attack) << row.m_name;
+        const qcAIOrder* current = pilot.CurrentOrder();
+        EXPECT_EQ(current ? current->Agent() : none, row.m_current) << row.m_name;
+        EXPECT_EQ(pilot.AutoPilotCommandInitiated(), row.m_current != none) << row.m_name;
+        EXPECT_EQ(pilot.TopAgent(), nullptr) << row.m_name;
+        EXPECT_TRUE(pilot.IsOrderComplete()) << row.m_name << ": nothing flies it";
+    }
+}
+
+using AIPilotTick = AIWorldTest;
+
+TEST_F(AIPilotTick, TheFleeResumesWhenTheApproachOverItFinishes)
+{
+    qcShip* ship = Place(tPosition(0, 0, 0), m_navy);
+    TestPilot* pilot = new TestPilot();
+    ship->AttachPilot(pilot);
+    pilot->AddOrder(OrderOf(qcAIOrder::A_Flee, reactive));
+    pilot->AddOrder(OrderOf(qcAIOrder::A_Approach));
+    TestAgent* agent = new TestAgent();
+    pilot->PushAgent(agent);
+    EXPECT_FALSE(pilot->IsOrderComplete());
+    pilot->Think(0.1f);
+    EXPECT_EQ(pilot->CurrentOrder()->Agent(), qcAIOrder::A_Approach) << "still running";
+    agent->m_finish = true;
+    pilot->Think(0.1f);
+    EXPECT_EQ(pilot->CurrentOrder(), nullptr);
+    EXPECT_EQ(pilot->Order(qcAIPilot::S_Main), nullptr) << "done and gone";
+    EXPECT_TRUE(pilot->AutoPilotCommandCancelled());
+    pilot->Think(0.1f);
+    ASSERT_NE(pilot->CurrentOrder(), nullptr);
+    EXPECT_EQ(pilot->CurrentOrder()->Agent(), qcAIOrder::A_Flee);
+    EXPECT_EQ(pilot->TopAgent(), nullptr) << "a fresh start, not the old agent";
+}
+
+TEST(AIPilotOrders, ACloneAddsTheOrdersAgainSlotZeroFirst)
+{
+    qcAIPilot pilot;
+    pilot.AddOrder(OrderOf(qcAIOrder::A_Approach));
+    pilot.AddOrder(OrderOf(qcAIOrder::A_Attack));
+    pilot.AddOrder(OrderOf(qcAIOrder::A_Flee, reactive));
+    pilot.RemoveCurrentOrder();
+    pilot.AddOrder(OrderOf(qcAIOrder::A_Flee, reactive));
+    pilot.SetSkillLevel(0.2f);
+    ASSERT_EQ(pilot.CurrentOrder()->Agent(), qcAIOrder::A_Flee);
+
+    std::unique_ptr<qcAIPilot> copy(dynamic_cast<qcAIPilot*>(pilot.Clone()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(AgentIn(*copy, qcAIPilot::S_Reactive), qcAIOrder::A_Flee);
+    EXPECT_EQ(AgentIn(*copy, qcAIPilot::S_Main), qcAIOrder::A_Approach);
+    EXPECT_EQ(AgentIn(*copy, qcAIPilot::S_Attack), qcAIOrder::A_Attack);
+    EXPECT_EQ(copy->CurrentOrder()->Agent(), qcAIOrder::A_Attack) << "the attack slot was added last";
+    EXPECT_TRUE(copy->AutoPilotCommandInitiated());
+    EXPECT_TRUE(copy->AutoPilotCommandCancelled());
+    EXPECT_FLOAT_EQ(copy->SkillLevel(), qcAIPilot::m_default_skill_level);
+}
+
+TEST(AIPilotOrders, ClearingAndRemovingEmptyTheSlots)
+{
+    qcAIPilot pilot;
+    pilot.RemoveCurrentOrder();
+    EXPECT_TRUE(pilot.AutoPilotCommandCancelled()) << "even without an order";
+    pilot.ClearAutoPilotCommandFlags();
+    pilot.AddOrder(OrderOf(qcAIOrder::A_Approach));
+    pilot.AddOrder(OrderOf(qcAIOrder::A_Attack));
+    pilot.RemoveCurrentOrder();
+    EXPECT_EQ(pilot.CurrentOrder(), nullptr);
+    EXPECT_EQ(AgentIn(pilot, qcAIPilot::S_Main), qcAIOrder::A_Approach) << "waits to resume";
+    pilot.ClearOrders();
+    EXPECT_EQ(AgentIn(pilot, qcAIPilot::S_Main), none);
+}
+
+TEST(AIPilotOrders, SkillIsClampedToZeroToOne)
+{
+    EXPECT_FLOAT_EQ(qcAIPilot().SkillLevel(), 0.8f);
+    const std::vector<std::pair<float, float>> cases = {
+        {1.5f, 1}, {-2, 0}, {0.4f, 0.4f}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const auto& [given, stored] : cases) {
+        qcAIPilot pilot;
+        pilot.SetSkillLevel(given);
+        EXPECT_FLOAT_EQ(pilot.SkillLevel(), stored) << given;
+    }
+}
+}  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/world/World.h"
+#include "game/ai/AIPilot.h"
+#include "game/core/Ship.h"
+#include "game/player/PlayerPilot.h"
+#include "game/universe/Factions.h"
+
+// An agent that runs until told to finish.
+class TestAgent : public qcAIAgent
+{
+public:
+    eAgentReturnCode Think(float /*seconds*/) override { return m_finish ? RC_Finished : RC_Running; }
+    const KcString& Name() const override { return m_name; }
+
+    bool m_finish = false;
+    KcString m_name = "Test";
+};
+
+// A pilot whose agents the test puts on its stack.
+class TestPilot : public qcAIPilot
+{
+public:
+    using qcAIPilot::PushAgent;
+};
+
+// Ships in an active world, with factions and the player's pilot.
+class AIWorldTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qcFactions::Create();
+        qcPlayerPilot::Create();
+        m_world->SetAsActiveWorld();
+        m_navy = qcFactions::Instance()->CreateFaction("navy", 1);
+        m_raiders = qcFactions::Instance()->CreateFaction("raiders", 2);
+    }
+    void TearDown() override
+    {
+        m_world.reset();
+        qcPlayerPilot::Destroy();
+        qcFactions::Destroy();
+    }
+
+    // Of 100 hit points, the threat given at full health.
+    qcShip* Place(const KcGenericVector<double>& position, qcFaction* faction, float threat = 1)
+    {
+        qcShip* ship = new qcShip();
+        ship->SetFaction(faction);
+        ship->SetMaxHitPoints(100);
+        ship->SetHitPoints(100);
+        ship->SetProperty("threat", KcValue(threat));
+        m_world->PlaceSim(ship, position);
+        return ship;
+    }
+    qcAIPilot* Fly(qcShip* ship)
+    {
+        qcAIPilot* pilot = new qcAIPilot();
+        ship->AttachPilot(pilot);
+        return pilot;
+    }
+    qcShip* PlayerShip(float threat)
+    {
+        qcShip* ship = Place(KcGenericVector<double>(0, 0, 1000), m_raiders, threat);
+        ship->AttachPilot(qcPlayerPilot::Instance());
+        return ship;
+    }
+
+    std::unique_ptr<KcWorld> m_world = std::make_unique<KcWorld>();
+    qcFaction* m_navy = nullptr;
+    qcFaction* m_raiders = nullptr;
+};
