@@ -54,3 +54,8 @@ std::vector<std::string> KcGameSessionProcessTest::ClientArguments(const std::st
 {
     return KGameClientArguments(m_clients.size(), name);
 }
+
+bool KcGameSessionProcessTest::HasFighters(const tSimLines& sims)
+{
+    return KFindSim(sims, fighter_url, "alpha") && KFindSim(sims, fighter_url, "beta");
+}

@@ -49,6 +49,10 @@ public:
     static constexpr double start_z = 5e9;
     static constexpr double spacing = 300;
 
+    // Whether the program's sims hold both players' fighters, "alpha" and
+    // "beta".
+    static bool HasFighters(const tSimLines& sims);
+
 protected:
     void SetUp() override;
     std::vector<std::string> ServerArguments() const override;

@@ -85,12 +85,6 @@ class BombsAcrossProcessesTest : public PowerUpsAcrossProcessesTest
 protected:
     BombsAcrossProcessesTest() : PowerUpsAcrossProcessesTest(bomb_url) {}
 };
-
-bool HasFighters(const tSimLines& sims)
-{
-    return KFindSim(sims, KcGameSessionProcessTest::fighter_url, "alpha") &&
-           KFindSim(sims, KcGameSessionProcessTest::fighter_url, "beta");
-}
 }  // namespace
 
 TEST_F(PowerUpsAcrossProcessesTest, TheFirstPlayerCollectsItAndItsScriptRunsOnceOnTheServer)

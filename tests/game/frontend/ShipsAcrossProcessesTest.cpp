@@ -14,12 +14,6 @@ namespace
 {
 typedef KcGameSessionProcessTest ShipsAcrossProcessesTest;
 
-bool HasFighters(const tSimLines& sims)
-{
-    return KFindSim(sims, ShipsAcrossProcessesTest::fighter_url, "alpha") &&
-           KFindSim(sims, ShipsAcrossProcessesTest::fighter_url, "beta");
-}
-
 unsigned RoleOf(const tSimLines& sims, const std::string& name)
 {
     const sSimLine* ship = KFindSim(sims, ShipsAcrossProcessesTest::fighter_url, name);
