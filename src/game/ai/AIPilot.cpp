@@ -415,6 +415,12 @@ void qcAIPilot::SetShip(qcShip* ship)
     m_target.SetSim(ship);
 }
 
+qcAIPilot* qcAIPilot::Of(const KcObject* object)
+{
+    const qcShip* ship = dynamic_cast<const qcShip*>(object);
+    return ship ? ship->GameAIPilot() : nullptr;
+}
+
 KcString qcAIPilot::ResolveName(const KcObject* object, bool short_form)
 {
     if (!object)

@@ -123,6 +123,8 @@ public:
     // name in short form, in full its class, type, id, faction, group,
     // world and radius; a group's id and in full its members' short names.
     static KcString ResolveName(const KcObject* object, bool short_form);
+    // The AI pilot flying the object when it is a ship, else null.
+    static qcAIPilot* Of(const KcObject* object);
 
     // The steering of the pilot's ship.
     const qcAITarget& Target() const { return m_target; }

@@ -42,12 +42,6 @@ void AimAt(tData& data, const KcObject* target)
     }
 }
 
-qcAIPilot* AIPilotOf(const KcObject* object)
-{
-    const qcShip* ship = dynamic_cast<const qcShip*>(object);
-    return ship ? dynamic_cast<qcAIPilot*>(ship->AIPilot()) : nullptr;
-}
-
 void Add(qcAIPilot* pilot, const tData* data, const char* name, qcAIOrder::eAgent agent)
 {
     if (pilot && data)
@@ -216,7 +210,7 @@ void qcAIServices::GiveOrder(KcObject* object, tOrderFunction order, qcAITarget:
 {
     if (!order)
         return;
-    if (qcAIPilot* pilot = AIPilotOf(object)) {
+    if (qcAIPilot* pilot = qcAIPilot::Of(object)) {
         order(pilot, data);
         return;
     }
@@ -226,7 +220,7 @@ void qcAIServices::GiveOrder(KcObject* object, tOrderFunction order, qcAITarget:
     if (data)
         data->SetShipGroup(group->ID());
     for (const KiSim* member : group->Sims())
-        if (qcAIPilot* pilot = AIPilotOf(member))
+        if (qcAIPilot* pilot = qcAIPilot::Of(member))
             order(pilot, data);
 }
 
@@ -235,7 +229,7 @@ bool qcAIServices::IsOrderComplete(KcObject* object) const
     if (const KcGroup* group = dynamic_cast<const KcGroup*>(object))
         return std::all_of(group->Sims().begin(), group->Sims().end(),
                            [this](KiSim* member) { return IsOrderComplete(member); });
-    const qcAIPilot* pilot = AIPilotOf(object);
+    const qcAIPilot* pilot = qcAIPilot::Of(object);
     return !pilot || pilot->IsOrderComplete();
 }
 

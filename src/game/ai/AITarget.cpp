@@ -58,12 +58,6 @@ bool IsLive(const qiSim* sim)
 {
     return sim && !sim->IsKilled() && !sim->IsSimFlagSet(KiSim::sim_hidden);
 }
-
-qcAIPilot* AIPilotOf(const KiSim* sim)
-{
-    const qcShip* ship = dynamic_cast<const qcShip*>(sim);
-    return ship ? dynamic_cast<qcAIPilot*>(ship->Pilot()) : nullptr;
-}
 }  // namespace
 
 float qcAITarget::m_lds_approach_distance = 25000.0f;
@@ -354,7 +348,7 @@ unsigned qcAITarget::GetEqualisedTarget(cData& data) const
     }
     std::unordered_map<unsigned, unsigned> counts(17);
     for (const KiSim* mate : ships->Sims())
-        if (const qcAIPilot* pilot = AIPilotOf(mate))
+        if (const qcAIPilot* pilot = qcAIPilot::Of(mate))
             ++counts[pilot->Target().Data().TargetSim()];
     const KcGroup* targets = dynamic_cast<KcGroup*>(KcRegistry::Instance().FindInstance(data.TargetGroup()));
     if (!targets)

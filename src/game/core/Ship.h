@@ -70,6 +70,9 @@ public:
     qiPilot* Pilot() const { return m_p_pilot; }
     // The pilot when the AI flies the ship, else null.
     qiPilot* AIPilot() const;
+    // The pilot when it is the game's AI pilot class, else null; kept as
+    // the pilot changes.
+    qcAIPilot* GameAIPilot() const { return m_p_ai_pilot; }
     // Detaches the current pilot first; the ship owns an AI pilot.
     void AttachPilot(qiPilot* pilot);
     void DetachPilot();

@@ -116,8 +116,7 @@ void qcServer::OnUserMessage(const unsigned id, unsigned type, const KcString& d
 
 void qcServer::OnSimUpdatesSent(KiSim* sim)
 {
-    const qcShip* ship = dynamic_cast<qcShip*>(sim);
-    if (qcAIPilot* pilot = ship ? dynamic_cast<qcAIPilot*>(ship->AIPilot()) : nullptr)
+    if (qcAIPilot* pilot = qcAIPilot::Of(sim))
         pilot->ClearAutoPilotCommandFlags();
 }
 
