@@ -11,17 +11,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "GameSingletons.h"
 #include "engine/utils/BitArchive.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/world/SimMemento.h"
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
 #include "game/core/Ship.h"
-#include "game/hud/Director.h"
-#include "game/player/Log.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
-#include "game/visuals/VisualEffects.h"
 #include "support/SimTesting.h"
 #include "support/TestClock.h"
 
@@ -60,10 +58,7 @@ struct sSession
 {
     sSession()
     {
-        KnTimeWin32::GameTimerStart();
-        qcLog::Create();
-        qcDirector::Create();
-        qcVisualEffects::Create();
+        StartGameSingletons();
         qcPlayerContactList::Create();
         qcPlayerPilot::Create();
         KiSimNetwork::Install(&m_network);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "GameSingletons.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
@@ -28,8 +29,6 @@
 #include "game/ScriptedPilot.h"
 #include "game/core/Dolly.h"
 #include "game/core/Ship.h"
-#include "game/hud/Director.h"
-#include "game/player/Log.h"
 #include "game/systems/Cannon.h"
 #include "game/systems/DockPort.h"
 #include "game/systems/Magazine.h"
@@ -37,7 +36,6 @@
 #include "game/systems/Sensor.h"
 #include "game/systems/TurretShip.h"
 #include "game/systems/WeaponLink.h"
-#include "game/visuals/VisualEffects.h"
 #include "support/SimTesting.h"
 #include "support/TestClock.h"
 
@@ -70,10 +68,7 @@ struct sSession
 {
     sSession()
     {
-        KnTimeWin32::GameTimerStart();
-        qcLog::Create();
-        qcDirector::Create();
-        qcVisualEffects::Create();
+        StartGameSingletons();
         for (const char* name : system_classes) {
             const std::string properties = std::string(name) == "qcReactor" ? reactor_properties : system_properties;
             m_templates.Write(std::string("subsims/") + name + ".ini",
