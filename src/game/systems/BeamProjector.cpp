@@ -48,13 +48,17 @@ qcBeamProjector::qcBeamProjector()
 }
 
 qcBeamProjector::qcBeamProjector(const qcBeamProjector& other)
-    : qiWeapon(other), m_capacity(other.m_capacity), m_beam_power_drain(other.m_beam_power_drain),
-      m_min_fire_energy(other.m_min_fire_energy), m_ai_charge_per_second(other.m_ai_charge_per_second),
-      m_beam_length(other.m_beam_length)
+    : qiWeapon(other), m_beam_template(other.m_beam_template), m_capacity(other.m_capacity),
+      m_beam_power_drain(other.m_beam_power_drain), m_min_fire_energy(other.m_min_fire_energy),
+      m_ai_charge_per_second(other.m_ai_charge_per_second), m_beam_length(other.m_beam_length)
 {
+    // An idle beam is in no world, so ending a network session deletes the
+    // beams of cached ships; their copies then make their own.
     if (const qcBeam* beam = other.Beam()) {
         if (KcObject* copy = beam->Clone())
             m_beam = copy->ID();
+    } else if (!m_beam_template.IsEmpty()) {
+        MakeBeam();
     }
 }
 
@@ -86,6 +90,11 @@ bool qcBeamProjector::Load(const KcINIFile& ini)
     if (!qiWeapon::Load(ini))
         return false;
     ReleaseBeam();
+    return MakeBeam();
+}
+
+bool qcBeamProjector::MakeBeam()
+{
     const bool load_avatars = KiSim::AvatarLoading();
     KiSim::SetAvatarLoading(true);
     KiSim* created = KiSim::Create(m_beam_template);

@@ -51,6 +51,8 @@ public:
 
 private:
     void ReleaseBeam();
+    // From the beam template; false when it makes no beam.
+    bool MakeBeam();
     void Charge(float dt);
     // The start of a burst puts the beam in the ship's world; false without
     // the energy to start.

@@ -283,6 +283,22 @@ TEST_F(BeamProjectorTest, AProjectorWhoseBeamWasDeletedIsLocked)
     EXPECT_FLOAT_EQ(projector->Range(), 1500);
 }
 
+// Idle beams are in no world, so a network session that ends deletes those
+// of cached ships: ships made from the cache must still get beams.
+TEST_F(BeamProjectorTest, ACopyOfAProjectorWhoseBeamWasDeletedMakesItsOwnFromTheTemplate)
+{
+    qcBeamProjector* projector = FitProjector("capacity=100\nbeam_power_drain=1\n");
+    ASSERT_NE(projector, nullptr);
+    delete projector->Beam();
+    std::unique_ptr<qcBeamProjector> copy(dynamic_cast<qcBeamProjector*>(projector->Clone()));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->Beam(), nullptr);
+    EXPECT_FLOAT_EQ(copy->Beam()->Length(), beam_length);
+    std::unique_ptr<qcBeamProjector> second(dynamic_cast<qcBeamProjector*>(copy->Clone()));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->Beam(), copy->Beam()) << "each copy has a beam of its own";
+}
+
 TEST_F(BeamProjectorTest, LinkedBeamsInChainKeepTheTurnWhileFiringAndIdleBeamsLeaveTheWorld)
 {
     qcBeamProjector* first = FitProjector("capacity=100\nbeam_power_drain=50\n");
