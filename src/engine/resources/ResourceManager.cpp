@@ -507,7 +507,7 @@ bool KcResourceManager::FindLooseFile(const KcString& search_directory, const Kc
 {
     std::string& name = m_candidate;
     const size_t length = name.size();
-    const bool wild = name.find_first_of("*?") != std::string::npos;
+    const bool wild = std::strpbrk(name.c_str(), "*?") != nullptr;
     for (KcList<KcString>::sNode* node = extensions.Head(); node; node = KcList<KcString>::Next(node)) {
         name.resize(length);
         name += '.';

@@ -314,7 +314,7 @@ struct sDirectory
     // Whether m_listing is what the folder's kept listing was found to be.
     bool m_listing_known = false;
     tListing m_listing;
-    // Files opened in it under the scope; from the second on, the folder is
+    // Files opened in it under the scope; from the fourth on, the folder is
     // held open and they are opened from it, not by walking its path again.
     unsigned m_opened = 0;
     cFolderHandle m_folder;
@@ -480,12 +480,16 @@ void ForgetResolvedDirectories()
 // Folders one thread holds open at most, so that a scope over many folders
 // cannot use up the process's descriptors.
 constexpr unsigned most_held_folders = 8;
+// Holding a folder costs two system calls, and saves a walk of its path, a
+// fraction of one, for each file opened from it: a folder that a scope opens
+// only a few files in is not held.
+constexpr unsigned opened_before_holding = 3;
 
-// The folder's descriptor once a second file is opened in it; -1 before,
+// The folder's descriptor once enough files are opened in it; -1 before,
 // past the limit, or when it cannot be opened.
 int HeldFolder(sDirectory& directory)
 {
-    if (directory.m_folder.m_handle >= 0 || ++directory.m_opened < 2)
+    if (directory.m_folder.m_handle >= 0 || ++directory.m_opened <= opened_before_holding)
         return directory.m_folder.m_handle;
     sLookupScopes& scopes = Scopes();
     if (scopes.m_held_folders >= most_held_folders)

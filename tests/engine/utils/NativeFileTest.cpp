@@ -186,12 +186,12 @@ TEST_F(NativeFileTest, DeletingAnOpenFileClosesIt)
 }
 
 // Under a look-up scope, a folder that files are opened in one after another
-// is held open for them, as files of its own: a few of them at most, each
+// is held open for them from the fourth on: a few folders at most, each
 // closed with the scope, and the names still resolve as outside one.
 TEST_F(NativeFileTest, FilesOpenedInOneFolderUnderAScopeComeFromItAsItWas)
 {
     for (int folder = 0; folder < 12; ++folder) {
-        for (int file = 0; file < 3; ++file)
+        for (int file = 0; file < 5; ++file)
             m_folder.Write("Set" + std::to_string(folder) + "/Item" + std::to_string(file) + ".TXT",
                            std::to_string(folder) + "." + std::to_string(file));
     }
@@ -199,7 +199,10 @@ TEST_F(NativeFileTest, FilesOpenedInOneFolderUnderAScopeComeFromItAsItWas)
     {
         const KnFileSystemWin32::KcLookupScope scope;
         for (int folder = 0; folder < 12; ++folder) {
-            for (int file = 0; file < 3; ++file) {
+            for (int file = 0; file < 5; ++file) {
+                if (file == 3) {
+                    EXPECT_EQ(OpenDescriptors(), descriptors + std::min(folder, 8)) << folder;
+                }
                 const std::string name = "set" + std::to_string(folder) + "\\item" + std::to_string(file) + ".txt";
                 ASSERT_TRUE(m_file.Open(name.c_str(), read_mode)) << name;
                 EXPECT_EQ(ReadAll(8), std::to_string(folder) + "." + std::to_string(file)) << name;
@@ -219,10 +222,10 @@ TEST_F(NativeFileTest, FilesOpenedInOneFolderUnderAScopeComeFromItAsItWas)
 
         // A folder replaced from outside is the one first looked at until the
         // scope ends.
-        ASSERT_TRUE(m_file.Open("set2\\item0.txt", read_mode));
-        EXPECT_TRUE(m_file.Close());
-        ASSERT_TRUE(m_file.Open("set2\\item1.txt", read_mode));
-        EXPECT_TRUE(m_file.Close());
+        for (const char* name : {"set2\\item0.txt", "set2\\item1.txt", "set2\\item3.txt", "set2\\item4.txt"}) {
+            ASSERT_TRUE(m_file.Open(name, read_mode)) << name;
+            EXPECT_TRUE(m_file.Close());
+        }
         fs::rename(m_folder.Path() / "Set2", m_folder.Path() / "Old2");
         m_folder.Write("Set2/Item2.TXT", "new");
         ASSERT_TRUE(m_file.Open("set2\\item2.txt", read_mode));
