@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/resources/CachedFile.h"
 #include "engine/resources/DiskFile.h"
@@ -103,29 +104,32 @@ void ConvertSeparators(KcString& request)
     }
 }
 
-// At the last '/', else the last '\'; false when there is neither.
-bool SplitAtLastSeparator(const KcString& path, KcString& head, KcString& tail)
+// At the last '/', else the last '\'; npos when there is neither.
+size_t LastSeparator(const std::string& path)
 {
-    int at = path.ReverseFind('/');
-    if (at < 0)
-        at = path.ReverseFind('\\');
-    if (at < 0)
-        return false;
-    const unsigned separator = static_cast<unsigned>(at);
-    head = path.Left(separator);
-    tail = path.Right(path.Length() - separator - 1);
-    return true;
+    const size_t at = path.rfind('/');
+    return at != std::string::npos ? at : path.rfind('\\');
 }
 
 // The one guard of every name the manager opens or tests on disk: the name
 // is a directory of the search (a search directory, or one below it that
 // holds an archive) followed by what a request, its type, an extension or a
 // wildcard pick made of it, and must stay below that directory.
-bool StaysBelow(const KcString& directory, const KcString& name)
+bool StaysBelow(const KcString& directory, const char* name, size_t name_length)
 {
     const unsigned length = directory.Length();
-    return length > 0 && name.Length() >= length && std::strncmp(name.CString(), directory.CString(), length) == 0 &&
-           KnFileSystemWin32::IsBelowDirectory(name.CString() + length);
+    return length > 0 && name_length >= length && std::strncmp(name, directory.CString(), length) == 0 &&
+           KnFileSystemWin32::IsBelowDirectory(name + length);
+}
+
+bool StaysBelow(const KcString& directory, const KcString& name)
+{
+    return StaysBelow(directory, name.CString(), name.Length());
+}
+
+bool StaysBelow(const KcString& directory, const std::string& name)
+{
+    return StaysBelow(directory, name.c_str(), name.size());
 }
 
 // The index of the match a draw from 0 to 32767 picks among count: the two
@@ -235,8 +239,7 @@ void KcResourceManager::UnregisterResourceClass(const char* type)
 
 const KcResourceManager::sClassBinding* KcResourceManager::FindBinding(const KcString& type) const
 {
-    const char* key = type.CString();
-    return m_classes.Contains(key) ? &m_classes.Lookup(key) : nullptr;
+    return m_classes.FindValue(type.CString());
 }
 
 bool KcResourceManager::NormaliseRequest(KcString request, KcString& normalised)
@@ -482,52 +485,68 @@ KcResourceManager::eSearch KcResourceManager::SearchDirectory(const KcString& se
                                                               const KcList<KcString>& extensions, KcString& archive,
                                                               KcString& file, KiFile*& file_object)
 {
-    const KcString candidate = search_directory + path;
+    std::string& candidate = m_candidate;
+    candidate.assign(search_directory.CString(), search_directory.Length());
+    candidate.append(path.CString(), path.Length());
     if (!StaysBelow(search_directory, candidate))
         return search_missed;
-    KcString directory, leaf;
-    if (!SplitAtLastSeparator(candidate, directory, leaf))
+    const size_t separator = LastSeparator(candidate);
+    if (separator == std::string::npos)
         return search_failed;
-    if (KnFileSystemWin32::Exists(directory) &&
-        FindLooseFile(search_directory, candidate, extensions, file, file_object))
+    m_directory.assign(candidate, 0, separator);
+    if (KnFileSystemWin32::Exists(m_directory.c_str()) &&
+        FindLooseFile(search_directory, extensions, file, file_object))
         return search_found;
-    return FindInArchives(directory, leaf, extensions, archive, file, file_object) ? search_found : search_missed;
+    m_relative.assign(candidate, separator + 1);
+    return FindInArchives(m_directory, m_relative, extensions, archive, file, file_object) ? search_found
+                                                                                           : search_missed;
 }
 
-bool KcResourceManager::FindLooseFile(const KcString& search_directory, const KcString& candidate,
-                                      const KcList<KcString>& extensions, KcString& file, KiFile*& file_object)
+bool KcResourceManager::FindLooseFile(const KcString& search_directory, const KcList<KcString>& extensions,
+                                      KcString& file, KiFile*& file_object)
 {
-    const bool wild = HasWildcard(candidate);
+    std::string& name = m_candidate;
+    const size_t length = name.size();
+    const bool wild = std::strpbrk(name.c_str(), "*?") != nullptr;
     for (KcList<KcString>::sNode* node = extensions.Head(); node; node = KcList<KcString>::Next(node)) {
-        KcString name = candidate + "." + node->m_value;
-        if (wild || HasWildcard(node->m_value))
-            name = PickWildcard(nullptr, name);
-        if (!StaysBelow(search_directory, name))
-            continue;
-        if (LoadFile(name, file_object)) {
-            file = name;
+        name.resize(length);
+        name += '.';
+        name.append(node->m_value.CString(), node->m_value.Length());
+        if (wild || HasWildcard(node->m_value)) {
+            const KcString picked = PickWildcard(nullptr, name.c_str());
+            if (StaysBelow(search_directory, picked) && LoadFile(picked, file_object)) {
+                file = picked;
+                return true;
+            }
+        } else if (StaysBelow(search_directory, name) && LoadFile(name, file, file_object)) {
             return true;
         }
     }
+    name.resize(length);
     return false;
 }
 
 // Up the directory chain, past the search directory itself: for "data/a/b"
 // member "b.ext" of "data/a.zip", then "a/b.ext" of "data.zip".
-bool KcResourceManager::FindInArchives(KcString directory, KcString relative, const KcList<KcString>& extensions,
-                                       KcString& archive, KcString& file, KiFile*& file_object)
+bool KcResourceManager::FindInArchives(std::string& directory, std::string& relative,
+                                       const KcList<KcString>& extensions, KcString& archive, KcString& file,
+                                       KiFile*& file_object)
 {
-    while (!directory.IsEmpty()) {
-        const KcString name = directory + ".zip";
-        if (KnFileSystemWin32::Exists(name) && FindMember(directory, relative, extensions, file, file_object)) {
-            archive = name;
+    while (!directory.empty()) {
+        const size_t length = directory.size();
+        directory += ".zip";
+        const bool zipped = KnFileSystemWin32::Exists(directory.c_str());
+        directory.resize(length);
+        if (zipped && FindMember(directory.c_str(), relative.c_str(), extensions, file, file_object)) {
+            archive = KcString(directory.c_str()) + ".zip";
             return true;
         }
-        KcString rest, component;
-        if (!SplitAtLastSeparator(directory, rest, component))
+        const size_t separator = LastSeparator(directory);
+        if (separator == std::string::npos)
             return false;
-        relative = component + "/" + relative;
-        directory = rest;
+        relative.insert(0, 1, '/');
+        relative.insert(0, directory, separator + 1);
+        directory.resize(separator);
     }
     return false;
 }
@@ -557,14 +576,27 @@ bool KcResourceManager::FindMember(const KcString& directory, const KcString& re
 // did not open.
 bool KcResourceManager::LoadFile(const KcString& name, KiFile*& file_object)
 {
+    std::string tried(name.CString(), name.Length());
+    KcString file;
+    return LoadFile(tried, file, file_object);
+}
+
+bool KcResourceManager::LoadFile(std::string& name, KcString& file, KiFile*& file_object)
+{
     KcNestedTimerScope timed(FileLoadTimer());
     file_object = nullptr;
-    const KcString packed = name + ".lzo";
-    if (KnFileSystemWin32::Exists(packed))
-        file_object = OpenForReading<KcLZOFile>(packed);
-    else if (KnFileSystemWin32::Exists(name))
-        file_object = OpenForReading<KcCachedFile>(name);
-    return file_object != nullptr;
+    const size_t length = name.size();
+    name += ".lzo";
+    const bool packed = KnFileSystemWin32::Exists(name.c_str());
+    if (packed)
+        file_object = OpenForReading<KcLZOFile>(name.c_str());
+    name.resize(length);
+    if (!packed && !KnFileSystemWin32::Exists(name.c_str()))
+        return false;
+    file = name.c_str();
+    if (!packed)
+        file_object = OpenForReading<KcCachedFile>(file);
+    return true;
 }
 
 // One archive stays open; one that fails to open stays open as one without

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/utils/Array.h"
 #include "engine/utils/List.h"
@@ -161,10 +162,12 @@ private:
     KiFile* OpenLocation(const KcString& archive, const KcString& file);
     eSearch SearchDirectory(const KcString& search_directory, const KcString& path, const KcList<KcString>& extensions,
                             KcString& archive, KcString& file, KiFile*& file_object);
-    bool FindLooseFile(const KcString& search_directory, const KcString& candidate, const KcList<KcString>& extensions,
-                       KcString& file, KiFile*& file_object);
-    bool FindInArchives(KcString directory, KcString relative, const KcList<KcString>& extensions, KcString& archive,
-                        KcString& file, KiFile*& file_object);
+    // The candidate is m_candidate.
+    bool FindLooseFile(const KcString& search_directory, const KcList<KcString>& extensions, KcString& file,
+                       KiFile*& file_object);
+    // directory and relative are worked on in place.
+    bool FindInArchives(std::string& directory, std::string& relative, const KcList<KcString>& extensions,
+                        KcString& archive, KcString& file, KiFile*& file_object);
     // directory: the archive's name without ".zip".
     bool FindMember(const KcString& directory, const KcString& relative, const KcList<KcString>& extensions,
                     KcString& file, KiFile*& file_object);
@@ -173,6 +176,8 @@ private:
     KiResource* LoadResource(const KcString& request);
     KiResource* CreateResource(const KcString& type);
     bool LoadFile(const KcString& name, KiFile*& file_object);
+    // name is as it was on return; file is the name found.
+    bool LoadFile(std::string& name, KcString& file, KiFile*& file_object);
     KcZipFile* OpenZip(const KcString& name);
     // One match of pattern on disk (archive null) or in the archive, drawn
     // with KRand; empty when nothing matches.
@@ -195,6 +200,11 @@ private:
     KcMap<KcString, sLocation> m_locations;
     // The newest at the tail, so that the oldest leaves from the head.
     KcList<KcString> m_location_order;
+    // The names a search tries, built in place: a search tries a dozen
+    // names and keeps the one it finds. A search never starts another.
+    std::string m_candidate;
+    std::string m_directory;
+    std::string m_relative;
     KcZipFile* m_p_archive;
     KcString m_archive_name;
     bool m_initialised;

@@ -62,7 +62,7 @@ bool KnDiskFileWin32::Open(const KcString& name, unsigned flags)
     int access = AccessFlags(flags);
     if (m_handle >= 0 || access < 0)
         return false;
-    int handle = open(KnFileSystemWin32::NativePath(name), access | O_CLOEXEC, 0666);
+    int handle = KnFileSystemWin32::OpenFile(name, access | O_CLOEXEC, 0666);
     if (handle < 0)
         return false;
     if (access & O_CREAT)

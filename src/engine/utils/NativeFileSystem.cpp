@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/utils/NativeFile.h"
@@ -289,6 +290,23 @@ cListings& Listings()
 }
 
 // A directory as a look-up resolved it.
+// An open folder, closed with its owner.
+class cFolderHandle
+{
+public:
+    cFolderHandle() = default;
+    cFolderHandle(cFolderHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, -1)) {}
+    cFolderHandle& operator=(cFolderHandle&&) = delete;
+    ~cFolderHandle()
+    {
+        if (m_handle >= 0)
+            close(m_handle);
+    }
+
+    int m_handle = -1;
+};
+
+// A directory as a look-up resolved it.
 struct sDirectory
 {
     std::string m_name;  // "" or ending in '/'
@@ -296,6 +314,10 @@ struct sDirectory
     // Whether m_listing is what the folder's kept listing was found to be.
     bool m_listing_known = false;
     tListing m_listing;
+    // Files opened in it under the scope; from the fourth on, the folder is
+    // held open and they are opened from it, not by walking its path again.
+    unsigned m_opened = 0;
+    cFolderHandle m_folder;
 };
 
 // The look-up scopes of this thread and the directories resolved in them.
@@ -307,6 +329,8 @@ struct sLookupScopes
     // The directory resolved last: a search tries several names in one.
     std::pair<const std::string, sDirectory>* m_p_last = nullptr;
     std::string m_text;  // the name being looked up, with '/' only
+    std::string m_native;  // the name OpenFile opened last
+    unsigned m_held_folders = 0;
     std::string m_folded;  // a component being matched, folded
 };
 
@@ -409,7 +433,7 @@ sDirectory& ResolveDirectory(std::string_view directory)
 // Whether every component is there, so that the whole name exists; the
 // name the system knows goes to resolved when one is given. Outside a
 // look-up scope a name spelt exactly costs one look.
-bool Lookup(const char* path, std::string* resolved)
+bool Lookup(const char* path, std::string* resolved, sDirectory** p_held = nullptr)
 {
     sLookupScopes& scopes = Scopes();
     std::string& text = scopes.m_text;
@@ -431,6 +455,9 @@ bool Lookup(const char* path, std::string* resolved)
         *resolved = directory.m_name;
         *resolved += spelling;
     }
+    // The directory outlives this look-up only under an outer scope.
+    if (p_held && scopes.m_depth > 1)
+        *p_held = &directory;
     return found;
 }
 
@@ -447,6 +474,30 @@ void ForgetResolvedDirectories()
     sLookupScopes& scopes = Scopes();
     scopes.m_p_last = nullptr;
     scopes.m_directories.clear();
+    scopes.m_held_folders = 0;
+}
+
+// Folders one thread holds open at most, so that a scope over many folders
+// cannot use up the process's descriptors.
+constexpr unsigned most_held_folders = 8;
+// Holding a folder costs two system calls, and saves a walk of its path, a
+// fraction of one, for each file opened from it: a folder that a scope opens
+// only a few files in is not held.
+constexpr unsigned opened_before_holding = 3;
+
+// The folder's descriptor once enough files are opened in it; -1 before,
+// past the limit, or when it cannot be opened.
+int HeldFolder(sDirectory& directory)
+{
+    if (directory.m_folder.m_handle >= 0 || ++directory.m_opened <= opened_before_holding)
+        return directory.m_folder.m_handle;
+    sLookupScopes& scopes = Scopes();
+    if (scopes.m_held_folders >= most_held_folders)
+        return -1;
+    directory.m_folder.m_handle = open(directory.m_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (directory.m_folder.m_handle >= 0)
+        ++scopes.m_held_folders;
+    return directory.m_folder.m_handle;
 }
 
 // The native directory that holds a pattern's leaf: "" or ending in '/'.
@@ -582,6 +633,17 @@ KcString KnFileSystemWin32::NativePath(const KcString& path)
     return KcString(Resolve(path).c_str());
 }
 
+int KnFileSystemWin32::OpenFile(const char* path, int flags, unsigned mode)
+{
+    std::string& native = Scopes().m_native;
+    sDirectory* directory = nullptr;
+    Lookup(path, &native, &directory);
+    const char* leaf = directory ? native.c_str() + directory->m_name.size() : "";
+    const bool plain_leaf = *leaf != 0 && std::strcmp(leaf, ".") != 0 && std::strcmp(leaf, "..") != 0;
+    const int folder = plain_leaf && directory->m_found && !directory->m_name.empty() ? HeldFolder(*directory) : -1;
+    return folder >= 0 ? openat(folder, leaf, flags, mode) : open(native.c_str(), flags, mode);
+}
+
 bool KnFileSystemWin32::IsBelowDirectory(const char* text)
 {
     if (!IsSeparator(text[0]))
@@ -601,11 +663,16 @@ bool KnFileSystemWin32::IsBelowDirectory(const char* text)
 
 bool KnFileSystemWin32::Exists(const KcString& path)
 {
+    return Exists(path.CString());
+}
+
+bool KnFileSystemWin32::Exists(const char* path)
+{
     size_t leaf_start = LeafStart(path);
-    if (!HasWildcard(path.CString() + leaf_start)) {
+    if (!HasWildcard(path + leaf_start)) {
         return Lookup(path, nullptr);
     }
-    KcString pattern = LowerCase(path.CString() + leaf_start);
+    KcString pattern = LowerCase(path + leaf_start);
     tNames names = ListDirectory(ResolveDirectoryPart(path, leaf_start));
     return std::any_of(names.begin(), names.end(),
                        [&pattern](const std::string& name) { return Matches(name, pattern); });

@@ -16,6 +16,7 @@ class KnFileSystemWin32
 public:
     // A file, a directory, or, with wildcards, any entry that matches.
     static bool Exists(const KcString& path);
+    static bool Exists(const char* path);
     // The file's last write time in seconds since 1970 by the four-year leap
     // rule; 0 when it is no readable file.
     static unsigned FileTime(const KcString& path);
@@ -59,6 +60,11 @@ public:
     // again when a folder's modification time changes; while a listing
     // describes its folder, it answers for exact spellings as well.
     static KcString NativePath(const KcString& path);
+    // Opens the file NativePath names, with the system's flags, as open
+    // does, but making no string of the name; under a look-up scope, a folder
+    // that files are opened in one after another is held open and they are
+    // opened from it. The descriptor, or -1 with errno set.
+    static int OpenFile(const char* path, int flags, unsigned mode);
     // Drops the kept folder listings, for a reload that must see every change.
     static void ForgetFolderListings();
     // Tells look-up scopes that the engine changed a folder by other means

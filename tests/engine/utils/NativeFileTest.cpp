@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "engine/utils/NativeFileSystem.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -181,5 +183,57 @@ TEST_F(NativeFileTest, DeletingAnOpenFileClosesIt)
     file.reset();
     EXPECT_EQ(OpenDescriptors(), descriptors);
     EXPECT_EQ(Content("out.bin"), "abc");
+}
+
+// Under a look-up scope, a folder that files are opened in one after another
+// is held open for them from the fourth on: a few folders at most, each
+// closed with the scope, and the names still resolve as outside one.
+TEST_F(NativeFileTest, FilesOpenedInOneFolderUnderAScopeComeFromItAsItWas)
+{
+    for (int folder = 0; folder < 12; ++folder) {
+        for (int file = 0; file < 5; ++file)
+            m_folder.Write("Set" + std::to_string(folder) + "/Item" + std::to_string(file) + ".TXT",
+                           std::to_string(folder) + "." + std::to_string(file));
+    }
+    const unsigned descriptors = OpenDescriptors();
+    {
+        const KnFileSystemWin32::KcLookupScope scope;
+        for (int folder = 0; folder < 12; ++folder) {
+            for (int file = 0; file < 5; ++file) {
+                if (file == 3) {
+                    EXPECT_EQ(OpenDescriptors(), descriptors + std::min(folder, 8)) << folder;
+                }
+                const std::string name = "set" + std::to_string(folder) + "\\item" + std::to_string(file) + ".txt";
+                ASSERT_TRUE(m_file.Open(name.c_str(), read_mode)) << name;
+                EXPECT_EQ(ReadAll(8), std::to_string(folder) + "." + std::to_string(file)) << name;
+                EXPECT_TRUE(m_file.Close());
+            }
+            EXPECT_EQ(OpenDescriptors(), descriptors + std::min(folder + 1, 8)) << folder;
+        }
+        EXPECT_FALSE(m_file.Open("set0\\.", read_mode));
+        EXPECT_FALSE(m_file.Open("set0\\..", read_mode));
+
+        // Written through the held folder, and seen at once.
+        ASSERT_TRUE(m_file.Open("SET1\\Made.txt", write_mode));
+        EXPECT_EQ(WriteText("made"), 4u);
+        EXPECT_TRUE(m_file.Close());
+        EXPECT_EQ(Content("Set1/Made.txt"), "made");
+        EXPECT_TRUE(KnFileSystemWin32::Exists("set1\\made.txt"));
+
+        // A folder replaced from outside is the one first looked at until the
+        // scope ends.
+        for (const char* name : {"set2\\item0.txt", "set2\\item1.txt", "set2\\item3.txt", "set2\\item4.txt"}) {
+            ASSERT_TRUE(m_file.Open(name, read_mode)) << name;
+            EXPECT_TRUE(m_file.Close());
+        }
+        fs::rename(m_folder.Path() / "Set2", m_folder.Path() / "Old2");
+        m_folder.Write("Set2/Item2.TXT", "new");
+        ASSERT_TRUE(m_file.Open("set2\\item2.txt", read_mode));
+        EXPECT_EQ(ReadAll(8), "2.2");
+        EXPECT_TRUE(m_file.Close());
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    ASSERT_TRUE(m_file.Open("set2\\item2.txt", read_mode));
+    EXPECT_EQ(ReadAll(8), "new");
 }
 }  // namespace
