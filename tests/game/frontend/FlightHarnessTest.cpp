@@ -22,7 +22,7 @@
 namespace
 {
 // Beyond the script's quit key, so that the key is what ends the run.
-const unsigned whole_script = 1000;
+const unsigned whole_script = 850;
 // The shots the script takes: before the throttle, after it, after firing,
 // in lumen after the jump.
 const unsigned shots = 4;
