@@ -8,6 +8,7 @@
 #include "engine/render/AvatarLoader.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/LightNode.h"
+#include "engine/utils/Registry.h"
 #include "game/core/Ship.h"
 #include "game/frontend/ScriptHooks.h"
 #include "game/player/PlayerPilot.h"
@@ -195,6 +196,27 @@ void qcSolarSystem::ResetFields()
     }
 }
 
+namespace
+{
+// The player's ship and sims never culled leave the tree of a sim that is
+// deleted with what it carries; they stay where they are.
+void ReleaseKept(KiSim& sim, const KiSim* player_ship)
+{
+    const KiSim::tChildArray& children = sim.Children();
+    for (unsigned i = children.Count(); i-- > 0;) {
+        KiSim* child = children[i];
+        if (child->IsWeaklyParented()) {
+            continue;
+        }
+        if (child == player_ship || child->IsSimFlagSet(KiSim::sim_non_cullable)) {
+            child->DetachFromParent();
+        } else {
+            ReleaseKept(*child, player_ship);
+        }
+    }
+}
+}  // namespace
+
 void qcSolarSystem::OnBecomeInactive()
 {
     if (!IsNetworkSession(false)) {
@@ -204,22 +226,29 @@ void qcSolarSystem::OnBecomeInactive()
     ResetFields();
     const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
     const KiSim* player_ship = pilot ? pilot->Ship() : nullptr;
-    KcArray<KiSim*> sims;
+    // By id: a sim deleted with the root that carried it is looked up no more.
+    KcArray<unsigned> ids;
     for (KcCompactArrayIterator<KiSim*> it = Sims(); !it.IsDone(); it.Next()) {
-        sims.Add(it.Current());
+        ids.Add(it.Current()->ID());
     }
-    // A sim removed with its root, or deleted with it, is no longer here.
-    for (KiSim* sim : sims) {
-        if (!ContainsSim(sim)) {
+    for (const unsigned id : ids) {
+        auto* sim = dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(id));
+        // A sim removed with its root is no longer here.
+        if (!sim || !ContainsSim(sim)) {
             continue;
         }
         if (auto* geography = dynamic_cast<qcGeography*>(sim)) {
             geography->DestroyAvatar();
         } else if (!sim->IsSimFlagSet(KiSim::sim_non_cullable) && !sim->Root()->IsSimFlagSet(KiSim::sim_non_cullable)) {
-            RemoveSim(sim);
-            if (sim != player_ship) {
-                delete sim;
+            if (sim == player_ship) {
+                RemoveSim(sim);
+                continue;
             }
+            ReleaseKept(*sim, player_ship);
+            RemoveSim(sim);
+            // As the world's cull does: what the sim carries goes with it.
+            sim->SetSimFlag(KiSim::sim_culled);
+            delete sim;
         }
     }
     LeaveNebula();

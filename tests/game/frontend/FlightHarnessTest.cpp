@@ -1,13 +1,15 @@
 // The flight harness run by the launcher on the sample universe, headless and
 // in a window under Xvfb: the player's ship flies towards the station, fires
-// at the drone, crosses to kestrel's gate in LDS, and the screenshots show
-// what the traced poses say.
+// at the drone, crosses to kestrel's gate in LDS, jumps to lumen and saves
+// the game there, and the screenshots show what the traced poses say. A
+// second run loads the save.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,7 +22,7 @@
 namespace
 {
 // Beyond the script's quit key, so that the key is what ends the run.
-const unsigned whole_script = 1400;
+const unsigned whole_script = 850;
 // The shots the script takes: before the throttle, after it, after firing,
 // in lumen after the jump.
 const unsigned shots = 4;
@@ -44,11 +46,12 @@ protected:
             }
         }
     }
-    int Run(const std::string& prefix) const
+    int Run(const std::string& prefix,
+            const std::string& arguments = "--frames " + std::to_string(whole_script) + " --events flight.events") const
     {
         const std::string command = "cd '" + m_folder.Path().string() + "' && " + prefix + " '" + TARN_LOADER +
-                                    "' -ac flightharness.kcFlightHarnessApp --headless --frames " +
-                                    std::to_string(whole_script) + " --events flight.events >/dev/null 2>&1";
+                                    "' -ac flightharness.kcFlightHarnessApp --headless " + arguments +
+                                    " >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -85,6 +88,29 @@ protected:
         words >> colour[0] >> colour[1] >> colour[2];
         return colour;
     }
+    // What the harness traced of the saved state when it saved ("saved") or
+    // loaded ("loaded") the game: the hook counter, -1 without the line, and
+    // the systems visited.
+    struct sSavedState
+    {
+        int m_hook_counter = -1;
+        std::set<std::string> m_visited;
+    };
+    static sSavedState SavedState(const std::string& log, const std::string& what)
+    {
+        sSavedState state;
+        const std::size_t at = log.find("game " + what + " ok hook counter ");
+        if (at == std::string::npos) {
+            return state;
+        }
+        std::istringstream line(log.substr(at, log.find('\n', at) - at));
+        std::string word;
+        line >> word >> word >> word >> word >> word >> state.m_hook_counter >> word;
+        while (line >> word) {
+            state.m_visited.insert(word);
+        }
+        return state;
+    }
     // Per frame, from the traced poses and nearest Lagrange points.
     struct sFrame
     {
@@ -115,7 +141,7 @@ protected:
     KcTempFolder m_folder;
 };
 
-TEST_F(FlightHarnessTest, TheShipFliesTowardsTheStationAndHitsTheDrone)
+TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsAndSavesWhatASecondRunLoads)
 {
     ASSERT_EQ(Run(""), 0);
     const std::string log = m_folder.ReadBytes("tarn.log");
@@ -181,6 +207,18 @@ TEST_F(FlightHarnessTest, TheShipFliesTowardsTheStationAndHitsTheDrone)
     ASSERT_NE(start, std::string::npos);
     EXPECT_EQ(Number(log, "active", start), 0);
     EXPECT_EQ(Number(log, "bullets", start), 0);
+
+    // Saved in lumen, the game is loaded by a second run as its session
+    // starts: a fresh process, so what it traces came from the file.
+    const sSavedState saved = SavedState(log, "saved");
+    EXPECT_GE(saved.m_hook_counter, 2) << "kestrel and lumen were entered";
+    ASSERT_EQ(Run("", "--frames 3 --load_game flight"), 0);
+    const sSavedState loaded = SavedState(m_folder.ReadBytes("tarn.log"), "loaded");
+    EXPECT_EQ(loaded.m_hook_counter, saved.m_hook_counter);
+    EXPECT_EQ(loaded.m_visited, saved.m_visited);
+    for (const char* system : {"map:/geog/fellmarch/kestrel", "map:/geog/fellmarch/lumen"}) {
+        EXPECT_EQ(loaded.m_visited.count(system), 1u) << system;
+    }
 }
 
 TEST_F(FlightHarnessTest, AWindowUnderXvfbShowsWhatTheHeadlessRunShows)

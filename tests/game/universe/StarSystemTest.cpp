@@ -479,6 +479,41 @@ TEST_F(StarSystemTest, GoingQuietKeepsOnlyWhatIsNeverCulled)
     delete player;
 }
 
+// A ship let go takes what it carries: everything of its tree but the
+// player's ship, which only leaves, and what is never culled, which stays.
+TEST_F(StarSystemTest, AShipLetGoTakesWhatItCarries)
+{
+    qcSolarSystem& system = Loaded();
+    system.SetAsActiveWorld();
+    system.OnBecomeActive();
+    auto* carrier = new qcShip;
+    system.AddSim(carrier);
+    auto* carried = new qcShip;
+    carrier->AttachChild(carried, tVector(0, 0, 10), KiSim::tQuaternion(1, 0, 0, 0));
+    auto* below = new qcShip;
+    carried->AttachChild(below, tVector(0, 0, 10), KiSim::tQuaternion(1, 0, 0, 0));
+    auto* pinned = new qcShip;
+    pinned->SetSimFlag(KiSim::sim_non_cullable);
+    carried->AttachChild(pinned, tVector(0, 10, 0), KiSim::tQuaternion(1, 0, 0, 0));
+    auto* player = new qcShip;
+    carrier->AttachChild(player, tVector(0, -10, 0), KiSim::tQuaternion(1, 0, 0, 0));
+    qcPlayerPilot::Instance()->SetShip(player);
+    const unsigned gone[] = {carrier->ID(), carried->ID(), below->ID()};
+    const unsigned ships = All<qcShip>().Count();
+
+    system.OnBecomeInactive();
+    for (const unsigned id : gone) {
+        EXPECT_EQ(KcRegistry::Instance().FindInstance(id), nullptr) << id;
+    }
+    EXPECT_EQ(All<qcShip>().Count(), ships - 4) << "the pinned ship and the gunstars stay";
+    EXPECT_TRUE(system.ContainsSim(pinned));
+    EXPECT_EQ(pinned->Parent(), nullptr);
+    EXPECT_EQ(player->World(), nullptr) << "the player's ship is only taken out";
+    EXPECT_EQ(player->Parent(), nullptr);
+    qcPlayerPilot::Instance()->SetShip(nullptr);
+    delete player;
+}
+
 TEST_F(StarSystemTest, ThePlayersShipMakesItsSystemTheActiveOne)
 {
     qcSolarSystem& system = Loaded();

@@ -3,6 +3,7 @@
 // the start waypoint with a hostile drone ahead, turns the "Harness."
 // commands of an event script into the pilot's yoke and trigger, keeps the
 // camera behind the ship and traces what a run's checks need in "tarn.log".
+// Given "--load_game NAME" it loads that saved game as the session starts.
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
 #include "engine/app/Screen.h"
@@ -10,6 +11,8 @@
 #include "engine/render/AvatarLoader.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/resources/INIFile.h"
+#include "engine/script/ScriptGlobal.h"
+#include "engine/utils/CommandLineParser.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
@@ -23,9 +26,15 @@
 #include "game/frontend/Client.h"
 #include "game/frontend/SPMasterScreen.h"
 #include "game/hud/Director.h"
+#include "game/player/EmailStore.h"
+#include "game/player/Inventory.h"
+#include "game/player/Loadout.h"
+#include "game/player/Objectives.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
+#include "game/player/ScoreTable.h"
 #include "game/systems/WeaponLink.h"
+#include "game/universe/CapsuleSpace.h"
 #include "game/universe/Cluster.h"
 #include "game/universe/Factions.h"
 #include "game/universe/LagrangePoint.h"
@@ -38,6 +47,9 @@ namespace
 {
 const char* const settings_url = "ini:/harness";
 const char* const section = "Harness";
+
+// The saved game a run starts from, as the master screen is given one.
+KcString g_load_game;
 
 using tVector = KiSim::tVector;
 using tPosition = KiSim::tPosition;
@@ -75,11 +87,14 @@ enum eCommand : unsigned
     C_Target,
     C_LDS,
     C_Jump,
+    C_Skip,
+    C_Save,
     C_Count
 };
 
-const char* const command_names[C_Count] = {"Harness.Throttle", "Harness.TurnLeft", "Harness.TurnRight", "Harness.Fire",
-                                            "Harness.Target",   "Harness.LDS",      "Harness.Jump"};
+const char* const command_names[C_Count] = {"Harness.Throttle", "Harness.TurnLeft", "Harness.TurnRight",
+                                            "Harness.Fire",     "Harness.Target",   "Harness.LDS",
+                                            "Harness.Jump",     "Harness.Skip",     "Harness.Save"};
 
 tVector Axis(const KiSim& sim, int row)
 {
@@ -152,6 +167,8 @@ public:
 
 private:
     bool StartSession();
+    static void MakeSessionRecords();
+    static void DeleteSessionRecords();
     void MakeFactions();
     bool PlaceShips();
     void EndSession();
@@ -161,6 +178,9 @@ private:
     const qcLagrangePointWaypoint* NearestLPoint(double& distance) const;
     void TraceNearestLPoint() const;
     void Jump() const;
+    void Skip() const;
+    void Save() const;
+    void TraceSavedState(const char* what, bool done) const;
     void TraceStartSystem() const;
 
     KcINIFile m_settings;
@@ -210,12 +230,22 @@ void kcFlightHarnessFlight::OnDeactivate()
     KnTimeWin32::SetCounterSource(nullptr);
 }
 
+// In the master screen's order: the geography flags emptied, the session's
+// records made, then the saved game loaded over them.
 bool kcFlightHarnessFlight::StartSession()
 {
     qcSaveGame::Instance().ResetGeography();
+    MakeSessionRecords();
     MakeFactions();
     qcSPMasterScreen::m_start_system = m_settings.String(section, "start_system", KcString());
     qcSPMasterScreen::m_start_waypoint = m_settings.String(section, "start_waypoint", KcString());
+    if (!g_load_game.IsEmpty()) {
+        const bool loaded = qcSaveGame::Instance().LoadGame(g_load_game);
+        TraceSavedState("loaded", loaded);
+        if (!loaded) {
+            return false;
+        }
+    }
     m_p_client = new qcClient;
     if (!m_p_client->InitialiseSinglePlayer()) {
         return false;
@@ -228,6 +258,25 @@ bool kcFlightHarnessFlight::StartSession()
     }
     KTrace(1, "Harness start system %s active\n", qcCluster::Instance()->ActiveSystem()->Name().CString());
     return PlaceShips();
+}
+
+// What a saved game holds besides the universe's tables.
+void kcFlightHarnessFlight::MakeSessionRecords()
+{
+    qcObjectives::Create();
+    qcInventory::Create();
+    qcLoadout::Create();
+    qcEmailStore::Create();
+    qcScoreTable::Create();
+}
+
+void kcFlightHarnessFlight::DeleteSessionRecords()
+{
+    qcScoreTable::Destroy();
+    qcEmailStore::Destroy();
+    qcLoadout::Destroy();
+    qcInventory::Destroy();
+    qcObjectives::Destroy();
 }
 
 void kcFlightHarnessFlight::MakeFactions()
@@ -288,14 +337,14 @@ bool kcFlightHarnessFlight::PlaceShips()
 
 void kcFlightHarnessFlight::EndSession()
 {
-    if (!m_p_client) {
-        return;
+    if (m_p_client) {
+        m_p_client->Terminate();
+        delete m_p_client;
+        m_p_client = nullptr;
+        m_p_ship = nullptr;
     }
-    m_p_client->Terminate();
-    delete m_p_client;
-    m_p_client = nullptr;
-    m_p_ship = nullptr;
     qcFactions::Destroy();
+    DeleteSessionRecords();
 }
 
 void kcFlightHarnessFlight::OnMessage(KcPtr<KmBase> message)
@@ -311,6 +360,12 @@ void kcFlightHarnessFlight::OnMessage(KcPtr<KmBase> message)
             }
             if (button->Command() == C_Jump && pressed) {
                 Jump();
+            }
+            if (button->Command() == C_Skip && pressed) {
+                Skip();
+            }
+            if (button->Command() == C_Save && pressed) {
+                Save();
             }
             KTrace(1, "Harness frame %lu %s %s\n", m_frame, command_names[button->Command()], pressed ? "down" : "up");
         }
@@ -481,6 +536,42 @@ void kcFlightHarnessFlight::Jump() const
     KTrace(1, "Harness frame %lu jump %s\n", m_frame, jumped ? destination->Name().CString() : "refused");
 }
 
+// As the director's skip command: the tunnel rides in progress end.
+void kcFlightHarnessFlight::Skip() const
+{
+    if (qcCapsuleSpace* space = qcCapsuleSpace::Instance()) {
+        space->Skip();
+    }
+}
+
+// The game saved in the settings' slot under their name, as the front end's
+// save command will.
+void kcFlightHarnessFlight::Save() const
+{
+    const KcString name = m_settings.String(section, "save_name", KcString());
+    const auto slot = static_cast<unsigned>(m_settings.Integer(section, "save_slot", 0));
+    const bool saved = !name.IsEmpty() && qcSaveGame::Instance().SaveGame(slot, name);
+    TraceSavedState("saved", saved);
+}
+
+// What a saved game must bring back: the systems the player has been in and
+// the count the sample's script hooks keep in a script global.
+void kcFlightHarnessFlight::TraceSavedState(const char* what, bool done) const
+{
+    KcString visited;
+    const KcSet<KcString>& systems = qcSaveGame::Instance().SystemsVisited();
+    KcSetIterator<KcString> it(systems);
+    for (it.First(); !it.IsDone(); it.Next()) {
+        visited += " ";
+        visited += it.Current();
+    }
+    const KcString counter = m_settings.String(section, "hook_counter", KcString());
+    const KcScriptGlobal& globals = KcScriptGlobal::Instance();
+    const int count = !counter.IsEmpty() && globals.Exists(counter) ? globals.Access(counter).m_int : -1;
+    KTrace(1, "Harness frame %lu game %s %s hook counter %d visited%s\n", m_frame, what, done ? "ok" : "failed", count,
+           visited.CString());
+}
+
 // The harness's screen: the flight under the developer's overlays, pushed
 // last as the space-flight screen will.
 class kcFlightHarnessScreen : public KcScreenOverlayManager
@@ -506,6 +597,13 @@ class kcFlightHarnessApp : public qcGame
     KM_DECLARE_CLASS(kcFlightHarnessApp);
 
 public:
+    void PreInitialise() override
+    {
+        qcGame::PreInitialise();
+        KcCommandLineParser parser;
+        parser.AddStringParam("load_game", "lg", &g_load_game, KcString());
+        parser.Parse(CommandLine());
+    }
     bool Initialise(void* window) override
     {
         if (!qcGame::Initialise(window)) {
