@@ -9,6 +9,7 @@
 #include "engine/world/Group.h"
 #include "engine/world/World.h"
 #include "game/ai/AIServices.h"
+#include "game/ai/AISimpleAgents.h"
 #include "game/core/Ship.h"
 #include "game/player/PlayerPilot.h"
 #include "game/universe/Factions.h"
@@ -178,11 +179,17 @@ const qcAIOrder* qcAIPilot::Order(eSlot slot) const
 
 // ---- Agents ----
 
-// The agents that fly orders arrive with the steering laws; until then no
-// order makes one, as an unknown agent number does not.
-qcAIAgent* qcAIPilot::CreateAgent(const qcAIOrder& /*order*/)
+// Dock, attack and escort come with routing; until then their orders make
+// no agent, as an unknown agent number does not.
+qcAIAgent* qcAIPilot::CreateAgent(const qcAIOrder& order)
 {
-    return nullptr;
+    switch (order.Agent()) {
+    case qcAIOrder::A_Formate: return new qcAIFormateAgent(order, this);
+    case qcAIOrder::A_Approach: return new qcAIApproachAgent(order, this);
+    case qcAIOrder::A_Flee: return new qcAIFleeAgent(order, this);
+    case qcAIOrder::A_OrbitingTest: return new qcAIOrbitingTestAgent(order, this);
+    default: return nullptr;
+    }
 }
 
 void qcAIPilot::PushAgent(qcAIAgent* agent)
