@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/resources/INIFile.h"
+#include "engine/world/ObjectTemplate.h"
 #include "game/ai/AIPilot.h"
 #include "game/ai/AIServices.h"
 #include "game/ai/AISimpleAgents.h"
 #include "game/core/CoreTesting.h"
+#include "game/universe/Factions.h"
+#include "plugins/flightharness/HarnessAIShips.h"
 
 namespace
 {
@@ -29,9 +33,9 @@ class AgentFlightTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* folder : {"sims", "subsims"})
-            std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource" / folder,
-                                  m_templates.Folder().Path() / folder, std::filesystem::copy_options::recursive);
+        for (const char* name : {"sims", "subsims", "harness.ini"})
+            std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource" / name,
+                                  m_templates.Folder().Path() / name, std::filesystem::copy_options::recursive);
         m_world.World().Start();
     }
 
@@ -292,5 +296,57 @@ TEST_F(FormateFlightTest, AFormatingDroneHoldsItsPlaceAtRestAndRejoinsWhenTheLea
     Tick();
     Tick();
     EXPECT_EQ(m_pilot->CurrentOrder(), nullptr);
+}
+
+// The flight harness's AI ships, as its settings give them, round a station
+// of the size of the harness's post: the navy's leader and the raider reach
+// it, the leader's two wingmen take their places beside it.
+TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
+{
+    KcINIFile settings;
+    bool found = false;
+    ASSERT_TRUE(KLoadObjectTemplate("ini:/harness", settings, found) && found);
+    qcFactions::Create();
+    qcFactions::Instance()->CreateFaction("navy", 1);
+    qcFactions::Instance()->CreateFaction("raiders", 2);
+    qiSim* station = m_world.Add(MakeTarget(qiSim::T_Station), tPosition(0, 0, 0));
+    station->SetRadius(300);
+    const std::vector<unsigned> ids =
+        PlaceHarnessAIShips(settings, "Harness", m_world.World(), *station, [](KiSim&, const KcString&) {});
+    ASSERT_EQ(ids.size(), 4u);
+    std::vector<qcAIPilot*> pilots;
+    for (unsigned id : ids) {
+        pilots.push_back(qcAIPilot::Of(KcRegistry::Instance().FindInstance(id)));
+        ASSERT_NE(pilots.back(), nullptr);
+        ASSERT_NE(pilots.back()->TopAgent(), nullptr) << "ordered";
+    }
+    EXPECT_EQ(pilots[0]->Ship()->Faction(), qcFactions::FindFaction("navy"));
+    EXPECT_EQ(pilots[3]->Ship()->Faction(), qcFactions::FindFaction("raiders"));
+    EXPECT_EQ(pilots[0]->TopAgent()->Name(), KcString("Approach"));
+    EXPECT_EQ(pilots[3]->TopAgent()->Name(), KcString("Approach"));
+    const float reach = qcAIServices::InnerMarkerRadius(pilots[0]->Ship(), station);
+
+    for (unsigned i = 0; i < 3 * ticks_per_minute && (pilots[0]->CurrentOrder() || pilots[3]->CurrentOrder()); ++i)
+        Tick();
+    for (unsigned index : {0u, 3u}) {
+        EXPECT_EQ(pilots[index]->CurrentOrder(), nullptr) << index << " never arrived";
+        EXPECT_LT(Distance(*pilots[index]->Ship(), *station), reach + 1) << index;
+    }
+    // The wingmen settle beside their resting leader.
+    for (unsigned i = 0; i < ticks_per_minute; ++i)
+        Tick();
+    const qcShip& leader = *pilots[0]->Ship();
+    for (unsigned index : {1u, 2u}) {
+        const qcAIFormateAgent* agent = dynamic_cast<const qcAIFormateAgent*>(pilots[index]->TopAgent());
+        ASSERT_NE(agent, nullptr) << index;
+        EXPECT_EQ(agent->State(), qcAIFormateAgent::S_InFormation) << index;
+        const tVector place = settings.NumberedVector("Harness", "ai_formation", index, tVector(0, 0, 0));
+        tVector off;
+        KPositionSubtract(pilots[index]->Ship()->Position(), leader.Position(), off);
+        off -= leader.ToWorldFrame(place);
+        EXPECT_LT(off.Length(), agent->BreakAwayDistance()) << index;
+        EXPECT_LT(pilots[index]->Ship()->Velocity().Length(), 2.0f) << index << " at rest";
+    }
+    qcFactions::Destroy();
 }
 }  // namespace
