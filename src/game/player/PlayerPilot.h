@@ -65,6 +65,9 @@ public:
     // The developer's switch that makes the player's sensor report every sim.
     bool IsSeeingAll() const { return m_see_all; }
     void SetSeeAll(bool see_all) { m_see_all = see_all; }
+    // The developer's switch that brings every AI ship to rest.
+    bool AIFrozen() const { return m_ai_frozen; }
+    void SetAIFrozen(bool frozen) { m_ai_frozen = frozen; }
 
 private:
     sYoke m_yoke;
@@ -78,6 +81,7 @@ private:
     unsigned m_autopilot_mode = 0;
     bool m_autopilot_changed = false;
     const qcLDSIRegion* m_p_ldsi_region = nullptr;
+    bool m_ai_frozen = false;
     bool m_see_all = false;
     bool m_lds_requested = false;
 };

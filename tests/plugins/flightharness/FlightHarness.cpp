@@ -4,6 +4,7 @@
 // commands of an event script into the pilot's yoke and trigger, keeps the
 // camera behind the ship and traces what a run's checks need in "tarn.log".
 // Given "--load_game NAME" it loads that saved game as the session starts.
+#include "HarnessAIShips.h"
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
 #include "engine/app/Screen.h"
@@ -325,6 +326,7 @@ bool kcFlightHarnessFlight::PlaceShips()
     AttachHull(*waypoint, m_settings.String(section, "waypoint_hull", KcString()));
     m_p_ship->AttachPilot(qcPlayerPilot::Instance());
     m_p_ship->LinkWeapons();
+    PlaceHarnessAIShips(m_settings, section, *system, *waypoint, AttachHull);
     m_drone = drone->ID();
     m_waypoint = waypoint->ID();
     m_start_system = system->ID();
