@@ -182,7 +182,7 @@ TEST_F(GunTest, WithoutAimAssistThePlayerFiresStraightAhead)
     tVector direction;
     const KcObject* target = KcRegistry::Instance().FindInstance(qcPlayerContactList::Instance()->SubTarget());
     EXPECT_FALSE(cannon->ComputeFiringSolution(target, direction)) << "45 degrees off, outside the arcs";
-    qcPlayerPilot::Instance()->SetAimAssist(false);
+    qcPlayerPilot::Instance()->EnableAimAssist(false);
     ASSERT_TRUE(cannon->ComputeFiringSolution(target, direction));
     EXPECT_FLOAT_EQ(direction.x, 0);
     EXPECT_FLOAT_EQ(direction.z, 1);
