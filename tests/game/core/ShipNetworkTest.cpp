@@ -273,8 +273,10 @@ TEST_F(ShipNetworkTest, MatchVelocityStatusSetsTheRangeToTheDistance)
     beacon->SetName("beacon");
     qcContact contact;
     contact.m_id = beacon->ID();
+    qcPlayerContactList::Instance()->PreProcess();
     qcPlayerContactList::Instance()->Process(contact);
-    qcPlayerContactList::Instance()->SelectTarget(beacon->ID());
+    qcPlayerContactList::Instance()->PostProcess();
+    qcPlayerContactList::Instance()->TargetSim(beacon->ID());
     qcPlayerPilot::Instance()->SetAutopilotMode(4);
     qcPlayerPilot::Instance()->SetAutopilotChanged(true);
     std::unique_ptr<KiSimMemento> memento(ship->CreateMemento());
