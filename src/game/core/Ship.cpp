@@ -274,6 +274,8 @@ void qcShip::AttachPilot(qiPilot* pilot)
     pilot->SetShip(this);
     if (m_p_contact_list)
         m_p_contact_list->SetOwner(this);
+    if (IsPlayerPilot(pilot))
+        qcPlayerPilot::Instance()->CycleToBestWeapon();
 }
 
 void qcShip::AttachAIPilot()
@@ -319,6 +321,9 @@ void qcShip::DetachPilot()
         return;
     m_p_pilot = nullptr;
     m_p_ai_pilot = nullptr;
+    // The player's selection comes back when the pilot returns.
+    if (IsPlayerPilot(pilot))
+        qcPlayerPilot::Instance()->StoreWeapon();
     pilot->SetShip(nullptr);
     pilot->ClearLDSFlag();
     if (!IsPlayerPilot(pilot))

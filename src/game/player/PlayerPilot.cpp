@@ -17,10 +17,8 @@
 #include "game/player/Comms.h"
 #include "game/player/PlayerContactList.h"
 #include "game/systems/CPU.h"
-#include "game/systems/Gun.h"
 #include "game/systems/LDSDrive.h"
 #include "game/systems/ShipSystem.h"
-#include "game/systems/WeaponLink.h"
 #include "game/universe/LagrangePoint.h"
 
 bool qcPlayerPilot::m_toggle_roll_yaw = false;
@@ -54,11 +52,6 @@ constexpr float zoom_epsilon = 1e-6f;
 constexpr float self_damage_share = 0.5f;
 constexpr float self_damage_least = 10.0f;
 constexpr float face_epsilon = 1e-6f;
-// The power balance's events, named by the HUD's text keys.
-constexpr auto tri_offensive = static_cast<qcLog::eEvent>(67);
-constexpr auto tri_defensive = static_cast<qcLog::eEvent>(68);
-constexpr auto tri_propulsion = static_cast<qcLog::eEvent>(69);
-constexpr auto tri_centre = static_cast<qcLog::eEvent>(70);
 
 qcLog* EventLog()
 {
@@ -192,7 +185,10 @@ void qcPlayerPilot::SetShip(qcShip* ship)
         previous->DetachPilot();
     qiPilot::SetShip(ship);
     m_p_autopilot_ai->SetShip(ship);
-    if (ship && ship->Pilot() != this)
+    if (!ship)
+        return;
+    RecacheWeapons();
+    if (ship->Pilot() != this)
         ship->AttachPilot(this);
 }
 
@@ -369,6 +365,10 @@ void qcPlayerPilot::OnButton(const KmInputButton& message)
         return;
     switch (command) {
     case BC_ToggleLDS: ToggleLDS(); return;
+    case BC_NextWeapon: CycleWeapon(); return;
+    case BC_NextPrimaryWeapon: CyclePrimaryWeapon(); return;
+    case BC_NextSecondaryWeapon: CycleSecondaryWeapon(); return;
+    case BC_ToggleWeaponLinkingMode: ToggleWeaponLinking(); return;
     case BC_ToggleAimAssist: EnableAimAssist(!m_aim_assist); return;
     case BC_ToggleZoom: EnableZoom(m_zoom_factor == 1.0f); return;
     case BC_RemotePilot:
@@ -393,7 +393,25 @@ void qcPlayerPilot::OnButton(const KmInputButton& message)
     case BC_DevAutopilotOrbitingTest: SetAutopilot(AP_OrbitingTest); return;
     default: break;
     }
+    OnTargetingButton(command);
     OnDeveloperButton(command);
+}
+
+void qcPlayerPilot::OnTargetingButton(unsigned command)
+{
+    qcPlayerContactList* contacts = qcPlayerContactList::Instance();
+    if (!contacts)
+        return;
+    switch (command) {
+    case BC_CycleContactDown: contacts->TargetNextContact(); break;
+    case BC_CycleContactUp: contacts->TargetPreviousContact(); break;
+    case BC_TargetNearestEnemy: contacts->TargetNearestHostile(); break;
+    case BC_TargetNearestShipToDirection: contacts->TargetNearestCentre(false); break;
+    case BC_TargetLastAggressor: contacts->TargetLastAggressor(); break;
+    case BC_CycleEnemy: contacts->TargetNextHostile(); break;
+    case BC_SubTarget: contacts->CycleSubTarget(); break;
+    default: break;
+    }
 }
 
 void qcPlayerPilot::OnDeveloperButton(unsigned command)
@@ -445,19 +463,19 @@ void qcPlayerPilot::DistributePower(eButtonCommand command)
     switch (command) {
     case BC_PowerToOffensive:
         qiShipSystem::SetTRIPosition(0, 1, 0);
-        Log(tri_offensive);
+        Log(qcLog::E_TRIOffensive);
         break;
     case BC_PowerToDefensive:
         qiShipSystem::SetTRIPosition(0, 0, 1);
-        Log(tri_defensive);
+        Log(qcLog::E_TRIDefensive);
         break;
     case BC_PowerToDrive:
         qiShipSystem::SetTRIPosition(1, 0, 0);
-        Log(tri_propulsion);
+        Log(qcLog::E_TRIPropulsion);
         break;
     case BC_BalancePower:
         qiShipSystem::SetTRIPosition(third, third, third);
-        Log(tri_centre);
+        Log(qcLog::E_TRICentre);
         break;
     default: break;
     }
@@ -503,7 +521,7 @@ void qcPlayerPilot::EnableZoom(bool on)
         else
             refusal = qcLog::event_count;
     }
-    if (refusal == qcLog::event_count || GotSniperWeapon(refusal)) {
+    if (refusal == qcLog::event_count || m_weapon_selection.GotSniperWeapon(refusal)) {
         m_target_zoom_factor = m_max_zoom_factor;
         Log(qcLog::E_ZoomEnabled);
         return;
@@ -511,32 +529,34 @@ void qcPlayerPilot::EnableZoom(bool on)
     Log(refusal);
 }
 
-bool qcPlayerPilot::GotSniperWeapon(qcLog::eEvent& event) const
+void qcPlayerPilot::RecacheWeapons()
 {
-    const KcObject* selected = FindObject(m_selected_weapon);
-    if (const qiGun* gun = dynamic_cast<const qiGun*>(selected)) {
-        if (!gun->SniperZoom())
-            return false;
-        if (gun->IsWorking())
-            return true;
-        event = qcLog::E_WeaponDamaged;
-        return false;
-    }
-    const qcWeaponLink* link = dynamic_cast<const qcWeaponLink*>(selected);
-    if (!link)
-        return false;
-    bool any = false;
-    for (unsigned i = 0; i < link->Count(); ++i) {
-        const qiGun* gun = dynamic_cast<const qiGun*>(link->Weapon(i));
-        if (!gun || !gun->SniperZoom())
-            continue;
-        if (gun->IsWorking())
-            return true;
-        any = true;
-    }
-    if (any)
-        event = qcLog::E_WeaponDamaged;
-    return false;
+    m_weapon_selection.RecacheWeapons(Ship());
+    TakeSelection();
+}
+
+void qcPlayerPilot::CycleWeapon()
+{
+    m_weapon_selection.CycleWeapon();
+    TakeSelection();
+}
+
+void qcPlayerPilot::CyclePrimaryWeapon()
+{
+    m_weapon_selection.CyclePrimaryWeapon();
+    TakeSelection();
+}
+
+void qcPlayerPilot::CycleSecondaryWeapon()
+{
+    m_weapon_selection.CycleSecondaryWeapon();
+    TakeSelection();
+}
+
+void qcPlayerPilot::CycleToBestWeapon()
+{
+    m_weapon_selection.CycleToBestWeapon();
+    TakeSelection();
 }
 
 void qcPlayerPilot::OnIncomingMissile(const qcMissile& missile)
@@ -622,6 +642,10 @@ void qcPlayerPilot::Think(float seconds)
     qcShip* ship = Ship();
     if (!ship)
         return;
+    const qcPlayerContactList* contacts = qcPlayerContactList::Instance();
+    const qcContact* lagrange = contacts ? contacts->NearestLagrangePoint() : nullptr;
+    if (auto* point = lagrange ? dynamic_cast<qcLagrangePointWaypoint*>(FindObject(lagrange->m_id)) : nullptr)
+        point->TryToJump(*ship, false, nullptr);
     UpdateMissiles(*ship);
     LogCaution(*ship);
     if (AutopilotEngaged())
@@ -706,7 +730,7 @@ void qcPlayerPilot::FollowCPU(const qcShip& ship)
     if (m_zoom_factor == 1.0f || (working && cpu->IsInstalled(qcCPU::P_Zoom)))
         return;
     qcLog::eEvent event = qcLog::event_count;
-    if (GotSniperWeapon(event))
+    if (m_weapon_selection.GotSniperWeapon(event))
         return;
     EnableZoom(false);
     if (event != qcLog::event_count)

@@ -6,6 +6,7 @@
 #include "engine/utils/Message.h"
 #include "game/ai/Pilot.h"
 #include "game/player/Log.h"
+#include "game/player/PlayerWeaponSelection.h"
 
 class KmInputAxis;
 class KmInputButton;
@@ -161,9 +162,23 @@ public:
 
     bool CurrentWeaponFire() const { return m_fire_held; }
     void SetWeaponFire(bool held) { m_fire_held = held; }
-    // The id of the selected weapon or weapon link, 0 for none.
+    // The id of the selected weapon or weapon link, 0 for none: the entry
+    // the player chose from the ship's list, or one a tool selects directly.
     unsigned SelectedWeapon() const { return m_selected_weapon; }
     void SelectWeapon(unsigned id) { m_selected_weapon = id; }
+
+    // ---- Weapon selection ----
+    const KcArray<unsigned>& Weapons() const { return m_weapon_selection.Weapons(); }
+    bool HasSelectedWeapon() const { return m_weapon_selection.HasSelectedWeapon(); }
+    unsigned CurrentWeapon() const { return m_weapon_selection.CurrentWeapon(); }
+    void RecacheWeapons();
+    void StoreWeapon() { m_weapon_selection.StoreWeapon(); }
+    void CycleWeapon();
+    void CyclePrimaryWeapon();
+    void CycleSecondaryWeapon();
+    void CycleToBestWeapon();
+    qiGun* CurrentGun() const { return m_weapon_selection.CurrentGun(); }
+    void ToggleWeaponLinking() const { qcPlayerWeaponSelection::ToggleWeaponLinking(Ship()); }
 
     // Off, the player's guns fire straight ahead.
     bool AimAssist() const { return m_aim_assist; }
@@ -225,6 +240,7 @@ private:
     void HandleMessages();
     void OnAxis(const KmInputAxis& axis);
     void OnButton(const KmInputButton& button);
+    void OnTargetingButton(unsigned command);
     void OnDeveloperButton(unsigned command);
     void UpdateBlocks();
     void UpdateMissiles(qcShip& ship);
@@ -241,8 +257,8 @@ private:
     static void Log(qcLog::eEvent event);
     // The contact list's target when it is a ship.
     static qcShip* TargetShip();
-    // Whether the selected weapon allows zoom; a damaged one names the event.
-    bool GotSniperWeapon(qcLog::eEvent& event) const;
+    // The selection's entry becomes the one the ship fires.
+    void TakeSelection() { m_selected_weapon = m_weapon_selection.CurrentWeapon(); }
 
     KcArray<KcPtr<KmBase>> m_queue;
     bool m_free_hold = false;
@@ -261,6 +277,7 @@ private:
     bool m_lds_requested = false;
     bool m_fire_held = false;
     unsigned m_selected_weapon = 0;
+    qcPlayerWeaponSelection m_weapon_selection;
     bool m_aim_assist = true;
     bool m_aim_assist_wanted = true;
     float m_zoom_factor = 1;

@@ -274,8 +274,10 @@ TEST_F(ShipNetworkTest, MatchVelocityStatusSetsTheRangeToTheDistance)
     beacon->SetName("beacon");
     qcContact contact;
     contact.m_id = beacon->ID();
+    qcPlayerContactList::Instance()->PreProcess();
     qcPlayerContactList::Instance()->Process(contact);
-    qcPlayerContactList::Instance()->SelectTarget(beacon->ID());
+    qcPlayerContactList::Instance()->PostProcess();
+    qcPlayerContactList::Instance()->TargetSim(beacon->ID());
     // Pursuit needs the computer's program.
     qcCPU* cpu = new qcCPU();
     cpu->SetProperty("programs", KcValue(static_cast<int>(qcCPU::P_PursuitAutopilot)));

@@ -6,6 +6,7 @@
 
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
+#include "game/LogRecord.h"
 #include "game/core/CoreTesting.h"
 #include "game/hud/HUD.h"
 #include "game/player/Comms.h"
@@ -56,10 +57,9 @@ protected:
     std::vector<unsigned> Events()
     {
         std::vector<unsigned> events;
-        const KcArray<qcLog::sEntry>& entries = qcLog::Instance()->Entries();
-        for (unsigned i = m_seen; i < entries.Count(); ++i)
-            events.push_back(static_cast<unsigned>(entries[i].m_event));
-        m_seen = entries.Count();
+        for (const qcLog::sEntry& entry : LogRecord::Entries())
+            events.push_back(static_cast<unsigned>(entry.m_event));
+        LogRecord::Entries().Clear(false);
         return events;
     }
     // The sim, or none, becomes the contact list's target.
@@ -73,7 +73,7 @@ protected:
             contacts->Process(contact);
         }
         contacts->PostProcess();
-        contacts->SelectTarget(sim ? sim->ID() : 0);
+        contacts->TargetSim(sim ? sim->ID() : 0);
     }
     // A ship of 100 hit points that takes remote links.
     static qcShip* RemoteShip()
@@ -114,5 +114,4 @@ protected:
     GameWorld m_world;
     qcShip* m_ship = nullptr;
     qcCPU* m_cpu = nullptr;
-    unsigned m_seen = 0;
 };

@@ -148,7 +148,9 @@ TEST_F(PlayerPilotTickTest, ASniperGunZoomsWithoutTheProgramUntilItIsDamaged)
     gun->SetProperty("sniper_zoom", KcValue(true));
     m_ship->AddSubsim(gun);
     m_ship->SetupSystems();
-    Pilot().SelectWeapon(gun->ID());
+    Pilot().RecacheWeapons();
+    ASSERT_EQ(Pilot().CurrentWeapon(), gun->ID());
+    ASSERT_EQ(Pilot().SelectedWeapon(), gun->ID());
     Press(qcPlayerPilot::BC_ToggleZoom);
     Tick();
     EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_ZoomEnabled}));

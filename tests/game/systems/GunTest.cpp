@@ -290,7 +290,7 @@ protected:
         const float radians = heading * 0.017453292f;
         qiSim* sim = PlaceSim(tPosition(1000 * std::sin(radians), 0, 1000 * std::cos(radians)));
         sim->SetType(qiSim::T_Fighter);
-        qcPlayerContactList::Instance()->MarkExplicitHostile(sim->ID());
+        qcPlayerContactList::Instance()->SetSimAsHostile(sim->ID());
         return sim;
     }
 };
