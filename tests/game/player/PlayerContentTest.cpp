@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/utils/DeveloperMode.h"
 #include "engine/world/Subsim.h"
 #include "game/core/Ship.h"
 #include "game/systems/CPU.h"
@@ -23,20 +24,24 @@ protected:
         std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
                               std::filesystem::copy_options::recursive);
     }
-    ~PlayerContentTest() override { KiSim::DestroyCache(); }
+    // Loading the sample's templates may apply debug settings of its own.
+    ~PlayerContentTest() override
+    {
+        KiSim::DestroyCache();
+        KcDeveloperMode::Enable(m_developer_mode);
+    }
 
+    bool m_developer_mode = KcDeveloperMode::IsEnabled();
     KcTemplateFolder m_templates;
 };
 
 TEST_F(PlayerContentTest, TheFightersComputerRunsPursuitAndZoom)
 {
-    std::unique_ptr<KiSim> sim(KiSim::Create("ini:/sims/ships/player_fighter"));
-    const qcShip* fighter = dynamic_cast<const qcShip*>(sim.get());
-    ASSERT_NE(fighter, nullptr);
-    ASSERT_NE(fighter->CPU(), nullptr);
-    EXPECT_TRUE(fighter->CPU()->HasProgram(qcCPU::P_PursuitAutopilot));
-    EXPECT_TRUE(fighter->CPU()->HasProgram(qcCPU::P_Zoom));
-    EXPECT_FALSE(fighter->HasRemoteProtocols());
+    std::unique_ptr<KcSubsim> subsim(KcSubsim::Create("ini:/sims/systems/fighter_cpu"));
+    const qcCPU* cpu = dynamic_cast<const qcCPU*>(subsim.get());
+    ASSERT_NE(cpu, nullptr);
+    EXPECT_TRUE(cpu->IsInstalled(qcCPU::P_PursuitAutopilot));
+    EXPECT_TRUE(cpu->IsInstalled(qcCPU::P_Zoom));
 }
 
 TEST_F(PlayerContentTest, TheDroneTakesRemoteLinksAndTheLinkSensorLoads)

@@ -13,6 +13,7 @@
 
 #include "engine/app/InputMapper.h"
 #include "engine/resources/INIFile.h"
+#include "game/systems/Cannon.h"
 #include "game/systems/LDSDrive.h"
 #include "game/systems/ShipSystem.h"
 #include "game/universe/Region.h"
@@ -400,5 +401,66 @@ TEST_F(PlayerPilotInputTest, DisabledInputIsNeitherQueuedNorHandled)
     Tick();
     EXPECT_EQ(Pilot().QueuedMessageCount(), 0u);
     EXPECT_FLOAT_EQ(Pilot().Yoke().m_turn.Yaw(), 1.0f);
+}
+}  // namespace
+
+namespace
+{
+// The weapon and targeting commands reach the pilot's weapon selection and
+// the contact list.
+TEST_F(PlayerPilotInputTest, WeaponCommandsChangeWhatTheShipFires)
+{
+    qcCannon* first = new qcCannon();
+    qcCannon* second = new qcCannon();
+    m_ship->AddSubsim(first);
+    m_ship->AddSubsim(second);
+    m_ship->SetupSystems();
+    Pilot().RecacheWeapons();
+    ASSERT_EQ(Pilot().Weapons().Count(), 2u);
+    EXPECT_EQ(Pilot().SelectedWeapon(), second->ID()) << "the last primary entry";
+    Press(qcPlayerPilot::BC_NextWeapon);
+    Tick();
+    EXPECT_EQ(Pilot().SelectedWeapon(), first->ID());
+    // From the remembered primary entry (the second) to the next primary.
+    Press(qcPlayerPilot::BC_NextPrimaryWeapon);
+    Tick();
+    EXPECT_EQ(Pilot().SelectedWeapon(), first->ID());
+    Press(qcPlayerPilot::BC_NextPrimaryWeapon);
+    Tick();
+    EXPECT_EQ(Pilot().SelectedWeapon(), second->ID());
+    Press(qcPlayerPilot::BC_NextSecondaryWeapon);
+    Tick();
+    EXPECT_EQ(Pilot().SelectedWeapon(), second->ID()) << "no secondary entry";
+    Events();
+    Press(qcPlayerPilot::BC_ToggleWeaponLinkingMode);
+    Tick();
+    EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_NoWeaponLink}));
+    m_ship->SetWeaponLinkingHardware(true);
+    Press(qcPlayerPilot::BC_ToggleWeaponLinkingMode);
+    Tick();
+    EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_SalvoFireMode}));
+}
+
+TEST_F(PlayerPilotInputTest, TargetingCommandsMoveTheContactListsTarget)
+{
+    qiSim* near = m_world.Add(MakeTarget(), KcGenericVector<double>(0, 0, 100));
+    qiSim* far = m_world.Add(MakeTarget(), KcGenericVector<double>(0, 0, 200));
+    qcPlayerContactList* contacts = qcPlayerContactList::Instance();
+    contacts->PreProcess();
+    for (const qiSim* sim : {far, near}) {
+        qcContact contact;
+        contact.m_id = sim->ID();
+        contact.m_range = static_cast<float>(sim->Position().z);
+        contacts->Process(contact);
+    }
+    contacts->PostProcess();
+    ASSERT_EQ(contacts->Target()->m_id, near->ID());
+    Press(qcPlayerPilot::BC_CycleContactDown, KcInputMapper::event_pressed | KcInputMapper::event_repeat);
+    Tick();
+    EXPECT_EQ(contacts->Target()->m_id, far->ID());
+    Press(qcPlayerPilot::BC_CycleContactUp);
+    Tick();
+    EXPECT_EQ(contacts->Target()->m_id, near->ID());
+    EXPECT_TRUE(contacts->PlayerChangedTarget());
 }
 }  // namespace
