@@ -9,6 +9,7 @@
 #include "engine/world/Group.h"
 #include "engine/world/World.h"
 #include "game/ai/AIServices.h"
+#include "game/ai/AISimpleAgents.h"
 #include "game/core/Ship.h"
 #include "game/player/PlayerPilot.h"
 #include "game/universe/Factions.h"
@@ -121,7 +122,9 @@ void qcAIPilot::ClearOrder(eSlot slot)
         --m_order_count;
         m_orders[slot].reset();
     }
-    m_target.Data() = qcAITarget::cData();
+    m_target.Reset();
+    m_target.ResetPositionInformation(true);
+    m_target.ResetOrientationInformation(true);
 }
 
 void qcAIPilot::ClearOrders()
@@ -178,11 +181,17 @@ const qcAIOrder* qcAIPilot::Order(eSlot slot) const
 
 // ---- Agents ----
 
-// The agents that fly orders arrive with the steering laws; until then no
-// order makes one, as an unknown agent number does not.
-qcAIAgent* qcAIPilot::CreateAgent(const qcAIOrder& /*order*/)
+// Dock, attack and escort come with routing; until then their orders make
+// no agent, as an unknown agent number does not.
+qcAIAgent* qcAIPilot::CreateAgent(const qcAIOrder& order)
 {
-    return nullptr;
+    switch (order.Agent()) {
+    case qcAIOrder::A_Formate: return new qcAIFormateAgent(order, this);
+    case qcAIOrder::A_Approach: return new qcAIApproachAgent(order, this);
+    case qcAIOrder::A_Flee: return new qcAIFleeAgent(order, this);
+    case qcAIOrder::A_OrbitingTest: return new qcAIOrbitingTestAgent(order, this);
+    default: return nullptr;
+    }
 }
 
 void qcAIPilot::PushAgent(qcAIAgent* agent)
@@ -248,9 +257,11 @@ void qcAIPilot::Think(float seconds)
         }
     }
     if (CurrentOrder()) {
-        m_assisted = false;
+        m_target.ClearFlag(qcAITarget::F_AssistedMode);
         RunAgents(seconds);
     }
+    if (!CurrentOrder())
+        m_target.Reset();
     if ((CurrentOrder() || m_target.IsAvoiding()) && !m_target.Think(seconds)) {
         SetYoke();
         return;
@@ -265,6 +276,7 @@ bool qcAIPilot::ThinkWithoutOrder()
         m_yoke = Ship()->Yoke();
         return true;
     }
+    m_target.Reset();
     if (m_target.IsAvoiding())
         return false;
     BringToRest();
@@ -285,23 +297,27 @@ void qcAIPilot::RunAgents(float seconds)
     }
 }
 
+// The steering's yoke of an earlier tick is no longer to be flown.
 void qcAIPilot::BringToRest()
 {
     m_yoke.Clear();
-    m_assisted = true;
+    m_target.ClearFlag(static_cast<qcAITarget::eFlags>(qcAITarget::F_LateralControl | qcAITarget::F_AngularControl));
+    m_target.SetFlag(qcAITarget::F_AssistedMode);
 }
 
-// Under velocity control the forward demand is a throttle; otherwise every
-// axis is a direct force.
+// Assisted, the steering asks for velocities and the forward one is a
+// throttle; otherwise every axis is a direct force.
 void qcAIPilot::SetYoke()
 {
-    const KcGenericVector<float>& lateral = m_target.LateralYoke();
-    m_yoke.m_turn = m_assisted ? qcEuler() : m_target.AngularYoke();
-    m_yoke.m_lateral = m_assisted ? 0.0f : lateral.x;
-    m_yoke.m_vertical = m_assisted ? 0.0f : lateral.y;
-    m_yoke.m_direct_thrust = m_assisted ? 0.0f : lateral.z;
-    m_yoke.m_throttle = 0;
-    m_yoke.m_direct_mode = m_assisted ? 0 : 1;
+    const KcGenericVector<float> lateral =
+        m_target.IsFlagSet(qcAITarget::F_LateralControl) ? m_target.LateralYoke() : KcGenericVector<float>(0, 0, 0);
+    m_yoke.m_turn = m_target.IsFlagSet(qcAITarget::F_AngularControl) ? m_target.AngularYoke() : qcEuler();
+    m_yoke.m_lateral = lateral.x;
+    m_yoke.m_vertical = lateral.y;
+    const bool assisted = m_target.IsFlagSet(qcAITarget::F_AssistedMode) || LDSEngaged();
+    m_yoke.m_throttle = assisted ? lateral.z : 0.0f;
+    m_yoke.m_direct_thrust = assisted ? 0.0f : lateral.z;
+    m_yoke.m_direct_mode = assisted ? 0 : 1;
 }
 
 // ---- Reactions ----
@@ -433,4 +449,53 @@ KcString qcAIPilot::ResolveName(const KcObject* object, bool short_form)
     KcString text;
     text.Format("(%s) \"%s\" [ID 0x%X] ", object->ClassName(), static_cast<const char*>(localised), object->ID());
     return text;
+}
+
+// ---- Developer text ----
+
+namespace
+{
+const char* ScriptOrNone(const KcString& script)
+{
+    return script.IsEmpty() ? "N/A" : static_cast<const char*>(script);
+}
+}  // namespace
+
+void qcAIPilot::DrawInfo(KcFont* font, KcPoint<float>& cursor, unsigned detail) const
+{
+    if (detail == 0) {
+        qcAITarget::DisplayTitle(font, cursor, "Reactive");
+        KcString line;
+        line.Format("IG: %.1f \"%s\", FI: %.1f \"%s\", FL: \"%s\" | FL: %.1f%% \"%s\"",
+                    static_cast<double>(m_ignore_ratio), ScriptOrNone(m_ignore_script),
+                    static_cast<double>(m_flee_ratio), ScriptOrNone(m_fight_script), ScriptOrNone(m_flee_script),
+                    static_cast<double>(m_wimpy_ratio), ScriptOrNone(m_wimpy_script));
+        qcAITarget::DisplayText(font, cursor, line);
+    }
+    qcAITarget::DisplayTitle(font, cursor, "Orders");
+    KcString orders("|");
+    const char letters[S_Count] = {'R', 'M', 'A'};
+    for (unsigned slot = 0; slot < S_Count; ++slot) {
+        const char* mark = " : ";
+        if (m_current == static_cast<int>(slot))
+            mark = IsOrderComplete() ? "*: " : ">: ";
+        orders.AppendFormat("%c%s%s|", letters[slot], mark,
+                            m_orders[slot] ? static_cast<const char*>(m_orders[slot]->Name()) : "None");
+    }
+    qcAITarget::DisplayText(font, cursor, orders);
+    if (CurrentOrder()) {
+        for (std::size_t i = 0; i < m_agents.size(); ++i) {
+            const qcAIAgent* agent = m_agents[i];
+            const char kind = agent->IsFlagSet(qcAIAgent::F_Observer) ? 'O' : (agent == m_agents.back() ? '*' : '-');
+            KcString title;
+            title.Format("%c %d: %s", kind, static_cast<int>(i + 1), static_cast<const char*>(agent->Name()));
+            qcAITarget::DisplayTitle(font, cursor, title);
+            KcString state;
+            state.Format("State %d", static_cast<int>(agent->State()));
+            qcAITarget::DisplayText(font, cursor, state);
+        }
+    }
+    cursor.y += 10;
+    m_target.Debug(font, cursor, detail);
+    qiPilot::DrawInfo(font, cursor, detail);
 }

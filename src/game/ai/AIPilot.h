@@ -87,6 +87,8 @@ public:
     void ClearLDSFlag() override {}
     const sYoke& Yoke() const override { return m_yoke; }
     bool LDSEngaged() const override { return false; }
+    // The reactions, the orders and agents, the steering and the yoke.
+    void DrawInfo(KcFont* font, KcPoint<float>& cursor, unsigned detail) const override;
     // Also binds the steering to the ship.
     void SetShip(qcShip* ship) override;
 
@@ -184,6 +186,4 @@ private:
     bool m_command_initiated = false;
     bool m_command_cancelled = false;
     bool m_saved_ignore_speed_limit = false;
-    // Set while the pilot wants the ship brought to rest by velocity control.
-    bool m_assisted = false;
 };

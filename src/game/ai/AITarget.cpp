@@ -10,6 +10,7 @@
 #include "engine/world/Group.h"
 #include "engine/world/World.h"
 #include "game/ai/AIPilot.h"
+#include "game/ai/AIServices.h"
 #include "game/core/Ship.h"
 #include "game/core/SimFrame.h"
 #include "game/player/PlayerContactList.h"
@@ -192,8 +193,7 @@ void qcAITarget::Reset()
 
 void qcAITarget::ResetPositionInformation(bool with_data)
 {
-    m_p_active_data = &m_data;
-    ClearFlag(static_cast<eFlags>(F_AvoidanceTarget | F_CapsuleJumping));
+    CleanAuxiliaryTarget();
     if (with_data)
         m_data.ResetPositionInformation();
     const tVector zero(0, 0, 0);
@@ -377,14 +377,20 @@ void qcAITarget::RecomputeTargetParametersForNewSim(unsigned sim)
     RecomputeRadii();
 }
 
-// The marker radii come with the AI services; until then a marker keeps the
-// radius given.
+// A marker stands until there is a target to measure.
 void qcAITarget::RecomputeRadii()
 {
     cData& data = ActiveData();
     const qiSim* target = TargetSim();
-    if (IsFlagSet(static_cast<eFlags>(F_InnerMarkerRadius | F_OuterMarkerRadius)) || !target || !m_p_sim)
+    if (!target || !m_p_sim)
         return;
+    if (IsFlagSet(static_cast<eFlags>(F_InnerMarkerRadius | F_OuterMarkerRadius))) {
+        const float radius = IsFlagSet(F_InnerMarkerRadius) ? qcAIServices::InnerMarkerRadius(m_p_sim, target)
+                                                            : qcAIServices::OuterMarkerRadius(m_p_sim, target);
+        data.SetRadius(radius);
+        data.SetCompletionRadius(std::min(0.05f * radius, m_maximum_standard_completion_radius));
+        return;
+    }
     if (!data.IsFlagSet(cData::F_LocalTargetVector) || target->BoundsRadius() == 0)
         return;
     const tVector vector = data.TargetVector();
@@ -486,6 +492,8 @@ void qcAITarget::SnapOutsideActiveWorld()
 
 bool qcAITarget::Think(float seconds)
 {
+    qcAIServices* services = qcAIServices::Instance();
+    services->Reset();
     if (!m_p_sim || (m_p_ship && !m_p_ship->Pilot()))
         return true;
     if (m_p_sim->Parent() && !m_p_sim->IsWeaklyParented())
@@ -496,6 +504,9 @@ bool qcAITarget::Think(float seconds)
         ClearAvoidance();
         return true;
     }
+    services->SetSim(m_p_sim);
+    services->SetTarget(TargetSim());
+    UpdateThrusterEfficiency();
     if (IsFlagSet(F_JumpLeadFrame2))
         ClearFlag(static_cast<eFlags>(F_JumpLeadFrame1 | F_JumpLeadFrame2));
     else if (IsFlagSet(F_JumpLeadFrame1))
@@ -509,6 +520,8 @@ bool qcAITarget::Think(float seconds)
     if (data.IsFlagSet(static_cast<cData::eFlags>(cData::F_OrientationComponent | cData::F_CombinedTarget)))
         ComputeAngularControl(seconds);
     ClearAvoidance();
+    if (IsComplete(true))
+        CheckAuxiliaryTarget();
 
     if (ActiveData().IsFlagSet(cData::FX_PollingTimer)) {
         m_poll_timer -= seconds;
@@ -526,7 +539,7 @@ void qcAITarget::ClearAvoidance()
     m_urgency = 0;
     m_avoidance_sim = 0;
     m_avoidance_vector = tVector(0, 0, 0);
-    ClearFlag(F_Avoiding);
+    ClearFlag(static_cast<eFlags>(F_Avoiding | F_AvoidingEvaluated));
 }
 
 void qcAITarget::SetAvoidanceParameters(const tVector& vector, float collision_time, float urgency, unsigned obstacle)
@@ -536,6 +549,8 @@ void qcAITarget::SetAvoidanceParameters(const tVector& vector, float collision_t
     m_urgency = urgency;
     m_avoidance_sim = obstacle;
     SetFlag(F_Avoiding);
+    // Whether to avoid is weighed again for the new obstacle.
+    ClearFlag(F_AvoidingEvaluated);
 }
 
 bool qcAITarget::IsComplete(bool include_auxiliary) const

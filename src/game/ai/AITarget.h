@@ -1,12 +1,16 @@
 #pragma once
 
 #include "engine/utils/Object.h"
+#include "engine/utils/Rect.h"
+#include "engine/utils/String.h"
 #include "engine/utils/Vector.h"
 #include "game/ai/AITargetData.h"
 #include "game/core/Euler.h"
 
 #include <limits>
+#include <memory>
 
+class KcFont;
 class qiSim;
 class qiThrusterSim;
 class qcShip;
@@ -120,7 +124,10 @@ class qcAITarget : public KcObject
     bool IsOnTrolley() const { return IsFlagSet(F_LDS) && IsFlagSet(F_LDSTrolley); }
     bool IsCapsuleJumping() const { return IsFlagSet(F_CapsuleJumping); }
     bool IsLDSAvoiding() const { return IsFlagSet(F_AvoidanceTarget); }
-    bool IsAvoiding() const { return IsFlagSet(F_Avoiding); }
+    // Whether the recorded obstacle is to be steered round this tick: it
+    // still exists, is not exempt and lies nearer than the target; asked
+    // once a tick.
+    bool IsAvoiding() const;
 
     // The per-tick flags only.
     void Reset();
@@ -131,6 +138,11 @@ class qcAITarget : public KcObject
     bool IsFlagSet(eFlags bits) const { return (m_flags & bits) != 0; }
     void SetFlag(eFlags bits) { m_flags |= bits; }
     void ClearFlag(eFlags bits) { m_flags &= ~bits; }
+
+    // Under LDS: when a planet, sun or big station of the active system lies
+    // across the way, a detour beside the nearest becomes the active
+    // description until reached; true when one was made.
+    bool CheckLDSAvoidance();
 
     // The obstacle to steer round this tick; from the sim's potential
     // collision handler.
@@ -157,8 +169,27 @@ class qcAITarget : public KcObject
     float PollTimer() const { return m_poll_timer; }
 
     // In the current camera: a blue line along the vector to the target and a
-    // yellow one along the velocity, from the sim in its own frame.
+    // yellow one along the velocity, from the sim in its own frame; while
+    // avoiding, the room round the obstacle and the avoidance vectors.
     void DebugRender() const;
+
+    // ---- Developer text ----
+    // Detail 0 a short form of the active data and the state, 1 in full, 2
+    // the main data while an auxiliary record is in force.
+    void Debug(KcFont* font, KcPoint<float>& cursor, unsigned detail) const;
+    // "%.5e" from a magnitude of a million up, else "%.5f"; a label (not 0)
+    // goes before as "%c : ".
+    static KcString FloatToString(float value, char label = 0);
+    // A new line at the left, the title, and on past a title's width.
+    static void DisplayTitle(KcFont* font, KcPoint<float>& cursor, const KcString& title);
+    // The text at the cursor, which moves on past it.
+    static void DisplayText(KcFont* font, KcPoint<float>& cursor, const KcString& text);
+    // Components 140 units apart, labelled by the letters given.
+    static void DisplayVector(KcFont* font, KcPoint<float>& cursor, const KcGenericVector<float>& v,
+                              const char* labels = "XYZ");
+    static void DisplayQuaternion(KcFont* font, KcPoint<float>& cursor, const KcGenericUnitQuaternion<float>& q);
+    // The object's developer name, or that it does not exist.
+    static void DisplayOID(KcFont* font, KcPoint<float>& cursor, unsigned id);
 
 private:
     const cData& ActiveData() const { return *m_p_active_data; }
@@ -178,14 +209,35 @@ private:
     void Poll();
     void ClearAvoidance();
     bool IsRoutable() const;
+    void DebugData(KcFont* font, KcPoint<float>& cursor, const cData& data, const char* title, bool short_form) const;
+    void DebugState(KcFont* font, KcPoint<float>& cursor, bool short_form) const;
 
     // The control laws.
+    void UpdateThrusterEfficiency();
     void ComputeLateralControl(float seconds);
+    void ComputeTargetVelocity();
     void ComputeAngularControl(float seconds);
+    qcEuler AnglesToTurn(float seconds, const qcEuler& current, const qcEuler& wanted) const;
+    KcGenericVector<float> ApplyOrientationOffsets(const KcGenericVector<float>& v, bool flip) const;
+    void ComputeAngularYoke(float seconds, const qcEuler& current);
+    // The pilot's skill; 1 for a sim that no AI pilot flies.
+    float Skill() const;
+
+    // Obstacle avoidance.
+    bool EvaluateAvoiding() const;
+    // The distance vector of lateral control while avoiding, in ship axes.
+    KcGenericVector<float> FactorInAvoidance(const KcGenericVector<float>& distance);
+    // A reached detour gives the way back to the main description.
+    void CheckAuxiliaryTarget();
+    void CleanAuxiliaryTarget();
 
     cData m_data;
+    // Owned while in force.
+    std::unique_ptr<cData> m_p_auxiliary;
     cData* m_p_active_data = &m_data;
-    unsigned m_flags = 0;
+    // Mutable: the answer of IsAvoiding is cached by const readers too.
+    mutable unsigned m_flags = 0;
+    mutable bool m_avoiding = false;
     qiThrusterSim* m_p_sim = nullptr;
     qcShip* m_p_ship = nullptr;
     float m_angular_efficiency = 1;
@@ -206,6 +258,10 @@ private:
     int m_queue_position = -1;
     unsigned m_avoidance_sim = 0;
     KcGenericVector<float> m_avoidance_vector{0, 0, 0};
+    // For the developer lines: ship axes.
+    KcGenericVector<float> m_avoidance_direction{0, 0, 0};
+    KcGenericVector<float> m_avoidance_steering{0, 0, 0};
+    KcGenericVector<float> m_avoidance_extent{0, 0, 0};
     float m_collision_time = m_max_avoidance_time;
     float m_urgency = 0;
     KcGenericVector<double> m_trolley_position{0, 0, 0};

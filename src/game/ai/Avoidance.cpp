@@ -3,8 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
+#include "engine/utils/Registry.h"
 #include "engine/world/Sim.h"
+#include "game/ai/AITarget.h"
+#include "game/core/Missile.h"
+#include "game/core/Ship.h"
+#include "game/universe/Geography.h"
+#include "game/universe/SolarSystem.h"
 
 namespace
 {
@@ -49,6 +57,7 @@ qcAvoidance::sSteering qcAvoidance::SteerPast(tVector d, const tVector& contact,
     const float length = d.Length();
     // From the obstacle to the point of the line of travel nearest it.
     const tVector miss = Unit(travel) * (length * std::cos(off_line)) - d;
+    result.extent = qcSteeringLaws::Rotate(to_ship, miss);
     result.straight_back = length > target_distance && Unit(contact).Dot(Unit(d)) > straight_back_dot;
     const tVector steering = Unit(miss) * (avoidance_radius * avoidance_seperation_safety_increase_factor) +
                              d * avoidance_vector_anchor_position_ratio;
@@ -97,5 +106,104 @@ bool qcAvoidance::FindLDSDetour(const tVector& to_target, std::span<const sLDSOb
     const float depth = std::max(local.z, least_detour_depth);
     detour.point = (qcSteeringLaws::Rotate(frame, side * offset) + d) * (distance / depth) - d;
     detour.completion_radius = distance - local.z;
+    return true;
+}
+
+// ---- The controller's side ----
+
+bool qcAITarget::IsAvoiding() const
+{
+    if (!IsFlagSet(F_AvoidingEvaluated)) {
+        m_avoiding = EvaluateAvoiding();
+        m_flags |= F_AvoidingEvaluated;
+    }
+    return m_avoiding;
+}
+
+// The distance to the target is the one last measured: the obstacle is
+// weighed before this tick's vector is.
+bool qcAITarget::EvaluateAvoiding() const
+{
+    if (!IsFlagSet(F_Avoiding) || !m_p_ship || m_p_ship->IsLDSEngaged())
+        return false;
+    const cData& data = ActiveData();
+    if (data.IsFlagSet(cData::F_NoAvoidance) || data.AvoidanceException() == m_avoidance_sim)
+        return false;
+    KcRegistry& registry = KcRegistry::Instance();
+    KiSim* obstacle = dynamic_cast<KiSim*>(registry.FindInstance(m_avoidance_sim));
+    if (!obstacle)
+        return false;
+    if (data.AvoidanceException() &&
+        qcAvoidance::IsExempt(dynamic_cast<KiSim*>(registry.FindInstance(data.AvoidanceException())), obstacle))
+        return false;
+    if (data.IsFlagSet(cData::F_MissilesOnly) && !dynamic_cast<const qcMissile*>(obstacle))
+        return false;
+    qcAvoidance::tVector offset;
+    KPositionSubtract(obstacle->Position(), m_p_sim->Position(), offset);
+    return qcAvoidance::IsContactNearer(offset, m_avoidance_vector, m_distance);
+}
+
+KcGenericVector<float> qcAITarget::FactorInAvoidance(const KcGenericVector<float>& distance)
+{
+    const KiSim* obstacle = dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(m_avoidance_sim));
+    if (!obstacle)
+        return distance;
+    qcAvoidance::tVector offset;
+    KPositionSubtract(obstacle->Position(), m_p_sim->Position(), offset);
+    const float radius = AvoidanceFunction(obstacle->BoundsRadius(), m_p_sim->BoundsRadius());
+    const qcAvoidance::sSteering steering =
+        qcAvoidance::SteerPast(offset, m_avoidance_vector, radius, m_distance, m_p_sim->Orientation());
+    m_avoidance_direction = steering.obstacle_direction;
+    m_avoidance_steering = steering.steering;
+    m_avoidance_extent = steering.extent;
+    if (steering.straight_back)
+        SetFlag(F_AvoidanceStraightBack);
+    return qcAvoidance::FactorInAvoidance(distance, steering);
+}
+
+// Capsule-jump stages come with jump routing; a detour is the only
+// auxiliary record made so far.
+void qcAITarget::CleanAuxiliaryTarget()
+{
+    m_p_auxiliary.reset();
+    m_p_active_data = &m_data;
+    ClearFlag(static_cast<eFlags>(F_AvoidanceTarget | F_CapsuleJumping));
+}
+
+void qcAITarget::CheckAuxiliaryTarget()
+{
+    if (IsFlagSet(F_AvoidanceTarget))
+        CleanAuxiliaryTarget();
+}
+
+bool qcAITarget::CheckLDSAvoidance()
+{
+    const qcSolarSystem* system = dynamic_cast<const qcSolarSystem*>(KcWorld::ActiveWorld());
+    if (!m_p_sim || !system || IsFlagSet(F_AvoidanceTarget))
+        return false;
+    const KcCompactArray<qcGeography*>& geography = system->LDSObstacles();
+    std::vector<qcAvoidance::sLDSObstacle> obstacles;
+    obstacles.reserve(geography.Count());
+    for (unsigned i = 0; i < geography.Count(); ++i) {
+        qcAvoidance::sLDSObstacle obstacle;
+        KPositionSubtract(geography[i]->Position(), m_p_sim->Position(), obstacle.offset);
+        obstacle.radius = geography[i]->Radius();
+        obstacles.push_back(obstacle);
+    }
+    qcAvoidance::sDetour detour;
+    if (!qcAvoidance::FindLDSDetour(m_p_sim->ToWorldFrame(m_vector_to_target), obstacles, detour))
+        return false;
+    CleanAuxiliaryTarget();
+    std::unique_ptr<cData> record = std::make_unique<cData>();
+    record->SetTargetSim(geography[static_cast<unsigned>(detour.obstacle)]->ID());
+    record->SetTargetVector(detour.point);
+    record->SetFlag(cData::F_TargetVector);
+    record->SetCompletionRadius(detour.completion_radius);
+    record->SetCompletionVelocity(-1);
+    record->SetCombinedTarget();
+    record->SetFlag(cData::F_CompleteWithinRadius);
+    m_p_auxiliary = std::move(record);
+    m_p_active_data = m_p_auxiliary.get();
+    SetFlag(F_AvoidanceTarget);
     return true;
 }

@@ -29,6 +29,8 @@ public:
         // Ship axes.
         tVector steering{0, 0, 0};
         tVector obstacle_direction{0, 0, 0};
+        // From the obstacle to the nearest point of the line of travel.
+        tVector extent{0, 0, 0};
         // The obstacle lies beyond the target straight along the contact:
         // steering for it would turn the ship back.
         bool straight_back = false;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/utils/Object.h"
+#include "engine/utils/Rect.h"
 #include "engine/utils/Vector.h"
 #include "game/core/Euler.h"
 
+class KcFont;
 class qcShip;
 class qiSim;
 
@@ -49,6 +51,8 @@ class qiPilot : public KcObject
     virtual const sYoke& Yoke() const = 0;
     // Whether the pilot wants the LDS drive on.
     virtual bool LDSEngaged() const = 0;
+    // Developer text from the cursor on: the yoke and whether under LDS.
+    virtual void DrawInfo(KcFont* font, KcPoint<float>& cursor, unsigned detail) const;
 
     qcShip* Ship() const { return m_p_ship; }
     // 0..1; a skilled pilot aims more precisely.

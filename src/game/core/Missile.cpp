@@ -190,8 +190,11 @@ void qcMissile::Steer(float dt, tVector& force, tVector& torque)
     if (brake)
         ComputeForceAndTorque(dt, qcEuler::Zero(), tVector(0, 0, 0), true, MaxThrust(), MaxTorque(), force, torque);
     else if (m_state == S_Tracking)
-        ComputeForceAndTorque(dt, m_brain.AngularYoke(), m_brain.LateralYoke(), false, MaxThrust(), MaxTorque(), force,
-                              torque);
+        // The steering's yoke is a share of the AI's acceleration on every
+        // axis, as an AI ship's thrusters give it; with only its own weaker
+        // side thrust the missile would circle its target.
+        ComputeForceAndTorque(dt, m_brain.AngularYoke(), m_brain.LateralYoke(), false,
+                              tVector(1, 1, 1) * (MaxAIAccel() * Mass()), MaxTorque(), force, torque);
 }
 
 void qcMissile::Simulate(float dt)
@@ -227,6 +230,12 @@ void qcMissile::Simulate(float dt)
     if (Avatar())
         Avatar()->SetChannelValue(m_lz_channel, m_state > S_Arming ? 1.0f : 0.0f);
     qiThrusterSim::Simulate(dt);
+    // Its steering planned where the turn ends, as an AI ship's does; the
+    // missile takes that orientation exactly.
+    if (m_state == S_Tracking && m_brain.IsFlagSet(qcAITarget::F_AngularControl)) {
+        SetOrientation(m_brain.TargetOrientation());
+        SetAngularVelocity(tVector(0, 0, 0));
+    }
     if (m_lifetime >= 0 && m_age > m_lifetime)
         Detonate();
 }

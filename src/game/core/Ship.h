@@ -73,6 +73,12 @@ public:
     // The pilot when it is the game's AI pilot class, else null; kept as
     // the pilot changes.
     qcAIPilot* GameAIPilot() const { return m_p_ai_pilot; }
+    // The AI pilot's steering; null without one.
+    qcAITarget* AITarget() override;
+    const qcAITarget* AITarget() const override;
+    // Records in the steering the most urgent predicted collision with the
+    // other sim, at `offset` from this ship.
+    void OnPotentialCollision(const KiSim& other, const tVector& offset) override;
     // Detaches the current pilot first; the ship owns an AI pilot.
     void AttachPilot(qiPilot* pilot);
     void DetachPilot();

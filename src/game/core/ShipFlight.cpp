@@ -2,10 +2,14 @@
 // thrusters and drive can deliver of it.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/render/SceneNode.h"
 #include "engine/world/SimNetwork.h"
+#include "game/ai/AIPilot.h"
+#include "game/ai/SteeringLaws.h"
 #include "game/core/Ship.h"
+#include "game/player/Log.h"
 #include "game/systems/Drive.h"
 #include "game/systems/Thrusters.h"
 
@@ -24,6 +28,8 @@ constexpr float band_scale = 4.0f;
 constexpr float speed_mid_share = 0.34375f;
 constexpr float speed_low_share = 0.25f;
 constexpr float speed_scale = 4.0f;
+// Predicted contacts this close in time count as one moment.
+constexpr float same_moment = 0.008f;
 
 KcGenericVector<float> NonNegative(const KcGenericVector<float>& v)
 {
@@ -97,7 +103,61 @@ void qcShip::Simulate(float dt)
     qiThrusterSim::Simulate(dt);
     CountDownDisruption(dt);
     SimulateSystems(dt);
+    // The steering planned where the turn ends; the ship takes it exactly.
+    const qcAITarget* steering = AITarget();
+    if (!m_drifting && steering && steering->IsFlagSet(qcAITarget::F_AngularControl)) {
+        SetOrientation(steering->TargetOrientation());
+        SetAngularVelocity(tVector(0, 0, 0));
+    }
     ClampSessionVelocity();
+}
+
+qcAITarget* qcShip::AITarget()
+{
+    return m_p_ai_pilot ? &m_p_ai_pilot->Target() : nullptr;
+}
+
+const qcAITarget* qcShip::AITarget() const
+{
+    return m_p_ai_pilot ? &m_p_ai_pilot->Target() : nullptr;
+}
+
+// A contact counts as more urgent when it comes sooner by more than a
+// moment, or about as soon and more head-on.
+void qcShip::OnPotentialCollision(const KiSim& other, const tVector& offset)
+{
+    qcAITarget* steering = AITarget();
+    const qiSim* sim = dynamic_cast<const qiSim*>(&other);
+    const bool player = IsPlayerShip();
+    if (Parent() || (!steering && !player) || !sim || sim->Type() >= qiSim::T_Count || !m_should_avoid[sim->Type()])
+        return;
+    if (other.BoundsRadius() < qcAITarget::AvoidanceRadiusFactor() * BoundsRadius() && !sim->IsPlayerShip())
+        return;
+    const float radius = qcAITarget::AvoidanceFunction(other.BoundsRadius(), BoundsRadius());
+    const tVector relative = Velocity() - other.Velocity();
+    const float best_time = steering ? steering->BestSmallestCollisionTime() : std::numeric_limits<float>::max();
+    const float best_alignment = steering ? steering->BestGreatestUrgency() : 0.0f;
+    float time = 0;
+    tVector point(0, 0, 0);
+    bool found = qcSteeringLaws::Intercept(offset, relative, radius, time, point);
+    if (!found && steering) {
+        tVector way = ToWorldFrame(steering->Direction());
+        way.Normalise();
+        found = qcSteeringLaws::Intercept(offset, way * Velocity().Length(), radius, time, point);
+    }
+    if (!found || time > best_time + same_moment)
+        return;
+    tVector across = ToBodyFrame(offset);
+    across.x += 0.0001f;
+    across.Normalise();
+    const float alignment = std::fabs(across.z);
+    if (time >= best_time - same_moment && alignment < best_alignment)
+        return;
+    if (steering)
+        steering->SetAvoidanceParameters(point, time, alignment, other.ID());
+    if (player)
+        if (qcLog* log = qcLog::Instance())
+            log->LogEvent(qcLog::E_ProximityWarning);
 }
 
 bool qcShip::IsFlownByHand() const

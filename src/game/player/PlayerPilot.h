@@ -203,6 +203,7 @@ public:
     const qcLDSIRegion* LDSIRegion() const { return m_p_ldsi_region; }
     // The developer's switch that makes every AI ship brake.
     bool AIFrozen() const { return m_ai_frozen; }
+    void SetAIFrozen(bool frozen) { m_ai_frozen = frozen; }
     // The square of the farthest a remotely flown ship may be from the own.
     float RemoteDistanceSquared() const { return m_rem_distance_squared; }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AITesting.h"
+#include "game/ai/AIServices.h"
 
 namespace
 {
@@ -34,6 +35,8 @@ struct sOrderCase
     eAgent m_attack;
     // The agent of the current order.
     eAgent m_current;
+    // The agent flying it, if any: dock, attack and escort make none yet.
+    const char* m_flown_by;
 };
 
 TEST(AIPilotOrders, EachOrderTakesItsSlotAndTheLastAddedRuns)
@@ -45,46 +48,74 @@ TEST(AIPilotOrders, EachOrderTakesItsSlotAndTheLastAddedRuns)
          A::A_Flee,
          A::A_Approach,
          none,
-         A::A_Approach},
+         A::A_Approach,
+         "Approach"},
         {"reactive attack dropped while fleeing",
          {OrderOf(A::A_Flee, reactive), OrderOf(A::A_Attack, reactive)},
          A::A_Flee,
          none,
          none,
-         A::A_Flee},
+         A::A_Flee,
+         "Flee"},
         {"reactive flee over a reactive attack",
          {OrderOf(A::A_Attack, reactive), OrderOf(A::A_Flee, reactive)},
          A::A_Flee,
          none,
          none,
-         A::A_Flee},
-        {"escort clears attack", {OrderOf(A::A_Attack), OrderOf(A::A_Escort)}, none, A::A_Escort, none, A::A_Escort},
-        {"attack clears escort", {OrderOf(A::A_Escort), OrderOf(A::A_Attack)}, none, none, A::A_Attack, A::A_Attack},
+         A::A_Flee,
+         "Flee"},
+        {"escort clears attack",
+         {OrderOf(A::A_Attack), OrderOf(A::A_Escort)},
+         none,
+         A::A_Escort,
+         none,
+         A::A_Escort,
+         nullptr},
+        {"attack clears escort",
+         {OrderOf(A::A_Escort), OrderOf(A::A_Attack)},
+         none,
+         none,
+         A::A_Attack,
+         A::A_Attack,
+         nullptr},
         {"attack keeps another main order",
          {OrderOf(A::A_Approach), OrderOf(A::A_Attack)},
          none,
          A::A_Approach,
          A::A_Attack,
-         A::A_Attack},
+         A::A_Attack,
+         nullptr},
         {"main order replaced",
          {OrderOf(A::A_Formate), OrderOf(A::A_Approach)},
          none,
          A::A_Approach,
          none,
-         A::A_Approach},
+         A::A_Approach,
+         "Approach"},
+        {"formate", {OrderOf(A::A_Formate)}, none, A::A_Formate, none, A::A_Formate, "Formate"},
+        {"orbiting test",
+         {OrderOf(A::A_OrbitingTest)},
+         none,
+         A::A_OrbitingTest,
+         none,
+         A::A_OrbitingTest,
+         "OrbitingTest"},
+        {"dock", {OrderOf(A::A_Dock)}, none, A::A_Dock, none, A::A_Dock, nullptr},
         {"reactive escort to the reactive slot",
          {OrderOf(A::A_Attack), OrderOf(A::A_Escort, reactive)},
          A::A_Escort,
          none,
          A::A_Attack,
-         A::A_Escort},
-        {"agent 0 refused", {OrderOf(none)}, none, none, none, none},
+         A::A_Escort,
+         nullptr},
+        {"agent 0 refused", {OrderOf(none)}, none, none, none, none, nullptr},
         {"agent 9 current",
          {OrderOf(static_cast<eAgent>(9))},
          none,
          static_cast<eAgent>(9),
          none,
-         static_cast<eAgent>(9)},
+         static_cast<eAgent>(9),
+         nullptr},
     };
     for (const sOrderCase& row : cases) {
         qcAIPilot pilot;
@@ -96,8 +127,16 @@ TEST(AIPilotOrders, EachOrderTakesItsSlotAndTheLastAddedRuns)
         const qcAIOrder* current = pilot.CurrentOrder();
         EXPECT_EQ(current ? current->Agent() : none, row.m_current) << row.m_name;
         EXPECT_EQ(pilot.AutoPilotCommandInitiated(), row.m_current != none) << row.m_name;
-        EXPECT_EQ(pilot.TopAgent(), nullptr) << row.m_name;
-        EXPECT_TRUE(pilot.IsOrderComplete()) << row.m_name << ": nothing flies it";
+        const qcAIAgent* top = pilot.TopAgent();
+        if (!row.m_flown_by) {
+            EXPECT_EQ(top, nullptr) << row.m_name;
+            EXPECT_TRUE(pilot.IsOrderComplete()) << row.m_name << ": nothing flies it";
+            continue;
+        }
+        ASSERT_NE(top, nullptr) << row.m_name;
+        EXPECT_EQ(pilot.AgentCount(), 1u) << row.m_name;
+        EXPECT_EQ(top->Name(), KcString(row.m_flown_by)) << row.m_name;
+        EXPECT_EQ(top->Pilot(), &pilot) << row.m_name;
     }
 }
 
@@ -106,16 +145,21 @@ using AIPilotTick = AIWorldTest;
 TEST_F(AIPilotTick, TheFleeResumesWhenTheApproachOverItFinishes)
 {
     qcShip* ship = Place(tPosition(0, 0, 0), m_navy);
-    TestPilot* pilot = new TestPilot();
-    ship->AttachPilot(pilot);
-    pilot->AddOrder(OrderOf(qcAIOrder::A_Flee, reactive));
-    pilot->AddOrder(OrderOf(qcAIOrder::A_Approach));
-    TestAgent* agent = new TestAgent();
-    pilot->PushAgent(agent);
+    qcShip* threat = Place(tPosition(0, 0, -5000), m_raiders);
+    qcShip* goal = Place(tPosition(0, 0, 1000), m_navy);
+    qcAIPilot* pilot = Fly(ship);
+    pilot->AddOrder(qcAIOrder("Flee", qcAIServices::DefaultFlee(threat), qcAIOrder::A_Flee, reactive));
+    qcAITarget::cData towards;
+    towards.SetCombinedTarget();
+    towards.SetTargetSim(goal->ID());
+    pilot->AddOrder(qcAIOrder("Approach", towards, qcAIOrder::A_Approach, 0));
+    ASSERT_NE(pilot->TopAgent(), nullptr);
+    EXPECT_EQ(pilot->TopAgent()->Name(), KcString("Approach"));
+    EXPECT_EQ(pilot->Target().Data().TargetSim(), goal->ID());
     EXPECT_FALSE(pilot->IsOrderComplete());
     pilot->Think(0.1f);
     EXPECT_EQ(pilot->CurrentOrder()->Agent(), qcAIOrder::A_Approach) << "still running";
-    agent->m_finish = true;
+    goal->SetKilled(true);
     pilot->Think(0.1f);
     EXPECT_EQ(pilot->CurrentOrder(), nullptr);
     EXPECT_EQ(pilot->Order(qcAIPilot::S_Main), nullptr) << "done and gone";
@@ -123,7 +167,10 @@ TEST_F(AIPilotTick, TheFleeResumesWhenTheApproachOverItFinishes)
     pilot->Think(0.1f);
     ASSERT_NE(pilot->CurrentOrder(), nullptr);
     EXPECT_EQ(pilot->CurrentOrder()->Agent(), qcAIOrder::A_Flee);
-    EXPECT_EQ(pilot->TopAgent(), nullptr) << "a fresh start, not the old agent";
+    ASSERT_NE(pilot->TopAgent(), nullptr) << "a fresh agent";
+    EXPECT_EQ(pilot->TopAgent()->Name(), KcString("Flee"));
+    EXPECT_EQ(pilot->Target().Data().TargetSim(), threat->ID()) << "flying the flee again";
+    EXPECT_TRUE(pilot->Target().Data().IsFlagSet(qcAITarget::cData::FX_DoNotUseLDSTrolley));
 }
 
 TEST(AIPilotOrders, ACloneAddsTheOrdersAgainSlotZeroFirst)

@@ -235,7 +235,7 @@ TEST_F(AIPilotYoke, ADeadTargetBringsTheShipToRest)
     pilot->Target().Data().SetCombinedTarget();
     pilot->Think(0.1f);
     EXPECT_EQ(pilot->Yoke().m_direct_mode, 1u) << "steering for it";
-    EXPECT_GT(pilot->Yoke().m_turn.Yaw(), 0.0f);
+    EXPECT_GT(pilot->Target().Angles().Yaw(), 0.0f) << "to turn right, where it is";
 
     m_world->RemoveSim(target);
     delete target;

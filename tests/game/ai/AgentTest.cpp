@@ -93,7 +93,8 @@ TEST_F(AgentTest, FormateHoldsWithTheLeaderAndRejoinsWhenItMovesOff)
     // Within the break-away distance, but steering round an obstacle.
     m_target->SetPosition(tPosition(0, 0, 100));
     m_pilot->Target().Think(0.1f);
-    m_pilot->Target().SetAvoidanceParameters(tVector(0, 0, 10), 1, 1, m_target->ID());
+    const qiSim* obstacle = m_world.Add(new qiSim(), tPosition(0, 0, 50));
+    m_pilot->Target().SetAvoidanceParameters(tVector(0, 0, 10), 1, 1, obstacle->ID());
     ASSERT_LT(m_pilot->Target().ScalarDistance(), 150);
     formate.Think(0.1f);
     EXPECT_EQ(formate.State(), qcAIFormateAgent::S_Joining) << "avoiding";

@@ -4,14 +4,18 @@
 #include <array>
 #include <cmath>
 
+#include "game/ai/AIPilot.h"
 #include "game/ai/AITarget.h"
 #include "game/ai/Avoidance.h"
 #include "game/core/CoreTesting.h"
+#include "game/universe/Planet.h"
+#include "game/universe/SolarSystem.h"
 
 namespace
 {
 typedef qcAvoidance::tVector tVector;
 typedef qcAvoidance::tQuaternion tQuaternion;
+typedef KcGenericVector<double> tPosition;
 
 const tQuaternion identity(1, 0, 0, 0);
 
@@ -110,5 +114,51 @@ TEST(AvoidanceTest, DetourRoundAnObstacleLevelWithTheShipIsFinite)
     qcAvoidance::sDetour detour;
     ASSERT_TRUE(qcAvoidance::FindLDSDetour(tVector(0, 0, 100000), level, detour));
     EXPECT_TRUE(std::isfinite(detour.point.x) && std::isfinite(detour.point.y) && std::isfinite(detour.point.z));
+}
+
+// In a system, under LDS: the planet across the way becomes a detour the
+// steering flies first, and once there the main target again.
+TEST(AvoidanceTest, TheSteeringFliesTheDetourRoundAPlanetAndThenItsTarget)
+{
+    GameSession session;
+    for (double planet_z : {50000.0, -20000.0}) {
+        qcSolarSystem system;
+        system.SetAsActiveWorld();
+        qcPlanet* planet = new qcPlanet();
+        planet->SetRadius(1000);
+        system.PlaceSim(planet, tPosition(0, 0, planet_z));
+        system.AddLDSObstacle(planet);
+        qcShip* ship = new qcShip();
+        system.PlaceSim(ship, tPosition(0, 0, 0));
+        qcAIPilot* pilot = new qcAIPilot();
+        ship->AttachPilot(pilot);
+        qcAITarget& steering = pilot->Target();
+        qcAITarget::cData data;
+        data.SetCombinedTarget();
+        data.SetFlag(qcAITarget::cData::F_TargetVector);
+        data.SetTargetVector(tVector(0, 0, 100000));
+        steering.SetData(data);
+        steering.Think(0.1f);
+        const bool detour = planet_z > 0;
+        EXPECT_EQ(steering.CheckLDSAvoidance(), detour) << planet_z;
+        EXPECT_EQ(steering.IsAuxiliaryTarget(), detour);
+        EXPECT_EQ(steering.IsLDSAvoiding(), detour);
+        if (!detour)
+            continue;
+        EXPECT_FALSE(steering.CheckLDSAvoidance()) << "one detour at a time";
+        steering.Think(0.1f);
+        ASSERT_EQ(steering.TargetSim(), planet) << "steering for the point beside the planet";
+        const tVector way = ship->ToWorldFrame(steering.VectorToTarget());
+        EXPECT_GT(std::fabs(way.x), 1600.0f);
+        EXPECT_FALSE(steering.IsComplete(false)) << "the main target is not reached by a detour";
+        // Past the planet, beside it: the detour is done.
+        ship->SetPosition(tPosition(way.x * 0.6, way.y * 0.6, way.z * 0.6));
+        steering.Think(0.1f);
+        EXPECT_FALSE(steering.IsAuxiliaryTarget());
+        steering.Think(0.1f);
+        tVector left;
+        KPositionSubtract(tPosition(0, 0, 100000), ship->Position(), left);
+        EXPECT_NEAR(steering.ScalarDistance(), left.Length(), 1) << "the main target again";
+    }
 }
 }  // namespace

@@ -33,6 +33,23 @@ protected:
     qiSim* m_drone = m_world.Add(RemoteShip(), KcGenericVector<double>(0, 300, 400));
 };
 
+TEST_F(PlayerAutopilotTest, ApproachTwiceOnOneTargetLogsOnce)
+{
+    Target(m_drone);
+    Press(qcPlayerPilot::BC_AutopilotApproach);
+    Tick();
+    EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Approach);
+    EXPECT_TRUE(m_ship->AreAIThrustersEnabled());
+    EXPECT_TRUE(Pilot().AutoPilotCommandInitiated());
+    ASSERT_NE(Order(), nullptr);
+    const qcAIOrder* running = Order();
+    Press(qcPlayerPilot::BC_AutopilotApproach);
+    Tick();
+    EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Approach);
+    EXPECT_EQ(Order(), running) << "the same order keeps running";
+    EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_AutopilotApproachEngaged}));
+}
+
 TEST_F(PlayerAutopilotTest, FormateOnASimWithoutThrustersApproachesIt)
 {
     Target(m_world.Add(MakeTarget(qiSim::T_Station), KcGenericVector<double>(0, 0, 2000)));

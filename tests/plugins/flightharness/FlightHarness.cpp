@@ -3,6 +3,7 @@
 // the start waypoint with a hostile drone ahead, turns the "Harness."
 // commands of an event script into the pilot's yoke and trigger, keeps the
 // camera behind the ship and traces what a run's checks need in "tarn.log".
+#include "HarnessAIShips.h"
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
 #include "engine/app/Screen.h"
@@ -276,6 +277,7 @@ bool kcFlightHarnessFlight::PlaceShips()
     AttachHull(*waypoint, m_settings.String(section, "waypoint_hull", KcString()));
     m_p_ship->AttachPilot(qcPlayerPilot::Instance());
     m_p_ship->LinkWeapons();
+    PlaceHarnessAIShips(m_settings, section, *system, *waypoint, AttachHull);
     m_drone = drone->ID();
     m_waypoint = waypoint->ID();
     m_start_system = system->ID();

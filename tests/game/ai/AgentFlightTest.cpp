@@ -1,0 +1,352 @@
+// Orders flown from start to end: the sample drone under an AI pilot, on its
+// own flight model in a ticking world.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "engine/resources/INIFile.h"
+#include "engine/world/ObjectTemplate.h"
+#include "game/ai/AIPilot.h"
+#include "game/ai/AIServices.h"
+#include "game/ai/AISimpleAgents.h"
+#include "game/core/CoreTesting.h"
+#include "game/universe/Factions.h"
+#include "plugins/flightharness/HarnessAIShips.h"
+
+namespace
+{
+typedef qcAITarget::cData tData;
+typedef KcGenericVector<float> tVector;
+typedef KcGenericVector<double> tPosition;
+
+// Ten ticks a second of game time.
+constexpr float tick_seconds = 0.1f;
+constexpr unsigned ticks_per_minute = 600;
+// A rounding margin on speeds, metres a second.
+constexpr float speed_margin = 0.5f;
+
+class AgentFlightTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"sims", "subsims", "harness.ini"})
+            std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource" / name,
+                                  m_templates.Folder().Path() / name, std::filesystem::copy_options::recursive);
+        m_world.World().Start();
+    }
+
+    // The drone at the place, at rest and facing +z, flown by an AI pilot.
+    qcAIPilot* Drone(const tPosition& position)
+    {
+        qcShip* drone = dynamic_cast<qcShip*>(KiSim::Create("ini:/sims/ships/drone"));
+        if (!drone)
+            return nullptr;
+        m_world.Add(drone, position);
+        qcAIPilot* pilot = new qcAIPilot();
+        drone->AttachPilot(pilot);
+        return pilot;
+    }
+
+    static qcAIPilot* Start(qcAIPilot* pilot, const char* name, const tData& data, qcAIOrder::eAgent agent)
+    {
+        if (pilot)
+            pilot->AddOrder(qcAIOrder(name, data, agent, 0));
+        return pilot;
+    }
+
+    void Tick()
+    {
+        m_clock.Advance();
+        m_world.World().Tick();
+    }
+
+    // Ticks until the order ends or the ticks run out; the ticks it took.
+    unsigned FlyUntilDone(qcAIPilot& pilot, unsigned most)
+    {
+        unsigned ticks = 0;
+        while (pilot.CurrentOrder() && ticks < most) {
+            Tick();
+            ++ticks;
+            TrackSpeed(*pilot.Ship());
+        }
+        return ticks;
+    }
+
+    // How far past its top speed on any axis the ship has gone, at most.
+    void TrackSpeed(const qcShip& ship)
+    {
+        const tVector velocity = ship.ToBodyFrame(ship.Velocity());
+        const tVector top = ship.MaxSpeed(false);
+        for (unsigned i = 0; i < 3; ++i)
+            m_overspeed = std::max(m_overspeed, std::fabs(velocity[i]) - top[i]);
+    }
+
+    static float Distance(const KiSim& a, const KiSim& b)
+    {
+        tVector vector;
+        KPositionSubtract(a.Position(), b.Position(), vector);
+        return vector.Length();
+    }
+
+    static tData Towards(const KiSim& target, float completion_radius)
+    {
+        tData data;
+        data.SetCombinedTarget();
+        data.SetTargetSim(target.ID());
+        data.SetCompletionRadius(completion_radius);
+        return data;
+    }
+
+    KcTemplateFolder m_templates;
+    GameClock m_clock{static_cast<unsigned>(tick_seconds * 1000)};
+    GameWorld m_world;
+    float m_overspeed = -1e30f;
+};
+
+TEST_F(AgentFlightTest, AnApproachEndsInsideItsCompletionRadiusWithinTopSpeed)
+{
+    struct sCase
+    {
+        const char* m_name;
+        bool m_default;
+    };
+    for (const sCase& row : {sCase{"the services' approach", true}, sCase{"a point approach", false}}) {
+        SCOPED_TRACE(row.m_name);
+        qcAIPilot* pilot = Drone(tPosition(0, 0, 0));
+        ASSERT_NE(pilot, nullptr);
+        qiSim* target = m_world.Add(MakeTarget(), tPosition(0, 0, 1000));
+        const tData data = row.m_default ? qcAIServices::DefaultApproach(pilot->Ship(), target) : Towards(*target, 10);
+        Start(pilot, "Approach", data, qcAIOrder::A_Approach);
+        // What counts as there: inside the stand-off radius, or the point's
+        // completion radius.
+        const float reach = pilot->Target().Data().Radius() + pilot->Target().Data().CompletionRadius();
+        ASSERT_GT(reach, 0.0f);
+        ASSERT_LT(reach, 900.0f);
+        m_overspeed = -1e30f;
+        const unsigned ticks = FlyUntilDone(*pilot, 2 * ticks_per_minute);
+        EXPECT_LT(ticks, 2 * ticks_per_minute) << "never arrived";
+        EXPECT_LT(Distance(*pilot->Ship(), *target), reach);
+        EXPECT_LE(m_overspeed, speed_margin);
+        EXPECT_EQ(pilot->Order(qcAIPilot::S_Main), nullptr) << "the order is gone";
+        m_world.World().RemoveSim(pilot->Ship());
+        delete pilot->Ship();
+        m_world.World().RemoveSim(target);
+        delete target;
+    }
+}
+
+TEST_F(AgentFlightTest, AnApproachWhoseTargetDiesEndsAtOnce)
+{
+    qcAIPilot* pilot = Drone(tPosition(0, 0, 0));
+    ASSERT_NE(pilot, nullptr);
+    qiSim* target = m_world.Add(MakeTarget(), tPosition(0, 0, 5000));
+    Start(pilot, "Approach", Towards(*target, 10), qcAIOrder::A_Approach);
+    for (unsigned i = 0; i < 30; ++i)
+        Tick();
+    ASSERT_NE(pilot->CurrentOrder(), nullptr);
+    EXPECT_GT(pilot->Ship()->Velocity().z, 1.0f) << "on its way";
+    target->SetKilled(true);
+    Tick();
+    EXPECT_EQ(pilot->CurrentOrder(), nullptr);
+    EXPECT_EQ(pilot->Order(qcAIPilot::S_Main), nullptr);
+    EXPECT_EQ(pilot->Yoke().m_direct_mode, 0u) << "coming to rest";
+}
+
+TEST_F(AgentFlightTest, AFleeNeverEndsWhileTheThreatLives)
+{
+    qcAIPilot* pilot = Drone(tPosition(0, 0, 0));
+    ASSERT_NE(pilot, nullptr);
+    qiSim* threat = m_world.Add(MakeTarget(), tPosition(200, 0, 400));
+    Start(pilot, "Flee", qcAIServices::DefaultFlee(threat), qcAIOrder::A_Flee);
+    const float start = Distance(*pilot->Ship(), *threat);
+    float previous = start;
+    for (unsigned minute = 0; minute < 2; ++minute) {
+        for (unsigned i = 0; i < ticks_per_minute; ++i) {
+            Tick();
+            ASSERT_NE(pilot->CurrentOrder(), nullptr) << "tick " << minute * ticks_per_minute + i;
+        }
+        const float distance = Distance(*pilot->Ship(), *threat);
+        EXPECT_GT(distance, previous + 1000) << "minute " << minute << ": running away";
+        previous = distance;
+    }
+    EXPECT_FALSE(pilot->IsOrderComplete());
+    // Straight away from the threat, not anywhere.
+    tVector away;
+    KPositionSubtract(pilot->Ship()->Position(), threat->Position(), away);
+    const tVector velocity = pilot->Ship()->Velocity();
+    EXPECT_GT(away.Dot(velocity) / (away.Length() * velocity.Length()), 0.99f);
+    threat->SetKilled(true);
+    Tick();
+    EXPECT_EQ(pilot->CurrentOrder(), nullptr) << "the threat is gone";
+}
+
+TEST_F(AgentFlightTest, TheOrbitingTestCompletes)
+{
+    qcAIPilot* pilot = Drone(tPosition(0, 0, 0));
+    ASSERT_NE(pilot, nullptr);
+    // To the side: the drone has to turn to it.
+    qiSim* target = m_world.Add(MakeTarget(), tPosition(600, 0, 200));
+    Start(pilot, "Orbiting", Towards(*target, 20), qcAIOrder::A_OrbitingTest);
+    ASSERT_NE(pilot->TopAgent(), nullptr);
+    EXPECT_EQ(pilot->TopAgent()->Name(), KcString("OrbitingTest"));
+    m_overspeed = -1e30f;
+    const unsigned ticks = FlyUntilDone(*pilot, 2 * ticks_per_minute);
+    EXPECT_LT(ticks, 2 * ticks_per_minute) << "never arrived";
+    EXPECT_LT(Distance(*pilot->Ship(), *target), 20.0f);
+    EXPECT_LE(m_overspeed, speed_margin);
+}
+
+class FormateFlightTest : public AgentFlightTest
+{
+protected:
+    // Where the drone's place in formation is now.
+    float FromPlace() const
+    {
+        tVector vector;
+        KPositionSubtract(m_leader->Position(), m_pilot->Ship()->Position(), vector);
+        return (vector + m_leader->ToWorldFrame(m_offset)).Length();
+    }
+    const qcAIFormateAgent* Agent() const { return dynamic_cast<const qcAIFormateAgent*>(m_pilot->TopAgent()); }
+    unsigned State() const { return Agent() ? Agent()->State() : ~0u; }
+
+    // Ticks until the condition holds, at most the ticks given; true if it
+    // did.
+    template<class tCondition>
+    bool FlyUntil(tCondition condition, unsigned most)
+    {
+        for (unsigned i = 0; i < most; ++i) {
+            if (condition())
+                return true;
+            Tick();
+        }
+        return condition();
+    }
+
+    qcAIPilot* m_pilot = nullptr;
+    qiSim* m_leader = nullptr;
+    tVector m_offset{150, 0, -150};
+};
+
+TEST_F(FormateFlightTest, AFormatingDroneHoldsItsPlaceAtRestAndRejoinsWhenTheLeaderMovesOff)
+{
+    m_pilot = Drone(tPosition(0, 0, 0));
+    ASSERT_NE(m_pilot, nullptr);
+    m_leader = m_world.Add(MakeTarget(), tPosition(0, 0, 1500));
+    tData data = Towards(*m_leader, 20);
+    data.SetLocalTargetVector(m_offset);
+    Start(m_pilot, "Formate", data, qcAIOrder::A_Formate);
+    ASSERT_NE(Agent(), nullptr);
+    const float break_away = Agent()->BreakAwayDistance();
+    EXPECT_FLOAT_EQ(break_away, 120);
+
+    // Joins, then holds at rest.
+    const qcShip& drone = *m_pilot->Ship();
+    ASSERT_TRUE(FlyUntil(
+        [&] {
+            return State() == qcAIFormateAgent::S_InFormation && drone.Velocity().Length() < 2 &&
+                   m_pilot->Target().Data().IsFlagSet(tData::FX_HoldPosition);
+        },
+        2 * ticks_per_minute))
+        << "state " << State() << " from its place " << FromPlace();
+    EXPECT_LT(FromPlace(), break_away);
+    const tPosition held = drone.Position();
+    for (unsigned i = 0; i < 100; ++i) {
+        Tick();
+        ASSERT_EQ(State(), qcAIFormateAgent::S_InFormation);
+    }
+    tVector drift;
+    KPositionSubtract(drone.Position(), held, drift);
+    EXPECT_LT(drift.Length(), 5.0f) << "holding";
+
+    // The leader moves off: the drone keeps its place beside it.
+    m_leader->SetVelocity(tVector(0, 30, 60));
+    for (unsigned i = 0; i < 200; ++i) {
+        Tick();
+        ASSERT_EQ(State(), qcAIFormateAgent::S_InFormation) << "tick " << i << " from its place " << FromPlace();
+    }
+    EXPECT_LT(FromPlace(), break_away);
+    EXPECT_FALSE(m_pilot->Target().Data().IsFlagSet(tData::FX_HoldPosition));
+
+    // Out of reach at once: beyond the break-away distance the drone rejoins
+    // with a combined target, and takes its place again.
+    tPosition ahead = m_leader->Position();
+    ahead.z += 600;
+    m_leader->SetPosition(ahead);
+    ASSERT_TRUE(FlyUntil([&] { return State() == qcAIFormateAgent::S_Joining; }, 3));
+    EXPECT_TRUE(m_pilot->Target().Data().IsFlagSet(tData::F_CombinedTarget));
+    EXPECT_FALSE(m_pilot->Target().Data().IsFlagSet(tData::FX_HoldPosition));
+    m_overspeed = -1e30f;
+    ASSERT_TRUE(FlyUntil(
+        [&] {
+            TrackSpeed(drone);
+            return State() == qcAIFormateAgent::S_InFormation;
+        },
+        2 * ticks_per_minute))
+        << "from its place " << FromPlace();
+    EXPECT_LT(FromPlace(), break_away);
+    EXPECT_LE(m_overspeed, speed_margin);
+    EXPECT_NE(m_pilot->CurrentOrder(), nullptr) << "a formate goes on";
+
+    // The leader gone, the order ends.
+    m_leader->SetKilled(true);
+    Tick();
+    Tick();
+    EXPECT_EQ(m_pilot->CurrentOrder(), nullptr);
+}
+
+// The flight harness's AI ships, as its settings give them, round a station
+// of the size of the harness's post: the navy's leader and the raider reach
+// it, the leader's two wingmen take their places beside it.
+TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
+{
+    KcINIFile settings;
+    bool found = false;
+    ASSERT_TRUE(KLoadObjectTemplate("ini:/harness", settings, found) && found);
+    qcFactions::Create();
+    qcFactions::Instance()->CreateFaction("navy", 1);
+    qcFactions::Instance()->CreateFaction("raiders", 2);
+    qiSim* station = m_world.Add(MakeTarget(qiSim::T_Station), tPosition(0, 0, 0));
+    station->SetRadius(300);
+    const std::vector<unsigned> ids =
+        PlaceHarnessAIShips(settings, "Harness", m_world.World(), *station, [](KiSim&, const KcString&) {});
+    ASSERT_EQ(ids.size(), 4u);
+    std::vector<qcAIPilot*> pilots;
+    for (unsigned id : ids) {
+        pilots.push_back(qcAIPilot::Of(KcRegistry::Instance().FindInstance(id)));
+        ASSERT_NE(pilots.back(), nullptr);
+        ASSERT_NE(pilots.back()->TopAgent(), nullptr) << "ordered";
+    }
+    EXPECT_EQ(pilots[0]->Ship()->Faction(), qcFactions::FindFaction("navy"));
+    EXPECT_EQ(pilots[3]->Ship()->Faction(), qcFactions::FindFaction("raiders"));
+    EXPECT_EQ(pilots[0]->TopAgent()->Name(), KcString("Approach"));
+    EXPECT_EQ(pilots[3]->TopAgent()->Name(), KcString("Approach"));
+    const float reach = qcAIServices::InnerMarkerRadius(pilots[0]->Ship(), station);
+
+    for (unsigned i = 0; i < 3 * ticks_per_minute && (pilots[0]->CurrentOrder() || pilots[3]->CurrentOrder()); ++i)
+        Tick();
+    for (unsigned index : {0u, 3u}) {
+        EXPECT_EQ(pilots[index]->CurrentOrder(), nullptr) << index << " never arrived";
+        EXPECT_LT(Distance(*pilots[index]->Ship(), *station), reach + 1) << index;
+    }
+    // The wingmen settle beside their resting leader.
+    for (unsigned i = 0; i < ticks_per_minute; ++i)
+        Tick();
+    const qcShip& leader = *pilots[0]->Ship();
+    for (unsigned index : {1u, 2u}) {
+        const qcAIFormateAgent* agent = dynamic_cast<const qcAIFormateAgent*>(pilots[index]->TopAgent());
+        ASSERT_NE(agent, nullptr) << index;
+        EXPECT_EQ(agent->State(), qcAIFormateAgent::S_InFormation) << index;
+        const tVector place = settings.NumberedVector("Harness", "ai_formation", index, tVector(0, 0, 0));
+        tVector off;
+        KPositionSubtract(pilots[index]->Ship()->Position(), leader.Position(), off);
+        off -= leader.ToWorldFrame(place);
+        EXPECT_LT(off.Length(), agent->BreakAwayDistance()) << index;
+        EXPECT_LT(pilots[index]->Ship()->Velocity().Length(), 2.0f) << index << " at rest";
+    }
+    qcFactions::Destroy();
+}
+}  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <vector>
+
+class KcINIFile;
+class KcString;
+class KcWorld;
+class KiSim;
+class qiSim;
+
+// The harness's AI ships: each "ai_ship[i]" template is placed at its
+// "ai_offset[i]" from the start waypoint in the faction "ai_faction[i]",
+// shows the hull "ai_hull[i]" through the harness's own hull attacher, and
+// is ordered through the AI services either to approach the waypoint (when
+// "ai_approach[i]" is 1) or to formate on the AI ship "ai_leader[i]" at its
+// "ai_formation[i]" place. The ids of the ships, 0 for a template that made
+// none.
+std::vector<unsigned> PlaceHarnessAIShips(const KcINIFile& settings, const KcString& section, KcWorld& world,
+                                          const qiSim& waypoint,
+                                          void (*attach_hull)(KiSim& sim, const KcString& scene));
