@@ -575,14 +575,7 @@ void qcPlayerPilot::OnIncomingMissile(const qcMissile& missile)
 
 float qcPlayerPilot::ApproximateDistance(const KcGenericVector<float>& v)
 {
-    const float a = std::fabs(v.x);
-    const float b = std::fabs(v.y);
-    const float c = std::fabs(v.z);
-    const float m = std::min(b, c);
-    const float n = std::max(b, c);
-    const float largest = a > n ? a : n;
-    const float other = a > n ? n : a;
-    return largest + 0.34375f * m + 0.25f * other;
+    return QApproximateDistance(v);
 }
 
 void qcPlayerPilot::DestroyCurrentTarget() const
