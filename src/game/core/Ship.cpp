@@ -7,6 +7,7 @@
 #include "engine/world/SimNetwork.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/AIContactList.h"
+#include "game/hud/HUD.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
 #include "game/systems/Autorepair.h"
@@ -248,9 +249,13 @@ void qcShip::ResetHeat()
 
 // ---- Pilots ----
 
+// The player's ship answers its autopilot while one flies it.
 qiPilot* qcShip::AIPilot() const
 {
-    return IsPlayerPilot(m_p_pilot) ? nullptr : m_p_pilot;
+    if (!IsPlayerPilot(m_p_pilot))
+        return m_p_pilot;
+    qcPlayerPilot* player = qcPlayerPilot::Instance();
+    return player->AutopilotEngaged() ? &player->AutopilotAI() : nullptr;
 }
 
 void qcShip::AttachPilot(qiPilot* pilot)
@@ -269,6 +274,8 @@ void qcShip::AttachPilot(qiPilot* pilot)
     pilot->SetShip(this);
     if (m_p_contact_list)
         m_p_contact_list->SetOwner(this);
+    if (IsPlayerPilot(pilot))
+        qcPlayerPilot::Instance()->CycleToBestWeapon();
 }
 
 void qcShip::AttachAIPilot()
@@ -290,6 +297,8 @@ void qcShip::AttachPlayerPilot()
     EnableAIThrusters(false);
     m_p_contact_list = qcPlayerContactList::Instance();
     SetSimFlag(sim_always_interesting);
+    if (qcHUD* hud = qcHUD::Instance())
+        hud->SetMode(1);
 }
 
 // Something for weapons to hit where the thrusters would be.
@@ -312,10 +321,15 @@ void qcShip::DetachPilot()
         return;
     m_p_pilot = nullptr;
     m_p_ai_pilot = nullptr;
+    // The player's selection comes back when the pilot returns.
+    if (IsPlayerPilot(pilot))
+        qcPlayerPilot::Instance()->StoreWeapon();
     pilot->SetShip(nullptr);
     pilot->ClearLDSFlag();
     if (!IsPlayerPilot(pilot))
         delete pilot;
+    else if (qcHUD* hud = qcHUD::Instance())
+        hud->SetMode(1);
     if (m_p_contact_list) {
         m_p_contact_list->SetOwner(nullptr);
         if (m_p_contact_list != qcPlayerContactList::Instance())

@@ -81,8 +81,10 @@ void qcShip::Think(float dt)
         m_yoke.Clear();
         return;
     }
-    if (m_p_pilot) {
+    if (m_p_pilot)
         m_p_pilot->Think(dt);
+    // A pilot may leave the ship as it thinks: a remote link that ends.
+    if (m_p_pilot) {
         m_yoke = m_p_pilot->Yoke();
         if (NetRole() == net_role_client_owned) {
             for (unsigned i = 0; i < 3; ++i)

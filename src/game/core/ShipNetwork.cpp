@@ -442,18 +442,18 @@ void qcShip::WriteAIStatus(KcBitArchive& archive) const
 {
     qcPlayerPilot* player = qcPlayerPilot::Instance();
     const qcContact* target = m_p_contact_list ? m_p_contact_list->Target() : nullptr;
-    const bool news = player && player->AutopilotChanged() && target;
+    const bool news = player && player->AutoPilotCommandInitiated() && target;
     archive.StoreBit(news);
     if (!news)
         return;
-    unsigned mode = player->AutopilotMode();
+    unsigned mode = player->Autopilot();
     if (m_yoke.m_autopilot_cancelled) {
         mode = mode_cancel;
         const_cast<qcShip*>(this)->m_yoke.m_autopilot_cancelled = false;
     }
     archive << mode;
     WriteTargetReference(archive, target->m_id);
-    player->SetAutopilotChanged(false);
+    player->ClearAutoPilotCommandInitiated();
 }
 
 void qcShip::WriteProxyAIStatus(KcBitArchive& archive, const qcAIPilot& pilot) const

@@ -350,7 +350,7 @@ void qiThrusterSim::EnterLDSInhibitRegion(const qcLDSIRegion& region)
         return;
     if (qcLog::Instance())
         qcLog::Instance()->LogEvent(qcLog::E_EnteringLDSIRegion);
-    qcPlayerPilot::Instance()->SetLDSInhibitionRegion(&region);
+    qcPlayerPilot::Instance()->SetLDSIRegion(&region);
 }
 
 void qiThrusterSim::LeaveLDSInhibitRegion(const qcLDSIRegion& /*region*/)
@@ -359,7 +359,7 @@ void qiThrusterSim::LeaveLDSInhibitRegion(const qcLDSIRegion& /*region*/)
         return;
     if (qcLog::Instance())
         qcLog::Instance()->LogEvent(qcLog::E_LeavingLDSIRegion);
-    qcPlayerPilot::Instance()->SetLDSInhibitionRegion(nullptr);
+    qcPlayerPilot::Instance()->SetLDSIRegion(nullptr);
 }
 
 // ---- Alien infection ----

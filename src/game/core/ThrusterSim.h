@@ -66,6 +66,7 @@ class qiThrusterSim : public qiSim
     float TotalForceRatio() const { return m_force_ratio; }
     float TurnRateBoost() const { return m_turn_rate_boost; }
     void EnableAIThrusters(bool on) { m_ai_thrusters = on; }
+    bool AreAIThrustersEnabled() const { return m_ai_thrusters; }
     static float Density() { return m_density; }
 
     // ---- Regions ----

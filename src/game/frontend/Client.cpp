@@ -1,6 +1,7 @@
 #include "game/frontend/Client.h"
 
 #include "engine/resources/ResourceManager.h"
+#include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/Subsim.h"
 #include "game/core/Ship.h"
@@ -125,7 +126,11 @@ void qcClient::DestroySession()
 
 void qcClient::Tick()
 {
-    if (IsRunning() && State() == state_in_game) {
+    const bool in_game = IsRunning() && State() == state_in_game;
+    if (in_game) {
+        if (qcLog* log = qcLog::Instance()) {
+            log->Tick();
+        }
         if (qcCapsuleSpace* space = qcCapsuleSpace::Instance()) {
             space->PerformJumps();
         }
@@ -143,6 +148,9 @@ void qcClient::Tick()
         }
     }
     KcClient::Tick();
+    if (qcPlayerContactList* contacts = qcPlayerContactList::Instance(); in_game && contacts) {
+        contacts->Update(KnTimeWin32::GameDeltaTimeSeconds());
+    }
 }
 
 // The engine's session ticks the world it made, which a jump leaves among the

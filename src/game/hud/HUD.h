@@ -16,10 +16,18 @@ public:
     // Set while the player's capsule jump runs.
     void SetCapsuleJump(bool jumping) { m_capsule_jump = jumping; }
     bool IsCapsuleJump() const { return m_capsule_jump; }
+    // While a menu is open the fire trigger is not taken.
+    bool IsMenuOpen() const { return m_menu_open; }
+    void SetMenuOpen(bool open) { m_menu_open = open; }
+    // 1 flying the own ship, 2 flying another by remote link.
+    unsigned Mode() const { return m_mode; }
+    void SetMode(unsigned mode) { m_mode = mode; }
 
 private:
     bool m_collision_marker = false;
     KcGenericVector<float> m_collision_point{0, 0, 0};
     bool m_collision_marker_shown = false;
     bool m_capsule_jump = false;
+    bool m_menu_open = false;
+    unsigned m_mode = 1;
 };

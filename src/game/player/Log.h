@@ -7,8 +7,10 @@
 class qiSim;
 
 // The player's event log: everything the player should be told in flight,
-// one of 105 fixed kinds of event. Every part of the game logs through the
-// instance, which exists while a world does.
+// one of 105 fixed kinds of event. Each kind goes to the log list (the log
+// panel), the message line, or the single pending caution, as its class
+// says. Every part of the game logs through the instance, which exists while
+// a world does.
 class qcLog : public KcObject, public qcSingleton<qcLog>
 {
     KM_DECLARE_CLASS(qcLog);
@@ -16,8 +18,8 @@ class qcLog : public KcObject, public qcSingleton<qcLog>
 public:
     using qcSingleton::Create;
 
-    // The kinds named after their text keys; 60 (a second system shutdown)
-    // and 67 to 70 (the power balance) have no key of their own.
+    // The kinds named after their text keys; 60 (a weapon shut down) shares
+    // the text of 59.
     enum eEvent : unsigned
     {
         E_AutopilotApproachEngaged = 0,
@@ -88,6 +90,11 @@ public:
         E_EPSCharging = 64,
         E_CPUOffline = 65,
         E_NoCPU = 66,
+        // The power balance, told with the HUD's own texts.
+        E_TRIOffensive = 67,
+        E_TRIDefensive = 68,
+        E_TRIPropulsion = 69,
+        E_TRICentre = 70,
         E_IFFChanged = 71,
         E_VesselDocked = 72,
         E_VesselUndocked = 73,
@@ -125,22 +132,99 @@ public:
         event_count = 105
     };
 
+    // Argument flags of an event.
+    enum eFlags : unsigned
+    {
+        F_Text = 1,
+        F_Value = 2,
+        // The message line shows it as a warning.
+        F_Alert = 4
+    };
+
+    // Where an event goes: 0 message line, 1 caution, 2 message line and
+    // log list, 3 log list, 4 message line and log list (objectives).
+    enum eClass : unsigned
+    {
+        C_Message = 0,
+        C_Caution = 1,
+        C_Vessel = 2,
+        C_Comms = 3,
+        C_Objective = 4
+    };
+
+    // One row of the event table.
+    struct sEventInfo
+    {
+        const char* m_key;
+        unsigned m_flags;
+        unsigned m_class;
+        // Among cautions the higher wins.
+        unsigned m_priority;
+    };
+
+    // One logged event.
     struct sEntry
     {
+        // Game milliseconds, plus the events logged before it in the frame.
+        unsigned m_time = 0;
         eEvent m_event = E_AutopilotApproachEngaged;
         KcString m_text;
         int m_value = 0;
+
+        // The text the player reads: the event's text with the arguments
+        // its row carries.
+        KcString Message() const;
+        // "hh:mm:ss.cc: ", hours not wrapped at a day.
+        KcString TimeStamp() const;
     };
 
-    void LogEvent(eEvent event) { LogEvent(event, KcString(), 0); }
-    void LogEvent(eEvent event, int value) { LogEvent(event, KcString(), value); }
-    void LogEvent(eEvent event, const KcString& text, int value = 0);
-    // About a sim: the text is the sim's name.
-    void LogEvent(eEvent event, const qiSim& sim, int value);
+    // Sees every event logged, whatever its class (a test's record, a
+    // harness's trace); null for none. Returns the one it replaces.
+    using tListener = void (*)(const sEntry& entry);
+    static tListener SetListener(tListener listener);
 
-    // Every event logged, oldest first.
-    const KcArray<sEntry>& Entries() const { return m_entries; }
+    qcLog();
+    ~qcLog() override;
+    qcLog(const qcLog&) = delete;
+    qcLog& operator=(const qcLog&) = delete;
+
+    // The row of an event; null outside the table.
+    static const sEventInfo* EventInfo(unsigned event);
+
+    void LogEvent(eEvent event) { LogLocalisedEvent(event, KcString(), 0); }
+    void LogEvent(eEvent event, int value) { LogLocalisedEvent(event, KcString(), value); }
+    // The text argument is the localised text of the key (a key of parts
+    // joined by '+' is localised part by part).
+    void LogEvent(eEvent event, const KcString& key, int value = 0);
+    // About a sim, named by its name's text; ships beyond 50 km of the
+    // player's are not worth telling.
+    void LogEvent(eEvent event, const qiSim& sim, int value);
+    // About a sim, as "name (world)"; nothing when it is in no world.
+    void LogEventWithWorld(eEvent event, const qiSim& sim, int value);
+    // A comms line, already localised.
+    void LogComms(const KcString& text);
+
+    // Takes the next message for the message line; false when none waits.
+    bool GetMessage(KcString& text, bool& alert);
+    // Takes the pending caution; false when none is pending.
+    bool GetCaution(KcString& text, eEvent& event);
+
+    // The log list, oldest first.
+    unsigned MessageCount() const { return m_log.Count(); }
+    KcString Message(unsigned index) const;
+    KcString TimeStamp(unsigned index) const;
+
+    // A new frame: its events are stamped from its own game time.
+    void Tick() { m_frame_sequence = 0; }
 
 private:
-    KcArray<sEntry> m_entries;
+    void LogLocalisedEvent(eEvent event, const KcString& text, int value);
+
+    unsigned m_log_classes = 28;
+    unsigned m_message_classes = 23;
+    unsigned m_frame_sequence = 0;
+    KcArray<sEntry> m_log;
+    KcArray<sEntry> m_messages;
+    sEntry m_caution;
+    bool m_caution_pending = false;
 };

@@ -11,12 +11,27 @@ class qcShip;
 // One sensed object as a sensor hands it to a contact list.
 struct qcContact
 {
+    // Contact flags: the disposition's class, then what kind of object it is.
+    enum eFlags : unsigned
+    {
+        CF_Friendly = 0x1,
+        CF_Neutral = 0x2,
+        CF_Hostile = 0x4,
+        CF_NotIdentified = 0x8,
+        CF_Vessel = 0x10,
+        CF_SensorType1 = 0x20,
+        CF_Navigation = 0x80
+    };
+
     unsigned m_id = 0;
     KcGenericVector<float> m_relative_position{0, 0, 0};
+    // The largest float for an object in another star system.
     float m_range = 0;
     float m_signal = 0;
     float m_threat = 0;
     unsigned m_flags = 0;
+    // Feeling type of the owner's faction towards the object; below 2 an
+    // enemy.
     unsigned m_disposition = 0;
     // 2 marks a contact for navigation only.
     unsigned m_level = 0;
@@ -27,6 +42,10 @@ struct qcContact
     // 4-7) pass only contacts of one of those kinds.
     void ScoreAsTarget(unsigned mask, float& best_score, unsigned& best_id) const;
 };
+
+// A cheap stand-in for a vector's length (never below it, at most about a
+// third above): the largest component plus weighted shares of the others.
+float QApproximateDistance(const KcGenericVector<float>& v);
 
 // What a sensor fills on each refresh.
 class qiContactList
@@ -45,35 +64,91 @@ private:
     qcShip* m_p_owner = nullptr;
 };
 
-// The contacts of the ship the player flies; one at a time.
+// The contacts of the ship the player flies, nearest first, with the
+// player's target and its sub-target kept by id across refreshes.
 class qcPlayerContactList : public qiContactList, public qcSingleton<qcPlayerContactList>
 {
 public:
-    // The contact of the selected target, or null.
-    const qcContact* Target() const override { return Find(m_target); }
-    void PreProcess() override { m_records.Clear(false); }
-    void Process(const qcContact& contact) override { m_records.Add(contact); }
-    void PostProcess() override {}
+    qcPlayerContactList();
+    ~qcPlayerContactList() override = default;
+    qcPlayerContactList(const qcPlayerContactList&) = delete;
+    qcPlayerContactList& operator=(const qcPlayerContactList&) = delete;
 
-    unsigned Count() const { return m_records.Count(); }
-    void SelectTarget(unsigned id) { m_target = id; }
+    // One refresh, through the owner's sensor when it has one.
+    void Update(float seconds);
+
+    const qcContact* Target() const override
+    {
+        return m_target_index >= 0 ? m_sorted[static_cast<unsigned>(m_target_index)] : nullptr;
+    }
+    void PreProcess() override;
+    void Process(const qcContact& contact) override { Add(contact); }
+    void PostProcess() override;
+
     // The object id of the selected part of the target, 0 for none.
     unsigned SubTarget() const { return m_sub_target; }
-    void SelectSubTarget(unsigned id) { m_sub_target = id; }
+    unsigned Count() const { return m_sorted.Count(); }
+    int TargetIndex() const { return m_target_index; }
+    // The contact at a place in range order; null past the end.
+    const qcContact* Contact(unsigned index) const { return index < m_sorted.Count() ? m_sorted[index] : nullptr; }
+    bool Contains(unsigned id) const { return Find(id) != nullptr; }
     // The contact of that object, or null.
     const qcContact* Find(unsigned id) const;
+    // True for two refreshes after a targeting command of the player.
+    bool PlayerChangedTarget() const { return m_changed_target != 0; }
+    const qcContact* NearestLagrangePoint() const { return m_p_nearest_lagrange_point; }
+    unsigned UserNavTarget() const { return m_user_nav_target; }
+    bool IsExplicitHostile(unsigned id) const { return m_explicit_hostiles.Contains(id); }
 
+    void TargetPreviousContact();
+    void TargetNextContact();
+    void TargetNearestHostile();
+    // The contact nearest the middle of the view, among hostile ones only
+    // when asked; the same one again within 5 km cycles its sub-target.
+    void TargetNearestCentre(bool hostile);
+    void TargetNextHostile();
+    void TargetPlayerShip();
+    void TargetLastAggressor();
+    void CycleSubTarget();
+    // An object that is not listed clears the target.
+    void TargetSim(unsigned id) { SetTarget(FindIndex(id)); }
+    void TargetUserNavTarget() { TargetSim(m_user_nav_target); }
+    // Listed even where the sensor does not see it; anything but a sim
+    // clears it.
+    void SetUserNavTarget(unsigned id);
+    void SetSimAsHostile(unsigned id) { m_explicit_hostiles.Add(id); }
+    void RemoveSimAsHostile(unsigned id) { m_explicit_hostiles.Remove(id); }
+
+    // Aims at one part of the target directly, as a script may.
+    void SelectSubTarget(unsigned id) { m_sub_target = id; }
     // The sims that attacked the player's ship.
     void AddAttacker(unsigned id) { m_attackers.Add(id); }
     bool IsAttacker(unsigned id) const { return m_attackers.Contains(id); }
-    // Sims the player marked hostile.
-    void MarkExplicitHostile(unsigned id) { m_explicit_hostiles.Add(id); }
-    bool IsExplicitHostile(unsigned id) const { return m_explicit_hostiles.Contains(id); }
 
 private:
+    void Add(const qcContact& contact);
+    int FindIndex(unsigned id) const;
+    void SetTarget(int index);
+    void AddNavigationRecord();
+    void SortByRange();
+    void FindTarget();
+    void CheckSubTarget();
+    void FindNearestLagrangePoint();
+    // Appends a record the sorted array points at as well, keeping the
+    // array's pointers valid when the records move.
+    qcContact& AppendListedRecord();
+    void Changed() { m_changed_target = 2; }
+
     KcArray<qcContact> m_records;
-    KcSet<unsigned> m_attackers;
+    const qcContact* m_p_nearest_lagrange_point = nullptr;
+    KcArray<const qcContact*> m_sorted;
     KcSet<unsigned> m_explicit_hostiles;
+    KcSet<unsigned> m_attackers;
     unsigned m_target = 0;
     unsigned m_sub_target = 0;
+    unsigned m_user_nav_target = 0;
+    int m_target_index = -1;
+    int m_sub_target_index = -1;
+    bool m_target_hostile = false;
+    unsigned m_changed_target = 0;
 };

@@ -214,7 +214,7 @@ bool qcSensor::IsSeeingAll(const qcShip& ship) const
 {
     const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
     return !KiSimNetwork::Instance().IsServerSession() && KcDeveloperMode::IsEnabled() && pilot &&
-           pilot->Ship() == &ship && pilot->IsSeeingAll();
+           pilot->Ship() == &ship && pilot->ShowAllContacts();
 }
 
 // Every sim of the active world, killed ones and the ship itself too, as

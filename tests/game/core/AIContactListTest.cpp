@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "CoreTesting.h"
+#include "engine/app/InputMessages.h"
 #include "engine/utils/DeveloperMode.h"
 #include "game/ScriptedPilot.h"
 #include "game/core/AIContactList.h"
@@ -199,7 +200,10 @@ TEST_F(ShipContactsTest, TheDeveloperSeesEverySimUnlessHostingANetworkGame)
     m_sensor->UpdateContacts();
     EXPECT_EQ(list.Count(), 0u) << "the switch is off";
 
-    pilot->SetSeeAll(true);
+    // The developer's command, handled in the pilot's next tick.
+    pilot->OnMessage(KcPtr<KmBase>(new KmInputButton(qcPlayerPilot::BC_DevShowAllContacts, 1)));
+    pilot->Think(0);
+    ASSERT_TRUE(pilot->ShowAllContacts());
     m_sensor->UpdateContacts();
     EXPECT_EQ(list.Count(), 3u);
     for (const qcShip* ship : {unseen, killed, m_ship})

@@ -8,6 +8,7 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
+#include "game/LogRecord.h"
 #include "game/core/Ship.h"
 #include "game/hud/Director.h"
 #include "game/player/Log.h"
@@ -115,7 +116,10 @@ public:
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
-    static const KcArray<qcLog::sEntry>& Events() { return qcLog::Instance()->Entries(); }
+    static const KcArray<qcLog::sEntry>& Events() { return LogRecord::Entries(); }
+
+private:
+    LogRecord m_log_record;
 };
 
 // Sims of a test, in a world that is the active one; the world deletes them.

@@ -109,8 +109,9 @@ protected:
         m_p_drone->SetFaction(m_p_raiders);
         m_p_player->AttachPilot(qcPlayerPilot::Instance());
         qcPlayerContactList* contacts = qcPlayerContactList::Instance();
-        contacts->MarkExplicitHostile(m_p_drone->ID());
-        contacts->SelectTarget(m_p_drone->ID());
+        contacts->SetSimAsHostile(m_p_drone->ID());
+        contacts->Update(0);
+        contacts->TargetSim(m_p_drone->ID());
         // The player's loadout links the ship's weapons and hangs its
         // magazines on the launcher; the ship's own linking and the launcher
         // stand in.

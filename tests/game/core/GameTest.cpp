@@ -109,6 +109,10 @@ protected:
             scheme += std::string("[") + command + "]\r\nKeyboard , F1\r\n";
         }
         m_folder.Write("configs/default.ini", scheme);
+        // The mapper lists the schemes once, when it is made, and a test
+        // before this one (a player pilot registering its commands) may
+        // have made it in another folder.
+        KcInputMapper::Instance().DetermineInputSchemes();
         ConfigureGame(m_folder, devices + settings);
         ASSERT_TRUE(Game().Initialise(&m_window)) << m_game.Log();
         Game().OnRestore();

@@ -308,12 +308,14 @@ TEST_F(ShipDamageTest, OnlyAnAttackerThatIsNoFriendIsRecordedAndReactedTo)
                  {"the same root group", false, true, neutral, true}};
     for (const auto& c : cases) {
         SetUp();
-        // The ship owns its AI pilot.
-        ReactingPilot& pilot = *new ReactingPilot(false);
-        m_ship->AttachPilot(&pilot);
-        m_ship->SetFaction(ours);
-        if (c.m_player)
+        // The ship owns its AI pilot; the player's pilot takes the ship for
+        // itself.
+        ReactingPilot* pilot = c.m_player ? nullptr : new ReactingPilot(false);
+        if (pilot)
+            m_ship->AttachPilot(pilot);
+        else
             qcPlayerPilot::Instance()->SetShip(m_ship);
+        m_ship->SetFaction(ours);
         qiSim* attacker = AddSim();
         attacker->SetFaction(c.m_faction);
         if (c.m_grouped) {
@@ -323,8 +325,10 @@ TEST_F(ShipDamageTest, OnlyAnAttackerThatIsNoFriendIsRecordedAndReactedTo)
         }
         EXPECT_EQ(m_ship->IsFriendly(*attacker), c.m_friendly) << c.m_what;
         Hit(1, *attacker, attacker->ID());
-        EXPECT_EQ(pilot.m_damages.size(), c.m_friendly ? 0u : 1u) << c.m_what;
-        EXPECT_EQ(pilot.m_attacks.size(), c.m_friendly ? 0u : 1u) << c.m_what;
+        if (pilot) {
+            EXPECT_EQ(pilot->m_damages.size(), c.m_friendly ? 0u : 1u) << c.m_what;
+            EXPECT_EQ(pilot->m_attacks.size(), c.m_friendly ? 0u : 1u) << c.m_what;
+        }
         EXPECT_EQ(qcPlayerContactList::Instance()->IsAttacker(attacker->ID()), !c.m_friendly && c.m_player) << c.m_what;
         m_ship->AttachPilot(nullptr);
         qcPlayerPilot::Instance()->SetShip(nullptr);

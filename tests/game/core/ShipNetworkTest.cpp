@@ -20,6 +20,7 @@
 #include "engine/world/Subsim.h"
 #include "game/ai/AIPilot.h"
 #include "game/ai/AIServices.h"
+#include "game/systems/CPU.h"
 #include "game/systems/Gun.h"
 #include "support/CaptureNetworkDevice.h"
 #include "support/SupportScript.h"
@@ -273,10 +274,17 @@ TEST_F(ShipNetworkTest, MatchVelocityStatusSetsTheRangeToTheDistance)
     beacon->SetName("beacon");
     qcContact contact;
     contact.m_id = beacon->ID();
+    qcPlayerContactList::Instance()->PreProcess();
     qcPlayerContactList::Instance()->Process(contact);
-    qcPlayerContactList::Instance()->SelectTarget(beacon->ID());
-    qcPlayerPilot::Instance()->SetAutopilotMode(4);
-    qcPlayerPilot::Instance()->SetAutopilotChanged(true);
+    qcPlayerContactList::Instance()->PostProcess();
+    qcPlayerContactList::Instance()->TargetSim(beacon->ID());
+    // Pursuit needs the computer's program.
+    qcCPU* cpu = new qcCPU();
+    cpu->SetProperty("programs", KcValue(static_cast<int>(qcCPU::P_PursuitAutopilot)));
+    ship->AddSubsim(cpu);
+    ship->SetupSystems();
+    qcPlayerPilot::Instance()->SetAutopilot(qcPlayerPilot::AP_MatchVelocity);
+    ASSERT_EQ(qcPlayerPilot::Instance()->Autopilot(), qcPlayerPilot::AP_MatchVelocity);
     std::unique_ptr<KiSimMemento> memento(ship->CreateMemento());
 
     const KcBitArchive packet = ClientUpdate(*ship, *memento, true);
@@ -284,7 +292,7 @@ TEST_F(ShipNetworkTest, MatchVelocityStatusSetsTheRangeToTheDistance)
     EXPECT_EQ(fields["ai_mode"], "4");
     EXPECT_EQ(fields["target_name"], "beacon");
     // The news goes once.
-    EXPECT_FALSE(qcPlayerPilot::Instance()->AutopilotChanged());
+    EXPECT_FALSE(qcPlayerPilot::Instance()->AutoPilotCommandInitiated());
     EXPECT_EQ(Decode("client", ClientUpdate(*ship, *memento))["ai_mode"], "-");
 
     qcShip* copy = AddCopy(KiSim::net_role_client_copy, client_player);

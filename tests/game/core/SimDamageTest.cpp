@@ -126,7 +126,9 @@ TEST(GameSimDeath, AKillByAShipIsCreditedCuedAndLoggedForAContact)
     victim->SetType(qiSim::T_Freighter);
     qcContact contact;
     contact.m_id = victim->ID();
+    qcPlayerContactList::Instance()->PreProcess();
     qcPlayerContactList::Instance()->Process(contact);
+    qcPlayerContactList::Instance()->PostProcess();
     victim->ApplyWeaponDamage(100, 1, tPosition(0, 0, 0), tVector(0, 0, 1), *killer, killer->ID(), qiSim::DS_Weapon);
     EXPECT_TRUE(victim->IsKilled());
     EXPECT_EQ(qcScoreTable::Instance()->CurrentStatistics(killer->ID()).m_kills[qiSim::T_Freighter - 12], 1u);

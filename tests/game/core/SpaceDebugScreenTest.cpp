@@ -105,8 +105,10 @@ protected:
     {
         qcContact contact;
         contact.m_id = sim.ID();
+        qcPlayerContactList::Instance()->PreProcess();
         qcPlayerContactList::Instance()->Process(contact);
-        qcPlayerContactList::Instance()->SelectTarget(sim.ID());
+        qcPlayerContactList::Instance()->PostProcess();
+        qcPlayerContactList::Instance()->TargetSim(sim.ID());
     }
 
     // A sim of the active world, drawn by the world's sim list.

@@ -1,6 +1,7 @@
 // The player's LDS command: it asks the drive for LDS and lets it go again,
 // but never for a ship that is inhibited or docked.
 #include "game/player/PlayerPilot.h"
+#include "game/LogRecord.h"
 #include "game/core/Ship.h"
 #include "game/player/Log.h"
 #include "game/universe/Region.h"
@@ -28,10 +29,11 @@ protected:
     }
     static unsigned LastEvent()
     {
-        const KcArray<qcLog::sEntry>& entries = qcLog::Instance()->Entries();
+        const KcArray<qcLog::sEntry>& entries = LogRecord::Entries();
         return entries.Count() ? static_cast<unsigned>(entries[entries.Count() - 1].m_event) : 0u;
     }
 
+    LogRecord m_log_record;
     std::unique_ptr<qcShip> m_ship = std::make_unique<qcShip>();
     qcPlayerPilot* m_pilot = nullptr;
 };
@@ -50,7 +52,7 @@ TEST_F(PlayerPilotLDSTest, TheCommandAsksForLDSAndLetsItGo)
         (m_pilot->*drop)();
         EXPECT_FALSE(m_pilot->LDSEngaged());
     }
-    EXPECT_EQ(qcLog::Instance()->Entries().Count(), 0u);
+    EXPECT_EQ(LogRecord::Entries().Count(), 0u);
 }
 
 TEST_F(PlayerPilotLDSTest, AnInhibitedShipIsNeverAskedAndTheLogSaysWhy)

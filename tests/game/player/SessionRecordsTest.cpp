@@ -1,5 +1,7 @@
 // The saved-game records of the single-player session's objectives, e-mail
 // and loadout, read back by the independent archive reader.
+#include "engine/resources/LocalisedText.h"
+#include "game/LogRecord.h"
 #include "game/player/EmailStore.h"
 #include "game/player/Loadout.h"
 #include "game/player/Log.h"
@@ -29,14 +31,15 @@ std::string Read(const std::string& bytes, const std::string& items)
 
 TEST(SessionRecords, ObjectivesInOrderOfAdditionWithTheNextNumber)
 {
+    LogRecord record;
     qcLog::Create();
     qcObjectives objectives;
     objectives.Add("reach_lumen");
     objectives.Add("dock");
     objectives.Add("reach_lumen");
-    ASSERT_EQ(qcLog::Instance()->Entries().Count(), 2u);
-    EXPECT_EQ(qcLog::Instance()->Entries()[1].m_event, qcLog::E_NewObjective);
-    EXPECT_EQ(qcLog::Instance()->Entries()[1].m_text, KcString("dock"));
+    ASSERT_EQ(LogRecord::Entries().Count(), 2u);
+    EXPECT_EQ(LogRecord::Entries()[1].m_event, qcLog::E_NewObjective);
+    EXPECT_EQ(LogRecord::Entries()[1].m_text, KcLocalisedText::String("dock")) << "the key's text";
     qcLog::Destroy();
 
     const std::string bytes = Serialised(objectives);

@@ -182,7 +182,7 @@ TEST_F(GunTest, WithoutAimAssistThePlayerFiresStraightAhead)
     tVector direction;
     const KcObject* target = KcRegistry::Instance().FindInstance(qcPlayerContactList::Instance()->SubTarget());
     EXPECT_FALSE(cannon->ComputeFiringSolution(target, direction)) << "45 degrees off, outside the arcs";
-    qcPlayerPilot::Instance()->SetAimAssist(false);
+    qcPlayerPilot::Instance()->EnableAimAssist(false);
     ASSERT_TRUE(cannon->ComputeFiringSolution(target, direction));
     EXPECT_FLOAT_EQ(direction.x, 0);
     EXPECT_FLOAT_EQ(direction.z, 1);
@@ -290,7 +290,7 @@ protected:
         const float radians = heading * 0.017453292f;
         qiSim* sim = PlaceSim(tPosition(1000 * std::sin(radians), 0, 1000 * std::cos(radians)));
         sim->SetType(qiSim::T_Fighter);
-        qcPlayerContactList::Instance()->MarkExplicitHostile(sim->ID());
+        qcPlayerContactList::Instance()->SetSimAsHostile(sim->ID());
         return sim;
     }
 };

@@ -6,6 +6,7 @@
 
 #include "engine/world/Subsim.h"
 #include "engine/world/World.h"
+#include "game/LogRecord.h"
 #include "game/core/Explosion.h"
 #include "game/core/Ship.h"
 #include "game/player/Log.h"
@@ -86,13 +87,14 @@ protected:
 
     // The explosions in the world, in its order.
     KcArray<const qcExplosion*> Explosions();
-    static const KcArray<qcLog::sEntry>& Events() { return qcLog::Instance()->Entries(); }
+    static const KcArray<qcLog::sEntry>& Events() { return LogRecord::Entries(); }
 
     KcWorld m_world;
     qcShip* m_ship = nullptr;
     KcTemplateFolder m_templates;
 
 private:
+    LogRecord m_log_record;
     KcString WriteTemplate(const std::string& class_name, const std::string& properties);
 
     unsigned m_next = 0;

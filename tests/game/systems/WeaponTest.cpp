@@ -227,14 +227,18 @@ unsigned WeaponTest::Arrange(const sAttempt& row)
     case TK_Contact: m_ai_contacts.m_contact = contact; break;
     case TK_NavigationContact:
         contact.m_level = 2;
+        list->PreProcess();
         list->Process(contact);
-        list->SelectTarget(contact.m_id);
+        list->PostProcess();
+        list->TargetSim(contact.m_id);
         break;
     case TK_SubTarget:
     case TK_KilledSubTarget:
         contact.m_id = decoy->ID();
+        list->PreProcess();
         list->Process(contact);
-        list->SelectTarget(decoy->ID());
+        list->PostProcess();
+        list->TargetSim(decoy->ID());
         list->SelectSubTarget(target->ID());
         break;
     default: break;

@@ -2,6 +2,7 @@
 // sims and for the player's ship, and the ride through capsule space of the
 // sample cluster.
 #include "game/universe/CapsuleSpace.h"
+#include "engine/resources/LocalisedText.h"
 #include "engine/world/Subsim.h"
 #include "game/core/CoreTesting.h"
 #include "game/core/SaveGame.h"
@@ -287,8 +288,10 @@ TEST_F(CapsuleSpaceTest, TheHyperspaceTrackerFollowsTheTargetedSim)
     destination.SetName("far_gate");
     qcContact contact;
     contact.m_id = target.ID();
+    qcPlayerContactList::Instance()->PreProcess();
     qcPlayerContactList::Instance()->Process(contact);
-    qcPlayerContactList::Instance()->SelectTarget(target.ID());
+    qcPlayerContactList::Instance()->PostProcess();
+    qcPlayerContactList::Instance()->TargetSim(target.ID());
 
     m_p_space->RegisterJump(other, destination);
     EXPECT_EQ(cpu->TrackedContact(), 0u) << "not the target";
@@ -298,7 +301,7 @@ TEST_F(CapsuleSpaceTest, TheHyperspaceTrackerFollowsTheTargetedSim)
     EXPECT_EQ(cpu->TrackedDestination(), destination.ID());
     EXPECT_TRUE(target.IsSimFlagSet(KiSim::sim_non_cullable));
     ASSERT_EQ(CountEvents(qcLog::E_HyperSpaceTracker), 1u);
-    EXPECT_EQ(GameSession::Events()[0].m_text, KcString("far_gate"));
+    EXPECT_EQ(GameSession::Events()[0].m_text, KcLocalisedText::String("far_gate")) << "the name's text";
 }
 
 // The player's ship in the sample cluster, from kestrel's gate to lumen's.

@@ -54,7 +54,7 @@ TEST_F(RegionTest, ThePlayerAlwaysEntersWhileOthersSlipThroughBetweenTurns)
     player->SetPosition(tPosition(0, 0, 0));
     m_system.Tick();  // the other's turn
     EXPECT_TRUE(player->IsLDSInhibited());
-    EXPECT_EQ(qcPlayerPilot::Instance()->LDSInhibitionRegion(), gate);
+    EXPECT_EQ(qcPlayerPilot::Instance()->LDSIRegion(), gate);
     EXPECT_FALSE(drone->IsLDSInhibited());
     drone->SetPosition(tPosition(0, 0, 5000 - 100));
     player->SetPosition(tPosition(0, 0, 5000 - 100));

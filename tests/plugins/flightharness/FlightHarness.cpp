@@ -424,8 +424,8 @@ void kcFlightHarnessFlight::Steer()
     pilot->SetYoke(yoke);
     pilot->SetWeaponFire(m_held[C_Fire]);
     if (m_held[C_Target]) {
-        qcPlayerContactList::Instance()->MarkExplicitHostile(m_drone);
-        qcPlayerContactList::Instance()->SelectTarget(m_drone);
+        qcPlayerContactList::Instance()->SetSimAsHostile(m_drone);
+        qcPlayerContactList::Instance()->TargetSim(m_drone);
     }
 }
 

@@ -1,0 +1,223 @@
+// The autopilot: one order for the embedded AI pilot, built from the
+// contact list's target, with its refusals and the yoke it hands back.
+#include "PilotTesting.h"
+
+#include <cmath>
+
+#include "game/ai/AIPilot.h"
+#include "game/ai/AIServices.h"
+#include "game/systems/Capacitor.h"
+#include "game/universe/LagrangePoint.h"
+
+namespace
+{
+using tData = qcAITarget::cData;
+
+// A capsule drive the test may destroy.
+class BreakableCapsuleDrive : public qcCapsuleDrive
+{
+public:
+    using qcCapsuleDrive::Destroy;
+};
+
+class PlayerAutopilotTest : public PilotTest
+{
+protected:
+    // The sim becomes the contact list's target.
+    void Target(const qiSim* sim)
+    {
+        Targets(sim);
+        Events();
+    }
+    const qcAIOrder* Order() const { return Pilot().AutopilotAI().CurrentOrder(); }
+    qiSim* m_drone = m_world.Add(RemoteShip(), KcGenericVector<double>(0, 300, 400));
+};
+
+TEST_F(PlayerAutopilotTest, ApproachTwiceOnOneTargetLogsOnce)
+{
+    Target(m_drone);
+    Press(qcPlayerPilot::BC_AutopilotApproach);
+    Tick();
+    EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Approach);
+    EXPECT_TRUE(m_ship->AreAIThrustersEnabled());
+    EXPECT_TRUE(Pilot().AutoPilotCommandInitiated());
+    ASSERT_NE(Order(), nullptr);
+    const qcAIOrder* running = Order();
+    Press(qcPlayerPilot::BC_AutopilotApproach);
+    Tick();
+    EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Approach);
+    EXPECT_EQ(Order(), running) << "the same order keeps running";
+    EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_AutopilotApproachEngaged}));
+}
+
+TEST_F(PlayerAutopilotTest, FormateOnASimWithoutThrustersApproachesIt)
+{
+    Target(m_world.Add(MakeTarget(qiSim::T_Station), KcGenericVector<double>(0, 0, 2000)));
+    Pilot().SetAutopilot(qcPlayerPilot::AP_Formate);
+    EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Approach);
+    EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_AutopilotApproachEngaged}));
+    Target(m_drone);
+    Pilot().SetAutopilot(qcPlayerPilot::AP_Formate);
+    EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Formate);
+    EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_AutopilotFormateEngaged}));
+}
+
+TEST_F(PlayerAutopilotTest, ALagrangePointLeadsToItsPartnerWhileTheCapsuleDriveLasts)
+{
+    qcLagrangePointWaypoint* point = m_world.Add(new qcLagrangePointWaypoint(), KcGenericVector<double>(0, 0, 9000));
+    qcLagrangePointWaypoint partner;
+    point->AddDestination(&partner);
+    point->SetDestination(0);
+    Target(point);
+    Pilot().SetAutopilot(qcPlayerPilot::AP_Dock);
+    ASSERT_NE(Order(), nullptr);
+    EXPECT_EQ(Order()->Data().TargetSim(), point->ID()) << "no capsule drive";
+
+    BreakableCapsuleDrive* drive = new BreakableCapsuleDrive();
+    m_ship->AddSubsim(drive);
+    m_ship->SetupSystems();
+    ASSERT_EQ(m_ship->CapsuleDrive(), drive);
+    Pilot().SetAutopilot(qcPlayerPilot::AP_Dock);
+    ASSERT_NE(Order(), nullptr);
+    EXPECT_EQ(Order()->Data().TargetSim(), partner.ID());
+
+    drive->Destroy();
+    ASSERT_TRUE(drive->IsDestroyed());
+    Pilot().SetAutopilot(qcPlayerPilot::AP_Dock);
+    ASSERT_NE(Order(), nullptr);
+    EXPECT_EQ(Order()->Data().TargetSim(), point->ID());
+}
+
+TEST_F(PlayerAutopilotTest, OffWithoutATargetStillDisengages)
+{
+    Target(m_drone);
+    Pilot().SetAutopilot(qcPlayerPilot::AP_Approach);
+    Targets(nullptr);
+    Events();
+    Pilot().SetAutopilot(qcPlayerPilot::AP_Approach);
+    EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_NoTargetForAutopilot}));
+    EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Approach);
+    Press(qcPlayerPilot::BC_AutopilotOff);
+    Tick();
+    EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Off);
+    EXPECT_EQ(Order(), nullptr);
+    EXPECT_FALSE(m_ship->AreAIThrustersEnabled());
+    EXPECT_TRUE(Pilot().Yoke().m_autopilot_cancelled);
+    EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_AutopilotDisengaged}));
+}
+
+// Refused twice as written: the computer says why, then the autopilot.
+TEST_F(PlayerAutopilotTest, PursuitNeedsTheComputersProgram)
+{
+    Target(m_drone);
+    RemoveCPU();
+    Pilot().SetAutopilot(qcPlayerPilot::AP_MatchVelocity);
+    EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_NoPursuitProgram}));
+    qcCPU* cpu = FitCPU(qcCPU::P_Zoom);
+    Pilot().SetAutopilot(qcPlayerPilot::AP_MatchVelocity);
+    EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_NoPursuitProgram, qcLog::E_NoPursuitProgram}));
+    SwitchOff(cpu);
+    Pilot().SetAutopilot(qcPlayerPilot::AP_MatchVelocity);
+    EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_CPUOffline, qcLog::E_NoPursuitProgram}));
+    EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Off);
+    EXPECT_EQ(Order(), nullptr);
+}
+
+TEST_F(PlayerAutopilotTest, DockingWhereTheShipIsDockedIsRefused)
+{
+    qiSim* station = m_world.Add(MakeTarget(qiSim::T_Station), KcGenericVector<double>(0, 0, 100));
+    station->AttachChild(m_ship, KiSim::tVector(0, 0, 0), KiSim::tQuaternion(1, 0, 0, 0));
+    Target(station);
+    Pilot().SetAutopilot(qcPlayerPilot::AP_Dock);
+    EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_AlreadyDocked}));
+    EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Off);
+    station->DetachChild(m_ship);
+}
+
+// Name, agent and target description of each mode's order.
+TEST_F(PlayerAutopilotTest, EachModeGivesItsOrder)
+{
+    FitCPU(qcCPU::P_PursuitAutopilot);
+    Target(m_drone);
+    const tData approach = qcAIServices::DefaultApproach(m_ship, m_drone);
+    const tData formate = qcAIServices::DefaultFormate(m_ship, m_drone);
+    const struct
+    {
+        qcPlayerPilot::eAutopilot m_mode;
+        const char* m_name;
+        qcAIOrder::eAgent m_agent;
+        unsigned m_flags;
+        float m_radius;
+        float m_velocity;
+        unsigned m_event;
+    } cases[] = {
+        {qcPlayerPilot::AP_Approach, "AutopilotApproach", qcAIOrder::A_Approach, approach.Flags(),
+         approach.CompletionRadius(), approach.CompletionVelocity(), qcLog::E_AutopilotApproachEngaged},
+        {qcPlayerPilot::AP_Formate, "AutopilotFormate", qcAIOrder::A_Formate, formate.Flags(),
+         formate.CompletionRadius(), formate.CompletionVelocity(), qcLog::E_AutopilotFormateEngaged},
+        {qcPlayerPilot::AP_Dock, "AutopilotDock", qcAIOrder::A_Dock, tData::F_Sim, 0, 0, qcLog::E_AutopilotDockEngaged},
+        {qcPlayerPilot::AP_MatchVelocity, "AutopilotMatchVelocity", qcAIOrder::A_Approach,
+         tData::F_PositionComponent | tData::F_Sim | tData::F_NeverCompletePosition, 500, 0,
+         qcLog::E_AutopilotPursuitEngaged},
+        {qcPlayerPilot::AP_OrbitingTest, "AutopilotTest", qcAIOrder::A_OrbitingTest,
+         tData::F_PositionComponent | tData::F_Sim | tData::F_TargetVector | tData::F_LocalTargetVector |
+             tData::F_NoAvoidance,
+         0.5f, 0.1f, qcLog::event_count},
+    };
+    for (const auto& c : cases) {
+        Pilot().SetAutopilot(c.m_mode);
+        EXPECT_EQ(Pilot().Autopilot(), c.m_mode) << c.m_name;
+        ASSERT_NE(Order(), nullptr) << c.m_name;
+        EXPECT_STREQ(Order()->Name(), c.m_name);
+        EXPECT_EQ(Order()->Agent(), c.m_agent) << c.m_name;
+        EXPECT_FALSE(Order()->IsReactive()) << c.m_name;
+        EXPECT_EQ(Order()->Data().Flags(), c.m_flags) << c.m_name;
+        EXPECT_EQ(Order()->Data().TargetSim(), m_drone->ID()) << c.m_name;
+        EXPECT_FLOAT_EQ(Order()->Data().CompletionRadius(), c.m_radius) << c.m_name;
+        EXPECT_FLOAT_EQ(Order()->Data().CompletionVelocity(), c.m_velocity) << c.m_name;
+        EXPECT_EQ(Pilot().AutopilotAI().Order(qcAIPilot::S_Main), Order()) << c.m_name;
+        const std::vector<unsigned> logged = Events();
+        if (c.m_event == qcLog::event_count)
+            EXPECT_TRUE(logged.empty()) << c.m_name;
+        else
+            EXPECT_EQ(logged, std::vector<unsigned>({c.m_event})) << c.m_name;
+    }
+    const KcGenericVector<float>& offset = Order()->Data().TargetVector();
+    EXPECT_FLOAT_EQ(offset.z, -1000.0f);
+}
+
+TEST_F(PlayerAutopilotTest, AnOrderThatEndsDisengagesTheAutopilot)
+{
+    Target(m_drone);
+    Pilot().SetAutopilot(qcPlayerPilot::AP_NoOrder);
+    EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_NoOrder);
+    Tick();
+    EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Off);
+    EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_AutopilotDisengaged}));
+}
+
+TEST_F(PlayerAutopilotTest, TheYokeComesFromTheAutopilot)
+{
+    FitCPU(qcCPU::P_PursuitAutopilot);
+    Target(m_drone);
+    Move(qcPlayerPilot::AC_LateralX, 0.25f);
+    Tick();
+    Pilot().SetAutopilot(qcPlayerPilot::AP_Approach);
+    Tick();
+    const qiPilot::sYoke& autopilot = Pilot().AutopilotAI().Yoke();
+    EXPECT_EQ(Pilot().Yoke().m_lateral, autopilot.m_lateral);
+    EXPECT_EQ(Pilot().Yoke().m_direct_mode, autopilot.m_direct_mode);
+    EXPECT_EQ(m_ship->AIPilot(), &Pilot().AutopilotAI());
+
+    // Pursuit adds the autopilot's push to the player's own, every tick
+    // afresh.
+    Pilot().SetAutopilot(qcPlayerPilot::AP_MatchVelocity);
+    for (int tick = 0; tick < 3; ++tick) {
+        Tick();
+        EXPECT_FLOAT_EQ(Pilot().Yoke().m_lateral, 0.25f + Pilot().AutopilotAI().Yoke().m_lateral);
+        EXPECT_EQ(Pilot().Yoke().m_direct_mode, 1u);
+    }
+    Pilot().RemoveAutopilot();
+    EXPECT_EQ(m_ship->AIPilot(), nullptr);
+}
+}  // namespace

@@ -1,0 +1,58 @@
+// The sample universe's content the player's pilot relies on: the fighter's
+// computer programs, the drone's remote protocols and the sensor a remote
+// link gives a ship that has none.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/utils/DeveloperMode.h"
+#include "engine/world/Subsim.h"
+#include "game/core/Ship.h"
+#include "game/systems/CPU.h"
+#include "game/systems/Sensor.h"
+#include "support/SimTesting.h"
+
+namespace
+{
+class PlayerContentTest : public ::testing::Test
+{
+protected:
+    PlayerContentTest()
+    {
+        KiSim::DestroyCache();
+        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
+                              std::filesystem::copy_options::recursive);
+    }
+    // Loading the sample's templates may apply debug settings of its own.
+    ~PlayerContentTest() override
+    {
+        KiSim::DestroyCache();
+        KcDeveloperMode::Enable(m_developer_mode);
+    }
+
+    bool m_developer_mode = KcDeveloperMode::IsEnabled();
+    KcTemplateFolder m_templates;
+};
+
+TEST_F(PlayerContentTest, TheFightersComputerRunsPursuitAndZoom)
+{
+    std::unique_ptr<KcSubsim> subsim(KcSubsim::Create("ini:/sims/systems/fighter_cpu"));
+    const qcCPU* cpu = dynamic_cast<const qcCPU*>(subsim.get());
+    ASSERT_NE(cpu, nullptr);
+    EXPECT_TRUE(cpu->IsInstalled(qcCPU::P_PursuitAutopilot));
+    EXPECT_TRUE(cpu->IsInstalled(qcCPU::P_Zoom));
+}
+
+TEST_F(PlayerContentTest, TheDroneTakesRemoteLinksAndTheLinkSensorLoads)
+{
+    std::unique_ptr<KiSim> sim(KiSim::Create("ini:/sims/ships/drone"));
+    const qcShip* drone = dynamic_cast<const qcShip*>(sim.get());
+    ASSERT_NE(drone, nullptr);
+    EXPECT_TRUE(drone->HasRemoteProtocols());
+    std::unique_ptr<KcSubsim> sensor(KcSubsim::Create("ini:/subsims/systems/nonplayer/nps_sensor"));
+    const qcSensor* remote = dynamic_cast<const qcSensor*>(sensor.get());
+    ASSERT_NE(remote, nullptr);
+    EXPECT_GT(remote->Range(), 0);
+}
+}  // namespace
