@@ -127,6 +127,7 @@ TEST_F(DeveloperTextTest, AnAIPilotShowsItsOrdersItsSteeringAndItsYoke)
     EXPECT_EQ(Find(full, "Reactive"), nullptr);
     ASSERT_NE(Find(full, "Order Flags [0x0]   Poll [0.0 s]  Avoid. Except.: \"[Undefined]\""), nullptr);
     ASSERT_NE(Find(full, "Lateral Yoke"), nullptr);
+    EXPECT_NE(Find(full, "Avoid?          [ ]"), nullptr);
 
     m_device->Forget();
     pilot->Target().Debug(m_font.get(), cursor, 2);
