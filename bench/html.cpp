@@ -1,11 +1,15 @@
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/gui/TextWindow.h"
 #include "engine/resources/HTMLParser.h"
@@ -171,9 +175,17 @@ public:
     }
     ~cPictureFolder() { std::filesystem::remove_all(m_path); }
 
+    const std::filesystem::path& Path() const { return m_path; }
+
 private:
     std::filesystem::path m_path;
 };
+
+cPictureFolder& PictureFolder()
+{
+    static cPictureFolder folder;
+    return folder;
+}
 
 const std::string& PicturePage()
 {
@@ -193,7 +205,7 @@ const std::string& PicturePage()
 // found along the search folders. The ratio of the two is what a miss costs.
 void LayOutPicturePage(benchmark::State& state)
 {
-    static cPictureFolder folder;
+    PictureFolder();
     const bool cached = state.range(0) != 0;
     const KcString text(PicturePage().c_str());
     KcTextWindow window;
@@ -211,6 +223,35 @@ void LayOutPicturePage(benchmark::State& state)
     }
 }
 BENCHMARK(LayOutPicturePage)->Arg(1)->Arg(0);
+
+// The least that the page's misses ask of the system: each picture's file
+// opened from its folder, its size read, its bytes read and the file closed.
+// The page with every picture a miss cannot take less than the cached page
+// and this.
+void ReadPageFilesDirectly(benchmark::State& state)
+{
+    const std::string folder = (PictureFolder().Path() / "Pictures").string();
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < cPictureFolder::pictures; ++i)
+        names.push_back("Badge_" + std::to_string(i) + ".LBM");
+    std::vector<char> bytes;
+    for (auto _ : state) {
+        const int directory = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (const std::string& name : names) {
+            const int handle = openat(directory, name.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat status;
+            if (handle < 0 || fstat(handle, &status) != 0) {
+                state.SkipWithError("a picture did not open");
+                break;
+            }
+            bytes.resize(static_cast<size_t>(status.st_size));
+            benchmark::DoNotOptimize(read(handle, bytes.data(), bytes.size()));
+            close(handle);
+        }
+        close(directory);
+    }
+}
+BENCHMARK(ReadPageFilesDirectly);
 
 void Construct(benchmark::State& state)
 {

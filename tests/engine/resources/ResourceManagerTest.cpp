@@ -319,6 +319,18 @@ TEST_F(ResourceManagerTest, WithoutItsDirectoryARequestIsFoundInTheArchivesAlone
     EXPECT_FALSE(fs::exists(InRoot("walk/a")));
 }
 
+// A search directory spelt the Windows way is split at its '\' once the
+// walk up from the request has passed its last '/'.
+TEST_F(ResourceManagerTest, TheArchiveWalkCrossesASearchDirectorySpeltWithBackslashes)
+{
+    WriteZip("data/deep/walk.zip", {{"one.txt", "one in data/deep/walk.zip"}});
+    WriteZip("data.zip", {{"Deep/walk/two.txt", "two in data.zip"}});
+    m_manager->AddSearchPath("Data\\Deep");
+    EXPECT_EQ(Found("testres:/walk/one"), "one in data/deep/walk.zip");
+    EXPECT_EQ(Found("testres:/walk/two"), "two in data.zip");
+    EXPECT_EQ(Found("testres:/walk/three"), "<none>");
+}
+
 TEST_F(ResourceManagerTest, AnArchiveThatDoesNotOpenHasNoMembers)
 {
     Write("broken.zip", "PK this is no archive at all");
