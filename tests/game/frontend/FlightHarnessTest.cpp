@@ -192,9 +192,9 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsAndSavesWhatASecondRunLoads)
     EXPECT_GT(dropped, engaged);
     EXPECT_GT(reached, dropped);
 
-    // At the gate the ship jumps and arrives in lumen: the last shot shows
-    // its backdrop, kestrel is quiet and none of the bullets fired there
-    // are left.
+    // At the gate the ship jumps, fires while the jump begins and arrives
+    // in lumen: the last shot shows its backdrop, kestrel is quiet and none
+    // of the bullets fired there are left.
     EXPECT_NE(log.find("jump lumen_kestrel_gate"), std::string::npos);
     EXPECT_NE(log.find("system map:/geog/fellmarch/lumen", log.rfind("Harness pose frame")), std::string::npos);
     const std::vector<double> first = Backdrop(Read(0));
@@ -207,6 +207,9 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsAndSavesWhatASecondRunLoads)
     ASSERT_NE(start, std::string::npos);
     EXPECT_EQ(Number(log, "active", start), 0);
     EXPECT_EQ(Number(log, "bullets", start), 0);
+    const std::size_t left = log.rfind("active 1 bullets");
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_GT(Number(log, "bullets", left), 0) << "the rounds fired at the gate were there as the ship left";
 
     // Saved in lumen, the game is loaded by a second run as its session
     // starts: a fresh process, so what it traces came from the file.

@@ -510,12 +510,12 @@ void kcFlightHarnessFlight::TraceNearestLPoint() const
     }
 }
 
-// Once the ship has left it, whether the start system is active and the
-// bullets left in it.
+// Whether the start system is active and the bullets in it, before the ship
+// leaves it and after.
 void kcFlightHarnessFlight::TraceStartSystem() const
 {
     auto* start = dynamic_cast<KcWorld*>(KcRegistry::Instance().FindInstance(m_start_system));
-    if (!start || start == m_p_ship->World()) {
+    if (!start) {
         return;
     }
     unsigned bullets = 0;
