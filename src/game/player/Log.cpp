@@ -127,6 +127,9 @@ const char* const text_tables[] = {"csv:/text/log", "csv:/text/log_addendum", "c
 
 qcLog::tListener listener = nullptr;
 
+// The text of events without one, shared rather than made for each.
+const KcString no_text;
+
 // Both arrays start with room for what a world usually logs.
 const unsigned log_capacity = 1024;
 const unsigned message_capacity = 8;
@@ -198,31 +201,63 @@ void qcLog::LogComms(const KcString& text)
     LogLocalisedEvent(E_CommsMessage, text, 0);
 }
 
+void qcLog::LogEvent(eEvent event)
+{
+    LogLocalisedEvent(event, no_text, 0);
+}
+
+void qcLog::LogEvent(eEvent event, int value)
+{
+    LogLocalisedEvent(event, no_text, value);
+}
+
+// Each place is written where it stays, so that an event costs no string
+// copies beyond its text.
 void qcLog::LogLocalisedEvent(eEvent event, const KcString& text, int value)
 {
-    const sEventInfo* info = EventInfo(event);
-    if (!info)
+    if (event >= event_count)
         return;
-    sEntry entry;
-    entry.m_time = KnTimeWin32::GameTime() + m_frame_sequence++;
-    entry.m_event = event;
-    if (info->m_flags & F_Text)
-        entry.m_text = text;
-    if (info->m_flags & F_Value)
-        entry.m_value = value;
-    const unsigned class_bit = 1u << info->m_class;
-    if (m_log_classes & class_bit)
-        m_log.Add(entry);
+    const sEventInfo& info = event_table[event];
+    const unsigned time = KnTimeWin32::GameTime() + m_frame_sequence++;
+    const unsigned class_bit = 1u << info.m_class;
+    const sEntry* written = nullptr;
+    if (m_log_classes & class_bit) {
+        sEntry& listed = m_log[m_log.Count()];
+        Fill(listed, time, event, text, value);
+        written = &listed;
+    }
     if (m_message_classes & class_bit) {
-        if (info->m_class != C_Caution)
-            m_messages.Add(entry);
-        else if (!m_caution_pending || info->m_priority > event_table[m_caution.m_event].m_priority) {
-            m_caution = entry;
+        if (info.m_class != C_Caution) {
+            sEntry& queued = m_messages[m_messages.Count()];
+            Fill(queued, time, event, text, value);
+            written = &queued;
+        } else if (!m_caution_pending || info.m_priority > event_table[m_caution.m_event].m_priority) {
+            Fill(m_caution, time, event, text, value);
             m_caution_pending = true;
+            written = &m_caution;
         }
     }
-    if (listener)
-        listener(entry);
+    if (!listener)
+        return;
+    if (written) {
+        listener(*written);
+        return;
+    }
+    sEntry dropped;
+    Fill(dropped, time, event, text, value);
+    listener(dropped);
+}
+
+void qcLog::Fill(sEntry& entry, unsigned time, eEvent event, const KcString& text, int value)
+{
+    const unsigned flags = event_table[event].m_flags;
+    entry.m_time = time;
+    entry.m_event = event;
+    if (flags & F_Text)
+        entry.m_text = text;
+    else if (!entry.m_text.IsEmpty())
+        entry.m_text = no_text;
+    entry.m_value = flags & F_Value ? value : 0;
 }
 
 bool qcLog::GetMessage(KcString& text, bool& alert)

@@ -191,8 +191,8 @@ public:
     // The row of an event; null outside the table.
     static const sEventInfo* EventInfo(unsigned event);
 
-    void LogEvent(eEvent event) { LogLocalisedEvent(event, KcString(), 0); }
-    void LogEvent(eEvent event, int value) { LogLocalisedEvent(event, KcString(), value); }
+    void LogEvent(eEvent event);
+    void LogEvent(eEvent event, int value);
     // The text argument is the localised text of the key (a key of parts
     // joined by '+' is localised part by part).
     void LogEvent(eEvent event, const KcString& key, int value = 0);
@@ -219,6 +219,9 @@ public:
 
 private:
     void LogLocalisedEvent(eEvent event, const KcString& text, int value);
+    // Writes the event into a place of the log: the text and value the
+    // row keeps, nothing of what the place held before.
+    static void Fill(sEntry& entry, unsigned time, eEvent event, const KcString& text, int value);
 
     unsigned m_log_classes = 28;
     unsigned m_message_classes = 23;
