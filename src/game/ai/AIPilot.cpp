@@ -241,8 +241,12 @@ bool qcAIPilot::IsProxy() const
 void qcAIPilot::Think(float seconds)
 {
     qcShip* ship = Ship();
-    if (!ship || !ship->World() || ship->IsCapsuleJumping())
+    if (!ship || !ship->World() || ship->IsCapsuleJumping()) {
+        // The yoke stays; an orientation planned for an earlier tick is not
+        // to be taken again.
+        m_target.ClearFlag(qcAITarget::F_AngularControl);
         return;
+    }
     if (ship->IsAIDisabled()) {
         BringToRest();
         SetYoke();

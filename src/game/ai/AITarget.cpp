@@ -30,6 +30,8 @@ constexpr float forward_bias = 0.001f;
 constexpr float off_world_snap_distance = 100.0f;
 // Nobody targets a member this often.
 constexpr unsigned count_bound = 1000;
+// Of the developer circle round an obstacle.
+constexpr unsigned circle_segments = 24;
 
 tVector DirectionOf(const tVector& vector, float length)
 {
@@ -589,5 +591,31 @@ void qcAITarget::DebugRender() const
     engine.SetColour(1, 1, 0);
     engine.AddVertex(origin);
     engine.AddVertex(m_p_sim->ToBodyFrame(m_p_sim->Velocity()));
+    engine.End();
+    const KiSim* obstacle =
+        IsFlagSet(F_Avoiding) ? dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(m_avoidance_sim)) : nullptr;
+    if (!obstacle)
+        return;
+    tVector offset;
+    KPositionSubtract(obstacle->Position(), m_p_sim->Position(), offset);
+    const tVector centre = m_p_sim->ToBodyFrame(offset);
+    const float radius = AvoidanceFunction(obstacle->BoundsRadius(), m_p_sim->BoundsRadius());
+    engine.Begin(KcGraphicsEngine::PT_LineStrip);
+    engine.SetColour(1, 1, 1);
+    for (unsigned i = 0; i <= circle_segments; ++i) {
+        const float angle = 2 * 3.14159265f * static_cast<float>(i) / circle_segments;
+        engine.AddVertex(centre + tVector(std::cos(angle), std::sin(angle), 0) * radius);
+    }
+    engine.End();
+    engine.Begin(KcGraphicsEngine::PT_LineList);
+    engine.SetColour(1, 0, 0);
+    engine.AddVertex(origin);
+    engine.AddVertex(m_avoidance_direction);
+    engine.SetColour(0, 1, 0);
+    engine.AddVertex(origin);
+    engine.AddVertex(m_avoidance_steering);
+    engine.SetColour(1, 0, 0);
+    engine.AddVertex(centre);
+    engine.AddVertex(centre + m_avoidance_extent);
     engine.End();
 }

@@ -240,7 +240,7 @@ void qcAITarget::DebugState(KcFont* font, KcPoint<float>& cursor, bool short_for
         DisplayText(font, cursor, queue);
     }
     KcString avoiding;
-    avoiding.Format("Avoid?          [%c]", m_avoiding && IsFlagSet(F_AvoidingEvaluated) ? '*' : ' ');
+    avoiding.Format("Avoid?          [%c]", IsAvoiding() ? '*' : ' ');
     DisplayTitle(font, cursor, avoiding);
     DisplayOID(font, cursor, m_avoidance_sim);
     DisplayTitle(font, cursor, "Avoidance");

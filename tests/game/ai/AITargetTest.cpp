@@ -473,6 +473,40 @@ TEST_F(AITargetTest, ALeaderTargetingItsOwnGroupKeepsItsPlace)
         EXPECT_EQ(group->Sim(static_cast<unsigned>(i + 1)), members[static_cast<size_t>(i)]) << i;
 }
 
+// -1 and -2 stand for the target's inner and outer marker radius, measured
+// once a target sim is known; a group's member is measured when picked.
+TEST_F(AITargetTest, MarkerRadiiAreMeasuredOnTheTarget)
+{
+    m_target->SetRadius(1000);
+    const float inner = 1.75f * qcAITarget::AvoidanceFunction(1000, m_ship->BoundsRadius());
+    const struct
+    {
+        float m_marker;
+        float m_radius;
+    } cases[] = {{-1, inner}, {-2, 1.5f * inner}, {300, 300}};
+    for (const auto& c : cases) {
+        tData data = Approach(c.m_marker);
+        data.SetCompletionRadius(40);
+        Steering().SetData(data);
+        EXPECT_FLOAT_EQ(Steering().Data().Radius(), c.m_radius) << c.m_marker;
+        EXPECT_FLOAT_EQ(Steering().Data().CompletionRadius(), c.m_marker < 0 ? 0.5f : 40) << c.m_marker;
+        EXPECT_EQ(Steering().IsFlagSet(qcAITarget::F_InnerMarkerRadius), c.m_marker == -1);
+        EXPECT_EQ(Steering().IsFlagSet(qcAITarget::F_OuterMarkerRadius), c.m_marker == -2);
+    }
+
+    std::unique_ptr<KcGroup> group(new KcGroup());
+    group->AddSim(m_target);
+    tData data;
+    data.SetCombinedTarget();
+    data.SetTargetGroup(group->ID());
+    data.SetFlag(static_cast<tData::eFlags>(tData::F_Sim | tData::F_RandomTargetFromGroup));
+    data.SetRadius(-1);
+    Steering().SetData(data);
+    EXPECT_EQ(Steering().Data().Radius(), -1) << "no member picked yet";
+    EXPECT_TRUE(Steering().ValidateTargetSim(false));
+    EXPECT_FLOAT_EQ(Steering().Data().Radius(), inner);
+}
+
 TEST(AITargetPropertiesTest, TheTunablesAreSetFromTheirSection)
 {
     KcClass* c = qcAITarget::StaticClass();

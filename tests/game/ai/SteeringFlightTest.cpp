@@ -11,6 +11,7 @@
 #include "game/ai/AITarget.h"
 #include "game/core/CoreTesting.h"
 #include "game/core/Missile.h"
+#include "game/systems/Thrusters.h"
 
 namespace
 {
@@ -97,6 +98,24 @@ TEST_F(SteeringFlightTest, TheShipEndsEachTickAsTheSteeringPlannedAndFacesItsTar
     EXPECT_GT(ship->ToBodyFrame(ship->Velocity()).z, 0.0f) << "and on its way";
 }
 
+// Jumping, the pilot keeps its yoke but the ship is not put back into the
+// orientation an earlier tick planned.
+TEST_F(SteeringFlightTest, AJumpingShipIsNotTurnedByAnEarlierPlan)
+{
+    qcShip* ship = Ship();
+    ASSERT_NE(ship, nullptr);
+    const qiSim* target = Obstacle(tPosition(2000, 0, 0), 0, qiSim::T_Waypoint);
+    Fly(ship, Combined(target));
+    Tick(ship);
+    const KiSim::tQuaternion planned = Steering(ship).TargetOrientation();
+    ship->SetCapsuleJumping(true);
+    const KiSim::tQuaternion level(1, 0, 0, 0);
+    ship->SetOrientation(level);
+    Tick(ship);
+    EXPECT_NE(ship->Orientation(), planned);
+    EXPECT_GT(ship->Orientation().w, 0.999f) << "turned by its own flight only";
+}
+
 // At rest 1000 m short of the point: there, no faster than allowed, and at
 // rest again.
 TEST_F(SteeringFlightTest, AnApproachStopsAtItsPointWithoutPassingTheSpeedAllowed)
@@ -162,6 +181,29 @@ TEST_F(SteeringFlightTest, ResteringDropsTheSteeringsYoke)
     EXPECT_EQ(ship->Yoke().m_throttle, 0.0f);
     EXPECT_EQ(ship->Yoke().m_turn.Yaw(), 0.0f);
     EXPECT_TRUE(Steering(ship).IsFlagSet(qcAITarget::F_AssistedMode));
+}
+
+// Thrusters working at a fifth leave the steering nothing to turn or move
+// with: it asks for nothing.
+TEST_F(SteeringFlightTest, WreckedThrustersLeaveTheSteeringStill)
+{
+    qcShip* ship = Ship();
+    ASSERT_NE(ship, nullptr);
+    qcThrusters* thrusters = new qcThrusters();
+    ship->AddSubsim(thrusters);
+    ship->SetupSystems();
+    const qiSim* target = Obstacle(tPosition(2000, 0, 100), 0, qiSim::T_Waypoint);
+    Fly(ship, Combined(target));
+    thrusters->SetProperty("max_hit_points", KcValue(100.0f));
+    thrusters->SetHitPoints(20);
+    Tick(ship);
+    ASSERT_NEAR(thrusters->Efficiency(), 0.2f, 1e-3f);
+    for (int i = 0; i < 5; ++i) {
+        Tick(ship);
+        EXPECT_EQ(Steering(ship).AngularYoke().Yaw(), 0.0f) << i;
+        EXPECT_EQ(Steering(ship).LateralYoke(), tVector(0, 0, 0)) << i;
+    }
+    EXPECT_LT(ship->ToWorldFrame(tVector(0, 0, 1)).x, 0.5f) << "hardly turned";
 }
 
 // ---- Avoidance ----

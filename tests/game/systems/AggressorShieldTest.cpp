@@ -29,6 +29,8 @@ constexpr float plenty = 1e6f;
 class AvoidingShip : public qcShip
 {
 public:
+    AvoidingShip() { m_steering.SetSim(this); }
+
     qcAITarget* AITarget() override { return &m_steering; }
     const qcAITarget* AITarget() const override { return &m_steering; }
 
@@ -255,7 +257,8 @@ TEST_F(AggressorShieldTest, AnAutomaticShieldRisesOnlyWhileItsShipAvoidsAnObstac
     m_shield->SetTarget(PlaceSim(tPosition(0, 100, 20))->ID());
     m_shield->SetEnergy(10);
     EXPECT_EQ(m_shield->IsReadyToFire(), qiWeapon::FR_NoTarget);
-    ship->m_steering.SetAvoidanceParameters(KcGenericVector<float>(0, 0, 1), 1, 1, 0);
+    const qiSim* rock = PlaceSim(tPosition(0, 100, 10));
+    ship->m_steering.SetAvoidanceParameters(KcGenericVector<float>(0, 0, 1), 1, 1, rock->ID());
     EXPECT_EQ(m_shield->IsReadyToFire(), qiWeapon::FR_Fired);
     m_shield->Simulate(0.02f);
     EXPECT_TRUE(m_shield->IsActive());
