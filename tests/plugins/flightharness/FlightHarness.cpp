@@ -418,10 +418,12 @@ void kcFlightHarnessFlight::Steer()
     if (!pilot || !m_p_ship) {
         return;
     }
-    qiPilot::sYoke yoke = pilot->Yoke();
-    yoke.m_throttle = m_held[C_Throttle] ? 1.0f : 0.0f;
-    yoke.m_turn = qcEuler(m_held[C_TurnLeft] ? -1.0f : m_held[C_TurnRight] ? 1.0f : 0.0f, 0, 0);
-    pilot->SetYoke(yoke);
+    // Through the pilot's own axes, after the input mapper's values of the
+    // frame: full throttle or none, and the yaw.
+    const float throttle = m_held[C_Throttle] ? 1.0f : -1.0f;
+    const float yaw = m_held[C_TurnLeft] ? -1.0f : m_held[C_TurnRight] ? 1.0f : 0.0f;
+    pilot->OnMessage(KcPtr<KmBase>(new KmInputAxis(qcPlayerPilot::AC_Throttle, throttle)));
+    pilot->OnMessage(KcPtr<KmBase>(new KmInputAxis(qcPlayerPilot::AC_Yaw, yaw)));
     pilot->SetWeaponFire(m_held[C_Fire]);
     if (m_held[C_Target]) {
         qcPlayerContactList::Instance()->SetSimAsHostile(m_drone);
