@@ -1,6 +1,7 @@
 #include "engine/world/BroadPhase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,13 +19,16 @@ constexpr double absolute_widening = std::numeric_limits<float>::min();
 // Past this, a sum of two radii and the range could overflow in single
 // precision, where the world's box test accepts any distance.
 constexpr double largest_extent = 1e37;
-// No axis holds more cells than this, so cell numbers fit their integers.
-constexpr double most_cells = 0x1p60;
-constexpr unsigned key_bits = 21;
-constexpr std::uint64_t key_mask = (std::uint64_t{1} << key_bits) - 1;
-// Sims reaching more cells than this along an axis are compared with every
-// other sim rather than entered in each cell.
-constexpr int most_cells_per_axis = 4;
+// Bands along y and z are this many mean extents wide: most boxes reach one
+// or two along each axis, and a column of them holds few boxes.
+constexpr double band_extents = 6;
+// Boxes reaching more bands than this along y or z are compared with every
+// other box rather than entered in each column they reach.
+constexpr unsigned most_bands = 5;
+// Bands are split along z only where each would otherwise hold more boxes
+// than this: a split enters a box in twice the buckets, which pays only when
+// it spares many comparisons.
+constexpr unsigned most_in_band = 48;
 // How many sims ahead the snapshot asks for a sim's memory.
 constexpr unsigned prefetch_distance = 8;
 
@@ -54,18 +58,14 @@ private:
     double m_scale;
 };
 
-double Low(const KcBroadPhase::sBox& box)
+// How many parts of the wanted size a span holds: at least one, at most the
+// given number.
+std::size_t Parts(double wanted, std::size_t most)
 {
-    return box.m_position.x - box.m_extent;
-}
-
-void Corners(const KcBroadPhase::sBox& box, double* low, double* high)
-{
-    const double p[3] = {box.m_position.x, box.m_position.y, box.m_position.z};
-    for (unsigned axis = 0; axis < 3; ++axis) {
-        low[axis] = p[axis] - box.m_extent;
-        high[axis] = p[axis] + box.m_extent;
+    if (!(wanted >= 1) || most < 1) {
+        return 1;
     }
+    return wanted < static_cast<double>(most) ? static_cast<std::size_t>(wanted) : most;
 }
 
 // The box test of the world, widened: whether two sims may pass it.
@@ -109,12 +109,14 @@ bool KcBroadPhase::Build(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSi
     if (!IsSpreadFinite()) {
         return false;
     }
-    if (m_box_count <= most_swept) {
-        SweepBands();
-    } else {
-        PlaceInCells();
-        FillBuckets();
-        PairWithinCells();
+    if (m_box_count > 0) {
+        LayOutColumns();
+        if (m_bands_z > 1) {
+            PlaceInColumns<4>();
+        } else {
+            PlaceInColumns<2>();
+        }
+        SweepColumns();
         PairLargeBoxes();
     }
     const auto by_pair = [](const sPair& a, const sPair& b) {
@@ -192,174 +194,174 @@ bool KcBroadPhase::IsSpreadFinite() const
     return true;
 }
 
-// Boxes entered in each band along y they reach, bands about six mean
-// extents high, and within a band ordered by the slice along x their low end
-// falls in: one counting sort on both. Two boxes whose bands meet share a run
-// of bands, the first of them one box's lowest; only there is the pair tested.
-// Each entry is compared with the entries after it in its band up to those
-// starting past the slice its box ends in: slice numbers only grow with the
-// value, so every pair whose extents overlap along x is compared once.
-void KcBroadPhase::SweepBands()
+// Columns a few mean extents wide along y and z, each cut along x into about
+// two slices per box it holds. No more columns than boxes, and no more slices
+// in a column than twice the boxes: the buckets are at most three per box.
+void KcBroadPhase::LayOutColumns()
 {
-    const std::size_t count = m_box_count;
-    if (count == 0) {
-        return;
+    const unsigned count = m_box_count;
+    const double width = band_extents * m_total_extent / count;
+    m_bands_y = Parts((m_high[1] - m_low[1]) / width, count);
+    m_bands_z = Parts((m_high[2] - m_low[2]) / width, count / (m_bands_y * most_in_band));
+    m_slices = std::max<std::size_t>(1, 2 * count / (m_bands_y * m_bands_z));
+}
+
+// Boxes entered in each column they reach, ordered within it by the slice
+// along x their low end falls in: one counting sort on both. A box reaching
+// one or two bands along each axis, as most do, is entered without a branch:
+// each of the four buckets it may reach takes one or nothing, and what it
+// does not reach goes to a spare entry no sweep reads. The buckets run on past
+// the last column for that. Wider boxes are entered band by band; boxes
+// reaching more than most_bands are left to PairLargeBoxes.
+template<unsigned reaches>
+void KcBroadPhase::PlaceInColumns()
+{
+    const unsigned count = m_box_count;
+    const unsigned slices = static_cast<unsigned>(m_slices);
+    const unsigned bands_z = static_cast<unsigned>(m_bands_z);
+    const unsigned step_y = bands_z * slices;
+    const unsigned offsets[4] = {0, step_y, slices, step_y + slices};
+    const Scale along_x(m_low[0], m_high[0], m_slices);
+    const Scale along_y(m_low[1], m_high[1], m_bands_y);
+    const Scale along_z(m_low[2], m_high[2], m_bands_z);
+    // Each bucket counted one place on, so that the sum up to it is where it
+    // starts.
+    m_bucket_ends.assign(static_cast<unsigned>(m_bands_y) * step_y + offsets[3] + 1, 0);
+    unsigned* const counts = m_bucket_ends.data() + 1;
+    if (m_placements.size() < count) {
+        m_placements.resize(count);
     }
-    const double mean_extent = m_total_extent / static_cast<double>(count);
-    const double wanted = (m_high[1] - m_low[1]) / (6 * mean_extent);
-    const std::size_t bands = wanted < 1 ? 1 : wanted < count ? static_cast<std::size_t>(wanted) : count;
-    // Two slices per box in each band: finer slices would spare a few needless
-    // comparisons, but cost more to count than those comparisons do.
-    const std::size_t slices = std::max<std::size_t>(1, 2 * count / bands);
-    const Scale along_x(m_low[0], m_high[0], slices);
-    const Scale along_y(m_low[1], m_high[1], bands);
-    m_bucket_ends.assign(bands * slices + 1, 0);
-    m_spans.resize(count);
+    sPlacement* const placements = m_placements.data();
+    m_wide.clear();
+    m_large.clear();
+    const sBox* const boxes = m_boxes.data();
     for (unsigned i = 0; i < count; ++i) {
-        const sBox& box = m_boxes[i];
-        const sSpans spans = {along_x.Of(Low(box)), along_x.Of(box.m_position.x + box.m_extent),
-                              along_y.Of(box.m_position.y - box.m_extent), along_y.Of(box.m_position.y + box.m_extent)};
-        m_spans[i] = spans;
-        for (unsigned band = spans.m_first_band; band <= spans.m_last_band; ++band) {
-            ++m_bucket_ends[band * slices + spans.m_first_slice + 1];
+        const sBox& box = boxes[i];
+        const sSpans spans = {along_x.Of(box.m_position.x - box.m_extent),
+                              along_x.Of(box.m_position.x + box.m_extent),
+                              along_y.Of(box.m_position.y - box.m_extent),
+                              along_y.Of(box.m_position.y + box.m_extent),
+                              reaches > 2 ? along_z.Of(box.m_position.z - box.m_extent) : 0,
+                              reaches > 2 ? along_z.Of(box.m_position.z + box.m_extent) : 0};
+        const unsigned more_y = spans.m_last_y - spans.m_first_y;
+        const unsigned more_z = spans.m_last_z - spans.m_first_z;
+        // In locals: the counts could otherwise be the placement's words.
+        unsigned first = (spans.m_first_y * bands_z + spans.m_first_z) * slices + spans.m_first_slice;
+        unsigned reached = 1 | more_y << 1 | more_z << 2 | (more_y & more_z) << 3;
+        if ((more_y | more_z) > 1) {
+            first = 0;
+            reached = 0;
+            if (more_y < most_bands && more_z < most_bands) {
+                m_wide.push_back({i, spans});
+            } else {
+                m_large.push_back(i);
+            }
+        }
+        placements[i] = {first, reached, spans.m_last_slice};
+        for (unsigned k = 0; k < reaches; ++k) {
+            counts[first + offsets[k]] += reached >> k & 1;
         }
     }
-    m_banded.resize(AccumulateBucketEnds());
-    for (unsigned i = 0; i < count; ++i) {
-        const sSpans spans = m_spans[i];
-        for (unsigned band = spans.m_first_band; band <= spans.m_last_band; ++band) {
-            m_banded[m_bucket_ends[band * slices + spans.m_first_slice]++] = {i, spans.m_first_slice,
-                                                                              band == spans.m_first_band};
+    for (const sWide& wide : m_wide) {
+        const sSpans& spans = wide.m_spans;
+        for (unsigned y = spans.m_first_y; y <= spans.m_last_y; ++y) {
+            for (unsigned z = spans.m_first_z; z <= spans.m_last_z; ++z) {
+                ++counts[(y * bands_z + z) * slices + spans.m_first_slice];
+            }
         }
     }
-    // Each bucket's start has moved on to where the bucket ends: a band's
-    // entries end where its last slice does.
+    const unsigned total = AccumulateBucketEnds();
+    if (m_columned.size() <= total) {
+        m_columned.resize(total + 1);
+    }
+    sColumnEntry* const entries = m_columned.data();
+    unsigned* const starts = m_bucket_ends.data();
+    // Whether the entry is in the box's lowest band along y (bit 0) and z
+    // (bit 1), for each of the four buckets.
+    static constexpr unsigned lowest[4] = {3, 2, 1, 0};
+    for (unsigned i = 0; i < count; ++i) {
+        const sPlacement placement = placements[i];
+        for (unsigned k = 0; k < reaches; ++k) {
+            unsigned* const start = starts + placement.m_first + offsets[k];
+            const unsigned reached = placement.m_reached >> k & 1;
+            const unsigned at = *start;
+            *start = at + reached;
+            entries[reached ? at : total] = {i, placement.m_last_slice, lowest[k]};
+        }
+    }
+    for (const sWide& wide : m_wide) {
+        const sSpans& spans = wide.m_spans;
+        for (unsigned y = spans.m_first_y; y <= spans.m_last_y; ++y) {
+            const unsigned lowest_y = y == spans.m_first_y ? 1 : 0;
+            for (unsigned z = spans.m_first_z; z <= spans.m_last_z; ++z) {
+                const unsigned flags = lowest_y | (z == spans.m_first_z ? 2 : 0);
+                entries[starts[(y * bands_z + z) * slices + spans.m_first_slice]++] = {wide.m_box, spans.m_last_slice,
+                                                                                       flags};
+            }
+        }
+    }
+}
+
+// Two boxes whose columns meet share a run of bands along each axis, the first
+// of them one box's lowest; only in the column first along both is the pair
+// tested. Each entry is compared with the entries after it in its column up to
+// those starting past the slice its box ends in: slice numbers only grow with
+// the value, so every pair whose extents overlap along x is compared once.
+// Each bucket's start has moved on to where the bucket ends: a column's
+// entries end where its last slice does.
+void KcBroadPhase::SweepColumns()
+{
+    const std::size_t columns = m_bands_y * m_bands_z;
     std::size_t start = 0;
-    for (std::size_t band = 0; band < bands; ++band) {
-        const unsigned* const slice_ends = m_bucket_ends.data() + band * slices;
-        const std::size_t end = slice_ends[slices - 1];
-        SweepBand(start, end, slice_ends);
+    for (std::size_t column = 0; column < columns; ++column) {
+        const unsigned* const slice_ends = m_bucket_ends.data() + column * m_slices;
+        const std::size_t end = slice_ends[m_slices - 1];
+        if (m_bands_z > 1) {
+            SweepColumn<true>(start, end, slice_ends);
+        } else {
+            SweepColumn<false>(start, end, slice_ends);
+        }
         start = end;
     }
 }
 
 // The entries starting within a box's slices end where its last slice does:
-// each inner loop knows where it ends before it reads an entry.
-void KcBroadPhase::SweepBand(std::size_t start, std::size_t end, const unsigned* slice_ends)
+// each inner loop knows where it ends before it reads an entry. Across columns
+// split along z, whether both entries are in their lowest bands along one
+// axis but not the other is random: the tests of up to 64 entries then gather
+// in a mask without a branch, and the pairs are taken from it after. Across
+// bands alone most pairs hold a lowest entry, and a branch skips the rest.
+template<bool split>
+void KcBroadPhase::SweepColumn(std::size_t start, std::size_t end, const unsigned* slice_ends)
 {
-    const sBandEntry* const entries = m_banded.data();
+    const sColumnEntry* const entries = m_columned.data();
+    const sBox* const boxes = m_boxes.data();
     for (std::size_t i = start; i < end; ++i) {
-        const sBandEntry& a = entries[i];
-        const sBox& box = m_boxes[a.m_box];
-        const std::size_t stop = slice_ends[m_spans[a.m_box].m_last_slice];
-        for (std::size_t k = i + 1; k < stop; ++k) {
-            const sBandEntry& c = entries[k];
-            if ((a.m_lowest || c.m_lowest) && MayReach(box, m_boxes[c.m_box])) {
-                AddPairUnlessStatic(a.m_box, c.m_box);
+        const sColumnEntry a = entries[i];
+        const sBox& box = boxes[a.m_box];
+        const std::size_t stop = slice_ends[a.m_last_slice];
+        if constexpr (split) {
+            for (std::size_t run = i + 1; run < stop; run += 64) {
+                const std::size_t run_end = std::min<std::size_t>(stop, run + 64);
+                std::uint64_t hits = 0;
+                for (std::size_t k = run; k < run_end; ++k) {
+                    const sColumnEntry& c = entries[k];
+                    const bool hit = ((a.m_lowest | c.m_lowest) == 3) & MayReach(box, boxes[c.m_box]);
+                    hits |= std::uint64_t{hit} << (k - run);
+                }
+                for (; hits != 0; hits &= hits - 1) {
+                    AddPairUnlessStatic(a.m_box, entries[run + static_cast<unsigned>(std::countr_zero(hits))].m_box);
+                }
             }
-        }
-    }
-}
-
-// Cells are numbered from the lowest bound along each axis. Rounding never
-// turns a larger value into a smaller one, so a bound and the number of its
-// cell only grow with the exact bound: two sims whose bounds overlap reach a
-// common cell.
-void KcBroadPhase::PlaceInCells()
-{
-    const double size = CellSize();
-    PrepareBuckets();
-    // Every difference from the lowest bound is at least zero, where
-    // truncation rounds down.
-    const double scale = 1 / size;
-    m_large.clear();
-    m_is_large.assign(m_box_count, false);
-    m_entries.clear();
-    for (unsigned i = 0; i < m_box_count; ++i) {
-        double l[3];
-        double h[3];
-        Corners(m_boxes[i], l, h);
-        std::int64_t first[3];
-        std::int64_t last[3];
-        bool large = false;
-        for (unsigned axis = 0; axis < 3; ++axis) {
-            first[axis] = static_cast<std::int64_t>((l[axis] - m_low[axis]) * scale);
-            last[axis] = static_cast<std::int64_t>((h[axis] - m_low[axis]) * scale);
-            large |= last[axis] - first[axis] >= most_cells_per_axis;
-        }
-        if (large) {
-            m_large.push_back(i);
-            m_is_large[i] = true;
         } else {
-            AddEntries(i, first, last);
-        }
-    }
-}
-
-// Four times an extent most sims stay within: most reach one or two cells
-// along an axis, and a sim is entered in few cells, while a cell still holds
-// few sims. Coarser where the world is too wide for cell numbers to stay
-// exact.
-double KcBroadPhase::CellSize()
-{
-    m_extents.clear();
-    for (unsigned i = 0; i < m_box_count; ++i) {
-        m_extents.push_back(m_boxes[i].m_extent);
-    }
-    double size = 0;
-    if (!m_extents.empty()) {
-        const auto typical = m_extents.begin() + static_cast<std::ptrdiff_t>(m_extents.size() * 7 / 8);
-        std::nth_element(m_extents.begin(), typical, m_extents.end());
-        size = 4 * *typical;
-    }
-    for (unsigned axis = 0; axis < 3; ++axis) {
-        size = std::max(size, (m_high[axis] - m_low[axis]) / most_cells);
-    }
-    return size > 0 ? size : 1.0;
-}
-
-// Twice as many buckets as boxes, most of which reach one or two cells:
-// buckets hold few cells each.
-void KcBroadPhase::PrepareBuckets()
-{
-    std::size_t buckets = 2;
-    m_bucket_shift = 63;
-    while (buckets < 2 * m_box_count) {
-        buckets *= 2;
-        --m_bucket_shift;
-    }
-    m_bucket_ends.assign(buckets + 1, 0);
-}
-
-// A cell's key keeps the low bits of its number along each axis. Cells a
-// multiple of that span apart share a key; the exact test of the sims'
-// bounds rejects such pairs, and as the cells a box reaches are contiguous,
-// the lowest-cell flags still pick one shared key per pair. The key is kept
-// multiplied by an odd constant, which maps distinct keys to distinct
-// products and spreads them over the buckets; each entry is counted in its
-// bucket as it is made.
-inline void KcBroadPhase::AddEntries(unsigned box, const std::int64_t* first, const std::int64_t* last)
-{
-    const unsigned mobile = IsMobile(box) ? 8 : 0;
-    for (std::int64_t x = first[0]; x <= last[0]; ++x) {
-        const std::uint64_t key_x = static_cast<std::uint64_t>(x) & key_mask;
-        const unsigned lowest_x = mobile | (x == first[0] ? 1 : 0);
-        for (std::int64_t y = first[1]; y <= last[1]; ++y) {
-            const std::uint64_t key_xy = key_x | (static_cast<std::uint64_t>(y) & key_mask) << key_bits;
-            const unsigned lowest_xy = lowest_x | (y == first[1] ? 2 : 0);
-            for (std::int64_t z = first[2]; z <= last[2]; ++z) {
-                const std::uint64_t key = key_xy | (static_cast<std::uint64_t>(z) & key_mask) << 2 * key_bits;
-                const sEntry entry{key * 0x9E3779B97F4A7C15u, box, lowest_xy | (z == first[2] ? 4 : 0)};
-                ++m_bucket_ends[Bucket(entry) + 1];
-                m_entries.push_back(entry);
+            for (std::size_t k = i + 1; k < stop; ++k) {
+                const sColumnEntry& c = entries[k];
+                if ((a.m_lowest | c.m_lowest) == 3 && MayReach(box, boxes[c.m_box])) {
+                    AddPairUnlessStatic(a.m_box, c.m_box);
+                }
             }
         }
     }
-}
-
-std::size_t KcBroadPhase::Bucket(const sEntry& entry) const
-{
-    return static_cast<std::size_t>(entry.m_cell >> m_bucket_shift);
 }
 
 // Each bucket's count, held one place on, becomes where the bucket starts; the
@@ -374,42 +376,15 @@ unsigned KcBroadPhase::AccumulateBucketEnds()
     return sum;
 }
 
-// The counted entries are placed in bucket order.
-void KcBroadPhase::FillBuckets()
-{
-    AccumulateBucketEnds();
-    // Each bucket fills from its start; afterwards each start has moved on
-    // to where the bucket ends.
-    m_bucketed.resize(m_entries.size());
-    for (const sEntry& entry : m_entries) {
-        m_bucketed[m_bucket_ends[Bucket(entry)]++] = entry;
-    }
-}
-
-// Two sims may share several cells; only the first of them along every axis,
-// the lowest cell of one sim or the other, yields the pair. Pairs of static
-// sims are never tested.
-void KcBroadPhase::PairWithinCells()
-{
-    std::size_t start = 0;
-    for (std::size_t b = 0; b + 1 < m_bucket_ends.size(); ++b) {
-        const std::size_t end = m_bucket_ends[b];
-        for (std::size_t i = start; end - i >= 2; ++i) {
-            const sEntry& a = m_bucketed[i];
-            for (std::size_t k = i + 1; k < end; ++k) {
-                const sEntry& c = m_bucketed[k];
-                if (a.m_cell == c.m_cell && (a.m_flags | c.m_flags) == 15 &&
-                    MayReach(m_boxes[a.m_box], m_boxes[c.m_box])) {
-                    AddPair(a.m_box, c.m_box);
-                }
-            }
-        }
-        start = end;
-    }
-}
-
 void KcBroadPhase::PairLargeBoxes()
 {
+    if (m_large.empty()) {
+        return;
+    }
+    m_is_large.assign(m_box_count, false);
+    for (unsigned large : m_large) {
+        m_is_large[large] = true;
+    }
     for (unsigned large : m_large) {
         for (unsigned i = 0; i < m_box_count; ++i) {
             if ((!m_is_large[i] || i > large) && MayReach(m_boxes[large], m_boxes[i])) {

@@ -10,10 +10,10 @@ class KiSim;
 
 // Finds the collidee pairs of one collision pass whose bounds, widened by the
 // potential-collision range, can meet, over a snapshot of every collidee's
-// position and bounds radius. Few sims are swept along x within bands along
-// y; more are entered in a uniform grid hashed so that only occupied cells
-// cost anything (the few sims far larger than a cell are then compared with
-// every other sim). The pairs come in the order the world's all-pairs loops
+// position and bounds radius. Sims are swept along x within columns a few
+// mean extents wide along y and, where the columns would otherwise hold many
+// sims, along z (the few sims reaching many columns are compared with every
+// other sim instead). The pairs come in the order the world's all-pairs loops
 // visit them, so that a pass over them makes the same calls in the same
 // order; every other pair fails the world's box test and makes none.
 class KcBroadPhase
@@ -27,11 +27,7 @@ public:
         unsigned m_second;
     };
 
-    // Up to this many sims the sweep costs less than the grid; its share of
-    // needless comparisons grows with the count.
-    static constexpr unsigned most_swept = 700;
-
-    // False when the values allow no grid (a negative or non-finite radius,
+    // False when the values allow no columns (a negative or non-finite radius,
     // an infinite range, bounds beyond the double range); the caller then
     // tests every pair.
     bool Build(const KcCompactArray<KiSim*>& fixed, const KcArray<KiSim*>& mobile, float range);
@@ -50,45 +46,54 @@ public:
     };
 
 private:
-    // One cell a box reaches. The flags hold whether the cell is the box's
-    // lowest along each axis (bits 0 to 2) and whether the box is mobile
-    // (bit 3).
-    struct sEntry
-    {
-        std::uint64_t m_cell;  // the cell's key, scrambled
-        unsigned m_box;
-        unsigned m_flags;
-    };
-
-    // The slices along x and the bands along y a box reaches.
+    // The slices along x and the bands along y and z a box reaches.
     struct sSpans
     {
         unsigned m_first_slice;
         unsigned m_last_slice;
-        unsigned m_first_band;
-        unsigned m_last_band;
+        unsigned m_first_y;
+        unsigned m_last_y;
+        unsigned m_first_z;
+        unsigned m_last_z;
     };
 
-    // A box in one band it reaches.
-    struct sBandEntry
+    // The first bucket a box may be entered in, which of the four it may
+    // reach it does (a bit each), and the slice the box ends in.
+    struct sPlacement
+    {
+        unsigned m_first;
+        unsigned m_reached;
+        unsigned m_last_slice;
+    };
+
+    // A box reaching more than two bands along y or z.
+    struct sWide
     {
         unsigned m_box;
-        unsigned m_first_slice;
-        bool m_lowest;  // whether this is the box's lowest band
+        sSpans m_spans;
+    };
+
+    // A box in one column it reaches.
+    struct sColumnEntry
+    {
+        unsigned m_box;
+        unsigned m_last_slice;
+        // Whether this is the box's lowest band along y (bit 0) and along z
+        // (bit 1).
+        unsigned m_lowest;
     };
 
     bool SnapshotList(const KcArray<KiSim*>& sims, double half_range);
     bool IsSpreadFinite() const;
-    void SweepBands();
-    void SweepBand(std::size_t start, std::size_t end, const unsigned* slice_ends);
-    void PlaceInCells();
-    double CellSize();
-    void PrepareBuckets();
-    void AddEntries(unsigned box, const std::int64_t* first, const std::int64_t* last);
+    void LayOutColumns();
+    // Over the first two of the four buckets a box may reach when no band is
+    // split along z.
+    template<unsigned reaches>
+    void PlaceInColumns();
     unsigned AccumulateBucketEnds();
-    void FillBuckets();
-    std::size_t Bucket(const sEntry& entry) const;
-    void PairWithinCells();
+    void SweepColumns();
+    template<bool split>
+    void SweepColumn(std::size_t start, std::size_t end, const unsigned* slice_ends);
     void PairLargeBoxes();
     bool IsMobile(unsigned box) const { return box >= m_fixed_boxes; }
     void AddPairUnlessStatic(unsigned a, unsigned b);
@@ -107,16 +112,16 @@ private:
     unsigned m_fixed_boxes = 0;
     double m_low[3] = {0, 0, 0};  // the lowest and highest bounds of the boxes
     double m_high[3] = {0, 0, 0};
-    std::vector<sSpans> m_spans;  // each box's
-    std::vector<sBandEntry> m_banded;  // by band, then by first slice
     double m_total_extent = 0;  // of the boxes
+    std::size_t m_bands_y = 1;
+    std::size_t m_bands_z = 1;
+    std::size_t m_slices = 1;  // in each column
+    std::vector<sPlacement> m_placements;  // each box's
+    std::vector<sWide> m_wide;
     std::vector<unsigned> m_large;
     std::vector<bool> m_is_large;
-    std::vector<double> m_extents;  // scratch for choosing the cell size
-    std::vector<sEntry> m_entries;
-    std::vector<sEntry> m_bucketed;  // the entries in bucket order
-    std::vector<unsigned> m_bucket_ends;  // of the grid's buckets, or the sweep's slices and bands
-    unsigned m_bucket_shift = 0;
+    std::vector<unsigned> m_bucket_ends;  // of the slices of each column
+    std::vector<sColumnEntry> m_columned;  // by column, then by first slice
     std::vector<sPair> m_static_pairs;
     std::vector<sPair> m_mobile_pairs;
 };

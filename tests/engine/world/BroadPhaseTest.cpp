@@ -102,6 +102,8 @@ enum class eLayout
     points,
     // Mixed, far from the origin.
     far,
+    // Mostly small radii with one in a hundred reaching many bands.
+    towers,
     // Three small clusters of equal sims, each a large power of two times
     // their (slightly widened) diameter from the next along x.
     aliased,
@@ -122,6 +124,7 @@ float Radius(KcRandom& random, eLayout layout)
     case eLayout::giants: return random.Int(0, 4) == 0 ? random.Float(60, 300) : random.Float(0.5f, 4);
     case eLayout::points: return 0;
     case eLayout::aliased: return 1;
+    case eLayout::towers: return random.Int(0, 99) == 0 ? random.Float(100, 200) : random.Float(0.5f, 4);
     default: return random.Int(0, 19) == 0 ? random.Float(10, 25) : random.Float(0.5f, 4);
     }
 }
@@ -238,7 +241,7 @@ double FarthestTouching(double a, float reach)
 
 TEST(BroadPhaseTest, ThePassMakesTheCallsOfTheAllPairsPassInTheSameOrder)
 {
-    const unsigned grid = KcBroadPhase::most_swept * 5 / 4;
+    const unsigned many = 875;
     const sCase cases[] = {
         {1, 60, 0, false},
         {2, 300, 0, false},
@@ -256,13 +259,16 @@ TEST(BroadPhaseTest, ThePassMakesTheCallsOfTheAllPairsPassInTheSameOrder)
         {14, 300, 6, true, eLayout::far},
         {15, 300, 0, false, eLayout::aliased},
         {16, 300, 3, true, eLayout::aliased},
-        // Enough sims for the grid rather than the sweep.
-        {17, grid, 0, false},
-        {18, grid, 5, true},
-        {19, grid, 10, true, eLayout::giants},
-        {20, grid, 0, false, eLayout::points},
-        {21, grid, 2, true, eLayout::far},
-        {22, grid, 0, false, eLayout::aliased},
+        {23, 300, 0, false, eLayout::towers},
+        {24, 300, 4, true, eLayout::towers},
+        // More sims: the bands of most layouts are then split along z too.
+        {17, many, 0, false},
+        {18, many, 5, true},
+        {19, many, 10, true, eLayout::giants},
+        {20, many, 0, false, eLayout::points},
+        {21, many, 2, true, eLayout::far},
+        {22, many, 0, false, eLayout::aliased},
+        {25, many, 1, true, eLayout::towers},
     };
     for (const sCase& c : cases) {
         sLoggedWorld swept;
