@@ -4,6 +4,7 @@
 
 #include "SystemsTesting.h"
 #include "engine/render/SceneNode.h"
+#include "engine/resources/LocalisedText.h"
 #include "engine/utils/Registry.h"
 #include "game/core/Sim.h"
 #include "game/systems/Reactor.h"
@@ -227,7 +228,8 @@ TEST_F(ShipSystemTest, ThePlayersSystemsLogDamageShutdownAndRecovery)
         }
         ASSERT_EQ(Events().Count(), before + 3);
         EXPECT_EQ(Events()[before].m_event, qcLog::E_SystemDamaged);
-        EXPECT_EQ(Events()[before].m_text, KcString("sensor"));
+        // The name is a text key, shown as the text tables give it (marked as missing in developer mode).
+        EXPECT_EQ(Events()[before].m_text, KcLocalisedText::Instance().Field("sensor", 0));
         EXPECT_EQ(Events()[before + 1].m_event, qcLog::E_SystemShutdown);
         EXPECT_EQ(Events()[before + 2].m_event, qcLog::E_SystemWorking);
     }
