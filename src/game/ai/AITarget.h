@@ -209,6 +209,9 @@ private:
     void Poll();
     void ClearAvoidance();
     bool IsRoutable() const;
+    qiSim* LookUpTargetSim(unsigned id) const;
+    // Whether the active data aims at the sim itself.
+    bool IsTargeting(const qiSim& sim) const;
     void DebugData(KcFont* font, KcPoint<float>& cursor, const cData& data, const char* title, bool short_form) const;
     void DebugState(KcFont* font, KcPoint<float>& cursor, bool short_form) const;
 
@@ -235,6 +238,13 @@ private:
     // Owned while in force.
     std::unique_ptr<cData> m_p_auxiliary;
     cData* m_p_active_data = &m_data;
+    // The target sim as last looked up during one steering step: no sim is
+    // deleted during it and ids are never reused, so the id alone keys the
+    // answer.
+    mutable bool m_holding_target = false;
+    mutable bool m_held = false;
+    mutable unsigned m_held_id = 0;
+    mutable qiSim* m_p_held_target = nullptr;
     // Mutable: the answer of IsAvoiding is cached by const readers too.
     mutable unsigned m_flags = 0;
     mutable bool m_avoiding = false;
