@@ -260,6 +260,8 @@ void qcAIPilot::Think(float seconds)
             NewOrder();
         }
     }
+    // The agents and the steering ask for the target several times.
+    const qcAITarget::cTargetHold hold(m_target);
     if (CurrentOrder()) {
         m_target.ClearFlag(qcAITarget::F_AssistedMode);
         RunAgents(seconds);

@@ -284,6 +284,20 @@ qiSim* qcAITarget::TargetSim() const
     return m_p_held_target;
 }
 
+qcAITarget::cTargetHold::cTargetHold(const qcAITarget& target)
+    : m_target(target), m_was_holding(target.m_holding_target)
+{
+    if (!m_was_holding) {
+        m_target.m_holding_target = true;
+        m_target.m_held = false;
+    }
+}
+
+qcAITarget::cTargetHold::~cTargetHold()
+{
+    m_target.m_holding_target = m_was_holding;
+}
+
 // The registry's class test: asked several times a tick per ship, where a
 // dynamic_cast compares type names across libraries.
 qiSim* qcAITarget::LookUpTargetSim(unsigned id) const
@@ -524,18 +538,7 @@ bool qcAITarget::Think(float seconds)
     if (m_p_sim->Parent() && !m_p_sim->IsWeaklyParented())
         return true;
     Reset();
-    struct sHold
-    {
-        const qcAITarget& target;
-        explicit sHold(const qcAITarget& held) : target(held)
-        {
-            target.m_holding_target = true;
-            target.m_held = false;
-        }
-        ~sHold() { target.m_holding_target = false; }
-        sHold(const sHold&) = delete;
-        sHold& operator=(const sHold&) = delete;
-    } hold(*this);
+    const cTargetHold hold(*this);
     if (!ValidateTargetSim(false)) {
         SetFlag(static_cast<eFlags>(F_PositionComplete | F_OrientationComplete));
         ClearAvoidance();
