@@ -260,6 +260,8 @@ void qcAIPilot::Think(float seconds)
             NewOrder();
         }
     }
+    // The agents and the steering ask for the target several times.
+    const qcAITarget::cTargetHold hold(m_target);
     if (CurrentOrder()) {
         m_target.ClearFlag(qcAITarget::F_AssistedMode);
         RunAgents(seconds);
@@ -437,8 +439,9 @@ void qcAIPilot::SetShip(qcShip* ship)
 
 qcAIPilot* qcAIPilot::Of(const KcObject* object)
 {
-    const qcShip* ship = dynamic_cast<const qcShip*>(object);
-    return ship ? ship->GameAIPilot() : nullptr;
+    // The registry's class test is far cheaper than a dynamic_cast.
+    return object && object->IsKindOf(qcShip::StaticClass()) ? static_cast<const qcShip*>(object)->GameAIPilot()
+                                                             : nullptr;
 }
 
 KcString qcAIPilot::ResolveName(const KcObject* object, bool short_form)

@@ -165,6 +165,7 @@ qcAITarget& qcAITarget::operator=(const qcAITarget& other)
     m_collision_time = other.m_collision_time;
     m_urgency = other.m_urgency;
     m_trolley_position = other.m_trolley_position;
+    m_holding_target = false;
     return *this;
 }
 
@@ -273,7 +274,43 @@ qiSim* qcAITarget::TargetSim() const
     const cData& data = ActiveData();
     if (!data.IsFlagSet(cData::F_Sim))
         return nullptr;
-    return dynamic_cast<qiSim*>(KcRegistry::Instance().FindInstance(data.TargetSim()));
+    if (!m_holding_target)
+        return LookUpTargetSim(data.TargetSim());
+    if (!m_held || m_held_id != data.TargetSim()) {
+        m_held_id = data.TargetSim();
+        m_p_held_target = LookUpTargetSim(m_held_id);
+        m_held = true;
+    }
+    return m_p_held_target;
+}
+
+qcAITarget::cTargetHold::cTargetHold(const qcAITarget& target)
+    : m_target(target), m_was_holding(target.m_holding_target)
+{
+    if (!m_was_holding) {
+        m_target.m_holding_target = true;
+        m_target.m_held = false;
+    }
+}
+
+qcAITarget::cTargetHold::~cTargetHold()
+{
+    m_target.m_holding_target = m_was_holding;
+}
+
+// The registry's class test: asked several times a tick per ship, where a
+// dynamic_cast compares type names across libraries.
+qiSim* qcAITarget::LookUpTargetSim(unsigned id) const
+{
+    KcObject* object = KcRegistry::Instance().FindInstance(id);
+    return object && object->IsKindOf(qiSim::StaticClass()) ? static_cast<qiSim*>(object) : nullptr;
+}
+
+// The ids are compared first, which spares the look-up for most sims.
+bool qcAITarget::IsTargeting(const qiSim& sim) const
+{
+    const cData& data = ActiveData();
+    return data.IsFlagSet(cData::F_Sim) && data.TargetSim() == sim.ID() && TargetSim() == &sim;
 }
 
 bool qcAITarget::ValidateTargetSim(bool no_routing)
@@ -501,6 +538,7 @@ bool qcAITarget::Think(float seconds)
     if (m_p_sim->Parent() && !m_p_sim->IsWeaklyParented())
         return true;
     Reset();
+    const cTargetHold hold(*this);
     if (!ValidateTargetSim(false)) {
         SetFlag(static_cast<eFlags>(F_PositionComplete | F_OrientationComplete));
         ClearAvoidance();

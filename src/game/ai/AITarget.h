@@ -108,6 +108,21 @@ class qcAITarget : public KcObject
     cData& Data() { return m_data; }
     const cData& Data() const { return m_data; }
 
+    // While one lives the target sim is looked up once for each target id:
+    // for a stretch in which no sim is deleted, such as a step. Nests.
+    class cTargetHold
+    {
+    public:
+        explicit cTargetHold(const qcAITarget& target);
+        ~cTargetHold();
+        cTargetHold(const cTargetHold&) = delete;
+        cTargetHold& operator=(const cTargetHold&) = delete;
+
+    private:
+        const qcAITarget& m_target;
+        bool m_was_holding;
+    };
+
     // One steering step. True when the pilot should bring the sim to rest
     // instead: no sim, a ship without pilot, a sim held by a parent or no
     // valid target.
@@ -209,6 +224,9 @@ private:
     void Poll();
     void ClearAvoidance();
     bool IsRoutable() const;
+    qiSim* LookUpTargetSim(unsigned id) const;
+    // Whether the active data aims at the sim itself.
+    bool IsTargeting(const qiSim& sim) const;
     void DebugData(KcFont* font, KcPoint<float>& cursor, const cData& data, const char* title, bool short_form) const;
     void DebugState(KcFont* font, KcPoint<float>& cursor, bool short_form) const;
 
@@ -235,6 +253,12 @@ private:
     // Owned while in force.
     std::unique_ptr<cData> m_p_auxiliary;
     cData* m_p_active_data = &m_data;
+    // The target sim as last looked up under a hold: ids are never reused,
+    // so the id alone keys the answer.
+    mutable bool m_holding_target = false;
+    mutable bool m_held = false;
+    mutable unsigned m_held_id = 0;
+    mutable qiSim* m_p_held_target = nullptr;
     // Mutable: the answer of IsAvoiding is cached by const readers too.
     mutable unsigned m_flags = 0;
     mutable bool m_avoiding = false;

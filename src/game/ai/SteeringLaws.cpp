@@ -224,7 +224,7 @@ qcEuler EulerRates(const tVector& rates)
 
 float qcAITarget::Skill() const
 {
-    const qcAIPilot* pilot = qcAIPilot::Of(m_p_ship);
+    const qcAIPilot* pilot = m_p_ship ? m_p_ship->GameAIPilot() : nullptr;
     return pilot ? pilot->Skill() : 1.0f;
 }
 
@@ -309,9 +309,10 @@ void qcAITarget::ComputeTargetVelocity()
             m_target_velocity += m_p_sim->ToBodyFrame(target->Velocity());
     } else if (target) {
         // Two ships closing on each other do not chase each other's motion.
-        const qiThrusterSim* thruster = dynamic_cast<const qiThrusterSim*>(target);
+        const qiThrusterSim* thruster =
+            target->IsKindOf(qiThrusterSim::StaticClass()) ? static_cast<const qiThrusterSim*>(target) : nullptr;
         const qcAITarget* steering = thruster ? thruster->AITarget() : nullptr;
-        if (!steering || steering->TargetSim() != m_p_sim)
+        if (!steering || !steering->IsTargeting(*m_p_sim))
             m_target_velocity = m_p_sim->ToBodyFrame(target->Velocity());
     }
     if (data.IsFlagSet(tData::F_MaxSpeed)) {

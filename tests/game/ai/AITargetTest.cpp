@@ -388,6 +388,29 @@ TEST_F(AITargetTest, ADeadOrHiddenTargetCompletesEverythingAndAsksForRest)
     }
 }
 
+// The target is looked up once for a step: a sim deleted or a target
+// changed between steps is never answered from an earlier step.
+TEST_F(AITargetTest, TheTargetIsLookedUpAfreshEachStep)
+{
+    Steering().SetData(Approach());
+    EXPECT_FALSE(Steering().Think(0.1f));
+    EXPECT_EQ(Steering().TargetSim(), m_target);
+
+    qiSim* other = Place(tPosition(0, 1000, 0));
+    tData data = Approach();
+    data.SetTargetSim(other->ID());
+    Steering().SetData(data);
+    EXPECT_EQ(Steering().TargetSim(), other);
+    EXPECT_FALSE(Steering().Think(0.1f));
+    EXPECT_GT(Steering().VectorToTarget().y, 900.0f) << "steered at the new target";
+
+    m_world.RemoveSim(other);
+    delete other;
+    EXPECT_EQ(Steering().TargetSim(), nullptr);
+    EXPECT_TRUE(Steering().Think(0.1f)) << "the deleted target leaves nothing to steer at";
+    EXPECT_TRUE(Steering().IsComplete(false));
+}
+
 TEST_F(AITargetTest, GenericTargetsPollOnlyWithTheTimer)
 {
     tData data = Approach();
