@@ -289,7 +289,6 @@ cListings& Listings()
     return *listings;
 }
 
-// A directory as a look-up resolved it.
 // An open folder, closed with its owner.
 class cFolderHandle
 {
