@@ -456,11 +456,11 @@ bool kcSoundDeviceDA::LoadBuffer(sWaveBuffer& record, const KcString& name, int 
         return false;
     }
     KcResourceManager& resources = KcResourceManager::Instance();
-    KiResource* resource = resources.Load(name);
-    if (!resource || !resource->IsKindOf(KcWaveform::StaticClass())) {
+    const KcWaveform* loaded = KObjectCast<KcWaveform>(resources.Load(name));
+    if (!loaded) {
         return false;
     }
-    const KcWaveform& wave = *static_cast<KcWaveform*>(resource);
+    const KcWaveform& wave = *loaded;
     if (wave.Size() == 0) {
         return false;
     }

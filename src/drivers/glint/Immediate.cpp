@@ -176,10 +176,11 @@ void kcGraphicsDeviceD3D::CaptureIntoBuffer(kcPrimitiveD3D& primitive, const gli
 
 unsigned kcGraphicsDeviceD3D::RenderPrimitive(KiPrimitive& primitive)
 {
-    if (!primitive.IsKindOf(kcPrimitiveD3D::StaticClass())) {
+    auto* d3d = KObjectCast<kcPrimitiveD3D>(&primitive);
+    if (!d3d) {
         return 0;
     }
-    auto& p = static_cast<kcPrimitiveD3D&>(primitive);
+    auto& p = *d3d;
     kcVertexQueueD3D* queue = m_device ? Queue(kcVertexQueueD3D::immediate_format) : nullptr;
     if (!queue) {
         return 0;

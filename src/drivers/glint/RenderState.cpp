@@ -136,8 +136,7 @@ void kcGraphicsDeviceD3D::SetTextureImage(KiTextureImage* image)
 
 void kcGraphicsDeviceD3D::BindTexture(unsigned stage, KiTextureImage* image)
 {
-    auto* texture =
-        image && image->IsKindOf(kcTextureImageD3D::StaticClass()) ? static_cast<kcTextureImageD3D*>(image) : nullptr;
+    auto* texture = KObjectCast<kcTextureImageD3D>(image);
     Surface* surface = texture ? texture->D3DSurface() : nullptr;
     // The surface is compared too: an image gets a new one when the device is made again.
     if (stage >= kStageCount || (image == m_stage_textures[stage] && surface == m_stage_surfaces[stage])) {

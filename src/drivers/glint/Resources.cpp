@@ -22,17 +22,15 @@ KiTextureImage* kcGraphicsDeviceD3D::CreateTextureImage(const KcString& name, co
                                                         E::eTextureType type, E::eTextureQuality quality, bool mipmaps)
 {
     kcTextureImageD3D::LoadParameters() = {name, alpha_name, type, quality, glint::use_mipmaps && mipmaps};
-    KiResource* resource = KcResourceManager::Instance().Load(name);
-    return resource && resource->IsKindOf(KiTextureImage::StaticClass()) ? static_cast<KiTextureImage*>(resource)
-                                                                         : nullptr;
+    return KObjectCast<KiTextureImage>(KcResourceManager::Instance().Load(name));
 }
 
 unsigned kcGraphicsDeviceD3D::RenderSurfaces(KiSurface** surfaces, unsigned count)
 {
     unsigned triangles = 0;
     for (unsigned i = 0; m_device && surfaces && i < count; ++i) {
-        if (surfaces[i] && surfaces[i]->IsKindOf(kcSurfaceD3D::StaticClass())) {
-            triangles += static_cast<kcSurfaceD3D*>(surfaces[i])->Render();
+        if (kcSurfaceD3D* surface = KObjectCast<kcSurfaceD3D>(surfaces[i])) {
+            triangles += surface->Render();
         }
     }
     return triangles;

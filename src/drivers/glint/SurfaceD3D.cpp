@@ -267,7 +267,7 @@ KiSurface::iVertexIterator* kcSurfaceD3D::CreateVertexIterator()
 
 void kcSurfaceD3D::SetShader(KiShader* shader)
 {
-    m_p_shader = shader && shader->IsKindOf(kcShaderD3D::StaticClass()) ? static_cast<kcShaderD3D*>(shader) : nullptr;
+    m_p_shader = KObjectCast<kcShaderD3D>(shader);
 }
 
 KiShader* kcSurfaceD3D::Shader() const
@@ -446,9 +446,7 @@ bool kcSurfaceD3D::Submit(const float* vertices, unsigned count, VertexBuffer*& 
 unsigned kcSurfaceD3D::Render()
 {
     KiShader* global = KiSurface::GlobalShader();
-    kcShaderD3D* shader = !global                                        ? m_p_shader
-                          : global->IsKindOf(kcShaderD3D::StaticClass()) ? static_cast<kcShaderD3D*>(global)
-                                                                         : nullptr;
+    kcShaderD3D* shader = global ? KObjectCast<kcShaderD3D>(global) : m_p_shader;
     if (!shader || m_indices.empty() || !m_drawable || m_vertex_count == 0 || !g_p_gd || !g_p_gd->D3DDevice() ||
         !shader->BeginDraw(*this)) {
         return 0;

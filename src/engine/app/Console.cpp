@@ -61,9 +61,8 @@ KcConsole* KcConsole::Create()
 // A ring of no lines could hold nothing, so a bad setting still keeps one.
 KcConsole::KcConsole() : m_ring_size(static_cast<unsigned>(std::max(m_scrollback_lines, 1))), m_lines(m_ring_size)
 {
-    if (KiResource* font = KcResourceManager::Instance().Load(m_font_url);
-        font && font->IsKindOf(KcFont::StaticClass())) {
-        m_p_font = static_cast<KcFont*>(font);
+    if (KcFont* font = KObjectCast<KcFont>(KcResourceManager::Instance().Load(m_font_url))) {
+        m_p_font = font;
         m_p_font->IncRef();
     }
     KcInputMapper& mapper = KcInputMapper::Instance();

@@ -68,9 +68,8 @@ KcDebugScreen::KcDebugScreen()
 
 KcDebugPage::KcDebugPage(const char* font_url, const char* command) : m_p_command(command)
 {
-    if (KiResource* font = KcResourceManager::Instance().Load(font_url);
-        font && font->IsKindOf(KcFont::StaticClass())) {
-        m_p_font = static_cast<KcFont*>(font);
+    if (KcFont* font = KObjectCast<KcFont>(KcResourceManager::Instance().Load(font_url))) {
+        m_p_font = font;
         m_p_font->IncRef();
     }
 }
@@ -198,8 +197,8 @@ void KcDebugScreenFPS::Render()
     for (auto* node = screens.Tail(); node; node = KcStack<KiScreen*>::Previous(node)) {
         const KiScreen* screen = KcStack<KiScreen*>::Value(node);
         DrawName(screen, 5.0f, y);
-        if (screen->IsKindOf(KcScreenOverlayManager::StaticClass())) {
-            for (const KiScreen* overlay : static_cast<const KcScreenOverlayManager*>(screen)->Overlays()) {
+        if (const auto* manager = KObjectCast<KcScreenOverlayManager>(screen)) {
+            for (const KiScreen* overlay : manager->Overlays()) {
                 DrawName(overlay, 15.0f, y);
             }
         }

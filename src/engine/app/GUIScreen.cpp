@@ -69,13 +69,12 @@ void KcGUIScreen::Render()
 
 KcGUIScreen* KcGUIScreen::CurrentScreen()
 {
-    KcApp* app = KcApp::Instance();
-    if (!app || !app->IsKindOf(KcGame::StaticClass())) {
+    KcGame* game = KObjectCast<KcGame>(KcApp::Instance());
+    if (!game) {
         return nullptr;
     }
-    KiScreen* screen = static_cast<KcGame*>(app)->CurrentScreen();
-    screen = screen ? screen->TopmostScreen() : nullptr;
-    return screen && screen->IsKindOf(StaticClass()) ? static_cast<KcGUIScreen*>(screen) : nullptr;
+    KiScreen* screen = game->CurrentScreen();
+    return KObjectCast<KcGUIScreen>(screen ? screen->TopmostScreen() : nullptr);
 }
 
 void KcGUIScreen::InitialiseDisplay()

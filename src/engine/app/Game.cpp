@@ -66,9 +66,9 @@ KcStatisticTimer g_game_tick("Game tick", KcStatisticRegistry::Instance().System
 // active.
 [[maybe_unused]] const bool frame_rate_limiter_installed =
     (KcWindowManager::SetFrameRateLimiter([](float frames_per_second) {
-         KcApp* app = KcApp::Instance();
-         if (app && app->IsKindOf(KcGame::StaticClass()) && !KcGame::FullScreen()) {
-             static_cast<KcGame*>(app)->SetFrameRateLimit(frames_per_second);
+         KcGame* game = KObjectCast<KcGame>(KcApp::Instance());
+         if (game && !KcGame::FullScreen()) {
+             game->SetFrameRateLimit(frames_per_second);
          }
      }),
      true);
@@ -380,12 +380,11 @@ void KcGame::DoPopScreen()
 
 KcScreenOverlayManager* KcGame::TopOverlayManager()
 {
-    KiScreen* top = CurrentScreen();
-    if (!top || !top->IsKindOf(KcScreenOverlayManager::StaticClass())) {
+    KcScreenOverlayManager* top = KObjectCast<KcScreenOverlayManager>(CurrentScreen());
+    if (!top) {
         KDebugSignalError(error_bad_screen_operation);
-        return nullptr;
     }
-    return static_cast<KcScreenOverlayManager*>(top);
+    return top;
 }
 
 void KcGame::DoOverlayScreen(const KcString& class_name)

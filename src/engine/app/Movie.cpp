@@ -39,9 +39,8 @@ void KcMovie::Play(const KcString& name, bool looped)
         return;
     }
     cMovieScreen* screen = new cMovieScreen(name, looped);
-    KcApp* app = KcApp::Instance();
-    if (app && app->IsKindOf(KcGame::StaticClass())) {
-        static_cast<KcGame*>(app)->PushScreen(screen);
+    if (KcGame* game = KObjectCast<KcGame>(KcApp::Instance())) {
+        game->PushScreen(screen);
     } else {
         delete screen;
     }

@@ -134,8 +134,7 @@ const float small_logo_size = 128.0f;
 
 KcFont* FontOf(unsigned id)
 {
-    KcObject* object = id ? KcRegistry::Instance().FindInstance(id) : nullptr;
-    return object && object->IsKindOf(KcFont::StaticClass()) ? static_cast<KcFont*>(object) : nullptr;
+    return KObjectCast<KcFont>(id);
 }
 
 KcGenericUnitQuaternion<float> TurnZOnto(KcGenericVector<float> direction)

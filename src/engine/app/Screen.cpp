@@ -22,6 +22,5 @@ KiScreen* KiScreen::CreateScreenInstance(const KcString& class_name)
 
 KcGame* KiScreen::Game()
 {
-    KcApp* app = KcApp::Instance();
-    return app && app->IsKindOf(KcGame::StaticClass()) ? static_cast<KcGame*>(app) : nullptr;
+    return KObjectCast<KcGame>(KcApp::Instance());
 }

@@ -41,11 +41,10 @@ bool KnSystem::Drain()
 
 bool KnSystem::TickGame()
 {
-    KcApp* app = KcApp::Instance();
-    if (!app || !app->IsKindOf(KcGame::StaticClass())) {
+    KcGame* game = KObjectCast<KcGame>(KcApp::Instance());
+    if (!game) {
         return false;
     }
-    KcGame* game = static_cast<KcGame*>(app);
     game->Tick();
     return game->QuitRequested();
 }

@@ -20,12 +20,11 @@ KcFont* AcquireFont(const KcString& request)
     if (request.IsEmpty()) {
         return nullptr;
     }
-    KiResource* resource = KcResourceManager::Instance().Load(request);
-    if (!resource || !resource->IsKindOf(KcFont::StaticClass())) {
-        return nullptr;
+    KcFont* font = KObjectCast<KcFont>(KcResourceManager::Instance().Load(request));
+    if (font) {
+        font->IncRef();
     }
-    resource->IncRef();
-    return static_cast<KcFont*>(resource);
+    return font;
 }
 
 KcFont* Referenced(KcFont* font)
@@ -200,10 +199,10 @@ namespace
 KcPoint<int> BitmapSize(const KcString& request)
 {
     KiResource* resource = KcResourceManager::Instance().Load(request);
-    if (!resource || !resource->IsKindOf(KcBitmap::StaticClass())) {
+    const auto* bitmap = KObjectCast<KcBitmap>(resource);
+    if (!bitmap) {
         return {};
     }
-    const auto* bitmap = static_cast<const KcBitmap*>(resource);
     resource->IncRef();
     const KcPoint<int> size{static_cast<int>(bitmap->Width()), static_cast<int>(bitmap->Height())};
     resource->Release();

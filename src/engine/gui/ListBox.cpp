@@ -311,8 +311,7 @@ void KcListBox::SetFocusedEntry(int index)
 
 KcListBox* KcListBox::Cast(KcWindow* window)
 {
-    return window && sLiveCount::m_count != 0 && window->IsKindOf(StaticClass()) ? static_cast<KcListBox*>(window)
-                                                                                 : nullptr;
+    return sLiveCount::m_count != 0 ? KObjectCast<KcListBox>(window) : nullptr;
 }
 
 bool KcListBox::IsWindowInListBox(KcWindow* window, KcListBox*& list_box, int& index)

@@ -832,8 +832,8 @@ void KcTextWindow::ArrangeImage(std::unique_ptr<kcHtmlImage> image)
 void KcTextWindowAvatar::Draw()
 {
     DrawChildren();
-    KcWindow* window = Window();
-    if (window && window->Visible() && window->IsKindOf(KcTextWindow::StaticClass())) {
-        static_cast<KcTextWindow*>(window)->RenderParagraphs(VisibleRect());
+    KcTextWindow* window = KObjectCast<KcTextWindow>(Window());
+    if (window && window->Visible()) {
+        window->RenderParagraphs(VisibleRect());
     }
 }

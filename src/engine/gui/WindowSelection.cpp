@@ -46,9 +46,8 @@ void KcWindow::ReleaseFont(unsigned id)
     if (!id) {
         return;
     }
-    KcObject* object = KcRegistry::Instance().FindInstance(id);
-    if (object && object->IsKindOf(KiResource::StaticClass())) {
-        static_cast<KiResource*>(object)->Release();
+    if (KiResource* resource = KObjectCast<KiResource>(id)) {
+        resource->Release();
     }
 }
 

@@ -8,6 +8,8 @@
 #include "engine/utils/String.h"
 #include "engine/utils/Value.h"
 
+#include <type_traits>
+
 class KcArchive;
 class KcINIFile;
 
@@ -136,3 +138,21 @@ private:
 
 // True when a live object has the id.
 bool KObjectExists(unsigned id);
+
+// The object as a T when its class is T or derives from it, else null: the
+// registry's class test, far cheaper than a dynamic_cast across libraries.
+// Constness follows the object's.
+template<class T, class From>
+auto KObjectCast(From* object) -> std::conditional_t<std::is_const_v<From>, const T, T>*
+{
+    static_assert(std::is_base_of_v<From, T>, "KObjectCast only casts down");
+    using To = std::conditional_t<std::is_const_v<From>, const T, T>;
+    return object && object->IsKindOf(T::StaticClass()) ? static_cast<To*>(object) : nullptr;
+}
+
+// The live object with the id as a T, else null.
+template<class T>
+T* KObjectCast(unsigned id)
+{
+    return id ? KObjectCast<T>(KcRegistry::Instance().FindInstance(id)) : nullptr;
+}

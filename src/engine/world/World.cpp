@@ -319,11 +319,10 @@ void KcWorld::CollectWorldlessSims(KcClass& c, KcCompactArray<unsigned>& ids)
 {
     KcMapIterator<unsigned, KcObject*> it = c.InstanceIterator();
     for (it.First(); !it.IsDone(); it.Next()) {
-        KcObject* object = it.Current();
-        if (!object->IsKindOf(KiSim::StaticClass())) {
+        KiSim* sim = KObjectCast<KiSim>(it.Current());
+        if (!sim) {
             continue;
         }
-        KiSim* sim = static_cast<KiSim*>(object);
         if (!sim->World() && !IsCachedPrototype(*sim->Root())) {
             ids.Add(sim->ID());
         }

@@ -440,8 +440,8 @@ void qcAIPilot::SetShip(qcShip* ship)
 qcAIPilot* qcAIPilot::Of(const KcObject* object)
 {
     // The registry's class test is far cheaper than a dynamic_cast.
-    return object && object->IsKindOf(qcShip::StaticClass()) ? static_cast<const qcShip*>(object)->GameAIPilot()
-                                                             : nullptr;
+    const qcShip* ship = KObjectCast<qcShip>(object);
+    return ship ? ship->GameAIPilot() : nullptr;
 }
 
 KcString qcAIPilot::ResolveName(const KcObject* object, bool short_form)

@@ -302,8 +302,7 @@ qcAITarget::cTargetHold::~cTargetHold()
 // dynamic_cast compares type names across libraries.
 qiSim* qcAITarget::LookUpTargetSim(unsigned id) const
 {
-    KcObject* object = KcRegistry::Instance().FindInstance(id);
-    return object && object->IsKindOf(qiSim::StaticClass()) ? static_cast<qiSim*>(object) : nullptr;
+    return KObjectCast<qiSim>(id);
 }
 
 // The ids are compared first, which spares the look-up for most sims.

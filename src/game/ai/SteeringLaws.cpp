@@ -309,8 +309,7 @@ void qcAITarget::ComputeTargetVelocity()
             m_target_velocity += m_p_sim->ToBodyFrame(target->Velocity());
     } else if (target) {
         // Two ships closing on each other do not chase each other's motion.
-        const qiThrusterSim* thruster =
-            target->IsKindOf(qiThrusterSim::StaticClass()) ? static_cast<const qiThrusterSim*>(target) : nullptr;
+        const qiThrusterSim* thruster = KObjectCast<qiThrusterSim>(target);
         const qcAITarget* steering = thruster ? thruster->AITarget() : nullptr;
         if (!steering || !steering->IsTargeting(*m_p_sim))
             m_target_velocity = m_p_sim->ToBodyFrame(target->Velocity());

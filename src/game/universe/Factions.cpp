@@ -199,8 +199,7 @@ qcFaction* qcFactions::CreateFaction(const KcString& name, QeAllegiance allegian
 
 qcFaction* qcFactions::FindFaction(unsigned id)
 {
-    KcObject* object = KcRegistry::Instance().FindInstance(id);
-    return object && object->IsKindOf(qcFaction::StaticClass()) ? static_cast<qcFaction*>(object) : nullptr;
+    return KObjectCast<qcFaction>(id);
 }
 
 qcFaction* qcFactions::FindFaction(const KcString& name)

@@ -413,6 +413,48 @@ TEST_F(ObjectTest, KindsFollowTheClassChain)
     EXPECT_STREQ(g.ClassName(), "TestGizmo");
 }
 
+TEST_F(ObjectTest, CheckedCastsGiveTheDerivedObjectOnlyForItsKind)
+{
+    TestWidget widget;
+    TestGadget gadget;
+    TestGizmo gizmo;
+    struct sCase
+    {
+        KcObject* object;
+        bool is_widget, is_gadget, is_gizmo;
+    } cases[] = {
+        {nullptr, false, false, false},
+        {&widget, true, false, false},
+        {&gadget, true, true, false},
+        // Two steps below the class asked for.
+        {&gizmo, true, true, true},
+    };
+    for (const sCase& c : cases) {
+        const void* expected = c.object;
+        EXPECT_EQ(KObjectCast<TestWidget>(c.object), c.is_widget ? expected : nullptr);
+        EXPECT_EQ(KObjectCast<TestGadget>(c.object), c.is_gadget ? expected : nullptr);
+        EXPECT_EQ(KObjectCast<TestGizmo>(c.object), c.is_gizmo ? expected : nullptr);
+        const KcObject* constant = c.object;
+        const TestGadget* constant_gadget = KObjectCast<TestGadget>(constant);
+        EXPECT_EQ(constant_gadget, c.is_gadget ? expected : nullptr);
+        // By id: the same answers from the registry's live objects.
+        if (c.object) {
+            EXPECT_EQ(KObjectCast<TestGadget>(c.object->ID()), c.is_gadget ? expected : nullptr);
+        }
+    }
+    // From a base other than the root, and ids of no live object.
+    TestWidget* as_widget = &gizmo;
+    EXPECT_EQ(KObjectCast<TestGizmo>(as_widget), &gizmo);
+    EXPECT_EQ(KObjectCast<TestWidget>(0u), nullptr);
+    unsigned gone = 0;
+    {
+        TestGadget passing;
+        gone = passing.ID();
+    }
+    EXPECT_EQ(KObjectCast<TestGadget>(gone), nullptr);
+    EXPECT_EQ(KDebugLastError(), 0u);
+}
+
 TEST_F(ObjectTest, ObjectsAreFiledUnderTheirClassAtTheFirstClassQuery)
 {
     KcClass* c = TestGadget::StaticClass();
