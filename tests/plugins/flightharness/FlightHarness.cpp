@@ -26,7 +26,6 @@
 #include "game/core/Ship.h"
 #include "game/frontend/Client.h"
 #include "game/frontend/SPMasterScreen.h"
-#include "game/hud/Director.h"
 #include "game/player/EmailStore.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
@@ -458,9 +457,6 @@ void kcFlightHarnessFlight::PlaceCamera()
     m_target = forward * distance;
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
     engine.SetPinholeCamera(m_eye, m_target, m_up, m_settings.Float(section, "fov", 1.2f));
-    if (qcDirector* director = qcDirector::Instance()) {
-        director->SetView(engine.Camera());
-    }
 }
 
 void kcFlightHarnessFlight::TracePose() const
