@@ -12,8 +12,10 @@ resource/text/geog/<name>.csv, written by mapwriter.py, and its backdrop
 scene resource/geog/fellmarch/<name>.lws: the star and fill lights the star
 system takes ("<star>", "<fill>") and a box round the camera in the system's
 own colour (<name>_backdrop.tmo beside the scene), so that a picture tells the
-systems apart; the developer screens' fonts under resource/fonts/, X's
-misc-fixed fonts of their point sizes drawn by x_font.py; and the hull scenes
+systems apart; the developer screens' and the HUD's fonts under
+resource/fonts/, X's misc-fixed fonts of their point sizes drawn by
+x_font.py; the HUD's four textures under resource/images/hud/, drawn by
+hud_atlas.py; and the hull scenes
 the player's fighter, the drone and the navy yard show,
 resource/sims/<folder>/<name>_hull.lws, flat boxes of their sizes (the flight
 harness's settings name them).
@@ -31,6 +33,7 @@ TEXT = ('.ini', '.csv')
 sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'fuzz')]
 
 import font_file  # noqa: E402
+import hud_atlas  # noqa: E402
 import lws_seeds  # noqa: E402
 import make_tmo  # noqa: E402
 import x_font  # noqa: E402
@@ -38,8 +41,9 @@ import x_font  # noqa: E402
 # Each system's backdrop colour (0..1) and the colour of its fill light (0..255).
 BACKDROPS = {'kestrel': ((0.35, 0.22, 0.08), (96, 64, 32)), 'lumen': ((0.06, 0.28, 0.30), (32, 96, 104)),
              'morrow': ((0.24, 0.10, 0.32), (80, 40, 112))}
-# The developer screens' fonts: file, point size, page and the X font drawn.
-FONTS = [('ocrb_8pt', 8, 'ocrb_8pt', '5x8'), ('ocrb_18pt', 18, 'ocrb_18pt', '9x18')]
+# The developer screens' and the HUD's fonts: file, point size, page and the X font drawn.
+FONTS = [('ocrb_8pt', 8, 'ocrb_8pt', '5x8'), ('ocrb_10pt', 10, 'ocrb_10pt', '6x10'),
+         ('ocrb_18pt', 18, 'ocrb_18pt', '9x18')]
 
 # Half the side of the backdrop box: well inside the star systems' far clip.
 BACKDROP_HALF = 100000.0
@@ -68,7 +72,8 @@ def main():
     target = sys.argv[1]
     os.makedirs(os.path.join(target, 'saves'), exist_ok=True)
     fonts = ((os.path.join('resource', path), data) for path, data in x_font.font_files(FONTS).items())
-    for relative, data in list(content()) + list(fonts):
+    hud = ((os.path.join('resource', path), data) for path, data in hud_atlas.textures().items())
+    for relative, data in list(content()) + list(fonts) + list(hud):
         path = os.path.join(target, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, 'wb') as out:
