@@ -759,11 +759,12 @@ void qcDirector::RemoveListener()
 }
 
 // Only the director hears anything while it listens. The director is found
-// afresh: without one every message passes.
+// afresh: a listener left installed (the engine removes only the newest)
+// lets every message pass once no director listens.
 bool qcDirector::ListenMessage(KcPtr<KmBase> message, KcObject* target, void* /*user*/)
 {
     qcDirector* director = Instance();
-    if (!director) {
+    if (!director || !director->m_listening) {
         return true;
     }
     if (target == director) {

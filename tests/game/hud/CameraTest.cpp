@@ -62,8 +62,8 @@ TEST(FollowCameras, EachFramesANamedPrimaryFocusOnly)
     qcArcadeCamera arcade;
     qcChaseCamera chase;
     qcDollyCamera dolly;
-    for (const qiCamera* camera : {static_cast<qiCamera*>(&arcade), static_cast<qiCamera*>(&chase),
-                                   static_cast<qiCamera*>(&dolly)}) {
+    for (const qiCamera* camera :
+         {static_cast<qiCamera*>(&arcade), static_cast<qiCamera*>(&chase), static_cast<qiCamera*>(&dolly)}) {
         EXPECT_TRUE(camera->CanFrame(Focus(7, 20), Focus(0, 20)));
         EXPECT_FALSE(camera->CanFrame(Focus(0, 20), Focus(7, 20)));
     }
@@ -87,7 +87,9 @@ TEST(FollowCameras, TheArcadeShotOpensInFrontAndSnapsBehindOnALongStep)
     ExpectNear(camera.Eye(), desired, 1e-3f, "snapped");
     ExpectSameTurn(camera.Orientation(), focus.m_orientation);
     ExpectNear(camera.EyeOffset(), desired + tVector(0, 1.2f * 30, 0), 1e-3f, "lifted above");
-    ExpectNear(camera.CameraRecord().m_forward, forward, 1e-4f, "looking ahead of the focus");
+    tVector ahead = forward * 10000 - camera.EyeOffset();
+    ahead.Normalise();
+    ExpectNear(camera.CameraRecord().m_forward, ahead, 1e-5f, "looking far ahead of the focus");
     EXPECT_EQ(camera.CameraRecord().m_eye, tVector(0, 0, 0)) << "the eye stays at the record's origin";
     EXPECT_NEAR(camera.CameraRecord().m_field_of_view, 1.2f, 1e-6f);
 }
@@ -101,8 +103,8 @@ TEST(FollowCameras, TheChaseRangeStaysWithinItsLimitsWhateverTheZoom)
         float dt;
         float range;
     } cases[] = {
-        {0, 0.1f, 4},         {1, 0.1f, 4.4f},  {-1, 0.1f, 3.6f},   {50, 0.1f, 10},        {-50, 0.1f, 2},
-        {1e30f, 1.0f, 10},    {-1e30f, 1, 2},   {INFINITY, 0.1f, 4}, {std::nanf(""), 0.1f, 4}, {5, 100, 10},
+        {0, 0.1f, 4},      {1, 0.1f, 4.4f}, {-1, 0.1f, 3.6f},    {50, 0.1f, 10},           {-50, 0.1f, 2},
+        {1e30f, 1.0f, 10}, {-1e30f, 1, 2},  {INFINITY, 0.1f, 4}, {std::nanf(""), 0.1f, 4}, {5, 100, 10},
     };
     for (const auto& c : cases) {
         qcChaseCamera camera;
@@ -173,8 +175,8 @@ TEST(FollowCameras, TheDirectorsFieldOfViewOverrideReplacesEachCamerasOwn)
     qcArcadeCamera arcade;
     qcChaseCamera chase;
     qcDollyCamera dolly_camera;
-    for (qiCamera* camera : {static_cast<qiCamera*>(&arcade), static_cast<qiCamera*>(&chase),
-                             static_cast<qiCamera*>(&dolly_camera)}) {
+    for (qiCamera* camera :
+         {static_cast<qiCamera*>(&arcade), static_cast<qiCamera*>(&chase), static_cast<qiCamera*>(&dolly_camera)}) {
         camera->Reset(focus, on_dolly);
         camera->Update(0.1f, focus, on_dolly, nullptr);
         EXPECT_NEAR(camera->CameraRecord().m_field_of_view, 0.3f, 1e-6f) << camera->ClassName();

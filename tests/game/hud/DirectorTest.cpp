@@ -40,10 +40,10 @@ TEST_F(DirectorTest, CuesAreTakenByPriorityTimeAndFocus)
         {"a higher priority waits for the minimum cut time", D::C_ProjectileHit, A, 0, D::C_MissileHit, B, false},
         {"a kill skips the minimum cut time", D::C_ProjectileHit, A, 0, D::C_SimKilled, B, true},
         {"another event of the kill's priority does not", D::C_ProjectileHit, A, 0, D::C_LDSWarmUp, B, false},
-        {"a hold gives way to a lower priority past the time test", D::C_CapsuleJumpBegins, Player, 4,
-         D::C_WeaponFired, Player, true},
-        {"a hold still waits for the minimum cut time", D::C_CapsuleJumpBegins, Player, 0, D::C_CapsuleArrival,
-         Player, false},
+        {"a hold gives way to a lower priority past the time test", D::C_CapsuleJumpBegins, Player, 4, D::C_WeaponFired,
+         Player, true},
+        {"a hold still waits for the minimum cut time", D::C_CapsuleJumpBegins, Player, 0, D::C_CapsuleArrival, Player,
+         false},
         {"a focus-bound shot refuses other foci", D::C_CapsuleTunnel, Player, 12, D::C_CapsuleArrival, A, false},
         {"a focus-bound shot takes its own focus", D::C_CapsuleTunnel, Player, 12, D::C_CapsuleArrival, Player, true},
         {"an unused row is cued like any", D::C_ProjectileHit, A, 4, D::C_Unused5, B, true},
@@ -91,8 +91,8 @@ TEST_F(DirectorTest, APlayerCueAboutThePlayersShipCutsAwayAndReturns)
 TEST_F(DirectorTest, WhenNoCandidateFramesTheShotEndsOnTheFallbackCamera)
 {
     for (unsigned seed = 1; seed <= 6; ++seed) {
-        KSRand(seed);
         Fresh();
+        KSRand(seed);
         Blind({D::CAM_External, D::CAM_TwoShotInverse, D::CAM_TacticalInverse});
         Director().ChangeCamera(D::CAM_Chase);
         Director().ChangeMode(D::M_Automatic);
@@ -106,8 +106,8 @@ TEST_F(DirectorTest, CutTimesLieWithinHalfAndOneAndAHalfTimesTheTable)
 {
     float least = 10, most = 0;
     for (unsigned seed = 1; seed <= 40; ++seed) {
-        KSRand(seed * 7919);
         Fresh();
+        KSRand(seed * 7919);
         Director().ChangeMode(D::M_Automatic);
         Director().Cue(D::C_SimKilled, *m_a, nullptr);
         const float share = Director().CutTimer() / 4.0f;
@@ -144,9 +144,8 @@ TEST_F(DirectorTest, CameraCommandsWalkTheirCycles)
         unsigned command;
         unsigned to;
     } cases[] = {
-        {2, 4, 3},  {3, 0, 1},   {1, 0, 2},  {2, 0, 5},  {5, 0, 1}, {1, 1, 8},  {8, 1, 9},  {9, 1, 8},
-        {6, 2, 7},  {7, 2, 6},   {1, 2, 6},  {11, 3, 11}, {19, 4, 1}, {8, 4, 9}, {20, 0, 1}, {20, 4, 1},
-        {13, 1, 8}, {10, 3, 11},
+        {2, 4, 3}, {3, 0, 1}, {1, 0, 2},   {2, 0, 5},  {5, 0, 1}, {1, 1, 8},  {8, 1, 9},  {9, 1, 8},  {6, 2, 7},
+        {7, 2, 6}, {1, 2, 6}, {11, 3, 11}, {19, 4, 1}, {8, 4, 9}, {20, 0, 1}, {20, 4, 1}, {13, 1, 8}, {10, 3, 11},
     };
     for (const auto& c : cases) {
         Fresh();
@@ -365,8 +364,8 @@ TEST_F(DirectorTest, FadesRunAtTheirRateAndTinyTimesJump)
         float amount;
         float rate;
     } cases[] = {
-        {false, 2, 1, -0.5f}, {true, 2, 0, 0.5f}, {false, 9e-7f, 0, 0}, {true, 9e-7f, 1, 0},
-        {true, -9e-7f, 1, 0}, {false, -2, 1, 0.5f},
+        {false, 2, 1, -0.5f}, {true, 2, 0, 0.5f},   {false, 9e-7f, 0, 0},
+        {true, 9e-7f, 1, 0},  {true, -9e-7f, 1, 0}, {false, -2, 1, 0.5f},
     };
     for (const auto& c : cases) {
         if (c.out) {

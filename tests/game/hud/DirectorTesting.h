@@ -12,12 +12,19 @@
 class DirectorTest : public ::testing::Test
 {
 protected:
+    typedef KcGenericVector<double> tPosition;
+    typedef KcGenericVector<float> tVector;
+
     DirectorTest()
     {
         m_ship = m_world.Add(new qcShip(), tPosition(0, 0, 0));
         m_a = m_world.Add(new qcShip(), tPosition(1000, 0, 0));
         m_b = m_world.Add(new qcShip(), tPosition(0, 0, 2000));
         qcPlayerPilot::Instance()->SetShip(m_ship);
+        // The game clock smooths its steps over its last eight frames.
+        for (unsigned i = 0; i < 8; ++i) {
+            m_clock.Advance();
+        }
         Fresh();
     }
     ~DirectorTest() override { qcPlayerPilot::Instance()->SetShip(nullptr); }

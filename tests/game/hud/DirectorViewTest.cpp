@@ -18,6 +18,14 @@ D::sShake Shake(float strength, const tVector& position, float radius)
     return D::sShake{strength, 1, position, radius};
 }
 
+// The rectangle a filled primitive was asked for: the engine draws whole
+// pixels, half a pixel beyond it on each side.
+KcRect<float> Asked(const tPrimitive& primitive)
+{
+    const KcRect<float> drawn = KBoundsOf(primitive);
+    return KcRect<float>(drawn.left + 0.5f, drawn.top + 0.5f, drawn.right - 0.5f, drawn.bottom - 0.5f);
+}
+
 unsigned LiveSlots()
 {
     unsigned live = 0;
@@ -54,8 +62,7 @@ TEST(DirectorShake, ASlotWeighsByItsStrengthAndAnApproximateDistance)
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(D::ShakeWeight(Shake(c.strength, c.position, c.radius), tVector(0, 0, 0)), c.weight, 1e-5f)
-            << c.strength << " at " << c.position.x << " " << c.position.y << " " << c.position.z << " r "
-            << c.radius;
+            << c.strength << " at " << c.position.x << " " << c.position.y << " " << c.position.z << " r " << c.radius;
     }
     EXPECT_NEAR(D::ShakeWeight(Shake(1, {60, 0, 0}, 100), tVector(10, 0, 0)), 0.25f, 1e-5f) << "from the point";
 }
@@ -114,8 +121,8 @@ TEST_F(DirectorTest, FlyingFastShakesTheCockpitOnly)
         float speed;
         float ambient;
     } cases[] = {
-        {1, 0, 0},   {1, 80, 0},   {1, 240, 0.2f}, {1, 400, 0.4f}, {1, 1000, 0.4f},
-        {3, 240, 0.2f}, {2, 1000, 0}, {4, 1000, 0}, {5, 240, 0},
+        {1, 0, 0},      {1, 80, 0},   {1, 240, 0.2f}, {1, 400, 0.4f}, {1, 1000, 0.4f},
+        {3, 240, 0.2f}, {2, 1000, 0}, {4, 1000, 0},   {5, 240, 0},
     };
     for (const auto& c : cases) {
         Director().ChangeCamera(c.camera);
@@ -142,7 +149,8 @@ TEST_F(DirectorTest, TheListenerStandsAtTheEyeTurnedWithTheViewAndMovingWithTheV
     Elapse(0.1f);
     EXPECT_EQ(sound.m_listener_velocity, tVector(0, 0, 0)) << "no velocity across a camera change";
     const KcGenericMatrix3x3<float>& turn = sound.m_listener_orientation;
-    const tVector rows[] = {{turn.m00, turn.m01, turn.m02}, {turn.m10, turn.m11, turn.m12}, {turn.m20, turn.m21, turn.m22}};
+    const tVector rows[] = {
+        {turn.m00, turn.m01, turn.m02}, {turn.m10, turn.m11, turn.m12}, {turn.m20, turn.m21, turn.m22}};
     const tVector axes[] = {view.m_right, view.m_up, view.m_forward};
     for (unsigned i = 0; i < 3; ++i) {
         EXPECT_NEAR((rows[i] - axes[i]).Length(), 0.0f, 1e-5f) << "row " << i;
@@ -194,7 +202,7 @@ TEST_F(DirectorOverlayTest, TheFadeCoversTheScreenBlendedUntilItIsWhole)
 {
     std::vector<tPrimitive> drawn = Overlay();
     ASSERT_EQ(drawn.size(), 1u) << "the opening fade from black";
-    KcRect<float> bounds = KBoundsOf(drawn[0]);
+    KcRect<float> bounds = Asked(drawn[0]);
     EXPECT_EQ(bounds.left, 0);
     EXPECT_EQ(bounds.top, 0);
     EXPECT_EQ(bounds.right, 640);
@@ -219,14 +227,14 @@ TEST_F(DirectorOverlayTest, LetterboxBarsComeInOutsidePlayerControlButNeverInThe
     Director().ChangeMode(D::M_Automatic);
     std::vector<tPrimitive> drawn = Overlay();
     ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_NEAR(KBoundsOf(drawn[0]).bottom, 0.1f * 60, 1e-3f) << "a tenth of the way in";
+    EXPECT_NEAR(Asked(drawn[0]).bottom, 0.1f * 60, 1e-3f) << "a tenth of the way in";
     Frames(10);
     drawn = Overlay();
     ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_EQ(KBoundsOf(drawn[0]).top, 0);
-    EXPECT_EQ(KBoundsOf(drawn[0]).bottom, 60) << "an eighth of the height";
-    EXPECT_EQ(KBoundsOf(drawn[1]).top, 420);
-    EXPECT_EQ(KBoundsOf(drawn[1]).bottom, 480);
+    EXPECT_EQ(Asked(drawn[0]).top, 0);
+    EXPECT_EQ(Asked(drawn[0]).bottom, 60) << "an eighth of the height";
+    EXPECT_EQ(Asked(drawn[1]).top, 420);
+    EXPECT_EQ(Asked(drawn[1]).bottom, 480);
     EXPECT_EQ(drawn[0].m_blend, E::B_None);
     EXPECT_EQ(Director().LetterboxAmount(), 1.0f);
 
