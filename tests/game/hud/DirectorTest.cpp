@@ -131,7 +131,8 @@ TEST_F(DirectorTest, AutomaticModeWithNothingCuedWatchesThePlayersShip)
     Elapse(0.1f);
     EXPECT_EQ(Director().Event(), D::C_Ambient);
     EXPECT_EQ(Director().Focus(), m_ship->ID());
-    EXPECT_EQ(Director().Caption(), KcLocalisedText::Instance().Field("cam_director_mode", 0));
+    EXPECT_EQ(Director().Caption().Text(), KcLocalisedText::Instance().Field("cam_director_mode", 0));
+    EXPECT_EQ(Director().Caption().DisplayTime(), 0.0f);
 }
 
 // ---- Commands and cameras ----

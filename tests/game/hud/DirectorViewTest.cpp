@@ -247,3 +247,33 @@ TEST_F(DirectorOverlayTest, LetterboxBarsComeInOutsidePlayerControlButNeverInThe
     Frames(11);
     EXPECT_EQ(Director().LetterboxAmount(), 0.0f) << "out again in a second";
 }
+
+// The caption types out only while the letterbox stands whole; with no
+// display time it never ends, with one it ends after it.
+TEST_F(DirectorOverlayTest, TheCaptionShowsAtFullLetterboxAndTimeZeroNeverExpires)
+{
+    Director().FadeIn(0, KcColour(0.0f, 0.0f, 0.0f));
+    Director().SetLocalisedCaption("Kestrel, the next morning", 0);
+    EXPECT_EQ(Director().Caption().Width(), 0.75f * 640);
+    Director().ChangeMode(D::M_Cutscene);
+    Frames(9);
+    EXPECT_LT(Director().LetterboxAmount(), 1.0f);
+    EXPECT_EQ(Director().Caption().Time(), 0.0f) << "not drawn while the bars come in";
+    Frames(1);
+    ASSERT_EQ(Director().LetterboxAmount(), 1.0f);
+    Frames(10 + 30);
+    EXPECT_GT(Director().Caption().ShownLength(), 20u) << "typed after its second of waiting";
+    Frames(600);
+    EXPECT_EQ(Director().Caption().ShownLength(), 25u) << "still shown a minute on";
+
+    Director().SetLocalisedCaption("Lumen", 2);
+    Frames(10 + 5);
+    EXPECT_EQ(Director().Caption().ShownLength(), 5u);
+    Frames(40);
+    EXPECT_EQ(Director().Caption().ShownLength(), 0u) << "gone after its display time";
+    Director().ChangeMode(D::M_Automatic);
+    Director().Cue(D::C_Obituary, *m_ship, nullptr);
+    Director().SetLocalisedCaption("Obituary", 0);
+    Frames(30);
+    EXPECT_EQ(Director().Caption().ShownLength(), 8u) << "the obituary draws no bars but keeps the caption";
+}
