@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/app/InputMapper.h"
+#include "engine/render/SceneNode.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/utils/Registry.h"
 #include "game/frontend/SpaceFlightScreenOverlay.h"
@@ -350,6 +351,25 @@ TEST_F(DirectorTest, FocusRecordsCopyTheSimWithARadiusOfAtLeastTwenty)
     Elapse(0.1f);
     EXPECT_EQ(focus.m_radius, 50.0f);
     EXPECT_EQ(focus.m_position, tPosition(3, 4, 5));
+    EXPECT_EQ(m_world.World().PlayerFocus(), tPosition(3, 4, 5)) << "the world's interest centres on the ship";
+}
+
+TEST_F(DirectorTest, ACameraWithTheHidingFlagHidesThePrimaryFocusOwnAvatar)
+{
+    KcSceneNode* avatar = new KcSceneNode();
+    m_ship->AttachAvatar(avatar);
+    Camera(D::CAM_Internal).SetFlags(0x1D);
+    Elapse(0.1f);
+    EXPECT_EQ(avatar->ChannelValue(KcMapKey<KcString>(KcString("hide"))), 1.0f) << "in the cockpit";
+    Director().ChangeCamera(D::CAM_Chase);
+    Elapse(0.1f);
+    EXPECT_EQ(avatar->ChannelValue(KcMapKey<KcString>(KcString("hide"))), 0.0f);
+    Director().ChangeCamera(D::CAM_Internal);
+    Elapse(0.1f);
+    Director().ChangeMode(D::M_Automatic);
+    Director().Cue(D::C_SimKilled, *m_a, nullptr);
+    EXPECT_EQ(avatar->ChannelValue(KcMapKey<KcString>(KcString("hide"))), 0.0f)
+        << "shown again once no longer the focus";
 }
 
 // ---- Dressing ----
