@@ -12,8 +12,11 @@ resource/text/geog/<name>.csv, written by mapwriter.py, and its backdrop
 scene resource/geog/fellmarch/<name>.lws: the star and fill lights the star
 system takes ("<star>", "<fill>") and a box round the camera in the system's
 own colour (<name>_backdrop.tmo beside the scene), so that a picture tells the
-systems apart; the developer screens' fonts under resource/fonts/, X's
-misc-fixed fonts of their point sizes drawn by x_font.py; and the hull scenes
+systems apart; the developer screens' and the HUD's fonts under
+resource/fonts/, X's misc-fixed fonts of their point sizes drawn by
+x_font.py; the HUD's four textures under resource/images/hud/, drawn by
+hud_atlas.py; the HUD's six audio cues under resource/audio/hud/, written by
+hud_cues.py; the fighter's setup scene placing its crew; and the hull scenes
 the player's fighter, the drone and the navy yard show,
 resource/sims/<folder>/<name>_hull.lws, flat boxes of their sizes (the flight
 harness's settings name them).
@@ -31,6 +34,8 @@ TEXT = ('.ini', '.csv')
 sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'fuzz')]
 
 import font_file  # noqa: E402
+import hud_atlas  # noqa: E402
+import hud_cues  # noqa: E402
 import lws_seeds  # noqa: E402
 import make_tmo  # noqa: E402
 import x_font  # noqa: E402
@@ -38,8 +43,9 @@ import x_font  # noqa: E402
 # Each system's backdrop colour (0..1) and the colour of its fill light (0..255).
 BACKDROPS = {'kestrel': ((0.35, 0.22, 0.08), (96, 64, 32)), 'lumen': ((0.06, 0.28, 0.30), (32, 96, 104)),
              'morrow': ((0.24, 0.10, 0.32), (80, 40, 112))}
-# The developer screens' fonts: file, point size, page and the X font drawn.
-FONTS = [('ocrb_8pt', 8, 'ocrb_8pt', '5x8'), ('ocrb_18pt', 18, 'ocrb_18pt', '9x18')]
+# The developer screens' and the HUD's fonts: file, point size, page and the X font drawn.
+FONTS = [('ocrb_8pt', 8, 'ocrb_8pt', '5x8'), ('ocrb_10pt', 10, 'ocrb_10pt', '6x10'),
+         ('ocrb_18pt', 18, 'ocrb_18pt', '9x18')]
 
 # Half the side of the backdrop box: well inside the star systems' far clip.
 BACKDROP_HALF = 100000.0
@@ -48,6 +54,9 @@ BACKDROP_HALF = 100000.0
 HULLS = [('ships', 'player_fighter', (5.0, 2.0, 7.5), (208, 208, 216)),
          ('ships', 'drone', (20.0, 8.0, 25.0), (216, 40, 40)),
          ('stations', 'navy_yard', (150.0, 150.0, 150.0), (160, 176, 200))]
+
+# The setup scenes: (folder under resource/sims, name, (null, position in metres) of each placed subsim).
+SETUP_SCENES = [('ships', 'player_fighter', [('crew', (0.0, 1.5, 5.0))])]
 
 
 def content():
@@ -68,13 +77,16 @@ def main():
     target = sys.argv[1]
     os.makedirs(os.path.join(target, 'saves'), exist_ok=True)
     fonts = ((os.path.join('resource', path), data) for path, data in x_font.font_files(FONTS).items())
-    for relative, data in list(content()) + list(fonts):
+    hud = ((os.path.join('resource', path), data) for path, data in hud_atlas.textures().items())
+    audio = ((os.path.join('resource', path), data) for path, data in hud_cues.cues().items())
+    for relative, data in list(content()) + list(fonts) + list(hud) + list(audio):
         path = os.path.join(target, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, 'wb') as out:
             out.write(data)
     write_systems(target)
     write_hulls(target)
+    write_setup_scenes(target)
 
 
 def write_systems(target):
@@ -106,6 +118,15 @@ def write_hulls(target):
             out.write(glowing_model(name + '_hull', *hull_box(half)))
         with open(base + '.lbm', 'wb') as out:
             out.write(flat_texture(colour))
+
+
+def write_setup_scenes(target):
+    """Setup scenes whose nulls place ships' subsims: the fighter's crew sits forward and up in its hull."""
+    for folder, name, nulls in SETUP_SCENES:
+        path = os.path.join(target, 'resource', 'sims', folder, name + '_setup.lws')
+        with open(path, 'w', newline='\r\n') as out:
+            out.write(lws_seeds.HEADER + ''.join(lws_seeds.element('AddNullObject ' + null, [(*at, 0, 0, 0, 0)])
+                                                 for null, at in nulls))
 
 
 def hull_box(half):

@@ -78,7 +78,7 @@ unsigned NextBoundsMode(unsigned mode)
 
 void ApplyCamera()
 {
-    if (const qcDirector* director = qcDirector::Instance())
+    if (qcDirector* director = qcDirector::Instance())
         director->Apply();
 }
 }  // namespace

@@ -28,8 +28,6 @@ qcClient::qcClient()
 namespace
 {
 const char* const cluster_name = "fellmarch";
-// The director's camera a flight starts with.
-constexpr unsigned start_camera = 1;
 }  // namespace
 
 KcWorld* qcClient::CreateWorld(const KcString& world_name, const KcString&)
@@ -80,7 +78,6 @@ KcWorld* qcClient::CreateSinglePlayerWorld(const KcString& world_name)
         return nullptr;
     }
     cluster->SetActiveSystem(system);
-    qcDirector::Instance()->SetCamera(start_camera);
     cluster->Start();
     return system;
 }
@@ -177,10 +174,14 @@ void qcClient::Render(KiSim* viewpoint)
         m_rendered_world = world->ID();
         return;
     }
-    if (qcDirector* director = qcDirector::Instance()) {
-        director->Apply();
+    qcDirector* director = qcDirector::Instance();
+    if (director) {
+        director->Tick();
     }
     world->Render(viewpoint);
+    if (director) {
+        director->RenderOverlay();
+    }
 }
 
 bool qcClient::IsPlayerSim(KiSim* sim)

@@ -22,6 +22,8 @@ public:
     // 1 flying the own ship, 2 flying another by remote link.
     unsigned Mode() const { return m_mode; }
     void SetMode(unsigned mode) { m_mode = mode; }
+    // No panel opens yet, the score sheet among them.
+    bool IsScoreSheetOpen() const { return false; }
 
 private:
     bool m_collision_marker = false;
@@ -31,3 +33,6 @@ private:
     bool m_menu_open = false;
     unsigned m_mode = 1;
 };
+
+// Opens the score sheet panel; there is none yet.
+inline void QHUDChangeToScoreSheet() {}

@@ -8,6 +8,7 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
+#include "game/CueRecord.h"
 #include "game/LogRecord.h"
 #include "game/core/Ship.h"
 #include "game/hud/Director.h"
@@ -120,6 +121,7 @@ public:
 
 private:
     LogRecord m_log_record;
+    CueRecord m_cue_record;
 };
 
 // Sims of a test, in a world that is the active one; the world deletes them.

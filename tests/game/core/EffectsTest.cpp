@@ -37,9 +37,13 @@ TEST(Explosion, ItsEffectFollowsItsSizeUnlessAKindIsGiven)
         EXPECT_EQ(effects[0].m_kind, c.m_effect) << c.m_radius << " " << c.m_kind;
         EXPECT_EQ(effects[0].m_sim, explosion->ID());
         EXPECT_EQ(effects[0].m_scale, c.m_radius);
-        const KcArray<qcDirector::sShake>& shakes = qcDirector::Instance()->Shakes();
+        KcArray<qcDirector::sShake> shakes;
+        for (unsigned i = 0; i < qcDirector::shake_slots; ++i) {
+            if (qcDirector::Instance()->Shakes()[i].m_strength > 0)
+                shakes.Add(qcDirector::Instance()->Shakes()[i]);
+        }
         ASSERT_EQ(shakes.Count(), 1u);
-        EXPECT_EQ(shakes[0].m_amplitude, 1.0f);
+        EXPECT_EQ(shakes[0].m_strength, 1.0f);
         EXPECT_EQ(shakes[0].m_duration, 1.0f);
         EXPECT_EQ(shakes[0].m_position, tVector(30, 40, 0)) << "relative to the world's origin";
         EXPECT_EQ(shakes[0].m_radius, c.m_radius * 25);
@@ -174,11 +178,15 @@ TEST(Shockwave, ShakesThePlayersViewOnlyFromTheShakenCamera)
     wave->Simulate(1.0f);
     qcShip* ship = world.Add(new qcShip(), tPosition(490, 0, 0));
     qcPlayerPilot::Instance()->SetShip(ship);
+    qcDirector* director = qcDirector::Instance();
+    ASSERT_EQ(director->Camera(), qcDirector::CAM_Internal) << "a flight starts in the cockpit";
     wave->OnCollision(*ship, ship->Position(), tVector(1, 0, 0));
-    EXPECT_EQ(qcDirector::Instance()->AmbientShake(), 0.0f);
-    qcDirector::Instance()->SetCamera(1);
+    EXPECT_NEAR(director->AmbientShake(), 0.7f, 1e-6f);
+    director->SetFocus(ship);
+    director->ChangeCamera(qcDirector::CAM_Chase);
+    ASSERT_EQ(director->Camera(), qcDirector::CAM_Chase);
     wave->OnCollision(*ship, ship->Position(), tVector(1, 0, 0));
-    EXPECT_NEAR(qcDirector::Instance()->AmbientShake(), 0.7f, 1e-6f);
+    EXPECT_NEAR(director->AmbientShake(), 0.7f, 1e-6f) << "not from the chase camera";
     qcPlayerPilot::Instance()->SetShip(nullptr);
 }
 

@@ -98,8 +98,8 @@ TEST_F(MissileTest, ADirectHitOnlyWithoutAnExplodeRadiusAndBlastDamageOtherwise)
         EXPECT_EQ(explosions[0]->Position(), missile->Position());
         EXPECT_EQ(qcScoreTable::Instance()->CurrentStatistics(firer->ID()).m_missiles_hit, hits + 1);
     }
-    ASSERT_EQ(qcDirector::Instance()->Cues().Count(), 2u);
-    EXPECT_EQ(qcDirector::Instance()->Cues()[0].m_event, 8u);
+    ASSERT_EQ(CueRecord::Entries().Count(), 2u);
+    EXPECT_EQ(CueRecord::Entries()[0].m_event, 8u);
 }
 
 TEST_F(MissileTest, TheBlastFallsOffToNothingAtItsRadius)

@@ -249,8 +249,8 @@ TEST_F(ProjectileTest, OnlyAHitThatHurtsOrStrikesTheIndestructibleLeavesAMark)
         }
         EXPECT_EQ(qcScoreTable::Instance()->CurrentStatistics(firer->ID()).m_shots_hit, c.m_server ? 0u : 1u)
             << c.m_what;
-        ASSERT_EQ(qcDirector::Instance()->Cues().Count(), 1u);
-        EXPECT_EQ(qcDirector::Instance()->Cues()[0].m_event, 7u);
+        ASSERT_EQ(CueRecord::Entries().Count(), 1u);
+        EXPECT_EQ(CueRecord::Entries()[0].m_event, 7u);
     }
 }
 

@@ -132,7 +132,7 @@ TEST(GameSimDeath, AKillByAShipIsCreditedCuedAndLoggedForAContact)
     victim->ApplyWeaponDamage(100, 1, tPosition(0, 0, 0), tVector(0, 0, 1), *killer, killer->ID(), qiSim::DS_Weapon);
     EXPECT_TRUE(victim->IsKilled());
     EXPECT_EQ(qcScoreTable::Instance()->CurrentStatistics(killer->ID()).m_kills[qiSim::T_Freighter - 12], 1u);
-    const KcArray<qcDirector::sCue>& cues = qcDirector::Instance()->Cues();
+    const KcArray<CueRecord::sCue>& cues = CueRecord::Entries();
     ASSERT_EQ(cues.Count(), 1u);
     EXPECT_EQ(cues[0].m_event, 11u);
     EXPECT_EQ(cues[0].m_sim, victim->ID());

@@ -19,6 +19,7 @@
 #include "engine/utils/DeveloperMode.h"
 #include "engine/world/Subsim.h"
 #include "engine/world/World.h"
+#include "game/DirectorTesting.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/Game.h"
 #include "game/core/Ship.h"
@@ -56,7 +57,8 @@ protected:
         qcPlayerContactList::Create();
         E::sCamera view;
         view.m_eye = tVector(0, 0, -10);
-        qcDirector::Create()->SetView(view);
+        qcDirector* director = qcDirector::Create();
+        qcDirectorTestAccess::SetCamera(*director, director->Camera(), new FixedCamera(view));
         m_world.SetAsActiveWorld();
         m_engine.Push(E::D_TransformGroup);
         m_engine.SetViewport(E::sViewport{0, 0, 640, 480}, false);

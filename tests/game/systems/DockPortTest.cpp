@@ -7,6 +7,7 @@
 #include "SystemsTesting.h"
 #include "engine/render/SceneNode.h"
 #include "engine/utils/Matrix.h"
+#include "game/CueRecord.h"
 #include "game/hud/Director.h"
 #include "game/systems/DockPort.h"
 
@@ -315,18 +316,19 @@ TEST_F(DockPortTest, TheUndockSpeedStaysWithin200And8000)
 TEST_F(DockPortTest, TheUndockShotShowsTheCarriedSimFirst)
 {
     qcDirector::Create();
+    CueRecord cues;
     for (bool from_host : {true, false}) {
         MakePair(0);
         ASSERT_TRUE(m_host_port->Dock());
         (from_host ? m_host_port : m_guest_port)->Free(false);
-        ASSERT_EQ(qcDirector::Instance()->Cues().Count(), from_host ? 1u : 2u);
-        const qcDirector::sCue& cue = qcDirector::Instance()->Cues()[from_host ? 0 : 1];
+        ASSERT_EQ(CueRecord::Entries().Count(), from_host ? 1u : 2u);
+        const CueRecord::sCue& cue = CueRecord::Entries()[from_host ? 0 : 1];
         EXPECT_EQ(cue.m_event, 3u);
         EXPECT_EQ(cue.m_sim, m_guest->ID());
         EXPECT_EQ(cue.m_other, m_host->ID());
     }
     m_host_port->Free(false);
-    EXPECT_EQ(qcDirector::Instance()->Cues().Count(), 2u) << "a free port cues nothing";
+    EXPECT_EQ(CueRecord::Entries().Count(), 2u) << "a free port cues nothing";
     qcDirector::Destroy();
 }
 

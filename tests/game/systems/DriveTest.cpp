@@ -10,6 +10,7 @@
 #include "SystemsTesting.h"
 #include "engine/render/SceneNode.h"
 #include "engine/utils/Registry.h"
+#include "game/CueRecord.h"
 #include "game/ScriptedPilot.h"
 #include "game/hud/Director.h"
 #include "game/systems/Drive.h"
@@ -104,10 +105,12 @@ protected:
         }
         return taken;
     }
+    CueRecord m_cues;
+
     static unsigned CueCount(unsigned cue)
     {
         unsigned count = 0;
-        for (const qcDirector::sCue& entry : qcDirector::Instance()->Cues())
+        for (const CueRecord::sCue& entry : CueRecord::Entries())
             count += entry.m_event == cue ? 1 : 0;
         return count;
     }

@@ -8,6 +8,7 @@
 
 #include "SystemsTesting.h"
 #include "engine/utils/Registry.h"
+#include "game/CueRecord.h"
 #include "game/hud/Director.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/ScoreTable.h"
@@ -364,6 +365,7 @@ TEST_F(WeaponTest, AShotIsRecordedCountedAndCued)
 {
     qcScoreTable::Create();
     qcDirector::Create();
+    CueRecord cues;
     qiSim* target = PlaceSim(200);
     m_weapon->SetMode(qiWeapon::M_Automatic);
     m_weapon->SetTarget(target->ID());
@@ -371,10 +373,10 @@ TEST_F(WeaponTest, AShotIsRecordedCountedAndCued)
     EXPECT_EQ(m_ship->LastFireTarget(false), target->ID());
     EXPECT_EQ(qcScoreTable::Instance()->CurrentStatistics(m_ship->ID()).m_shots_fired, 1u);
     EXPECT_EQ(qcScoreTable::Instance()->CurrentStatistics(m_ship->ID()).m_missiles_fired, 0u);
-    ASSERT_EQ(qcDirector::Instance()->Cues().Count(), 1u);
-    EXPECT_EQ(qcDirector::Instance()->Cues()[0].m_event, 4u);
-    EXPECT_EQ(qcDirector::Instance()->Cues()[0].m_sim, m_ship->ID());
-    EXPECT_EQ(qcDirector::Instance()->Cues()[0].m_other, target->ID());
+    ASSERT_EQ(CueRecord::Entries().Count(), 1u);
+    EXPECT_EQ(CueRecord::Entries()[0].m_event, 4u);
+    EXPECT_EQ(CueRecord::Entries()[0].m_sim, m_ship->ID());
+    EXPECT_EQ(CueRecord::Entries()[0].m_other, target->ID());
     qcScoreTable::Instance()->DisableLogging();
     EXPECT_EQ(m_weapon->AttemptToActivateWeapon(0.02f), qiWeapon::FR_Fired);
     EXPECT_EQ(qcScoreTable::Instance()->CurrentStatistics(m_ship->ID()).m_shots_fired, 1u);

@@ -53,6 +53,8 @@ protected:
         world.AddSim(sim);
         return *sim;
     }
+    CueRecord m_cues;
+
     qcShip& Player(KcWorld& world)
     {
         auto* ship = new qcShip;
@@ -76,7 +78,7 @@ protected:
     static unsigned CountCues(unsigned event)
     {
         unsigned count = 0;
-        for (const qcDirector::sCue& cue : qcDirector::Instance()->Cues()) {
+        for (const CueRecord::sCue& cue : CueRecord::Entries()) {
             count += cue.m_event == event ? 1 : 0;
         }
         return count;

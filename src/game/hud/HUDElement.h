@@ -1,0 +1,129 @@
+#pragma once
+
+#include "engine/render/GraphicsEngine.h"
+#include "engine/utils/Colour.h"
+#include "engine/utils/String.h"
+
+class KcFont;
+class KcObject;
+class KiSound;
+class qiSim;
+struct qcContact;
+
+// The drawing kit every HUD element shares: palette, sprite atlas, fonts,
+// textures, localised type and status texts, audio cues and the rules that
+// turn game data into HUD vocabulary. The HUD loads the shared resources when
+// it is made and releases them when it goes.
+class qiHUDElement
+{
+public:
+    enum eAudioCue : unsigned
+    {
+        AC_ValidInput,
+        AC_InvalidInput,
+        AC_TargetChanged,
+        AC_MissileWarning,
+        AC_Klaxon,
+        AC_Ping,
+        AC_Count
+    };
+
+    // Texels; the hot spot is the sprite point placed at the drawing
+    // position. Texture coordinates are the atlas rectangle over 256.
+    struct sSprite
+    {
+        float m_width;
+        float m_height;
+        float m_hot_x;
+        float m_hot_y;
+        float m_left;
+        float m_top;
+        float m_right;
+        float m_bottom;
+        int m_texture;
+    };
+
+    struct sSegmentStyle
+    {
+        int m_segment_sprite;
+        int m_end_sprite;
+        float m_pitch;
+        float m_height;
+        float m_end_width;
+    };
+
+    struct sFont
+    {
+        KcFont* m_p_font;
+        // The glyph "M" plus the font's adjustment.
+        float m_cell_width;
+        float m_line_height;
+    };
+
+    static constexpr int sprite_count = 93;
+    static constexpr int font_count = 3;
+    static constexpr int texture_count = 4;
+    static constexpr int type_count = 32;
+    static constexpr int status_count = 8;
+    static constexpr int random_count = 1024;
+    static constexpr int segment_style_count = 4;
+    static constexpr int level_count = 3;
+    // The distance given for a target in another world.
+    static constexpr double out_of_system_range = 3.4028234663852886e38;
+
+    static const KcColour hud_colour;
+    static const KcColour amber;
+    static const KcColour yellow;
+    static const KcColour red;
+    static const KcColour blue;
+    static const KcColour light_blue;
+
+    // Tables indexed by data: an index outside a table gives its entry 0.
+    static const sSprite& Sprite(int sprite);
+    static const sSegmentStyle& SegmentStyle(int style);
+    static float LevelAlpha(int level);
+    static const sFont& Font(int font);
+    static const KcGraphicsEngine::sTexture& Texture(int texture);
+    static const KcString& ShortTypeText(unsigned type);
+    static const KcString& LongTypeText(unsigned type);
+    static const KcString& StatusText(unsigned status);
+    static float RandomValue(unsigned index) { return m_random[index % random_count]; }
+    // The colour of a contact's feeling class, 0 hate to 4 love.
+    static const KcColour& DispositionColour(unsigned disposition);
+    // The colour of the 3-D line kit; black until the line kit first runs.
+    static KcColour m_line_colour_3d;
+
+    static void LoadStatics();
+    static void ReleaseStatics();
+    // text[i] = the localised text of key[i].
+    static void LocaliseTable(unsigned count, const char* const* keys, KcString* texts);
+    static KcString UpperCaseName(const KcObject& object);
+    static void ContactInfo(const qcContact& contact, const qiSim* sim, KcString& name, KcString& type,
+                            KcString& faction, KcColour& colour, bool& unknown);
+    // The sprite of the sim's map icon, 0 for none.
+    static int ContactIcon(const qiSim& sim);
+    static KcString FormatDistance(double metres);
+    static KcColour HealthColour(float fraction);
+    static void PlayAudioCue(eAudioCue cue, float pitch, float volume);
+    static void LoopAudioCue(eAudioCue cue, bool loop);
+    static int CueLoopCount(eAudioCue cue) { return cue < AC_Count ? m_cue_loops[cue] : 0; }
+    static KiSound* CueSound(eAudioCue cue) { return cue < AC_Count ? m_p_cues[cue] : nullptr; }
+
+    // Text in a kit font: font 0 measures as fixed cells, the others as the
+    // font lays them out.
+    static void MeasureText(int font, const KcString& text, float& width, float& height);
+    // The text from its top left at (x, y), only what lies between the two
+    // clip columns, at a brightness level; the x where the text ends.
+    static float DrawTextClipped(int font, int level, float x, float y, float clip_left, float clip_right,
+                                 const KcString& text);
+
+private:
+    static sFont m_fonts[font_count];
+    static KcGraphicsEngine::sTexture m_textures[texture_count];
+    static KcString m_short_type_text[type_count];
+    static KcString m_long_type_text[type_count];
+    static KcString m_status_text[status_count];
+    static KiSound* m_p_cues[AC_Count];
+    static int m_cue_loops[AC_Count];
+    static float m_random[random_count];
+};
