@@ -15,7 +15,8 @@ own colour (<name>_backdrop.tmo beside the scene), so that a picture tells the
 systems apart; the developer screens' and the HUD's fonts under
 resource/fonts/, X's misc-fixed fonts of their point sizes drawn by
 x_font.py; the HUD's four textures under resource/images/hud/, drawn by
-hud_atlas.py; and the hull scenes
+hud_atlas.py; the HUD's six audio cues under resource/audio/hud/, written by
+hud_cues.py; the fighter's setup scene placing its crew; and the hull scenes
 the player's fighter, the drone and the navy yard show,
 resource/sims/<folder>/<name>_hull.lws, flat boxes of their sizes (the flight
 harness's settings name them).
@@ -34,6 +35,7 @@ sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'fuzz
 
 import font_file  # noqa: E402
 import hud_atlas  # noqa: E402
+import hud_cues  # noqa: E402
 import lws_seeds  # noqa: E402
 import make_tmo  # noqa: E402
 import x_font  # noqa: E402
@@ -52,6 +54,9 @@ BACKDROP_HALF = 100000.0
 HULLS = [('ships', 'player_fighter', (5.0, 2.0, 7.5), (208, 208, 216)),
          ('ships', 'drone', (20.0, 8.0, 25.0), (216, 40, 40)),
          ('stations', 'navy_yard', (150.0, 150.0, 150.0), (160, 176, 200))]
+
+# The setup scenes: (folder under resource/sims, name, (null, position in metres) of each placed subsim).
+SETUP_SCENES = [('ships', 'player_fighter', [('crew', (0.0, 1.5, 5.0))])]
 
 
 def content():
@@ -73,13 +78,15 @@ def main():
     os.makedirs(os.path.join(target, 'saves'), exist_ok=True)
     fonts = ((os.path.join('resource', path), data) for path, data in x_font.font_files(FONTS).items())
     hud = ((os.path.join('resource', path), data) for path, data in hud_atlas.textures().items())
-    for relative, data in list(content()) + list(fonts) + list(hud):
+    audio = ((os.path.join('resource', path), data) for path, data in hud_cues.cues().items())
+    for relative, data in list(content()) + list(fonts) + list(hud) + list(audio):
         path = os.path.join(target, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, 'wb') as out:
             out.write(data)
     write_systems(target)
     write_hulls(target)
+    write_setup_scenes(target)
 
 
 def write_systems(target):
@@ -111,6 +118,15 @@ def write_hulls(target):
             out.write(glowing_model(name + '_hull', *hull_box(half)))
         with open(base + '.lbm', 'wb') as out:
             out.write(flat_texture(colour))
+
+
+def write_setup_scenes(target):
+    """Setup scenes whose nulls place ships' subsims: the fighter's crew sits forward and up in its hull."""
+    for folder, name, nulls in SETUP_SCENES:
+        path = os.path.join(target, 'resource', 'sims', folder, name + '_setup.lws')
+        with open(path, 'w', newline='\r\n') as out:
+            out.write(lws_seeds.HEADER + ''.join(lws_seeds.element('AddNullObject ' + null, [(*at, 0, 0, 0, 0)])
+                                                 for null, at in nulls))
 
 
 def hull_box(half):

@@ -69,9 +69,14 @@ public:
     bool Restore() override;
     bool Tick() override;
     KiSound* CreateSound(int kind, const KcString& request, int category) override;
-    void SetListener(const KcGenericVector<float>&, const KcGenericMatrix3x3<float>&,
-                     const KcGenericVector<float>&) override
-    {}
+    void SetListener(const KcGenericVector<float>& position, const KcGenericMatrix3x3<float>& orientation,
+                     const KcGenericVector<float>& velocity) override
+    {
+        ++m_listener_calls;
+        m_listener_position = position;
+        m_listener_orientation = orientation;
+        m_listener_velocity = velocity;
+    }
     void StopAllSounds() override {}
     void PauseAllSounds() override {}
     void ResumeAllSounds() override {}
@@ -86,4 +91,9 @@ public:
     // Given to each new sound.
     float m_far_per_near = 0.0f;
     bool m_initialised = false;
+    // The listener as last placed.
+    unsigned m_listener_calls = 0;
+    KcGenericVector<float> m_listener_position{0, 0, 0};
+    KcGenericMatrix3x3<float> m_listener_orientation{KIdentity};
+    KcGenericVector<float> m_listener_velocity{0, 0, 0};
 };

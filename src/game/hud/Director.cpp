@@ -21,6 +21,7 @@
 #include "game/frontend/SpaceFlightScreenOverlay.h"
 #include "game/hud/Camera.h"
 #include "game/hud/HUD.h"
+#include "game/hud/HUDElement.h"
 #include "game/player/Comms.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
@@ -102,6 +103,9 @@ constexpr float input_least = 1e-6f;
 constexpr unsigned skip_delay_ms = 500;
 constexpr float shake_angle = 0.0069813174f;
 constexpr float letterbox_share = 0.125f;
+constexpr float caption_share = 0.75f;
+constexpr float caption_margin = 4.0f;
+constexpr int caption_level = 1;
 constexpr float listener_least_determinant = 0.01f;
 constexpr float cockpit_shake = 0.4f;
 constexpr float cockpit_shake_low = 0.8f;
@@ -759,11 +763,12 @@ void qcDirector::RemoveListener()
 }
 
 // Only the director hears anything while it listens. The director is found
-// afresh: without one every message passes.
+// afresh: a listener left installed (the engine removes only the newest)
+// lets every message pass once no director listens.
 bool qcDirector::ListenMessage(KcPtr<KmBase> message, KcObject* target, void* /*user*/)
 {
     qcDirector* director = Instance();
-    if (!director) {
+    if (!director || !director->m_listening) {
         return true;
     }
     if (target == director) {
@@ -781,9 +786,9 @@ void qcDirector::SetCaption(const KcString& key, float time)
 
 void qcDirector::SetLocalisedCaption(const KcString& text, float time)
 {
-    m_caption_time = time;
-    m_caption_width = 0.75f * static_cast<float>(KcGraphicsEngine::Instance().Viewport().m_width);
-    m_caption_text = text;
+    m_caption.SetDisplayTime(time);
+    m_caption.SetWidth(caption_share * static_cast<float>(KcGraphicsEngine::Instance().Viewport().m_width));
+    m_caption.SetText(text);
 }
 
 void qcDirector::FadeIn(float time, const KcColour& colour)
@@ -982,7 +987,8 @@ void qcDirector::RenderOverlay()
     const float height = static_cast<float>(engine.Viewport().m_height);
     const bool fade = m_fade > 0;
     const bool letterbox = m_letterbox > 0 && m_mode != M_Obituary;
-    if (!fade && !letterbox) {
+    const bool caption = !m_caption.Text().IsEmpty() && m_letterbox == 1.0f;
+    if (!fade && !letterbox && !caption) {
         return;
     }
     engine.Push(KcGraphicsEngine::D_All);
@@ -1005,6 +1011,12 @@ void qcDirector::RenderOverlay()
         blend(m_letterbox);
         engine.DrawFilledRect(0, 0, width, bar);
         engine.DrawFilledRect(0, height - bar, width, height);
+    }
+    if (caption) {
+        engine.SetColour(qiHUDElement::hud_colour);
+        engine.SetBlend(KcGraphicsEngine::B_AlphaPlusOne);
+        m_caption.Draw(caption_level, caption_margin,
+                       height - letterbox_share * height - caption_margin - m_caption.TextHeight());
     }
     engine.Pop();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/core/Singleton.h"
+#include "game/hud/HUDTicker.h"
 
 #include "engine/render/GraphicsEngine.h"
 #include "engine/utils/Array.h"
@@ -212,8 +213,7 @@ public:
     void SetCaption(const KcString& key, float time);
     // Time 0 keeps the caption until it is replaced.
     void SetLocalisedCaption(const KcString& text, float time);
-    const KcString& Caption() const { return m_caption_text; }
-    float CaptionTime() const { return m_caption_time; }
+    const qcHUDTypedText& Caption() const { return m_caption; }
     void FadeIn(float time, const KcColour& colour);
     void FadeOut(float time, const KcColour& colour);
     float FadeAmount() const { return m_fade; }
@@ -343,8 +343,6 @@ private:
     float m_fov_blend_rate = 0;
     float m_fov_start = 0;
     float m_fov_end = 0;
-    // The caption box.
-    KcString m_caption_text;
-    float m_caption_time = 0;
-    float m_caption_width = 0;
+    // The caption box, typed out in the HUD's font 1.
+    qcHUDTypedText m_caption{1, 0};
 };

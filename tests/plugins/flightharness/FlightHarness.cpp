@@ -182,6 +182,7 @@ private:
     void Save() const;
     void TraceSavedState(const char* what, bool done) const;
     void TraceStartSystem() const;
+    void RenderWorld();
 
     KcINIFile m_settings;
     qcClient* m_p_client = nullptr;
@@ -189,6 +190,7 @@ private:
     unsigned m_drone = 0;
     unsigned m_waypoint = 0;
     unsigned m_start_system = 0;
+    unsigned m_rendered_world = 0;
     bool m_held[C_Count] = {};
     unsigned long m_frame = 0;
     bool m_started = false;
@@ -437,9 +439,27 @@ void kcFlightHarnessFlight::Render()
     }
     const tRealClock::time_point start = tRealClock::now();
     PlaceCamera();
-    m_p_client->Render(nullptr);
+    RenderWorld();
     m_timing.m_render += tRealClock::now() - start;
     TracePose();
+}
+
+// The world drawn as the client draws it, but through the harness's own
+// camera: the shots are read against the harness's traced poses, so the
+// director's view, fades and shake stay out until the flight's shots are
+// timed for them. As the client, the frame in which another system became
+// active draws nothing.
+void kcFlightHarnessFlight::RenderWorld()
+{
+    KcWorld* world = KcWorld::ActiveWorld();
+    if (m_p_client->State() != KcClient::state_in_game || !world) {
+        return;
+    }
+    if (world->ID() != m_rendered_world) {
+        m_rendered_world = world->ID();
+        return;
+    }
+    world->Render(nullptr);
 }
 
 // Behind and a little above the ship, looking past it along its heading.
