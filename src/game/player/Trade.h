@@ -27,7 +27,8 @@ public:
     void SetTrade(qcFaction* faction, int cargo_type_offered, int num_offered, int cargo_class, int cargo_wanted,
                   int num_wanted, int offers);
 
-    qcFaction* Faction() const { return m_p_faction; }
+    // Null once the faction is gone (a load replaces the factions table).
+    qcFaction* Faction() const;
     int NumOffered() const { return m_num_offered; }
     int CargoTypeOffered() const { return m_cargo_type_offered; }
     int CargoClass() const { return m_cargo_class; }
@@ -43,7 +44,8 @@ public:
     void Serialise(KcArchive& archive) override;
 
 private:
-    qcFaction* m_p_faction = nullptr;
+    // Held by object id and looked up again when used.
+    unsigned m_faction = 0;
     int m_num_offered = 0;
     int m_cargo_type_offered = 0;
     int m_cargo_class = CC_CargoType;
