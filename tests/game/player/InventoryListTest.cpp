@@ -45,8 +45,6 @@ protected:
     InventoryListTest()
     {
         KcResourceManager::Instance().AddSearchPath(m_fonts.c_str());
-        qcInventory::Destroy();
-        m_inventory = qcInventory::Create();
         Define({.m_type = 0, .m_key = "spice", .m_value = 9, .m_can_recycle = true, .m_recycle_value = 2});
         Define({.m_type = 1, .m_key = "silk", .m_can_recycle = true, .m_recycle_value = 3});
         Define({.m_type = 2, .m_key = "laser", .m_player_system = true});
