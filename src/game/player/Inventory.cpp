@@ -14,8 +14,8 @@
 #include "engine/resources/LocalisedText.h"
 #include "engine/utils/Archive.h"
 #include "engine/utils/Random.h"
-#include "game/frontend/WindowAvatarFactory.h"
 #include "game/core/Cargo.h"
+#include "game/frontend/WindowAvatarFactory.h"
 #include "game/player/Trade.h"
 #include "game/universe/Factions.h"
 

@@ -233,6 +233,9 @@ private:
     bool Listed(int type, eFill fill) const;
     KcWindow* UpdateInventoryWindow(int type);
     KcWindow* UpdateCategoryInventoryWindow(int kind, int index);
+    // The header of an existing category or superset, made again when it is
+    // gone (or was never made, as after a load).
+    KcWindow& HeaderWindow(int kind, int index);
     KcWindow* CreateInventoryWindowComponent(int x, int width, int height, KcWindow* parent, const KcString& font,
                                              unsigned margin);
     // Every row's and header's object id (0 where none was made): rows,

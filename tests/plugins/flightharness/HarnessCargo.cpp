@@ -40,6 +40,20 @@ bool MakeType(const KcINIFile& table, unsigned i, qcInventory& inventory)
     return inventory.Add(cargo->Type(), number("units"), false);
 }
 
+// Categories or supersets: the entry's index, name key and bounds; each must
+// come out with a name.
+bool MakeSubsets(const KcINIFile& table, const char* section, qcInventory& inventory,
+                 void (qcInventory::*add)(int, const KcString&, const KcString&, int, int),
+                 KcString (qcInventory::*name)(int) const)
+{
+    return EachEntry(table, section, "index", [&](unsigned i) {
+        const int index = table.NumberedInteger(section, "index", i, -1);
+        (inventory.*add)(index, table.NumberedString(section, "name", i, KcString()), KcString(),
+                         table.NumberedInteger(section, "first", i, -1), table.NumberedInteger(section, "last", i, -1));
+        return !(inventory.*name)(index).IsEmpty();
+    });
+}
+
 bool MakeTrade(const KcINIFile& table, unsigned i, qcInventory& inventory)
 {
     qcFactions* factions = qcFactions::Instance();
@@ -64,22 +78,10 @@ bool MakeHarnessCargo(const KcINIFile& table)
         return false;
     }
     const bool types = EachEntry(table, "Cargo", "type", [&](unsigned i) { return MakeType(table, i, *inventory); });
-    const bool categories =
-        types && EachEntry(table, "Categories", "index", [&](unsigned i) {
-            const int index = table.NumberedInteger("Categories", "index", i, -1);
-            inventory->AddCargoCategory(index, table.NumberedString("Categories", "name", i, KcString()), KcString(),
-                                        table.NumberedInteger("Categories", "first", i, -1),
-                                        table.NumberedInteger("Categories", "last", i, -1));
-            return !inventory->CargoCategoryNameKey(index).IsEmpty();
-        });
-    const bool supersets =
-        categories && EachEntry(table, "Supersets", "index", [&](unsigned i) {
-            const int index = table.NumberedInteger("Supersets", "index", i, -1);
-            inventory->AddCargoSuperSet(index, table.NumberedString("Supersets", "name", i, KcString()), KcString(),
-                                        table.NumberedInteger("Supersets", "first", i, -1),
-                                        table.NumberedInteger("Supersets", "last", i, -1));
-            return !inventory->CargoSuperSetNameKey(index).IsEmpty();
-        });
+    const bool categories = types && MakeSubsets(table, "Categories", *inventory, &qcInventory::AddCargoCategory,
+                                                 &qcInventory::CargoCategoryNameKey);
+    const bool supersets = categories && MakeSubsets(table, "Supersets", *inventory, &qcInventory::AddCargoSuperSet,
+                                                     &qcInventory::CargoSuperSetNameKey);
     return supersets &&
            EachEntry(table, "Trades", "faction", [&](unsigned i) { return MakeTrade(table, i, *inventory); });
 }
