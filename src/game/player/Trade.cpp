@@ -55,13 +55,10 @@ void qcTrade::DecrementOffers()
 
 void qcTrade::Serialise(KcArchive& archive)
 {
-    const qcFaction* faction = Faction();
-    unsigned allegiance = faction ? static_cast<unsigned>(faction->Allegiance()) : 0u;
+    unsigned allegiance = m_allegiance >= 0 ? static_cast<unsigned>(m_allegiance) : 0u;
     archive << allegiance << m_num_offered << m_cargo_type_offered << m_cargo_class << m_num_wanted << m_cargo_wanted
             << m_offers;
     if (archive.IsLoading()) {
-        qcFactions* factions = qcFactions::Instance();
-        faction = factions ? factions->FindFactionByAllegiance(static_cast<QeAllegiance>(allegiance)) : nullptr;
-        m_allegiance = faction ? faction->Allegiance() : -1;
+        m_allegiance = allegiance <= INT_MAX ? static_cast<int>(allegiance) : -1;
     }
 }

@@ -183,6 +183,11 @@ TEST_F(InventoryTradeTest, ATradeRecordKeepsItsFactionByAllegiance)
     Deserialise(loaded, bytes);
     EXPECT_EQ(loaded.Faction(), m_navy);
     EXPECT_EQ(Serialised(loaded), bytes);
+    // With the navy gone from the factions table (as a load of a table
+    // without it leaves it) the trade keeps its allegiance for the next.
+    qcFactions::Instance()->Clean();
+    EXPECT_NE(loaded.Faction(), nullptr);
+    EXPECT_EQ(Serialised(loaded), bytes);
     qcTrade copy(loaded);
     EXPECT_EQ(Serialised(copy), bytes);
     copy.DecrementOffers();
