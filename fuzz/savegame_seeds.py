@@ -4,6 +4,7 @@ files of a game that saves no state of its own, versions 0, 1 and 2, and
 damaged ones."""
 import struct
 
+from inventory_seeds import WHOLE as INVENTORY
 from seed_corpus import write_corpus
 
 
@@ -41,6 +42,7 @@ write_corpus('savegame_fuzz', {
     'zero_buckets.sav': header(1) + string('z') + u32(0) + u32(17) + u32(0) + visited([]),
     'huge_count.sav': header(1) + string('h') + u32(17) + u32(17) + u32(0x7FFFFFFF),
     'cut.sav': (header(1) + string('cut') + TABLE)[:-3],
+    'inventory.sav': header(1) + string('cargo') + INVENTORY + TABLE + visited(['kestrel']),
     'repeated.sav': header(1) + string('r') + flags([('kestrel', [(1, 1)]), ('kestrel', [(2, 2)])]) +
     visited(['a', 'a']),
 })
