@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a save slot's file: its name, then a whole load
 // into a store whose tables hold entries of their own, under a game that
-// saves no state of its own (the game's records have targets of their own).
-// A damaged file must leave the tables as they were.
+// saves the session's records (the game's other records have targets of
+// their own). A damaged file must leave the tables as they were; whatever
+// the records read, a new e-mail gets an id of its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,9 @@
 
 #include "engine/app/Game.h"
 #include "game/core/SaveGame.h"
+#include "game/player/EmailStore.h"
+#include "game/player/Objectives.h"
+#include "game/player/ScoreTable.h"
 #include "game/universe/Geography.h"
 #include "game/universe/SolarSystem.h"
 
@@ -19,7 +23,12 @@ class KcFuzzedSaveGame : public KcGame
     KM_DECLARE_CLASS(KcFuzzedSaveGame);
 
 public:
-    void Serialise(KcArchive&) override {}
+    void Serialise(KcArchive& archive) override
+    {
+        QSerialiseInstance<qcObjectives>(archive);
+        QSerialiseInstance<qcEmailStore>(archive);
+        QSerialiseInstance<qcScoreTable>(archive);
+    }
 };
 
 KM_DEFINE_CLASS(KcFuzzedSaveGame, KcGame);
@@ -47,6 +56,26 @@ void SetUp()
     std::atexit(RemoveFolder);
     KcApp::m_class_name = "KcFuzzedSaveGame";
     KcApp::Create();
+    qcObjectives::Create();
+    qcEmailStore::Create();
+    qcScoreTable::Create();
+}
+
+void CheckEmailIds()
+{
+    qcEmailStore& store = *qcEmailStore::Instance();
+    qcEmail email;
+    store.Add(email);
+    for (unsigned n = 0; n + 1 < store.InboxSize(); ++n) {
+        if (store.NthInInbox(n)->EmailID() == email.EmailID()) {
+            std::abort();
+        }
+    }
+    for (unsigned n = 0; n < store.ArchiveSize(); ++n) {
+        if (store.NthInArchive(n)->EmailID() == email.EmailID()) {
+            std::abort();
+        }
+    }
 }
 }  // namespace
 
@@ -74,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         }
     }
+    CheckEmailIds();
     store.SystemsVisited().RemoveAll();
     return 0;
 }

@@ -31,6 +31,7 @@ public:
 protected:
     friend class qcEmailStore;
     void SetEmailID(unsigned id) { m_email_id = id; }
+    void MakeNonUrgent() { m_urgent = false; }
 
 private:
     KcString m_subject;
@@ -42,7 +43,7 @@ private:
 };
 
 // The player's inbox and archive of e-mail, in arrival order, numbering the
-// messages as they arrive.
+// messages as they arrive. Ids are never reused within a game.
 class qcEmailStore : public qcSingleton<qcEmailStore>
 {
 public:
@@ -51,16 +52,38 @@ public:
     qcEmailStore(const qcEmailStore&) = delete;
     qcEmailStore& operator=(const qcEmailStore&) = delete;
 
-    // A copy of the message goes into the inbox with the next id.
+    // A copy of the message goes into the inbox with the next id; the
+    // message itself is given the id too.
     void Add(qcEmail& email);
+    // From the inbox, or else from the archive.
+    void Remove(unsigned id);
+    // Moves a message of the inbox to the archive, no longer urgent; nothing
+    // for an id the inbox does not hold.
+    void Archive(unsigned id);
+    // Archives every read message of the inbox, in inbox order.
+    void ShuntReadEmailToArchive();
+
+    // Inbox first, then archive; null when none.
+    qcEmail* Email(unsigned id);
+    qcEmail* Find(const KcString& body_key);
+
     unsigned InboxSize() const { return m_inbox.Count(); }
     unsigned ArchiveSize() const { return m_archive.Count(); }
+    unsigned Unread() const;
+    // Counted from 0; null past the end.
+    qcEmail* NthInInbox(unsigned n) const;
+    qcEmail* NthInArchive(unsigned n) const;
 
     // The saved game's record; loading replaces both lists.
     void Serialise(KcArchive& archive);
 
 private:
-    KcList<qcEmail> m_inbox;
-    KcList<qcEmail> m_archive;
+    typedef KcList<qcEmail> EmailList;
+
+    static EmailList::sNode* NodeOf(const EmailList& list, unsigned id);
+    static qcEmail* Nth(const EmailList& list, unsigned n);
+
+    EmailList m_inbox;
+    EmailList m_archive;
     unsigned m_next_id = 1;
 };
