@@ -465,7 +465,7 @@ TEST_F(qcGameSaveTest, RecordsFollowEachOtherInTheirFixedOrder)
     Deserialise(Game(), bytes);
     EXPECT_EQ(qcSPMasterScreen::m_start_system, KcString("kestrel"));
     EXPECT_EQ(qcSPMasterScreen::m_act_package, KcString("act1"));
-    ASSERT_EQ(qcObjectives::Instance()->Objectives().Count(), 1u);
+    ASSERT_EQ(qcObjectives::Instance()->Count(), 1u);
     EXPECT_EQ(Serialised(Game()), bytes);
 }
 
