@@ -4,6 +4,11 @@
 #include "engine/utils/Object.h"
 #include "game/core/Singleton.h"
 
+class KcListBox;
+class KcWindow;
+class KcWindowManager;
+class KiWindowAvatarFactory;
+
 // One e-mail message of the single-player game. Its body key identifies it;
 // subject and sender are kept as their localised texts.
 class qcEmail : public KcObject
@@ -24,6 +29,10 @@ public:
     bool Read() const { return m_read; }
     bool Urgent() const { return m_urgent; }
     void SetRead() { m_read = true; }
+    // The message's list row, looked up by its id: null until made, and once
+    // whoever held it deleted it.
+    KcWindow* Window() const;
+    void SetWindow(KcWindow* window);
 
     // Subject, sender, body key, id, read and urgent flags.
     void Serialise(KcArchive& archive) override;
@@ -40,10 +49,13 @@ private:
     unsigned m_email_id = 0;
     bool m_read = false;
     bool m_urgent = false;
+    unsigned m_window = 0;
 };
 
 // The player's inbox and archive of e-mail, in arrival order, numbering the
-// messages as they arrive. Ids are never reused within a game.
+// messages as they arrive. Ids are never reused within a game. Every archived
+// message has a list row (sender and subject) that the archive screen's list
+// box adopts; the store's own window manager holds the rows no box holds.
 class qcEmailStore : public qcSingleton<qcEmailStore>
 {
 public:
@@ -74,6 +86,12 @@ public:
     qcEmail* NthInInbox(unsigned n) const;
     qcEmail* NthInArchive(unsigned n) const;
 
+    // The box's entries become the archived messages' rows, in archive order;
+    // a row gone with an earlier box is made again.
+    void FillArchivedEmailListBox(KcListBox* box);
+    // Takes every row back from the boxes that hold it.
+    void ResetWindows();
+
     // The saved game's record; loading replaces both lists.
     void Serialise(KcArchive& archive);
 
@@ -83,7 +101,16 @@ private:
     static EmailList::sNode* NodeOf(const EmailList& list, unsigned id);
     static qcEmail* Nth(const EmailList& list, unsigned n);
 
+    // A new row for the message with the id; nothing when there is none.
+    void AddWindow(unsigned id);
+    KcWindow* CreateWindowComponent(int x, int width, int height, KcWindow* parent);
+    // Rows only the store holds are deleted with their messages.
+    void DeleteOwnRow(const qcEmail& email) const;
+    void DeleteAll(EmailList& list);
+
     EmailList m_inbox;
     EmailList m_archive;
     unsigned m_next_id = 1;
+    KiWindowAvatarFactory* m_p_factory = nullptr;
+    KcWindowManager* m_p_window_manager = nullptr;
 };

@@ -8,7 +8,9 @@
 #include "engine/utils/Archive.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/Group.h"
+#include "game/core/Cargo.h"
 #include "game/core/Ship.h"
+#include "game/player/Inventory.h"
 #include "game/player/PlayerPilot.h"
 
 KM_DEFINE_CLASS(qcScoreTable, KcObject);
@@ -206,6 +208,20 @@ void qcScoreTable::Credit(unsigned id, qiSim::eType type)
     ++stats.m_kills[type - first_counted_type];
     stats.m_score = WrappingSum(stats.m_score, KillPoints(type));
     stats.m_kill_count = WrappingSum(stats.m_kill_count, 1);
+}
+
+void qcScoreTable::Credit(unsigned id, int cargo_type, unsigned amount)
+{
+    unsigned key = 0;
+    if (!ResolveID(id, key)) {
+        return;
+    }
+    const qcInventory* inventory = qcInventory::Instance();
+    const qcCargo* cargo = inventory ? inventory->FindCargoType(cargo_type) : nullptr;
+    const unsigned value = cargo ? static_cast<unsigned>(cargo->Value()) : 0;
+    cStats& stats = m_current[key];
+    stats.m_pods_pirated += amount;
+    stats.m_pirated_value += amount * value;
 }
 
 void qcScoreTable::FlushScore(unsigned id)

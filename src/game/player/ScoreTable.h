@@ -64,6 +64,8 @@ public:
     // A kill of a sim of the type by the sim with the id; types outside 12 to
     // 30 only create the record.
     void Credit(unsigned id, qiSim::eType type);
+    // Pirated cargo: pods and their worth at the cargo type's value.
+    void Credit(unsigned id, int cargo_type, unsigned amount);
 
     // The current record goes into the aggregate; current and restart point
     // start again from zero.

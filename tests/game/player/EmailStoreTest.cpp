@@ -1,6 +1,12 @@
 #include "game/player/EmailStore.h"
 
+#include "engine/gui/ListBox.h"
+#include "engine/gui/StaticWindow.h"
+#include "engine/gui/WindowManager.h"
+#include "game/frontend/CustomisableWindowAvatar.h"
+
 #include "support/ArchiveTesting.h"
+#include "support/GraphicsTesting.h"
 #include "support/SimTesting.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +46,12 @@ protected:
                                             "about_cargo,Your cargo\n"
                                             "body_cargo,The cargo is ready.\n");
         m_store = std::make_unique<qcEmailStore>();
+    }
+    // The rows' font stays cached until purged.
+    ~EmailStoreTest() override
+    {
+        m_store.reset();
+        KPurgeTestResources();
     }
 
     // Adds messages with the body keys; "!" before a key makes it urgent.
@@ -154,5 +166,131 @@ TEST_F(EmailStoreTest, ALoadedNextIdNeverRepeatsAHeldId)
     qcEmail next("from_dock", "about_cargo", "d", false);
     loaded.Add(next);
     EXPECT_EQ(next.EmailID(), 4u);
+}
+// A list row: 550 x 10, the sender at x 13 (165 wide) and the subject at
+// x 201 (344 wide), both in the row font, left-aligned, in the row colours.
+TEST_F(EmailStoreTest, AnArchivedMessageGetsItsListRow)
+{
+    AddAll({"a", "b"});
+    EXPECT_EQ(m_store->Email(1)->Window(), nullptr) << "inbox messages have no rows";
+    m_store->Archive(2);
+    const KcWindow* row = m_store->Email(2)->Window();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Parent(), nullptr);
+    EXPECT_EQ(row->ViewArea(), (KcRect<int>{0, 0, 550, 10}));
+    const struct
+    {
+        int x, width;
+        const char* text;
+    } columns[] = {{201, 344, "Your cargo"}, {13, 165, "Dock master"}};
+    unsigned column = 0;
+    for (KcTree* child = row->FirstChild(); child; child = child->NextSibling(), ++column) {
+        ASSERT_LT(column, 2u);
+        KcWindow* window = KcWindow::Cast(child);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->IsKindOf(KcStaticWindow::StaticClass()));
+        EXPECT_EQ(window->OffsetIntoParent(), (KcPoint<int>{columns[column].x, 0}));
+        EXPECT_EQ(window->ViewArea(), (KcRect<int>{0, 0, columns[column].width, 10}));
+        EXPECT_EQ(window->Title(), KcString(columns[column].text));
+        EXPECT_EQ(window->FontRequest(), KcString("font:/fonts/handelgothic bt_8pt"));
+        auto* avatar = dynamic_cast<qcCustomisableWindowAvatar*>(window->Avatar());
+        ASSERT_NE(avatar, nullptr);
+        EXPECT_FALSE(avatar->Centred());
+        EXPECT_EQ(avatar->TextOffset(), 0u);
+        EXPECT_EQ(avatar->NeutralColour(), KcColour(0.6f, 0.451f, 0.0f));
+        EXPECT_EQ(avatar->FocusedColour(), KcColour(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(avatar->SelectedColour(), KcColour(1.0f, 0.859f, 0.278f));
+    }
+    EXPECT_EQ(column, 2u);
+}
+
+// Rows live in list boxes that scripts own and delete; the store finds
+// them by id, makes again what a box took with it, and takes back what
+// ResetWindows detaches.
+TEST_F(EmailStoreTest, RowsAreHeldByIdWhileListBoxesComeAndGo)
+{
+    AddAll({"a", "b", "c"});
+    for (unsigned id : {3u, 1u})
+        m_store->Archive(id);
+    KcWindowManager screen;
+    auto rows = [&] {
+        std::vector<unsigned> ids;
+        for (unsigned n = 0; n < m_store->ArchiveSize(); ++n) {
+            const KcWindow* row = m_store->NthInArchive(n)->Window();
+            ids.push_back(row ? row->ID() : 0u);
+        }
+        return ids;
+    };
+    auto entries = [](const KcListBox& box) {
+        std::vector<unsigned> ids;
+        for (unsigned id : box.Entries())
+            ids.push_back(id);
+        return ids;
+    };
+    auto make_box = [&] {
+        auto* box = new KcListBox(&screen);
+        box->Set(nullptr, {0, 0, 560, 200}, KcListBox::SELECT_SINGLE, KcList<unsigned>());
+        return box;
+    };
+
+    m_store->FillArchivedEmailListBox(nullptr);
+    KcListBox* box = make_box();
+    const std::vector<unsigned> first = rows();
+    m_store->FillArchivedEmailListBox(box);
+    EXPECT_EQ(entries(*box), first);
+    EXPECT_EQ(m_store->NthInArchive(0)->Window()->Parent(), box);
+    // Filling the same box again keeps its rows.
+    m_store->FillArchivedEmailListBox(box);
+    EXPECT_EQ(entries(*box), first);
+    EXPECT_EQ(rows(), first);
+
+    // The box goes, and its rows with it; a new box gets new rows.
+    delete box;
+    EXPECT_EQ(rows(), (std::vector<unsigned>{0, 0}));
+    box = make_box();
+    m_store->FillArchivedEmailListBox(box);
+    const std::vector<unsigned> second = rows();
+    EXPECT_EQ(entries(*box), second);
+    EXPECT_NE(second, first);
+
+    // Taken back, the rows outlive the box.
+    m_store->ResetWindows();
+    delete box;
+    EXPECT_EQ(rows(), second);
+    KcWindow* row = m_store->NthInArchive(1)->Window();
+    EXPECT_EQ(row->Parent(), nullptr);
+    EXPECT_EQ(row->ViewArea(), (KcRect<int>{0, 0, 550, 10}));
+    EXPECT_NE(row->WindowManager(), &screen);
+    // A message removed takes the row only the store holds with it.
+    const unsigned row_id = row->ID();
+    m_store->Remove(m_store->NthInArchive(1)->EmailID());
+    EXPECT_EQ(KcWindow::FindWindow(row_id), nullptr);
+}
+
+// Saving makes rows only for archived messages without one; loading makes
+// every archived message's row anew.
+TEST_F(EmailStoreTest, SavingAndLoadingLeaveEveryArchivedMessageARow)
+{
+    AddAll({"a", "b"});
+    m_store->Archive(1);
+    m_store->Archive(2);
+    const unsigned kept = m_store->Email(1)->Window()->ID();
+    KcWindowManager screen;
+    auto* box = new KcListBox(&screen);
+    box->Set(nullptr, {0, 0, 560, 200}, KcListBox::SELECT_SINGLE, KcList<unsigned>());
+    m_store->FillArchivedEmailListBox(box);
+    delete box;
+    ASSERT_EQ(m_store->Email(1)->Window(), nullptr);
+    const std::string bytes = Serialised(*m_store);
+    ASSERT_NE(m_store->Email(1)->Window(), nullptr);
+    EXPECT_NE(m_store->Email(1)->Window()->ID(), kept);
+
+    qcEmailStore loaded;
+    Deserialise(loaded, bytes);
+    for (unsigned n = 0; n < loaded.ArchiveSize(); ++n) {
+        const KcWindow* row = loaded.NthInArchive(n)->Window();
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(KcWindow::Cast(row->FirstChild())->Title(), KcString("Your cargo"));
+    }
 }
 }  // namespace

@@ -5,11 +5,14 @@
 #include "engine/resources/LocalisedText.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/Group.h"
+#include "game/core/Cargo.h"
 #include "game/core/Ship.h"
+#include "game/player/Inventory.h"
 #include "game/player/PlayerPilot.h"
 
 #include "support/ArchiveTesting.h"
 #include "support/CaptureNetworkDevice.h"
+#include "support/GraphicsTesting.h"
 #include "support/SimTesting.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +113,24 @@ TEST_F(ScoreTableTest, RatingsComeInDescendingOrder)
         EXPECT_EQ(Table().Rating(c.score), KcString(c.rating)) << c.score;
     qcScoreTable empty;
     EXPECT_EQ(empty.Rating(1 << 30), KcString("statistics_kill_rating_level_1"));
+}
+
+// Pirated pods are worth their cargo type's value; a type the inventory
+// lacks, or no inventory at all, adds pods but no worth.
+TEST_F(ScoreTableTest, PiratedCargoCountsPodsAndTheirValue)
+{
+    Table().Credit(0, 7, 2);
+    EXPECT_EQ(Table().CurrentStatistics(0).m_pods_pirated, 2u);
+    EXPECT_EQ(Table().CurrentStatistics(0).m_pirated_value, 0u);
+    qcInventory::Create();
+    auto* ore = new qcCargo(7, "cargo_ore", true, 30, false, 0, false, 0, KcString(), KcString(), false);
+    ASSERT_TRUE(qcInventory::Instance()->AddCargoType(*ore));
+    Table().Credit(0, 7, 3);
+    Table().Credit(0, 8, 5);
+    qcInventory::Destroy();
+    KPurgeTestResources();
+    EXPECT_EQ(Table().CurrentStatistics(0).m_pods_pirated, 10u);
+    EXPECT_EQ(Table().CurrentStatistics(0).m_pirated_value, 90u);
 }
 
 // Flushing commits the mission's record once; the restart point brings the

@@ -9,6 +9,7 @@
 #include "game/player/ScoreTable.h"
 
 #include "support/ArchiveTesting.h"
+#include "support/GraphicsTesting.h"
 #include "support/SupportScript.h"
 #include "support/TempFolder.h"
 
@@ -77,6 +78,11 @@ TEST(SessionRecords, EmailNumberedFromOneInInboxThenArchive)
 // around the others, decoded by a reader that knows their layouts.
 TEST(SessionRecords, StoryRecordsRoundTripAndDecodeIndependently)
 {
+    // Archived messages' rows cache their font until purged, after them.
+    struct sPurge
+    {
+        ~sPurge() { KPurgeTestResources(); }
+    } purge;
     qcObjectives objectives;
     for (const char* key : {"reach_lumen", "dock", "escort"})
         objectives.Add(key);
