@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as a save slot's file: its name, then a whole load
-// into a store whose tables hold entries of their own, under a game that
-// saves the session's records (the game's other records have targets of
-// their own). A damaged file must leave the tables as they were; whatever
-// the records read, a new e-mail gets an id of its own.
+// into a store whose tables hold entries of their own, under a game whose
+// state is the session records' chunks (each record has a target of its own
+// too). A damaged file must leave the tables as they were; whatever the
+// records read, a new e-mail gets an id of its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,10 +11,14 @@
 #include <unistd.h>
 
 #include "engine/app/Game.h"
+#include "engine/resources/ResourceManager.h"
+#include "game/core/Cargo.h"
 #include "game/core/SaveGame.h"
 #include "game/player/EmailStore.h"
+#include "game/player/Inventory.h"
 #include "game/player/Objectives.h"
 #include "game/player/ScoreTable.h"
+#include "game/universe/Factions.h"
 #include "game/universe/Geography.h"
 #include "game/universe/SolarSystem.h"
 
@@ -26,6 +30,7 @@ public:
     void Serialise(KcArchive& archive) override
     {
         QSerialiseInstance<qcObjectives>(archive);
+        QSerialiseInstance<qcInventory>(archive);
         QSerialiseInstance<qcEmailStore>(archive);
         QSerialiseInstance<qcScoreTable>(archive);
     }
@@ -47,18 +52,28 @@ void RemoveFolder()
     std::filesystem::remove_all(Folder(), ignored);
 }
 
-// A folder of its own with "saves/" in it, made current, and the game.
-void SetUp()
+// The factions and an inventory of a few cargo types, for one input.
+void MakeInventory()
 {
-    Folder() = std::filesystem::temp_directory_path() / ("savegame_fuzz_" + std::to_string(getpid()));
-    std::filesystem::create_directories(Folder() / "saves");
-    std::filesystem::current_path(Folder());
-    std::atexit(RemoveFolder);
-    KcApp::m_class_name = "KcFuzzedSaveGame";
-    KcApp::Create();
+    qcFactions::Create();
+    qcInventory* inventory = qcInventory::Create();
+    for (int type : {0, 1, 4}) {
+        inventory->AddCargoType(*new qcCargo(type, "cargo", true, 1, false, 0, true, 1, "", "", false));
+    }
+}
+
+void MakeStoryRecords()
+{
     qcObjectives::Create();
     qcEmailStore::Create();
     qcScoreTable::Create();
+}
+
+void DestroyStoryRecords()
+{
+    qcScoreTable::Destroy();
+    qcEmailStore::Destroy();
+    qcObjectives::Destroy();
 }
 
 void CheckEmailIds()
@@ -77,6 +92,17 @@ void CheckEmailIds()
         }
     }
 }
+
+// A folder of its own with "saves/" in it, made current, and the game.
+void SetUp()
+{
+    Folder() = std::filesystem::temp_directory_path() / ("savegame_fuzz_" + std::to_string(getpid()));
+    std::filesystem::create_directories(Folder() / "saves");
+    std::filesystem::current_path(Folder());
+    std::atexit(RemoveFolder);
+    KcApp::m_class_name = "KcFuzzedSaveGame";
+    KcApp::Create();
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -89,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream out("saves/savegame0.sav", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    MakeInventory();
+    MakeStoryRecords();
     qcSaveGame& store = qcSaveGame::Instance();
     store.ResetGeography();
     qcGeography station;
@@ -105,5 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CheckEmailIds();
     store.SystemsVisited().RemoveAll();
+    DestroyStoryRecords();
+    qcInventory::Destroy();
+    qcFactions::Destroy();
+    // The rows' fonts stay cached until purged.
+    KcResourceManager::Instance().PurgeUnreferencedResources();
     return 0;
 }

@@ -4,6 +4,7 @@ files of a game that saves the session's records, versions 0, 1 and 2, and
 damaged ones."""
 import struct
 
+from inventory_seeds import WHOLE as INVENTORY
 from seed_corpus import write_corpus
 
 
@@ -50,8 +51,11 @@ def score(kills, counters):
         b''.join(u64(c) for c in counters) + u32(2) + u32(300)
 
 
-EMPTY_RECORDS = objectives([], 0) + email([], [], 1) + score([0] * 19, [0] * 4)
-RECORDS = objectives([('reach_lumen', 0, 1), ('dock', 2, 0)], 3) + \
+# The session's records in the game's order: objectives, inventory, e-mail, score.
+NO_OBJECTIVES = objectives([], 0)
+NO_MAIL_AND_SCORE = email([], [], 1) + score([0] * 19, [0] * 4)
+EMPTY_RECORDS = NO_OBJECTIVES + INVENTORY + NO_MAIL_AND_SCORE
+RECORDS = objectives([('reach_lumen', 0, 1), ('dock', 2, 0)], 3) + INVENTORY + \
     email([mail('Berth', 'Traffic', 'email_body_welcome', 1, 0, 1)],
           [mail('Orders', 'Navy', 'email_body_patrol', 2, 1, 0)], 3) + \
     score([1] * 19, [1 << 40, 7, 3, 1])
@@ -69,11 +73,12 @@ write_corpus('savegame_fuzz', {
     'zero_buckets.sav': header(1) + string('z') + EMPTY_RECORDS + u32(0) + u32(17) + u32(0) + visited([]),
     'huge_count.sav': header(1) + string('h') + EMPTY_RECORDS + u32(17) + u32(17) + u32(0x7FFFFFFF),
     'cut.sav': (header(1) + string('cut') + RECORDS + TABLE)[:-3],
+    'inventory.sav': header(1) + string('cargo') + EMPTY_RECORDS + TABLE + visited(['kestrel']),
     'repeated.sav': header(1) + string('r') + EMPTY_RECORDS + flags([('kestrel', [(1, 1)]), ('kestrel', [(2, 2)])]) +
     visited(['a', 'a']),
     'huge_objectives.sav': header(1) + string('o') + u32(0x7FFFFFFF) + TABLE,
-    'huge_inbox.sav': header(1) + string('i') + objectives([], 0) + u32(0x10000000) + TABLE,
-    'held_ids.sav': header(1) + string('d') + objectives([], 0) +
+    'huge_inbox.sav': header(1) + string('i') + NO_OBJECTIVES + INVENTORY + u32(0x10000000) + TABLE,
+    'held_ids.sav': header(1) + string('d') + NO_OBJECTIVES + INVENTORY +
     email([mail('a', 'b', 'c', 2, 0, 0), mail('a', 'b', 'c', 3, 0, 0)], [mail('a', 'b', 'c', 0xFFFFFFFF, 1, 0)],
           2) + score([0] * 19, [0] * 4) + TABLE + visited([]),
 })

@@ -256,9 +256,7 @@ private:
     KcList<sAlphabetisedEntry*> m_alphabetised;
     KiWindowAvatarFactory* m_p_factory = nullptr;
     KcWindowManager* m_p_window_manager = nullptr;
+    // The rows' fonts, taken by each row as it is made.
     static const char* const m_row_font_request;
     static const char* const m_superset_font_request;
-    // References held on the two row fonts for the inventory's life.
-    unsigned m_row_font = 0;
-    unsigned m_superset_font = 0;
 };
