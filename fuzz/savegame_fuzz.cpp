@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a save slot's file: its name, then a whole load
 // into a store whose tables hold entries of their own, under a game whose
 // state is the session records' chunks (each record has a target of its own
-// too). A damaged file must leave the tables as they were.
+// too). A damaged file must leave the tables as they were; whatever the
+// records read, a new e-mail gets an id of its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +14,10 @@
 #include "engine/resources/ResourceManager.h"
 #include "game/core/Cargo.h"
 #include "game/core/SaveGame.h"
+#include "game/player/EmailStore.h"
 #include "game/player/Inventory.h"
+#include "game/player/Objectives.h"
+#include "game/player/ScoreTable.h"
 #include "game/universe/Factions.h"
 #include "game/universe/Geography.h"
 #include "game/universe/SolarSystem.h"
@@ -23,7 +27,13 @@ class KcFuzzedSaveGame : public KcGame
     KM_DECLARE_CLASS(KcFuzzedSaveGame);
 
 public:
-    void Serialise(KcArchive& archive) override { QSerialiseInstance<qcInventory>(archive); }
+    void Serialise(KcArchive& archive) override
+    {
+        QSerialiseInstance<qcObjectives>(archive);
+        QSerialiseInstance<qcInventory>(archive);
+        QSerialiseInstance<qcEmailStore>(archive);
+        QSerialiseInstance<qcScoreTable>(archive);
+    }
 };
 
 KM_DEFINE_CLASS(KcFuzzedSaveGame, KcGame);
@@ -52,6 +62,37 @@ void MakeInventory()
     }
 }
 
+void MakeStoryRecords()
+{
+    qcObjectives::Create();
+    qcEmailStore::Create();
+    qcScoreTable::Create();
+}
+
+void DestroyStoryRecords()
+{
+    qcScoreTable::Destroy();
+    qcEmailStore::Destroy();
+    qcObjectives::Destroy();
+}
+
+void CheckEmailIds()
+{
+    qcEmailStore& store = *qcEmailStore::Instance();
+    qcEmail email;
+    store.Add(email);
+    for (unsigned n = 0; n + 1 < store.InboxSize(); ++n) {
+        if (store.NthInInbox(n)->EmailID() == email.EmailID()) {
+            std::abort();
+        }
+    }
+    for (unsigned n = 0; n < store.ArchiveSize(); ++n) {
+        if (store.NthInArchive(n)->EmailID() == email.EmailID()) {
+            std::abort();
+        }
+    }
+}
+
 // A folder of its own with "saves/" in it, made current, and the game.
 void SetUp()
 {
@@ -75,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     MakeInventory();
+    MakeStoryRecords();
     qcSaveGame& store = qcSaveGame::Instance();
     store.ResetGeography();
     qcGeography station;
@@ -89,7 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         }
     }
+    CheckEmailIds();
     store.SystemsVisited().RemoveAll();
+    DestroyStoryRecords();
     qcInventory::Destroy();
     qcFactions::Destroy();
     // The rows' fonts stay cached until purged.

@@ -46,7 +46,7 @@ BACKDROPS = {'kestrel': ((0.35, 0.22, 0.08), (96, 64, 32)), 'lumen': ((0.06, 0.2
 # The developer screens' and the HUD's fonts: file, point size, page and the X font drawn.
 FONTS = [('ocrb_8pt', 8, 'ocrb_8pt', '5x8'), ('ocrb_10pt', 10, 'ocrb_10pt', '6x10'),
          ('ocrb_18pt', 18, 'ocrb_18pt', '9x18')]
-# The inventory's list rows and superset headers.
+# The inventory's and the e-mail archive's list rows, and superset headers.
 FONTS += [('handelgothic bt_8pt', 8, 'handelgothic', '5x8'), ('square721 bdex bt_6pt', 6, 'square721', '4x6')]
 
 # Half the side of the backdrop box: well inside the star systems' far clip.

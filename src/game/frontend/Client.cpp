@@ -10,8 +10,10 @@
 #include "game/hud/Director.h"
 #include "game/hud/HUD.h"
 #include "game/player/Log.h"
+#include "game/player/Objectives.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
+#include "game/player/ScoreTable.h"
 #include "game/universe/CapsuleSpace.h"
 #include "game/universe/Cluster.h"
 #include "game/universe/SimField.h"
@@ -28,6 +30,21 @@ qcClient::qcClient()
 namespace
 {
 const char* const cluster_name = "fellmarch";
+// A world left alive commits the player's mission statistics; a world left
+// dead drops them.
+void FlushPlayerScore()
+{
+    qcScoreTable* scores = qcScoreTable::Instance();
+    const qcShip* ship = qcPlayerPilot::Instance() ? qcPlayerPilot::Instance()->Ship() : nullptr;
+    if (!scores || !ship) {
+        return;
+    }
+    if (ship->IsKilled()) {
+        scores->CurrentStatistics(ship->ID()).ResetStats();
+    } else {
+        scores->FlushScore(ship->ID());
+    }
+}
 }  // namespace
 
 KcWorld* qcClient::CreateWorld(const KcString& world_name, const KcString&)
@@ -63,6 +80,9 @@ KcWorld* qcClient::CreateSinglePlayerWorld(const KcString& world_name)
     }
     qcDirector::Create();
     qcLog::Create();
+    if (const qcObjectives* objectives = qcObjectives::Instance()) {
+        objectives->AddToLog();
+    }
     qcPlayerPilot::Create();
     qcPlayerContactList::Create();
     qcHUD::Create();
@@ -85,6 +105,7 @@ KcWorld* qcClient::CreateSinglePlayerWorld(const KcString& world_name)
 // The cluster owns the systems of a game alone, the world among them.
 void qcClient::DestroyWorld(KcWorld* world)
 {
+    FlushPlayerScore();
     if (IsNetGame()) {
         KcClient::DestroyWorld(world);
     } else {
@@ -111,6 +132,9 @@ void qcClient::DestroySession()
     delete ship;
     qcPlayerContactList::Destroy();
     qcLog::Destroy();
+    if (qcObjectives* objectives = qcObjectives::Instance()) {
+        objectives->RemoveCompleted();
+    }
     qcDirector::Destroy();
     if (qcCluster* cluster = qcCluster::Instance()) {
         cluster->Stop();

@@ -1,13 +1,30 @@
 #include "game/player/EmailStore.h"
 
+#include "engine/gui/ListBox.h"
+#include "engine/gui/StaticWindow.h"
+#include "engine/gui/WindowManager.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/utils/Archive.h"
+#include "game/frontend/CustomisableWindowAvatar.h"
+#include "game/frontend/WindowAvatarFactory.h"
 
 KM_DEFINE_CLASS(qcEmail, KcObject);
 
 namespace
 {
 const char* const email_text = "csv:/text/email";
+
+// A list row: the sender and the subject side by side.
+constexpr int row_width = 550;
+constexpr int row_height = 10;
+constexpr int sender_x = 13;
+constexpr int sender_width = 165;
+constexpr int subject_x = 201;
+constexpr int subject_width = 344;
+const char* const row_font = "font:/fonts/handelgothic bt_8pt";
+const KcColour neutral_colour(0.6f, 0.451f, 0.0f);
+const KcColour focused_colour(0.0f, 0.0f, 0.0f);
+const KcColour selected_colour(1.0f, 0.859f, 0.278f);
 
 // Three string lengths, an id and two flags at the least.
 constexpr unsigned least_email_bits = 4 * 32 + 2 * 8;
@@ -27,7 +44,6 @@ void SerialiseList(KcArchive& archive, KcList<qcEmail>& list)
         }
         return;
     }
-    list.RemoveAll();
     if (!archive.IsCountPlausible(count, least_email_bits, KcArchive::largest_count)) {
         return;
     }
@@ -56,7 +72,18 @@ qcEmail& qcEmail::operator=(const qcEmail& other)
     m_email_id = other.m_email_id;
     m_read = other.m_read;
     m_urgent = other.m_urgent;
+    m_window = other.m_window;
     return *this;
+}
+
+KcWindow* qcEmail::Window() const
+{
+    return KcWindow::FindWindow(m_window);
+}
+
+void qcEmail::SetWindow(KcWindow* window)
+{
+    m_window = window ? window->ID() : 0;
 }
 
 void qcEmail::Serialise(KcArchive& archive)
@@ -65,6 +92,8 @@ void qcEmail::Serialise(KcArchive& archive)
 }
 
 qcEmailStore::qcEmailStore()
+    : m_p_factory(new qcWindowAvatarFactory),
+      m_p_window_manager(new KcWindowManager(m_p_factory, KcString(), KcColour(1.0f, 1.0f, 1.0f)))
 {
     KcLocalisedText::Instance().Add(email_text);
 }
@@ -72,17 +101,206 @@ qcEmailStore::qcEmailStore()
 qcEmailStore::~qcEmailStore()
 {
     KcLocalisedText::Instance().Remove(email_text);
+    DeleteAll(m_inbox);
+    DeleteAll(m_archive);
+    delete m_p_window_manager;
+    delete m_p_factory;
+}
+
+void qcEmailStore::DeleteOwnRow(const qcEmail& email) const
+{
+    KcWindow* row = email.Window();
+    if (row && !row->Parent() && row->WindowManager() == m_p_window_manager) {
+        delete row;
+    }
+}
+
+void qcEmailStore::DeleteAll(EmailList& list)
+{
+    for (const qcEmail& email : list) {
+        DeleteOwnRow(email);
+    }
+    list.RemoveAll();
+}
+
+qcEmailStore::EmailList::sNode* qcEmailStore::NodeOf(const EmailList& list, unsigned id)
+{
+    for (EmailList::sNode* node = list.Head(); node; node = EmailList::Next(node)) {
+        if (EmailList::Value(node).EmailID() == id) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+qcEmail* qcEmailStore::Nth(const EmailList& list, unsigned n)
+{
+    EmailList::sNode* node = list.Head();
+    for (unsigned i = 0; node && i < n; ++i) {
+        node = EmailList::Next(node);
+    }
+    return node ? &EmailList::Value(node) : nullptr;
 }
 
 void qcEmailStore::Add(qcEmail& email)
 {
+    // Only a damaged saved game holds ids at or past the next one; they are
+    // passed over so that no two messages share an id.
+    while (m_next_id == 0 || Email(m_next_id)) {
+        ++m_next_id;
+    }
     email.SetEmailID(m_next_id++);
     m_inbox.AddTail(email);
 }
 
+void qcEmailStore::Remove(unsigned id)
+{
+    EmailList* list = &m_inbox;
+    EmailList::sNode* node = NodeOf(m_inbox, id);
+    if (!node) {
+        list = &m_archive;
+        node = NodeOf(m_archive, id);
+    }
+    if (node) {
+        DeleteOwnRow(EmailList::Value(node));
+        list->Remove(node);
+    }
+}
+
+void qcEmailStore::Archive(unsigned id)
+{
+    EmailList::sNode* node = NodeOf(m_inbox, id);
+    if (!node) {
+        return;
+    }
+    EmailList::Value(node).MakeNonUrgent();
+    m_archive.AddTail(EmailList::Value(node));
+    m_inbox.Remove(node);
+    AddWindow(id);
+}
+
+void qcEmailStore::ShuntReadEmailToArchive()
+{
+    for (EmailList::sNode* node = m_inbox.Head(); node;) {
+        EmailList::sNode* next = EmailList::Next(node);
+        if (EmailList::Value(node).Read()) {
+            Archive(EmailList::Value(node).EmailID());
+        }
+        node = next;
+    }
+}
+
+qcEmail* qcEmailStore::Email(unsigned id)
+{
+    EmailList::sNode* node = NodeOf(m_inbox, id);
+    if (!node) {
+        node = NodeOf(m_archive, id);
+    }
+    return node ? &EmailList::Value(node) : nullptr;
+}
+
+qcEmail* qcEmailStore::Find(const KcString& body_key)
+{
+    for (EmailList* list : {&m_inbox, &m_archive}) {
+        for (qcEmail& email : *list) {
+            if (email.EmailBody() == body_key) {
+                return &email;
+            }
+        }
+    }
+    return nullptr;
+}
+
+unsigned qcEmailStore::Unread() const
+{
+    unsigned unread = 0;
+    for (const qcEmail& email : m_inbox) {
+        unread += email.Read() ? 0 : 1;
+    }
+    return unread;
+}
+
+qcEmail* qcEmailStore::NthInInbox(unsigned n) const
+{
+    return Nth(m_inbox, n);
+}
+
+qcEmail* qcEmailStore::NthInArchive(unsigned n) const
+{
+    return Nth(m_archive, n);
+}
+
+KcWindow* qcEmailStore::CreateWindowComponent(int x, int width, int height, KcWindow* parent)
+{
+    auto* component = new KcStaticWindow(m_p_window_manager);
+    component->Set(parent, {x, 0, x + width, height});
+    component->SetFont(row_font);
+    KcWindowAvatar* avatar = component->Avatar();
+    if (avatar && avatar->IsKindOf(qcCustomisableWindowAvatar::StaticClass())) {
+        auto* customisable = static_cast<qcCustomisableWindowAvatar*>(avatar);
+        customisable->SetTextFormatting(false, 0);
+        customisable->SetStateColours(neutral_colour, focused_colour, selected_colour);
+    }
+    return component;
+}
+
+void qcEmailStore::AddWindow(unsigned id)
+{
+    qcEmail* email = Email(id);
+    if (!email) {
+        return;
+    }
+    auto* row = new KcWindow(m_p_window_manager);
+    row->Set(nullptr, {0, 0, row_width, row_height});
+    CreateWindowComponent(sender_x, sender_width, row_height, row)->SetTitle(email->Sender());
+    CreateWindowComponent(subject_x, subject_width, row_height, row)->SetTitle(email->Subject());
+    email->SetWindow(row);
+}
+
+void qcEmailStore::FillArchivedEmailListBox(KcListBox* box)
+{
+    if (!box) {
+        return;
+    }
+    KcList<unsigned> ids;
+    for (qcEmail& email : m_archive) {
+        KcWindow* row = email.Window();
+        if (!row) {
+            AddWindow(email.EmailID());
+            row = email.Window();
+        } else if (row->Parent() == box) {
+            // The box deletes the children it had before it takes its entries.
+            row->SetParent(nullptr);
+        }
+        ids.AddTail(row->ID());
+    }
+    box->SetEntries(ids);
+}
+
+void qcEmailStore::ResetWindows()
+{
+    for (const qcEmail& email : m_archive) {
+        if (KcWindow* row = email.Window()) {
+            const KcRect<int>& area = row->ViewArea();
+            row->Set(nullptr, {0, 0, area.Width(), area.Height()});
+            row->SetWindowManager(m_p_window_manager);
+        }
+    }
+}
+
 void qcEmailStore::Serialise(KcArchive& archive)
 {
+    if (archive.IsLoading()) {
+        DeleteAll(m_inbox);
+        DeleteAll(m_archive);
+    }
     SerialiseList(archive, m_inbox);
     SerialiseList(archive, m_archive);
     archive << m_next_id;
+    // Messages read back have no rows yet; one that kept its row keeps it.
+    for (const qcEmail& email : m_archive) {
+        if (!email.Window()) {
+            AddWindow(email.EmailID());
+        }
+    }
 }

@@ -4,6 +4,11 @@
 #include "engine/utils/Object.h"
 #include "game/core/Singleton.h"
 
+class KcListBox;
+class KcWindow;
+class KcWindowManager;
+class KiWindowAvatarFactory;
+
 // One e-mail message of the single-player game. Its body key identifies it;
 // subject and sender are kept as their localised texts.
 class qcEmail : public KcObject
@@ -24,6 +29,10 @@ public:
     bool Read() const { return m_read; }
     bool Urgent() const { return m_urgent; }
     void SetRead() { m_read = true; }
+    // The message's list row, looked up by its id: null until made, and once
+    // whoever held it deleted it.
+    KcWindow* Window() const;
+    void SetWindow(KcWindow* window);
 
     // Subject, sender, body key, id, read and urgent flags.
     void Serialise(KcArchive& archive) override;
@@ -31,6 +40,7 @@ public:
 protected:
     friend class qcEmailStore;
     void SetEmailID(unsigned id) { m_email_id = id; }
+    void MakeNonUrgent() { m_urgent = false; }
 
 private:
     KcString m_subject;
@@ -39,10 +49,13 @@ private:
     unsigned m_email_id = 0;
     bool m_read = false;
     bool m_urgent = false;
+    unsigned m_window = 0;
 };
 
 // The player's inbox and archive of e-mail, in arrival order, numbering the
-// messages as they arrive.
+// messages as they arrive. Ids are never reused within a game. Every archived
+// message has a list row (sender and subject) that the archive screen's list
+// box adopts; the store's own window manager holds the rows no box holds.
 class qcEmailStore : public qcSingleton<qcEmailStore>
 {
 public:
@@ -51,16 +64,53 @@ public:
     qcEmailStore(const qcEmailStore&) = delete;
     qcEmailStore& operator=(const qcEmailStore&) = delete;
 
-    // A copy of the message goes into the inbox with the next id.
+    // A copy of the message goes into the inbox with the next id; the
+    // message itself is given the id too.
     void Add(qcEmail& email);
+    // From the inbox, or else from the archive.
+    void Remove(unsigned id);
+    // Moves a message of the inbox to the archive, no longer urgent; nothing
+    // for an id the inbox does not hold.
+    void Archive(unsigned id);
+    // Archives every read message of the inbox, in inbox order.
+    void ShuntReadEmailToArchive();
+
+    // Inbox first, then archive; null when none.
+    qcEmail* Email(unsigned id);
+    qcEmail* Find(const KcString& body_key);
+
     unsigned InboxSize() const { return m_inbox.Count(); }
     unsigned ArchiveSize() const { return m_archive.Count(); }
+    unsigned Unread() const;
+    // Counted from 0; null past the end.
+    qcEmail* NthInInbox(unsigned n) const;
+    qcEmail* NthInArchive(unsigned n) const;
+
+    // The box's entries become the archived messages' rows, in archive order;
+    // a row gone with an earlier box is made again.
+    void FillArchivedEmailListBox(KcListBox* box);
+    // Takes every row back from the boxes that hold it.
+    void ResetWindows();
 
     // The saved game's record; loading replaces both lists.
     void Serialise(KcArchive& archive);
 
 private:
-    KcList<qcEmail> m_inbox;
-    KcList<qcEmail> m_archive;
+    typedef KcList<qcEmail> EmailList;
+
+    static EmailList::sNode* NodeOf(const EmailList& list, unsigned id);
+    static qcEmail* Nth(const EmailList& list, unsigned n);
+
+    // A new row for the message with the id; nothing when there is none.
+    void AddWindow(unsigned id);
+    KcWindow* CreateWindowComponent(int x, int width, int height, KcWindow* parent);
+    // Rows only the store holds are deleted with their messages.
+    void DeleteOwnRow(const qcEmail& email) const;
+    void DeleteAll(EmailList& list);
+
+    EmailList m_inbox;
+    EmailList m_archive;
     unsigned m_next_id = 1;
+    KiWindowAvatarFactory* m_p_factory = nullptr;
+    KcWindowManager* m_p_window_manager = nullptr;
 };

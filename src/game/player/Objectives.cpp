@@ -1,24 +1,60 @@
 #include "game/player/Objectives.h"
 
+#include "engine/resources/LocalisedText.h"
 #include "engine/utils/Archive.h"
 #include "game/player/Log.h"
+
+#include <utility>
 
 KM_DEFINE_CLASS(qcObjectives, KcObject);
 
 namespace
 {
+const char* const objectives_text = "csv:/text/objectives";
+
 // A key, a sequence number and a state at the least.
 constexpr unsigned least_objective_bits = 3 * 32;
+
+qcLog::eEvent EventOf(qcObjectives::eState state)
+{
+    switch (state) {
+    case qcObjectives::S_Succeeded: return qcLog::E_ObjectiveSucceeded;
+    case qcObjectives::S_Failed: return qcLog::E_ObjectiveFailed;
+    default: return qcLog::E_NewObjective;
+    }
+}
+
+void Log(qcObjectives::eState state, const KcString& key)
+{
+    if (qcLog* log = qcLog::Instance()) {
+        log->LogEvent(EventOf(state), key);
+    }
+}
 }  // namespace
 
-const qcObjectives::sObjective* qcObjectives::Find(const KcString& key) const
+qcObjectives::qcObjectives() : m_objectives(32)
 {
-    for (const sObjective& objective : m_objectives) {
+    KcLocalisedText::Instance().Add(objectives_text);
+}
+
+qcObjectives::~qcObjectives()
+{
+    KcLocalisedText::Instance().Remove(objectives_text);
+}
+
+qcObjectives::sObjective* qcObjectives::Find(const KcString& key)
+{
+    for (sObjective& objective : m_objectives) {
         if (objective.m_key == key) {
             return &objective;
         }
     }
     return nullptr;
+}
+
+const qcObjectives::sObjective* qcObjectives::Find(const KcString& key) const
+{
+    return const_cast<qcObjectives*>(this)->Find(key);
 }
 
 void qcObjectives::Add(const KcString& key)
@@ -30,8 +66,78 @@ void qcObjectives::Add(const KcString& key)
     objective.m_key = key;
     objective.m_sequence = m_next_sequence++;
     m_objectives.Add(objective);
-    if (qcLog* log = qcLog::Instance()) {
-        log->LogEvent(qcLog::E_NewObjective, key);
+    Log(S_Current, key);
+}
+
+void qcObjectives::SetState(const KcString& key, eState state)
+{
+    sObjective* objective = Find(key);
+    if (!objective || objective->m_state == state) {
+        return;
+    }
+    objective->m_state = state;
+    Log(state, key);
+}
+
+void qcObjectives::RemoveAt(unsigned index)
+{
+    const unsigned last = m_objectives.Count() - 1;
+    if (index != last) {
+        m_objectives[index] = m_objectives[last];
+    }
+    m_objectives.RemoveAt(last);
+}
+
+void qcObjectives::Remove(const KcString& key)
+{
+    const sObjective* objective = Find(key);
+    if (!objective) {
+        return;
+    }
+    RemoveAt(static_cast<unsigned>(objective - &m_objectives[0]));
+    SortObjectives();
+}
+
+void qcObjectives::RemoveCompleted()
+{
+    for (unsigned i = 0; i < m_objectives.Count();) {
+        if (m_objectives[i].m_state != S_Current) {
+            RemoveAt(i);
+        } else {
+            ++i;
+        }
+    }
+    SortObjectives();
+}
+
+void qcObjectives::SortObjectives()
+{
+    bool exchanged = true;
+    while (exchanged) {
+        exchanged = false;
+        for (unsigned i = 1; i < m_objectives.Count(); ++i) {
+            if (m_objectives[i].m_sequence < m_objectives[i - 1].m_sequence) {
+                std::swap(m_objectives[i], m_objectives[i - 1]);
+                exchanged = true;
+            }
+        }
+    }
+}
+
+bool qcObjectives::GetObjective(unsigned index, KcString& key, eState& state) const
+{
+    if (index >= m_objectives.Count()) {
+        return false;
+    }
+    key = m_objectives[index].m_key;
+    state = m_objectives[index].m_state;
+    return true;
+}
+
+void qcObjectives::AddToLog() const
+{
+    for (const sObjective& objective : m_objectives) {
+        Log(objective.m_state, objective.m_key);
     }
 }
 

@@ -460,12 +460,13 @@ TEST_F(qcGameSaveTest, RecordsFollowEachOtherInTheirFixedOrder)
     EXPECT_EQ(bytes, Expected(*qcLoadout::Instance()));
 
     qcSPMasterScreen::m_start_system = "elsewhere";
-    qcObjectives::Destroy();
-    qcObjectives::Create();
+    // Emptied in place: a new list would add its text table anew, last.
+    qcObjectives::Instance()->Remove("objective_reach_lumen");
+    ASSERT_EQ(qcObjectives::Instance()->Count(), 0u);
     Deserialise(Game(), bytes);
     EXPECT_EQ(qcSPMasterScreen::m_start_system, KcString("kestrel"));
     EXPECT_EQ(qcSPMasterScreen::m_act_package, KcString("act1"));
-    ASSERT_EQ(qcObjectives::Instance()->Objectives().Count(), 1u);
+    ASSERT_EQ(qcObjectives::Instance()->Count(), 1u);
     EXPECT_EQ(Serialised(Game()), bytes);
 }
 

@@ -3,6 +3,7 @@
 // world goes.
 #include "../core/CoreTesting.h"
 #include "engine/utils/Registry.h"
+#include "game/LogRecord.h"
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
 #include "game/frontend/Client.h"
@@ -10,8 +11,10 @@
 #include "game/hud/Director.h"
 #include "game/hud/HUD.h"
 #include "game/player/Log.h"
+#include "game/player/Objectives.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
+#include "game/player/ScoreTable.h"
 #include "game/universe/CapsuleSpace.h"
 #include "game/universe/Cluster.h"
 #include "game/universe/SimField.h"
@@ -99,6 +102,40 @@ TEST_F(SinglePlayerClientTest, ThePlayersShipGoesWithTheWorld)
     m_client.DestroyWorld(world);
     EXPECT_TRUE(SessionGone());
     EXPECT_EQ(KcRegistry::Instance().FindInstance(id), nullptr);
+}
+
+// The world's end commits the mission's statistics of a player who lives
+// and drops those of one who died; a new world's log hears the objectives,
+// and completed ones go with the world.
+TEST_F(SinglePlayerClientTest, TheWorldsEndSettlesScoreAndObjectives)
+{
+    qcScoreTable::Create();
+    qcObjectives::Create();
+    qcObjectives::Instance()->Add("objective_a");
+    qcObjectives::Instance()->Add("objective_b");
+    qcObjectives::Instance()->SetState("objective_a", qcObjectives::S_Succeeded);
+    for (bool killed : {false, true}) {
+        LogRecord record;
+        KcWorld* world = m_client.CreateWorld(KcString(), KcString());
+        ASSERT_NE(world, nullptr);
+        if (!killed) {
+            ASSERT_EQ(LogRecord::Entries().Count(), 2u);
+            EXPECT_EQ(LogRecord::Entries()[0].m_event, qcLog::E_ObjectiveSucceeded);
+            EXPECT_EQ(LogRecord::Entries()[1].m_event, qcLog::E_NewObjective);
+        }
+        auto* ship = new qcShip;
+        world->AddSim(ship);
+        ship->AttachPilot(qcPlayerPilot::Instance());
+        ship->SetKilled(killed);
+        qcScoreTable::Instance()->CurrentStatistics(ship->ID()).m_shots_fired = 4;
+        m_client.DestroyWorld(world);
+        EXPECT_EQ(qcScoreTable::Instance()->AggregateStatistics(0).m_shots_fired, 4u) << killed;
+        EXPECT_EQ(qcScoreTable::Instance()->CurrentStatistics(0).m_shots_fired, 0u) << killed;
+    }
+    EXPECT_EQ(qcObjectives::Instance()->Count(), 1u);
+    EXPECT_TRUE(qcObjectives::Instance()->Contains("objective_b"));
+    qcObjectives::Destroy();
+    qcScoreTable::Destroy();
 }
 
 TEST_F(SinglePlayerClientTest, ASystemTheClusterLacksEndsTheCreationWithNothingLeft)

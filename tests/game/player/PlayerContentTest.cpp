@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "engine/utils/DeveloperMode.h"
 #include "engine/world/Subsim.h"
 #include "game/core/Ship.h"
+#include "game/player/ScoreTable.h"
 #include "game/systems/CPU.h"
 #include "game/systems/Sensor.h"
 #include "support/SimTesting.h"
@@ -54,5 +56,16 @@ TEST_F(PlayerContentTest, TheDroneTakesRemoteLinksAndTheLinkSensorLoads)
     const qcSensor* remote = dynamic_cast<const qcSensor*>(sensor.get());
     ASSERT_NE(remote, nullptr);
     EXPECT_GT(remote->Range(), 0);
+}
+// Every text the statistics page asks for is in the sample's tables (a
+// missing one would show framed in developer mode).
+TEST_F(PlayerContentTest, TheStatisticsPageFindsItsTexts)
+{
+    KcDeveloperMode::Enable(true);
+    qcScoreTable table;
+    table.AddSkillRating(100, "statistics_kill_rating_level_2");
+    const std::string page = table.HTMLisedStats(0).CString();
+    EXPECT_EQ(page.find('*'), std::string::npos) << page;
+    EXPECT_NE(page.find("Cadet"), std::string::npos) << "the lowest rating's text";
 }
 }  // namespace

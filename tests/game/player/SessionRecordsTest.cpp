@@ -6,8 +6,10 @@
 #include "game/player/Loadout.h"
 #include "game/player/Log.h"
 #include "game/player/Objectives.h"
+#include "game/player/ScoreTable.h"
 
 #include "support/ArchiveTesting.h"
+#include "support/GraphicsTesting.h"
 #include "support/SupportScript.h"
 #include "support/TempFolder.h"
 
@@ -21,12 +23,12 @@ using archive_testing::Deserialise;
 using archive_testing::Serialised;
 using archive_testing::Word;
 
-// What the independent reader makes of the bytes as the items.
-std::string Read(const std::string& bytes, const std::string& items)
+// What an independent reader makes of the bytes as the items.
+std::string Read(const std::string& bytes, const std::string& items, const char* reader = "archive_reader.py")
 {
     KcTempFolder folder;
     folder.WriteBytes("record", bytes);
-    return RunSupportScript("archive_reader.py", "'" + folder.Path("record") + "' " + items);
+    return RunSupportScript(reader, "'" + folder.Path("record") + "' " + items);
 }
 
 TEST(SessionRecords, ObjectivesInOrderOfAdditionWithTheNextNumber)
@@ -49,7 +51,7 @@ TEST(SessionRecords, ObjectivesInOrderOfAdditionWithTheNextNumber)
     EXPECT_EQ(Serialised(loaded), bytes);
     // A count beyond what follows loads nothing.
     Deserialise(loaded, Word(1000) + Word(0));
-    EXPECT_EQ(loaded.Objectives().Count(), 0u);
+    EXPECT_EQ(loaded.Count(), 0u);
 }
 
 TEST(SessionRecords, EmailNumberedFromOneInInboxThenArchive)
@@ -70,6 +72,76 @@ TEST(SessionRecords, EmailNumberedFromOneInInboxThenArchive)
     Deserialise(loaded, bytes);
     EXPECT_EQ(loaded.InboxSize(), 2u);
     EXPECT_EQ(Serialised(loaded), bytes);
+}
+
+// The three story records one after another, as the saved game holds them
+// around the others, decoded by a reader that knows their layouts.
+TEST(SessionRecords, StoryRecordsRoundTripAndDecodeIndependently)
+{
+    // Archived messages' rows cache their font until purged, after them.
+    struct sPurge
+    {
+        ~sPurge() { KPurgeTestResources(); }
+    } purge;
+    qcObjectives objectives;
+    for (const char* key : {"reach_lumen", "dock", "escort"})
+        objectives.Add(key);
+    objectives.SetState("dock", qcObjectives::S_Failed);
+    objectives.SetState("escort", qcObjectives::S_Succeeded);
+    objectives.Remove("reach_lumen");
+
+    qcEmailStore store;
+    for (const char* body : {"body_one", "body_two", "body_three"}) {
+        qcEmail email("sender_key", "subject_key", body, true);
+        store.Add(email);
+    }
+    store.Email(1)->SetRead();
+    store.Email(3)->SetRead();
+    store.Archive(3);
+
+    qcScoreTable scores;
+    qcScoreTable::cStats& stats = scores.AggregateStatistics(0);
+    stats.m_kills[qiSim::T_Fighter - qcScoreTable::first_counted_type] = 3;
+    stats.m_kills[qiSim::T_Alien - qcScoreTable::first_counted_type] = 1;
+    stats.m_kill_count = 4;
+    stats.m_score = -20;
+    stats.m_shots_fired = 0x123456789ull;
+    stats.m_shots_hit = 0xFFFFFFFFFFull;
+    stats.m_missiles_fired = 7;
+    stats.m_missiles_hit = 1ull << 63;
+    stats.m_pods_pirated = 2;
+    stats.m_pirated_value = 0xFFFFFFFFu;
+
+    const std::string bytes = Serialised(objectives) + Serialised(store) + Serialised(scores);
+    EXPECT_EQ(Read(bytes, "objectives email score", "session_records.py"),
+              "objectives 2\n"
+              "objective dock #1 failed\n"
+              "objective escort #2 succeeded\n"
+              "next objective 3\n"
+              "inbox 2\n"
+              "mail 1 from '*sender_key*' about '*subject_key*' body body_one read yes urgent yes\n"
+              "mail 2 from '*sender_key*' about '*subject_key*' body body_two read no urgent yes\n"
+              "archive 1\n"
+              "mail 3 from '*sender_key*' about '*subject_key*' body body_three read yes urgent no\n"
+              "next mail 4\n"
+              "kills fighter=3 alien=1\n"
+              "kill count 4\n"
+              "score -20\n"
+              "shots fired 4886718345\n"
+              "shots hit 1099511627775\n"
+              "missiles fired 7\n"
+              "missiles hit 9223372036854775808\n"
+              "pods pirated 2\n"
+              "pirated value 4294967295\n"
+              "rest 0\n");
+
+    qcObjectives loaded_objectives;
+    qcEmailStore loaded_store;
+    qcScoreTable loaded_scores;
+    Deserialise(loaded_objectives, Serialised(objectives));
+    Deserialise(loaded_store, Serialised(store));
+    Deserialise(loaded_scores, Serialised(scores));
+    EXPECT_EQ(Serialised(loaded_objectives) + Serialised(loaded_store) + Serialised(loaded_scores), bytes);
 }
 
 TEST(SessionRecords, LoadoutRoundTripsAndRefusesCountsBeyondTheRecord)

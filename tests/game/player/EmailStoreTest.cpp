@@ -1,0 +1,296 @@
+#include "game/player/EmailStore.h"
+
+#include "engine/gui/ListBox.h"
+#include "engine/gui/StaticWindow.h"
+#include "engine/gui/WindowManager.h"
+#include "game/frontend/CustomisableWindowAvatar.h"
+
+#include "support/ArchiveTesting.h"
+#include "support/GraphicsTesting.h"
+#include "support/SimTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using archive_testing::Deserialise;
+using archive_testing::Serialised;
+
+// The body keys of a list, in order.
+std::vector<std::string> Bodies(const qcEmailStore& store, bool archive)
+{
+    std::vector<std::string> bodies;
+    const unsigned size = archive ? store.ArchiveSize() : store.InboxSize();
+    for (unsigned n = 0; n < size; ++n) {
+        const qcEmail* email = archive ? store.NthInArchive(n) : store.NthInInbox(n);
+        bodies.emplace_back(email ? email->EmailBody().CString() : "(null)");
+    }
+    EXPECT_EQ(archive ? store.NthInArchive(size) : store.NthInInbox(size), nullptr);
+    return bodies;
+}
+
+using Bodies_t = std::vector<std::string>;
+
+// A store over an e-mail table of the test's own.
+class EmailStoreTest : public ::testing::Test
+{
+protected:
+    EmailStoreTest()
+    {
+        m_templates.Write("text/email.csv", "from_dock,Dock master\n"
+                                            "about_cargo,Your cargo\n"
+                                            "body_cargo,The cargo is ready.\n");
+        m_store = std::make_unique<qcEmailStore>();
+    }
+    // The rows' font stays cached until purged.
+    ~EmailStoreTest() override
+    {
+        m_store.reset();
+        KPurgeTestResources();
+    }
+
+    // Adds messages with the body keys; "!" before a key makes it urgent.
+    void AddAll(std::initializer_list<const char*> bodies)
+    {
+        for (const char* body : bodies) {
+            const bool urgent = body[0] == '!';
+            qcEmail email("from_dock", "about_cargo", urgent ? body + 1 : body, urgent);
+            m_store->Add(email);
+        }
+    }
+
+    KcTemplateFolder m_templates;
+    std::unique_ptr<qcEmailStore> m_store;
+};
+
+TEST_F(EmailStoreTest, MessagesAreNumberedFromOneAndKeepTheirTexts)
+{
+    qcEmail email("from_dock", "about_cargo", "body_cargo", true);
+    EXPECT_EQ(email.Sender(), KcString("Dock master"));
+    EXPECT_EQ(email.Subject(), KcString("Your cargo"));
+    EXPECT_EQ(email.EmailBody(), KcString("body_cargo")) << "the body stays a key";
+    EXPECT_FALSE(email.Read());
+    m_store->Add(email);
+    EXPECT_EQ(email.EmailID(), 1u);
+    AddAll({"b", "c"});
+    ASSERT_NE(m_store->Email(3), nullptr);
+    EXPECT_EQ(m_store->Email(3)->EmailBody(), KcString("c"));
+    EXPECT_EQ(m_store->Email(0), nullptr);
+    EXPECT_EQ(m_store->Email(4), nullptr);
+    EXPECT_EQ(m_store->Unread(), 3u);
+    EXPECT_EQ(Bodies(*m_store, false), (Bodies_t{"body_cargo", "b", "c"}));
+}
+
+TEST_F(EmailStoreTest, ArchivingMovesOnlyInboxMessagesAndClearsUrgency)
+{
+    AddAll({"!a", "!b", "c"});
+    m_store->Archive(2);
+    EXPECT_EQ(Bodies(*m_store, false), (Bodies_t{"a", "c"}));
+    EXPECT_EQ(Bodies(*m_store, true), (Bodies_t{"b"}));
+    EXPECT_FALSE(m_store->NthInArchive(0)->Urgent());
+    EXPECT_TRUE(m_store->NthInInbox(0)->Urgent());
+    // Archiving an archived id, or one nobody holds, does nothing.
+    m_store->Archive(2);
+    m_store->Archive(9);
+    EXPECT_EQ(Bodies(*m_store, false), (Bodies_t{"a", "c"}));
+    EXPECT_EQ(Bodies(*m_store, true), (Bodies_t{"b"}));
+    EXPECT_EQ(m_store->Email(2)->EmailID(), 2u);
+}
+
+TEST_F(EmailStoreTest, ReadMessagesGoToTheArchiveAndUnreadKeepTheirOrder)
+{
+    AddAll({"a", "b", "c", "d", "e"});
+    for (unsigned id : {1u, 3u, 4u})
+        m_store->Email(id)->SetRead();
+    EXPECT_EQ(m_store->Unread(), 2u);
+    m_store->ShuntReadEmailToArchive();
+    EXPECT_EQ(Bodies(*m_store, false), (Bodies_t{"b", "e"}));
+    EXPECT_EQ(Bodies(*m_store, true), (Bodies_t{"a", "c", "d"}));
+    EXPECT_EQ(m_store->Unread(), 2u);
+}
+
+TEST_F(EmailStoreTest, RemoveAndFind)
+{
+    AddAll({"a", "b", "c"});
+    m_store->Archive(1);
+    // The subject and sender are not what Find matches.
+    EXPECT_EQ(m_store->Find("Your cargo"), nullptr);
+    EXPECT_EQ(m_store->Find("about_cargo"), nullptr);
+    ASSERT_NE(m_store->Find("a"), nullptr);
+    EXPECT_EQ(m_store->Find("a")->EmailID(), 1u);
+    EXPECT_EQ(m_store->Find("c")->EmailID(), 3u);
+    m_store->Remove(1);
+    m_store->Remove(2);
+    m_store->Remove(7);
+    EXPECT_EQ(Bodies(*m_store, false), (Bodies_t{"c"}));
+    EXPECT_EQ(Bodies(*m_store, true), Bodies_t{});
+    EXPECT_EQ(m_store->Find("a"), nullptr);
+}
+
+TEST_F(EmailStoreTest, IdsContinueAfterALoad)
+{
+    AddAll({"a", "b", "c"});
+    m_store->Remove(3);
+    m_store->Archive(1);
+    m_store->Email(2)->SetRead();
+    const std::string bytes = Serialised(*m_store);
+
+    qcEmailStore loaded;
+    qcEmail stale("from_dock", "about_cargo", "stale", false);
+    loaded.Add(stale);
+    Deserialise(loaded, bytes);
+    EXPECT_EQ(Bodies(loaded, false), (Bodies_t{"b"}));
+    EXPECT_EQ(Bodies(loaded, true), (Bodies_t{"a"}));
+    EXPECT_TRUE(loaded.Email(2)->Read());
+    EXPECT_EQ(loaded.Email(1)->Sender(), KcString("Dock master"));
+    qcEmail next("from_dock", "about_cargo", "d", false);
+    loaded.Add(next);
+    EXPECT_EQ(next.EmailID(), 4u);
+}
+
+// A damaged record whose next id is not beyond the ids it holds: new
+// messages still get ids of their own.
+TEST_F(EmailStoreTest, ALoadedNextIdNeverRepeatsAHeldId)
+{
+    AddAll({"a", "b", "c"});
+    m_store->Archive(3);
+    std::string bytes = Serialised(*m_store);
+    bytes.replace(bytes.size() - 4, 4, std::string("\0\0\0\2", 4));
+    qcEmailStore loaded;
+    Deserialise(loaded, bytes);
+    qcEmail next("from_dock", "about_cargo", "d", false);
+    loaded.Add(next);
+    EXPECT_EQ(next.EmailID(), 4u);
+}
+// A list row: 550 x 10, the sender at x 13 (165 wide) and the subject at
+// x 201 (344 wide), both in the row font, left-aligned, in the row colours.
+TEST_F(EmailStoreTest, AnArchivedMessageGetsItsListRow)
+{
+    AddAll({"a", "b"});
+    EXPECT_EQ(m_store->Email(1)->Window(), nullptr) << "inbox messages have no rows";
+    m_store->Archive(2);
+    const KcWindow* row = m_store->Email(2)->Window();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Parent(), nullptr);
+    EXPECT_EQ(row->ViewArea(), (KcRect<int>{0, 0, 550, 10}));
+    const struct
+    {
+        int x, width;
+        const char* text;
+    } columns[] = {{201, 344, "Your cargo"}, {13, 165, "Dock master"}};
+    unsigned column = 0;
+    for (KcTree* child = row->FirstChild(); child; child = child->NextSibling(), ++column) {
+        ASSERT_LT(column, 2u);
+        KcWindow* window = KcWindow::Cast(child);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->IsKindOf(KcStaticWindow::StaticClass()));
+        EXPECT_EQ(window->OffsetIntoParent(), (KcPoint<int>{columns[column].x, 0}));
+        EXPECT_EQ(window->ViewArea(), (KcRect<int>{0, 0, columns[column].width, 10}));
+        EXPECT_EQ(window->Title(), KcString(columns[column].text));
+        EXPECT_EQ(window->FontRequest(), KcString("font:/fonts/handelgothic bt_8pt"));
+        auto* avatar = dynamic_cast<qcCustomisableWindowAvatar*>(window->Avatar());
+        ASSERT_NE(avatar, nullptr);
+        EXPECT_FALSE(avatar->Centred());
+        EXPECT_EQ(avatar->TextOffset(), 0u);
+        EXPECT_EQ(avatar->NeutralColour(), KcColour(0.6f, 0.451f, 0.0f));
+        EXPECT_EQ(avatar->FocusedColour(), KcColour(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(avatar->SelectedColour(), KcColour(1.0f, 0.859f, 0.278f));
+    }
+    EXPECT_EQ(column, 2u);
+}
+
+// Rows live in list boxes that scripts own and delete; the store finds
+// them by id, makes again what a box took with it, and takes back what
+// ResetWindows detaches.
+TEST_F(EmailStoreTest, RowsAreHeldByIdWhileListBoxesComeAndGo)
+{
+    AddAll({"a", "b", "c"});
+    for (unsigned id : {3u, 1u})
+        m_store->Archive(id);
+    KcWindowManager screen;
+    auto rows = [&] {
+        std::vector<unsigned> ids;
+        for (unsigned n = 0; n < m_store->ArchiveSize(); ++n) {
+            const KcWindow* row = m_store->NthInArchive(n)->Window();
+            ids.push_back(row ? row->ID() : 0u);
+        }
+        return ids;
+    };
+    auto entries = [](const KcListBox& box) {
+        std::vector<unsigned> ids;
+        for (unsigned id : box.Entries())
+            ids.push_back(id);
+        return ids;
+    };
+    auto make_box = [&] {
+        auto* box = new KcListBox(&screen);
+        box->Set(nullptr, {0, 0, 560, 200}, KcListBox::SELECT_SINGLE, KcList<unsigned>());
+        return box;
+    };
+
+    m_store->FillArchivedEmailListBox(nullptr);
+    KcListBox* box = make_box();
+    const std::vector<unsigned> first = rows();
+    m_store->FillArchivedEmailListBox(box);
+    EXPECT_EQ(entries(*box), first);
+    EXPECT_EQ(m_store->NthInArchive(0)->Window()->Parent(), box);
+    // Filling the same box again keeps its rows.
+    m_store->FillArchivedEmailListBox(box);
+    EXPECT_EQ(entries(*box), first);
+    EXPECT_EQ(rows(), first);
+
+    // The box goes, and its rows with it; a new box gets new rows.
+    delete box;
+    EXPECT_EQ(rows(), (std::vector<unsigned>{0, 0}));
+    box = make_box();
+    m_store->FillArchivedEmailListBox(box);
+    const std::vector<unsigned> second = rows();
+    EXPECT_EQ(entries(*box), second);
+    EXPECT_NE(second, first);
+
+    // Taken back, the rows outlive the box.
+    m_store->ResetWindows();
+    delete box;
+    EXPECT_EQ(rows(), second);
+    KcWindow* row = m_store->NthInArchive(1)->Window();
+    EXPECT_EQ(row->Parent(), nullptr);
+    EXPECT_EQ(row->ViewArea(), (KcRect<int>{0, 0, 550, 10}));
+    EXPECT_NE(row->WindowManager(), &screen);
+    // A message removed takes the row only the store holds with it.
+    const unsigned row_id = row->ID();
+    m_store->Remove(m_store->NthInArchive(1)->EmailID());
+    EXPECT_EQ(KcWindow::FindWindow(row_id), nullptr);
+}
+
+// Saving makes rows only for archived messages without one; loading makes
+// every archived message's row anew.
+TEST_F(EmailStoreTest, SavingAndLoadingLeaveEveryArchivedMessageARow)
+{
+    AddAll({"a", "b"});
+    m_store->Archive(1);
+    m_store->Archive(2);
+    const unsigned kept = m_store->Email(1)->Window()->ID();
+    KcWindowManager screen;
+    auto* box = new KcListBox(&screen);
+    box->Set(nullptr, {0, 0, 560, 200}, KcListBox::SELECT_SINGLE, KcList<unsigned>());
+    m_store->FillArchivedEmailListBox(box);
+    delete box;
+    ASSERT_EQ(m_store->Email(1)->Window(), nullptr);
+    const std::string bytes = Serialised(*m_store);
+    ASSERT_NE(m_store->Email(1)->Window(), nullptr);
+    EXPECT_NE(m_store->Email(1)->Window()->ID(), kept);
+
+    qcEmailStore loaded;
+    Deserialise(loaded, bytes);
+    for (unsigned n = 0; n < loaded.ArchiveSize(); ++n) {
+        const KcWindow* row = loaded.NthInArchive(n)->Window();
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(KcWindow::Cast(row->FirstChild())->Title(), KcString("Your cargo"));
+    }
+}
+}  // namespace
