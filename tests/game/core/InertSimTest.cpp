@@ -108,13 +108,13 @@ TEST(Cargo, TheRecordReadsItsTemplateProperties)
     cargo.SetProperty("can_recycle", KcValue(true));
     cargo.SetProperty("ship_system_template", KcValue(KcString("ini:/subsims/systems/player/cannon")));
     cargo.SetProperty("player_system", KcValue(true));
-    EXPECT_EQ(cargo.Type(), 475u);
-    EXPECT_EQ(cargo.Value(), 1200u);
-    EXPECT_EQ(cargo.RecycleValue(), 300u);
+    EXPECT_EQ(cargo.Type(), 475);
+    EXPECT_EQ(cargo.Value(), 1200);
+    EXPECT_EQ(cargo.RecycleValue(), 300);
     EXPECT_TRUE(cargo.CanRecycle());
     EXPECT_FALSE(cargo.CanManufacture());
     EXPECT_EQ(cargo.ShipSystemTemplate(), KcString("ini:/subsims/systems/player/cannon"));
-    EXPECT_TRUE(cargo.IsPlayerSystem());
+    EXPECT_TRUE(cargo.PlayerSystem());
     EXPECT_FALSE(cargo.PlayerKnowsAbout());
 }
 
