@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a save slot's file: its name, then a whole load
 // into a store whose tables hold entries of their own, under a game that
-// saves no state of its own (the game's records have targets of their own).
-// A damaged file must leave the tables as they were.
+// saves the session's records and nothing of its own (the records have
+// targets of their own). A damaged file must leave the tables as they were.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +11,8 @@
 
 #include "engine/app/Game.h"
 #include "game/core/SaveGame.h"
+#include "game/core/Singleton.h"
+#include "game/player/Loadout.h"
 #include "game/universe/Geography.h"
 #include "game/universe/SolarSystem.h"
 
@@ -19,7 +21,7 @@ class KcFuzzedSaveGame : public KcGame
     KM_DECLARE_CLASS(KcFuzzedSaveGame);
 
 public:
-    void Serialise(KcArchive&) override {}
+    void Serialise(KcArchive& archive) override { QSerialiseInstance<qcLoadout>(archive); }
 };
 
 KM_DEFINE_CLASS(KcFuzzedSaveGame, KcGame);
@@ -47,6 +49,7 @@ void SetUp()
     std::atexit(RemoveFolder);
     KcApp::m_class_name = "KcFuzzedSaveGame";
     KcApp::Create();
+    qcLoadout::Create();
 }
 }  // namespace
 

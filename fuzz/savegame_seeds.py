@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of savegame_fuzz into corpus/savegame_fuzz/: slot
-files of a game that saves no state of its own, versions 0, 1 and 2, and
-damaged ones."""
+files of a game that saves the session's records and nothing of its own,
+versions 0, 1 and 2, and damaged ones."""
 import struct
 
+import loadout_seeds
 from seed_corpus import write_corpus
 
 
@@ -33,14 +34,16 @@ def header(version):
     return u32(0x07564753) + u32(version) + u32(0) * 3
 
 
+# The session's records, in the game's order.
+RECORDS = loadout_seeds.record()
 TABLE = flags([('kestrel', [(4, 5), (0xFFFFFFFF, 8)]), ('lumen', [])])
 write_corpus('savegame_fuzz', {
-    'version1.sav': header(1) + string('before the gate') + TABLE + visited(['kestrel', 'lumen']),
-    'version0.sav': string('old') + TABLE,
-    'version2.sav': header(2) + string('newer') + TABLE,
-    'zero_buckets.sav': header(1) + string('z') + u32(0) + u32(17) + u32(0) + visited([]),
-    'huge_count.sav': header(1) + string('h') + u32(17) + u32(17) + u32(0x7FFFFFFF),
-    'cut.sav': (header(1) + string('cut') + TABLE)[:-3],
-    'repeated.sav': header(1) + string('r') + flags([('kestrel', [(1, 1)]), ('kestrel', [(2, 2)])]) +
+    'version1.sav': header(1) + string('before the gate') + RECORDS + TABLE + visited(['kestrel', 'lumen']),
+    'version0.sav': string('old') + RECORDS + TABLE,
+    'version2.sav': header(2) + string('newer') + RECORDS + TABLE,
+    'zero_buckets.sav': header(1) + string('z') + RECORDS + u32(0) + u32(17) + u32(0) + visited([]),
+    'huge_count.sav': header(1) + string('h') + RECORDS + u32(17) + u32(17) + u32(0x7FFFFFFF),
+    'cut.sav': (header(1) + string('cut') + RECORDS + TABLE)[:-3],
+    'repeated.sav': header(1) + string('r') + RECORDS + flags([('kestrel', [(1, 1)]), ('kestrel', [(2, 2)])]) +
     visited(['a', 'a']),
 })
