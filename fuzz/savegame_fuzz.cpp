@@ -14,8 +14,10 @@
 #include "engine/resources/ResourceManager.h"
 #include "game/core/Cargo.h"
 #include "game/core/SaveGame.h"
+#include "game/core/Singleton.h"
 #include "game/player/EmailStore.h"
 #include "game/player/Inventory.h"
+#include "game/player/Loadout.h"
 #include "game/player/Objectives.h"
 #include "game/player/ScoreTable.h"
 #include "game/universe/Factions.h"
@@ -31,6 +33,7 @@ public:
     {
         QSerialiseInstance<qcObjectives>(archive);
         QSerialiseInstance<qcInventory>(archive);
+        QSerialiseInstance<qcLoadout>(archive);
         QSerialiseInstance<qcEmailStore>(archive);
         QSerialiseInstance<qcScoreTable>(archive);
     }
@@ -102,6 +105,7 @@ void SetUp()
     std::atexit(RemoveFolder);
     KcApp::m_class_name = "KcFuzzedSaveGame";
     KcApp::Create();
+    qcLoadout::Create();
 }
 }  // namespace
 

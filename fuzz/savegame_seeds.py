@@ -4,6 +4,7 @@ files of a game that saves the session's records, versions 0, 1 and 2, and
 damaged ones."""
 import struct
 
+import loadout_seeds
 from inventory_seeds import WHOLE as INVENTORY
 from seed_corpus import write_corpus
 
@@ -51,11 +52,12 @@ def score(kills, counters):
         b''.join(u64(c) for c in counters) + u32(2) + u32(300)
 
 
-# The session's records in the game's order: objectives, inventory, e-mail, score.
+# The session's records in the game's order: objectives, inventory, loadout, e-mail, score.
 NO_OBJECTIVES = objectives([], 0)
 NO_MAIL_AND_SCORE = email([], [], 1) + score([0] * 19, [0] * 4)
-EMPTY_RECORDS = NO_OBJECTIVES + INVENTORY + NO_MAIL_AND_SCORE
-RECORDS = objectives([('reach_lumen', 0, 1), ('dock', 2, 0)], 3) + INVENTORY + \
+LOADOUT = loadout_seeds.record()
+EMPTY_RECORDS = NO_OBJECTIVES + INVENTORY + LOADOUT + NO_MAIL_AND_SCORE
+RECORDS = objectives([('reach_lumen', 0, 1), ('dock', 2, 0)], 3) + INVENTORY + LOADOUT + \
     email([mail('Berth', 'Traffic', 'email_body_welcome', 1, 0, 1)],
           [mail('Orders', 'Navy', 'email_body_patrol', 2, 1, 0)], 3) + \
     score([1] * 19, [1 << 40, 7, 3, 1])
@@ -65,6 +67,8 @@ def header(version):
     return u32(0x07564753) + u32(version) + u32(0) * 3
 
 
+# The session's records, in the game's order.
+RECORDS = loadout_seeds.record()
 TABLE = flags([('kestrel', [(4, 5), (0xFFFFFFFF, 8)]), ('lumen', [])])
 write_corpus('savegame_fuzz', {
     'version1.sav': header(1) + string('before the gate') + RECORDS + TABLE + visited(['kestrel', 'lumen']),
@@ -77,8 +81,8 @@ write_corpus('savegame_fuzz', {
     'repeated.sav': header(1) + string('r') + EMPTY_RECORDS + flags([('kestrel', [(1, 1)]), ('kestrel', [(2, 2)])]) +
     visited(['a', 'a']),
     'huge_objectives.sav': header(1) + string('o') + u32(0x7FFFFFFF) + TABLE,
-    'huge_inbox.sav': header(1) + string('i') + NO_OBJECTIVES + INVENTORY + u32(0x10000000) + TABLE,
-    'held_ids.sav': header(1) + string('d') + NO_OBJECTIVES + INVENTORY +
+    'huge_inbox.sav': header(1) + string('i') + NO_OBJECTIVES + INVENTORY + LOADOUT + u32(0x10000000) + TABLE,
+    'held_ids.sav': header(1) + string('d') + NO_OBJECTIVES + INVENTORY + LOADOUT +
     email([mail('a', 'b', 'c', 2, 0, 0), mail('a', 'b', 'c', 3, 0, 0)], [mail('a', 'b', 'c', 0xFFFFFFFF, 1, 0)],
           2) + score([0] * 19, [0] * 4) + TABLE + visited([]),
 })

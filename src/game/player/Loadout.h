@@ -6,8 +6,14 @@
 #include "engine/utils/Value.h"
 #include "game/core/Singleton.h"
 
-// The player's ship loadout: which ship, its loadout template and what the
-// customisation changed on it. So far what a saved game keeps of it.
+class KcSubsim;
+class qcShip;
+
+// The single record of how the player's ship is fitted out: which of the five
+// player ship types is flown, the loadout chosen for each, and the current
+// ship's loadout template (a copy of the ship type's template whose subsims
+// name what sits on every mount point) with what was fitted to it. Fitting
+// takes items out of the inventory; emptying the ship puts them all back.
 class qcLoadout : public qcSingleton<qcLoadout>
 {
 public:
@@ -21,9 +27,36 @@ public:
         ship_count = 5
     };
 
+    enum eLoadout : int
+    {
+        L_None = 0,
+        L_Standard = 1,
+        L_Assault = 2,
+        L_Stealth = 3,
+        L_ECM = 4,
+        L_Custom = 5,
+        loadout_count = 6
+    };
+
+    // The systems without which the ship may not launch, one bit each.
+    enum eVitalSystem : int
+    {
+        VS_HeatSink = 1,
+        VS_Drive = 2,
+        VS_Thrusters = 4,
+        VS_PassiveSensors = 8,
+        VS_LDSDrive = 16,
+        all_vital_systems = 31
+    };
+
+    // Cargo types with a fixed role in the loadout.
+    static constexpr int turret_fighter_cargo = 474;
+    static constexpr int remote_fighter_cargo = 475;
+    static constexpr int weapon_link_cargo = 555;
+
     struct sIdName
     {
-        int m_id = 1;
+        int m_id = L_Standard;
         KcString m_name;
     };
 
@@ -33,37 +66,97 @@ public:
         KcValue m_value;
     };
 
+    using tSubsims = KcArray<KcSubsim*>;
+
+    static const KcString m_template_ini[ship_count];
+    static const KcString m_template_names[ship_count];
+    static const KcString m_system_priority_ini[loadout_count];
+    // Exchanged every time the ship is emptied.
+    static KcString m_turret_fighter_names[2];
+    static const KcString m_missile_categories[7];
+    static constexpr int m_turret_fighter_cannon_index = 0;
+    static constexpr int m_turret_fighter_launcher_index = 8;
+    static constexpr int m_turret_fighter_num_subsims = 9;
+
+    // Builds the template subsims of every ship type, without avatars.
     qcLoadout();
-    virtual ~qcLoadout() = default;
+    virtual ~qcLoadout();
     qcLoadout(const qcLoadout&) = delete;
     qcLoadout& operator=(const qcLoadout&) = delete;
 
     eShip Ship() const { return m_ship; }
+    bool LoadoutActive() const { return m_loadout_active; }
+    unsigned UnusedInternalCargoSlots() const { return static_cast<unsigned>(m_unused_internal_cargo_slots); }
+    bool RemoteFighterMounted() const { return m_remote_fighter_mounted; }
+    // Nothing goes back to the inventory.
+    void RemoveRemoteFighter() { m_remote_fighter_mounted = false; }
     int Cargo() const { return m_cargo; }
     void SetCargo(int type) { m_cargo = type; }
-    // Empty for a ship the loadouts do not list.
+    // None when the current ship has no entry (a loaded record may lack it).
+    eLoadout CurrentLoadout() const;
+    // Both empty outside the five ship types.
     const KcString& ShipName(eShip ship) const;
+    KcString ShipTypeName(eShip ship) const;
 
-    // The saved game's record; loading empties every container and refills
-    // it with exactly what is stored.
+    // True at once for the current ship, even one no longer owned; false,
+    // changing nothing, for a ship type that does not exist or is not owned.
+    // Otherwise empties the ship and applies the choice recorded for the new
+    // one.
+    bool SetShip(eShip ship);
+    // Empties the ship and records the choice for the current ship.
+    void CalculateLoadout(eLoadout preset);
+    // All five vital systems fitted, by the recorded bits or, failing them,
+    // by the classes of the fitted subsims.
+    bool GoodToGo() const;
+
+    // The saved game's record. Loading reads into a fresh record and takes it
+    // only when it is whole and consistent (a known ship type, magazines and
+    // pylons among the fitted subsims), then rebuilds the fitted subsims from
+    // the loaded template; otherwise nothing changes.
     void Serialise(KcArchive& archive);
 
-private:
+    // Deletes the array's subsims and makes one per "Subsims"/"template"
+    // value of the template, null where a value names nothing.
+    static void CreateSubsimsArray(tSubsims& subsims, const KcINIFile& ini);
+    // The same from the template at the URL; a missing file leaves the array
+    // as it was.
+    static void CreateSubsimsArray(tSubsims& subsims, const KcString& url);
+
+protected:
+    // Puts every fitted item back into the inventory and clears the loadout.
+    void EmptyShip();
+    void EmptyTurretFighters();
+    // The ship is not read: the fighter's hull and cannon come from its slot.
+    void EmptyTurretFighter(qcShip* ship, unsigned fighter);
+
+    tSubsims m_template_subsims[ship_count];
+    KcArray<sIdName> m_ship_loadouts;
     eShip m_ship = S_CommandSection;
     KcINIFile m_loadout_template;
-    KcINIFile m_turret_fighter_templates[2];
+    tSubsims m_fitted_subsims;
     KcArray<KcList<sPropertyOverride>> m_property_overrides;
     KcArray<KcList<KcString>> m_system_upgrades;
+    KcArray<KcString> m_subsim_avatars;
     int m_cargo = -1;
-    KcArray<sIdName> m_ship_loadouts;
-    int m_vital_systems = 0;
+    bool m_turret_fighter_present[2] = {false, false};
+    KcINIFile m_turret_fighter_templates[2];
     KcList<KcString> m_programs;
     KcArray<KcList<int>> m_launcher_magazines;
-    int m_unused_internal_cargo_slots = 0;
-    int m_salvo_fire = 0;
-    int m_pylon_mountpoints[2] = {-1, -1};
-    KcArray<KcString> m_subsim_avatars;
     bool m_loadout_active = false;
+    int m_vital_systems = 0;
+    int m_unused_internal_cargo_slots = 0;
+    int m_pylon_mountpoints[2] = {-1, -1};
     bool m_remote_fighter_mounted = false;
-    bool m_turret_fighter_present[2] = {false, false};
+    int m_salvo_fire = 0;
+
+private:
+    struct sBare
+    {};
+    // The record alone, with no template subsims: what a load reads into.
+    explicit qcLoadout(sBare);
+
+    void SerialiseRecord(KcArchive& archive);
+    bool IsConsistent() const;
+    void TakeRecord(qcLoadout& loaded);
+    static void DeleteSubsims(tSubsims& subsims);
 };

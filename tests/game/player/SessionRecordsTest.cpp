@@ -155,11 +155,14 @@ TEST(SessionRecords, LoadoutRoundTripsAndRefusesCountsBeyondTheRecord)
     EXPECT_EQ(loaded.Cargo(), 12);
     EXPECT_EQ(Serialised(loaded), bytes);
 
-    // The ship loadouts' count (after the cargo) beyond the record: the list
-    // stays empty.
+    // The ship loadouts' count (after the cargo) beyond the record: nothing
+    // of it is taken.
     const std::size_t count_at = bytes.find(Word(12) + Word(qcLoadout::ship_count)) + 4;
     ASSERT_LT(count_at, bytes.size());
-    Deserialise(loaded, bytes.substr(0, count_at) + Word(0x7FFFFFFF));
-    EXPECT_EQ(loaded.ShipName(qcLoadout::S_CommandSection), KcString());
+    qcLoadout damaged;
+    damaged.SetCargo(5);
+    Deserialise(damaged, bytes.substr(0, count_at) + Word(0x7FFFFFFF));
+    EXPECT_EQ(damaged.Cargo(), 5);
+    EXPECT_EQ(damaged.ShipName(qcLoadout::S_CommandSection), KcString("ship_type_command_section"));
 }
 }  // namespace
