@@ -9,6 +9,7 @@
 #include "game/frontend/SPMasterScreen.h"
 #include "game/hud/Director.h"
 #include "game/hud/HUD.h"
+#include "game/player/Comms.h"
 #include "game/player/Log.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
@@ -65,6 +66,9 @@ KcWorld* qcClient::CreateSinglePlayerWorld(const KcString& world_name)
     }
     qcDirector::Create();
     qcLog::Create();
+    if (qcComms* comms = qcComms::Instance()) {
+        comms->CreateHeads(qcComms::DM_Flight);
+    }
     qcPlayerPilot::Create();
     qcPlayerContactList::Create();
     qcHUD::Create();
@@ -113,6 +117,9 @@ void qcClient::DestroySession()
     qcPlayerPilot::Destroy();
     delete ship;
     qcPlayerContactList::Destroy();
+    if (qcComms* comms = qcComms::Instance()) {
+        comms->DestroyHeads();
+    }
     qcLog::Destroy();
     qcDirector::Destroy();
     if (qcCluster* cluster = qcCluster::Instance()) {
@@ -151,6 +158,9 @@ void qcClient::Tick()
     if (qcPlayerContactList* contacts = qcPlayerContactList::Instance(); in_game && contacts) {
         contacts->Update(KnTimeWin32::GameDeltaTimeSeconds());
     }
+    if (qcComms* comms = qcComms::Instance(); in_game && comms) {
+        comms->Tick();
+    }
 }
 
 // The engine's session ticks the world it made, which a jump leaves among the
@@ -181,6 +191,11 @@ void qcClient::Render(KiSim* viewpoint)
         director->Apply();
     }
     world->Render(viewpoint);
+    // No camera shows the HUD yet, so comms' portrait and text are the
+    // client's to draw.
+    if (qcComms* comms = qcComms::Instance()) {
+        comms->Render();
+    }
 }
 
 bool qcClient::IsPlayerSim(KiSim* sim)
