@@ -33,16 +33,22 @@ bool qcConversation::Begin()
 }
 
 // Comms deletes this conversation when it is the current one: nothing of it
-// may be touched afterwards.
+// may be touched afterwards. Another one (made by class name) only ends
+// itself, leaving comms and its current conversation alone.
 void qcConversation::End()
 {
     if (m_locked || !m_p_comms) {
         return;
     }
     m_locked = true;
-    m_p_comms->exEndConversation();
+    const bool current = m_p_comms->CurrentConversation(m_owner) == this;
+    if (current) {
+        m_p_comms->exEndConversation();
+    }
     m_queue.clear();
-    m_p_comms->OnConversationDelete();
+    if (current) {
+        m_p_comms->OnConversationDelete();
+    }
 }
 
 void qcConversation::Say(unsigned speaker, const KcString& name_key, const KcString& phrase_key, bool interruptible)

@@ -5,6 +5,7 @@
 
 #include "engine/app/InputDevice.h"
 #include "engine/gui/Mouse.h"
+#include "engine/resources/INIFile.h"
 #include "support/GraphicsTesting.h"
 #include "support/LWSWriter.h"
 #include "support/ScriptedInputDevice.h"
@@ -206,6 +207,7 @@ TEST_F(CommsDisplayTest, TheMouseSelectsAndSaysInThePopUpMode)
 
     KcMouse::Destroy();
     KiInputDevice::Destroy();
+    KcInputMapper::Instance().ApplyScheme(KcINIFile());
 }
 
 // Each mode registers its four commands for the press, and only those.
@@ -235,6 +237,7 @@ TEST_F(CommsDisplayTest, EachModeRegistersItsFourCommands)
     EXPECT_EQ(Comms().PortraitRect(), KcRect<int>(20, 20, 120, 120));
     EXPECT_EQ(Comms().TextArea(), KcRect<int>(140, 40, 660, 160));
     EXPECT_FLOAT_EQ(Comms().TextColour().g, 1.0f);
+    KcInputMapper::Instance().ApplyScheme(KcINIFile());
 }
 
 // Heads load per mode, again after being destroyed; speaker 0 has neither
@@ -269,4 +272,34 @@ TEST_F(CommsDisplayTest, HeadsLoadAgainAndSpeakerZeroShowsNoPortrait)
     EXPECT_EQ(Comms().Backdrop(), qcComms::B_None);
     Tick();
     EXPECT_TRUE(Drawn([] { Comms().RenderPortrait(0, 0, 100, 100); }).empty());
+}
+
+// A speaker name longer than a line's buffer is cut at 1023 characters.
+TEST_F(CommsDisplayTest, NothingIsWrittenPastALinesBuffer)
+{
+    const std::string name(1100, 'x');
+    Begun().Say(0, name.c_str(), "letters", true);
+    EXPECT_EQ(Comms().Speaker().Length(), 1100u);
+    Press(qcComms::CMD_SkipPhrase);
+    Tick(3);
+    for (int i = 0; i < Comms().LineCount(); ++i) {
+        EXPECT_LE(std::string(Comms().Line(i)).size(), 1023u) << i;
+    }
+    EXPECT_EQ(std::string(Comms().Line(0)), std::string(1023, 'x'));
+}
+
+// The sample universe's schemes bind the four commands of flight.
+TEST_F(CommsDisplayTest, TheUniverseSchemesBindTheFlightCommands)
+{
+    for (const char* scheme : {"default.ini", "developer.ini"}) {
+        const std::string path = std::string(TARN_UNIVERSE_CONTENT) + "/configs/" + scheme;
+        ASSERT_TRUE(KcInputMapper::Instance().LoadScheme(path.c_str())) << scheme;
+        Comms().SetDisplayMode(qcComms::DM_PopUp);
+        Comms().SetDisplayMode(qcComms::DM_Flight);
+        for (const char* command :
+             {"qcComms.NextResponse", "qcComms.PrevResponse", "qcComms.SayResponse", "qcComms.SkipPhrase"}) {
+            EXPECT_TRUE(KcInputMapper::Instance().IsRegistered(Comms().ID(), command)) << scheme << " " << command;
+        }
+    }
+    KcInputMapper::Instance().ApplyScheme(KcINIFile());
 }

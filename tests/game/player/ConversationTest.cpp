@@ -109,3 +109,20 @@ TEST_F(ConversationTest, OneUninterruptiblePhraseForbidsAnAbort)
     asked.Ask(0, "name_dunn", "question");
     EXPECT_FALSE(asked.CanAbort()) << "a question cannot be interrupted";
 }
+
+// A conversation that is not the current one ends alone: the current one
+// goes on with its phrase.
+TEST_F(ConversationTest, EndingAnotherConversationLeavesTheCurrentOne)
+{
+    qcConversation& current = Begun();
+    current.Say(0, "name_dunn", "letters", true);
+    qcConversation other;
+    other.Say(0, "name_harrow", "later", true);
+    other.End();
+    EXPECT_TRUE(other.IsLocked());
+    EXPECT_TRUE(other.Queue().empty());
+    EXPECT_EQ(Comms().CurrentConversation(0), &current);
+    EXPECT_TRUE(Comms().IsConversationBegun());
+    EXPECT_TRUE(Comms().IsPhraseInProgress());
+    EXPECT_STREQ(Comms().PhraseKey().CString(), "letters");
+}
