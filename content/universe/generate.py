@@ -12,14 +12,16 @@ resource/text/geog/<name>.csv, written by mapwriter.py, and its backdrop
 scene resource/geog/fellmarch/<name>.lws: the star and fill lights the star
 system takes ("<star>", "<fill>") and a box round the camera in the system's
 own colour (<name>_backdrop.tmo beside the scene), so that a picture tells the
-systems apart; the developer screens' and the HUD's fonts under
+systems apart; the developer screens', the HUD's and comms' fonts under
 resource/fonts/, X's misc-fixed fonts of their point sizes drawn by
 x_font.py; the HUD's four textures under resource/images/hud/, drawn by
 hud_atlas.py; the HUD's six audio cues under resource/audio/hud/, written by
 hud_cues.py; the fighter's setup scene placing its crew; and the hull scenes
 the player's fighter, the drone and the navy yard show,
 resource/sims/<folder>/<name>_hull.lws, flat boxes of their sizes (the flight
-harness's settings name them).
+harness's settings name them); comms' talking heads, resource/avatars/<who>/<scene>.lws, a camera
+looking at a flat-lit head box (head.tmo beside each scene), and its backdrop pictures
+resource/images/backgrounds/<name>.lbm.
 """
 import os
 import subprocess
@@ -43,9 +45,9 @@ import x_font  # noqa: E402
 # Each system's backdrop colour (0..1) and the colour of its fill light (0..255).
 BACKDROPS = {'kestrel': ((0.35, 0.22, 0.08), (96, 64, 32)), 'lumen': ((0.06, 0.28, 0.30), (32, 96, 104)),
              'morrow': ((0.24, 0.10, 0.32), (80, 40, 112))}
-# The developer screens' and the HUD's fonts: file, point size, page and the X font drawn.
+# The developer screens', the HUD's and comms' fonts: file, point size, page and the X font drawn.
 FONTS = [('ocrb_8pt', 8, 'ocrb_8pt', '5x8'), ('ocrb_10pt', 10, 'ocrb_10pt', '6x10'),
-         ('ocrb_18pt', 18, 'ocrb_18pt', '9x18')]
+         ('ocrb_18pt', 18, 'ocrb_18pt', '9x18'), ('square721 bdex bt_8pt', 8, 'square721 bdex bt_8pt', '5x8')]
 # The inventory's and the e-mail archive's list rows, and superset headers.
 FONTS += [('handelgothic bt_8pt', 8, 'handelgothic', '5x8'), ('square721 bdex bt_6pt', 6, 'square721', '4x6')]
 
@@ -56,6 +58,20 @@ BACKDROP_HALF = 100000.0
 HULLS = [('ships', 'player_fighter', (5.0, 2.0, 7.5), (208, 208, 216)),
          ('ships', 'drone', (20.0, 8.0, 25.0), (216, 40, 40)),
          ('stations', 'navy_yard', (150.0, 150.0, 150.0), (160, 176, 200))]
+# Comms' head scenes (resource paths without extension) with each head's colour (0..255), and its backdrop
+# pictures with their two colours (0..255), top and bottom of a vertical gradient.
+HEAD_SCENES = [('avatars/bryn/bryn_anim01', (200, 160, 120)), ('avatars/bryn/bryn_anim_cpit', (200, 160, 120)),
+               ('avatars/dunn/dunn_anim01', (150, 110, 80)), ('avatars/harrow/harrow_anim01', (180, 180, 190)),
+               ('avatars/rusk/rusk_anim01', (120, 90, 70)), ('avatars/ysolde/ysolde_anim01', (230, 190, 160)),
+               ('avatars/odrik/odrik_anim01', (170, 130, 100)), ('avatars/marrick/marrick_anim01', (210, 170, 140)),
+               ('avatars/young_bryn/young_bryn_anim01', (220, 180, 140)),
+               ('avatars/young_bryn/young_bryn_anim01_cpit', (220, 180, 140))]
+BACKDROP_PICTURES = [('turretfighter', (20, 30, 60), (60, 70, 90)), ('ship', (30, 30, 40), (80, 80, 90)),
+                     ('bryn_base', (60, 40, 20), (120, 90, 50)), ('brackens_base', (20, 50, 30), (70, 110, 70)),
+                     ('harrow_base', (50, 20, 20), (110, 60, 50)), ('rusk_base', (40, 40, 20), (100, 100, 50))]
+# Where a head sits before its scene's camera (metres), and its half extents.
+HEAD_DISTANCE = 2.0
+HEAD_HALF = (0.35, 0.45, 0.35)
 
 # The setup scenes: (folder under resource/sims, name, (null, position in metres) of each placed subsim).
 SETUP_SCENES = [('ships', 'player_fighter', [('crew', (0.0, 1.5, 5.0))])]
@@ -89,6 +105,7 @@ def main():
     write_systems(target)
     write_hulls(target)
     write_setup_scenes(target)
+    write_heads(target)
 
 
 def write_systems(target):
@@ -129,6 +146,27 @@ def write_setup_scenes(target):
         with open(path, 'w', newline='\r\n') as out:
             out.write(lws_seeds.HEADER + ''.join(lws_seeds.element('AddNullObject ' + null, [(*at, 0, 0, 0, 0)])
                                                  for null, at in nulls))
+
+
+def write_heads(target):
+    for path, colour in HEAD_SCENES:
+        base = os.path.join(target, 'resource', *path.split('/'))
+        folder = os.path.dirname(base)
+        os.makedirs(folder, exist_ok=True)
+        camera = 'ShowCamera 1 2\nCameraMotion ' + lws_seeds.motion(lws_seeds.STILL) + 'ZoomFactor 3.2\n\n'
+        head = lws_seeds.element('LoadObject Objects\\head.lwo', [(0, 0, HEAD_DISTANCE, 0, 0, 0, 0)])
+        with open(base + '.lws', 'w', newline='\r\n') as out:
+            out.write(lws_seeds.HEADER + camera + head)
+        with open(os.path.join(folder, 'head.tmo'), 'wb') as out:
+            out.write(glowing_model('head', *hull_box(HEAD_HALF)))
+        with open(os.path.join(folder, 'head.lbm'), 'wb') as out:
+            out.write(flat_texture(colour))
+    pictures = os.path.join(target, 'resource', 'images', 'backgrounds')
+    os.makedirs(pictures, exist_ok=True)
+    for name, top, bottom in BACKDROP_PICTURES:
+        with open(os.path.join(pictures, name + '.lbm'), 'wb') as out:
+            out.write(font_file.ilbm(64, 64, lambda x, y, t=top, b=bottom: tuple(
+                round(t[i] + (b[i] - t[i]) * y / 63) for i in range(3))))
 
 
 def hull_box(half):

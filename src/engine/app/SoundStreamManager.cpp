@@ -84,6 +84,13 @@ bool KcSoundStreamManager::IsPlaying(int slot, const KcString& request) const
     return normalised == m_slots[slot].m_current || normalised == m_slots[slot].m_pending;
 }
 
+bool KcSoundStreamManager::IsPending(int slot, const KcString& request) const
+{
+    KcString normalised;
+    return IsSlot(slot) && KcResourceManager::NormaliseRequest(request, normalised) &&
+           normalised == m_slots[slot].m_pending;
+}
+
 KiSound* KcSoundStreamManager::Sound(int slot) const
 {
     return IsSlot(slot) ? m_slots[slot].m_p_sound : nullptr;

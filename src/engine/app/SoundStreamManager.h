@@ -34,6 +34,8 @@ public:
     bool IsPlaying(int slot) const;
     // True when the request is the slot's current or pending one.
     bool IsPlaying(int slot, const KcString& request) const;
+    // True while the request waits for the slot, not yet started.
+    bool IsPending(int slot, const KcString& request) const;
     KiSound* Sound(int slot) const;
 
     // Once a frame, after the sound device's tick.

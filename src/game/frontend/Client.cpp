@@ -9,6 +9,7 @@
 #include "game/frontend/SPMasterScreen.h"
 #include "game/hud/Director.h"
 #include "game/hud/HUD.h"
+#include "game/player/Comms.h"
 #include "game/player/Log.h"
 #include "game/player/Objectives.h"
 #include "game/player/PlayerContactList.h"
@@ -83,6 +84,9 @@ KcWorld* qcClient::CreateSinglePlayerWorld(const KcString& world_name)
     if (const qcObjectives* objectives = qcObjectives::Instance()) {
         objectives->AddToLog();
     }
+    if (qcComms* comms = qcComms::Instance()) {
+        comms->CreateHeads(qcComms::DM_Flight);
+    }
     qcPlayerPilot::Create();
     qcPlayerContactList::Create();
     qcHUD::Create();
@@ -131,6 +135,9 @@ void qcClient::DestroySession()
     qcPlayerPilot::Destroy();
     delete ship;
     qcPlayerContactList::Destroy();
+    if (qcComms* comms = qcComms::Instance()) {
+        comms->DestroyHeads();
+    }
     qcLog::Destroy();
     if (qcObjectives* objectives = qcObjectives::Instance()) {
         objectives->RemoveCompleted();
@@ -172,6 +179,9 @@ void qcClient::Tick()
     if (qcPlayerContactList* contacts = qcPlayerContactList::Instance(); in_game && contacts) {
         contacts->Update(KnTimeWin32::GameDeltaTimeSeconds());
     }
+    if (qcComms* comms = qcComms::Instance(); in_game && comms) {
+        comms->Tick();
+    }
 }
 
 // The engine's session ticks the world it made, which a jump leaves among the
@@ -203,6 +213,11 @@ void qcClient::Render(KiSim* viewpoint)
         director->Tick();
     }
     world->Render(viewpoint);
+    // No camera shows the HUD yet, so comms' portrait and text are the
+    // client's to draw, under the director's fades and letterbox.
+    if (qcComms* comms = qcComms::Instance()) {
+        comms->Render();
+    }
     if (director) {
         director->RenderOverlay();
     }

@@ -181,3 +181,16 @@ TEST(SoundStreamManagerWithoutDeviceTest, HasNoSoundsAndDoesNothing)
     EXPECT_FALSE(manager.IsPlaying(0));
     EXPECT_TRUE(manager.IsPlaying(0, "wav:/a"));
 }
+
+// A request is pending until its slot starts it, however it is spelt.
+TEST_F(SoundStreamManagerTest, ARequestIsPendingUntilTheSlotStartsIt)
+{
+    m_p_manager->Play(3, "sound:/Audio/Speech/Hail", false, false);
+    EXPECT_TRUE(m_p_manager->IsPending(3, "sound:/audio/speech/hail"));
+    EXPECT_FALSE(m_p_manager->IsPending(2, "sound:/audio/speech/hail"));
+    EXPECT_FALSE(m_p_manager->IsPending(3, "sound:/audio/speech/other"));
+    Frames(1);
+    EXPECT_FALSE(m_p_manager->IsPending(3, "sound:/audio/speech/hail"));
+    EXPECT_TRUE(m_p_manager->IsPlaying(3, "sound:/audio/speech/hail"));
+    EXPECT_FALSE(m_p_manager->IsPending(7, "sound:/audio/speech/hail"));
+}

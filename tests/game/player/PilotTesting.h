@@ -6,22 +6,38 @@
 
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
+#include "engine/resources/ResourceManager.h"
 #include "game/LogRecord.h"
 #include "game/core/CoreTesting.h"
 #include "game/hud/HUD.h"
 #include "game/player/Comms.h"
+#include "game/player/Conversation.h"
 #include "game/systems/CPU.h"
 
-// Comms with a response choice waiting for the player while it lives.
-class RespondingComms : public qcComms
+// Comms waiting for the player's answer to a question while it lives: the
+// question's phrase skipped twice, so that its responses are offered at once.
+class RespondingComms
 {
 public:
-    RespondingComms() { SetInstance(this); }
-    ~RespondingComms() override { SetInstance(nullptr); }
+    RespondingComms()
+    {
+        qcComms* comms = qcComms::Create();
+        qcConversation* conversation = comms->CreateConversation(0, false);
+        conversation->Begin();
+        conversation->AddResponse("response_text", "response+", -1);
+        conversation->Ask(0, "name_dunn", "question+");
+        for (int i = 0; i < 2; ++i) {
+            comms->OnMessage(KcPtr<KmBase>(new KmInputButton(qcComms::CMD_SkipPhrase, KcInputMapper::event_pressed)));
+        }
+    }
+    // The font comms loaded leaves the resource cache with it.
+    ~RespondingComms()
+    {
+        qcComms::Destroy();
+        KcResourceManager::Instance().PurgeUnreferencedResources();
+    }
     RespondingComms(const RespondingComms&) = delete;
     RespondingComms& operator=(const RespondingComms&) = delete;
-
-    bool IsResponding() const override { return true; }
 };
 
 // The player's ship of 100 hit points at the origin of an active world,

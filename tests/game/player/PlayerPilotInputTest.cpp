@@ -279,7 +279,12 @@ TEST_F(PlayerPilotInputTest, FireWaitsForCommsAndTheMenu)
         EXPECT_FALSE(Pilot().CurrentWeaponFire());
     };
     std::unique_ptr<RespondingComms> comms;
-    fire_after([&] { comms = std::make_unique<RespondingComms>(); }, [&] { comms.reset(); });
+    fire_after(
+        [&] {
+            comms = std::make_unique<RespondingComms>();
+            EXPECT_TRUE(qcComms::Instance()->IsResponding());
+        },
+        [&] { comms.reset(); });
     fire_after([] { qcHUD::Instance()->SetMenuOpen(true); }, [] { qcHUD::Instance()->SetMenuOpen(false); });
 }
 

@@ -1,6 +1,7 @@
 // The saved-game records of the single-player session's objectives, e-mail
 // and loadout, read back by the independent archive reader.
 #include "engine/resources/LocalisedText.h"
+#include "engine/utils/DeveloperMode.h"
 #include "game/LogRecord.h"
 #include "game/player/EmailStore.h"
 #include "game/player/Loadout.h"
@@ -56,6 +57,14 @@ TEST(SessionRecords, ObjectivesInOrderOfAdditionWithTheNextNumber)
 
 TEST(SessionRecords, EmailNumberedFromOneInInboxThenArchive)
 {
+    // Stand-ins show between stars in developer mode, which the first trace
+    // line of the program (an earlier test's) may have turned off.
+    struct sDeveloperMode
+    {
+        const bool m_was = KcDeveloperMode::IsEnabled();
+        sDeveloperMode() { KcDeveloperMode::Enable(true); }
+        ~sDeveloperMode() { KcDeveloperMode::Enable(m_was); }
+    } developer_mode;
     qcEmailStore store;
     qcEmail first("sender_key", "subject_key", "body_one", true);
     qcEmail second("sender_key", "subject_key", "body_two", false);
