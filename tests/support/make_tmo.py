@@ -50,11 +50,12 @@ def delt(deltas):
 
 
 def fram(keys_per_channel, channels, keys):
-    data = struct.pack('>II', keys_per_channel, channels)
+    # Joined once: adding to the bytes key by key copies them all each time.
+    data = [struct.pack('>II', keys_per_channel, channels)]
     for index, name, frame, spline, tension, continuity, bias, value in keys:
-        data += struct.pack('>I', index) + cstr(name) + struct.pack('>IB4f', frame, spline, tension, continuity,
-                                                                       bias, value)
-    return chunk(b'FRAM', data)
+        data += [struct.pack('>I', index), cstr(name), struct.pack('>IB4f', frame, spline, tension, continuity,
+                                                                      bias, value)]
+    return chunk(b'FRAM', b''.join(data))
 
 
 def triangle(x, textured=0):
