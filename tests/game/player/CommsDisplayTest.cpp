@@ -64,6 +64,23 @@ protected:
         Tick();
     }
 
+    // A question with the responses "Yes" (id 1) and "No" (id 2), typed
+    // into the area and skipped, so that the responses are offered.
+    qcConversation& Answering(const char* key, const KcRect<int>& area)
+    {
+        qcConversation& conversation = Begun();
+        conversation.AddResponse("answer_yes", "yes", 1);
+        conversation.AddResponse("answer_no", "no", 2);
+        conversation.Ask(0, "name_dunn", key);
+        Tick();
+        Comms().RenderText(area.left, area.top, area.right, area.bottom);
+        Press(qcComms::CMD_SkipPhrase);
+        Tick();
+        Press(qcComms::CMD_SkipPhrase);
+        EXPECT_TRUE(Comms().IsResponding());
+        return conversation;
+    }
+
     KcRecordingDeviceScope m_device;
 };
 }  // namespace
@@ -137,15 +154,7 @@ TEST_F(CommsDisplayTest, MovingTheRectangleRewrapsWhatWasTyped)
 // at half alpha.
 TEST_F(CommsDisplayTest, TheDrawnTextShowsLinesBottomUpAndTheResponses)
 {
-    qcConversation& conversation = Begun();
-    conversation.AddResponse("answer_yes", "yes", 1);
-    conversation.AddResponse("answer_no", "no", 2);
-    conversation.Ask(0, "name_dunn", "long");
-    Tick();
-    Comms().RenderText(100, 50, 220, 150);
-    Press(qcComms::CMD_SkipPhrase);
-    Tick();
-    Press(qcComms::CMD_SkipPhrase);
+    Answering("long", KcRect<int>(100, 50, 220, 150));
     ASSERT_TRUE(Comms().IsResponding());
     Press(qcComms::CMD_NextResponse);
     const std::vector<sDrawn> drawn = Drawn([] { Comms().RenderText(100, 50, 220, 150); });
@@ -182,14 +191,7 @@ TEST_F(CommsDisplayTest, TheMouseSelectsAndSaysInThePopUpMode)
         Tick();
     };
 
-    qcConversation& conversation = Begun();
-    conversation.AddResponse("answer_yes", "yes", 1);
-    conversation.AddResponse("answer_no", "no", 2);
-    conversation.Ask(0, "name_dunn", "question");
-    Tick();
-    Comms().RenderText(200, 0, 400, 100);
-    Press(qcComms::CMD_SkipPhrase);
-    Press(qcComms::CMD_SkipPhrase);
+    qcConversation& conversation = Answering("question", KcRect<int>(200, 0, 400, 100));
     ASSERT_TRUE(Comms().IsResponding());
     Comms().RenderText(200, 0, 400, 100);
     const KcRect<int> second = Comms().Responses()[1].m_rect;
