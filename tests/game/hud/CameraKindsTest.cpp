@@ -11,6 +11,7 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
 #include "engine/world/World.h"
+#include "game/hud/CameraTesting.h"
 #include "game/hud/DropCamera.h"
 #include "game/hud/ExternalCamera.h"
 #include "game/hud/TwoSubjectCameras.h"
@@ -27,38 +28,11 @@ typedef KcGenericUnitQuaternion<float> tQuaternion;
 
 constexpr float tolerance = 1e-4f;
 
-// A focus record of a sim that need not exist.
-sFocus Focus(unsigned sim, const tPosition& position, float radius = 20,
-             const tQuaternion& orientation = tQuaternion(1, 0, 0, 0), const tVector& velocity = tVector(0, 0, 0))
-{
-    sFocus focus;
-    focus.m_sim = sim;
-    focus.m_position = position;
-    focus.m_radius = radius;
-    focus.m_velocity = velocity;
-    focus.m_orientation = orientation;
-    focus.m_orientation_matrix = KcGenericMatrix3x3<float>(orientation);
-    return focus;
-}
-
 tQuaternion Turn(const tVector& axis, float angle)
 {
     tQuaternion q;
     q.FromAxisAngle(axis, angle);
     return q;
-}
-
-void ExpectNear(const tVector& actual, const tVector& expected, float within = tolerance)
-{
-    EXPECT_NEAR(actual.x, expected.x, within);
-    EXPECT_NEAR(actual.y, expected.y, within);
-    EXPECT_NEAR(actual.z, expected.z, within);
-}
-
-// The direction the view looks in, and its target at the given distance.
-tVector Forward(const qiCamera& camera)
-{
-    return camera.CameraRecord().m_forward;
 }
 
 class CameraKindsTest : public ::testing::Test
@@ -77,15 +51,15 @@ TEST_F(CameraKindsTest, ExternalStartsOnTheDiagonalAndZoomsWithinItsRange)
 {
     qcExternalCamera camera;
     EXPECT_EQ(camera.Flags(), 1u);
-    const sFocus focus = Focus(1, tPosition(100, 0, 0), 10);
+    const sFocus focus = CameraFocus(1, tPosition(100, 0, 0), 10);
     ASSERT_TRUE(camera.CanFrame(focus, m_none));
     EXPECT_FALSE(camera.CanFrame(m_none, focus));
     camera.Reset(focus, m_none);
-    ExpectNear(camera.Direction(), tVector(-1, -1, -1) / std::sqrt(3.0f));
-    ExpectNear(camera.Down(), tVector(0, -1, 0));
+    ExpectNearVector(camera.Direction(), tVector(-1, -1, -1) / std::sqrt(3.0f));
+    ExpectNearVector(camera.Down(), tVector(0, -1, 0));
     camera.Update(0.1f, focus, m_none, nullptr);
     EXPECT_NEAR(camera.EyeOffset().Length(), 3 * 10, tolerance);
-    ExpectNear(Forward(camera), camera.Direction());
+    ExpectNearVector(ViewForward(camera), camera.Direction());
 
     const struct
     {
@@ -109,17 +83,17 @@ TEST_F(CameraKindsTest, ExternalStartsOnTheDiagonalAndZoomsWithinItsRange)
 TEST_F(CameraKindsTest, ExternalOrbitStaysFixedInTheWorldUntilSteered)
 {
     qcExternalCamera camera;
-    sFocus focus = Focus(1, tPosition(0, 0, 0));
+    sFocus focus = CameraFocus(1, tPosition(0, 0, 0));
     camera.Reset(focus, m_none);
     camera.Update(0.1f, focus, m_none, nullptr);
     const tVector eye = camera.EyeOffset();
     const tVector up = camera.CameraRecord().m_up;
     // The focus turns; the orbit does not.
     for (int i = 1; i <= 10; ++i) {
-        focus = Focus(1, tPosition(0, 0, 0), 20, Turn(tVector(0.3f, 1, 0.2f), 0.4f * static_cast<float>(i)));
+        focus = CameraFocus(1, tPosition(0, 0, 0), 20, Turn(tVector(0.3f, 1, 0.2f), 0.4f * static_cast<float>(i)));
         camera.Update(0.1f, focus, m_none, nullptr);
-        ExpectNear(camera.EyeOffset(), eye);
-        ExpectNear(camera.CameraRecord().m_up, up);
+        ExpectNearVector(camera.EyeOffset(), eye);
+        ExpectNearVector(camera.CameraRecord().m_up, up);
     }
     // Panning turns the eye about the focus at the same distance.
     sInput input;
@@ -161,8 +135,8 @@ TEST_F(CameraKindsTest, SwapExchangesFlagsAndFociAndDeletesWhatItWraps)
         EXPECT_EQ(swap.Flags(), f.m_swap) << f.m_wrapped;
     }
 
-    const sFocus ship = Focus(1, tPosition(0, 0, 0), 20);
-    const sFocus target = Focus(2, tPosition(300, 40, 500), 35, Turn(tVector(0, 1, 0), 1.0f));
+    const sFocus ship = CameraFocus(1, tPosition(0, 0, 0), 20);
+    const sFocus target = CameraFocus(2, tPosition(300, 40, 500), 35, Turn(tVector(0, 1, 0), 1.0f));
     qcSwapCamera empty;
     EXPECT_FALSE(empty.CanFrame(ship, target));
     empty.Update(0.1f, ship, target, nullptr);
@@ -180,8 +154,8 @@ TEST_F(CameraKindsTest, SwapExchangesFlagsAndFociAndDeletesWhatItWraps)
     for (int i = 0; i < 5; ++i) {
         swap.Update(0.1f, ship, target, &input);
         direct.Update(0.1f, target, ship, &input);
-        ExpectNear(swap.EyeOffset(), direct.EyeOffset());
-        ExpectNear(Forward(swap), Forward(direct));
+        ExpectNearVector(swap.EyeOffset(), direct.EyeOffset());
+        ExpectNearVector(ViewForward(swap), ViewForward(direct));
         EXPECT_FLOAT_EQ(swap.CameraRecord().m_field_of_view, direct.CameraRecord().m_field_of_view);
     }
     // Its eye is measured from the target.
@@ -226,7 +200,7 @@ protected:
 TEST_F(DropCameraTest, AFocusAtRestIsWatchedFromAheadAtLeastOneAndAHalfRadiiOff)
 {
     const tQuaternion heading = Turn(tVector(0, 1, 0), 0.8f);
-    const tVector forward = qiCamera::Axis(Focus(1, tPosition(0, 0, 0), 40, heading), 2);
+    const tVector forward = qiCamera::Axis(CameraFocus(1, tPosition(0, 0, 0), 40, heading), 2);
     ASSERT_NEAR(forward.y, 0, tolerance);
     ASSERT_NEAR(std::fabs(forward.x), std::sin(0.8f), tolerance);
     const struct
@@ -238,24 +212,24 @@ TEST_F(DropCameraTest, AFocusAtRestIsWatchedFromAheadAtLeastOneAndAHalfRadiiOff)
         qcDropCamera::m_field_of_view = c.m_field_of_view;
         for (int draw = 0; draw < 20; ++draw) {
             qcDropCamera camera;
-            const sFocus focus = Focus(1, tPosition(10, 20, 30), 40, heading);
+            const sFocus focus = CameraFocus(1, tPosition(10, 20, 30), 40, heading);
             camera.Reset(focus, m_none);
             // A random jitter of at most one radius about the point ahead.
             const tVector jitter = camera.Offset() - forward * (c.m_distance * 40);
             EXPECT_LE(jitter.Length(), 40 * 1.0001f) << c.m_field_of_view;
             EXPECT_GE(camera.Offset().Dot(forward), (c.m_distance - 1) * 40 - tolerance);
             EXPECT_NEAR(camera.DropPoint().x, 10 + camera.Offset().x, 1e-3);
-            ExpectNear(camera.Up(), tVector(0, 1, 0));
+            ExpectNearVector(camera.Up(), tVector(0, 1, 0));
             camera.Update(0.1f, focus, m_none, nullptr);
             EXPECT_EQ(camera.EyeOffset(), tVector(0, 0, 0));
-            ExpectNear(Forward(camera), -camera.Offset() / camera.Offset().Length());
+            ExpectNearVector(ViewForward(camera), -camera.Offset() / camera.Offset().Length());
         }
     }
 }
 
 TEST_F(DropCameraTest, LeadTimesStayInTheirRangeAndEqualEndsGiveExactlyThatTime)
 {
-    const sFocus focus = Focus(1, tPosition(0, 0, 0), 20, tQuaternion(1, 0, 0, 0), tVector(0, 0, 100));
+    const sFocus focus = CameraFocus(1, tPosition(0, 0, 0), 20, tQuaternion(1, 0, 0, 0), tVector(0, 0, 100));
     qcDropCamera camera;
     camera.SetLeadFactor(0.5f);
     qcDropCamera::m_min_time = 3.0f;
@@ -277,7 +251,7 @@ TEST_F(DropCameraTest, TheDropPointStaysAndOnlyAFlyByDropsAgainOnceTheFocusIsSma
     for (const bool fly_by : {false, true}) {
         qcDropCamera camera;
         camera.SetFlyBy(fly_by);
-        sFocus focus = Focus(1, tPosition(0, 0, 0), 20, tQuaternion(1, 0, 0, 0), tVector(0, 0, 200));
+        sFocus focus = CameraFocus(1, tPosition(0, 0, 0), 20, tQuaternion(1, 0, 0, 0), tVector(0, 0, 200));
         camera.Reset(focus, m_none);
         const tPosition drop = camera.DropPoint();
         const tVector first = camera.Offset();
@@ -294,7 +268,7 @@ TEST_F(DropCameraTest, TheDropPointStaysAndOnlyAFlyByDropsAgainOnceTheFocusIsSma
                 EXPECT_GT(20.0 * frame - first.z, 0);
                 break;
             }
-            ExpectNear(camera.Offset(), first - tVector(0, 0, 20.0f * static_cast<float>(frame)), 1e-2f);
+            ExpectNearVector(camera.Offset(), first - tVector(0, 0, 20.0f * static_cast<float>(frame)), 1e-2f);
         }
         EXPECT_EQ(dropped_again, fly_by);
     }
@@ -308,7 +282,7 @@ TEST_F(CameraKindsTest, BridgeShotSwingsEveryThirtySecondsAndSeesOneRadiusAway)
     KnTimeWin32::GameTimerStart();
     KnTimeWin32::Tick();
     KnTimeWin32::GameTimerReset();
-    const sFocus focus = Focus(0xFF0001, tPosition(0, 0, 0), 25, Turn(tVector(1, 0, 0), 0.3f));
+    const sFocus focus = CameraFocus(0xFF0001, tPosition(0, 0, 0), 25, Turn(tVector(1, 0, 0), 0.3f));
     const tVector nose = qiCamera::Axis(focus, 2) * 25;
     for (const float factor : {1.0f, 1.2f}) {
         qcBridgeShotCamera camera(factor);
@@ -317,7 +291,7 @@ TEST_F(CameraKindsTest, BridgeShotSwingsEveryThirtySecondsAndSeesOneRadiusAway)
         camera.Update(0.1f, focus, m_none, nullptr);
         EXPECT_NEAR(camera.CameraRecord().m_field_of_view, KMathPi / 4 * factor, tolerance);
         EXPECT_NEAR((camera.EyeOffset() - nose).Length(), 25, 1e-3f);
-        ExpectNear(Forward(camera), (nose - camera.EyeOffset()) / 25, 1e-3f);
+        ExpectNearVector(ViewForward(camera), (nose - camera.EyeOffset()) / 25, 1e-3f);
     }
     qcBridgeShotCamera camera;
     EXPECT_EQ(camera.FieldOfViewFactor(), 1.0f);
@@ -342,10 +316,10 @@ TEST_F(CameraKindsTest, BridgeShotSwingsEveryThirtySecondsAndSeesOneRadiusAway)
         KnTimeWin32::Tick();
     }
     camera.Update(0.1f, focus, m_none, nullptr);
-    ExpectNear(camera.EyeOffset(), at_start, 1e-3f);
+    ExpectNearVector(camera.EyeOffset(), at_start, 1e-3f);
     // A focus of no size leaves the view as it was.
     const KcGraphicsEngine::sCamera before = camera.CameraRecord();
-    camera.Update(0.1f, Focus(0xFF0001, tPosition(0, 0, 0), 0), m_none, nullptr);
+    camera.Update(0.1f, CameraFocus(0xFF0001, tPosition(0, 0, 0), 0), m_none, nullptr);
     EXPECT_EQ(camera.CameraRecord().m_forward, before.m_forward);
     KnTimeWin32::GameTimerStop();
 }
@@ -359,8 +333,8 @@ TEST_F(CameraKindsTest, TwoSubjectCamerasNeedBothFociAndKeepTheirViewWhenTheyCoi
     qcConversationCamera conversation;
     qcContactCamera contact;
     qiCamera* cameras[] = {&tactical, &two_shot, &conversation, &contact};
-    const sFocus a = Focus(1, tPosition(5, 5, 5), 20);
-    const sFocus b = Focus(2, tPosition(5, 5, 905), 30);
+    const sFocus a = CameraFocus(1, tPosition(5, 5, 5), 20);
+    const sFocus b = CameraFocus(2, tPosition(5, 5, 905), 30);
     for (qiCamera* camera : cameras) {
         EXPECT_EQ(camera->Flags(), 1u);
         EXPECT_TRUE(camera->CanFrame(a, b));
@@ -370,7 +344,7 @@ TEST_F(CameraKindsTest, TwoSubjectCamerasNeedBothFociAndKeepTheirViewWhenTheyCoi
         camera->Update(0.1f, a, b, nullptr);
         const KcGraphicsEngine::sCamera view = camera->CameraRecord();
         const tVector eye = camera->EyeOffset();
-        camera->Update(0.1f, a, Focus(2, tPosition(5, 5, 5), 30), nullptr);
+        camera->Update(0.1f, a, CameraFocus(2, tPosition(5, 5, 5), 30), nullptr);
         EXPECT_EQ(camera->CameraRecord().m_forward, view.m_forward) << camera->ClassName();
         EXPECT_EQ(camera->CameraRecord().m_field_of_view, view.m_field_of_view) << camera->ClassName();
         EXPECT_EQ(camera->EyeOffset(), eye) << camera->ClassName();
@@ -380,12 +354,12 @@ TEST_F(CameraKindsTest, TwoSubjectCamerasNeedBothFociAndKeepTheirViewWhenTheyCoi
 TEST_F(CameraKindsTest, TacticalLooksOverTheShoulderAtTheSecondaryFocus)
 {
     qcTacticalCamera camera;
-    const sFocus a = Focus(1, tPosition(0, 0, 0), 20);
-    const sFocus b = Focus(2, tPosition(1000, 0, 0), 30);
+    const sFocus a = CameraFocus(1, tPosition(0, 0, 0), 20);
+    const sFocus b = CameraFocus(2, tPosition(1000, 0, 0), 30);
     camera.Update(0.1f, a, b, nullptr);
-    ExpectNear(camera.EyeOffset(), tVector(-2.8f * 20, 0.75f * 20, 0), 1e-3f);
+    ExpectNearVector(camera.EyeOffset(), tVector(-2.8f * 20, 0.75f * 20, 0), 1e-3f);
     const tVector towards = tVector(1000, 0, 0) - camera.EyeOffset();
-    ExpectNear(Forward(camera), towards / towards.Length());
+    ExpectNearVector(ViewForward(camera), towards / towards.Length());
     EXPECT_FLOAT_EQ(camera.CameraRecord().m_field_of_view, 1.1f);
 }
 
@@ -397,15 +371,15 @@ TEST_F(CameraKindsTest, TwoShotLooksAtAPointBetweenATenthAndAllOfTheDistance)
     for (const float r1 : radii) {
         for (const float r2 : radii) {
             for (const float a : distances) {
-                const sFocus first = Focus(1, tPosition(0, 0, 0), r1, Turn(tVector(0, 1, 0), 0.5f));
-                const sFocus second = Focus(2, tPosition(0.6 * a, 0, 0.8 * a), r2);
+                const sFocus first = CameraFocus(1, tPosition(0, 0, 0), r1, Turn(tVector(0, 1, 0), 0.5f));
+                const sFocus second = CameraFocus(2, tPosition(0.6 * a, 0, 0.8 * a), r2);
                 camera.Update(0.1f, first, second, nullptr);
                 const float o = camera.LookAt().Length();
                 EXPECT_GE(o, 0.1f * a * (1 - 1e-5f)) << r1 << " " << r2 << " " << a;
                 EXPECT_LE(o, a * (1 + 1e-5f)) << r1 << " " << r2 << " " << a;
-                ExpectNear(camera.LookAt() / o, tVector(0.6f, 0, 0.8f));
+                ExpectNearVector(camera.LookAt() / o, tVector(0.6f, 0, 0.8f));
                 const tVector towards = camera.LookAt() - camera.EyeOffset();
-                ExpectNear(Forward(camera), towards / towards.Length(), 1e-3f);
+                ExpectNearVector(ViewForward(camera), towards / towards.Length(), 1e-3f);
                 EXPECT_TRUE(std::isfinite(camera.EyeOffset().Length()));
             }
         }
@@ -421,21 +395,21 @@ TEST_F(CameraKindsTest, ContactFieldOfViewIsOneAndAHalfTimesTheAngleTheSecondary
         float m_radius;
     } cases[] = {{100, 20}, {1000, 20}, {50000, 30}, {2e6, 500}};
     for (const auto& c : cases) {
-        const sFocus a = Focus(1, tPosition(1e6, 0, 0), 20);
-        const sFocus b = Focus(2, tPosition(1e6, 0, c.m_distance), c.m_radius);
+        const sFocus a = CameraFocus(1, tPosition(1e6, 0, 0), 20);
+        const sFocus b = CameraFocus(2, tPosition(1e6, 0, c.m_distance), c.m_radius);
         camera.Update(0.1f, a, b, nullptr);
         const float expected = 1.5f * std::atan(c.m_radius / static_cast<float>(c.m_distance));
         EXPECT_NEAR(camera.CameraRecord().m_field_of_view, expected, expected * 1e-5f) << c.m_distance;
         EXPECT_EQ(camera.EyeOffset(), tVector(0, 0, 0));
-        ExpectNear(Forward(camera), tVector(0, 0, 1));
+        ExpectNearVector(ViewForward(camera), tVector(0, 0, 1));
     }
 }
 
 TEST_F(CameraKindsTest, ConversationCirclesTheMidpointAndRestartsAtZero)
 {
     qcConversationCamera camera;
-    const sFocus a = Focus(1, tPosition(0, 0, 0), 20);
-    const sFocus b = Focus(2, tPosition(200, 0, 0), 20);
+    const sFocus a = CameraFocus(1, tPosition(0, 0, 0), 20);
+    const sFocus b = CameraFocus(2, tPosition(200, 0, 0), 20);
     camera.Reset(a, b);
     const float distance = (200 + 20) * 0.5f / std::atan(0.5f);
     tVector first;
@@ -454,6 +428,6 @@ TEST_F(CameraKindsTest, ConversationCirclesTheMidpointAndRestartsAtZero)
     camera.Reset(a, b);
     EXPECT_EQ(camera.OrbitAngle(), 0);
     camera.Update(0.2f, a, b, nullptr);
-    ExpectNear(camera.EyeOffset(), first, 1e-3f);
+    ExpectNearVector(camera.EyeOffset(), first, 1e-3f);
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/core/CoreTesting.h"
+#include "game/hud/CameraTesting.h"
 #include "game/hud/DropCamera.h"
 #include "game/hud/ExternalCamera.h"
 #include "game/hud/InternalCamera.h"
@@ -16,15 +17,6 @@ typedef qiCamera::tVector tVector;
 typedef qiCamera::tPosition tPosition;
 typedef qiCamera::sFocus sFocus;
 typedef qcDirector D;
-
-sFocus Focus(unsigned sim, const tPosition& position, float radius = 20)
-{
-    sFocus focus;
-    focus.m_sim = sim;
-    focus.m_position = position;
-    focus.m_radius = radius;
-    return focus;
-}
 
 class DirectorCamerasTest : public ::testing::Test
 {
@@ -93,8 +85,8 @@ TEST_F(DirectorCamerasTest, EveryRowHoldsItsKindConfiguredAsTheTableSays)
 
 TEST_F(DirectorCamerasTest, TheOverrideReplacesEveryCamerasFieldOfView)
 {
-    const sFocus a = Focus(0xFF0001, tPosition(0, 0, 0), 20);
-    const sFocus b = Focus(0xFF0002, tPosition(300, 100, 2000), 40);
+    const sFocus a = CameraFocus(0xFF0001, tPosition(0, 0, 0), 20);
+    const sFocus b = CameraFocus(0xFF0002, tPosition(300, 100, 2000), 40);
     Director().SetFieldOfView(0.4242f, 0.4242f, 0);
     for (unsigned row = D::CAM_Internal; row < D::camera_count; ++row) {
         qiCamera* camera = Director().Camera(static_cast<D::eCamera>(row));
@@ -115,7 +107,7 @@ TEST_F(DirectorCamerasTest, ADropCameraHandsAFocusBeyondTenThousandUnitsToTheCha
     Director().ChangeCamera(D::CAM_Drop);
     ASSERT_EQ(Director().Camera(), D::CAM_Drop);
     qcDropCamera& drop = static_cast<qcDropCamera&>(*Director().Camera(D::CAM_Drop));
-    sFocus focus = Focus(ship->ID(), tPosition(0, 0, 0), 20);
+    sFocus focus = CameraFocus(ship->ID(), tPosition(0, 0, 0), 20);
     drop.Reset(focus, sFocus());
     const tVector offset = drop.Offset();
     // Just within reach, then just beyond it.

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/utils/Matrix.h"
+#include "game/hud/CameraTesting.h"
 #include "game/hud/InternalCamera.h"
 #include "game/player/PilotTesting.h"
 #include "game/systems/Crew.h"
@@ -17,40 +18,18 @@ namespace
 typedef qiCamera::tVector tVector;
 typedef qiCamera::sFocus sFocus;
 
-void ExpectNear(const tVector& actual, const tVector& expected, float within = 1e-4f)
-{
-    EXPECT_NEAR(actual.x, expected.x, within);
-    EXPECT_NEAR(actual.y, expected.y, within);
-    EXPECT_NEAR(actual.z, expected.z, within);
-}
-
-tVector Forward(const qiCamera& camera)
-{
-    return camera.CameraRecord().m_forward;
-}
-
 class InternalCameraTest : public PilotTest
 {
 protected:
-    static sFocus FocusOn(const qiSim& sim)
-    {
-        sFocus focus;
-        focus.m_sim = sim.ID();
-        focus.m_position = sim.Position();
-        focus.m_velocity = sim.Velocity();
-        focus.m_orientation = sim.Orientation();
-        focus.m_orientation_matrix = KcGenericMatrix3x3<float>(sim.Orientation());
-        return focus;
-    }
     // Two seconds of full yaw while the ship speeds up along its axes.
     void Fly(qcInternalCamera& camera, const qiSim& seen)
     {
-        camera.Reset(FocusOn(seen), m_none);
+        camera.Reset(CameraFocusOn(seen), m_none);
         Move(qcPlayerPilot::AC_Yaw, 1.0f);
         for (int frame = 1; frame <= 20; ++frame) {
             Tick();
             m_ship->SetVelocity(tVector(3, -2, 10) * static_cast<float>(frame));
-            camera.Update(GameClock::Step(), FocusOn(seen), m_none, nullptr);
+            camera.Update(GameClock::Step(), CameraFocusOn(seen), m_none, nullptr);
         }
     }
 
@@ -63,14 +42,14 @@ TEST_F(InternalCameraTest, OnlyThePlayersOwnShipSeenFromTheCockpitMovesTheHead)
 {
     qcInternalCamera moving;
     EXPECT_EQ(moving.Flags(), 0x1Du);
-    EXPECT_TRUE(moving.CanFrame(FocusOn(*m_ship), m_none));
-    EXPECT_FALSE(moving.CanFrame(m_none, FocusOn(*m_ship)));
+    EXPECT_TRUE(moving.CanFrame(CameraFocusOn(*m_ship), m_none));
+    EXPECT_FALSE(moving.CanFrame(m_none, CameraFocusOn(*m_ship)));
     Fly(moving, *m_ship);
     EXPECT_GT(moving.HeadAngles().x, 0.01f);
     EXPECT_EQ(moving.HeadAngles().z, 0);
     EXPECT_NE(moving.HeadOffset(), tVector(0, 0, 0));
-    EXPECT_GT(Forward(moving).Dot(tVector(0, 0, 1)), 0.9f);
-    EXPECT_LT(Forward(moving).Dot(tVector(0, 0, 1)), 0.99999f);
+    EXPECT_GT(ViewForward(moving).Dot(tVector(0, 0, 1)), 0.9f);
+    EXPECT_LT(ViewForward(moving).Dot(tVector(0, 0, 1)), 0.99999f);
 
     qcShip* other = m_world.Add(new qcShip(), KcGenericVector<double>(0, 0, 500));
     const struct
@@ -118,11 +97,11 @@ TEST_F(InternalCameraTest, OnlyThePlayersOwnShipSeenFromTheCockpitMovesTheHead)
         Fly(camera, *c.m_seen);
         EXPECT_EQ(camera.HeadAngles(), tVector(0, 0, 0)) << c.m_case;
         EXPECT_EQ(camera.HeadOffset(), tVector(0, 0, 0)) << c.m_case;
-        ExpectNear(Forward(camera), qiCamera::Axis(FocusOn(*c.m_seen), 2));
+        ExpectNearVector(ViewForward(camera), qiCamera::Axis(CameraFocusOn(*c.m_seen), 2));
         c.m_undo();
     }
     // The head comes back to the centre once the camera is reset.
-    moving.Reset(FocusOn(*m_ship), m_none);
+    moving.Reset(CameraFocusOn(*m_ship), m_none);
     EXPECT_EQ(moving.HeadAngles(), tVector(0, 0, 0));
     EXPECT_EQ(moving.HeadOffset(), tVector(0, 0, 0));
 }
@@ -134,23 +113,23 @@ TEST_F(InternalCameraTest, TheEyeSitsAtTheCrewCompartmentOrTheCentre)
     heading.FromAxisAngle(tVector(0, 1, 0), 1.2f);
     turned->SetOrientation(heading);
     qcInternalCamera camera;
-    camera.Update(0.1f, FocusOn(*turned), m_none, nullptr);
+    camera.Update(0.1f, CameraFocusOn(*turned), m_none, nullptr);
     EXPECT_EQ(camera.EyeOffset(), tVector(0, 0, 0));
-    ExpectNear(Forward(camera), qiCamera::Axis(FocusOn(*turned), 2));
+    ExpectNearVector(ViewForward(camera), qiCamera::Axis(CameraFocusOn(*turned), 2));
 
     qcCrew* crew = new qcCrew();
     crew->SetPosition(tVector(0, 2, 5));
     turned->AddSubsim(crew);
-    camera.Update(0.1f, FocusOn(*turned), m_none, nullptr);
-    ExpectNear(camera.EyeOffset(), qiCamera::ToWorld(FocusOn(*turned), tVector(0, 2, 5)));
-    ExpectNear(Forward(camera), qiCamera::Axis(FocusOn(*turned), 2));
-    ExpectNear(camera.CameraRecord().m_up, qiCamera::Axis(FocusOn(*turned), 1));
+    camera.Update(0.1f, CameraFocusOn(*turned), m_none, nullptr);
+    ExpectNearVector(camera.EyeOffset(), qiCamera::ToWorld(CameraFocusOn(*turned), tVector(0, 2, 5)));
+    ExpectNearVector(ViewForward(camera), qiCamera::Axis(CameraFocusOn(*turned), 2));
+    ExpectNearVector(camera.CameraRecord().m_up, qiCamera::Axis(CameraFocusOn(*turned), 1));
 
     // A focus that is no sim is seen from its centre along the world's axes.
-    sFocus unknown = FocusOn(*turned);
+    sFocus unknown = CameraFocusOn(*turned);
     unknown.m_sim = 0xFF0003;
     camera.Update(0.1f, unknown, m_none, nullptr);
     EXPECT_EQ(camera.EyeOffset(), tVector(0, 0, 0));
-    ExpectNear(Forward(camera), tVector(0, 0, 1));
+    ExpectNearVector(ViewForward(camera), tVector(0, 0, 1));
 }
 }  // namespace
