@@ -11,6 +11,7 @@
 #include "MemoryInput.h"
 #include "engine/gui/ListBox.h"
 #include "engine/gui/WindowManager.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/utils/FileArchive.h"
 #include "game/core/Cargo.h"
 #include "game/player/Inventory.h"
@@ -101,5 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Serialised(inventory);
     }
     qcFactions::Destroy();
+    // The rows' fonts stay cached until purged.
+    KcResourceManager::Instance().PurgeUnreferencedResources();
     return 0;
 }

@@ -167,7 +167,9 @@ bool qcInventory::IsKindOfCargo(int cargo_class, int wanted, int type) const
     case qcTrade::CC_Category: return in_category(wanted);
     case qcTrade::CC_SuperSet:
         if (DoesCargoSuperSetExist(wanted)) {
-            for (int category = m_supersets[wanted].m_first; category <= m_supersets[wanted].m_last; ++category) {
+            // Loaded bounds may reach past the table.
+            const int last = std::min(m_supersets[wanted].m_last, static_cast<int>(m_categories.Count()) - 1);
+            for (int category = std::max(m_supersets[wanted].m_first, 0); category <= last; ++category) {
                 if (in_category(category)) {
                     return true;
                 }

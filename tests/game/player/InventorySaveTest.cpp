@@ -1,6 +1,7 @@
 // The inventory's chunk of a saved game, read back by an independent reader.
 #include <string>
 
+#include "engine/resources/HTMLParser.h"
 #include "game/player/InventoryTesting.h"
 #include "game/player/Trade.h"
 #include "game/universe/Factions.h"
@@ -163,5 +164,27 @@ TEST_F(InventorySaveTest, ADamagedChunkChangesNothing)
                                                     "trades 0\n"
                                                     "ships 0\n"
                                                     "rest 0\n");
+}
+TEST_F(InventorySaveTest, BoundsFromASaveStayWithinTheTables)
+{
+    DefineTypes(*m_inventory);
+    const std::string factions = Serialised(*qcFactions::Instance());
+    // A superset over categories 0 to 2^31 - 1 and a trade wanting it.
+    const std::string superset = Word(0) + Word(0) + Word(0) + Word(0x7FFFFFFF);
+    const std::string trade = Word(3) + Word(1) + Word(0) + Word(2) + Word(1) + Word(0) + Word(0xFFFFFFFF);
+    Deserialise(*m_inventory, factions + Word(2) + Word(0) + Word(5) + Word(2) + Word(3) + Word(1) + Word(0) + Word(0) +
+                                  Word(0) + Word(0) + Word(1) + superset + Word(0) + Word(1) + trade + Word(0));
+    ASSERT_EQ(m_inventory->NumTrades(), 1);
+    ASSERT_EQ(m_inventory->NumberOfCargoType(0), 5);
+    // Goods outside the superset's one category: the conflict test walks
+    // its categories only as far as the table goes.
+    auto* fuel = new qcTrade;
+    fuel->SetTrade(qcFactions::Instance()->FindFactionByAllegiance(3), 0, 1, qcTrade::CC_CargoType, 2, 1, 0);
+    m_inventory->OfferTrade(fuel);
+    EXPECT_EQ(m_inventory->RuskTradeAdvice(fuel), KcHTMLParser::HTMLiseString("Fine.\n"));
+    EXPECT_EQ(m_inventory->NumberOfCargoInSuperSet(0), 5);
+    EXPECT_EQ(m_inventory->NumTypesPlayerOwns(qcInventory::ST_SuperSet, 0), 1);
+    EXPECT_EQ(m_inventory->CargoTypeFromSupertypeIndex(0), 0);
+    EXPECT_TRUE(m_inventory->PerformCargoTrade(m_inventory->NthTrade(0)));
 }
 }  // namespace
