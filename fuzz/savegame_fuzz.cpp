@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a save slot's file: its name, then a whole load
-// into a store whose tables hold entries of their own, under a game that
-// saves the session's records and nothing of its own (the records have
-// targets of their own). A damaged file must leave the tables as they were.
+// into a store whose tables hold entries of their own, under a game whose
+// state is the session records' chunks (each record has a target of its own
+// too). A damaged file must leave the tables as they were.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,9 +10,12 @@
 #include <unistd.h>
 
 #include "engine/app/Game.h"
+#include "engine/resources/ResourceManager.h"
+#include "game/core/Cargo.h"
 #include "game/core/SaveGame.h"
-#include "game/core/Singleton.h"
+#include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
+#include "game/universe/Factions.h"
 #include "game/universe/Geography.h"
 #include "game/universe/SolarSystem.h"
 
@@ -21,7 +24,11 @@ class KcFuzzedSaveGame : public KcGame
     KM_DECLARE_CLASS(KcFuzzedSaveGame);
 
 public:
-    void Serialise(KcArchive& archive) override { QSerialiseInstance<qcLoadout>(archive); }
+    void Serialise(KcArchive& archive) override
+    {
+        QSerialiseInstance<qcInventory>(archive);
+        QSerialiseInstance<qcLoadout>(archive);
+    }
 };
 
 KM_DEFINE_CLASS(KcFuzzedSaveGame, KcGame);
@@ -38,6 +45,16 @@ void RemoveFolder()
 {
     std::error_code ignored;
     std::filesystem::remove_all(Folder(), ignored);
+}
+
+// The factions and an inventory of a few cargo types, for one input.
+void MakeInventory()
+{
+    qcFactions::Create();
+    qcInventory* inventory = qcInventory::Create();
+    for (int type : {0, 1, 4}) {
+        inventory->AddCargoType(*new qcCargo(type, "cargo", true, 1, false, 0, true, 1, "", "", false));
+    }
 }
 
 // A folder of its own with "saves/" in it, made current, and the game.
@@ -63,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream out("saves/savegame0.sav", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    MakeInventory();
     qcSaveGame& store = qcSaveGame::Instance();
     store.ResetGeography();
     qcGeography station;
@@ -78,5 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     store.SystemsVisited().RemoveAll();
+    qcInventory::Destroy();
+    qcFactions::Destroy();
+    // The rows' fonts stay cached until purged.
+    KcResourceManager::Instance().PurgeUnreferencedResources();
     return 0;
 }

@@ -5,6 +5,7 @@ versions 0, 1 and 2, and damaged ones."""
 import struct
 
 import loadout_seeds
+from inventory_seeds import WHOLE as INVENTORY
 from seed_corpus import write_corpus
 
 
@@ -35,7 +36,7 @@ def header(version):
 
 
 # The session's records, in the game's order.
-RECORDS = loadout_seeds.record()
+RECORDS = INVENTORY + loadout_seeds.record()
 TABLE = flags([('kestrel', [(4, 5), (0xFFFFFFFF, 8)]), ('lumen', [])])
 write_corpus('savegame_fuzz', {
     'version1.sav': header(1) + string('before the gate') + RECORDS + TABLE + visited(['kestrel', 'lumen']),
@@ -44,6 +45,7 @@ write_corpus('savegame_fuzz', {
     'zero_buckets.sav': header(1) + string('z') + RECORDS + u32(0) + u32(17) + u32(0) + visited([]),
     'huge_count.sav': header(1) + string('h') + RECORDS + u32(17) + u32(17) + u32(0x7FFFFFFF),
     'cut.sav': (header(1) + string('cut') + RECORDS + TABLE)[:-3],
+    'inventory.sav': header(1) + string('cargo') + RECORDS + TABLE + visited(['kestrel']),
     'repeated.sav': header(1) + string('r') + RECORDS + flags([('kestrel', [(1, 1)]), ('kestrel', [(2, 2)])]) +
     visited(['a', 'a']),
 })

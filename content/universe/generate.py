@@ -40,6 +40,8 @@ BACKDROPS = {'kestrel': ((0.35, 0.22, 0.08), (96, 64, 32)), 'lumen': ((0.06, 0.2
              'morrow': ((0.24, 0.10, 0.32), (80, 40, 112))}
 # The developer screens' fonts: file, point size, page and the X font drawn.
 FONTS = [('ocrb_8pt', 8, 'ocrb_8pt', '5x8'), ('ocrb_18pt', 18, 'ocrb_18pt', '9x18')]
+# The inventory's list rows and superset headers.
+FONTS += [('handelgothic bt_8pt', 8, 'handelgothic', '5x8'), ('square721 bdex bt_6pt', 6, 'square721', '4x6')]
 
 # Half the side of the backdrop box: well inside the star systems' far clip.
 BACKDROP_HALF = 100000.0

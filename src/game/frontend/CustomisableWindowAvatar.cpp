@@ -21,6 +21,21 @@ qcCustomisableWindowAvatar::qcCustomisableWindowAvatar(const qcCustomisableWindo
     : KcWindowAvatar(other), m_centred(other.m_centred), m_text_offset(other.m_text_offset)
 {}
 
+qcCustomisableWindowAvatar& qcCustomisableWindowAvatar::operator=(const qcCustomisableWindowAvatar& other)
+{
+    for (unsigned i = 0; i < 9; ++i) {
+        m_texture_areas[i] = other.m_texture_areas[i];
+    }
+    for (unsigned i = 0; i < 3; ++i) {
+        m_colours[i] = other.m_colours[i];
+        m_icons_shown[i] = other.m_icons_shown[i];
+    }
+    m_texture = other.m_texture;
+    m_centred = other.m_centred;
+    m_text_offset = other.m_text_offset;
+    return *this;
+}
+
 qcCustomisableWindowAvatar* qcCustomisableWindowAvatar::Clone() const
 {
     return new qcCustomisableWindowAvatar(*this);

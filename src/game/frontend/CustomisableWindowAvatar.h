@@ -39,8 +39,8 @@ public:
     explicit qcCustomisableWindowAvatar(KcWindow* window = nullptr);
     // The window, the centring and the text offset; the rest starts empty.
     qcCustomisableWindowAvatar(const qcCustomisableWindowAvatar& other);
-    // Everything.
-    qcCustomisableWindowAvatar& operator=(const qcCustomisableWindowAvatar& other) = default;
+    // The whole look; the window shown stays (a scene node is not assigned).
+    qcCustomisableWindowAvatar& operator=(const qcCustomisableWindowAvatar& other);
 
     qcCustomisableWindowAvatar* Clone() const override;
 

@@ -14,8 +14,8 @@
 #include "engine/resources/LocalisedText.h"
 #include "engine/utils/Archive.h"
 #include "engine/utils/Random.h"
-#include "game/frontend/WindowAvatarFactory.h"
 #include "game/core/Cargo.h"
+#include "game/frontend/WindowAvatarFactory.h"
 #include "game/player/Trade.h"
 #include "game/universe/Factions.h"
 
@@ -72,8 +72,6 @@ qcInventory::qcInventory()
     }
     m_p_factory = new qcWindowAvatarFactory;
     m_p_window_manager = new KcWindowManager(m_p_factory, KcString(), KcColour(1.0f, 1.0f, 1.0f));
-    m_row_font = KcWindow::AcquireFont(m_row_font_request);
-    m_superset_font = KcWindow::AcquireFont(m_superset_font_request);
 }
 
 qcInventory::~qcInventory()
@@ -88,8 +86,6 @@ qcInventory::~qcInventory()
     }
     delete m_p_window_manager;
     delete m_p_factory;
-    KcWindow::ReleaseFont(m_row_font);
-    KcWindow::ReleaseFont(m_superset_font);
     for (const char* table : text_tables) {
         KcLocalisedText::Instance().Remove(table);
     }

@@ -233,6 +233,9 @@ private:
     bool Listed(int type, eFill fill) const;
     KcWindow* UpdateInventoryWindow(int type);
     KcWindow* UpdateCategoryInventoryWindow(int kind, int index);
+    // The header of an existing category or superset, made again when it is
+    // gone (or was never made, as after a load).
+    KcWindow& HeaderWindow(int kind, int index);
     KcWindow* CreateInventoryWindowComponent(int x, int width, int height, KcWindow* parent, const KcString& font,
                                              unsigned margin);
     // Every row's and header's object id (0 where none was made): rows,
@@ -256,9 +259,7 @@ private:
     KcList<sAlphabetisedEntry*> m_alphabetised;
     KiWindowAvatarFactory* m_p_factory = nullptr;
     KcWindowManager* m_p_window_manager = nullptr;
+    // The rows' fonts, taken by each row as it is made.
     static const char* const m_row_font_request;
     static const char* const m_superset_font_request;
-    // References held on the two row fonts for the inventory's life.
-    unsigned m_row_font = 0;
-    unsigned m_superset_font = 0;
 };

@@ -10,8 +10,8 @@
 #include "engine/gui/ListBox.h"
 #include "engine/gui/StaticWindow.h"
 #include "engine/gui/WindowManager.h"
-#include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/core/Cargo.h"
+#include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
 
@@ -81,6 +81,16 @@ void Append(KcList<unsigned>& list, const KcList<unsigned>& more)
     for (const unsigned value : more) {
         list.AddTail(value);
     }
+}
+
+// The header's window, then the rows; 0 for the header, then the rows' ids.
+void AddUnderHeader(const KcWindow& header, const KcList<unsigned>& rows, const KcList<unsigned>& row_ids,
+                    KcList<unsigned>& windows, KcList<unsigned>& ids)
+{
+    windows.AddTail(header.ID());
+    Append(windows, rows);
+    ids.AddTail(0);
+    Append(ids, row_ids);
 }
 
 KcString Number(int n)
@@ -156,6 +166,13 @@ KcWindow* qcInventory::UpdateCategoryInventoryWindow(int kind, int index)
     return header;
 }
 
+KcWindow& qcInventory::HeaderWindow(int kind, int index)
+{
+    const KcArray<sCargoSubset>& table = kind == ST_Category ? m_categories : m_supersets;
+    KcWindow* header = KcWindow::FindWindow(table[index].m_header_window);
+    return header ? *header : *UpdateCategoryInventoryWindow(kind, index);
+}
+
 KcWindow* qcInventory::InventoryWindow(int type) const
 {
     return IsItem(type) ? KcWindow::FindWindow(m_cargo[type].m_window) : nullptr;
@@ -226,20 +243,12 @@ void qcInventory::Fill(KcListBox* box, eFill fill, KcList<unsigned>& ids)
             if (rows.Count() == 0) {
                 continue;
             }
-            KcWindow* header = KcWindow::FindWindow(m_categories[category->m_index].m_header_window);
-            windows.AddTail((header ? header : UpdateCategoryInventoryWindow(ST_Category, category->m_index))->ID());
-            Append(windows, rows);
-            superset_ids.AddTail(0);
-            Append(superset_ids, cargo_ids);
+            AddUnderHeader(HeaderWindow(ST_Category, category->m_index), rows, cargo_ids, windows, superset_ids);
         }
         if (windows.Count() == 0) {
             continue;
         }
-        KcWindow* header = KcWindow::FindWindow(m_supersets[superset->m_index].m_header_window);
-        entries.AddTail((header ? header : UpdateCategoryInventoryWindow(ST_SuperSet, superset->m_index))->ID());
-        Append(entries, windows);
-        ids.AddTail(0);
-        Append(ids, superset_ids);
+        AddUnderHeader(HeaderWindow(ST_SuperSet, superset->m_index), windows, superset_ids, entries, ids);
     }
     // The box deletes the entries it holds when given new ones; the
     // inventory's own are taken back first.

@@ -27,7 +27,9 @@ public:
     void SetTrade(qcFaction* faction, int cargo_type_offered, int num_offered, int cargo_class, int cargo_wanted,
                   int num_wanted, int offers);
 
-    qcFaction* Faction() const { return m_p_faction; }
+    // The factions table's faction of the trade's allegiance, so that a
+    // trade outlives a load of the table; null for a trade made without one.
+    qcFaction* Faction() const;
     int NumOffered() const { return m_num_offered; }
     int CargoTypeOffered() const { return m_cargo_type_offered; }
     int CargoClass() const { return m_cargo_class; }
@@ -43,7 +45,8 @@ public:
     void Serialise(KcArchive& archive) override;
 
 private:
-    qcFaction* m_p_faction = nullptr;
+    // The faction's allegiance, -1 for none.
+    int m_allegiance = -1;
     int m_num_offered = 0;
     int m_cargo_type_offered = 0;
     int m_cargo_class = CC_CargoType;

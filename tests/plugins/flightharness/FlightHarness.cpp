@@ -5,6 +5,7 @@
 // camera behind the ship and traces what a run's checks need in "tarn.log".
 // Given "--load_game NAME" it loads that saved game as the session starts.
 #include "HarnessAIShips.h"
+#include "HarnessCargo.h"
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
 #include "engine/app/Screen.h"
@@ -238,6 +239,9 @@ bool kcFlightHarnessFlight::StartSession()
     qcSaveGame::Instance().ResetGeography();
     MakeSessionRecords();
     MakeFactions();
+    if (!MakeHarnessCargo()) {
+        return false;
+    }
     qcSPMasterScreen::m_start_system = m_settings.String(section, "start_system", KcString());
     qcSPMasterScreen::m_start_waypoint = m_settings.String(section, "start_waypoint", KcString());
     if (!g_load_game.IsEmpty()) {
