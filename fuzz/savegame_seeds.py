@@ -67,8 +67,6 @@ def header(version):
     return u32(0x07564753) + u32(version) + u32(0) * 3
 
 
-# The session's records, in the game's order.
-RECORDS = loadout_seeds.record()
 TABLE = flags([('kestrel', [(4, 5), (0xFFFFFFFF, 8)]), ('lumen', [])])
 write_corpus('savegame_fuzz', {
     'version1.sav': header(1) + string('before the gate') + RECORDS + TABLE + visited(['kestrel', 'lumen']),
