@@ -138,6 +138,9 @@ public:
     void Reset();
     // The throttle keeps its setting until the throttle axis next moves.
     void ResetThrottle() { m_throttle_axis_unread = true; }
+    // The player's own throttle setting, 0..1, whatever the autopilot or the
+    // LDS curve make of it.
+    float Throttle() const { return m_throttle; }
     void RequestUndock() { m_yoke.m_undock = true; }
     // Counted: input stays off until every disabling caller enables it.
     void DisableInput(bool disable);

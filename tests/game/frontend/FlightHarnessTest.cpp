@@ -1,8 +1,9 @@
 // The flight harness run by the launcher on the sample universe, headless and
-// in a window under Xvfb: the player's ship flies towards the station, fires
-// at the drone, crosses to kestrel's gate in LDS, jumps to lumen and saves
-// the game there, and the screenshots show what the traced poses say. A
-// second run loads the save.
+// in a window under Xvfb: on the player pilot's bound keys the ship flies
+// towards the station, targets and fires at the drone, engages the approach
+// to the station, crosses to kestrel's gate in LDS, jumps to lumen and saves
+// the game there; the screenshots show what the traced poses say and the
+// event log's events are in "tarn.log". A second run loads the save.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,6 +32,10 @@ const char* const gate = "kestrel_lumen_gate";
 // shot's may stray from it.
 const double lumen_backdrop[3] = {0.06 * 255, 0.28 * 255, 0.30 * 255};
 const double backdrop_tolerance = 12;
+// The harness's step, and how far the keyboard throttle moves in one: a
+// third of its range a second.
+const double step_seconds = 0.033;
+const double throttle_step = step_seconds / 3;
 
 class FlightHarnessTest : public ::testing::Test
 {
@@ -67,19 +72,6 @@ protected:
         const std::size_t at = text.find(word + " ", from);
         return at == std::string::npos ? -1 : std::stod(text.substr(at + word.size() + 1));
     }
-    // The drone's hit points traced in the frame the harness noted the command in.
-    static double DroneAt(const std::string& log, const std::string& command)
-    {
-        const std::size_t noted = log.find(command);
-        if (noted == std::string::npos) {
-            return -1;
-        }
-        const std::size_t frame_at = log.rfind("Harness frame ", noted);
-        const std::string frame =
-            "Harness drone frame " + std::to_string(static_cast<long>(Number(log, "Harness frame", frame_at)));
-        return Number(log, frame + " hit points");
-    }
-
     // The three channels of the backdrop colour a shot's reading gives.
     static std::vector<double> Backdrop(const std::string& read)
     {
@@ -111,13 +103,19 @@ protected:
         }
         return state;
     }
-    // Per frame, from the traced poses and nearest Lagrange points.
+    // Per frame, from the traced poses, nearest Lagrange points, the drone
+    // and the pilot.
     struct sFrame
     {
         bool m_lds = false;
         double m_speed = -1;
         std::string m_point;
         double m_distance = -1;
+        double m_drone = -1;
+        double m_throttle = -1;
+        bool m_fire = false;
+        double m_target = -1;
+        double m_autopilot = -1;
     };
     static std::map<long, sFrame> Frames(const std::string& log)
     {
@@ -133,6 +131,13 @@ protected:
                 std::string word;
                 words >> word >> word >> frames[frame].m_point;
                 frames[frame].m_distance = Number(line, "distance");
+            } else if (line.find("Harness drone frame") != std::string::npos) {
+                frames[frame].m_drone = Number(line, "points");
+            } else if (line.find("Harness pilot frame") != std::string::npos) {
+                frames[frame].m_throttle = Number(line, "throttle");
+                frames[frame].m_fire = Number(line, "fire") == 1;
+                frames[frame].m_target = Number(line, "target");
+                frames[frame].m_autopilot = Number(line, "autopilot");
             }
         }
         return frames;
@@ -163,14 +168,61 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsAndSavesWhatASecondRunLoads)
         }
     }
     EXPECT_FALSE(m_folder.Exists(Shot(shots))) << "the script quits after its last shot";
-    const double before = DroneAt(log, "Harness.Fire down");
-    const double after = DroneAt(log, "Harness.Fire up");
-    ASSERT_GT(before, 0);
-    EXPECT_LT(after, before) << "the drone's hit points fall while the trigger is held";
+
+    // The bound keys: the drone targeted as the nearest enemy and its hit
+    // points falling while the trigger key is held.
+    const std::size_t placed = log.find("Harness ship");
+    ASSERT_NE(placed, std::string::npos);
+    const double drone = Number(log, "drone", placed);
+    const double station_id = Number(log, "station", placed);
+    const std::map<long, sFrame> frames = Frames(log);
+    long pressed = -1;
+    long released = -1;
+    for (const auto& [frame, at] : frames) {
+        if (pressed < 0 && at.m_fire) {
+            pressed = frame;
+        } else if (pressed >= 0 && !at.m_fire) {
+            released = frame;
+            break;
+        }
+    }
+    ASSERT_GT(pressed, 0);
+    ASSERT_GT(released, pressed);
+    EXPECT_EQ(frames.at(pressed).m_target, drone);
+    ASSERT_GT(frames.at(pressed).m_drone, 0);
+    EXPECT_LT(frames.at(released).m_drone, frames.at(pressed).m_drone)
+        << "the drone's hit points fall while the trigger is held";
+
+    // The keyboard throttle moves a third of its range a second, never in a
+    // jump, and is full before the LDS run.
+    long full = -1;
+    double setting = 0;
+    for (const auto& [frame, at] : frames) {
+        if (at.m_throttle < 0) {
+            continue;
+        }
+        EXPECT_LE(std::abs(at.m_throttle - setting), throttle_step * 1.01) << frame;
+        setting = at.m_throttle;
+        if (full < 0 && at.m_throttle >= 0.999) {
+            full = frame;
+        }
+    }
+    ASSERT_GT(full, 0) << "the throttle key was held long enough";
+
+    // The event log's events are traced: the approach to the station engaged
+    // on its key with the station targeted, and later let go.
+    const std::size_t approach = log.find(" 0 Autopilot: approach engaged");
+    ASSERT_NE(approach, std::string::npos);
+    const long approach_frame = static_cast<long>(Number(log, "frame", log.rfind("Harness event", approach)));
+    EXPECT_EQ(frames.at(approach_frame).m_autopilot, 2) << approach_frame;
+    EXPECT_EQ(frames.at(approach_frame).m_target, station_id) << approach_frame;
+    const std::size_t disengaged = log.find(" 5 Autopilot disengaged", approach);
+    ASSERT_NE(disengaged, std::string::npos);
+    const long disengaged_frame = static_cast<long>(Number(log, "frame", log.rfind("Harness event", disengaged)));
+    EXPECT_EQ(frames.at(disengaged_frame).m_autopilot, 0) << disengaged_frame;
 
     // In LDS the ship closes in on kestrel's gate, drops out before it on
-    // the second command and reaches it at a speed the gate takes.
-    const std::map<long, sFrame> frames = Frames(log);
+    // the second press of the key and reaches it at a speed the gate takes.
     long engaged = -1;
     long dropped = -1;
     long reached = -1;
@@ -189,12 +241,15 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsAndSavesWhatASecondRunLoads)
     }
     ASSERT_GT(engaged, 0);
     EXPECT_GT(frames.at(engaged).m_distance, 90000) << "the run starts far from the gate";
+    EXPECT_LT(disengaged_frame, engaged) << "the autopilot was let go before the LDS run";
+    EXPECT_LT(full, engaged);
     EXPECT_GT(dropped, engaged);
     EXPECT_GT(reached, dropped);
 
-    // At the gate the ship jumps, fires while the jump begins and arrives
-    // in lumen: the last shot shows its backdrop, kestrel is quiet and none
-    // of the bullets fired there are left.
+    // At the gate the ship fires a missile (it outlives the wait before the
+    // jump; the trigger is let go as the jump begins), jumps and arrives in
+    // lumen: the last shot shows its backdrop, kestrel is quiet and none of
+    // the rounds fired there are left.
     EXPECT_NE(log.find("jump lumen_kestrel_gate"), std::string::npos);
     EXPECT_NE(log.find("system map:/geog/fellmarch/lumen", log.rfind("Harness pose frame")), std::string::npos);
     const std::vector<double> first = Backdrop(Read(0));
@@ -206,10 +261,10 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsAndSavesWhatASecondRunLoads)
     const std::size_t start = log.rfind("Harness start system frame");
     ASSERT_NE(start, std::string::npos);
     EXPECT_EQ(Number(log, "active", start), 0);
-    EXPECT_EQ(Number(log, "bullets", start), 0);
-    const std::size_t left = log.rfind("active 1 bullets");
+    EXPECT_EQ(Number(log, "rounds", start), 0);
+    const std::size_t left = log.rfind("active 1 rounds");
     ASSERT_NE(left, std::string::npos);
-    EXPECT_GT(Number(log, "bullets", left), 0) << "the rounds fired at the gate were there as the ship left";
+    EXPECT_GT(Number(log, "rounds", left), 0) << "the missile fired at the gate was there as the ship left";
 
     // Saved in lumen, the game is loaded by a second run as its session
     // starts: a fresh process, so what it traces came from the file.

@@ -1,8 +1,10 @@
 // The flight harness: the game's application opening on a screen that makes
 // a single-player session on the sample universe, puts the player's ship at
-// the start waypoint with a hostile drone ahead, turns the "Harness."
-// commands of an event script into the pilot's yoke and trigger, keeps the
-// camera behind the ship and traces what a run's checks need in "tarn.log".
+// the start waypoint with a hostile drone ahead, leaves the flying to the
+// player pilot's bound keys (its own "Harness." commands are only for what
+// has no command of its own: jump, skip, save), keeps the camera behind the
+// ship and traces what a run's checks need, the event log's events among
+// them, in "tarn.log".
 // Given "--load_game NAME" it loads that saved game as the session starts.
 #include "HarnessAIShips.h"
 #include "HarnessCargo.h"
@@ -22,6 +24,7 @@
 #include "engine/world/ObjectTemplate.h"
 #include "game/core/DebugScreen.h"
 #include "game/core/Game.h"
+#include "game/core/Missile.h"
 #include "game/core/Projectile.h"
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
@@ -30,6 +33,7 @@
 #include "game/player/EmailStore.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
+#include "game/player/Log.h"
 #include "game/player/Objectives.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
@@ -81,21 +85,22 @@ double Seconds(tRealClock::duration duration)
 
 enum eCommand : unsigned
 {
-    C_Throttle,
-    C_TurnLeft,
-    C_TurnRight,
-    C_Fire,
-    C_Target,
-    C_LDS,
     C_Jump,
     C_Skip,
     C_Save,
     C_Count
 };
 
-const char* const command_names[C_Count] = {"Harness.Throttle", "Harness.TurnLeft", "Harness.TurnRight",
-                                            "Harness.Fire",     "Harness.Target",   "Harness.LDS",
-                                            "Harness.Jump",     "Harness.Skip",     "Harness.Save"};
+const char* const command_names[C_Count] = {"Harness.Jump", "Harness.Skip", "Harness.Save"};
+
+// The flight's frame, for the event log's listener, which has no object.
+unsigned long g_frame = 0;
+
+void TraceEvent(const qcLog::sEntry& entry)
+{
+    KTrace(1, "Harness event frame %lu %u %s\n", g_frame, static_cast<unsigned>(entry.m_event),
+           entry.Message().CString());
+}
 
 tVector Axis(const KiSim& sim, int row)
 {
@@ -173,7 +178,6 @@ private:
     void MakeFactions();
     bool PlaceShips();
     void EndSession();
-    void Steer();
     void PlaceCamera();
     void TracePose() const;
     const qcLagrangePointWaypoint* NearestLPoint(double& distance) const;
@@ -192,11 +196,11 @@ private:
     unsigned m_waypoint = 0;
     unsigned m_start_system = 0;
     unsigned m_rendered_world = 0;
-    bool m_held[C_Count] = {};
     unsigned long m_frame = 0;
     bool m_started = false;
     bool m_loading = false;
     sTiming m_timing;
+    qcLog::tListener m_previous_listener = nullptr;
     std::uint64_t m_step = 0;
     tVector m_eye{0, 0, 0};
     tVector m_target{0, 0, 1};
@@ -220,6 +224,7 @@ void kcFlightHarnessFlight::OnActivate()
         KcInputMapper::Instance().Register(ID(), command_names[i], i,
                                            KcInputMapper::event_pressed | KcInputMapper::event_released);
     }
+    m_previous_listener = qcLog::SetListener(&TraceEvent);
 }
 
 void kcFlightHarnessFlight::OnDeactivate()
@@ -230,6 +235,7 @@ void kcFlightHarnessFlight::OnDeactivate()
     }
     KcInputMapper::Instance().UnregisterRecipient(ID());
     EndSession();
+    qcLog::SetListener(m_previous_listener);
     KnTimeWin32::SetCounterSource(nullptr);
 }
 
@@ -338,7 +344,8 @@ bool kcFlightHarnessFlight::PlaceShips()
     if (qcWeaponLink* link = FirstWeaponLink(*m_p_ship)) {
         qcPlayerPilot::Instance()->SelectWeapon(link->ID());
     }
-    KTrace(1, "Harness ship %u drone %u at %s\n", m_p_ship->ID(), m_drone, waypoint->Name().CString());
+    KTrace(1, "Harness ship %u drone %u station %u at %s\n", m_p_ship->ID(), m_drone, m_waypoint,
+           waypoint->Name().CString());
     return true;
 }
 
@@ -360,11 +367,6 @@ void kcFlightHarnessFlight::OnMessage(KcPtr<KmBase> message)
         const auto* button = static_cast<const KmInputButton*>(message.Get());
         if (button->Command() < C_Count) {
             const bool pressed = (button->Event() & KcInputMapper::event_pressed) != 0;
-            m_held[button->Command()] = pressed;
-            // As the game's own command, a press asks for LDS or lets it go.
-            if (button->Command() == C_LDS && pressed && qcPlayerPilot::Instance()) {
-                qcPlayerPilot::Instance()->ToggleLDS();
-            }
             if (button->Command() == C_Jump && pressed) {
                 Jump();
             }
@@ -389,7 +391,7 @@ void kcFlightHarnessFlight::Tick()
     if (m_loading) {
         return;
     }
-    ++m_frame;
+    g_frame = ++m_frame;
     if (!m_started) {
         m_started = true;
         m_loading = true;
@@ -408,32 +410,12 @@ void kcFlightHarnessFlight::Tick()
     if (m_timing.m_frames++ == 0) {
         m_timing.m_first = start;
     }
-    Steer();
     // The world keeps the sims round the player's ship.
     if (m_p_ship && m_p_ship->World()) {
         m_p_ship->World()->SetPlayerFocus(m_p_ship->Position());
     }
     m_p_client->Tick();
     m_timing.m_tick += tRealClock::now() - start;
-}
-
-void kcFlightHarnessFlight::Steer()
-{
-    qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    if (!pilot || !m_p_ship) {
-        return;
-    }
-    // Through the pilot's own axes, after the input mapper's values of the
-    // frame: full throttle or none, and the yaw.
-    const float throttle = m_held[C_Throttle] ? 1.0f : -1.0f;
-    const float yaw = m_held[C_TurnLeft] ? -1.0f : m_held[C_TurnRight] ? 1.0f : 0.0f;
-    pilot->OnMessage(KcPtr<KmBase>(new KmInputAxis(qcPlayerPilot::AC_Throttle, throttle)));
-    pilot->OnMessage(KcPtr<KmBase>(new KmInputAxis(qcPlayerPilot::AC_Yaw, yaw)));
-    pilot->SetWeaponFire(m_held[C_Fire]);
-    if (m_held[C_Target]) {
-        qcPlayerContactList::Instance()->SetSimAsHostile(m_drone);
-        qcPlayerContactList::Instance()->TargetSim(m_drone);
-    }
 }
 
 void kcFlightHarnessFlight::Render()
@@ -500,6 +482,16 @@ void kcFlightHarnessFlight::TracePose() const
     if (const auto* drone = dynamic_cast<const qiSim*>(KcRegistry::Instance().FindInstance(m_drone))) {
         KTrace(1, "Harness drone frame %lu hit points %g\n", m_frame, drone->HitPoints());
     }
+    // What the bound keys made of the pilot: its throttle, trigger, target
+    // and autopilot.
+    if (const qcPlayerPilot* pilot = qcPlayerPilot::Instance()) {
+        const qcPlayerContactList* contacts = qcPlayerContactList::Instance();
+        const qcContact* target = contacts ? contacts->Target() : nullptr;
+        const KcObject* named = target ? KcRegistry::Instance().FindInstance(target->m_id) : nullptr;
+        KTrace(1, "Harness pilot frame %lu throttle %g fire %d autopilot %u target %u %s\n", m_frame, pilot->Throttle(),
+               pilot->CurrentWeaponFire() ? 1 : 0, static_cast<unsigned>(pilot->Autopilot()),
+               target ? target->m_id : 0u, named ? named->Name().CString() : "none");
+    }
     const auto* waypoint = dynamic_cast<const qiSim*>(KcRegistry::Instance().FindInstance(m_waypoint));
     if (waypoint && waypoint->World() == world) {
         const tVector at_waypoint = Narrowed(waypoint->Position() - world->GraphicsFocus());
@@ -532,20 +524,20 @@ void kcFlightHarnessFlight::TraceNearestLPoint() const
     }
 }
 
-// Whether the start system is active and the bullets in it, before the ship
-// leaves it and after.
+// Whether the start system is active and the rounds in it (bullets and
+// missiles), before the ship leaves it and after.
 void kcFlightHarnessFlight::TraceStartSystem() const
 {
     auto* start = dynamic_cast<KcWorld*>(KcRegistry::Instance().FindInstance(m_start_system));
     if (!start) {
         return;
     }
-    unsigned bullets = 0;
+    unsigned rounds = 0;
     for (KcCompactArrayIterator<KiSim*> it = start->Sims(); !it.IsDone(); it.Next()) {
-        bullets += dynamic_cast<qcBullet*>(it.Current()) ? 1 : 0;
+        rounds += dynamic_cast<qcBullet*>(it.Current()) || dynamic_cast<qcMissile*>(it.Current()) ? 1 : 0;
     }
-    KTrace(1, "Harness start system frame %lu active %d bullets %u\n", m_frame, KcWorld::ActiveWorld() == start ? 1 : 0,
-           bullets);
+    KTrace(1, "Harness start system frame %lu active %d rounds %u\n", m_frame, KcWorld::ActiveWorld() == start ? 1 : 0,
+           rounds);
 }
 
 // The player's jump: through the nearest point to the first place it leads,
