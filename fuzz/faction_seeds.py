@@ -2,19 +2,9 @@
 """Writes the seed inputs of faction_fuzz into corpus/faction_fuzz/."""
 import struct
 
-from seed_corpus import write_corpus
+from seed_corpus import string, u32, write_corpus
 
 ALLEGIANCES = [a for a in range(1, 55) if a != 8]
-
-
-def u32(value):
-    return struct.pack(">I", value & 0xFFFFFFFF)
-
-
-def string(text):
-    if not text:
-        return u32(0)
-    return u32((len(text) + 1) | 0x80000000) + text.encode() + b"\0"
 
 
 def record(name, feelings, allegiance):

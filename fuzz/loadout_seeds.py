@@ -1,23 +1,11 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of loadout_fuzz into corpus/loadout_fuzz/: loadout
 records of a saved game, whole, inconsistent and damaged."""
-import struct
-
-from seed_corpus import write_corpus
-
-
-def u32(value):
-    return struct.pack('>I', value & 0xFFFFFFFF)
+from seed_corpus import string, u32, write_corpus
 
 
 def boolean(value):
     return b'\1' if value else b'\0'
-
-
-def string(text):
-    if not text:
-        return u32(0)
-    return u32((len(text) + 1) | 0x80000000) + text.encode() + b'\0'
 
 
 def strings(texts):

@@ -6,17 +6,7 @@ import struct
 
 import loadout_seeds
 from inventory_seeds import WHOLE as INVENTORY
-from seed_corpus import write_corpus
-
-
-def u32(value):
-    return struct.pack('>I', value & 0xFFFFFFFF)
-
-
-def string(text):
-    if not text:
-        return u32(0)
-    return u32((len(text) + 1) | 0x80000000) + text.encode() + b'\0'
+from seed_corpus import string, u32, write_corpus
 
 
 def flags(systems):

@@ -326,6 +326,11 @@ const KcString& qiHUDElement::LongTypeText(unsigned type)
     return Entry(m_long_type_text, type);
 }
 
+const char* qiHUDElement::LongTypeKey(unsigned type)
+{
+    return Entry(long_type_keys, type);
+}
+
 const KcString& qiHUDElement::StatusText(unsigned status)
 {
     return Entry(m_status_text, status);

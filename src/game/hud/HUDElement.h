@@ -86,6 +86,8 @@ public:
     static const KcGraphicsEngine::sTexture& Texture(int texture);
     static const KcString& ShortTypeText(unsigned type);
     static const KcString& LongTypeText(unsigned type);
+    // The text key of a sim type's long name; the score table names kills by it.
+    static const char* LongTypeKey(unsigned type);
     static const KcString& StatusText(unsigned status);
     static float RandomValue(unsigned index) { return m_random[index % random_count]; }
     // The colour of a contact's feeling class, 0 hate to 4 love.

@@ -10,6 +10,7 @@
 #include "engine/world/Group.h"
 #include "game/core/Cargo.h"
 #include "game/core/Ship.h"
+#include "game/hud/HUDElement.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerPilot.h"
 
@@ -24,39 +25,7 @@ const char* const wingmen_group = "wingmen_group";
 
 // The local player's key.
 constexpr unsigned local_key = 0;
-
-const char* const sim_type_long_keys[qiSim::T_Count] = {"hud_long_type_unknown",
-                                                        "hud_long_type_star",
-                                                        "hud_long_type_planet",
-                                                        "hud_long_type_nebula",
-                                                        "hud_long_type_waypoint",
-                                                        "hud_long_type_lpoint",
-                                                        "hud_long_type_probe",
-                                                        "hud_long_type_weapon",
-                                                        "hud_long_type_missile",
-                                                        "hud_long_type_mine",
-                                                        "hud_long_type_dolly",
-                                                        "hud_long_type_asteroid",
-                                                        "hud_long_type_cargo_pod",
-                                                        "hud_long_type_gunstar",
-                                                        "hud_long_type_station",
-                                                        "hud_long_type_sporeship",
-                                                        "hud_long_type_drone",
-                                                        "hud_long_type_grapnel",
-                                                        "hud_long_type_command_section",
-                                                        "hud_long_type_utility",
-                                                        "hud_long_type_passenger",
-                                                        "hud_long_type_fighter",
-                                                        "hud_long_type_tug",
-                                                        "hud_long_type_warden",
-                                                        "hud_long_type_interceptor",
-                                                        "hud_long_type_corvette",
-                                                        "hud_long_type_freighter",
-                                                        "hud_long_type_destroyer",
-                                                        "hud_long_type_cruiser",
-                                                        "hud_long_type_carrier",
-                                                        "hud_long_type_alien",
-                                                        "hud_long_type_power_up"};
+static_assert(qiHUDElement::type_count == qiSim::T_Count, "the kit names every sim type");
 
 KcServer* ServerInThisProcess()
 {
@@ -133,7 +102,7 @@ qcScoreTable::qcScoreTable()
     texts.Add(hud_text);
     KcString* long_texts = SimTypeLongTexts();
     for (unsigned type = 0; type < qiSim::T_Count; ++type) {
-        long_texts[type] = Localised(sim_type_long_keys[type]);
+        long_texts[type] = Localised(qiHUDElement::LongTypeKey(type));
     }
 }
 
