@@ -14,6 +14,7 @@
 #include "game/core/Ship.h"
 #include "game/core/SimFrame.h"
 #include "game/player/PlayerContactList.h"
+#include "game/systems/Capacitor.h"
 #include "game/systems/LDSDrive.h"
 #include "game/systems/Sensor.h"
 #include "game/universe/Planet.h"
@@ -611,6 +612,12 @@ bool qcAITarget::IsPositionComplete() const
     const bool positional = ActiveData().IsFlagSet(
         static_cast<cData::eFlags>(cData::F_PositionComponent | cData::F_CombinedTarget | cData::F_TargetVelocity));
     return !positional || IsFlagSet(F_PositionComplete);
+}
+
+bool qcAITarget::IsCapsuleDriveCharging() const
+{
+    const qcCapsuleDrive* drive = m_p_ship ? m_p_ship->CapsuleDrive() : nullptr;
+    return IsCapsuleJumpQueueing() && drive && !drive->IsCharged();
 }
 
 void qcAITarget::DebugRender() const

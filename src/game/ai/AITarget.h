@@ -107,6 +107,9 @@ class qcAITarget : public KcObject
     void SetData(const cData& data);
     cData& Data() { return m_data; }
     const cData& Data() const { return m_data; }
+    // The description in force: the main data or an auxiliary record.
+    const cData& ActiveData() const { return *m_p_active_data; }
+    cData& ActiveData() { return *m_p_active_data; }
 
     // While one lives the target sim is looked up once for each target id:
     // for a stretch in which no sim is deleted, such as a step. Nests.
@@ -138,6 +141,13 @@ class qcAITarget : public KcObject
     bool IsAuxiliaryTarget() const { return m_p_active_data != &m_data; }
     bool IsOnTrolley() const { return IsFlagSet(F_LDS) && IsFlagSet(F_LDSTrolley); }
     bool IsCapsuleJumping() const { return IsFlagSet(F_CapsuleJumping); }
+    // The stage of a capsule jump (1 to 6) the auxiliary record holds; 0
+    // when not capsule jumping.
+    unsigned CapsuleJumpStage() const { return IsCapsuleJumping() ? ActiveData().OrderFlags() : 0; }
+    // Lined up behind the entry point, waiting for the turn and the charge.
+    bool IsCapsuleJumpQueueing() const { return CapsuleJumpStage() == 3; }
+    // Queueing while the ship's capsule drive is not yet charged.
+    bool IsCapsuleDriveCharging() const;
     bool IsLDSAvoiding() const { return IsFlagSet(F_AvoidanceTarget); }
     // Whether the recorded obstacle is to be steered round this tick: it
     // still exists, is not exempt and lies nearer than the target; asked
@@ -207,9 +217,6 @@ class qcAITarget : public KcObject
     static void DisplayOID(KcFont* font, KcPoint<float>& cursor, unsigned id);
 
 private:
-    const cData& ActiveData() const { return *m_p_active_data; }
-    cData& ActiveData() { return *m_p_active_data; }
-
     // Once per tick; true when the position counts as reached.
     bool ComputeTargetVector();
     // Shortening by the stand-off radius and under LDS; true when inside.

@@ -25,6 +25,8 @@ constexpr float orbiting_test_velocity = 0.1f;
 // The remote link's guard: a persistent gun platform holding its position.
 constexpr unsigned guard_order_flags = 0x111;
 constexpr unsigned report_steps = 4;
+const qcLog::eEvent report_events[report_steps] = {qcLog::E_LDSAvoidance, qcLog::E_UsingLPRoute,
+                                                   qcLog::E_CapsuleDriveCharging, qcLog::E_QueuingForLP};
 
 void SetHUDMode(unsigned mode)
 {
@@ -209,16 +211,12 @@ void qcPlayerPilot::ReportAutopilot(float seconds)
         return;
     m_report_timer = -1;
     m_report_step = (m_report_step + report_steps - 1) % report_steps;
-    // The controller reports no stage of a jump route yet, so the charging
-    // and queueing steps (2 and 3) never hold.
-    qcLog::eEvent event = qcLog::event_count;
-    if (m_report_step == 0 && controller.IsLDSAvoiding())
-        event = qcLog::E_LDSAvoidance;
-    else if (m_report_step == 1 && controller.IsCapsuleJumping())
-        event = qcLog::E_UsingLPRoute;
-    if (event == qcLog::event_count)
+    const bool holds[report_steps] = {controller.IsLDSAvoiding(), controller.IsCapsuleJumping(),
+                                      controller.IsCapsuleDriveCharging(), controller.IsCapsuleJumpQueueing()};
+    if (!holds[m_report_step])
         return;
-    LogAbout(event, controller.TargetSim());
+    // The charging report names no sim.
+    LogAbout(report_events[m_report_step], m_report_step == 2 ? nullptr : controller.TargetSim());
     m_report_timer = m_ai_inform_update_time;
 }
 

@@ -3,11 +3,14 @@
 #include "PilotTesting.h"
 
 #include <cmath>
+#include <string>
 
 #include "game/ai/AIPilot.h"
 #include "game/ai/AIServices.h"
 #include "game/systems/Capacitor.h"
 #include "game/universe/LagrangePoint.h"
+#include "game/universe/Planet.h"
+#include "game/universe/SolarSystem.h"
 
 namespace
 {
@@ -194,6 +197,105 @@ TEST_F(PlayerAutopilotTest, AnOrderThatEndsDisengagesTheAutopilot)
     Tick();
     EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Off);
     EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_AutopilotDisengaged}));
+}
+
+// While the autopilot flies an auxiliary record, each time the report timer
+// runs out the steps are tried in turn (0, 3, 2, 1, 0, ...), a tick each,
+// until one holds; its event restarts the timer at 4 s. The record is the
+// detour round a planet across the way; a jump route's stages are set on it
+// by hand, as jump routing leaves them: the capsule-jumping flag and the
+// stage number. The step carries over from one engagement to the next, so
+// the cases follow on.
+TEST_F(PlayerAutopilotTest, TheReportCycleTellsTheStagesEveryFourSeconds)
+{
+    BreakableCapsuleDrive* drive = new BreakableCapsuleDrive();
+    m_ship->AddSubsim(drive);
+    m_ship->SetupSystems();
+    qcSolarSystem system;
+    qcPlanet* planet = new qcPlanet();
+    planet->SetName("planet_across");
+    planet->SetRadius(1000);
+    system.PlaceSim(planet, KcGenericVector<double>(0, 0, 50000));
+    system.AddLDSObstacle(planet);
+    Target(m_world.Add(MakeTarget(qiSim::T_Station), KcGenericVector<double>(0, 0, 100000)));
+
+    struct sReport
+    {
+        unsigned m_event;
+        bool m_names_planet;
+        int m_failed;  // the steps tried before it that did not hold
+    };
+    const unsigned avoiding = qcLog::E_LDSAvoidance;
+    const unsigned routing = qcLog::E_UsingLPRoute;
+    const unsigned charging = qcLog::E_CapsuleDriveCharging;
+    const unsigned queueing = qcLog::E_QueuingForLP;
+    const struct
+    {
+        const char* m_name;
+        unsigned m_stage;  // 0: the detour itself
+        bool m_charged;
+        std::vector<sReport> m_reports;
+    } cases[] = {
+        {"detour", 0, false, {{avoiding, true, 3}, {avoiding, true, 3}}},
+        {"lining up, drive charging",
+         3,
+         false,
+         {{queueing, true, 0}, {charging, false, 0}, {routing, true, 0}, {queueing, true, 1}}},
+        {"lining up, drive charged", 3, true, {{routing, true, 1}, {queueing, true, 1}, {routing, true, 1}}},
+        {"jump run", 4, true, {{routing, true, 3}, {routing, true, 3}}},
+    };
+    int timer_ticks = -1;
+    for (const auto& c : cases) {
+        Pilot().SetAutopilot(qcPlayerPilot::AP_Approach);
+        ASSERT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Approach) << c.m_name;
+        Tick();
+        qcAITarget& controller = Pilot().AutopilotAI().Target();
+        system.SetAsActiveWorld();
+        const bool detour = controller.CheckLDSAvoidance();
+        m_world.World().SetAsActiveWorld();
+        ASSERT_TRUE(detour) << c.m_name;
+        if (c.m_stage != 0) {
+            controller.ClearFlag(qcAITarget::F_AvoidanceTarget);
+            controller.SetFlag(qcAITarget::F_CapsuleJumping);
+            controller.ActiveData().SetOrderFlags(c.m_stage);
+        }
+        // A drive without power is charged the tick after it starts.
+        for (int step = 0; step < (c.m_charged ? 2 : 0); ++step)
+            drive->Simulate(GameClock::Step());
+        ASSERT_EQ(drive->IsCharged(), c.m_charged) << c.m_name;
+        Events();
+
+        int last = -1;
+        unsigned reported = 0;
+        for (int tick = 0; reported < c.m_reports.size() && tick < 300; ++tick) {
+            Tick();
+            for (const qcLog::sEntry& entry : LogRecord::Entries()) {
+                ASSERT_LT(reported, c.m_reports.size()) << c.m_name;
+                const sReport& expected = c.m_reports[reported++];
+                EXPECT_EQ(static_cast<unsigned>(entry.m_event), expected.m_event) << c.m_name << " " << reported;
+                // The text is the name's key looked up, which marks it missing.
+                const std::string text = entry.m_text.CString();
+                EXPECT_EQ(text.find("planet_across") != std::string::npos, expected.m_names_planet)
+                    << c.m_name << " " << reported << " " << text;
+                EXPECT_EQ(text.empty(), !expected.m_names_planet) << c.m_name << " " << reported << " " << text;
+                // The same wait before each step tried first.
+                const int waited = tick - last - expected.m_failed;
+                if (timer_ticks < 0)
+                    timer_ticks = waited;
+                EXPECT_EQ(waited, timer_ticks) << c.m_name << " " << reported;
+                last = tick;
+            }
+            Events();
+            ASSERT_TRUE(controller.IsAuxiliaryTarget()) << c.m_name << " " << tick;
+        }
+        EXPECT_EQ(reported, c.m_reports.size()) << c.m_name;
+        Pilot().SetAutopilot(qcPlayerPilot::AP_Off);
+        Events();
+    }
+    // 4 s in ticks of a tenth of a second, give or take the float sum's
+    // rounding.
+    EXPECT_GE(timer_ticks, 40);
+    EXPECT_LE(timer_ticks, 41);
 }
 
 TEST_F(PlayerAutopilotTest, TheYokeComesFromTheAutopilot)
