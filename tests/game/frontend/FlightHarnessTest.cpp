@@ -169,8 +169,10 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsAndSavesWhatASecondRunLoads)
     }
     EXPECT_FALSE(m_folder.Exists(Shot(shots))) << "the script quits after its last shot";
 
-    // The bound keys: the drone targeted as the nearest enemy and its hit
-    // points falling while the trigger key is held.
+    // The bound keys: the list's own target, the nearest contact, moved on
+    // to the next contact and back to the drone as the nearest enemy before
+    // the trigger key is pressed; the drone's hit points fall while it is
+    // held.
     const std::size_t placed = log.find("Harness ship");
     ASSERT_NE(placed, std::string::npos);
     const double drone = Number(log, "drone", placed);
@@ -188,6 +190,11 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsAndSavesWhatASecondRunLoads)
     }
     ASSERT_GT(pressed, 0);
     ASSERT_GT(released, pressed);
+    bool moved_on = false;
+    for (auto at = frames.begin(); at != frames.end() && at->first < pressed; ++at) {
+        moved_on = moved_on || (at->second.m_target > 0 && at->second.m_target != drone);
+    }
+    EXPECT_TRUE(moved_on) << "the next-contact key took another contact";
     EXPECT_EQ(frames.at(pressed).m_target, drone);
     ASSERT_GT(frames.at(pressed).m_drone, 0);
     EXPECT_LT(frames.at(released).m_drone, frames.at(pressed).m_drone)

@@ -38,7 +38,6 @@
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
 #include "game/player/ScoreTable.h"
-#include "game/systems/WeaponLink.h"
 #include "game/universe/CapsuleSpace.h"
 #include "game/universe/Cluster.h"
 #include "game/universe/Factions.h"
@@ -138,16 +137,6 @@ void AttachHull(KiSim& sim, const KcString& scene)
     if (KiSceneNode* hull = loader.Load(scene, false, false, true)) {
         sim.AttachAvatar(hull);
     }
-}
-
-qcWeaponLink* FirstWeaponLink(qcShip& ship)
-{
-    for (KiSim::tSubsimIterator it = ship.Subsims(); !it.IsDone(); it.Next()) {
-        if (auto* link = dynamic_cast<qcWeaponLink*>(it.Current())) {
-            return link;
-        }
-    }
-    return nullptr;
 }
 }  // namespace
 
@@ -335,15 +324,13 @@ bool kcFlightHarnessFlight::PlaceShips()
     AttachHull(*m_p_ship, m_settings.String(section, "player_hull", KcString()));
     AttachHull(*drone, m_settings.String(section, "drone_hull", KcString()));
     AttachHull(*waypoint, m_settings.String(section, "waypoint_hull", KcString()));
-    m_p_ship->AttachPilot(qcPlayerPilot::Instance());
+    // Linked first, so that the pilot's own choice of weapon takes the links.
     m_p_ship->LinkWeapons();
+    m_p_ship->AttachPilot(qcPlayerPilot::Instance());
     PlaceHarnessAIShips(m_settings, section, *system, *waypoint, AttachHull);
     m_drone = drone->ID();
     m_waypoint = waypoint->ID();
     m_start_system = system->ID();
-    if (qcWeaponLink* link = FirstWeaponLink(*m_p_ship)) {
-        qcPlayerPilot::Instance()->SelectWeapon(link->ID());
-    }
     KTrace(1, "Harness ship %u drone %u station %u at %s\n", m_p_ship->ID(), m_drone, m_waypoint,
            waypoint->Name().CString());
     return true;
