@@ -285,7 +285,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsAndSavesWhatASecondRunLoads)
 // picture's height, the question typing in the HUD colour beside it at the
 // pace of its speech; skipped twice, the responses offered without a
 // portrait; the next one selected and said on their keys, the player's
-// reply played and the hail ended; the comms lines and the settings'
+// reply played, skipped, and the hail ended; the comms lines and the settings'
 // objectives in the traced event log.
 TEST_F(FlightHarnessTest, AHailInCameraThreeDrawsThePortraitAndTheKeysAnswerIt)
 {
@@ -301,7 +301,11 @@ TEST_F(FlightHarnessTest, AHailInCameraThreeDrawsThePortraitAndTheKeysAnswerIt)
           " 99 Harrow: Fighter, this is Harrow at the post. Do you read?", " 99 Bryn: Not now, Harrow."}) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
     }
-    EXPECT_NE(log.find("hail answered 2"), std::string::npos) << "the second response's id";
+    const std::size_t answered = log.find("hail answered 2");
+    ASSERT_NE(answered, std::string::npos) << "the second response's id";
+    const double ended = Number(log, "frame", log.rfind("Harness", answered));
+    EXPECT_GE(ended, 82) << "the reply's second skip ends the hail";
+    EXPECT_LE(ended, 84);
 
     // The question's speech lasts 2 s over the weights of its 49
     // characters: 9 spaces weigh 1.5, the comma 2, the full stop and the
