@@ -16,7 +16,8 @@ systems apart; the developer screens', the HUD's and comms' fonts under
 resource/fonts/, X's misc-fixed fonts of their point sizes drawn by
 x_font.py; the HUD's four textures under resource/images/hud/, drawn by
 hud_atlas.py; the HUD's six audio cues under resource/audio/hud/, written by
-hud_cues.py; the fighter's setup scene placing its crew; and the hull scenes
+hud_cues.py; the flight harness's hail's speech under resource/audio/speech/, tones of set
+lengths; the fighter's setup scene placing its crew; and the hull scenes
 the player's fighter, the drone and the navy yard show,
 resource/sims/<folder>/<name>_hull.lws, flat boxes of their sizes (the flight
 harness's settings name them); comms' talking heads, resource/avatars/<who>/<scene>.lws, a camera
@@ -73,6 +74,9 @@ BACKDROP_PICTURES = [('turretfighter', (20, 30, 60), (60, 70, 90)), ('ship', (30
 HEAD_DISTANCE = 2.0
 HEAD_HALF = (0.35, 0.45, 0.35)
 
+# The hail's speech, the phrase keys of the harness's text table: (key, tone in Hz, seconds).
+SPEECH = [('harness_hail', 300, 2.0), ('harness_reply_clear', 400, 1.2), ('harness_reply_later', 350, 0.8)]
+
 # The setup scenes: (folder under resource/sims, name, (null, position in metres) of each placed subsim).
 SETUP_SCENES = [('ships', 'player_fighter', [('crew', (0.0, 1.5, 5.0))])]
 
@@ -97,7 +101,9 @@ def main():
     fonts = ((os.path.join('resource', path), data) for path, data in x_font.font_files(FONTS).items())
     hud = ((os.path.join('resource', path), data) for path, data in hud_atlas.textures().items())
     audio = ((os.path.join('resource', path), data) for path, data in hud_cues.cues().items())
-    for relative, data in list(content()) + list(fonts) + list(hud) + list(audio):
+    speech = ((os.path.join('resource', 'audio', 'speech', key + '.wav'),
+               hud_cues.wav(hud_cues.samples([(tone, seconds)], 0.5))) for key, tone, seconds in SPEECH)
+    for relative, data in list(content()) + list(fonts) + list(hud) + list(audio) + list(speech):
         path = os.path.join(target, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, 'wb') as out:

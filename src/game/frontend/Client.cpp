@@ -1,5 +1,6 @@
 #include "game/frontend/Client.h"
 
+#include "engine/render/GraphicsEngine.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
@@ -7,6 +8,7 @@
 #include "game/core/Ship.h"
 #include "game/frontend/NetworkFire.h"
 #include "game/frontend/SPMasterScreen.h"
+#include "game/hud/Camera.h"
 #include "game/hud/Director.h"
 #include "game/hud/HUD.h"
 #include "game/player/Comms.h"
@@ -135,7 +137,9 @@ void qcClient::DestroySession()
     qcPlayerPilot::Destroy();
     delete ship;
     qcPlayerContactList::Destroy();
+    // No conversation outlives the world its speakers were in.
     if (qcComms* comms = qcComms::Instance()) {
+        comms->Abort(false);
         comms->DestroyHeads();
     }
     qcLog::Destroy();
@@ -213,13 +217,38 @@ void qcClient::Render(KiSim* viewpoint)
         director->Tick();
     }
     world->Render(viewpoint);
-    // No camera shows the HUD yet, so comms' portrait and text are the
-    // client's to draw, under the director's fades and letterbox.
-    if (qcComms* comms = qcComms::Instance()) {
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    engine.Push(KcGraphicsEngine::D_FogEnabled);
+    engine.EnableFog(false);
+    const bool hud = director && (director->CameraFlags() & qiCamera::CF_HUD) != 0;
+    // The HUD, whose panels show comms in the cameras that show it, is not
+    // drawn yet: there comms draws into its own rectangles.
+    qcComms* comms = qcComms::Instance();
+    if (hud && comms) {
         comms->Render();
     }
     if (director) {
         director->RenderOverlay();
+    }
+    if (!hud) {
+        RenderComms();
+    }
+    engine.Pop();
+}
+
+void qcClient::RenderComms()
+{
+    qcComms* comms = qcComms::Instance();
+    if (!comms) {
+        return;
+    }
+    const KcGraphicsEngine::sViewport& screen = KcGraphicsEngine::Instance().Viewport();
+    if (comms->IsPortraitAvailable()) {
+        const int a = screen.m_height / 8;
+        comms->RenderPortrait(5, 5, a - 5, a - 5);
+        comms->RenderText(a + 5, 5, screen.m_width - 5, screen.m_height);
+    } else {
+        comms->RenderText(5, 5, screen.m_width - 5, screen.m_height - 20);
     }
 }
 

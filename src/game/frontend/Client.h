@@ -32,6 +32,10 @@ public:
     void Tick() override;
     // In game, the active system seen through the director's camera.
     void Render(KiSim* viewpoint);
+    // Comms over a camera that shows no HUD: the portrait in the screen's
+    // top left corner, an eighth of its height, and the text beside it (the
+    // whole width when the speaker has no portrait).
+    static void RenderComms();
     bool IsPlayerSim(KiSim* sim) override;
     // The ids are the server's.
     void OnFire(unsigned sender, const KcString& weapon, unsigned target, const KcString& target_name) override;

@@ -233,9 +233,12 @@ void qcComms::RenderText(int left, int top, int right, int bottom)
     E& engine = E::Instance();
     const KcColour colour = engine.Colour();
     const float alpha = engine.State().m_vertex.m_alpha;
-    engine.Push(E::D_TransformGroup);
+    engine.Push(E::D_TransformGroup | E::D_Blend);
     engine.SetPixelCamera();
     engine.SetIdentityTransform();
+    // Blended, so that the glyphs' cells leave what lies beneath and the
+    // responses not selected show at half strength.
+    engine.SetBlend(E::B_AlphaPlusInvAlpha);
     engine.SetColour(m_text_colour);
     engine.SetAlpha(alpha);
 

@@ -10,6 +10,8 @@
 #include "game/frontend/SPMasterScreen.h"
 #include "game/hud/Director.h"
 #include "game/hud/HUD.h"
+#include "game/player/Comms.h"
+#include "game/player/Conversation.h"
 #include "game/player/Log.h"
 #include "game/player/Objectives.h"
 #include "game/player/PlayerContactList.h"
@@ -136,6 +138,25 @@ TEST_F(SinglePlayerClientTest, TheWorldsEndSettlesScoreAndObjectives)
     EXPECT_TRUE(qcObjectives::Instance()->Contains("objective_b"));
     qcObjectives::Destroy();
     qcScoreTable::Destroy();
+}
+
+// A world loads flight's heads; its end ends the conversation its speakers
+// had and releases them.
+TEST_F(SinglePlayerClientTest, TheWorldsEndEndsTheConversationAndReleasesTheHeads)
+{
+    qcComms::Create();
+    KcWorld* world = m_client.CreateWorld(KcString(), KcString());
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(qcComms::Instance()->HeadMode(), qcComms::DM_Flight);
+    qcConversation* conversation = qcComms::Instance()->CreateConversation(0, false);
+    ASSERT_TRUE(conversation && conversation->Begin());
+    conversation->Say(0, "name_harrow", "letters+", true);
+    ASSERT_TRUE(qcComms::Instance()->IsPhraseInProgress());
+    m_client.DestroyWorld(world);
+    EXPECT_EQ(qcComms::Instance()->CurrentConversation(0), nullptr);
+    EXPECT_FALSE(qcComms::Instance()->IsPhraseInProgress());
+    EXPECT_EQ(qcComms::Instance()->HeadMode(), qcComms::DM_None);
+    qcComms::Destroy();
 }
 
 TEST_F(SinglePlayerClientTest, ASystemTheClusterLacksEndsTheCreationWithNothingLeft)

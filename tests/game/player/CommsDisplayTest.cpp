@@ -5,6 +5,7 @@
 
 #include "engine/app/InputDevice.h"
 #include "engine/gui/Mouse.h"
+#include "engine/render/GraphicsEngine.h"
 #include "engine/resources/INIFile.h"
 #include "support/GraphicsTesting.h"
 #include "support/LWSWriter.h"
@@ -12,12 +13,13 @@
 
 namespace
 {
-// One drawn text: what it says, where its first glyph's top left is and its
-// alpha.
+// One drawn text: what it says, where its first glyph's top left is, its
+// alpha and whether it was blended with what lies beneath.
 struct sDrawn
 {
     std::string text;
     float x, y, alpha;
+    bool blended;
 };
 
 class CommsDisplayTest : public CommsTest
@@ -50,7 +52,8 @@ protected:
                 continue;
             }
             const KcPoint<float> origin = KTextOrigin(primitive);
-            drawn.push_back({KDecodeText(primitive), origin.x, origin.y, primitive.m_vertices[1].m_state.m_alpha});
+            drawn.push_back({KDecodeText(primitive), origin.x, origin.y, primitive.m_vertices[1].m_state.m_alpha,
+                             primitive.m_blend == KcGraphicsEngine::B_AlphaPlusInvAlpha});
         }
         return drawn;
     }
@@ -151,22 +154,26 @@ TEST_F(CommsDisplayTest, MovingTheRectangleRewrapsWhatWasTyped)
 
 // The newest line lowest, the older ones above it; below them the
 // responses, the selected one marked with ">" 2 pixels before it, the others
-// at half alpha.
+// at half alpha; all blended over what lies beneath.
 TEST_F(CommsDisplayTest, TheDrawnTextShowsLinesBottomUpAndTheResponses)
 {
     Answering("long", KcRect<int>(100, 50, 220, 150));
     ASSERT_TRUE(Comms().IsResponding());
     Press(qcComms::CMD_NextResponse);
     const std::vector<sDrawn> drawn = Drawn([] { Comms().RenderText(100, 50, 220, 150); });
-    const std::vector<sDrawn> expected = {
-        {"comms", 100, 90, 1.0f}, {"wonderful world of ", 100, 70, 1.0f}, {"Dunn: Hello ", 100, 50, 1.0f},
-        {"Yes", 110, 150, 0.5f},  {">", 108 - glyph_width, 170, 1.0f},    {"No", 110, 170, 1.0f}};
+    const std::vector<sDrawn> expected = {{"comms", 100, 90, 1.0f, true},
+                                          {"wonderful world of ", 100, 70, 1.0f, true},
+                                          {"Dunn: Hello ", 100, 50, 1.0f, true},
+                                          {"Yes", 110, 150, 0.5f, true},
+                                          {">", 108 - glyph_width, 170, 1.0f, true},
+                                          {"No", 110, 170, 1.0f, true}};
     ASSERT_EQ(drawn.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(drawn[i].text, expected[i].text) << i;
         EXPECT_FLOAT_EQ(drawn[i].x, expected[i].x) << i;
         EXPECT_FLOAT_EQ(drawn[i].y, expected[i].y) << i;
         EXPECT_FLOAT_EQ(drawn[i].alpha, expected[i].alpha) << i;
+        EXPECT_EQ(drawn[i].blended, expected[i].blended) << i;
     }
     EXPECT_EQ(Comms().Responses()[1].m_rect, KcRect<int>(110, 170, 110 + 2 * glyph_width, 170 + line_height));
 }

@@ -1,15 +1,18 @@
 // The sample universe's content the player's pilot relies on: the fighter's
 // computer programs, the drone's remote protocols and the sensor a remote
-// link gives a ship that has none.
+// link gives a ship that has none; the story's e-mail and objective texts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "engine/resources/LocalisedText.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/world/Subsim.h"
 #include "game/core/Ship.h"
+#include "game/player/EmailStore.h"
+#include "game/player/Objectives.h"
 #include "game/player/ScoreTable.h"
 #include "game/systems/CPU.h"
 #include "game/systems/Sensor.h"
@@ -67,5 +70,30 @@ TEST_F(PlayerContentTest, TheStatisticsPageFindsItsTexts)
     const std::string page = table.HTMLisedStats(0).CString();
     EXPECT_EQ(page.find('*'), std::string::npos) << page;
     EXPECT_NE(page.find("Cadet"), std::string::npos) << "the lowest rating's text";
+}
+
+// The e-mails' senders and subjects, and the objectives with the acts' and
+// missions' names, have texts in the sample's tables.
+TEST_F(PlayerContentTest, TheStoryTablesHoldTheEmailAndObjectiveTexts)
+{
+    {
+        const qcEmailStore store;
+        const qcEmail email("email_sender_navy_liaison", "email_subject_patrol", "email_body_patrol", false);
+        EXPECT_EQ(email.Sender(), KcString("Navy Liaison Office"));
+        EXPECT_EQ(email.Subject(), KcString("Patrol orders"));
+        EXPECT_EQ(KcLocalisedText::String(email.EmailBody()).CString()[0], 'R') << "the body's text";
+    }
+    const qcObjectives objectives;
+    const struct
+    {
+        const char* key;
+        const char* text;
+    } texts[] = {{"objective_reach_lumen", "Reach the lumen system"},
+                 {"objective_protect_drone", "Keep the navy drone alive"},
+                 {"act_2_name", "Act Two: Raiders at the Gate"},
+                 {"mission_1_1_name", "First Patrol"}};
+    for (const auto& t : texts) {
+        EXPECT_EQ(KcLocalisedText::String(t.key), KcString(t.text)) << t.key;
+    }
 }
 }  // namespace

@@ -32,6 +32,18 @@ std::string Read(const std::string& bytes, const std::string& items, const char*
     return RunSupportScript(reader, "'" + folder.Path("record") + "' " + items);
 }
 
+// Keys without a localised text show as themselves between stars in
+// developer mode, which the first trace line of the program (an earlier
+// test's) may have turned off.
+struct sDeveloperMode
+{
+    const bool m_was = KcDeveloperMode::IsEnabled();
+    sDeveloperMode() { KcDeveloperMode::Enable(true); }
+    ~sDeveloperMode() { KcDeveloperMode::Enable(m_was); }
+    sDeveloperMode(const sDeveloperMode&) = delete;
+    sDeveloperMode& operator=(const sDeveloperMode&) = delete;
+};
+
 TEST(SessionRecords, ObjectivesInOrderOfAdditionWithTheNextNumber)
 {
     LogRecord record;
@@ -57,14 +69,7 @@ TEST(SessionRecords, ObjectivesInOrderOfAdditionWithTheNextNumber)
 
 TEST(SessionRecords, EmailNumberedFromOneInInboxThenArchive)
 {
-    // Stand-ins show between stars in developer mode, which the first trace
-    // line of the program (an earlier test's) may have turned off.
-    struct sDeveloperMode
-    {
-        const bool m_was = KcDeveloperMode::IsEnabled();
-        sDeveloperMode() { KcDeveloperMode::Enable(true); }
-        ~sDeveloperMode() { KcDeveloperMode::Enable(m_was); }
-    } developer_mode;
+    const sDeveloperMode developer_mode;
     qcEmailStore store;
     qcEmail first("sender_key", "subject_key", "body_one", true);
     qcEmail second("sender_key", "subject_key", "body_two", false);
@@ -73,7 +78,6 @@ TEST(SessionRecords, EmailNumberedFromOneInInboxThenArchive)
     EXPECT_EQ(store.InboxSize(), 2u);
     const std::string bytes = Serialised(store);
     const std::string message = "str str str u32 bool bool ";
-    // Keys without a localised text show as themselves between stars.
     EXPECT_EQ(Read(bytes, "u32 " + message + message + "u32 u32"),
               "2\n*subject_key*\n*sender_key*\nbody_one\n1\nfalse\ntrue\n"
               "*subject_key*\n*sender_key*\nbody_two\n2\nfalse\nfalse\n0\n3\nrest 0\n");
@@ -92,6 +96,7 @@ TEST(SessionRecords, StoryRecordsRoundTripAndDecodeIndependently)
     {
         ~sPurge() { KPurgeTestResources(); }
     } purge;
+    const sDeveloperMode developer_mode;
     qcObjectives objectives;
     for (const char* key : {"reach_lumen", "dock", "escort"})
         objectives.Add(key);

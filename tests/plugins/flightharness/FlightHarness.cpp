@@ -4,7 +4,9 @@
 // player pilot's bound keys (its own "Harness." commands are only for what
 // has no command of its own: jump, skip, save), keeps the camera behind the
 // ship and traces what a run's checks need, the event log's events among
-// them, in "tarn.log".
+// them, in "tarn.log". As the story's packages would, its settings give the
+// session e-mails and objectives, and "Harness.Hail" has a speaker ask the
+// player a question, traced as comms answers it.
 // Given "--load_game NAME" it loads that saved game as the session starts.
 #include "HarnessAIShips.h"
 #include "HarnessCargo.h"
@@ -15,6 +17,7 @@
 #include "engine/render/AvatarLoader.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/resources/INIFile.h"
+#include "engine/resources/LocalisedText.h"
 #include "engine/script/ScriptGlobal.h"
 #include "engine/utils/CommandLineParser.h"
 #include "engine/utils/Debug.h"
@@ -30,6 +33,10 @@
 #include "game/core/Ship.h"
 #include "game/frontend/Client.h"
 #include "game/frontend/SPMasterScreen.h"
+#include "game/hud/Camera.h"
+#include "game/hud/Director.h"
+#include "game/player/Comms.h"
+#include "game/player/Conversation.h"
 #include "game/player/EmailStore.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
@@ -87,10 +94,11 @@ enum eCommand : unsigned
     C_Jump,
     C_Skip,
     C_Save,
+    C_Hail,
     C_Count
 };
 
-const char* const command_names[C_Count] = {"Harness.Jump", "Harness.Skip", "Harness.Save"};
+const char* const command_names[C_Count] = {"Harness.Jump", "Harness.Skip", "Harness.Save", "Harness.Hail"};
 
 // The flight's frame, for the event log's listener, which has no object.
 unsigned long g_frame = 0;
@@ -164,6 +172,7 @@ private:
     bool StartSession();
     static void MakeSessionRecords();
     static void DeleteSessionRecords();
+    void AddStoryRecords() const;
     void MakeFactions();
     bool PlaceShips();
     void EndSession();
@@ -174,6 +183,10 @@ private:
     void Jump() const;
     void Skip() const;
     void Save() const;
+    void Hail();
+    void EndAnsweredHail();
+    void TraceComms() const;
+    void StartCamera() const;
     void TraceSavedState(const char* what, bool done) const;
     void TraceStartSystem() const;
     void RenderWorld();
@@ -185,6 +198,7 @@ private:
     unsigned m_waypoint = 0;
     unsigned m_start_system = 0;
     unsigned m_rendered_world = 0;
+    unsigned m_hail = 0;
     unsigned long m_frame = 0;
     bool m_started = false;
     bool m_loading = false;
@@ -214,6 +228,7 @@ void kcFlightHarnessFlight::OnActivate()
                                            KcInputMapper::event_pressed | KcInputMapper::event_released);
     }
     m_previous_listener = qcLog::SetListener(&TraceEvent);
+    KcLocalisedText::Instance().Add(m_settings.String(section, "text", KcString()));
 }
 
 void kcFlightHarnessFlight::OnDeactivate()
@@ -224,6 +239,7 @@ void kcFlightHarnessFlight::OnDeactivate()
     }
     KcInputMapper::Instance().UnregisterRecipient(ID());
     EndSession();
+    KcLocalisedText::Instance().Remove(m_settings.String(section, "text", KcString()));
     qcLog::SetListener(m_previous_listener);
     KnTimeWin32::SetCounterSource(nullptr);
 }
@@ -234,6 +250,7 @@ bool kcFlightHarnessFlight::StartSession()
 {
     qcSaveGame::Instance().ResetGeography();
     MakeSessionRecords();
+    AddStoryRecords();
     MakeFactions();
     if (!MakeHarnessCargo()) {
         return false;
@@ -258,26 +275,69 @@ bool kcFlightHarnessFlight::StartSession()
         return false;
     }
     KTrace(1, "Harness start system %s active\n", qcCluster::Instance()->ActiveSystem()->Name().CString());
-    return PlaceShips();
+    if (!PlaceShips()) {
+        return false;
+    }
+    StartCamera();
+    return true;
 }
 
-// What a saved game holds besides the universe's tables.
+// What a saved game holds besides the universe's tables, and comms, in
+// flight's display mode as the flight screen sets it.
 void kcFlightHarnessFlight::MakeSessionRecords()
 {
     qcObjectives::Create();
     qcInventory::Create();
     qcLoadout::Create();
     qcEmailStore::Create();
+    qcComms::Create()->SetDisplayMode(qcComms::DM_Flight);
     qcScoreTable::Create();
 }
 
 void kcFlightHarnessFlight::DeleteSessionRecords()
 {
     qcScoreTable::Destroy();
+    qcComms::Destroy();
     qcEmailStore::Destroy();
     qcLoadout::Destroy();
     qcInventory::Destroy();
     qcObjectives::Destroy();
+}
+
+// The settings' e-mails (sender, subject and body keys, urgency) and
+// objectives; a saved game loaded after them replaces them.
+void kcFlightHarnessFlight::AddStoryRecords() const
+{
+    for (unsigned i = 0;; ++i) {
+        const KcString body = m_settings.NumberedString(section, "email_body", i, KcString());
+        if (body.IsEmpty()) {
+            break;
+        }
+        qcEmail email(m_settings.NumberedString(section, "email_sender", i, KcString()),
+                      m_settings.NumberedString(section, "email_subject", i, KcString()), body,
+                      m_settings.NumberedInteger(section, "email_urgent", i, 0) != 0);
+        qcEmailStore::Instance()->Add(email);
+    }
+    for (unsigned i = 0;; ++i) {
+        const KcString key = m_settings.NumberedString(section, "objective", i, KcString());
+        if (key.IsEmpty()) {
+            break;
+        }
+        qcObjectives::Instance()->Add(key);
+    }
+}
+
+// The director's camera the settings name, on the player's ship; by
+// default the director's own.
+void kcFlightHarnessFlight::StartCamera() const
+{
+    const int camera = m_settings.Integer(section, "camera", 0);
+    qcDirector* director = qcDirector::Instance();
+    if (camera > 0 && director) {
+        director->SetFocus(m_p_ship);
+        director->ChangeCamera(static_cast<unsigned>(camera));
+        KTrace(1, "Harness camera %u\n", static_cast<unsigned>(director->Camera()));
+    }
 }
 
 void kcFlightHarnessFlight::MakeFactions()
@@ -363,6 +423,9 @@ void kcFlightHarnessFlight::OnMessage(KcPtr<KmBase> message)
             if (button->Command() == C_Save && pressed) {
                 Save();
             }
+            if (button->Command() == C_Hail && pressed) {
+                Hail();
+            }
             KTrace(1, "Harness frame %lu %s %s\n", m_frame, command_names[button->Command()], pressed ? "down" : "up");
         }
     }
@@ -402,7 +465,9 @@ void kcFlightHarnessFlight::Tick()
         m_p_ship->World()->SetPlayerFocus(m_p_ship->Position());
     }
     m_p_client->Tick();
+    EndAnsweredHail();
     m_timing.m_tick += tRealClock::now() - start;
+    TraceComms();
 }
 
 void kcFlightHarnessFlight::Render()
@@ -433,6 +498,10 @@ void kcFlightHarnessFlight::RenderWorld()
         return;
     }
     world->Render(nullptr);
+    const qcDirector* director = qcDirector::Instance();
+    if (director && (director->CameraFlags() & qiCamera::CF_HUD) == 0) {
+        qcClient::RenderComms();
+    }
 }
 
 // Behind and a little above the ship, looking past it along its heading.
@@ -573,6 +642,64 @@ void kcFlightHarnessFlight::TraceSavedState(const char* what, bool done) const
     const int count = !counter.IsEmpty() && globals.Exists(counter) ? globals.Access(counter).m_int : -1;
     KTrace(1, "Harness frame %lu game %s %s hook counter %d visited%s\n", m_frame, what, done ? "ok" : "failed", count,
            visited.CString());
+}
+
+// The settings' speaker asks their question with their responses, in a
+// conversation the harness owns; refused while comms holds another.
+void kcFlightHarnessFlight::Hail()
+{
+    qcComms* comms = qcComms::Instance();
+    qcConversation* conversation = comms ? comms->CreateConversation(ID(), false) : nullptr;
+    if (!conversation || !conversation->Begin()) {
+        if (conversation) {
+            conversation->End();
+        }
+        KTrace(1, "Harness frame %lu hail refused\n", m_frame);
+        return;
+    }
+    m_hail = conversation->ID();
+    for (unsigned i = 0;; ++i) {
+        const KcString text = m_settings.NumberedString(section, "hail_response_text", i, KcString());
+        if (text.IsEmpty()) {
+            break;
+        }
+        conversation->AddResponse(text, m_settings.NumberedString(section, "hail_response_phrase", i, KcString()), -1);
+    }
+    conversation->Ask(0, m_settings.String(section, "hail_speaker", KcString()),
+                      m_settings.String(section, "hail_phrase", KcString()));
+    KTrace(1, "Harness frame %lu hail\n", m_frame);
+}
+
+// Once the player's answer has been said the hail's story is over.
+void kcFlightHarnessFlight::EndAnsweredHail()
+{
+    const qcComms* comms = qcComms::Instance();
+    auto* hail = dynamic_cast<qcConversation*>(KcRegistry::Instance().FindInstance(m_hail));
+    if (!hail || !comms || hail != comms->CurrentConversation(ID())) {
+        m_hail = 0;
+        return;
+    }
+    if (hail->Response() != 0 && hail->Queue().empty() && !comms->IsBusy()) {
+        KTrace(1, "Harness frame %lu hail answered %u\n", m_frame, hail->Response());
+        m_hail = 0;
+        hail->End();
+    }
+}
+
+// Comms' phrase while it is in conversation: its key, its pace and its
+// state, and the response selected.
+void kcFlightHarnessFlight::TraceComms() const
+{
+    const qcComms* comms = qcComms::Instance();
+    if (!comms || !comms->IsInConversation()) {
+        return;
+    }
+    KTrace(1,
+           "Harness comms frame %lu phrase %s speaker %d per unit %g duration %g starting %d running %d responding %d "
+           "selected %d\n",
+           m_frame, comms->PhraseKey().IsEmpty() ? "none" : comms->PhraseKey().CString(), comms->SpeakerIndex(),
+           comms->TimePerUnit(), comms->Duration(), comms->IsStarting() ? 1 : 0, comms->IsRunning() ? 1 : 0,
+           comms->IsResponding() ? 1 : 0, comms->SelectedResponse());
 }
 
 // The harness's screen: the flight under the developer's overlays, pushed
