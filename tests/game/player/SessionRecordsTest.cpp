@@ -55,16 +55,21 @@ TEST(SessionRecords, ObjectivesInOrderOfAdditionWithTheNextNumber)
     EXPECT_EQ(loaded.Count(), 0u);
 }
 
+// Stand-ins show between stars in developer mode, which the first trace line
+// of the program (an earlier test's, or a text table not found) may have
+// turned off.
+struct sDeveloperMode
+{
+    const bool m_was = KcDeveloperMode::IsEnabled();
+    sDeveloperMode() { KcDeveloperMode::Enable(true); }
+    ~sDeveloperMode() { KcDeveloperMode::Enable(m_was); }
+    sDeveloperMode(const sDeveloperMode&) = delete;
+    sDeveloperMode& operator=(const sDeveloperMode&) = delete;
+};
+
 TEST(SessionRecords, EmailNumberedFromOneInInboxThenArchive)
 {
-    // Stand-ins show between stars in developer mode, which the first trace
-    // line of the program (an earlier test's) may have turned off.
-    struct sDeveloperMode
-    {
-        const bool m_was = KcDeveloperMode::IsEnabled();
-        sDeveloperMode() { KcDeveloperMode::Enable(true); }
-        ~sDeveloperMode() { KcDeveloperMode::Enable(m_was); }
-    } developer_mode;
+    const sDeveloperMode developer_mode;
     qcEmailStore store;
     qcEmail first("sender_key", "subject_key", "body_one", true);
     qcEmail second("sender_key", "subject_key", "body_two", false);
@@ -92,6 +97,7 @@ TEST(SessionRecords, StoryRecordsRoundTripAndDecodeIndependently)
     {
         ~sPurge() { KPurgeTestResources(); }
     } purge;
+    const sDeveloperMode developer_mode;
     qcObjectives objectives;
     for (const char* key : {"reach_lumen", "dock", "escort"})
         objectives.Add(key);
