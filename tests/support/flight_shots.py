@@ -7,8 +7,11 @@ usage: flight_shots.py read SHOT LOG INDEX
 
 The pose is the harness's last "Harness pose" line of LOG before "Screenshot
 INDEX written": the ship's centre and radius and the camera (eye, target, up,
-field of view across the width), all relative to the graphics focus. read
+field of view across the width), all relative to the graphics focus; the
+director's line before it gives the camera's number and the fade. read
 prints, one per line:
+  camera C         the director's camera
+  fade F           how far the view was faded out, 0..1
   backdrop R G B   the picture's commonest colour
   ship X Y R       where the ship's bounding sphere projects, in pixels
   centre 0|1       whether the ship's centre pixel is unlike the backdrop
@@ -48,15 +51,17 @@ def read_pixels(path):
 
 
 def trace_before_shot(log, index):
-    """The pose and waypoint lines traced last before the screenshot was written."""
-    pose = waypoint = None
+    """The pose, waypoint and director lines traced last before the screenshot was written."""
+    pose = waypoint = director = None
     for line in log.splitlines():
         if 'Harness pose' in line:
             pose = line
         elif 'Harness waypoint' in line:
             waypoint = line
+        elif 'Harness director' in line:
+            director = line
         elif 'Screenshot %d written' % index in line:
-            return pose, waypoint
+            return pose, waypoint, director
     raise ValueError('no screenshot %d in the log' % index)
 
 
@@ -107,7 +112,9 @@ class Camera:
 def read(shot, log_path, index):
     pixels = read_pixels(shot)
     with open(log_path, encoding='latin-1') as f:
-        pose, waypoint = trace_before_shot(f.read(), index)
+        pose, waypoint, director = trace_before_shot(f.read(), index)
+    print('camera %d' % numbers_after(director, 'camera', 1)[0])
+    print('fade %g' % numbers_after(director, 'fade', 1)[0])
     backdrop = Counter(p for row in pixels for p in row).most_common(1)[0][0]
     print('backdrop %d %d %d' % backdrop)
     camera = Camera(pose)

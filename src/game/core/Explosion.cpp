@@ -56,8 +56,7 @@ void qcExplosion::Simulate(float dt)
         }
         if (qcDirector* director = qcDirector::Instance()) {
             tVector position;
-            const tPosition origin = World() ? World()->GraphicsFocus() : tPosition(0, 0, 0);
-            KPositionSubtract(Position(), origin, position);
+            KMathChangePrecision(Position(), position);
             director->ShakeCamera(1.0f, 1.0f, position, Radius() * shake_reach);
         }
         m_started = true;

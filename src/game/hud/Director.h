@@ -224,8 +224,7 @@ public:
     bool FieldOfView(float& out) const;
 
     // ---- Shake ----
-    // The position relative to the world's origin as the world is drawn,
-    // that is to the viewpoint.
+    // The position relative to the world's origin, as explosions give it.
     void ShakeCamera(float strength, float duration, const KcGenericVector<float>& position, float radius);
     void ShakeCameraAmbient(float amount) { m_ambient_gathered += amount; }
     // What this frame has gathered so far.

@@ -109,6 +109,7 @@ qcScoreTable::qcScoreTable()
 qcScoreTable::~qcScoreTable()
 {
     KcLocalisedText::Instance().Remove(statistics_text);
+    KcLocalisedText::Instance().Remove(hud_text);
 }
 
 KcString* qcScoreTable::SimTypeLongTexts()

@@ -2,8 +2,10 @@
 // in a window under Xvfb: on the player pilot's bound keys the ship flies
 // towards the station, targets and fires at the drone, engages the approach
 // to the station, crosses to kestrel's gate in LDS, jumps to lumen and saves
-// the game there; the screenshots show what the traced poses say and the
-// event log's events are in "tarn.log". A second run loads the save.
+// the game there; the camera director shows it all, from the cockpit as the
+// flight fades in and then, on the camera keys, from behind the ship; the
+// screenshots show what the traced poses say and the event log's events are
+// in "tarn.log". A second run loads the save.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,9 +27,10 @@ namespace
 {
 // Beyond the script's quit key, so that the key is what ends the run.
 const unsigned whole_script = 850;
-// The shots the script takes: before the throttle, after it, after firing,
-// in lumen after the jump.
-const unsigned shots = 4;
+// The shots the script takes: from the cockpit before the throttle, then
+// from behind the ship: after the throttle, after firing, after the turn to
+// the gate, in lumen after the jump.
+const unsigned shots = 5;
 const char* const gate = "kestrel_lumen_gate";
 // Lumen's flat backdrop on 0..255, as the content gives it, and how far a
 // shot's may stray from it.
@@ -37,6 +40,10 @@ const double backdrop_tolerance = 12;
 // third of its range a second.
 const double step_seconds = 0.033;
 const double throttle_step = step_seconds / 3;
+// The director's cockpit camera, and the camera behind the ship that the
+// internal camera key reaches on its second press.
+const double cockpit_camera = 1;
+const double follow_camera = 5;
 
 class FlightHarnessTest : public ::testing::Test
 {
@@ -117,6 +124,8 @@ protected:
         bool m_fire = false;
         double m_target = -1;
         double m_autopilot = -1;
+        double m_camera = -1;
+        double m_fade = -1;
     };
     static std::map<long, sFrame> Frames(const std::string& log)
     {
@@ -139,9 +148,42 @@ protected:
                 frames[frame].m_fire = Number(line, "fire") == 1;
                 frames[frame].m_target = Number(line, "target");
                 frames[frame].m_autopilot = Number(line, "autopilot");
+            } else if (line.find("Harness director frame") != std::string::npos) {
+                frames[frame].m_camera = Number(line, "camera");
+                frames[frame].m_fade = Number(line, "fade");
             }
         }
         return frames;
+    }
+
+    // The director opens the flight in the cockpit on a one-second fade from
+    // black and changes camera on the camera keys.
+    static void ExpectDirectorsView(const std::map<long, sFrame>& frames)
+    {
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.begin()->second.m_camera, cockpit_camera);
+        EXPECT_EQ(frames.begin()->second.m_fade, 1);
+        long fading = -1;
+        long faded = -1;
+        double last_fade = 1;
+        std::vector<double> cameras;
+        for (const auto& [frame, at] : frames) {
+            if (at.m_camera < 0) {
+                continue;
+            }
+            EXPECT_LE(at.m_fade, last_fade) << frame;
+            last_fade = at.m_fade;
+            fading = fading < 0 && at.m_fade < 1 ? frame : fading;
+            faded = faded < 0 && at.m_fade == 0 ? frame : faded;
+            if ((cameras.empty() || cameras.back() != at.m_camera) && cameras.size() < 3) {
+                cameras.push_back(at.m_camera);
+            }
+        }
+        ASSERT_GT(fading, 0);
+        ASSERT_GT(faded, fading);
+        EXPECT_NEAR(static_cast<double>(faded - fading + 1) * step_seconds, 1.0, step_seconds);
+        EXPECT_EQ(cameras, (std::vector<double>{cockpit_camera, 2, follow_camera}))
+            << "the internal camera key twice: without the cockpit, then behind the ship";
     }
 
     KcTempFolder m_folder;
@@ -155,15 +197,30 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsAndSavesWhatASecondRunLoads)
          {"Harness running orrery2", "Harness start system map:/geog/fellmarch/kestrel active", "Harness ship"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
     }
+    // The first shot is the cockpit's, faded from black: its backdrop is the
+    // next shot's darkened by the fade.
+    const std::string cockpit = Read(0);
+    EXPECT_EQ(Number(cockpit, "camera"), cockpit_camera) << cockpit;
+    const double fade = Number(cockpit, "fade");
+    EXPECT_GT(fade, 0.5) << cockpit;
+    EXPECT_LT(fade, 1) << cockpit;
+    const std::vector<double> lit = Backdrop(Read(1));
+    const std::vector<double> faded = Backdrop(cockpit);
+    for (unsigned c = 0; c < 3; ++c) {
+        EXPECT_NEAR(faded[c], lit[c] * (1 - fade), 1.5) << c << "\n" << cockpit;
+    }
+    EXPECT_LT(faded[0] + faded[1] + faded[2], (lit[0] + lit[1] + lit[2]) / 2);
     double station = 0;
-    for (unsigned i = 0; i < shots; ++i) {
+    for (unsigned i = 1; i < shots; ++i) {
         const std::string read = Read(i);
+        EXPECT_EQ(Number(read, "camera"), follow_camera) << i << "\n" << read;
+        EXPECT_EQ(Number(read, "fade"), 0) << i << "\n" << read;
         // The ship's box stands in its bounding sphere: its centre drawn,
         // part of the sphere's projection covered, nothing of it outside.
         EXPECT_EQ(Number(read, "centre"), 1) << i << "\n" << read;
         EXPECT_GT(Number(read, "cover"), 150) << i << "\n" << read;
         EXPECT_EQ(Number(read, "stray"), 0) << i << "\n" << read;
-        if (i < 2) {
+        if (i < 3) {
             EXPECT_GT(Number(read, "station"), station) << "the station's disc grows as the ship closes in\n" << read;
             station = Number(read, "station");
         }
@@ -179,6 +236,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsAndSavesWhatASecondRunLoads)
     const double drone = Number(log, "drone", placed);
     const double station_id = Number(log, "station", placed);
     const std::map<long, sFrame> frames = Frames(log);
+    ExpectDirectorsView(frames);
     long pressed = -1;
     long released = -1;
     for (const auto& [frame, at] : frames) {
@@ -260,7 +318,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsAndSavesWhatASecondRunLoads)
     // the rounds fired there are left.
     EXPECT_NE(log.find("jump lumen_kestrel_gate"), std::string::npos);
     EXPECT_NE(log.find("system map:/geog/fellmarch/lumen", log.rfind("Harness pose frame")), std::string::npos);
-    const std::vector<double> first = Backdrop(Read(0));
+    const std::vector<double> first = Backdrop(Read(1));
     const std::vector<double> last = Backdrop(Read(shots - 1));
     for (unsigned c = 0; c < 3; ++c) {
         EXPECT_NEAR(last[c], lumen_backdrop[c], backdrop_tolerance) << c;

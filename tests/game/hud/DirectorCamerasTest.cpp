@@ -3,6 +3,7 @@
 // camera's hand-over to the chase camera.
 #include <gtest/gtest.h>
 
+#include "game/DirectorTesting.h"
 #include "game/core/CoreTesting.h"
 #include "game/hud/CameraTesting.h"
 #include "game/hud/DropCamera.h"
@@ -81,6 +82,11 @@ TEST_F(DirectorCamerasTest, EveryRowHoldsItsKindConfiguredAsTheTableSays)
     EXPECT_STREQ(wrapped(D::CAM_TacticalInverse), "qcTacticalCamera");
     EXPECT_STREQ(wrapped(D::CAM_TwoShotInverse), "qcTwoShotCamera");
     EXPECT_STREQ(wrapped(D::CAM_BridgeShotTarget), "qcBridgeShotCamera");
+
+    EXPECT_EQ(Director().Camera(), D::CAM_Internal);
+    EXPECT_EQ(Director().CameraFlags(), 0x1Du) << "the cockpit's flags, of the camera current at the start";
+    qcDirectorTestAccess::SetCamera(Director(), D::CAM_Internal, nullptr);
+    EXPECT_EQ(Director().CameraFlags(), 0u) << "none without a camera";
 }
 
 TEST_F(DirectorCamerasTest, TheOverrideReplacesEveryCamerasFieldOfView)

@@ -1,8 +1,10 @@
 #include "DirectorTesting.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/app/SoundDevice.h"
+#include "game/core/Explosion.h"
 #include "support/GraphicsTesting.h"
 #include "support/RecordingSoundDevice.h"
 
@@ -100,6 +102,9 @@ TEST_F(DirectorTest, ShakesStayFixedInTheWorldAndFadeOverTheirDuration)
     m_ship->SetPosition(tPosition(0, 0, 30));
     Elapse(0.1f);
     EXPECT_NEAR(slot.m_position.z, 70.0f, 1e-3f) << "the viewpoint came 30 nearer";
+    Director().ShakeCamera(1, 10, tVector(0, 0, 130), 1000);
+    EXPECT_EQ(Director().Shakes()[1].m_position, tVector(0, 0, 100))
+        << "given from the origin, kept from the viewpoint";
     Elapse(1.0f);
     EXPECT_NEAR(slot.m_strength, 0.88f, 1e-4f);
     EXPECT_GT(Director().ShakeOutput(), 0.0f);
@@ -109,6 +114,38 @@ TEST_F(DirectorTest, ShakesStayFixedInTheWorldAndFadeOverTheirDuration)
     for (unsigned i = 0; i < D::shake_slots; ++i) {
         EXPECT_FALSE(Director().Shakes()[i].m_duration == 0 && Director().Shakes()[i].m_strength > 0)
             << "a shake of no duration ends at once";
+    }
+}
+
+// An explosion in reach of the eye turns the view the engine is given by at
+// most the shake's angle about the right and up axes; one out of reach
+// leaves it as the camera made it.
+TEST_F(DirectorTest, AnExplosionInReachShakesTheViewTheEngineIsGiven)
+{
+    const struct
+    {
+        double m_distance;
+        bool m_shakes;
+    } cases[] = {{200, true}, {600, false}};
+    for (const auto& c : cases) {
+        Fresh();
+        Elapse(0.1f);
+        // 20 m across: a reach of 500 m.
+        qcExplosion* explosion = m_world.Add(new qcExplosion(20, qcExplosion::K_BySize), tPosition(0, 0, c.m_distance));
+        explosion->Simulate(0.01f);
+        float most = 0;
+        for (int frame = 0; frame < 5; ++frame) {
+            Elapse(0.1f);
+            const E::sCamera& view = E::Instance().Camera();
+            EXPECT_NEAR(view.m_forward.Length(), 1.0f, 1e-5f);
+            EXPECT_NEAR(view.m_forward.Dot(view.m_up), 0.0f, 1e-5f);
+            most = std::max(most, std::acos(std::min(1.0f, view.m_forward.z)));
+        }
+        EXPECT_EQ(most > 1e-5f, c.m_shakes) << c.m_distance;
+        // Weight (1 - 200 / 500)^2 of 0.4 degree, about two axes at once.
+        EXPECT_LE(most, 0.36f * 0.0069813174f * std::sqrt(2.0f) + 1e-5f) << c.m_distance;
+        m_world.World().RemoveSim(explosion);
+        delete explosion;
     }
 }
 

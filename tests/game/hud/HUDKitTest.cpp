@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/app/SoundDevice.h"
 #include "engine/gui/Font.h"
@@ -465,6 +466,34 @@ TEST_F(HUDTickerTest, TypedCursorBlinksAtFourHertzThenFadesAfterItsThirteenthFra
     typed.SetText("NEXT");
     EXPECT_EQ(typed.State(), 1);
     EXPECT_EQ(typed.FinishedCount(), 0);
+}
+
+// The cursor is a block of half the font's cell and line, three pixels past
+// the text's end and two below its top, drawn at the cursor's alpha.
+TEST_F(HUDTickerTest, TheTypedCursorStandsPastTheTextEnd)
+{
+    m_engine.Push(E::D_All);
+    m_engine.SetViewport(E::sViewport{0, 0, 640, 480}, false);
+    m_engine.SetPixelState();
+    qcHUDTypedText typed(0, 200);
+    typed.SetText("ABC");
+    Draw(typed, 143 + 15);
+    ASSERT_EQ(typed.ShownLength(), 3u);
+    m_device->Forget();
+    Draw(typed);
+    ASSERT_EQ(typed.CursorAlpha(), 1.0f);
+    m_engine.Pop();
+    const std::vector<KcRecordingGraphicsDevice::sPrimitive>& drawn = m_device->Primitives();
+    ASSERT_FALSE(drawn.empty());
+    // "ABC" ends at 10 + 3 x 6; the block is (6 + 8) / 2 on a side, drawn
+    // as whole pixels half a pixel beyond it.
+    const KcRect<float> cursor = KBoundsOf(drawn.back());
+    EXPECT_EQ(cursor.left, 31 - 0.5f);
+    EXPECT_EQ(cursor.top, 22 - 0.5f);
+    EXPECT_EQ(cursor.right, 38 + 0.5f);
+    EXPECT_EQ(cursor.bottom, 29 + 0.5f);
+    EXPECT_TRUE(drawn.back().m_texture.empty());
+    EXPECT_EQ(drawn.back().m_vertices[0].m_state.m_alpha, 1.0f);
 }
 
 TEST_F(HUDTickerTest, TypedTextWithoutADisplayTimeStaysAndEmptyTextDrawsNothing)

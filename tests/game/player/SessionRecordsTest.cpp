@@ -67,6 +67,18 @@ TEST(SessionRecords, ObjectivesInOrderOfAdditionWithTheNextNumber)
     EXPECT_EQ(loaded.Count(), 0u);
 }
 
+// Stand-ins show between stars in developer mode, which the first trace line
+// of the program (an earlier test's, or a text table not found) may have
+// turned off.
+struct sDeveloperMode
+{
+    const bool m_was = KcDeveloperMode::IsEnabled();
+    sDeveloperMode() { KcDeveloperMode::Enable(true); }
+    ~sDeveloperMode() { KcDeveloperMode::Enable(m_was); }
+    sDeveloperMode(const sDeveloperMode&) = delete;
+    sDeveloperMode& operator=(const sDeveloperMode&) = delete;
+};
+
 TEST(SessionRecords, EmailNumberedFromOneInInboxThenArchive)
 {
     const sDeveloperMode developer_mode;

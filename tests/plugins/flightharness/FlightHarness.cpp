@@ -2,11 +2,12 @@
 // a single-player session on the sample universe, puts the player's ship at
 // the start waypoint with a hostile drone ahead, leaves the flying to the
 // player pilot's bound keys (its own "Harness." commands are only for what
-// has no command of its own: jump, skip, save), keeps the camera behind the
-// ship and traces what a run's checks need, the event log's events among
-// them, in "tarn.log". As the story's packages would, its settings give the
-// session e-mails and objectives, and "Harness.Hail" has a speaker ask the
-// player a question, traced as comms answers it.
+// has no command of its own: jump, skip, save), draws the world as the game's
+// client does, through the camera director, and traces what a run's checks
+// need, the event log's events and the director's view among them, in
+// "tarn.log". As the story's packages would, its settings give the session
+// e-mails and objectives, and "Harness.Hail" has a speaker ask the player a
+// question, traced as comms answers it.
 // Given "--load_game NAME" it loads that saved game as the session starts.
 #include "HarnessAIShips.h"
 #include "HarnessCargo.h"
@@ -33,7 +34,6 @@
 #include "game/core/Ship.h"
 #include "game/frontend/Client.h"
 #include "game/frontend/SPMasterScreen.h"
-#include "game/hud/Camera.h"
 #include "game/hud/Director.h"
 #include "game/player/Comms.h"
 #include "game/player/Conversation.h"
@@ -109,16 +109,6 @@ void TraceEvent(const qcLog::sEntry& entry)
            entry.Message().CString());
 }
 
-tVector Axis(const KiSim& sim, int row)
-{
-    const KiSim::tMatrix& m = sim.OrientationMatrix();
-    switch (row) {
-    case 0: return tVector(m.m00, m.m01, m.m02);
-    case 1: return tVector(m.m10, m.m11, m.m12);
-    default: return tVector(m.m20, m.m21, m.m22);
-    }
-}
-
 tVector Narrowed(const tPosition& p)
 {
     return tVector(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
@@ -176,8 +166,8 @@ private:
     void MakeFactions();
     bool PlaceShips();
     void EndSession();
-    void PlaceCamera();
     void TracePose() const;
+    void TraceDirector() const;
     const qcLagrangePointWaypoint* NearestLPoint(double& distance) const;
     void TraceNearestLPoint() const;
     void Jump() const;
@@ -189,7 +179,6 @@ private:
     void StartCamera() const;
     void TraceSavedState(const char* what, bool done) const;
     void TraceStartSystem() const;
-    void RenderWorld();
 
     KcINIFile m_settings;
     qcClient* m_p_client = nullptr;
@@ -197,7 +186,6 @@ private:
     unsigned m_drone = 0;
     unsigned m_waypoint = 0;
     unsigned m_start_system = 0;
-    unsigned m_rendered_world = 0;
     unsigned m_hail = 0;
     unsigned long m_frame = 0;
     bool m_started = false;
@@ -205,9 +193,6 @@ private:
     sTiming m_timing;
     qcLog::tListener m_previous_listener = nullptr;
     std::uint64_t m_step = 0;
-    tVector m_eye{0, 0, 0};
-    tVector m_target{0, 0, 1};
-    tVector m_up{0, 1, 0};
 };
 KM_DEFINE_CLASS(kcFlightHarnessFlight, KiScreen);
 
@@ -476,63 +461,29 @@ void kcFlightHarnessFlight::Render()
         return;
     }
     const tRealClock::time_point start = tRealClock::now();
-    PlaceCamera();
-    RenderWorld();
+    m_p_client->Render(nullptr);
     m_timing.m_render += tRealClock::now() - start;
     TracePose();
-}
-
-// The world drawn as the client draws it, but through the harness's own
-// camera: the shots are read against the harness's traced poses, so the
-// director's view, fades and shake stay out until the flight's shots are
-// timed for them. As the client, the frame in which another system became
-// active draws nothing.
-void kcFlightHarnessFlight::RenderWorld()
-{
-    KcWorld* world = KcWorld::ActiveWorld();
-    if (m_p_client->State() != KcClient::state_in_game || !world) {
-        return;
-    }
-    if (world->ID() != m_rendered_world) {
-        m_rendered_world = world->ID();
-        return;
-    }
-    world->Render(nullptr);
-    const qcDirector* director = qcDirector::Instance();
-    if (director && (director->CameraFlags() & qiCamera::CF_HUD) == 0) {
-        qcClient::RenderComms();
-    }
-}
-
-// Behind and a little above the ship, looking past it along its heading.
-void kcFlightHarnessFlight::PlaceCamera()
-{
-    KcWorld* world = m_p_ship->World();
-    if (!world) {
-        return;
-    }
-    world->SetGraphicsFocus(m_p_ship->Position());
-    const float distance = m_settings.Float(section, "camera_distance", 4) * m_p_ship->Radius();
-    const tVector forward = Axis(*m_p_ship, 2);
-    m_up = Axis(*m_p_ship, 1);
-    m_eye = forward * -distance + m_up * (0.25f * distance);
-    m_target = forward * distance;
-    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    engine.SetPinholeCamera(m_eye, m_target, m_up, m_settings.Float(section, "fov", 1.2f));
+    TraceDirector();
 }
 
 void kcFlightHarnessFlight::TracePose() const
 {
     KcWorld* world = m_p_ship->World();
     const tVector ship = Narrowed(m_p_ship->Position() - world->GraphicsFocus());
-    const float fov = KcGraphicsEngine::Instance().Camera().m_field_of_view;
+    // The view drawn: the director's, shaken, with the eye at the viewpoint.
+    const KcGraphicsEngine::sCamera& view = KcGraphicsEngine::Instance().Camera();
+    const tVector& eye = view.m_eye;
+    const tVector target = view.m_eye + view.m_forward;
+    const tVector& up = view.m_up;
+    const float fov = view.m_field_of_view;
     const tPosition& at = m_p_ship->Position();
     KTrace(1,
            "Harness pose frame %lu system %s at %.1f %.1f %.1f speed %g ship %g %g %g radius %g eye %g %g %g target "
            "%g %g %g up %g %g %g fov %g lds %d\n",
            m_frame, world->Name().CString(), at.x, at.y, at.z, m_p_ship->Velocity().Length(), ship.x, ship.y, ship.z,
-           m_p_ship->Radius(), m_eye.x, m_eye.y, m_eye.z, m_target.x, m_target.y, m_target.z, m_up.x, m_up.y, m_up.z,
-           fov, m_p_ship->IsLDSEngaged() ? 1 : 0);
+           m_p_ship->Radius(), eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z, fov,
+           m_p_ship->IsLDSEngaged() ? 1 : 0);
     TraceNearestLPoint();
     TraceStartSystem();
     if (const auto* drone = dynamic_cast<const qiSim*>(KcRegistry::Instance().FindInstance(m_drone))) {
@@ -553,6 +504,16 @@ void kcFlightHarnessFlight::TracePose() const
         const tVector at_waypoint = Narrowed(waypoint->Position() - world->GraphicsFocus());
         KTrace(1, "Harness waypoint frame %lu at %g %g %g radius %g\n", m_frame, at_waypoint.x, at_waypoint.y,
                at_waypoint.z, waypoint->Radius());
+    }
+}
+
+// The director's camera, mode, fade and shake.
+void kcFlightHarnessFlight::TraceDirector() const
+{
+    if (const qcDirector* director = qcDirector::Instance()) {
+        KTrace(1, "Harness director frame %lu camera %u mode %u fade %g shake %g\n", m_frame,
+               static_cast<unsigned>(director->Camera()), static_cast<unsigned>(director->Mode()),
+               director->FadeAmount(), director->ShakeOutput());
     }
 }
 
