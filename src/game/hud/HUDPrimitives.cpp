@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -65,6 +67,8 @@ struct sLineKit
 {
     float m_near_cue = 0;
     float m_far_cue = 1;
+    // 1 / (far - near).
+    float m_cue_scale = 1;
     float m_alpha_min = 1;
     float m_alpha_max = 1;
     float m_width_min = 1;
@@ -372,7 +376,7 @@ struct sLineEnd
 void DepthCue(sLineEnd& end, float factor)
 {
     const sLineKit& kit = line_kit;
-    const float t = Clamp01((1 - (end.m_z - kit.m_near_cue) / (kit.m_far_cue - kit.m_near_cue)) * factor);
+    const float t = Clamp01((1 - (end.m_z - kit.m_near_cue) * kit.m_cue_scale) * factor);
     end.m_alpha = kit.m_alpha_min + (kit.m_alpha_max - kit.m_alpha_min) * t;
     end.m_width = kit.m_width_min + (kit.m_width_max - kit.m_width_min) * t;
 }
@@ -409,15 +413,36 @@ enum eBandPoint
     BP_Count
 };
 
-const unsigned char band_triangles[14][3] = {{BP_A, BP_B, BP_C},           {BP_A, BP_C, BP_D},  // core
-                                             {BP_A, BP_A_Back, BP_B},      {BP_A_Back, BP_B_Back, BP_B},  // start cap
-                                             {BP_B, BP_B_Back, BP_B_Out},  // corner
-                                             {BP_B, BP_B_Out, BP_C},       {BP_B_Out, BP_C_Out, BP_C},  // side
-                                             {BP_C, BP_C_Out, BP_C_Ahead},  // corner
-                                             {BP_C, BP_C_Ahead, BP_D},     {BP_D, BP_C_Ahead, BP_D_Ahead},  // end cap
-                                             {BP_D, BP_D_Ahead, BP_D_Out},  // corner
-                                             {BP_D, BP_D_Out, BP_A},       {BP_A, BP_D_Out, BP_A_Out},  // other side
-                                             {BP_A, BP_A_Out, BP_A_Back}};  // corner
+// The fourteen triangles, three points each.
+const unsigned char band_triangles[3 * 14] = {
+    // core
+    BP_A, BP_B, BP_C, BP_A, BP_C, BP_D,
+    // start cap
+    BP_A, BP_A_Back, BP_B, BP_A_Back, BP_B_Back, BP_B,
+    // corner
+    BP_B, BP_B_Back, BP_B_Out,
+    // side
+    BP_B, BP_B_Out, BP_C, BP_B_Out, BP_C_Out, BP_C,
+    // corner
+    BP_C, BP_C_Out, BP_C_Ahead,
+    // end cap
+    BP_C, BP_C_Ahead, BP_D, BP_D, BP_C_Ahead, BP_D_Ahead,
+    // corner
+    BP_D, BP_D_Ahead, BP_D_Out,
+    // other side
+    BP_D, BP_D_Out, BP_A, BP_A, BP_D_Out, BP_A_Out,
+    // corner
+    BP_A, BP_A_Out, BP_A_Back};
+
+// A band vertex as two groups of four floats, x y z r and g b alpha u (v is
+// 0): built and copied whole, so that no copy reads back a store of one float.
+typedef float tFour __attribute__((vector_size(16)));
+struct sBandVertex
+{
+    tFour m_position_red;
+    tFour m_rest;
+};
+static_assert(sizeof(E::sVertex) == 36 && offsetof(E::sVertex, m_state.m_g) == 16);
 
 void AppendBand(const sLineEnd& s, const sLineEnd& e, float ux, float uy)
 {
@@ -425,35 +450,35 @@ void AppendBand(const sLineEnd& s, const sLineEnd& e, float ux, float uy)
     const float nx = -uy, ny = ux;
     const float w0 = s.m_width, w1 = e.m_width;
     const float global = engine.GlobalAlpha();
-    const float a0 = s.m_alpha * global, a1 = e.m_alpha * global;
-    struct sPoint
-    {
-        float x, y, alpha;
-    };
+    const KcColour c = K::m_line_colour_3d;
+    const tFour core0 = {c.g, c.b, s.m_alpha * global, 0};
+    const tFour core1 = {c.g, c.b, e.m_alpha * global, 0};
+    const tFour fringe = {c.g, c.b, 0, 0};
+    const auto point = [&](float x, float y, const tFour& rest) { return sBandVertex{{x, y, depth, c.r}, rest}; };
     const float ax = s.m_x + w0 * nx, ay = s.m_y + w0 * ny;
     const float bx = s.m_x - w0 * nx, by = s.m_y - w0 * ny;
     const float cx = e.m_x - w1 * nx, cy = e.m_y - w1 * ny;
     const float dx = e.m_x + w1 * nx, dy = e.m_y + w1 * ny;
     const float f0 = 2 * w0, f1 = 2 * w1;
-    const sPoint points[BP_Count] = {{ax, ay, a0},
-                                     {bx, by, a0},
-                                     {cx, cy, a1},
-                                     {dx, dy, a1},
-                                     {ax - f0 * ux, ay - f0 * uy, 0},
-                                     {bx - f0 * ux, by - f0 * uy, 0},
-                                     {bx - f0 * nx, by - f0 * ny, 0},
-                                     {cx - f1 * nx, cy - f1 * ny, 0},
-                                     {cx + f1 * ux, cy + f1 * uy, 0},
-                                     {dx + f1 * ux, dy + f1 * uy, 0},
-                                     {dx + f1 * nx, dy + f1 * ny, 0},
-                                     {ax + f0 * nx, ay + f0 * ny, 0}};
-    const KcColour& c = K::m_line_colour_3d;
+    const sBandVertex points[BP_Count] = {point(ax, ay, core0),
+                                          point(bx, by, core0),
+                                          point(cx, cy, core1),
+                                          point(dx, dy, core1),
+                                          point(ax - f0 * ux, ay - f0 * uy, fringe),
+                                          point(bx - f0 * ux, by - f0 * uy, fringe),
+                                          point(bx - f0 * nx, by - f0 * ny, fringe),
+                                          point(cx - f1 * nx, cy - f1 * ny, fringe),
+                                          point(cx + f1 * ux, cy + f1 * uy, fringe),
+                                          point(dx + f1 * ux, dy + f1 * uy, fringe),
+                                          point(dx + f1 * nx, dy + f1 * ny, fringe),
+                                          point(ax + f0 * nx, ay + f0 * ny, fringe)};
     E::sVertex* v = engine.AppendVertices(3 * 14);
-    for (const auto& triangle : band_triangles) {
-        for (const unsigned char index : triangle) {
-            const sPoint& p = points[index];
-            *v++ = E::sVertex{p.x, p.y, depth, {c.r, c.g, c.b, p.alpha, 0, 0}};
-        }
+    // Unrolled, the copies are stores at fixed offsets: a band costs little
+    // more than adding its vertices.
+#pragma GCC unroll 42
+    for (unsigned k = 0; k < 3 * 14; ++k) {
+        std::memcpy(static_cast<void*>(v + k), &points[band_triangles[k]], sizeof(sBandVertex));
+        v[k].m_state.m_v = 0;
     }
 }
 
@@ -840,6 +865,7 @@ void qiHUDElement::Begin3DLines(float near_cue, float far_cue, float alpha_min, 
     sLineKit& kit = line_kit;
     kit.m_near_cue = near_cue;
     kit.m_far_cue = far_cue;
+    kit.m_cue_scale = 1 / (far_cue - near_cue);
     kit.m_alpha_min = alpha_min;
     kit.m_alpha_max = alpha_max;
     kit.m_width_min = width_min;
@@ -874,6 +900,9 @@ void qiHUDElement::SetColour3D(const KcColour& colour)
 
 void qiHUDElement::Line3D(const float* start, const float* end, float start_factor, float end_factor)
 {
+    if (!start || !end) {
+        return;
+    }
     sLineKit& kit = line_kit;
     sLineEnd s{start[0], start[1], start[2], 0, 0};
     sLineEnd e{end[0], end[1], end[2], 0, 0};
@@ -890,8 +919,9 @@ void qiHUDElement::Line3D(const float* start, const float* end, float start_fact
     if (!(length >= 1e-6f)) {
         return;
     }
-    ux /= length;
-    uy /= length;
+    const float inverse_length = 1 / length;
+    ux *= inverse_length;
+    uy *= inverse_length;
     DepthCue(s, start_factor);
     DepthCue(e, end_factor);
     if (kit.m_thick && (3 * s.m_width >= 1 || 3 * e.m_width >= 1)) {
@@ -990,7 +1020,7 @@ void qiHUDElement::DrawHitFlash(float x0, float y0, float x1, float y1, const fl
 {
     const float w = x1 - x0, h = y1 - y0, c = (x0 + x1) / 2;
     const unsigned n = WholeCount(h / 2) / 2;
-    if (n == 0) {
+    if (n == 0 || !intensities) {
         return;
     }
     const float s = 2 * w / h;
