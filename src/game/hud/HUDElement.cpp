@@ -527,39 +527,3 @@ void qiHUDElement::LoopAudioCue(eAudioCue cue, bool loop)
         }
     }
 }
-
-void qiHUDElement::MeasureText(int font, const KcString& text, float& width, float& height)
-{
-    const sFont& kit = Font(font);
-    if (font == 0 || !kit.m_p_font) {
-        width = static_cast<float>(text.Length()) * kit.m_cell_width;
-        height = kit.m_line_height;
-        return;
-    }
-    kit.m_p_font->GetTextSize(text, width, height);
-}
-
-float qiHUDElement::DrawTextClipped(int font, int level, float x, float y, float clip_left, float clip_right,
-                                    const KcString& text)
-{
-    const sFont& kit = Font(font);
-    if (!(clip_right > clip_left)) {
-        return 0;
-    }
-    float width = 0;
-    float height = 0;
-    MeasureText(font, text, width, height);
-    if (text.IsEmpty() || !kit.m_p_font) {
-        return x + width;
-    }
-    E& engine = E::Instance();
-    engine.SetAlpha(LevelAlpha(level));
-    const KcRect<float> clip(clip_left, y, clip_right, y + kit.m_line_height);
-    const KcPoint<float> at(std::floor(x), std::floor(y));
-    // Bright text is laid over itself once more.
-    const int passes = level == 2 ? 2 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-        engine.DrawText(at, text, kit.m_p_font, clip, E::AL_Left);
-    }
-    return x + width;
-}

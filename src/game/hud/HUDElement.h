@@ -111,13 +111,100 @@ public:
     static int CueLoopCount(eAudioCue cue) { return cue < AC_Count ? m_cue_loops[cue] : 0; }
     static KiSound* CueSound(eAudioCue cue) { return cue < AC_Count ? m_p_cues[cue] : nullptr; }
 
+    // The drawing primitives (HUDPrimitives.cpp): 2-D in viewport pixels at
+    // depth 0.1, in the engine's current colour, alphas scaled by its global
+    // alpha unless a primitive says otherwise.
+
+    // Horizontal alignment codes of the kit; vertical ones for text.
+    enum eAlignment : int
+    {
+        A_Left = 0,
+        A_Right = 1,
+        A_Centre = 2
+    };
+    enum eVerticalAlignment : int
+    {
+        VA_Top = 0,
+        VA_Bottom = 1,
+        VA_Middle = 2
+    };
+
+    // A segmented gauge, set up by its owner.
+    struct sGauge
+    {
+        float m_x;
+        float m_y;
+        float m_length;
+        int m_style;
+        bool m_tab;
+        int m_icon;
+        bool m_highlighted;
+        KcColour m_colour;
+        float m_threshold;
+        // The alarm is for values below the threshold instead of above.
+        bool m_alarm_below;
+    };
+
+    // The HUD's "use_thick_lines" tunable, which its property map binds: wide
+    // 3-D lines are drawn as soft bands, else every 3-D line is thin.
+    static bool m_use_thick_lines;
+
+    // Sprites go into a triangle batch of one kit texture that the caller
+    // begins here and ends (KcGraphicsEngine::End). The bars, boxes, tabs,
+    // labels and gauges draw into the same batch; those that need another
+    // primitive draw it between and begin the batch again.
+    static void BeginSprites(bool use_texture_alpha, int texture);
+    // flip: bit 1 mirrors horizontally, bit 2 vertically.
+    static void DrawSprite(float x, float y, int sprite, unsigned flip, float angle);
+    // flags: 1 and 8 backgrounds, 2 a spinning ring, 4 a pulse.
+    static void DrawIcon(float x, float y, int sprite, unsigned flags, unsigned flip, float angle);
+    static void DrawCorners(float x, float y, int sprite, float angle);
+    static void DrawCrosshair(float x, float y, float angle, float spread, bool alternate);
+    static void DrawBar(float x, float y, float width, bool highlighted, int end_sprite, int middle_sprite);
+    // A width of -1 is measured from the text.
+    static void DrawLabelTab(float x, float y, const KcString& text, int icon, const KcColour& colour, int alignment,
+                             bool highlighted, float width);
+    static void DrawLabel(float x, float y, const KcString& text, int icon, const KcColour& colour, int alignment,
+                          bool highlighted);
+    static void DrawBox(float x, float y, float width, float height, bool highlighted);
+    static void DrawSegmentBar(float x, float y, float length, float fraction, int style, bool capped);
+    static void DrawVerticalSegmentBar(float x, float y, float height, float fraction);
+
+    // marker_kind: 0 none, 1 the upper marker, 2 the lower, else both.
+    static void DrawGauge(const sGauge& gauge, float value, int marker_kind, float marker_value);
+    // The pieces a gauge is drawn from, for owners that fill it themselves.
+    static void DrawGaugeFrame(const sGauge& gauge);
+    static void DrawGaugeMarkers(const sGauge& gauge, int kind, float value);
+    static void DrawGaugeSegment(const sGauge& gauge, int index, float alpha);
+    static void DrawGaugeCap(const sGauge& gauge);
+
     // Text in a kit font: font 0 measures as fixed cells, the others as the
     // font lays them out.
     static void MeasureText(int font, const KcString& text, float& width, float& height);
+    // level: 0 dim, 1 normal, 2 bright.
+    static void DrawText(int font, int level, float x, float y, const KcString& text, int alignment,
+                         int vertical_alignment);
     // The text from its top left at (x, y), only what lies between the two
-    // clip columns, at a brightness level; the x where the text ends.
+    // clip columns, at a brightness level; the x where the text ends, 0 when
+    // the clip is empty.
     static float DrawTextClipped(int font, int level, float x, float y, float clip_left, float clip_right,
                                  const KcString& text);
+
+    // Depth-cued lines between viewport points with view depths, fading and
+    // thinning from the near to the far cue distance.
+    static void Begin3DLines(float near_cue, float far_cue, float alpha_min, float alpha_max, float width_min,
+                             float width_max, bool thin_only);
+    static void SetColour3D(const KcColour& colour);
+    // start and end: viewport x, y and view depth; the factors scale the
+    // depth cue at either end.
+    static void Line3D(const float* start, const float* end, float start_factor, float end_factor);
+    static void End3DLines();
+
+    static void DrawScanLines(float x0, float y0, float x1, float y1, float strength);
+    static void DrawPanelBackdrop(float fade);
+    // intensities: the nine cells of the 3 x 3 grid, row by row.
+    static void DrawHitFlash(float x0, float y0, float x1, float y1, const float* intensities);
+    static void DrawScreenFrame();
 
 private:
     static sFont m_fonts[font_count];

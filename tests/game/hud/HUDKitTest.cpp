@@ -10,64 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/SoundDevice.h"
 #include "engine/gui/Font.h"
 #include "engine/render/TextureImage.h"
-#include "engine/resources/LocalisedText.h"
-#include "engine/resources/ResourceManager.h"
 #include "engine/utils/NativeTime.h"
 #include "game/core/InertSim.h"
-#include "game/hud/HUDElement.h"
+#include "game/hud/HUDKitTesting.h"
 #include "game/hud/HUDTicker.h"
 #include "game/player/PlayerContactList.h"
 #include "game/universe/Factions.h"
 #include "game/universe/Planet.h"
 #include "game/universe/Station.h"
-#include "support/GraphicsTesting.h"
 #include "support/RecordingSoundDevice.h"
-#include "support/SimTesting.h"
 #include "support/TestClock.h"
 
 namespace
 {
 typedef qiHUDElement K;
 typedef KcGraphicsEngine E;
-
-void ExpectColour(const KcColour& actual, const KcColour& expected)
-{
-    EXPECT_NEAR(actual.r, expected.r, 1e-6f);
-    EXPECT_NEAR(actual.g, expected.g, 1e-6f);
-    EXPECT_NEAR(actual.b, expected.b, 1e-6f);
-}
-
-// The kit loaded from the sample universe, with a recording graphics device
-// and, when asked, a recording sound device.
-class HUDKitTest : public ::testing::Test
-{
-protected:
-    explicit HUDKitTest(bool sound = true)
-    {
-        KcResourceManager::Instance().AddSearchPath(TARN_UNIVERSE_CONTENT "/resource");
-        KcLocalisedText::Instance().Add("csv:/text/hud");
-        KcLocalisedText::Instance().Add("csv:/text/faction_names");
-        if (sound) {
-            KiSoundDevice::Create("KcRecordingSoundDevice");
-        }
-        K::LoadStatics();
-    }
-    ~HUDKitTest() override
-    {
-        K::ReleaseStatics();
-        KiSoundDevice::Destroy();
-        KPurgeTestResources();
-        KcLocalisedText::Instance().Remove("csv:/text/hud");
-        KcLocalisedText::Instance().Remove("csv:/text/faction_names");
-    }
-
-    KcTemplateFolder m_folder;
-    KcRecordingDeviceScope m_device;
-    E m_engine;
-};
 
 TEST_F(HUDKitTest, DistancesReadInMetresThousandsAndPowersOfTen)
 {
@@ -99,13 +58,13 @@ TEST_F(HUDKitTest, DistancesReadInMetresThousandsAndPowersOfTen)
 
 TEST_F(HUDKitTest, HealthRampsFromRedThroughYellowToTheHUDColour)
 {
-    ExpectColour(K::HealthColour(1.0f), K::hud_colour);
-    ExpectColour(K::HealthColour(0.875f), KcColour(0.75f, 0.9f, 0.0f));
-    ExpectColour(K::HealthColour(0.75f), K::yellow);
-    ExpectColour(K::HealthColour(0.5f), KcColour(1.0f, (0.07f + 0.8f) / 2, 0.0f));
-    ExpectColour(K::HealthColour(0.25f), K::red);
-    ExpectColour(K::HealthColour(0.1f), K::red);
-    ExpectColour(K::HealthColour(std::nanf("")), K::red);
+    KExpectColour(K::HealthColour(1.0f), K::hud_colour);
+    KExpectColour(K::HealthColour(0.875f), KcColour(0.75f, 0.9f, 0.0f));
+    KExpectColour(K::HealthColour(0.75f), K::yellow);
+    KExpectColour(K::HealthColour(0.5f), KcColour(1.0f, (0.07f + 0.8f) / 2, 0.0f));
+    KExpectColour(K::HealthColour(0.25f), K::red);
+    KExpectColour(K::HealthColour(0.1f), K::red);
+    KExpectColour(K::HealthColour(std::nanf("")), K::red);
 }
 
 TEST_F(HUDKitTest, IconsBySimTypeBodyTypeAndStationKind)
@@ -167,7 +126,7 @@ TEST_F(HUDKitTest, ContactsAreColouredAndNamedByWhatIsKnown)
         contact.m_disposition = d.m_disposition;
         K::ContactInfo(contact, &sim, name, type, faction, colour, unknown);
         EXPECT_FALSE(unknown);
-        ExpectColour(colour, d.m_colour);
+        KExpectColour(colour, d.m_colour);
     }
     EXPECT_STREQ(name.CString(), "KESTREL GATE");
     EXPECT_STREQ(type.CString(), "FTR");
@@ -175,17 +134,17 @@ TEST_F(HUDKitTest, ContactsAreColouredAndNamedByWhatIsKnown)
 
     sim.SetMissionCritical(true);
     K::ContactInfo(contact, &sim, name, type, faction, colour, unknown);
-    ExpectColour(colour, K::light_blue);
+    KExpectColour(colour, K::light_blue);
     sim.SetType(qiSim::T_LagrangePoint);
     K::ContactInfo(contact, &sim, name, type, faction, colour, unknown);
-    ExpectColour(colour, K::hud_colour);
+    KExpectColour(colour, K::hud_colour);
     EXPECT_STREQ(type.CString(), "L-PT");
 
     contact.m_flags = qcContact::CF_NotIdentified | qcContact::CF_Hostile;
     for (const qiSim* known : {static_cast<const qiSim*>(&sim), static_cast<const qiSim*>(nullptr)}) {
         K::ContactInfo(contact, known, name, type, faction, colour, unknown);
         EXPECT_TRUE(unknown);
-        ExpectColour(colour, K::yellow);
+        KExpectColour(colour, K::yellow);
         EXPECT_STREQ(name.CString(), "UNKNOWN");
         EXPECT_STREQ(type.CString(), "UNK");
         EXPECT_STREQ(faction.CString(), "UNK");
