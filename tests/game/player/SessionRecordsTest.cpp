@@ -32,18 +32,6 @@ std::string Read(const std::string& bytes, const std::string& items, const char*
     return RunSupportScript(reader, "'" + folder.Path("record") + "' " + items);
 }
 
-// Keys without a localised text show as themselves between stars in
-// developer mode, which the first trace line of the program (an earlier
-// test's) may have turned off.
-struct sDeveloperMode
-{
-    const bool m_was = KcDeveloperMode::IsEnabled();
-    sDeveloperMode() { KcDeveloperMode::Enable(true); }
-    ~sDeveloperMode() { KcDeveloperMode::Enable(m_was); }
-    sDeveloperMode(const sDeveloperMode&) = delete;
-    sDeveloperMode& operator=(const sDeveloperMode&) = delete;
-};
-
 TEST(SessionRecords, ObjectivesInOrderOfAdditionWithTheNextNumber)
 {
     LogRecord record;
