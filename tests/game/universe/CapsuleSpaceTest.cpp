@@ -383,7 +383,7 @@ TEST_F(PlayerJumpTest, ThePlayerRidesTheTunnelAndArrivesWithTheDestinationActive
     Tick();
     EXPECT_EQ(OnlyJump().m_state, 1u);
     EXPECT_EQ(CountCues(qcDirector::C_CapsuleJumpBegins), 1u);
-    EXPECT_TRUE(qcHUD::Instance()->IsCapsuleJump());
+    EXPECT_TRUE(qcHUD::Instance()->IsMenuLocked());
     EXPECT_EQ(qcPlayerPilot::Instance()->Yoke().m_throttle, 0.0f) << "the controls are let go";
     EXPECT_FALSE(qcPlayerPilot::Instance()->CurrentWeaponFire());
     EXPECT_EQ(CountEvents(qcLog::E_VesselJumpedIn) + CountEvents(qcLog::E_VesselJumpedOut), 0u);
@@ -426,7 +426,7 @@ TEST_F(PlayerJumpTest, ThePlayerRidesTheTunnelAndArrivesWithTheDestinationActive
     EXPECT_EQ(rider->World(), m_p_lumen);
 
     RunOut(*m_p_ship);
-    EXPECT_FALSE(qcHUD::Instance()->IsCapsuleJump());
+    EXPECT_FALSE(qcHUD::Instance()->IsMenuLocked());
     EXPECT_EQ(qcDirector::Instance()->Mode(), 0u);
     EXPECT_FALSE(m_p_ship->IsDrifting());
     EXPECT_FALSE(m_p_ship->IsCapsuleJumping());
