@@ -118,7 +118,7 @@ tVector RelativeToOrigin(const tPosition& position, const KcWorld* world)
 }
 
 // The screen rectangle round the projections of the ship's eight corners.
-KcRect<float> ShipBox(E& engine, const qcShip& ship, const tVector& centre)
+KcRect<float> ShipBox(const E& engine, const E::tMatrix& screen, const qcShip& ship, const tVector& centre)
 {
     const KcGenericMatrix3x3<float>& axes = ship.OrientationMatrix();
     const tVector half[3] = {Row(axes, 0) * (0.5f * ship.Width()), Row(axes, 1) * (0.5f * ship.Height()),
@@ -129,7 +129,7 @@ KcRect<float> ShipBox(E& engine, const qcShip& ship, const tVector& centre)
         for (unsigned axis = 0; axis < 3; ++axis) {
             p += (corner >> axis & 1) ? half[axis] : half[axis] * -1.0f;
         }
-        engine.TransformWorldToViewport(p);
+        engine.TransformToViewport(screen, p);
         box.left = std::min(box.left, p.x);
         box.top = std::min(box.top, p.y);
         box.right = std::max(box.right, p.x);
@@ -139,12 +139,13 @@ KcRect<float> ShipBox(E& engine, const qcShip& ship, const tVector& centre)
 }
 
 // A square as wide as the sim's radius seen across the view.
-KcRect<float> RadiusBox(E& engine, const qiSim& sim, const tVector& centre, const tVector& screen)
+KcRect<float> RadiusBox(const E& engine, const E::tMatrix& screen, const qiSim& sim, const tVector& centre,
+                        const tVector& at)
 {
     tVector side = centre + engine.Camera().m_right * sim.Radius();
-    engine.TransformWorldToViewport(side);
-    const float d = side.x - screen.x;
-    return KcRect<float>(screen.x - d, screen.y - d, screen.x + d, screen.y + d);
+    engine.TransformToViewport(screen, side);
+    const float d = side.x - at.x;
+    return KcRect<float>(at.x - d, at.y - d, at.x + d, at.y + d);
 }
 
 float RandomUnit()
@@ -546,15 +547,18 @@ void qcHUD::UpdateContacts()
             if (!object || !object->IsKindOf(qiSim::StaticClass())) {
                 continue;
             }
-            sContactInfo info;
+            // Filled in place: the records keep their texts' storage from
+            // frame to frame.
+            const unsigned index = m_contacts.Count();
+            m_contacts.SetSize(index + 1);
+            sContactInfo& info = m_contacts[index];
             info.m_p_contact = contact;
             info.m_p_sim = static_cast<qiSim*>(object);
             const bool is_target = contact == list->Target();
             FillContact(info, offset, is_target);
             if (is_target) {
-                m_target_record = static_cast<int>(m_contacts.Count());
+                m_target_record = static_cast<int>(index);
             }
-            m_contacts.Add(info);
         }
     }
     UpdateTarget(m_target_record >= 0 ? &m_contacts[static_cast<unsigned>(m_target_record)] : nullptr);
@@ -564,8 +568,10 @@ void qcHUD::UpdateContacts()
 void qcHUD::FillContact(sContactInfo& info, const tVector& offset, bool is_target)
 {
     E& engine = E::Instance();
+    const E::tMatrix& screen = engine.WorldToScreen();
     qiSim& sim = *info.m_p_sim;
     info.m_p_ship = sim.IsKindOf(qcShip::StaticClass()) ? static_cast<qcShip*>(&sim) : nullptr;
+    info.m_box = KcRect<float>();
     info.m_type = sim.Type();
     qiHUDElement::ContactInfo(*info.m_p_contact, &sim, info.m_name, info.m_short_type, info.m_faction, info.m_colour,
                               info.m_unknown);
@@ -573,13 +579,13 @@ void qcHUD::FillContact(sContactInfo& info, const tVector& offset, bool is_targe
     info.m_screen = info.m_position;
     if (is_target) {
         // The target is followed off the edges, so it is tested by hand.
-        engine.TransformWorldToViewport(info.m_screen);
+        engine.TransformToViewport(screen, info.m_screen);
         const E::sViewport& view = engine.Viewport();
         const tVector& s = info.m_screen;
         info.m_on_screen = s.z > engine.NearClipPlane() && 0 < s.x && s.x < static_cast<float>(view.m_width) &&
                            0 < s.y && s.y < static_cast<float>(view.m_height);
     } else {
-        info.m_on_screen = engine.TransformWorldToViewportChecked(info.m_screen);
+        info.m_on_screen = engine.TransformToViewportChecked(screen, info.m_screen);
     }
     if (!info.m_on_screen) {
         return;
@@ -587,9 +593,9 @@ void qcHUD::FillContact(sContactInfo& info, const tVector& offset, bool is_targe
     if (info.m_type == qiSim::T_Waypoint || info.m_type == qiSim::T_LagrangePoint) {
         info.m_box = KcRect<float>(info.m_screen.x, info.m_screen.y, info.m_screen.x, info.m_screen.y);
     } else if (info.m_p_ship) {
-        info.m_box = ShipBox(engine, *info.m_p_ship, info.m_position);
+        info.m_box = ShipBox(engine, screen, *info.m_p_ship, info.m_position);
     } else {
-        info.m_box = RadiusBox(engine, sim, info.m_position, info.m_screen);
+        info.m_box = RadiusBox(engine, screen, sim, info.m_position, info.m_screen);
     }
 }
 
