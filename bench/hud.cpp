@@ -4,15 +4,14 @@
 
 #include <vector>
 
+#include "FrameClock.h"
 #include "NullGraphicsDevice.h"
-#include "engine/utils/NativeTime.h"
 #include "engine/world/World.h"
 #include "game/core/Ship.h"
 #include "game/hud/Director.h"
 #include "game/hud/HUD.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
-#include "support/TestClock.h"
 
 namespace
 {
@@ -26,24 +25,6 @@ struct sProjection
 {
     tVector m_point;
     bool m_checked;
-};
-
-// Game time standing at 33 ms frames.
-class FrameClock
-{
-public:
-    FrameClock()
-    {
-        KnTimeWin32::GameTimerStart();
-        for (unsigned i = 0; i < 10; ++i) {
-            m_clock.Advance(33);
-            KnTimeWin32::Tick();
-        }
-    }
-    ~FrameClock() { KnTimeWin32::GameTimerStop(); }
-
-private:
-    KcTestClock m_clock;
 };
 
 // The player's ship at the origin among 200 contacts ahead of it: a ship in
