@@ -231,6 +231,35 @@ TEST_F(HUDTest, MenuDirectionsOpenTheMenuAndMoveFromTheSecondEvent)
     qcHUDTestAccess::SetRoots(HUD(), nullptr, nullptr);
 }
 
+// A flashing element is drawn dimmed in every other phase until its time
+// runs out.
+TEST_F(HUDTest, AFlashedElementDimsInOddPhasesForItsDelay)
+{
+    RemakeHUD({"qcTestHUDOverlay", "qcHUDMenuReticle"});
+    Frames(10);
+    DrawnElements().clear();
+    HUD().FlashElement("qcTestHUDOverlay");
+    EXPECT_EQ(HUD().FlashClassName(), KcString("qcTestHUDOverlay"));
+    const float dt = GameClock::Step();
+    const unsigned frames = static_cast<unsigned>(qcHUD::m_flash_delay / dt) + 3;
+    Frames(frames);
+    float remaining = qcHUD::m_flash_delay;
+    unsigned dimmed = 0;
+    for (unsigned i = 0; i < frames; ++i) {
+        remaining -= dt;
+        const bool odd = remaining >= 0 && static_cast<int>(remaining * qcHUD::m_flash_frequency) % 2 == 1;
+        const sDrawn& overlay = DrawnElements()[2 * i];
+        const sDrawn& other = DrawnElements()[2 * i + 1];
+        ASSERT_EQ(overlay.m_what, "overlay");
+        EXPECT_EQ(overlay.m_global_alpha, odd ? 0.3f : 1.0f) << i;
+        EXPECT_EQ(other.m_global_alpha, 1.0f) << "only the flashing class " << i;
+        dimmed += odd ? 1 : 0;
+    }
+    EXPECT_GT(dimmed, 20u);
+    EXPECT_TRUE(HUD().FlashClassName().IsEmpty()) << "the flash ends after its delay";
+    EXPECT_FALSE(HUD().FlashPhase());
+}
+
 // ---- Contacts ----
 
 // The camera sits at the origin looking along +z with the default field of
