@@ -3,6 +3,7 @@
 // sample cluster.
 #include "game/universe/CapsuleSpace.h"
 #include "engine/resources/LocalisedText.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/world/Subsim.h"
 #include "game/core/CoreTesting.h"
 #include "game/core/SaveGame.h"
@@ -42,6 +43,8 @@ protected:
         qcPlayerPilot::Instance()->SetShip(nullptr);
         qcCapsuleSpace::Destroy();
         qcHUD::Destroy();
+        // What the HUD loaded leaves the resource cache with it.
+        KcResourceManager::Instance().PurgeUnreferencedResources();
     }
 
     // A plain sim of the radius in the world.
