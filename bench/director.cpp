@@ -4,37 +4,17 @@
 
 #include <cmath>
 
+#include "FrameClock.h"
 #include "engine/render/GraphicsEngine.h"
-#include "engine/utils/NativeTime.h"
 #include "engine/world/World.h"
 #include "game/core/Ship.h"
 #include "game/hud/Camera.h"
 #include "game/hud/Director.h"
 #include "game/player/PlayerPilot.h"
-#include "support/TestClock.h"
 
 namespace
 {
 typedef KcGenericVector<float> tVector;
-
-// A running game clock whose frame time stays at 33 ms: the director reads
-// the time of the frame, which only the clock's tick changes.
-class FrameClock
-{
-public:
-    FrameClock()
-    {
-        KnTimeWin32::GameTimerStart();
-        for (unsigned i = 0; i < 10; ++i) {
-            m_clock.Advance(33);
-            KnTimeWin32::Tick();
-        }
-    }
-    ~FrameClock() { KnTimeWin32::GameTimerStop(); }
-
-private:
-    KcTestClock m_clock;
-};
 
 // The player's ship, turning and moving, and its target, as the director
 // sees them in flight.

@@ -378,7 +378,7 @@ void qiSim::OnCollision(KiSim& other, const tPosition& point, const tVector& nor
         tVector offset;
         KPositionSubtract(point, Position(), offset);
         const KcGraphicsEngine::sCamera& camera = KcGraphicsEngine::Instance().Camera();
-        hud->SetCollisionMarker(
+        hud->SetHitDirection(
             tVector(offset.Dot(camera.m_right), offset.Dot(camera.m_up), offset.Dot(camera.m_forward)));
     }
     if (m_p_feedback)

@@ -274,6 +274,8 @@ KcColour Blend(const KcColour& from, const KcColour& to, float factor)
 }
 }  // namespace
 
+KM_DEFINE_ABSTRACT_CLASS(qiHUDElement, KcObject);
+
 const KcColour qiHUDElement::hud_colour(0.5f, 1.0f, 0.0f);
 const KcColour qiHUDElement::amber(1.0f, 0.592f, 0.0f);
 const KcColour qiHUDElement::yellow(1.0f, 0.8f, 0.0f);

@@ -2,20 +2,25 @@
 
 #include "engine/render/GraphicsEngine.h"
 #include "engine/utils/Colour.h"
+#include "engine/utils/Object.h"
 #include "engine/utils/String.h"
 
 class KcFont;
-class KcObject;
+class qcHUD;
 class KiSound;
 class qiSim;
 struct qcContact;
 
-// The drawing kit every HUD element shares: palette, sprite atlas, fonts,
-// textures, localised type and status texts, audio cues and the rules that
-// turn game data into HUD vocabulary. The HUD loads the shared resources when
-// it is made and releases them when it goes.
-class qiHUDElement
+// A piece of the head-up display, filed by the HUD by the kind of its base
+// and drawn when its visibility mask shares a bit with the HUD's mode.
+// Its statics are the drawing kit every element shares: palette, sprite
+// atlas, fonts, textures, localised type and status texts, audio cues and
+// the rules that turn game data into HUD vocabulary. The HUD loads the
+// shared resources when it is made and releases them when it goes.
+class qiHUDElement : public KcObject
 {
+    KM_DECLARE_ABSTRACT_CLASS(qiHUDElement);
+
 public:
     enum eAudioCue : unsigned
     {
@@ -95,6 +100,26 @@ public:
     // The colour of the 3-D line kit; black until the line kit first runs.
     static KcColour m_line_colour_3d;
 
+    qiHUDElement() = default;
+    qiHUDElement(const qiHUDElement&) = delete;
+    qiHUDElement& operator=(const qiHUDElement&) = delete;
+
+    virtual void Render() = 0;
+
+    // 1 flying the own ship, 2 by remote link.
+    unsigned VisibilityMask() const { return m_visibility_mask; }
+    qcHUD* Owner() const { return m_p_owner; }
+    void SetOwner(qcHUD* owner) { m_p_owner = owner; }
+    // Set by the HUD in a frame the target or sub-target changed, and never
+    // cleared by it: an element that wants one event clears them itself.
+    bool TargetChanged() const { return m_target_changed; }
+    bool SubTargetChanged() const { return m_sub_target_changed; }
+    void SetTargetChanged(bool target, bool sub_target)
+    {
+        m_target_changed = target;
+        m_sub_target_changed = sub_target;
+    }
+
     static void LoadStatics();
     static void ReleaseStatics();
     // text[i] = the localised text of key[i].
@@ -144,10 +169,6 @@ public:
         // The alarm is for values below the threshold instead of above.
         bool m_alarm_below;
     };
-
-    // The HUD's "use_thick_lines" tunable, which its property map binds: wide
-    // 3-D lines are drawn as soft bands, else every 3-D line is thin.
-    static bool m_use_thick_lines;
 
     // Sprites go into a triangle batch of one kit texture that the caller
     // begins here and ends (KcGraphicsEngine::End). The bars, boxes, tabs,
@@ -206,7 +227,15 @@ public:
     static void DrawHitFlash(float x0, float y0, float x1, float y1, const float* intensities);
     static void DrawScreenFrame();
 
+protected:
+    void SetVisibilityMask(unsigned mask) { m_visibility_mask = mask; }
+
 private:
+    unsigned m_visibility_mask = 1;
+    qcHUD* m_p_owner = nullptr;
+    bool m_target_changed = true;
+    bool m_sub_target_changed = true;
+
     static sFont m_fonts[font_count];
     static KcGraphicsEngine::sTexture m_textures[texture_count];
     static KcString m_short_type_text[type_count];

@@ -3,6 +3,8 @@
 // full-screen effects, all in viewport pixels through the graphics engine.
 #include "game/hud/HUDElement.h"
 
+#include "game/hud/HUD.h"
+
 #include "engine/gui/Font.h"
 #include "engine/render/TextureImage.h"
 #include "engine/utils/NativeTime.h"
@@ -565,8 +567,6 @@ void DrawFrameBands(float W, float H, float tw)
 }
 }  // namespace
 
-bool qiHUDElement::m_use_thick_lines = true;
-
 void qiHUDElement::BeginSprites(bool use_texture_alpha, int texture)
 {
     sprite_batch = sSpriteBatch{use_texture_alpha, texture};
@@ -884,7 +884,7 @@ void qiHUDElement::Begin3DLines(float near_cue, float far_cue, float alpha_min, 
     m_line_colour_3d = KcColour::White();
     kit.m_colours.Add(m_line_colour_3d);
     engine.SetColour(m_line_colour_3d);
-    kit.m_thick = m_use_thick_lines && !thin_only;
+    kit.m_thick = qcHUD::m_use_thick_lines && !thin_only;
     engine.Begin(E::PT_TriangleList);
 }
 

@@ -103,7 +103,7 @@ void Log(qcLog::eEvent event, const qiSim& sim)
 void SetHUDCapsuleJump(bool jumping)
 {
     if (qcHUD* hud = qcHUD::Instance()) {
-        hud->SetCapsuleJump(jumping);
+        hud->SetMenuLocked(jumping);
     }
 }
 

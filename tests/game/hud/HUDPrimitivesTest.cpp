@@ -10,6 +10,7 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
+#include "game/hud/HUD.h"
 #include "game/hud/HUDKitTesting.h"
 #include "support/TestClock.h"
 
@@ -110,7 +111,7 @@ protected:
         m_e.SetGlobalAlpha(global);
         m_e.SetColour(K::hud_colour);
         m_e.SetAlpha(1);
-        K::m_use_thick_lines = true;
+        qcHUD::m_use_thick_lines = true;
         m_device->Forget();
     }
     ~HUDPrimitivesTest() override
@@ -618,7 +619,7 @@ TEST_F(HUDLinesTest, ThinLinesAreQueuedInTheirColoursAfterTheBands)
     // Thin only, or the HUD's thick lines off: everything is queued.
     for (const bool thin_only : {true, false}) {
         m_device->Forget();
-        K::m_use_thick_lines = thin_only;
+        qcHUD::m_use_thick_lines = thin_only;
         Begin(thin_only);
         Line(100, 100, 10, 200, 100, 10);
         const auto& thin = End();

@@ -55,7 +55,12 @@ protected:
         m_cpu = FitCPU(0);
         m_ship->AttachPilot(&Pilot());
     }
-    ~PilotTest() override { qcHUD::Destroy(); }
+    // What the HUD loaded leaves the resource cache with it.
+    ~PilotTest() override
+    {
+        qcHUD::Destroy();
+        KcResourceManager::Instance().PurgeUnreferencedResources();
+    }
 
     static qcPlayerPilot& Pilot() { return *qcPlayerPilot::Instance(); }
     void Press(unsigned button, unsigned events = KcInputMapper::event_pressed)

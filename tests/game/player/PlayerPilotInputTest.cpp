@@ -13,6 +13,7 @@
 
 #include "engine/app/InputMapper.h"
 #include "engine/resources/INIFile.h"
+#include "game/HUDTesting.h"
 #include "game/systems/Cannon.h"
 #include "game/systems/LDSDrive.h"
 #include "game/systems/ShipSystem.h"
@@ -285,7 +286,13 @@ TEST_F(PlayerPilotInputTest, FireWaitsForCommsAndTheMenu)
             EXPECT_TRUE(qcComms::Instance()->IsResponding());
         },
         [&] { comms.reset(); });
-    fire_after([] { qcHUD::Instance()->SetMenuOpen(true); }, [] { qcHUD::Instance()->SetMenuOpen(false); });
+    fire_after(
+        [] {
+            qcHUDTestAccess::SetRoots(*qcHUD::Instance(), new qcHUDSubMenu("root"), nullptr);
+            qcHUD::Instance()->OpenRootMenu();
+            EXPECT_TRUE(qcHUD::Instance()->IsMenuOpen());
+        },
+        [] { qcHUD::Instance()->CloseMenu(); });
 }
 
 TEST_F(PlayerPilotInputTest, UndockIsHeldWithTheButton)

@@ -3,6 +3,7 @@
 // sample cluster.
 #include "game/universe/CapsuleSpace.h"
 #include "engine/resources/LocalisedText.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/world/Subsim.h"
 #include "game/core/CoreTesting.h"
 #include "game/core/SaveGame.h"
@@ -42,6 +43,8 @@ protected:
         qcPlayerPilot::Instance()->SetShip(nullptr);
         qcCapsuleSpace::Destroy();
         qcHUD::Destroy();
+        // What the HUD loaded leaves the resource cache with it.
+        KcResourceManager::Instance().PurgeUnreferencedResources();
     }
 
     // A plain sim of the radius in the world.
@@ -383,7 +386,7 @@ TEST_F(PlayerJumpTest, ThePlayerRidesTheTunnelAndArrivesWithTheDestinationActive
     Tick();
     EXPECT_EQ(OnlyJump().m_state, 1u);
     EXPECT_EQ(CountCues(qcDirector::C_CapsuleJumpBegins), 1u);
-    EXPECT_TRUE(qcHUD::Instance()->IsCapsuleJump());
+    EXPECT_TRUE(qcHUD::Instance()->IsMenuLocked());
     EXPECT_EQ(qcPlayerPilot::Instance()->Yoke().m_throttle, 0.0f) << "the controls are let go";
     EXPECT_FALSE(qcPlayerPilot::Instance()->CurrentWeaponFire());
     EXPECT_EQ(CountEvents(qcLog::E_VesselJumpedIn) + CountEvents(qcLog::E_VesselJumpedOut), 0u);
@@ -426,7 +429,7 @@ TEST_F(PlayerJumpTest, ThePlayerRidesTheTunnelAndArrivesWithTheDestinationActive
     EXPECT_EQ(rider->World(), m_p_lumen);
 
     RunOut(*m_p_ship);
-    EXPECT_FALSE(qcHUD::Instance()->IsCapsuleJump());
+    EXPECT_FALSE(qcHUD::Instance()->IsMenuLocked());
     EXPECT_EQ(qcDirector::Instance()->Mode(), 0u);
     EXPECT_FALSE(m_p_ship->IsDrifting());
     EXPECT_FALSE(m_p_ship->IsCapsuleJumping());

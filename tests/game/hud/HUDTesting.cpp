@@ -1,0 +1,148 @@
+#include "HUDTesting.h"
+
+#include <cmath>
+
+#include "engine/gui/Font.h"
+#include "engine/resources/Config.h"
+#include "engine/resources/INIFile.h"
+#include "engine/resources/LocalisedText.h"
+
+KM_DEFINE_CLASS(qcTestHUDUnderlay, qiHUDUnderlayElement);
+KM_DEFINE_CLASS(qcTestHUDOverlay, qiHUDOverlayElement);
+KM_DEFINE_CLASS(qcTestHUDBare, qiHUDElement);
+KM_DEFINE_CLASS(qcHUDMenuReticle, qiHUDOverlayElement);
+KM_DEFINE_CLASS(qcTestHUDBlock, qiHUDBlockElement);
+KM_DEFINE_CLASS(qcTestHUDPanel, qiHUDMenuElement);
+KM_DEFINE_ABSTRACT_CLASS(qcTestHUDList, qiHUDList);
+
+std::vector<sDrawn>& DrawnElements()
+{
+    static std::vector<sDrawn> drawn;
+    return drawn;
+}
+
+void NoteDrawn(const std::string& what, float x, float y)
+{
+    const KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    DrawnElements().push_back({what, engine.GlobalAlpha(), x, y, engine.LocalToWorld()});
+}
+
+std::vector<std::string> DrawnNames()
+{
+    std::vector<std::string> names;
+    for (const sDrawn& drawn : DrawnElements()) {
+        names.push_back(drawn.m_what);
+    }
+    return names;
+}
+
+qcTestHUDBlock::qcTestHUDBlock(int anchor, float width, float height, unsigned mask, const std::string& label)
+    : qiHUDBlockElement(anchor), m_label(label)
+{
+    SetSize(width, height);
+    SetVisibilityMask(mask);
+}
+
+qcTestHUDPanel::qcTestHUDPanel(bool shows_menu_reticle) : qiHUDMenuElement("hud_test_panel", shows_menu_reticle, false)
+{}
+
+std::string KitText(int font, const KcRecordingGraphicsDevice::sPrimitive& primitive)
+{
+    const KcFont* kit = qiHUDElement::Font(font).m_p_font;
+    std::string text;
+    if (!kit) {
+        return text;
+    }
+    constexpr size_t vertices_per_glyph = 6;
+    for (size_t i = 1; i < primitive.m_vertices.size(); i += vertices_per_glyph) {
+        const KcGraphicsEngine::sVertexState& corner = primitive.m_vertices[i].m_state;
+        char found = '?';
+        for (int c = 32; c < 127; ++c) {
+            const KcGlyph* glyph = kit->GetGlyph(static_cast<char>(c));
+            if (glyph && std::fabs(glyph->TextureArea().left - corner.m_u) < 1e-4f &&
+                std::fabs(glyph->TextureArea().top - corner.m_v) < 1e-4f) {
+                found = static_cast<char>(c);
+                break;
+            }
+        }
+        text += found;
+    }
+    return text;
+}
+
+HUDTest::HUDTest()
+{
+    KcResourceManager::Instance().AddSearchPath(TARN_UNIVERSE_CONTENT "/resource");
+    m_engine.SetViewport(E::sViewport{0, 0, 640, 480}, false);
+    for (unsigned row = 1; row < qcDirector::camera_count; ++row) {
+        qcDirectorTestAccess::SetCamera(*qcDirector::Instance(), static_cast<qcDirector::eCamera>(row),
+                                        new FixedCamera(E::sCamera()));
+    }
+    for (unsigned i = 0; i < 8; ++i) {
+        m_clock.Advance();
+    }
+    KiSoundDevice::Create("KcRecordingSoundDevice");
+    DrawnElements().clear();
+    m_ship = m_world.Add(new qcShip());
+    m_ship->SetMaxHitPoints(100);
+    m_ship->SetHitPoints(100);
+    RemakeHUD({});
+    m_ship->AttachPilot(&Pilot());
+}
+
+HUDTest::~HUDTest()
+{
+    qcHUD::Destroy();
+    if (m_ship) {
+        m_ship->DetachPilot();
+    }
+    KiSoundDevice::Destroy();
+    KcConfig::Instance().Remove("qcHUD", "elements");
+    qcHUD::m_elements.Clear(true);
+    KPurgeTestResources();
+    DrawnElements().clear();
+}
+
+void HUDTest::RemakeHUD(std::initializer_list<const char*> elements)
+{
+    qcHUD::Destroy();
+    KcArray<KcString> names;
+    for (const char* name : elements) {
+        names.Add(name);
+    }
+    KcConfig::Instance().SetValue("qcHUD", "elements", names);
+    qcHUD::StaticClass()->LoadConfiguration();
+    qcHUD::Create();
+}
+
+unsigned HUDTest::Plays(K::eAudioCue cue)
+{
+    KcRecordingSound& sound = Cue(cue);
+    unsigned plays = 0;
+    for (const std::string& entry : sound.m_log) {
+        plays += entry == "play 0" ? 1 : 0;
+    }
+    sound.m_log.clear();
+    return plays;
+}
+
+void HUDTest::Contacts(const std::vector<qcContact>& contacts, unsigned target)
+{
+    qcPlayerContactList* list = qcPlayerContactList::Instance();
+    list->PreProcess();
+    for (const qcContact& contact : contacts) {
+        list->Process(contact);
+    }
+    list->PostProcess();
+    list->TargetSim(target);
+}
+
+qcContact HUDTest::ContactOf(const KcObject& object, const tVector& relative, unsigned flags)
+{
+    qcContact contact;
+    contact.m_id = object.ID();
+    contact.m_relative_position = relative;
+    contact.m_range = relative.Length();
+    contact.m_flags = flags;
+    return contact;
+}
