@@ -995,6 +995,11 @@ void qcDirector::RenderOverlay()
     if (!fade && !letterbox && !caption) {
         return;
     }
+    // The colour and alpha are no pushed state: what is drawn after the
+    // overlay (comms over a camera without the HUD) must find them as they
+    // were.
+    const KcColour colour = engine.Colour();
+    const float alpha = engine.State().m_vertex.m_alpha;
     engine.Push(KcGraphicsEngine::D_All);
     engine.SetPixelState();
     engine.SetTextureImage(nullptr);
@@ -1023,4 +1028,6 @@ void qcDirector::RenderOverlay()
                        height - letterbox_share * height - caption_margin - m_caption.TextHeight());
     }
     engine.Pop();
+    engine.SetColour(colour);
+    engine.SetAlpha(alpha);
 }

@@ -716,6 +716,12 @@ void qcHUD::Render()
     m_screen_width = static_cast<float>(engine.Viewport().m_width);
     m_screen_height = static_cast<float>(engine.Viewport().m_height);
     m_panel_fade = std::clamp(m_panel_fade + (m_p_open_panel ? dt : -dt), 0.0f, 1.0f);
+    if (m_panel_fade > 0) {
+        engine.Push(E::D_TransformGroup);
+        engine.SetPixelCamera();
+        qiHUDElement::DrawPanelBackdrop(m_panel_fade);
+        engine.Pop();
+    }
     if (!m_p_open_panel) {
         for (qiHUDElement* element : m_underlays) {
             if (IsShown(*element)) {
@@ -746,7 +752,25 @@ void qcHUD::Render()
         m_hit_flash.m_new = false;
     }
     m_hit_flash.m_time += dt;
+    RenderHitFlash();
+    qiHUDElement::DrawScreenFrame();
     timer.Stop();
+}
+
+// The grid over the whole screen, fading out over the flash's half second.
+void qcHUD::RenderHitFlash() const
+{
+    if (!(m_hit_flash.m_time < hit_time)) {
+        return;
+    }
+    const float k = std::clamp(1 - m_hit_flash.m_time / hit_time, 0.0f, 1.0f);
+    float cells[flash_cells];
+    for (unsigned i = 0; i < flash_cells; ++i) {
+        cells[i] = k * m_hit_flash.m_cells[i];
+    }
+    const KcColour& colour = qiHUDElement::hud_colour;
+    E::Instance().SetColour(colour.r * 0.9f, colour.g * 0.9f, colour.b * 0.9f);
+    qiHUDElement::DrawHitFlash(0, 0, m_screen_width, m_screen_height, cells);
 }
 
 void qcHUD::RenderElement(qiHUDElement& element)

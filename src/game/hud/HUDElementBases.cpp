@@ -7,6 +7,7 @@
 #include "engine/gui/Font.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/resources/LocalisedText.h"
+#include "engine/utils/Random.h"
 #include "game/hud/HUD.h"
 #include "game/hud/HUDMenu.h"
 #include "game/player/Comms.h"
@@ -26,6 +27,8 @@ namespace
 typedef KcGraphicsEngine E;
 
 constexpr float cell = 16;
+// The kit's cursor sprite.
+constexpr int cursor_sprite = 3;
 constexpr float left_inset = 8;
 constexpr float rim = 4;
 constexpr unsigned outline_points = 5;
@@ -232,7 +235,6 @@ void qiHUDMenuElement::Back()
     }
 }
 
-// The cursor itself is the kit's sprite 3, drawn by the sprite primitives.
 void qiHUDMenuElement::DrawMouseCross() const
 {
     const qcHUD* hud = Owner();
@@ -252,6 +254,9 @@ void qiHUDMenuElement::DrawMouseCross() const
     engine.AddVertex(hud->ScreenWidth(), y, 0);
     engine.End();
     engine.SetGlobalAlpha(1);
+    BeginSprites(false, 0);
+    DrawSprite(x, y, cursor_sprite, 0, 0);
+    engine.End();
 }
 
 void qiHUDMenuElement::DrawCommsBox() const
@@ -269,6 +274,8 @@ void qiHUDMenuElement::DrawCommsBox() const
     engine.DrawFilledRect(16, 60, width - 16, 220);
     comms->RenderPortrait(32, 76, 160, 204);
     comms->RenderText(176, 76, static_cast<int>(width) - 32, 204);
+    engine.SetColour(hud_colour.r * 0.4f, hud_colour.g * 0.4f, hud_colour.b * 0.4f);
+    DrawScanLines(32, 76, 160, 204, KRandomRange(0.3f, 0.7f));
 }
 
 // ---- Lists ----

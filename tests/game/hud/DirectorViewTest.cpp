@@ -237,8 +237,13 @@ protected:
 
 TEST_F(DirectorOverlayTest, TheFadeCoversTheScreenBlendedUntilItIsWhole)
 {
+    E& engine = E::Instance();
+    engine.SetColour(0.25f, 0.5f, 0.75f);
+    engine.SetAlpha(0.625f);
     std::vector<tPrimitive> drawn = Overlay();
     ASSERT_EQ(drawn.size(), 1u) << "the opening fade from black";
+    EXPECT_EQ(engine.Colour().g, 0.5f) << "what is drawn next finds the colour it had";
+    EXPECT_EQ(engine.State().m_vertex.m_alpha, 0.625f);
     KcRect<float> bounds = Asked(drawn[0]);
     EXPECT_EQ(bounds.left, 0);
     EXPECT_EQ(bounds.top, 0);

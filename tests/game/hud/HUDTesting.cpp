@@ -1,6 +1,8 @@
 #include "HUDTesting.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/gui/Font.h"
 #include "engine/resources/Config.h"
@@ -54,13 +56,18 @@ std::string KitText(int font, const KcRecordingGraphicsDevice::sPrimitive& primi
         return text;
     }
     constexpr size_t vertices_per_glyph = 6;
-    for (size_t i = 1; i < primitive.m_vertices.size(); i += vertices_per_glyph) {
-        const KcGraphicsEngine::sVertexState& corner = primitive.m_vertices[i].m_state;
+    for (size_t i = 0; i + vertices_per_glyph <= primitive.m_vertices.size(); i += vertices_per_glyph) {
+        // The glyph's top left texel, whatever order its corners come in.
+        float u = std::numeric_limits<float>::max(), v = u;
+        for (size_t corner = i; corner < i + vertices_per_glyph; ++corner) {
+            u = std::min(u, primitive.m_vertices[corner].m_state.m_u);
+            v = std::min(v, primitive.m_vertices[corner].m_state.m_v);
+        }
         char found = '?';
         for (int c = 32; c < 127; ++c) {
             const KcGlyph* glyph = kit->GetGlyph(static_cast<char>(c));
-            if (glyph && std::fabs(glyph->TextureArea().left - corner.m_u) < 1e-4f &&
-                std::fabs(glyph->TextureArea().top - corner.m_v) < 1e-4f) {
+            if (glyph && std::fabs(glyph->TextureArea().left - u) < 1e-4f &&
+                std::fabs(glyph->TextureArea().top - v) < 1e-4f) {
                 found = static_cast<char>(c);
                 break;
             }
