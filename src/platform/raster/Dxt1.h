@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/raster/Inline.h"
 #include "platform/raster/Maths.h"
 
 #include <cstdint>
@@ -12,14 +13,14 @@ namespace raster
 // outside it.
 
 // A 565 colour with its channels widened to 8 bits.
-[[gnu::always_inline]] inline Colour Expand565(uint16_t v)
+RASTER_INLINE Colour Expand565(uint16_t v)
 {
     const int r = v >> 11, g = (v >> 5) & 63, b = v & 31;
     return {(r << 3 | r >> 2) / 255.0f, (g << 2 | g >> 4) / 255.0f, (b << 3 | b >> 2) / 255.0f, 1.0f};
 }
 
 // The four (or three and transparent) colours a block's end points give.
-[[gnu::always_inline]] inline void Dxt1Palette(uint16_t c0, uint16_t c1, Colour palette[4])
+RASTER_INLINE void Dxt1Palette(uint16_t c0, uint16_t c1, Colour palette[4])
 {
     const auto mix = [&](float t) {
         const Colour &a = palette[0], &b = palette[1];
@@ -37,7 +38,7 @@ namespace raster
 }
 
 // The four colours of one 8-byte block; the texel bits pick among them.
-[[gnu::always_inline]] inline void Dxt1Palette(const uint8_t* block, Colour palette[4])
+RASTER_INLINE void Dxt1Palette(const uint8_t* block, Colour palette[4])
 {
     const uint16_t c0 = static_cast<uint16_t>(block[0] | block[1] << 8);
     const uint16_t c1 = static_cast<uint16_t>(block[2] | block[3] << 8);
@@ -45,13 +46,13 @@ namespace raster
 }
 
 // Palette index of texel (x, y), each 0..3, of one block.
-[[gnu::always_inline]] inline int Dxt1Index(const uint8_t* block, int x, int y)
+RASTER_INLINE int Dxt1Index(const uint8_t* block, int x, int y)
 {
     return (block[4 + y] >> (2 * x)) & 3;
 }
 
 // Colour of texel (x, y), each 0..3, of one 8-byte block.
-[[gnu::always_inline]] inline Colour DecodeDxt1(const uint8_t* block, int x, int y)
+RASTER_INLINE Colour DecodeDxt1(const uint8_t* block, int x, int y)
 {
     Colour palette[4];
     Dxt1Palette(block, palette);

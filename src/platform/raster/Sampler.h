@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/raster/Dxt1.h"
+#include "platform/raster/Inline.h"
 #include "platform/raster/State.h"
 
 #include <algorithm>
@@ -77,12 +78,12 @@ inline int Address1(Address mode, int i, int size, int mask)
     return 0;
 }
 
-[[gnu::always_inline]] inline Colour Lerp(const Colour& a, const Colour& b, float t)
+RASTER_INLINE Colour Lerp(const Colour& a, const Colour& b, float t)
 {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-[[gnu::always_inline]] inline const Colour* Sampler::Palette(const uint8_t* block)
+RASTER_INLINE const Colour* Sampler::Palette(const uint8_t* block)
 {
     Block& slot = m_blocks[(reinterpret_cast<uintptr_t>(block) >> 3) % (sizeof m_blocks / sizeof *m_blocks)];
     if (slot.bits != block) {
@@ -92,7 +93,7 @@ inline int Address1(Address mode, int i, int size, int mask)
     return slot.palette;
 }
 
-[[gnu::always_inline]] inline Colour Sampler::Texel(const Level& level, int x, int y)
+RASTER_INLINE Colour Sampler::Texel(const Level& level, int x, int y)
 {
     const int tx = Address1(m_stage.addressU, x, level.width, level.maskU);
     const int ty = Address1(m_stage.addressV, y, level.height, level.maskV);
@@ -107,7 +108,7 @@ inline int Address1(Address mode, int i, int size, int mask)
     return Palette(block)[Dxt1Index(block, tx & 3, ty & 3)];
 }
 
-[[gnu::always_inline]] inline Colour Sampler::SampleLevel(const Level& level, float u, float v, Filter filter)
+RASTER_INLINE Colour Sampler::SampleLevel(const Level& level, float u, float v, Filter filter)
 {
     const float x = u * static_cast<float>(level.width);
     const float y = v * static_cast<float>(level.height);
@@ -123,7 +124,7 @@ inline int Address1(Address mode, int i, int size, int mask)
     return Lerp(top, bottom, fy);
 }
 
-[[gnu::always_inline]] inline Sampler::Choice Sampler::Choose(float lod) const
+RASTER_INLINE Sampler::Choice Sampler::Choose(float lod) const
 {
     Choice choice;
     const bool minifying = lod > 0.0f;
@@ -144,7 +145,7 @@ inline int Address1(Address mode, int i, int size, int mask)
     return choice;
 }
 
-[[gnu::always_inline]] inline Colour Sampler::Sample(float u, float v, float lod)
+RASTER_INLINE Colour Sampler::Sample(float u, float v, float lod)
 {
     if (m_count == 0) {
         return {1, 1, 1, 1};

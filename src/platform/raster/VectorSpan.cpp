@@ -1,6 +1,7 @@
 #include "platform/raster/VectorSpan.h"
 
 #include "platform/raster/Geometry.h"
+#include "platform/raster/Inline.h"
 #include "platform/raster/Rasterizer.h"
 
 #include <algorithm>
@@ -183,19 +184,19 @@ struct Plane
     __m256d base, dx, rowLo, rowHi;
 };
 
-[[gnu::always_inline]] inline __m256 Splat(float v)
+RASTER_INLINE __m256 Splat(float v)
 {
     return _mm256_set1_ps(v);
 }
 
 // Saturate lane by lane: max gives its second operand, 0, for a NaN.
-[[gnu::always_inline]] inline __m256 Saturate8(__m256 v)
+RASTER_INLINE __m256 Saturate8(__m256 v)
 {
     return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), Splat(1.0f));
 }
 
 // Eight doubles in two halves rounded to floats.
-[[gnu::always_inline]] inline __m256 Narrow(__m256d lo, __m256d hi)
+RASTER_INLINE __m256 Narrow(__m256d lo, __m256d hi)
 {
     return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
 }
@@ -203,23 +204,23 @@ struct Plane
 // The plane's value at the first four pixels, or with `Hi` the last four: the
 // sum in the order of the portable loop.
 template<bool Hi>
-[[gnu::always_inline]] inline __m256d At(const Plane& plane, __m256d x)
+RASTER_INLINE __m256d At(const Plane& plane, __m256d x)
 {
     return _mm256_add_pd(_mm256_add_pd(plane.base, _mm256_mul_pd(plane.dx, x)), Hi ? plane.rowHi : plane.rowLo);
 }
 
 // A value times w at eight pixels, as floats.
-[[gnu::always_inline]] inline __m256 Projected(const Plane& plane, __m256d xlo, __m256d xhi, __m256d wlo, __m256d whi)
+RASTER_INLINE __m256 Projected(const Plane& plane, __m256d xlo, __m256d xhi, __m256d wlo, __m256d whi)
 {
     return Narrow(_mm256_mul_pd(At<false>(plane, xlo), wlo), _mm256_mul_pd(At<true>(plane, xhi), whi));
 }
 
-[[gnu::always_inline]] inline __m256 Lerp8(__m256 a, __m256 b, __m256 t)
+RASTER_INLINE __m256 Lerp8(__m256 a, __m256 b, __m256 t)
 {
     return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), t));
 }
 
-[[gnu::always_inline]] inline Lanes Lerp8(const Lanes& a, const Lanes& b, __m256 t)
+RASTER_INLINE Lanes Lerp8(const Lanes& a, const Lanes& b, __m256 t)
 {
     return {Lerp8(a.r, b.r, t), Lerp8(a.g, b.g, t), Lerp8(a.b, b.b, t), Lerp8(a.a, b.a, t)};
 }
@@ -242,7 +243,7 @@ constexpr UnitScale ScaleOf(int bits)
 }
 
 template<int Bits>
-[[gnu::always_inline]] inline __m256 Unit8(__m256i v)
+RASTER_INLINE __m256 Unit8(__m256i v)
 {
     constexpr UnitScale scale = ScaleOf(Bits);
     const __m256 f = _mm256_cvtepi32_ps(v);
@@ -251,7 +252,7 @@ template<int Bits>
 
 // The channel of Bits bits at Shift, as a fraction of its largest value.
 template<int Shift, int Bits>
-[[gnu::always_inline]] inline __m256 Channel(__m256i raw)
+RASTER_INLINE __m256 Channel(__m256i raw)
 {
     if constexpr (Bits == 8) {
         // A whole byte moves down to its lane's lowest in one shuffle.
@@ -263,7 +264,7 @@ template<int Shift, int Bits>
     return Unit8<Bits>(_mm256_and_si256(_mm256_srli_epi32(raw, Shift), _mm256_set1_epi32((1 << Bits) - 1)));
 }
 
-[[gnu::always_inline]] inline Lanes Decode8(Format format, __m256i v)
+RASTER_INLINE Lanes Decode8(Format format, __m256i v)
 {
     const __m256 one = Splat(1.0f);
     switch (format) {
@@ -276,23 +277,23 @@ template<int Shift, int Bits>
 }
 
 // ChannelBits lane by lane.
-[[gnu::always_inline]] inline __m256i Bits8(__m256 v, float largest)
+RASTER_INLINE __m256i Bits8(__m256 v, float largest)
 {
     return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(Saturate8(v), Splat(largest)), Splat(0.5f)));
 }
 
 template<int Shift>
-[[gnu::always_inline]] inline __m256i Field(__m256 v, float largest)
+RASTER_INLINE __m256i Field(__m256 v, float largest)
 {
     return _mm256_slli_epi32(Bits8(v, largest), Shift);
 }
 
-[[gnu::always_inline]] inline __m256i Join(__m256i a, __m256i b, __m256i c)
+RASTER_INLINE __m256i Join(__m256i a, __m256i b, __m256i c)
 {
     return _mm256_or_si256(_mm256_or_si256(a, b), c);
 }
 
-[[gnu::always_inline]] inline __m256i Encode8(Format format, const Lanes& c)
+RASTER_INLINE __m256i Encode8(Format format, const Lanes& c)
 {
     switch (format) {
     case Format::RGB555: return Join(Field<10>(c.r, 31.0f), Field<5>(c.g, 31.0f), Field<0>(c.b, 31.0f));
@@ -306,7 +307,7 @@ template<int Shift>
 
 // SafeFloor lane by lane, as an integer: NaN and values past the limit pinned,
 // the rest floored exactly.
-[[gnu::always_inline]] inline __m256i Floor8(__m256 v)
+RASTER_INLINE __m256i Floor8(__m256 v)
 {
     // max gives its second operand, the low limit, for a NaN.
     const __m256 pinned = _mm256_min_ps(_mm256_max_ps(v, Splat(-1048576.0f)), Splat(1048576.0f));
@@ -314,7 +315,7 @@ template<int Shift>
 }
 
 // Address1 lane by lane; lanes past a border come back as 0 and are marked in `outside`.
-[[gnu::always_inline]] inline __m256i Address8(Address mode, __m256i i, int size, int mask, __m256i* outside)
+RASTER_INLINE __m256i Address8(Address mode, __m256i i, int size, int mask, __m256i* outside)
 {
     const __m256i last = _mm256_set1_epi32(size - 1);
     switch (mode) {
@@ -329,7 +330,7 @@ template<int Shift>
 
 // The raw texels at (tx, ty), all inside a level of uncompressed format F.
 template<Format F>
-[[gnu::always_inline]] inline __m256i Raw8(const VectorSpans::Texture& t, __m256i tx, __m256i ty)
+RASTER_INLINE __m256i Raw8(const VectorSpans::Texture& t, __m256i tx, __m256i ty)
 {
     const int* bits = reinterpret_cast<const int*>(t.bits);
     constexpr int bytes = BytesPerUnit(F);
@@ -348,25 +349,25 @@ template<Format F>
     return _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_slli_epi32(back, 3)), low);
 }
 
-[[gnu::always_inline]] inline __m256 Select(__m256 no, __m256 yes, __m256i mask)
+RASTER_INLINE __m256 Select(__m256 no, __m256 yes, __m256i mask)
 {
     return _mm256_blendv_ps(no, yes, _mm256_castsi256_ps(mask));
 }
 
-[[gnu::always_inline]] inline Lanes Select(const Lanes& no, const Lanes& yes, __m256i mask)
+RASTER_INLINE Lanes Select(const Lanes& no, const Lanes& yes, __m256i mask)
 {
     return {Select(no.r, yes.r, mask), Select(no.g, yes.g, mask), Select(no.b, yes.b, mask), Select(no.a, yes.a, mask)};
 }
 
 // A channel of Bits bits widened to 8 by repeating its top bits.
 template<int Bits>
-[[gnu::always_inline]] inline __m256i Widen(__m256i v)
+RASTER_INLINE __m256i Widen(__m256i v)
 {
     return _mm256_or_si256(_mm256_slli_epi32(v, 8 - Bits), _mm256_srli_epi32(v, 2 * Bits - 8));
 }
 
 // A block's end point of 565 bits widened to 8 bits a channel, as fractions.
-[[gnu::always_inline]] inline Lanes EndPoint(__m256i c)
+RASTER_INLINE Lanes EndPoint(__m256i c)
 {
     const __m256i r = _mm256_srli_epi32(c, 11), g = _mm256_and_si256(_mm256_srli_epi32(c, 5), _mm256_set1_epi32(63));
     const __m256i b = _mm256_and_si256(c, _mm256_set1_epi32(31));
@@ -375,7 +376,7 @@ template<int Bits>
 
 // Texels of DXT1 blocks, from their two end points and two bits each: the
 // palette the portable path builds per block, lane by lane.
-[[gnu::always_inline]] inline Lanes Dxt1Texels(const VectorSpans::Texture& t, __m256i tx, __m256i ty)
+RASTER_INLINE Lanes Dxt1Texels(const VectorSpans::Texture& t, __m256i tx, __m256i ty)
 {
     const int* bits = reinterpret_cast<const int*>(t.bits);
     const __m256i block = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(ty, 2), _mm256_set1_epi32(t.pitch)),
@@ -401,7 +402,7 @@ template<int Bits>
 }
 
 // Texels of DXT1 blocks whose palettes the draw worked out, by their two bits.
-[[gnu::always_inline]] inline Lanes PaletteTexels(const VectorSpans::Texture& t, __m256i tx, __m256i ty)
+RASTER_INLINE Lanes PaletteTexels(const VectorSpans::Texture& t, __m256i tx, __m256i ty)
 {
     const __m256i block = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(ty, 2), _mm256_set1_epi32(t.pitch)),
                                            _mm256_slli_epi32(_mm256_srli_epi32(tx, 2), 3));
@@ -418,7 +419,7 @@ template<int Bits>
 
 // The texels at (x, y) of a level in format F; `Wrapped` where both sides wrap.
 template<Format F, bool Wrapped>
-[[gnu::always_inline]] inline Lanes Texel8(const VectorSpans::Texture& t, const Stage& stage, __m256i x, __m256i y)
+RASTER_INLINE Lanes Texel8(const VectorSpans::Texture& t, const Stage& stage, __m256i x, __m256i y)
 {
     __m256i outside = _mm256_setzero_si256();
     const Address addressU = Wrapped ? Address::Wrap : stage.addressU;
@@ -443,7 +444,7 @@ struct Taps
     __m256 fraction;
 };
 
-[[gnu::always_inline]] inline Taps TapsOf(Filter filter, __m256 coordinate, int side)
+RASTER_INLINE Taps TapsOf(Filter filter, __m256 coordinate, int side)
 {
     const __m256 at = _mm256_mul_ps(coordinate, Splat(static_cast<float>(side)));
     if (filter != Filter::Linear) {
@@ -458,8 +459,8 @@ struct Taps
 // A level in format F at (u, v) under a filter; `rowV`, when given, holds the
 // taps of v, the same at every pixel of the row.
 template<Format F, bool Wrapped>
-[[gnu::always_inline]] inline Lanes SampleAs(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
-                                             __m256 v, const Taps* rowV)
+RASTER_INLINE Lanes SampleAs(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u, __m256 v,
+                             const Taps* rowV)
 {
     const Taps x = TapsOf(filter, u, t.width), y = rowV ? *rowV : TapsOf(filter, v, t.height);
     if (filter != Filter::Linear) {
@@ -481,8 +482,8 @@ template<Format F, bool Wrapped>
 }
 
 template<Format F>
-[[gnu::always_inline]] inline Lanes SampleIn(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
-                                             __m256 v, const Taps* rowV)
+RASTER_INLINE Lanes SampleIn(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u, __m256 v,
+                             const Taps* rowV)
 {
     if (stage.addressU == Address::Wrap && stage.addressV == Address::Wrap) {
         return SampleAs<F, true>(t, stage, filter, u, v, rowV);
@@ -492,8 +493,8 @@ template<Format F>
 
 // A level at (u, v) under a filter: the texels' format and whether both sides
 // wrap are settled once for the whole sample, so its code runs straight.
-[[gnu::always_inline]] inline Lanes Sample8(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u,
-                                            __m256 v, const Taps* rowV = nullptr)
+RASTER_INLINE Lanes Sample8(const VectorSpans::Texture& t, const Stage& stage, Filter filter, __m256 u, __m256 v,
+                            const Taps* rowV = nullptr)
 {
     switch (t.format) {
     case Format::RGB555: return SampleIn<Format::RGB555>(t, stage, filter, u, v, rowV);
@@ -507,8 +508,7 @@ template<Format F>
     return SampleIn<Format::XRGB8888>(t, stage, filter, u, v, rowV);
 }
 
-[[gnu::always_inline]] inline const Lanes& Argument8(StageArg argument, const Lanes& diffuse, const Lanes& current,
-                                                     const Lanes& texel)
+RASTER_INLINE const Lanes& Argument8(StageArg argument, const Lanes& diffuse, const Lanes& current, const Lanes& texel)
 {
     switch (argument) {
     case StageArg::Diffuse: return diffuse;
@@ -518,7 +518,7 @@ template<Format F>
     return current;
 }
 
-[[gnu::always_inline]] inline __m256 Operate8(StageOp op, __m256 a, __m256 b)
+RASTER_INLINE __m256 Operate8(StageOp op, __m256 a, __m256 b)
 {
     switch (op) {
     case StageOp::SelectArg1: return a;
@@ -531,8 +531,7 @@ template<Format F>
 }
 
 // A stage's colour and alpha operations on its arguments.
-[[gnu::always_inline]] inline Lanes Combine8(const Stage& stage, const Lanes& diffuse, const Lanes& current,
-                                             const Lanes& texel)
+RASTER_INLINE Lanes Combine8(const Stage& stage, const Lanes& diffuse, const Lanes& current, const Lanes& texel)
 {
     const Lanes& a = Argument8(stage.colourArg1, diffuse, current, texel);
     const Lanes& b = Argument8(stage.colourArg2, diffuse, current, texel);
@@ -545,12 +544,12 @@ template<Format F>
     return out;
 }
 
-[[gnu::always_inline]] inline __m256 Inverse(__m256 v)
+RASTER_INLINE __m256 Inverse(__m256 v)
 {
     return _mm256_sub_ps(Splat(1.0f), v);
 }
 
-[[gnu::always_inline]] inline Lanes Factor8(BlendFactor factor, const Lanes& s, const Lanes& t)
+RASTER_INLINE Lanes Factor8(BlendFactor factor, const Lanes& s, const Lanes& t)
 {
     const __m256 one = Splat(1.0f);
     switch (factor) {
@@ -581,12 +580,12 @@ template<Format F>
 }
 
 // a fa + b fb.
-[[gnu::always_inline]] inline __m256 Mix(__m256 a, __m256 fa, __m256 b, __m256 fb)
+RASTER_INLINE __m256 Mix(__m256 a, __m256 fa, __m256 b, __m256 fb)
 {
     return _mm256_add_ps(_mm256_mul_ps(a, fa), _mm256_mul_ps(b, fb));
 }
 
-[[gnu::always_inline]] inline Lanes Blend8(const State& state, const Lanes& s, const Lanes& t)
+RASTER_INLINE Lanes Blend8(const State& state, const Lanes& s, const Lanes& t)
 {
     const Lanes fs = Factor8(state.sourceBlend, s, t), ft = Factor8(state.targetBlend, s, t);
     return {Saturate8(Mix(s.r, fs.r, t.r, ft.r)), Saturate8(Mix(s.g, fs.g, t.g, ft.g)),
@@ -594,7 +593,7 @@ template<Format F>
 }
 
 // The lanes whose bits are set in `bits`, as a mask.
-[[gnu::always_inline]] inline __m256i MaskOf(unsigned bits)
+RASTER_INLINE __m256i MaskOf(unsigned bits)
 {
     const __m256i each = _mm256_set_epi32(128, 64, 32, 16, 8, 4, 2, 1);
     return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), each), each);
@@ -604,7 +603,7 @@ template<Format F>
 // covers bytes a neighbouring triangle has just written (even under a mask)
 // waits until that write has reached the cache.
 template<typename T>
-[[gnu::always_inline]] inline int LoadInt(const uint8_t* p)
+RASTER_INLINE int LoadInt(const uint8_t* p)
 {
     T value;
     std::memcpy(&value, p, sizeof value);
@@ -613,7 +612,7 @@ template<typename T>
 
 // The first n (0 to 4) values of `bytes` (2 or 4) bytes each from p, widened
 // to lanes; the others are 0.
-[[gnu::always_inline]] inline __m128i LoadFour(const uint8_t* p, int n, int bytes)
+RASTER_INLINE __m128i LoadFour(const uint8_t* p, int n, int bytes)
 {
     if (bytes == 4) {
         switch (n) {
@@ -635,13 +634,13 @@ template<typename T>
 }
 
 // Four lanes from p0 (the first n0 of them) and four from p1 (the first n1).
-[[gnu::always_inline]] inline __m256i LoadHalves(const uint8_t* p0, int n0, const uint8_t* p1, int n1, int bytes)
+RASTER_INLINE __m256i LoadHalves(const uint8_t* p0, int n0, const uint8_t* p1, int n1, int bytes)
 {
     return _mm256_set_m128i(LoadFour(p1, n1, bytes), LoadFour(p0, n0, bytes));
 }
 
 // Stores the four lanes set in `live`, each as `bytes` (2 or 4) bytes.
-[[gnu::always_inline]] inline void StoreFour(uint8_t* p, __m128i values, unsigned live, int bytes)
+RASTER_INLINE void StoreFour(uint8_t* p, __m128i values, unsigned live, int bytes)
 {
     if (live == 0xF) {
         if (bytes == 4) {
@@ -668,19 +667,19 @@ template<typename T>
 
 // Stores the lanes set in `live`, the first four from p0 and the last four
 // from p1.
-[[gnu::always_inline]] inline void StoreHalves(uint8_t* p0, uint8_t* p1, __m256i values, unsigned live, int bytes)
+RASTER_INLINE void StoreHalves(uint8_t* p0, uint8_t* p1, __m256i values, unsigned live, int bytes)
 {
     StoreFour(p0, _mm256_castsi256_si128(values), live & 0xF, bytes);
     StoreFour(p1, _mm256_extracti128_si256(values, 1), live >> 4, bytes);
 }
 
-[[gnu::always_inline]] inline unsigned MaskBits(__m256i mask)
+RASTER_INLINE unsigned MaskBits(__m256i mask)
 {
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
 }
 
 // Passes lane by lane on unsigned values: flipping the top bits orders them as signed.
-[[gnu::always_inline]] inline unsigned Passing(Compare compare, __m256i value, __m256i reference)
+RASTER_INLINE unsigned Passing(Compare compare, __m256i value, __m256i reference)
 {
     const __m256i top = _mm256_set1_epi32(INT32_MIN);
     return MaskBits(PassMask(compare, _mm256_xor_si256(value, top), _mm256_xor_si256(reference, top)));
@@ -713,9 +712,8 @@ template<typename T>
 // A stage's texels at (u, v) in the live lanes: from the top level under the
 // magnification filter without `lod`, else from the levels and filters each
 // lane's level of detail picks, each level read once for the lanes that pick it.
-[[gnu::always_inline]] inline Lanes StageSample(const VectorSpans::Texture* levels, const Sampler& sampler,
-                                                const Stage& stage, const float* lod, unsigned live, __m256 u, __m256 v,
-                                                const Taps* rowV)
+RASTER_INLINE Lanes StageSample(const VectorSpans::Texture* levels, const Sampler& sampler, const Stage& stage,
+                                const float* lod, unsigned live, __m256 u, __m256 v, const Taps* rowV)
 {
     if (!lod) {
         return Sample8(levels[0], stage, stage.magFilter, u, v, rowV);
@@ -748,7 +746,7 @@ struct Derivatives
 // r taken as products with w = 1 / r, within 2^-49 of it relative to it (the
 // numerators are the same; each product and its factor w round once).
 template<bool Near>
-[[gnu::always_inline]] inline __m256d Rho(const Derivatives& d, __m256d r, __m256d w, __m256d u, __m256d v)
+RASTER_INLINE __m256d Rho(const Derivatives& d, __m256d r, __m256d w, __m256d u, __m256d v)
 {
     const __m256d pu = _mm256_div_pd(u, r), pv = _mm256_div_pd(v, r);
     const auto over = [&](__m256d n) { return Near ? _mm256_mul_pd(n, w) : _mm256_div_pd(n, r); };
@@ -766,7 +764,7 @@ template<bool Near>
 // number of the same exponent at least the level-of-detail margin plus 2^-46
 // from either end of its binade: the sampler then judges its level of detail
 // from that exponent alone, the same for all of them.
-[[gnu::always_inline]] inline bool JudgedByExponent(__m256d rho)
+RASTER_INLINE bool JudgedByExponent(__m256d rho)
 {
     const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(rho, _mm256_set1_pd(0x1p-1000), _CMP_GE_OQ),
                                          _mm256_cmp_pd(rho, _mm256_set1_pd(1e299), _CMP_LT_OQ));
@@ -777,7 +775,7 @@ template<bool Near>
     return _mm256_movemask_pd(_mm256_andnot_pd(_mm256_castsi256_pd(near), inside)) == 0xF;
 }
 
-[[gnu::always_inline]] inline __m128i DepthValues(__m128 d, double scale)
+RASTER_INLINE __m128i DepthValues(__m128 d, double scale)
 {
     const __m256d value = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(d), _mm256_set1_pd(scale)), _mm256_set1_pd(0.5));
     const __m128i low = _mm256_cvttpd_epi32(value);
@@ -793,7 +791,7 @@ template<bool Near>
 }
 
 // Whether the live lanes' values, all positive, share one exponent.
-[[gnu::always_inline]] inline bool OneExponent(const double* values, unsigned live)
+RASTER_INLINE bool OneExponent(const double* values, unsigned live)
 {
     const auto exponent = [&](int lane) {
         uint64_t bits = 0;
@@ -811,7 +809,7 @@ template<bool Near>
 
 // The depth buffer's values from depths in [0, 1]: (float) d * scale + 0.5 in
 // double, truncated to 32 bits.
-[[gnu::always_inline]] inline __m256i DepthValues(__m256 d, double scale)
+RASTER_INLINE __m256i DepthValues(__m256 d, double scale)
 {
     return _mm256_set_m128i(DepthValues(_mm256_extractf128_ps(d, 1), scale),
                             DepthValues(_mm256_castps256_ps128(d), scale));
@@ -988,8 +986,7 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
             }
         }
         // Stage s's texels at the eight pixels.
-        const auto sample = [&](int s) __attribute__((always_inline))
-        {
+        const auto sample = [&](int s) RASTER_LAMBDA_INLINE {
             const Stage& stage = state.stages[s];
             const int iu = 4 + kCoords + 2 * s;
             alignas(32) float lod[8];
