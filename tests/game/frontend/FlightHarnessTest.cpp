@@ -186,10 +186,31 @@ protected:
             << "the internal camera key twice: without the cockpit, then behind the ship";
     }
 
+    // The same script in a window under Xvfb shows what the headless run's
+    // shots, already in the folder, show, pixel for pixel.
+    void ExpectAWindowShowsTheSame() const
+    {
+        for (unsigned i = 0; i < shots; ++i) {
+            std::filesystem::rename(m_folder.Path(Shot(i)), m_folder.Path("headless" + Shot(i)));
+        }
+        // As the scene demo's window test: the X client libraries keep their
+        // allocations, and the display number starts from the process number.
+        const std::string display = std::to_string(100 + getpid() % 30000);
+        ASSERT_EQ(Run("SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "
+                      "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 xvfb-run -a -n " +
+                      display + " -s '-screen 0 1024x768x24'"),
+                  0);
+        for (unsigned i = 0; i < shots; ++i) {
+            const std::string headless = m_folder.ReadBytes("headless" + Shot(i));
+            ASSERT_EQ(headless.size(), 1440054u) << i;
+            EXPECT_TRUE(headless == m_folder.ReadBytes(Shot(i))) << i;
+        }
+    }
+
     KcTempFolder m_folder;
 };
 
-TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsAndSavesWhatASecondRunLoads)
+TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWindowShowsTheSame)
 {
     ASSERT_EQ(Run(""), 0);
     const std::string log = m_folder.ReadBytes("tarn.log");
@@ -343,6 +364,11 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsAndSavesWhatASecondRunLoads)
     for (const char* system : {"map:/geog/fellmarch/kestrel", "map:/geog/fellmarch/lumen"}) {
         EXPECT_EQ(loaded.m_visited.count(system), 1u) << system;
     }
+
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs it)";
+    }
+    ExpectAWindowShowsTheSame();
 }
 
 // The hail of the harness's settings, in the director's camera 3, which
@@ -425,26 +451,4 @@ TEST_F(FlightHarnessTest, AHailInCameraThreeDrawsThePortraitAndTheKeysAnswerIt)
     }
 }
 
-TEST_F(FlightHarnessTest, AWindowUnderXvfbShowsWhatTheHeadlessRunShows)
-{
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs it)";
-    }
-    ASSERT_EQ(Run(""), 0);
-    for (unsigned i = 0; i < shots; ++i) {
-        std::filesystem::rename(m_folder.Path(Shot(i)), m_folder.Path("headless" + Shot(i)));
-    }
-    // As the scene demo's window test: the X client libraries keep their
-    // allocations, and the display number starts from the process number.
-    const std::string display = std::to_string(100 + getpid() % 30000);
-    ASSERT_EQ(Run("SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 "
-                  "xvfb-run -a -n " +
-                  display + " -s '-screen 0 1024x768x24'"),
-              0);
-    for (unsigned i = 0; i < shots; ++i) {
-        const std::string headless = m_folder.ReadBytes("headless" + Shot(i));
-        ASSERT_EQ(headless.size(), 1440054u) << i;
-        EXPECT_TRUE(headless == m_folder.ReadBytes(Shot(i))) << i;
-    }
-}
 }  // namespace
