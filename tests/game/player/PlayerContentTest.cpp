@@ -1,15 +1,21 @@
-// The sample universe's content the player's pilot relies on: the fighter's
-// computer programs, the drone's remote protocols and the sensor a remote
-// link gives a ship that has none.
+// The sample universe's content the player relies on: the fighter's
+// computer programs, the drone's remote protocols, the sensor a remote link
+// gives a ship that has none, and the texts of the loadout and trading
+// screens.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/resources/LocalisedText.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/world/Subsim.h"
 #include "game/core/Ship.h"
+#include "game/player/Inventory.h"
+#include "game/player/Loadout.h"
 #include "game/player/ScoreTable.h"
 #include "game/systems/CPU.h"
 #include "game/systems/Sensor.h"
@@ -67,5 +73,39 @@ TEST_F(PlayerContentTest, TheStatisticsPageFindsItsTexts)
     const std::string page = table.HTMLisedStats(0).CString();
     EXPECT_EQ(page.find('*'), std::string::npos) << page;
     EXPECT_NE(page.find("Cadet"), std::string::npos) << "the lowest rating's text";
+}
+
+// Every key the loadout names, and every text the trading screen words a
+// trade with, is in the tables the inventory adds (a key without a text would
+// show as itself).
+TEST_F(PlayerContentTest, TheLoadoutAndTradingKeysHaveTexts)
+{
+    // Read afresh from the sample, whatever an earlier test left.
+    for (const char* table :
+         {"cargo_list", "cargo_list_addendum", "cargo_list_addendum_2", "player_systems", "player_systems_addendum"}) {
+        KcLocalisedText::Instance().Remove(KcString("csv:/text/") + table);
+    }
+    qcInventory::Create();
+    {
+        qcLoadout loadout;
+        std::vector<KcString> keys = {qcLoadout::m_turret_fighter_names[0], qcLoadout::m_turret_fighter_names[1]};
+        for (unsigned ship = 0; ship < qcLoadout::ship_count; ++ship) {
+            keys.push_back(loadout.ShipName(static_cast<qcLoadout::eShip>(ship)));
+            keys.push_back(loadout.ShipTypeName(static_cast<qcLoadout::eShip>(ship)));
+        }
+        for (const char* key :
+             {"loadoutmenu_standard", "loadoutmenu_assault", "loadoutmenu_stealth", "loadoutmenu_ecm",
+              "loadoutmenu_custom", "trading_faction_lowercase", "trading_offer_lowercase", "trading_want_lowercase",
+              "gm_text_rusk_you_deliver_this", "tradingscreen_cant_satisfy_trade", "tradingscreen_our_offer",
+              "tradingscreen_goods_needed_for_other_trades", "tradingscreen_looks_ok"}) {
+            keys.emplace_back(key);
+        }
+        for (const KcString& key : keys) {
+            const KcString text = KcLocalisedText::Instance().Field(key, 0);
+            EXPECT_FALSE(text.IsEmpty() || text == key) << key.CString();
+        }
+    }
+    qcInventory::Destroy();
+    KcResourceManager::Instance().PurgeUnreferencedResources();
 }
 }  // namespace
