@@ -32,6 +32,15 @@ std::string Read(const std::string& bytes, const std::string& items, const char*
     return RunSupportScript(reader, "'" + folder.Path("record") + "' " + items);
 }
 
+// Stand-ins show between stars in developer mode, which the first trace line
+// of the program (an earlier test's) may have turned off.
+struct sDeveloperMode
+{
+    const bool m_was = KcDeveloperMode::IsEnabled();
+    sDeveloperMode() { KcDeveloperMode::Enable(true); }
+    ~sDeveloperMode() { KcDeveloperMode::Enable(m_was); }
+};
+
 TEST(SessionRecords, ObjectivesInOrderOfAdditionWithTheNextNumber)
 {
     LogRecord record;
@@ -57,14 +66,7 @@ TEST(SessionRecords, ObjectivesInOrderOfAdditionWithTheNextNumber)
 
 TEST(SessionRecords, EmailNumberedFromOneInInboxThenArchive)
 {
-    // Stand-ins show between stars in developer mode, which the first trace
-    // line of the program (an earlier test's) may have turned off.
-    struct sDeveloperMode
-    {
-        const bool m_was = KcDeveloperMode::IsEnabled();
-        sDeveloperMode() { KcDeveloperMode::Enable(true); }
-        ~sDeveloperMode() { KcDeveloperMode::Enable(m_was); }
-    } developer_mode;
+    sDeveloperMode developer_mode;
     qcEmailStore store;
     qcEmail first("sender_key", "subject_key", "body_one", true);
     qcEmail second("sender_key", "subject_key", "body_two", false);
@@ -92,6 +94,7 @@ TEST(SessionRecords, StoryRecordsRoundTripAndDecodeIndependently)
     {
         ~sPurge() { KPurgeTestResources(); }
     } purge;
+    sDeveloperMode developer_mode;
     qcObjectives objectives;
     for (const char* key : {"reach_lumen", "dock", "escort"})
         objectives.Add(key);
