@@ -176,7 +176,7 @@ void qcEmailStore::Archive(unsigned id)
     EmailList::Value(node).MakeNonUrgent();
     m_archive.AddTail(EmailList::Value(node));
     m_inbox.Remove(node);
-    AddWindow(id);
+    AddWindow(EmailList::Value(m_archive.Tail()));
 }
 
 void qcEmailStore::ShuntReadEmailToArchive()
@@ -244,17 +244,13 @@ KcWindow* qcEmailStore::CreateWindowComponent(int x, int width, int height, KcWi
     return component;
 }
 
-void qcEmailStore::AddWindow(unsigned id)
+void qcEmailStore::AddWindow(qcEmail& email)
 {
-    qcEmail* email = Email(id);
-    if (!email) {
-        return;
-    }
     auto* row = new KcWindow(m_p_window_manager);
     row->Set(nullptr, {0, 0, row_width, row_height});
-    CreateWindowComponent(sender_x, sender_width, row_height, row)->SetTitle(email->Sender());
-    CreateWindowComponent(subject_x, subject_width, row_height, row)->SetTitle(email->Subject());
-    email->SetWindow(row);
+    CreateWindowComponent(sender_x, sender_width, row_height, row)->SetTitle(email.Sender());
+    CreateWindowComponent(subject_x, subject_width, row_height, row)->SetTitle(email.Subject());
+    email.SetWindow(row);
 }
 
 void qcEmailStore::FillArchivedEmailListBox(KcListBox* box)
@@ -266,7 +262,7 @@ void qcEmailStore::FillArchivedEmailListBox(KcListBox* box)
     for (qcEmail& email : m_archive) {
         KcWindow* row = email.Window();
         if (!row) {
-            AddWindow(email.EmailID());
+            AddWindow(email);
             row = email.Window();
         } else if (row->Parent() == box) {
             // The box deletes the children it had before it takes its entries.
@@ -298,9 +294,9 @@ void qcEmailStore::Serialise(KcArchive& archive)
     SerialiseList(archive, m_archive);
     archive << m_next_id;
     // Messages read back have no rows yet; one that kept its row keeps it.
-    for (const qcEmail& email : m_archive) {
+    for (qcEmail& email : m_archive) {
         if (!email.Window()) {
-            AddWindow(email.EmailID());
+            AddWindow(email);
         }
     }
 }

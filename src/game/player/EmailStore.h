@@ -101,8 +101,9 @@ private:
     static EmailList::sNode* NodeOf(const EmailList& list, unsigned id);
     static qcEmail* Nth(const EmailList& list, unsigned n);
 
-    // A new row for the message with the id; nothing when there is none.
-    void AddWindow(unsigned id);
+    // A new row for the message itself: a damaged record may give two
+    // messages one id.
+    void AddWindow(qcEmail& email);
     KcWindow* CreateWindowComponent(int x, int width, int height, KcWindow* parent);
     // Rows only the store holds are deleted with their messages.
     void DeleteOwnRow(const qcEmail& email) const;

@@ -293,4 +293,36 @@ TEST_F(EmailStoreTest, SavingAndLoadingLeaveEveryArchivedMessageARow)
         EXPECT_EQ(KcWindow::Cast(row->FirstChild())->Title(), KcString("Your cargo"));
     }
 }
+
+// A damaged record whose messages share an id: each archived message still
+// gets a row of its own, and the archive's list shows them all.
+TEST_F(EmailStoreTest, ArchivedMessagesSharingAnIdEachGetARow)
+{
+    AddAll({"a", "b", "c"});
+    m_store->Archive(1);
+    m_store->Archive(2);
+    std::string bytes = Serialised(*m_store);
+    for (const char* body : {"b", "c"}) {
+        const std::string id_of_body = archive_testing::Word(0x80000002) + body + '\0';
+        const std::size_t at = bytes.find(id_of_body);
+        ASSERT_NE(at, std::string::npos) << body;
+        bytes.replace(at + id_of_body.size(), 4, archive_testing::Word(1));
+    }
+    qcEmailStore loaded;
+    Deserialise(loaded, bytes);
+    ASSERT_EQ(loaded.ArchiveSize(), 2u);
+    ASSERT_EQ(loaded.InboxSize(), 1u);
+    const KcWindow* first = loaded.NthInArchive(0)->Window();
+    const KcWindow* second = loaded.NthInArchive(1)->Window();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(loaded.NthInInbox(0)->Window(), nullptr);
+
+    KcWindowManager screen;
+    KcListBox box(&screen);
+    box.Set(nullptr, {0, 0, 560, 200}, KcListBox::SELECT_SINGLE, KcList<unsigned>());
+    loaded.FillArchivedEmailListBox(&box);
+    EXPECT_EQ(box.NumEntries(), 2u);
+    loaded.ResetWindows();
+}
 }  // namespace

@@ -206,6 +206,44 @@ TEST_F(InventoryListTest, FillsFollowTheHierarchyWithHeadersOnlyOverListedRows)
     EXPECT_EQ(recycling.Count(), 3u);
 }
 
+// Apple 5 in "alpha goods" and insignificant mango 6 in "beta goods", both
+// under the superset "beta", which sorts before "zeta".
+TEST_F(InventoryListTest, SupersetsInHierarchyOrderAndCategoryHeadersOnlyOverListedRows)
+{
+    Define({.m_type = 5, .m_key = "apple"});
+    Define({.m_type = 6, .m_key = "mango"}).MarkInsignificant();
+    m_inventory->AddCargoCategory(2, "alpha_goods", "", 5, 5);
+    m_inventory->AddCargoCategory(3, "beta_goods", "", 6, 6);
+    m_inventory->AddCargoSuperSet(2, "beta", "", 2, 3);
+    m_inventory->Add(0, 1, false);
+    m_inventory->Add(5, 1, false);
+    m_inventory->Add(6, 2, false);
+    const auto header_texts = [this](const KcList<unsigned>& ids) {
+        std::string texts;
+        for (KcWindow* header : Headers(ids)) {
+            texts += Text(header, 12) + ";";
+        }
+        return texts;
+    };
+    KcList<unsigned> ids;
+    m_inventory->FillInventoryListBox(m_box, false, ids);
+    EXPECT_EQ(Values(ids), (std::vector<unsigned>{0, 0, CargoID(5), 0, 0, CargoID(0)}));
+    EXPECT_EQ(header_texts(ids), "BETA;Alpha goods;ZETA;Goods;") << "the mango's category has no header";
+    EXPECT_EQ(Entries()[2], Row(5));
+    EXPECT_EQ(Entries()[5], Row(0));
+
+    // A header a screen destroyed is made again at the next fill.
+    const unsigned zeta = Entries()[3];
+    m_inventory->ResetWindows();
+    delete KcWindow::FindWindow(zeta);
+    KcList<unsigned> again;
+    m_inventory->FillInventoryListBox(m_box, false, again);
+    EXPECT_EQ(Values(again), Values(ids));
+    EXPECT_EQ(header_texts(again), "BETA;Alpha goods;ZETA;Goods;");
+    EXPECT_NE(Entries()[3], zeta);
+    EXPECT_EQ(KcWindow::FindWindow(Entries()[3])->ViewArea(), KcRect<int>(0, 0, 550, 18));
+}
+
 TEST_F(InventoryListTest, TheAddCargoListShowsTheCurrentCargoAndSystemsWithBlueprints)
 {
     m_inventory->Add(0, 2, false);

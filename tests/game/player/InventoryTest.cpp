@@ -111,6 +111,8 @@ TEST_F(InventoryTest, CategoriesCoverTheirOrderedBoundsWhenEveryTypeExists)
     EXPECT_EQ(inventory.CargoCategoryFromName("Gold"), 0);
     inventory.AddCargoCategory(6, "goods", "", 10, 12);
     EXPECT_FALSE(inventory.DoesCargoCategoryExist(6)) << "type 11 is missing";
+    inventory.AddCargoCategory(7, "goods", "", 12, 8);
+    EXPECT_FALSE(inventory.DoesCargoCategoryExist(7)) << "reversed, and type 11 is missing";
 
     // Holes below the category exist, with bounds -1 and nothing in them.
     EXPECT_TRUE(inventory.DoesCargoCategoryExist(0));
@@ -195,10 +197,7 @@ std::string Hierarchy(const KcList<qcInventory::sAlphabetisedEntry*>& entries, c
 
 TEST_F(InventoryTest, TheHierarchyOrdersSupersetsByCaseAndTheRestRegardless)
 {
-    Define({.m_type = 0, .m_key = "zinc"});
-    Define({.m_type = 1, .m_key = "mango"});
-    Define({.m_type = 2, .m_key = "apple"});
-    Define({.m_type = 3, .m_key = "ore"});
+    DefineGoods({"zinc", "mango", "apple", "ore"});
     qcInventory& inventory = *m_inventory;
     inventory.AddCargoCategory(0, "beta_goods", "", 0, 2);
     inventory.AddCargoCategory(2, "alpha_goods", "", 3, 3);
@@ -216,5 +215,21 @@ TEST_F(InventoryTest, TheHierarchyOrdersSupersetsByCaseAndTheRestRegardless)
     inventory.AddCargoCategory(2, "metals", "", 3, 4);
     EXPECT_EQ(Hierarchy(inventory.AlphabetisedCargo()),
               "Beta(2)\n" + alpha + "Zeta(0)\n" + both + "Zeta(0)\n" + both + "alpha(1)\n" + alpha);
+}
+
+// Names equal but for case are neither less nor greater: they keep the order
+// they were made in, types by number and categories by index.
+TEST_F(InventoryTest, NamesEqualButForCaseKeepTheirOrder)
+{
+    DefineGoods({"ore", "raw_ore", "ore", "raw_ore", "apple"});
+    qcInventory& inventory = *m_inventory;
+    inventory.AddCargoCategory(0, "metals", "", 0, 3);
+    inventory.AddCargoCategory(1, "metal_goods", "", 4, 4);
+    inventory.AddCargoCategory(2, "metals", "", 1, 1);
+    inventory.AddCargoSuperSet(0, "zeta", "", 0, 2);
+    EXPECT_EQ(Hierarchy(inventory.AlphabetisedCargo()), "Zeta(0)\n"
+                                                        " Metals(0)\n  Ore(0)\n  ore(1)\n  Ore(2)\n  ore(3)\n"
+                                                        " METALS(1)\n  Apple(4)\n"
+                                                        " Metals(2)\n  ore(1)\n");
 }
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "engine/resources/LocalisedText.h"
@@ -56,7 +57,7 @@ protected:
     {
         return "ore,Ore\nfuel,Fuel\nspice,Spice\nsilk,Silk\nlaser,Laser\nprobe,Probe\nmetals,Metals\n"
                "goods,Goods\nzinc,zinc\napple,Apple\nmango,mango\nbeta_goods,beta goods\nalpha_goods,Alpha goods\n"
-               "zeta,Zeta\nalpha,alpha\nbeta,Beta\nnavy,the Navy\n"
+               "zeta,Zeta\nalpha,alpha\nbeta,Beta\nnavy,the Navy\nraw_ore,ore\nmetal_goods,METALS\n"
                "trading_faction_lowercase,\"faction: \"\ntrading_offer_lowercase,\"offer: \"\n"
                "trading_want_lowercase,\"want: \"\ngm_text_rusk_you_deliver_this,Deliver in person\n"
                "tradingscreen_cant_satisfy_trade,Not enough\ntradingscreen_our_offer,\"We give: \"\n"
@@ -71,6 +72,14 @@ protected:
         return *cargo;
     }
     qcCargo& Define(const sType& t) { return Define(t, *m_inventory); }
+    // Plain goods numbered from 0, one per key.
+    void DefineGoods(std::initializer_list<const char*> keys)
+    {
+        int type = 0;
+        for (const char* key : keys) {
+            Define({.m_type = type++, .m_key = key});
+        }
+    }
 
     bool m_developer_mode = KcDeveloperMode::IsEnabled();
     KcTemplateFolder m_folder;

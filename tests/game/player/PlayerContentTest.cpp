@@ -1,17 +1,22 @@
-// The sample universe's content the player's pilot relies on: the fighter's
-// computer programs, the drone's remote protocols and the sensor a remote
-// link gives a ship that has none; the story's e-mail and objective texts.
+// The sample universe's content the player relies on: the fighter's
+// computer programs, the drone's remote protocols, the sensor a remote link
+// gives a ship that has none; the story's e-mail and objective texts and the
+// texts of the loadout and trading screens.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/resources/LocalisedText.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/world/Subsim.h"
 #include "game/core/Ship.h"
 #include "game/player/EmailStore.h"
+#include "game/player/Inventory.h"
+#include "game/player/Loadout.h"
 #include "game/player/Objectives.h"
 #include "game/player/ScoreTable.h"
 #include "game/systems/CPU.h"
@@ -95,5 +100,39 @@ TEST_F(PlayerContentTest, TheStoryTablesHoldTheEmailAndObjectiveTexts)
     for (const auto& t : texts) {
         EXPECT_EQ(KcLocalisedText::String(t.key), KcString(t.text)) << t.key;
     }
+}
+
+// Every key the loadout names, and every text the trading screen words a
+// trade with, is in the tables the inventory adds (a key without a text would
+// show as itself).
+TEST_F(PlayerContentTest, TheLoadoutAndTradingKeysHaveTexts)
+{
+    // Read afresh from the sample, whatever an earlier test left.
+    for (const char* table :
+         {"cargo_list", "cargo_list_addendum", "cargo_list_addendum_2", "player_systems", "player_systems_addendum"}) {
+        KcLocalisedText::Instance().Remove(KcString("csv:/text/") + table);
+    }
+    qcInventory::Create();
+    {
+        qcLoadout loadout;
+        std::vector<KcString> keys = {qcLoadout::m_turret_fighter_names[0], qcLoadout::m_turret_fighter_names[1]};
+        for (unsigned ship = 0; ship < qcLoadout::ship_count; ++ship) {
+            keys.push_back(loadout.ShipName(static_cast<qcLoadout::eShip>(ship)));
+            keys.push_back(loadout.ShipTypeName(static_cast<qcLoadout::eShip>(ship)));
+        }
+        for (const char* key :
+             {"loadoutmenu_standard", "loadoutmenu_assault", "loadoutmenu_stealth", "loadoutmenu_ecm",
+              "loadoutmenu_custom", "trading_faction_lowercase", "trading_offer_lowercase", "trading_want_lowercase",
+              "gm_text_rusk_you_deliver_this", "tradingscreen_cant_satisfy_trade", "tradingscreen_our_offer",
+              "tradingscreen_goods_needed_for_other_trades", "tradingscreen_looks_ok"}) {
+            keys.emplace_back(key);
+        }
+        for (const KcString& key : keys) {
+            const KcString text = KcLocalisedText::Instance().Field(key, 0);
+            EXPECT_FALSE(text.IsEmpty() || text == key) << key.CString();
+        }
+    }
+    qcInventory::Destroy();
+    KcResourceManager::Instance().PurgeUnreferencedResources();
 }
 }  // namespace

@@ -32,6 +32,18 @@ std::string Read(const std::string& bytes, const std::string& items, const char*
     return RunSupportScript(reader, "'" + folder.Path("record") + "' " + items);
 }
 
+// Stand-ins show between stars in developer mode, which the first trace line
+// of the program (an earlier test's, or a text table not found) may have
+// turned off.
+struct sDeveloperMode
+{
+    const bool m_was = KcDeveloperMode::IsEnabled();
+    sDeveloperMode() { KcDeveloperMode::Enable(true); }
+    ~sDeveloperMode() { KcDeveloperMode::Enable(m_was); }
+    sDeveloperMode(const sDeveloperMode&) = delete;
+    sDeveloperMode& operator=(const sDeveloperMode&) = delete;
+};
+
 TEST(SessionRecords, ObjectivesInOrderOfAdditionWithTheNextNumber)
 {
     LogRecord record;
@@ -54,18 +66,6 @@ TEST(SessionRecords, ObjectivesInOrderOfAdditionWithTheNextNumber)
     Deserialise(loaded, Word(1000) + Word(0));
     EXPECT_EQ(loaded.Count(), 0u);
 }
-
-// Stand-ins show between stars in developer mode, which the first trace line
-// of the program (an earlier test's, or a text table not found) may have
-// turned off.
-struct sDeveloperMode
-{
-    const bool m_was = KcDeveloperMode::IsEnabled();
-    sDeveloperMode() { KcDeveloperMode::Enable(true); }
-    ~sDeveloperMode() { KcDeveloperMode::Enable(m_was); }
-    sDeveloperMode(const sDeveloperMode&) = delete;
-    sDeveloperMode& operator=(const sDeveloperMode&) = delete;
-};
 
 TEST(SessionRecords, EmailNumberedFromOneInInboxThenArchive)
 {
