@@ -78,7 +78,7 @@ HEAD_HALF = (0.35, 0.45, 0.35)
 SPEECH = [('harness_hail', 300, 2.0), ('harness_reply_clear', 400, 1.2), ('harness_reply_later', 350, 0.8)]
 
 # The setup scenes: (folder under resource/sims, name, (null, position in metres) of each placed subsim).
-SETUP_SCENES = [('ships', 'player_fighter', [('crew', (0.0, 1.5, 5.0))])]
+SETUP_SCENES = [('ships', 'player_fighter', [('crew', (0.0, 1.5, 5.0)), ('hatch', (0.0, 0.0, 7.5))])]
 
 
 def content():
@@ -146,7 +146,8 @@ def write_hulls(target):
 
 
 def write_setup_scenes(target):
-    """Setup scenes whose nulls place ships' subsims: the fighter's crew sits forward and up in its hull."""
+    """Setup scenes whose nulls place ships' subsims: the fighter's crew sits forward and up in its hull, its
+    docking hatch on its nose."""
     for folder, name, nulls in SETUP_SCENES:
         path = os.path.join(target, 'resource', 'sims', folder, name + '_setup.lws')
         with open(path, 'w', newline='\r\n') as out:

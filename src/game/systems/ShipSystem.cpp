@@ -263,12 +263,18 @@ void qiShipSystem::DrawText(KcFont* font, const KcPoint<float>& point, const KcS
 void qiShipSystem::DrawBar(KcFont* font, KcPoint<float>& point, const char* label, float share, float r, float g,
                            float b)
 {
+    KcPoint<float> bar = point;
+    bar.x += label_advance;
+    DrawBarLabel(font, point, label, r, g, b);
+    // A share of nothing (0 / 0) draws no bar.
+    const float width = std::isfinite(share) ? bar_width * std::clamp(share, 0.0f, 1.0f) : 0.0f;
+    KcGraphicsEngine::Instance().DrawFilledRect(bar.x, bar.y + bar_top, bar.x + width, bar.y + bar_bottom);
+}
+
+void qiShipSystem::DrawBarLabel(KcFont* font, KcPoint<float>& point, const char* label, float r, float g, float b)
+{
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
     engine.SetColour(r, g, b);
     engine.DrawText(point, label, font, KcGraphicsEngine::AL_Left);
-    point.x += label_advance;
-    // A share of nothing (0 / 0) draws no bar.
-    const float width = std::isfinite(share) ? bar_width * std::clamp(share, 0.0f, 1.0f) : 0.0f;
-    engine.DrawFilledRect(point.x, point.y + bar_top, point.x + width, point.y + bar_bottom);
-    point.x += bar_advance;
+    point.x += label_advance + bar_advance;
 }

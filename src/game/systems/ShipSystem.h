@@ -108,6 +108,8 @@ protected:
     // A one-letter label and a bar of the share 0..1 in the colour, from the
     // point, which moves past them.
     static void DrawBar(KcFont* font, KcPoint<float>& point, const char* label, float share, float r, float g, float b);
+    // The label and the room of a bar, without one.
+    static void DrawBarLabel(KcFont* font, KcPoint<float>& point, const char* label, float r, float g, float b);
     // In white at the point, which stays.
     static void DrawText(KcFont* font, const KcPoint<float>& point, const KcString& text);
     // Marks the system destroyed and blows its avatar off the ship.

@@ -35,7 +35,7 @@ struct sOrderCase
     eAgent m_attack;
     // The agent of the current order.
     eAgent m_current;
-    // The agent flying it, if any: dock, attack and escort make none yet.
+    // The agent flying it, if any: attack and escort make none yet.
     const char* m_flown_by;
 };
 
@@ -100,7 +100,7 @@ TEST(AIPilotOrders, EachOrderTakesItsSlotAndTheLastAddedRuns)
          none,
          A::A_OrbitingTest,
          "OrbitingTest"},
-        {"dock", {OrderOf(A::A_Dock)}, none, A::A_Dock, none, A::A_Dock, nullptr},
+        {"dock", {OrderOf(A::A_Dock)}, none, A::A_Dock, none, A::A_Dock, "Dock"},
         {"reactive escort to the reactive slot",
          {OrderOf(A::A_Attack), OrderOf(A::A_Escort, reactive)},
          A::A_Escort,
@@ -171,6 +171,62 @@ TEST_F(AIPilotTick, TheFleeResumesWhenTheApproachOverItFinishes)
     EXPECT_EQ(pilot->TopAgent()->Name(), KcString("Flee"));
     EXPECT_EQ(pilot->Target().Data().TargetSim(), threat->ID()) << "flying the flee again";
     EXPECT_TRUE(pilot->Target().Data().IsFlagSet(qcAITarget::cData::FX_DoNotUseLDSTrolley));
+}
+
+// Reads the target, then acts as an agent that docks or fires may: the
+// target sim goes, or another becomes the target.
+class RetargetingAgent : public qcAIAgent
+{
+public:
+    RetargetingAgent(qiSim* gone, unsigned next) : m_p_gone(gone), m_next(next) {}
+
+    eAgentReturnCode Think(float /*seconds*/) override
+    {
+        qcAITarget& steering = Pilot()->Target();
+        m_seen = steering.TargetSim() != nullptr;
+        if (m_p_gone) {
+            m_p_gone->World()->RemoveSim(m_p_gone);
+            delete m_p_gone;
+            m_p_gone = nullptr;
+        }
+        if (m_next)
+            steering.Data().SetTargetSim(m_next);
+        return RC_Running;
+    }
+    const KcString& Name() const override { return m_name; }
+
+    qiSim* m_p_gone;
+    unsigned m_next;
+    bool m_seen = false;
+    KcString m_name = "Retargeting";
+};
+
+// The steering's step looks its target up afresh after the agents.
+TEST_F(AIPilotTick, ATargetTheAgentChangesOrDeletesIsLookedUpAfresh)
+{
+    for (bool deleted : {true, false}) {
+        qcShip* ship = Place(tPosition(0, 0, 0), m_navy);
+        qcShip* goal = Place(tPosition(0, 0, 1000), m_navy);
+        qcShip* other = Place(tPosition(0, 2000, 0), m_navy);
+        TestPilot* pilot = new TestPilot();
+        ship->AttachPilot(pilot);
+        qcAITarget::cData towards;
+        towards.SetCombinedTarget();
+        towards.SetTargetSim(goal->ID());
+        pilot->AddOrder(qcAIOrder("Approach", towards, qcAIOrder::A_Approach, 0));
+        RetargetingAgent* agent = new RetargetingAgent(deleted ? goal : nullptr, deleted ? 0 : other->ID());
+        agent->SetPilot(pilot);
+        pilot->PushAgent(agent);
+        pilot->Think(0.1f);
+        EXPECT_TRUE(agent->m_seen) << deleted;
+        if (deleted) {
+            EXPECT_EQ(pilot->Target().TargetSim(), nullptr);
+            EXPECT_TRUE(pilot->Target().IsFlagSet(qcAITarget::F_PositionComplete)) << "nothing left to steer at";
+        } else {
+            EXPECT_EQ(pilot->Target().TargetSim(), other);
+            EXPECT_GT(pilot->Target().VectorToTarget().y, 1900.0f) << "steered at the new target";
+        }
+    }
 }
 
 TEST(AIPilotOrders, ACloneAddsTheOrdersAgainSlotZeroFirst)

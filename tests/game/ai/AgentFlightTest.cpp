@@ -13,6 +13,7 @@
 #include "game/ai/AIServices.h"
 #include "game/ai/AISimpleAgents.h"
 #include "game/core/CoreTesting.h"
+#include "game/systems/DockPort.h"
 #include "game/universe/Factions.h"
 #include "plugins/flightharness/HarnessAIShips.h"
 
@@ -137,6 +138,35 @@ TEST_F(AgentFlightTest, AnApproachEndsInsideItsCompletionRadiusWithinTopSpeed)
         m_world.World().RemoveSim(target);
         delete target;
     }
+}
+
+// The drone with a hatch on its nose docks at a port 50 m out from a host
+// 3 km away and facing away from it: round, in front of the port, turned
+// and in.
+TEST_F(AgentFlightTest, ADockOrderDocksTheDroneAtTheHostsPort)
+{
+    qcAIPilot* pilot = Drone(tPosition(0, 0, 0));
+    ASSERT_NE(pilot, nullptr);
+    qcShip* drone = pilot->Ship();
+    qcDockPort* hatch = new qcDockPort();
+    hatch->SetType(1);
+    hatch->SetPosition(tVector(0, 0, 25));
+    drone->AddSubsim(hatch);
+    qiSim* host = m_world.Add(MakeTarget(qiSim::T_Station), tPosition(0, 0, 3000));
+    host->SetRadius(40);
+    host->SetDockingPriority(100);
+    qcDockPort* port = new qcDockPort();
+    port->SetType(3);
+    port->SetPosition(tVector(0, 0, 50));
+    host->AddSubsim(port);
+    tData data;
+    data.SetTargetSim(host->ID());
+    Start(pilot, "Dock", data, qcAIOrder::A_Dock);
+    FlyUntilDone(*pilot, 10 * ticks_per_minute);
+    EXPECT_EQ(pilot->CurrentOrder(), nullptr);
+    EXPECT_TRUE(port->IsDocked());
+    EXPECT_EQ(drone->Parent(), host);
+    EXPECT_FALSE(drone->IsSimFlagSet(KiSim::sim_no_collision));
 }
 
 TEST_F(AgentFlightTest, AnApproachWhoseTargetDiesEndsAtOnce)

@@ -10,9 +10,11 @@
 #include "engine/render/SceneNode.h"
 #include "engine/utils/Registry.h"
 #include "game/ScriptedPilot.h"
+#include "game/player/PlayerLDA.h"
 #include "game/systems/Autorepair.h"
 #include "game/systems/CPU.h"
 #include "game/systems/Capacitor.h"
+#include "game/systems/DockPort.h"
 #include "game/systems/Drive.h"
 #include "game/systems/LDSDrive.h"
 #include "game/systems/Magazine.h"
@@ -75,7 +77,7 @@ TEST_F(ShipTemplatesTest, TheFighterLoadsWithAutorepairFirstItsReactorNextAndThe
     EXPECT_FLOAT_EQ(fighter->Threat(), 10.0f);
     EXPECT_EQ(fighter->CargoSpace(), 4);
     const KiSim::tSubsimArray& subsims = fighter->SubsimArray();
-    ASSERT_EQ(subsims.Count(), 14u);
+    ASSERT_EQ(subsims.Count(), 16u);
     ASSERT_NE(fighter->Autorepair(), nullptr);
     EXPECT_EQ(subsims[0], fighter->Autorepair());
     EXPECT_EQ(subsims[1], fighter->Reactor());
@@ -98,9 +100,17 @@ TEST_F(ShipTemplatesTest, TheFighterLoadsWithAutorepairFirstItsReactorNextAndThe
     ASSERT_NE(fighter->ActiveSensor(), nullptr);
     EXPECT_EQ(fighter->Sensor()->ActiveSensor(), fighter->ActiveSensor());
     EXPECT_FALSE(fighter->ActiveSensor()->IsOn()) << "until the pilot switches it on";
+    const qcPlayerLDA* lda = nullptr;
+    for (unsigned i = 0; i < subsims.Count() && !lda; ++i)
+        lda = dynamic_cast<const qcPlayerLDA*>(subsims[i]);
+    ASSERT_NE(lda, nullptr) << "the deflector field";
+    EXPECT_GT(lda->Capacity(), 0);
+    EXPECT_GT(lda->Property("shield_energy_cost").Float(), 0);
+    ASSERT_EQ(fighter->DockPortCount(), 1u) << "the hatch";
+    EXPECT_EQ(fighter->DockPorts().Current()->Position(), KcGenericVector<float>(0, 0, 7.5f)) << "on the nose";
 
     std::unique_ptr<qcShip> copy(static_cast<qcShip*>(fighter->Clone()));
-    ASSERT_EQ(copy->SubsimArray().Count(), 14u);
+    ASSERT_EQ(copy->SubsimArray().Count(), 16u);
     EXPECT_EQ(copy->SubsimArray()[0], copy->Autorepair()) << "a copy finds its own systems";
     EXPECT_EQ(copy->SubsimArray()[1], copy->Reactor());
     EXPECT_EQ(copy->Reactor()->Ship(), copy.get());

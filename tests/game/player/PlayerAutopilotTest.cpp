@@ -3,6 +3,7 @@
 #include "PilotTesting.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "game/ai/AIPilot.h"
@@ -11,6 +12,7 @@
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/Planet.h"
 #include "game/universe/SolarSystem.h"
+#include "support/SimTesting.h"
 
 namespace
 {
@@ -33,6 +35,11 @@ protected:
         Events();
     }
     const qcAIOrder* Order() const { return Pilot().AutopilotAI().CurrentOrder(); }
+    void TickWorld()
+    {
+        m_clock.Advance();
+        m_world.World().Tick();
+    }
     qiSim* m_drone = m_world.Add(RemoteShip(), KcGenericVector<double>(0, 300, 400));
 };
 
@@ -135,6 +142,40 @@ TEST_F(PlayerAutopilotTest, DockingWhereTheShipIsDockedIsRefused)
     EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_AlreadyDocked}));
     EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Off);
     station->DetachChild(m_ship);
+}
+
+// The sample fighter under the player's pilot, its reactor warmed up, docks
+// at the navy's yard 3 km ahead on the autopilot.
+TEST_F(PlayerAutopilotTest, DockModeDocksTheFighterAtTheStation)
+{
+    KcTemplateFolder templates;
+    for (const char* name : {"sims", "subsims"})
+        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource" / name,
+                              templates.Folder().Path() / name, std::filesystem::copy_options::recursive);
+    qcShip* fighter = dynamic_cast<qcShip*>(KiSim::Create("ini:/sims/ships/player_fighter"));
+    qiSim* station = dynamic_cast<qiSim*>(KiSim::Create("ini:/sims/stations/navy_yard"));
+    ASSERT_NE(fighter, nullptr);
+    ASSERT_NE(station, nullptr);
+    m_world.Add(fighter, KcGenericVector<double>(0, 0, -3000));
+    m_world.Add(station, KcGenericVector<double>(0, 0, 0));
+    m_world.World().Start();
+    fighter->AttachPilot(&Pilot());
+    for (int i = 0; i < 60; ++i)
+        TickWorld();
+    Target(station);
+    Pilot().SetAutopilot(qcPlayerPilot::AP_Dock);
+    ASSERT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Dock);
+    unsigned ticks = 0;
+    for (; ticks < 6000 && !fighter->Parent(); ++ticks)
+        TickWorld();
+    EXPECT_GT(ticks, 50u) << "3 km at 600 m/s at most";
+    EXPECT_EQ(fighter->Parent(), station);
+    EXPECT_TRUE(fighter->IsDocked());
+    TickWorld();
+    EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Off) << "the order is done";
+    EXPECT_FALSE(fighter->IsSimFlagSet(KiSim::sim_no_collision));
+    fighter->DetachPilot();
+    station->DetachChild(fighter);
 }
 
 // Name, agent and target description of each mode's order.
