@@ -8,6 +8,7 @@
 #include "engine/script/ScriptEngine.h"
 #include "engine/world/Group.h"
 #include "engine/world/World.h"
+#include "game/ai/AIAttackAgent.h"
 #include "game/ai/AIServices.h"
 #include "game/ai/AISimpleAgents.h"
 #include "game/core/Ship.h"
@@ -181,11 +182,12 @@ const qcAIOrder* qcAIPilot::Order(eSlot slot) const
 
 // ---- Agents ----
 
-// Dock, attack and escort come with routing; until then their orders make
-// no agent, as an unknown agent number does not.
+// Docking comes with routing; until then its orders make no agent, as an
+// unknown agent number does not.
 qcAIAgent* qcAIPilot::CreateAgent(const qcAIOrder& order)
 {
     switch (order.Agent()) {
+    case qcAIOrder::A_Attack: return new qcAIAttackAgent(order, this);
     case qcAIOrder::A_Formate: return new qcAIFormateAgent(order, this);
     case qcAIOrder::A_Approach: return new qcAIApproachAgent(order, this);
     case qcAIOrder::A_Flee: return new qcAIFleeAgent(order, this);
@@ -260,8 +262,8 @@ void qcAIPilot::Think(float seconds)
             NewOrder();
         }
     }
-    // The agents and the steering ask for the target several times.
-    const qcAITarget::cTargetHold hold(m_target);
+    // No target hold here: agents fire and re-target, and the steering
+    // holds the target for its own step.
     if (CurrentOrder()) {
         m_target.ClearFlag(qcAITarget::F_AssistedMode);
         RunAgents(seconds);

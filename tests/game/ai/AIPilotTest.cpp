@@ -35,7 +35,7 @@ struct sOrderCase
     eAgent m_attack;
     // The agent of the current order.
     eAgent m_current;
-    // The agent flying it, if any: dock, attack and escort make none yet.
+    // The agent flying it, if any: dock and escort make none yet.
     const char* m_flown_by;
 };
 
@@ -77,14 +77,14 @@ TEST(AIPilotOrders, EachOrderTakesItsSlotAndTheLastAddedRuns)
          none,
          A::A_Attack,
          A::A_Attack,
-         nullptr},
+         "Attack"},
         {"attack keeps another main order",
          {OrderOf(A::A_Approach), OrderOf(A::A_Attack)},
          none,
          A::A_Approach,
          A::A_Attack,
          A::A_Attack,
-         nullptr},
+         "Attack"},
         {"main order replaced",
          {OrderOf(A::A_Formate), OrderOf(A::A_Approach)},
          none,
@@ -193,6 +193,61 @@ TEST(AIPilotOrders, ACloneAddsTheOrdersAgainSlotZeroFirst)
     EXPECT_TRUE(copy->AutoPilotCommandInitiated());
     EXPECT_TRUE(copy->AutoPilotCommandCancelled());
     EXPECT_FLOAT_EQ(copy->SkillLevel(), qcAIPilot::m_default_skill_level);
+}
+
+// What an agent found on looking its target up.
+struct sLookups
+{
+    const qiSim* m_after_retarget = nullptr;
+    const qiSim* m_after_delete = nullptr;
+    bool m_valid_after_delete = true;
+};
+
+// Re-targets, then deletes its new target, looking the target up after each.
+class RetargetingAgent : public TestAgent
+{
+public:
+    RetargetingAgent(qcAIPilot* pilot, KcWorld& world, qiSim* other, sLookups& lookups)
+        : m_world(world), m_other(other), m_lookups(lookups)
+    {
+        SetPilot(pilot);
+    }
+    eAgentReturnCode Think(float /*seconds*/) override
+    {
+        qcAITarget& steering = Pilot()->Target();
+        steering.ValidateTargetSim(false);
+        steering.Data().SetTargetSim(m_other->ID());
+        m_lookups.m_after_retarget = steering.TargetSim();
+        m_world.RemoveSim(m_other);
+        delete m_other;
+        m_lookups.m_after_delete = steering.TargetSim();
+        m_lookups.m_valid_after_delete = steering.ValidateTargetSim(false);
+        return RC_Finished;
+    }
+
+private:
+    KcWorld& m_world;
+    qiSim* m_other;
+    sLookups& m_lookups;
+};
+
+TEST_F(AIPilotTick, AnAgentThatRetargetsOrDeletesItsTargetFindsItAfresh)
+{
+    qcShip* ship = Place(tPosition(0, 0, 0), m_navy);
+    qcShip* goal = Place(tPosition(0, 0, 1000), m_navy);
+    qcShip* other = Place(tPosition(0, 1000, 0), m_navy);
+    TestPilot* pilot = new TestPilot();
+    ship->AttachPilot(pilot);
+    qcAITarget::cData towards;
+    towards.SetCombinedTarget();
+    towards.SetTargetSim(goal->ID());
+    pilot->AddOrder(qcAIOrder("Approach", towards, qcAIOrder::A_Approach, 0));
+    sLookups lookups;
+    pilot->PushAgent(new RetargetingAgent(pilot, *m_world, other, lookups));
+    pilot->Think(0.1f);
+    EXPECT_EQ(lookups.m_after_retarget, other);
+    EXPECT_EQ(lookups.m_after_delete, nullptr);
+    EXPECT_FALSE(lookups.m_valid_after_delete);
 }
 
 TEST(AIPilotOrders, ClearingAndRemovingEmptyTheSlots)
