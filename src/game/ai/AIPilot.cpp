@@ -9,6 +9,7 @@
 #include "engine/world/Group.h"
 #include "engine/world/World.h"
 #include "game/ai/AIAttackAgent.h"
+#include "game/ai/AIEscortAgent.h"
 #include "game/ai/AIServices.h"
 #include "game/ai/AISimpleAgents.h"
 #include "game/core/Ship.h"
@@ -188,6 +189,7 @@ qcAIAgent* qcAIPilot::CreateAgent(const qcAIOrder& order)
 {
     switch (order.Agent()) {
     case qcAIOrder::A_Attack: return new qcAIAttackAgent(order, this);
+    case qcAIOrder::A_Escort: return new qcAIEscortAgent(order, this);
     case qcAIOrder::A_Formate: return new qcAIFormateAgent(order, this);
     case qcAIOrder::A_Approach: return new qcAIApproachAgent(order, this);
     case qcAIOrder::A_Flee: return new qcAIFleeAgent(order, this);

@@ -9,7 +9,6 @@
 #include "game/ai/AIServices.h"
 #include "game/player/PlayerContactList.h"
 #include "game/systems/Magazine.h"
-#include "game/systems/Sensor.h"
 #include "game/systems/Weapon.h"
 #include "support/SimTesting.h"
 
@@ -84,26 +83,6 @@ protected:
         }
         for (float range : ranges)
             ship.AddSubsim(new qcRangedTestWeapon(range));
-    }
-    static void FitSensor(qcShip& ship)
-    {
-        qcSensor* sensor = new qcSensor();
-        sensor->SetProperty("range", KcValue(20000.0f));
-        sensor->SetProperty("identification_range", KcValue(5000.0f));
-        sensor->SetProperty("sensed_brightness", KcValue(0.1f));
-        sensor->SetProperty("max_hit_points", KcValue(10.0f));
-        sensor->SetProperty("hit_points", KcValue(10.0f));
-        ship.AddSubsim(sensor);
-        sensor->Connect(&ship);
-    }
-    // A raider that sensors see as a vessel.
-    qcShip* Raider(const tPosition& position)
-    {
-        qcShip* raider = Place(position, m_raiders);
-        raider->SetSensorType(static_cast<qiSim::eSensorType>(2));
-        raider->SetBrightness(1);
-        raider->SetSensorVisibility(true);
-        return raider;
     }
     static tData AttackOn(const qiSim& target, unsigned flags)
     {
