@@ -29,7 +29,7 @@ protected:
 
     // An escort 100 m off the escortee; armed with a missile magazine and
     // a sensor.
-    qcAIPilot* Escort(const KcObject* escorted, bool armed)
+    qcAIPilot* Escort(const KcObject* escorted, bool armed, bool polls = false)
     {
         qcShip* ship = Place(tPosition(100, 0, 0), m_navy);
         if (armed) {
@@ -45,6 +45,10 @@ protected:
         data.SetFlag(tData::FX_TargetLeaderOfGroup);
         data.SetCompletionRadius(10);
         data.SetCompletionVelocity(leash);
+        if (polls) {
+            data.SetFlag(static_cast<tData::eFlagsExt>(tData::FX_GenericTarget | tData::FX_PollingTimer));
+            data.SetPollTime(1);
+        }
         pilot->AddOrder(qcAIOrder("Escort", data, qcAIOrder::A_Escort, 0));
         m_escort = dynamic_cast<const qcAIEscortAgent*>(pilot->TopAgent());
         return pilot;
@@ -135,6 +139,32 @@ TEST_F(EscortAgentTest, TheEscorteeEnteringLDSEndsASortie)
     EXPECT_STREQ(TopName(*pilot), "Formate");
     Think(*pilot, 3);
     EXPECT_STREQ(TopName(*pilot), "Formate") << "no sortie while it travels";
+}
+
+// As a launched drone's escort order does: the formation itself polls the
+// contact list.
+TEST_F(EscortAgentTest, ASensedEnemyWithinTheLeashIsAttackedUntilItDies)
+{
+    qcAIPilot* pilot = Escort(m_escortee, true, true);
+    Think(*pilot, 25);
+    ASSERT_NE(m_escort, nullptr);
+    EXPECT_EQ(m_escort->State(), qcAIEscortAgent::S_Attacking);
+    EXPECT_STREQ(TopName(*pilot), "Attack");
+    EXPECT_EQ(TargetOf(*pilot), m_raider->ID());
+    m_raider->SetKilled(true);
+    Think(*pilot);
+    EXPECT_STREQ(TopName(*pilot), "Formate");
+    EXPECT_EQ(TargetOf(*pilot), m_escortee->ID());
+
+    // One sensed beyond the leash is not pursued.
+    const qcShip* far = Raider(tPosition(0, 0, -4800));
+    m_escortee->SetPosition(tPosition(0, 0, 1000));
+    Think(*pilot, 25);
+    const qcContact* sensed = pilot->Ship()->ContactList()->Target();
+    ASSERT_NE(sensed, nullptr);
+    EXPECT_EQ(sensed->m_id, far->ID());
+    EXPECT_STREQ(TopName(*pilot), "Formate");
+    EXPECT_EQ(TargetOf(*pilot), m_escortee->ID());
 }
 
 TEST_F(EscortAgentTest, AnUnarmedEscortNeverBreaksFormation)
