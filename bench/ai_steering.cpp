@@ -1,5 +1,6 @@
-// AI steering: a world tick of AI ships under approach and formate orders
-// against the same laws and flight arithmetic on plain structs; and where a
+// AI steering: a world tick of AI ships under approach and formate orders,
+// and one of ships attacking each other round obstacles, against the same
+// laws and flight arithmetic on plain structs; and where a
 // predicted path enters an obstacle's sphere, by bisection against the
 // closed form, with the largest gap between them.
 #include <benchmark/benchmark.h>
@@ -15,7 +16,9 @@
 #include "engine/resources/INIFile.h"
 #include "engine/resources/MemoryFile.h"
 #include "engine/utils/NativeTime.h"
+#include "engine/world/SphereCollider.h"
 #include "engine/world/World.h"
+#include "game/ai/AIAttackAgent.h"
 #include "game/ai/AIPilot.h"
 #include "game/ai/AITarget.h"
 #include "game/ai/SteeringLaws.h"
@@ -153,10 +156,13 @@ std::vector<sStart> FleetStart()
 
 qcShip* LoadShip()
 {
+    // Read over the text itself (an unopened memory file takes no writes),
+    // in the files' line ends: a text file ends its lines at carriage returns.
+    std::string text;
+    for (const char* c = ship_template; *c; ++c)
+        text += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
     KcMemoryFile file;
-    const std::string text(ship_template);
-    file.Write(text.data(), static_cast<unsigned>(text.size()));
-    file.Seek(0, KiFile::FromStart);
+    file.Open(text.data(), KiFile::mode_read, static_cast<unsigned>(text.size()), false);
     KcINIFile ini(&file);
     qcShip* ship = new qcShip();
     ship->Load(ini);
@@ -173,26 +179,62 @@ tData Towards(unsigned sim)
     return data;
 }
 
-// The game's world in fixed steps of game time.
-class cAIWorld
+// The game's world in fixed steps of game time, with the potential
+// collision range given.
+class cGameWorld
 {
 public:
-    cAIWorld()
+    explicit cGameWorld(float collision_range = 0)
     {
         KnTimeWin32::GameTimerStart();
         KnTimeWin32::Tick();
         m_world.SetAsActiveWorld();
+        m_world.SetPotentialCollisionRange(collision_range);
         m_world.Start();
-        const std::vector<sStart> start = FleetStart();
+    }
+    ~cGameWorld() { KnTimeWin32::GameTimerStop(); }
+    cGameWorld(const cGameWorld&) = delete;
+    cGameWorld& operator=(const cGameWorld&) = delete;
+
+    void Tick()
+    {
+        m_clock.Advance(step_milliseconds);
+        KnTimeWin32::Tick();
+        m_world.Tick();
+    }
+    KcWorld& World() { return m_world; }
+
+protected:
+    // Each under an AI pilot; with a sphere collider when asked.
+    std::vector<qcShip*> PlaceShips(const std::vector<sStart>& start, bool collidable)
+    {
         std::vector<qcShip*> ships;
         for (const sStart& s : start) {
             qcShip* ship = LoadShip();
+            if (collidable)
+                ship->AttachCollider(new KcSphereCollider(ship->BoundsRadius()));
             m_world.PlaceSim(ship, s.m_position);
             ship->SetOrientation(s.m_orientation);
             ship->SetVelocity(s.m_velocity);
             ship->AttachPilot(new qcAIPilot());
             ships.push_back(ship);
         }
+        return ships;
+    }
+
+    KcWorld m_world;
+
+private:
+    KcTestClock m_clock;
+};
+
+class cAIWorld : public cGameWorld
+{
+public:
+    cAIWorld()
+    {
+        const std::vector<sStart> start = FleetStart();
+        const std::vector<qcShip*> ships = PlaceShips(start, false);
         for (unsigned i = 0; i < fleet_size; ++i) {
             qcAIPilot* pilot = qcAIPilot::Of(ships[i]);
             if (i < approachers) {
@@ -206,21 +248,6 @@ public:
             }
         }
     }
-    ~cAIWorld() { KnTimeWin32::GameTimerStop(); }
-    cAIWorld(const cAIWorld&) = delete;
-    cAIWorld& operator=(const cAIWorld&) = delete;
-
-    void Tick()
-    {
-        m_clock.Advance(step_milliseconds);
-        KnTimeWin32::Tick();
-        m_world.Tick();
-    }
-    KcWorld& World() { return m_world; }
-
-private:
-    KcTestClock m_clock;
-    KcWorld m_world;
 };
 
 void BM_AIWorldTick(benchmark::State& state)
@@ -241,6 +268,8 @@ struct sPlainPilot : sPlainFlight
 {
     tPosition m_goal{0, 0, 0};
     int m_leader = -1;
+    // From the leader, in its axes.
+    tVector m_offset = formation_offset;
     tVector m_max_acceleration{0, 0, 0};
     tVector m_turn_acceleration{0, 0, 0};
     qcEuler m_max_turn;
@@ -256,7 +285,7 @@ struct sPlainPilot : sPlainFlight
         if (m_leader >= 0) {
             const sPlainPilot& leader = fleet[m_leader];
             KPositionSubtract(leader.m_position, m_position, to);
-            tVector offset = formation_offset;
+            tVector offset = m_offset;
             offset *= leader.m_orientation_matrix;
             to += offset;
             target_velocity = leader.m_velocity;
@@ -321,29 +350,135 @@ struct sPlainPilot : sPlainFlight
     }
 };
 
-void BM_PlainAISteering(benchmark::State& state)
+// Each plain pilot steers at its leader, or at its goal without one.
+std::vector<sPlainPilot> PlainFleet(const std::vector<sStart>& start, const std::vector<int>& leaders)
 {
-    const std::vector<sStart> start = FleetStart();
     const std::unique_ptr<qcShip> model(LoadShip());
     model->AttachPilot(new qcAIPilot());
-    std::vector<sPlainPilot> fleet(fleet_size);
-    for (unsigned i = 0; i < fleet_size; ++i) {
+    std::vector<sPlainPilot> fleet(start.size());
+    for (std::size_t i = 0; i < start.size(); ++i) {
         sPlainPilot& p = fleet[i];
         p.Take(*model, start[i].m_orientation, start[i].m_velocity, tVector(0, 0, 0));
         p.m_position = start[i].m_position;
         p.m_goal = start[i].m_goal;
-        p.m_leader = i < approachers ? -1 : static_cast<int>(i - approachers);
+        p.m_leader = leaders[i];
         p.m_max_acceleration = model->MaxPositiveAcceleration();
         p.m_turn_acceleration = model->AngularAcceleration() * (3.14159265f / 180);
         p.m_max_turn = model->MaxAngularSpeedEuler();
         p.m_max_ai_acceleration = model->MaxAIAccel();
     }
+    return fleet;
+}
+
+void RunPlainFleet(benchmark::State& state, std::vector<sPlainPilot>& fleet)
+{
     for (auto _ : state) {
         for (sPlainPilot& p : fleet)
             p.Steer(fleet, step_seconds);
         benchmark::DoNotOptimize(fleet.front().m_position);
     }
-    state.SetItemsProcessed(state.iterations() * fleet_size);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fleet.size()));
+}
+
+void BM_PlainAISteering(benchmark::State& state)
+{
+    std::vector<int> leaders(fleet_size);
+    for (unsigned i = 0; i < fleet_size; ++i)
+        leaders[i] = i < approachers ? -1 : static_cast<int>(i - approachers);
+    std::vector<sPlainPilot> fleet = PlainFleet(FleetStart(), leaders);
+    RunPlainFleet(state, fleet);
 }
 BENCHMARK(BM_PlainAISteering)->Unit(benchmark::kMicrosecond);
+
+// ---- Ships attacking each other ----
+
+// In pairs that attack each other, among rocks; whatever comes within the
+// potential collision range on a collision course is avoided.
+constexpr unsigned attackers = 200;
+constexpr unsigned rocks = 50;
+constexpr double pair_spacing = 3000;
+constexpr double pair_separation = 2500;
+constexpr float potential_collision_range = 2000;
+// Half the side of the cube the rocks lie in, round the fleet.
+constexpr float rock_field = 20000;
+// Tail bite, strafe, gun platform and facing attack in turn.
+const unsigned attack_modes[] = {qcAIAttackAgent::OF_ForceTailBite, qcAIAttackAgent::OF_ForceStrafe,
+                                 qcAIAttackAgent::OF_ForceGunPlatform, qcAIAttackAgent::OF_ForceFacingAttack};
+
+std::vector<sStart> AttackStart()
+{
+    KcRandom random(59);
+    std::vector<sStart> fleet(attackers);
+    for (unsigned i = 0; i < attackers; ++i) {
+        sStart& s = fleet[i];
+        RandomPose(random, s.m_orientation, s.m_velocity);
+        const unsigned pair = i / 2;
+        s.m_position = tPosition((pair % 10) * pair_spacing, (pair / 10) * pair_spacing, (i % 2) * pair_separation);
+    }
+    return fleet;
+}
+
+unsigned PartnerOf(unsigned i)
+{
+    return i ^ 1u;
+}
+
+class cAttackWorld : public cGameWorld
+{
+public:
+    cAttackWorld() : cGameWorld(potential_collision_range)
+    {
+        m_world.SetPlayerFocus(tPosition(5 * pair_spacing, 5 * pair_spacing, pair_separation / 2));
+        KcRandom random(61);
+        for (unsigned i = 0; i < rocks; ++i) {
+            const float radius = random.Float(150, 500);
+            qiSim* rock = new qiSim();
+            rock->SetType(qiSim::T_Asteroid);
+            rock->SetMass(1);
+            rock->SetRadius(radius);
+            rock->AttachCollider(new KcSphereCollider(radius));
+            m_world.PlaceSim(rock,
+                             tPosition(random.Float(-rock_field, rock_field), random.Float(-rock_field, rock_field),
+                                       random.Float(-rock_field, rock_field)));
+        }
+        const std::vector<qcShip*> ships = PlaceShips(AttackStart(), true);
+        for (unsigned i = 0; i < attackers; ++i) {
+            tData data = Towards(ships[PartnerOf(i)]->ID());
+            data.SetOrderFlags(attack_modes[(i / 2) % 4]);
+            qcAIPilot::Of(ships[i])->AddOrder(qcAIOrder("Attack", data, qcAIOrder::A_Attack, 0));
+        }
+    }
+};
+
+void BM_AIAttackTick(benchmark::State& state)
+{
+    cAttackWorld world;
+    std::vector<const qcAIPilot*> pilots;
+    for (KcCompactArrayIterator<KiSim*> it = world.World().Sims(); !it.IsDone(); it.Next())
+        if (const qcAIPilot* pilot = qcAIPilot::Of(it.Current()))
+            pilots.push_back(pilot);
+    // Obstacles recorded by each collision stage for the next step.
+    int64_t avoiding = 0;
+    for (auto _ : state) {
+        world.Tick();
+        for (const qcAIPilot* pilot : pilots)
+            avoiding += pilot->Target().IsFlagSet(qcAITarget::F_Avoiding) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(world.World().Sims().Current()->Position());
+    state.counters["avoiding_share"] = double(avoiding) / double(std::max<int64_t>(1, state.iterations() * attackers));
+    state.SetItemsProcessed(state.iterations() * attackers);
+}
+BENCHMARK(BM_AIAttackTick)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainAttackSteering(benchmark::State& state)
+{
+    std::vector<int> leaders(attackers);
+    for (unsigned i = 0; i < attackers; ++i)
+        leaders[i] = static_cast<int>(PartnerOf(i));
+    std::vector<sPlainPilot> fleet = PlainFleet(AttackStart(), leaders);
+    for (sPlainPilot& p : fleet)
+        p.m_offset = tVector(0, 0, 0);
+    RunPlainFleet(state, fleet);
+}
+BENCHMARK(BM_PlainAttackSteering)->Unit(benchmark::kMicrosecond);
 }  // namespace

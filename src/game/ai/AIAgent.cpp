@@ -1,6 +1,7 @@
 #include "game/ai/AIAgent.h"
 
 #include "game/ai/AIPilot.h"
+#include "game/core/Ship.h"
 
 qcAIAgent::qcAIAgent(const qcAIOrder& /*order*/, qcAIPilot* pilot) : m_p_pilot(pilot)
 {
@@ -22,4 +23,10 @@ qcAITarget& qcAIAgent::Steering() const
 bool qcAIAgent::IsRouting() const
 {
     return Steering().IsAuxiliaryTarget();
+}
+
+void qcAIAgent::IgnoreSpeedLimit() const
+{
+    if (m_p_pilot && m_p_pilot->Ship())
+        m_p_pilot->Ship()->SetIgnoreSpeedLimit(true);
 }

@@ -50,6 +50,8 @@ protected:
     qcAITarget& Steering() const;
     // A jump stage or an LDS detour is never interrupted.
     bool IsRouting() const;
+    // For a thruster-driven sim.
+    void IgnoreSpeedLimit() const;
 
 private:
     unsigned m_flags = 0;

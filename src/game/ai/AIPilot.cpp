@@ -8,7 +8,9 @@
 #include "engine/script/ScriptEngine.h"
 #include "engine/world/Group.h"
 #include "engine/world/World.h"
+#include "game/ai/AIAttackAgent.h"
 #include "game/ai/AIDockAgent.h"
+#include "game/ai/AIEscortAgent.h"
 #include "game/ai/AIServices.h"
 #include "game/ai/AISimpleAgents.h"
 #include "game/core/Ship.h"
@@ -182,11 +184,12 @@ const qcAIOrder* qcAIPilot::Order(eSlot slot) const
 
 // ---- Agents ----
 
-// Attack and escort come with routing; until then their orders make no
-// agent, as an unknown agent number does not.
+// An unknown agent number makes no agent.
 qcAIAgent* qcAIPilot::CreateAgent(const qcAIOrder& order)
 {
     switch (order.Agent()) {
+    case qcAIOrder::A_Attack: return new qcAIAttackAgent(order, this);
+    case qcAIOrder::A_Escort: return new qcAIEscortAgent(order, this);
     case qcAIOrder::A_Formate: return new qcAIFormateAgent(order, this);
     case qcAIOrder::A_Approach: return new qcAIApproachAgent(order, this);
     case qcAIOrder::A_Dock: return new qcAIDockAgent(order, this);

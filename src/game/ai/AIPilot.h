@@ -55,6 +55,8 @@ private:
 class qcAIPilot : public qiPilot
 {
     KM_DECLARE_CLASS(qcAIPilot);
+    // It stacks the agents it watches.
+    friend class qcAIEscortAgent;
 
 public:
     enum eSlot : unsigned

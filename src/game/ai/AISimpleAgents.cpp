@@ -17,12 +17,6 @@ void Install(qcAIAgent& agent, qcAIPilot* pilot, const tData& data)
     if (pilot)
         pilot->Target().SetData(data);
 }
-
-void IgnoreSpeedLimit(qcAIPilot* pilot)
-{
-    if (pilot && pilot->Ship())
-        pilot->Ship()->SetIgnoreSpeedLimit(true);
-}
 }  // namespace
 
 const KcString qcAIApproachAgent::m_name("Approach");
@@ -67,7 +61,7 @@ qcAIFleeAgent::qcAIFleeAgent(const qcAIOrder& order, qcAIPilot* pilot)
     ::Install(*this, pilot, order.Data());
     if (pilot)
         pilot->Target().Data().SetFlag(tData::FX_DoNotUseLDSTrolley);
-    IgnoreSpeedLimit(pilot);
+    IgnoreSpeedLimit();
 }
 
 qcAIAgent::eAgentReturnCode qcAIFleeAgent::Think(float /*seconds*/)
@@ -97,7 +91,7 @@ void qcAIFormateAgent::Install(const tData& data)
     if (!Pilot())
         return;
     Pilot()->Target().SetData(data);
-    IgnoreSpeedLimit(Pilot());
+    IgnoreSpeedLimit();
 }
 
 // Hold the place and take the leader's orientation.

@@ -35,7 +35,7 @@ struct sOrderCase
     eAgent m_attack;
     // The agent of the current order.
     eAgent m_current;
-    // The agent flying it, if any: attack and escort make none yet.
+    // The agent flying it, if any.
     const char* m_flown_by;
 };
 
@@ -70,21 +70,21 @@ TEST(AIPilotOrders, EachOrderTakesItsSlotAndTheLastAddedRuns)
          A::A_Escort,
          none,
          A::A_Escort,
-         nullptr},
+         "Escort"},
         {"attack clears escort",
          {OrderOf(A::A_Escort), OrderOf(A::A_Attack)},
          none,
          none,
          A::A_Attack,
          A::A_Attack,
-         nullptr},
+         "Attack"},
         {"attack keeps another main order",
          {OrderOf(A::A_Approach), OrderOf(A::A_Attack)},
          none,
          A::A_Approach,
          A::A_Attack,
          A::A_Attack,
-         nullptr},
+         "Attack"},
         {"main order replaced",
          {OrderOf(A::A_Formate), OrderOf(A::A_Approach)},
          none,
@@ -107,7 +107,7 @@ TEST(AIPilotOrders, EachOrderTakesItsSlotAndTheLastAddedRuns)
          none,
          A::A_Attack,
          A::A_Escort,
-         nullptr},
+         "Escort"},
         {"agent 0 refused", {OrderOf(none)}, none, none, none, none, nullptr},
         {"agent 9 current",
          {OrderOf(static_cast<eAgent>(9))},

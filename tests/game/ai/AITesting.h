@@ -8,6 +8,7 @@
 #include "game/ai/AIPilot.h"
 #include "game/core/Ship.h"
 #include "game/player/PlayerPilot.h"
+#include "game/systems/Sensor.h"
 #include "game/universe/Factions.h"
 
 // An agent that runs until told to finish.
@@ -63,6 +64,27 @@ protected:
         qcAIPilot* pilot = new qcAIPilot();
         ship->AttachPilot(pilot);
         return pilot;
+    }
+    // A sensor reaching 20000 that identifies within 5000.
+    static void FitSensor(qcShip& ship)
+    {
+        qcSensor* sensor = new qcSensor();
+        sensor->SetProperty("range", KcValue(20000.0f));
+        sensor->SetProperty("identification_range", KcValue(5000.0f));
+        sensor->SetProperty("sensed_brightness", KcValue(0.1f));
+        sensor->SetProperty("max_hit_points", KcValue(10.0f));
+        sensor->SetProperty("hit_points", KcValue(10.0f));
+        ship.AddSubsim(sensor);
+        sensor->Connect(&ship);
+    }
+    // A raider that sensors see as a vessel.
+    qcShip* Raider(const KcGenericVector<double>& position)
+    {
+        qcShip* raider = Place(position, m_raiders);
+        raider->SetSensorType(static_cast<qiSim::eSensorType>(2));
+        raider->SetBrightness(1);
+        raider->SetSensorVisibility(true);
+        return raider;
     }
     qcShip* PlayerShip(float threat)
     {
