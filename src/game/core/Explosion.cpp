@@ -55,9 +55,7 @@ void qcExplosion::Simulate(float dt)
             effects->AddEffect(kind, *this, tVector(0, 0, 0), tQuaternion(1, 0, 0, 0), Radius());
         }
         if (qcDirector* director = qcDirector::Instance()) {
-            tVector position;
-            KMathChangePrecision(Position(), position);
-            director->ShakeCamera(1.0f, 1.0f, position, Radius() * shake_reach);
+            director->ShakeCamera(1.0f, 1.0f, Position(), Radius() * shake_reach);
         }
         m_started = true;
     }

@@ -856,15 +856,19 @@ float qcDirector::ShakeWeight(const sShake& shake, const KcGenericVector<float>&
 
 void qcDirector::ShakeCamera(float strength, float duration, const KcGenericVector<float>& position, float radius)
 {
+    ShakeCamera(strength, duration, KcGenericVector<double>(position.x, position.y, position.z), radius);
+}
+
+void qcDirector::ShakeCamera(float strength, float duration, const KcGenericVector<double>& position, float radius)
+{
     if (!std::isfinite(strength) || !std::isfinite(duration) || !std::isfinite(position.x) ||
         !std::isfinite(position.y) || !std::isfinite(position.z) || !std::isfinite(radius)) {
         return;
     }
     // The slots keep their place from the viewpoint, where the eye is.
     const KcWorld* world = KcWorld::ActiveWorld();
-    sShake shake{strength, duration, position, radius};
-    KPositionSubtract(KcGenericVector<double>(position.x, position.y, position.z),
-                      world ? world->GraphicsFocus() : KcGenericVector<double>(0, 0, 0), shake.m_position);
+    sShake shake{strength, duration, tVector(0, 0, 0), radius};
+    KPositionSubtract(position, world ? world->GraphicsFocus() : KcGenericVector<double>(0, 0, 0), shake.m_position);
     const qiCamera* camera = Camera(m_camera);
     const tVector eye = camera ? camera->CameraRecord().m_eye : tVector(0, 0, 0);
     const float weight = ShakeWeight(shake, eye);

@@ -224,8 +224,11 @@ public:
     bool FieldOfView(float& out) const;
 
     // ---- Shake ----
-    // The position relative to the world's origin, as explosions give it.
+    // The position relative to the world's origin, as explosions give it;
+    // explosions give it in full, as single precision far from the origin
+    // misses by kilometres.
     void ShakeCamera(float strength, float duration, const KcGenericVector<float>& position, float radius);
+    void ShakeCamera(float strength, float duration, const KcGenericVector<double>& position, float radius);
     void ShakeCameraAmbient(float amount) { m_ambient_gathered += amount; }
     // What this frame has gathered so far.
     float AmbientShake() const { return m_ambient_gathered; }

@@ -330,7 +330,8 @@ TEST_F(FormateFlightTest, AFormatingDroneHoldsItsPlaceAtRestAndRejoinsWhenTheLea
 
 // The flight harness's AI ships, as its settings give them, round a station
 // of the size of the harness's post: the navy's leader and the raider reach
-// it, the leader's two wingmen take their places beside it.
+// it, the leader's two wingmen take their places beside it; the gunnery
+// target, neutral and given no order, stays where it was put.
 TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
 {
     KcINIFile settings;
@@ -343,13 +344,17 @@ TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
     station->SetRadius(300);
     const std::vector<unsigned> ids =
         PlaceHarnessAIShips(settings, "Harness", m_world.World(), *station, [](KiSim&, const KcString&) {});
-    ASSERT_EQ(ids.size(), 4u);
+    ASSERT_EQ(ids.size(), 5u);
     std::vector<qcAIPilot*> pilots;
     for (unsigned id : ids) {
         pilots.push_back(qcAIPilot::Of(KcRegistry::Instance().FindInstance(id)));
         ASSERT_NE(pilots.back(), nullptr);
-        ASSERT_NE(pilots.back()->TopAgent(), nullptr) << "ordered";
+        EXPECT_EQ(pilots.back()->TopAgent() != nullptr, pilots.size() < 5) << pilots.size() << " ordered";
     }
+    qcShip& target = *pilots[4]->Ship();
+    ASSERT_NE(target.Faction(), nullptr);
+    EXPECT_TRUE(target.Faction()->IsNeutral());
+    const tPosition placed = target.Position();
     EXPECT_EQ(pilots[0]->Ship()->Faction(), qcFactions::FindFaction("navy"));
     EXPECT_EQ(pilots[3]->Ship()->Faction(), qcFactions::FindFaction("raiders"));
     EXPECT_EQ(pilots[0]->TopAgent()->Name(), KcString("Approach"));
@@ -377,6 +382,7 @@ TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
         EXPECT_LT(off.Length(), agent->BreakAwayDistance()) << index;
         EXPECT_LT(pilots[index]->Ship()->Velocity().Length(), 2.0f) << index << " at rest";
     }
+    EXPECT_EQ(target.Position(), placed);
     qcFactions::Destroy();
 }
 }  // namespace

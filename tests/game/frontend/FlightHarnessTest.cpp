@@ -1,6 +1,7 @@
 // The flight harness run by the launcher on the sample universe, headless and
 // in a window under Xvfb: on the player pilot's bound keys the ship flies
-// towards the station, targets and fires at the drone, engages the approach
+// towards the station, targets and fires at the drone (the first rounds break
+// up a gunnery target on the way, which shakes the view), engages the approach
 // to the station, crosses to kestrel's gate in LDS, jumps to lumen and saves
 // the game there; the camera director shows it all, from the cockpit as the
 // flight fades in and then, on the camera keys, from behind the ship; the
@@ -126,6 +127,8 @@ protected:
         double m_autopilot = -1;
         double m_camera = -1;
         double m_fade = -1;
+        double m_shake = -1;
+        double m_turn = -1;
     };
     static std::map<long, sFrame> Frames(const std::string& log)
     {
@@ -151,6 +154,8 @@ protected:
             } else if (line.find("Harness director frame") != std::string::npos) {
                 frames[frame].m_camera = Number(line, "camera");
                 frames[frame].m_fade = Number(line, "fade");
+                frames[frame].m_shake = Number(line, "shake");
+                frames[frame].m_turn = Number(line, "turn");
             }
         }
         return frames;
@@ -184,6 +189,29 @@ protected:
         EXPECT_NEAR(static_cast<double>(faded - fading + 1) * step_seconds, 1.0, step_seconds);
         EXPECT_EQ(cameras, (std::vector<double>{cockpit_camera, 2, follow_camera}))
             << "the internal camera key twice: without the cockpit, then behind the ship";
+    }
+
+    // The gunnery target of the settings on the line of fire bursts a short
+    // way ahead of the ship: the view, still until then, shakes for a while
+    // after. The view drawn turns from its camera's when the director
+    // shakes, and only then.
+    static void ExpectTheBurstShakesTheView(const std::string& log, const std::map<long, sFrame>& frames)
+    {
+        const std::size_t destroyed = log.find(" 78 Destroyed: gunnery target");
+        ASSERT_NE(destroyed, std::string::npos);
+        const long burst = static_cast<long>(Number(log, "frame", log.rfind("Harness event", destroyed)));
+        for (const auto& [frame, at] : frames) {
+            if (at.m_camera < 0) {
+                continue;
+            }
+            EXPECT_EQ(at.m_turn > 0, at.m_shake > 0) << frame;
+            // The burst's explosion goes off in the frame after the kill.
+            if (frame <= burst) {
+                EXPECT_EQ(at.m_shake, 0) << frame;
+            } else if (frame <= burst + 15) {
+                EXPECT_GT(at.m_shake, 0) << frame;
+            }
+        }
     }
 
     // The same script in a window under Xvfb shows what the headless run's
@@ -258,6 +286,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     const double station_id = Number(log, "station", placed);
     const std::map<long, sFrame> frames = Frames(log);
     ExpectDirectorsView(frames);
+    ExpectTheBurstShakesTheView(log, frames);
     long pressed = -1;
     long released = -1;
     for (const auto& [frame, at] : frames) {

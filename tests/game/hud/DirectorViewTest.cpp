@@ -122,16 +122,22 @@ TEST_F(DirectorTest, ShakesStayFixedInTheWorldAndFadeOverTheirDuration)
 // leaves it as the camera made it.
 TEST_F(DirectorTest, AnExplosionInReachShakesTheViewTheEngineIsGiven)
 {
+    // Far out, as a station in a solar system, single precision would miss
+    // by kilometres.
+    const tPosition far(2e11, 0, 1e9);
     const struct
     {
+        tPosition m_ship;
         double m_distance;
         bool m_shakes;
-    } cases[] = {{200, true}, {600, false}};
+    } cases[] = {{{0, 0, 0}, 200, true}, {{0, 0, 0}, 600, false}, {far, 200, true}, {far, 600, false}};
     for (const auto& c : cases) {
+        m_ship->SetPosition(c.m_ship);
         Fresh();
         Elapse(0.1f);
         // 20 m across: a reach of 500 m.
-        qcExplosion* explosion = m_world.Add(new qcExplosion(20, qcExplosion::K_BySize), tPosition(0, 0, c.m_distance));
+        qcExplosion* explosion =
+            m_world.Add(new qcExplosion(20, qcExplosion::K_BySize), c.m_ship + tPosition(0, 0, c.m_distance));
         explosion->Simulate(0.01f);
         float most = 0;
         for (int frame = 0; frame < 5; ++frame) {

@@ -34,6 +34,7 @@
 #include "game/core/Ship.h"
 #include "game/frontend/Client.h"
 #include "game/frontend/SPMasterScreen.h"
+#include "game/hud/Camera.h"
 #include "game/hud/Director.h"
 #include "game/player/Comms.h"
 #include "game/player/Conversation.h"
@@ -507,13 +508,17 @@ void kcFlightHarnessFlight::TracePose() const
     }
 }
 
-// The director's camera, mode, fade and shake.
+// The director's camera, mode, fade and shake, and how far the shake turned
+// the view drawn from its camera's (the chord between their directions).
 void kcFlightHarnessFlight::TraceDirector() const
 {
     if (const qcDirector* director = qcDirector::Instance()) {
-        KTrace(1, "Harness director frame %lu camera %u mode %u fade %g shake %g\n", m_frame,
+        const qiCamera* camera = director->Camera(director->Camera());
+        const tVector& drawn = KcGraphicsEngine::Instance().Camera().m_forward;
+        const float turn = camera ? (drawn - camera->CameraRecord().m_forward).Length() : 0.0f;
+        KTrace(1, "Harness director frame %lu camera %u mode %u fade %g shake %g turn %g\n", m_frame,
                static_cast<unsigned>(director->Camera()), static_cast<unsigned>(director->Mode()),
-               director->FadeAmount(), director->ShakeOutput());
+               director->FadeAmount(), director->ShakeOutput(), turn);
     }
 }
 

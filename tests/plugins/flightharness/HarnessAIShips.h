@@ -13,7 +13,7 @@ class qiSim;
 // shows the hull "ai_hull[i]" through the harness's own hull attacher, and
 // is ordered through the AI services either to approach the waypoint (when
 // "ai_approach[i]" is 1) or to formate on the AI ship "ai_leader[i]" at its
-// "ai_formation[i]" place. The ids of the ships, 0 for a template that made
+// "ai_formation[i]" place; without either it is given no order. The ids of the ships, 0 for a template that made
 // none.
 std::vector<unsigned> PlaceHarnessAIShips(const KcINIFile& settings, const KcString& section, KcWorld& world,
                                           const qiSim& waypoint,
