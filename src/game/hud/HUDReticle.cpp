@@ -278,7 +278,7 @@ void qcHUDReticle::DrawSpeedGauge(const qcShip& ship, const qcPlayerPilot& pilot
     const float e = speed_extent;
     DrawGaugeTriangle({{0.5f, 0.5f}, {-e, 0.5f}, {-e, -e * std::tan(f * eighth_turn)}});
 
-    SetColour(amber, 1);
+    SetColour(hud_colour, 1);
     DrawText(0, 2, -100, 0, FormatSpeed(v), A_Right, VA_Middle);
 
     if (ship.AIPilot() || pilot.AutopilotEngaged()) {
@@ -525,11 +525,10 @@ tVector qcHUDReticle::LeadMarker() const
 
 void qcHUDReticle::UpdateIcons(const qcShip& ship, const qcPlayerPilot& pilot, float dt)
 {
-    for (sStatusIcon& icon : m_icons) {
-        if (&icon < &m_icons[I_Heat]) {
-            icon.m_shown = false;
-            icon.m_progress = 0;
-        }
+    // The gauge icons keep their hold times; the others are chosen afresh.
+    for (unsigned i = 0; i < I_Heat; ++i) {
+        m_icons[i].m_shown = false;
+        m_icons[i].m_progress = 0;
     }
     if (const qcLDSDrive* lds = ship.LDSDrive()) {
         sStatusIcon& icon = m_icons[I_LDS];

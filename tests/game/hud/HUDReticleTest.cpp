@@ -355,3 +355,41 @@ TEST_F(HUDReticleTest, AnOpenMenuDrawsNothingAndKeepsTheTargetChangedFlag)
     EXPECT_FALSE(Reticle().TargetChanged()) << "taken once the reticle draws";
     qcHUDTestAccess::SetRoots(HUD(), nullptr, nullptr);
 }
+
+TEST_F(HUDReticleTest, TheHullArcSweepsFromStraightDownTowardsStraightRight)
+{
+    const auto far_corners = [this] {
+        std::vector<std::pair<float, float>> corners;
+        for (const tPrimitive& p : Drawn()) {
+            if (p.m_vertices.size() == 3 && p.m_vertices[0].m_x == 0.5f && p.m_vertices[0].m_y == 0.5f &&
+                p.m_vertices[1].m_x > 0) {
+                corners.emplace_back(p.m_vertices[2].m_x, p.m_vertices[2].m_y);
+            }
+        }
+        return corners;
+    };
+    m_ship->SetHitPoints(25);
+    std::vector<std::pair<float, float>> corners = far_corners();
+    ASSERT_EQ(corners.size(), 1u);
+    EXPECT_NEAR(corners[0].first, 85.5f * std::tan(0.25f * 3.14159265f / 2), 1e-3f);
+    EXPECT_FLOAT_EQ(corners[0].second, 85.5f);
+
+    m_ship->SetHitPoints(75);
+    corners = far_corners();
+    ASSERT_EQ(corners.size(), 2u) << "past half the fan also covers the corner";
+    EXPECT_FLOAT_EQ(corners[0].first, 85.5f);
+    EXPECT_FLOAT_EQ(corners[0].second, 85.5f);
+    EXPECT_FLOAT_EQ(corners[1].first, 85.5f);
+    EXPECT_NEAR(corners[1].second, 85.5f * (1 - std::tan(3.14159265f / 8)), 1e-3f);
+}
+
+TEST_F(HUDReticleTest, WithoutATargetNoTargetCueIsDrawn)
+{
+    TargetAt(100);
+    EXPECT_EQ(Count(Sprites(Drawn()), sprite_pointer), 1u);
+    Contacts({}, 0);
+    const std::vector<sDrawnSprite> sprites = Sprites(Drawn());
+    EXPECT_EQ(Count(sprites, sprite_reticle), 1u);
+    EXPECT_EQ(Count(sprites, sprite_pointer), 0u);
+    EXPECT_EQ(Count(sprites, sprite_hostile_cross), 0u);
+}
