@@ -11,6 +11,7 @@
 
 #include "game/core/CoreTesting.h"
 #include "game/hud/HUDReticle.h"
+#include "game/systems/Cannon.h"
 
 class qcHUDReticleTestAccess
 {
@@ -47,9 +48,11 @@ class HUDReticleTest : public HUDTest
 protected:
     HUDReticleTest()
     {
+        KiSim::CreateCache();
         RemakeHUD({"qcHUDReticle"});
         m_ship->SetMaximumSpeed(tVector(100, 100, 100));
     }
+    ~HUDReticleTest() override { KiSim::DestroyCache(); }
 
     qcHUDReticle& Reticle() { return *static_cast<qcHUDReticle*>(*HUD().Overlays().begin()); }
 
@@ -121,11 +124,32 @@ protected:
         Contacts({ContactOf(*m_target, tVector(1, 0, 1000))}, m_target->ID());
         Frame();
         const float scale = HUD().Target().m_info.m_screen.x - 320;
+        m_target->SetPosition(tPosition(pixels / scale, 0, 1000));
         Contacts({ContactOf(*m_target, tVector(pixels / scale, 0, 1000))}, m_target->ID());
         return m_target;
     }
 
+    // A cannon as the current weapon, its bullets at the speed given, that
+    // fires all round.
+    void FitGun(float bullet_speed)
+    {
+        const KcString bullet = m_templates.WriteTemplate(
+            "sims/lead_bullet", KcTemplateFolder::ClassSection("qcBullet") +
+                                    "[Properties]\nspeed=" + std::to_string(bullet_speed) + "\nlifetime=2\nlength=4\n");
+        const KcString cannon = m_templates.WriteTemplate(
+            "sims/lead_cannon", KcTemplateFolder::ClassSection("qcCannon") + "[Properties]\nprojectile_template=" +
+                                    std::string(bullet) + "\nhorizontal_fire_arc=360\nvertical_fire_arc=360\n");
+        qcCannon* gun = dynamic_cast<qcCannon*>(KcSubsim::Create(cannon));
+        ASSERT_NE(gun, nullptr);
+        m_ship->AddSubsim(gun);
+        gun->Connect(m_ship);
+        m_ship->SetupSystems();
+        Pilot().RecacheWeapons();
+        ASSERT_EQ(Pilot().CurrentWeapon(), gun->ID());
+    }
+
     qiSim* m_target = nullptr;
+    KcTemplateFolder m_templates;
 };
 }  // namespace
 
@@ -392,4 +416,47 @@ TEST_F(HUDReticleTest, WithoutATargetNoTargetCueIsDrawn)
     EXPECT_EQ(Count(sprites, sprite_reticle), 1u);
     EXPECT_EQ(Count(sprites, sprite_pointer), 0u);
     EXPECT_EQ(Count(sprites, sprite_hostile_cross), 0u);
+}
+
+TEST_F(HUDReticleTest, TheLeadMarkerIsTheMeanOfTheLastEightSolutions)
+{
+    FitGun(1000);
+    qiSim* target = TargetAt(40);
+    Frame();
+    const float screen_x = HUD().Target().m_info.m_screen.x - 320;
+    // The crosshair turns and moves by the transform: its place is read
+    // from the mean it is drawn at.
+    const auto cross_x = [this]() -> float {
+        const unsigned pieces = Count(Sprites(Drawn()), 34);
+        return pieces == 1 ? A::LeadMarker(Reticle()).x : std::numeric_limits<float>::quiet_NaN();
+    };
+    EXPECT_TRUE(std::isnan(cross_x())) << "a probe's sensor type takes no lead";
+
+    target->SetSensorType(static_cast<qiSim::eSensorType>(1));
+    std::vector<float> xs;
+    for (unsigned k = 0; k < 10; ++k) {
+        xs.push_back(cross_x());
+    }
+    for (unsigned k = 0; k < 8; ++k) {
+        EXPECT_NEAR(xs[k], screen_x * static_cast<float>(k + 1) / 8, 1e-3f) << k;
+    }
+    EXPECT_NEAR(xs[9], xs[8], 1e-4f) << "settled on the solution";
+
+    // Lost for eight frames, the mean has slid back to the centre.
+    target->SetSensorType(qiSim::ST_Default);
+    for (unsigned k = 0; k < 8; ++k) {
+        EXPECT_TRUE(std::isnan(cross_x()));
+    }
+    target->SetSensorType(static_cast<qiSim::eSensorType>(1));
+    EXPECT_NEAR(cross_x(), screen_x / 8, 1e-3f);
+}
+
+TEST_F(HUDReticleTest, AGunWithoutMuzzleSpeedHasNoLead)
+{
+    FitGun(0);
+    TargetAt(40)->SetSensorType(static_cast<qiSim::eSensorType>(1));
+    for (unsigned k = 0; k < 3; ++k) {
+        EXPECT_EQ(Count(Sprites(Drawn()), 34), 0u);
+    }
+    EXPECT_FLOAT_EQ(A::LeadMarker(Reticle()).x, 0);
 }
