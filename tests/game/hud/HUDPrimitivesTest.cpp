@@ -22,47 +22,6 @@ typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
 
 constexpr float pi = 3.14159265f;
 
-// A sprite read back from its six vertices: the number whose atlas
-// rectangle the texture coordinates span (0 when none does), and, for an
-// unturned sprite, the point its hot spot lies on.
-struct sDrawnSprite
-{
-    int m_sprite;
-    float m_x;
-    float m_y;
-    float m_alpha;
-    KcColour m_colour;
-};
-
-std::vector<sDrawnSprite> SpritesOf(const tPrimitive& primitive)
-{
-    std::vector<sDrawnSprite> sprites;
-    const auto& v = primitive.m_vertices;
-    for (std::size_t i = 0; i + 6 <= v.size(); i += 6) {
-        float u0 = v[i].m_state.m_u, u1 = u0, v0 = v[i].m_state.m_v, v1 = v0;
-        for (std::size_t k = i; k < i + 6; ++k) {
-            u0 = std::min(u0, v[k].m_state.m_u);
-            u1 = std::max(u1, v[k].m_state.m_u);
-            v0 = std::min(v0, v[k].m_state.m_v);
-            v1 = std::max(v1, v[k].m_state.m_v);
-        }
-        sDrawnSprite drawn{0, 0, 0, v[i].m_state.m_alpha,
-                           KcColour(v[i].m_state.m_r, v[i].m_state.m_g, v[i].m_state.m_b)};
-        for (int s = 1; s < K::sprite_count; ++s) {
-            const K::sSprite& sprite = K::Sprite(s);
-            if (sprite.m_left == u0 && sprite.m_right == u1 && sprite.m_top == v0 && sprite.m_bottom == v1) {
-                drawn.m_sprite = s;
-                // A mirrored sprite's first corner lies on the far side.
-                drawn.m_x = v[i].m_x + (v[i].m_x > v[i + 2].m_x ? -sprite.m_hot_x : sprite.m_hot_x);
-                drawn.m_y = v[i].m_y + (v[i].m_y > v[i + 1].m_y ? -sprite.m_hot_y : sprite.m_hot_y);
-                break;
-            }
-        }
-        sprites.push_back(drawn);
-    }
-    return sprites;
-}
-
 std::vector<sDrawnSprite> Slice(const std::vector<sDrawnSprite>& sprites, std::size_t from, std::size_t to)
 {
     return std::vector<sDrawnSprite>(sprites.begin() + static_cast<long>(from),

@@ -578,7 +578,7 @@ TEST_F(HUDTest, AHitDimsTheHUDAndShakesIt)
 // targets and sub-targets coming and going.
 TEST_F(HUDTest, TwoThousandFramesOfRandomContactTables)
 {
-    RemakeHUD({"qcTestHUDUnderlay", "qcTestHUDOverlay"});
+    RemakeHUD({"qcTestHUDUnderlay", "qcTestHUDOverlay", "qcHUDReticle"});
     std::mt19937 random(60);
     std::uniform_real_distribution<double> coordinate(-1e12, 1e12);
     std::vector<qiSim*> sims;
