@@ -198,11 +198,12 @@ void qcAITarget::Reset()
 void qcAITarget::ResetPositionInformation(bool with_data)
 {
     CleanAuxiliaryTarget();
-    if (with_data) {
+    if (with_data)
         m_data.ResetPositionInformation();
-        if (m_p_sim)
-            ClearLDSTrolley();
-    }
+    // Even when the data stays: the flag goes below, and a rider left attached
+    // without it would be held fast by its leader.
+    if (m_p_sim)
+        ClearLDSTrolley();
     const tVector zero(0, 0, 0);
     m_vector_to_target = zero;
     m_direction = zero;

@@ -234,4 +234,14 @@ TEST_F(TrolleyTest, DetachingTheRidersPilotLetsItOff)
     EXPECT_EQ(m_follower->Parent(), nullptr);
     EXPECT_FALSE(IsMarked(*m_follower));
 }
+
+TEST_F(TrolleyTest, ReinstallingTheSameDescriptionLetsTheRiderOff)
+{
+    Board(3000);
+    Follow(Towards(*m_leader));
+    ASSERT_EQ(m_follower->Parent(), m_leader);
+    Steering(*m_follower).SetData(Steering(*m_follower).Data());
+    EXPECT_EQ(m_follower->Parent(), nullptr) << "not held fast without the trolley flag";
+    EXPECT_FALSE(IsMarked(*m_follower));
+}
 }  // namespace
