@@ -112,6 +112,22 @@ TEST_F(LDSTravelTest, ARequestBelowTheLeastSpeedDropsOutInTheSameTick)
     EXPECT_NEAR(pilot->Target().ScalarDistance(), 22000, 0.5f);
 }
 
+TEST_F(LDSTravelTest, AScrambledDriveEndsTheLeg)
+{
+    qcShip* ship = LDSShip(tPosition(0, 0, 0), m_navy);
+    ship->LDSDrive()->SetState(qcLDSDrive::S_Unusable);
+    qcAIPilot* pilot = Fly(ship);
+    const qiSim* waypoint = Place(tPosition(0, 0, 60000), m_navy);
+    tData data = Towards(*waypoint);
+    data.SetFlag(tData::FX_IgnoreLDSDotCheck);
+    pilot->Target().SetData(data);
+    pilot->Target().SetFlag(qcAITarget::F_LDS);
+    pilot->Target().Think(tick);
+    EXPECT_FALSE(pilot->LDSEngaged());
+    pilot->Target().Think(tick);
+    EXPECT_FALSE(pilot->LDSEngaged()) << "not engaged again while unusable";
+}
+
 // The leader ahead along +z, running its drive.
 class TrolleyTest : public LDSTravelTest
 {
