@@ -32,6 +32,18 @@ protected:
         data.SetTargetSim(target.ID());
         return data;
     }
+    // Already on an LDS leg towards a waypoint, whatever the facing.
+    qcAIPilot* OnLeg(qcLDSDrive::eState drive, const tPosition& waypoint)
+    {
+        qcShip* ship = LDSShip(tPosition(0, 0, 0), m_navy);
+        ship->LDSDrive()->SetState(drive);
+        qcAIPilot* pilot = Fly(ship);
+        tData data = Towards(*Place(waypoint, m_navy));
+        data.SetFlag(tData::FX_IgnoreLDSDotCheck);
+        pilot->Target().SetData(data);
+        pilot->Target().SetFlag(qcAITarget::F_LDS);
+        return pilot;
+    }
     static qcAITarget& Steering(qcShip& ship) { return ship.GameAIPilot()->Target(); }
     static bool IsMarked(const qcShip& ship) { return (ship.LDSDrive()->DriveFlags() & qcLDSDrive::DF_Carried) != 0; }
 };
@@ -79,15 +91,8 @@ TEST_F(LDSTravelTest, TheLegAsksForTheForwardWayOverFiftyTicksWithinTheDrivesSpe
     for (const auto& c : cases) {
         m_world = std::make_unique<KcWorld>();
         m_world->SetAsActiveWorld();
-        qcShip* ship = LDSShip(tPosition(0, 0, 0), m_navy);
-        ship->LDSDrive()->SetState(qcLDSDrive::S_Running);
-        qcAIPilot* pilot = Fly(ship);
         const float side = std::sqrt(1 - c.m_cosine * c.m_cosine);
-        const qiSim* waypoint = Place(tPosition(side * c.m_distance, 0, c.m_cosine * c.m_distance), m_navy);
-        tData data = Towards(*waypoint);
-        data.SetFlag(tData::FX_IgnoreLDSDotCheck);
-        pilot->Target().SetData(data);
-        pilot->Target().SetFlag(qcAITarget::F_LDS);
+        qcAIPilot* pilot = OnLeg(qcLDSDrive::S_Running, tPosition(side * c.m_distance, 0, c.m_cosine * c.m_distance));
         pilot->Target().Think(c.m_seconds);
         ASSERT_TRUE(pilot->LDSEngaged()) << c.m_distance;
         EXPECT_TRUE(pilot->Target().IsFlagSet(qcAITarget::F_LateralControl));
@@ -98,14 +103,7 @@ TEST_F(LDSTravelTest, TheLegAsksForTheForwardWayOverFiftyTicksWithinTheDrivesSpe
 
 TEST_F(LDSTravelTest, ARequestBelowTheLeastSpeedDropsOutInTheSameTick)
 {
-    qcShip* ship = LDSShip(tPosition(0, 0, 0), m_navy);
-    ship->LDSDrive()->SetState(qcLDSDrive::S_Running);
-    qcAIPilot* pilot = Fly(ship);
-    const qiSim* waypoint = Place(tPosition(0, 0, 22000), m_navy);
-    tData data = Towards(*waypoint);
-    data.SetFlag(tData::FX_IgnoreLDSDotCheck);
-    pilot->Target().SetData(data);
-    pilot->Target().SetFlag(qcAITarget::F_LDS);
+    qcAIPilot* pilot = OnLeg(qcLDSDrive::S_Running, tPosition(0, 0, 22000));
     pilot->Target().Think(tick);
     EXPECT_FALSE(pilot->LDSEngaged());
     EXPECT_TRUE(pilot->Target().IsFlagSet(qcAITarget::F_LateralControl)) << "flown conventionally instead";
@@ -114,14 +112,7 @@ TEST_F(LDSTravelTest, ARequestBelowTheLeastSpeedDropsOutInTheSameTick)
 
 TEST_F(LDSTravelTest, AScrambledDriveEndsTheLeg)
 {
-    qcShip* ship = LDSShip(tPosition(0, 0, 0), m_navy);
-    ship->LDSDrive()->SetState(qcLDSDrive::S_Unusable);
-    qcAIPilot* pilot = Fly(ship);
-    const qiSim* waypoint = Place(tPosition(0, 0, 60000), m_navy);
-    tData data = Towards(*waypoint);
-    data.SetFlag(tData::FX_IgnoreLDSDotCheck);
-    pilot->Target().SetData(data);
-    pilot->Target().SetFlag(qcAITarget::F_LDS);
+    qcAIPilot* pilot = OnLeg(qcLDSDrive::S_Unusable, tPosition(0, 0, 60000));
     pilot->Target().Think(tick);
     EXPECT_FALSE(pilot->LDSEngaged());
     pilot->Target().Think(tick);
