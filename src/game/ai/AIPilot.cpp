@@ -311,9 +311,17 @@ void qcAIPilot::RunAgents(float seconds)
 // The steering's yoke of an earlier tick is no longer to be flown.
 void qcAIPilot::BringToRest()
 {
+    if (m_target.IsFlagSet(qcAITarget::F_LDS))
+        m_target.AbortLDS();
     m_yoke.Clear();
     m_target.ClearFlag(static_cast<qcAITarget::eFlags>(qcAITarget::F_LateralControl | qcAITarget::F_AngularControl));
     m_target.SetFlag(qcAITarget::F_AssistedMode);
+}
+
+void qcAIPilot::OnLDSDriveInhibition()
+{
+    if (!m_target.IsFlagSet(qcAITarget::F_LDSTrolley))
+        m_target.AbortLDS();
 }
 
 // Assisted, the steering asks for velocities and the forward one is a

@@ -84,11 +84,12 @@ public:
     // Only the player provokes a reaction.
     bool OnAttack(const qiSim* attacker) const override;
     bool OnDamage(const qiSim* attacker) const override;
-    void OnLDSDriveInhibition() override {}
-    void OnLDSDriveScrambled() override {}
+    // A ship carried on a trolley flies on through.
+    void OnLDSDriveInhibition() override;
+    void OnLDSDriveScrambled() override { OnLDSDriveInhibition(); }
     void ClearLDSFlag() override {}
     const sYoke& Yoke() const override { return m_yoke; }
-    bool LDSEngaged() const override { return false; }
+    bool LDSEngaged() const override { return m_target.IsFlagSet(qcAITarget::F_LDS); }
     // The reactions, the orders and agents, the steering and the yoke.
     void DrawInfo(KcFont* font, KcPoint<float>& cursor, unsigned detail) const override;
     // Also binds the steering to the ship.

@@ -200,6 +200,10 @@ void qcAITarget::ResetPositionInformation(bool with_data)
     CleanAuxiliaryTarget();
     if (with_data)
         m_data.ResetPositionInformation();
+    // Even when the data stays: the flag goes below, and a rider left attached
+    // without it would be held fast by its leader.
+    if (m_p_sim)
+        ClearLDSTrolley();
     const tVector zero(0, 0, 0);
     m_vector_to_target = zero;
     m_direction = zero;
@@ -552,11 +556,22 @@ bool qcAITarget::Think(float seconds)
     else if (IsFlagSet(F_JumpLeadFrame1))
         SetFlag(F_JumpLeadFrame2);
 
+    if (IsFlagSet(F_LDS)) {
+        if (!m_p_sim->IsLDSAvailable())
+            AbortLDS();
+    } else if (ShouldEngageLDS()) {
+        EngageLDS();
+    }
+
     const cData& data = ActiveData();
     if (data.IsFlagSet(static_cast<cData::eFlags>(cData::F_PositionComponent | cData::F_CombinedTarget |
                                                   cData::F_TargetVelocity)) ||
-        IsAvoiding())
-        ComputeLateralControl(seconds);
+        IsAvoiding()) {
+        if (IsFlagSet(F_LDS))
+            ComputeLateralLDSControl(seconds);
+        else
+            ComputeLateralControl(seconds);
+    }
     if (data.IsFlagSet(static_cast<cData::eFlags>(cData::F_OrientationComponent | cData::F_CombinedTarget)))
         ComputeAngularControl(seconds);
     ClearAvoidance();

@@ -158,6 +158,8 @@ class qcAITarget : public KcObject
     void Reset();
     void ResetPositionInformation(bool with_data);
     void ResetOrientationInformation(bool with_data);
+    // Back to conventional flight, off any trolley.
+    void AbortLDS();
 
     unsigned Flags() const { return m_flags; }
     bool IsFlagSet(eFlags bits) const { return (m_flags & bits) != 0; }
@@ -247,6 +249,20 @@ private:
     void ComputeAngularYoke(float seconds, const qcEuler& current);
     // The pilot's skill; 1 for a sim that no AI pilot flies.
     float Skill() const;
+
+    // LDS travel and the formation trolley.
+    bool ShouldEngageLDS();
+    void EngageLDS() { SetFlag(F_LDS); }
+    // Aborts and flies conventionally for the rest of the tick.
+    void AbortLDS(float seconds);
+    void ComputeLateralLDSControl(float seconds);
+    void ComputeLateralLDSControlInFormation(float seconds);
+    bool ShouldUseTrolley() const;
+    void PutOnTrolley();
+    void ClearLDSTrolley();
+    void TurnOnTrolley(float seconds, const qiSim& target);
+    bool MayCloseIn(const qiSim& target) const;
+    void MoveBy(const KcGenericVector<double>& offset);
 
     // Obstacle avoidance.
     bool EvaluateAvoiding() const;

@@ -314,11 +314,18 @@ void qcShip::AddThrusterStandIn()
     AddSubsim(system);
 }
 
+bool qcShip::IsWeaklyParented() const
+{
+    return m_p_ai_pilot && m_p_ai_pilot->Target().IsOnTrolley();
+}
+
 void qcShip::DetachPilot()
 {
     qiPilot* pilot = m_p_pilot;
     if (!pilot)
         return;
+    if (m_p_ai_pilot && m_p_ai_pilot->Target().IsOnTrolley())
+        m_p_ai_pilot->Target().AbortLDS();
     m_p_pilot = nullptr;
     m_p_ai_pilot = nullptr;
     // The player's selection comes back when the pilot returns.

@@ -48,6 +48,8 @@ public:
     KcObject* Clone() const override { return new qcShip(*this); }
     bool Load(const KcINIFile& ini) override;
     void Think(float dt) override;
+    // Carried on an AI leader's LDS trolley: loosely, adding nothing to it.
+    bool IsWeaklyParented() const override;
     void Simulate(float dt) override;
     float Brightness() const override;
     void SetupSystems() override;

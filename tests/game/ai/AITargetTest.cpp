@@ -330,21 +330,30 @@ TEST_F(AITargetTest, UnderLDSTheWayStopsShortByTheApproachDistance)
     m_ship->SetupSystems();
     drive->SetState(qcLDSDrive::S_Running);
     m_target->SetPosition(tPosition(0, 0, 30000));
-    Steering().SetData(Approach());
+    tData approach = Approach();
+    approach.SetFlag(tData::FX_IgnoreLDSDotCheck);
+    Steering().SetData(approach);
     Steering().SetFlag(qcAITarget::F_LDS);
     Steering().Think(0.1f);
     EXPECT_NEAR(Steering().ScalarDistance(), 30000 - (25000 - 5 * 1000), 0.5f);
     EXPECT_FALSE(Steering().IsFlagSet(qcAITarget::F_PositionComplete));
+    EXPECT_TRUE(Steering().IsFlagSet(qcAITarget::F_LDS));
 
+    // Short of the stop the leg has arrived: conventional flight measures
+    // the whole way again.
     m_target->SetPosition(tPosition(0, 0, 15000));
     Steering().Think(0.1f);
-    EXPECT_TRUE(Steering().IsFlagSet(qcAITarget::F_PositionComplete)) << "short of the stop: arrived";
+    EXPECT_FALSE(Steering().IsFlagSet(qcAITarget::F_LDS));
+    EXPECT_NEAR(Steering().ScalarDistance(), 15000, 0.5f);
 
-    tData flee = Approach();
+    // A target running ahead keeps the fleeing leg's speed up.
+    m_target->SetVelocity(tVector(0, 0, 10000));
+    tData flee = approach;
     flee.SetFlag(tData::FX_Fleeing);
     Steering().SetData(flee);
     Steering().SetFlag(qcAITarget::F_LDS);
     Steering().Think(0.1f);
+    ASSERT_TRUE(Steering().IsFlagSet(qcAITarget::F_LDS));
     EXPECT_NEAR(Steering().ScalarDistance(), 5000, 0.5f);
     EXPECT_FALSE(Steering().IsFlagSet(qcAITarget::F_PositionComplete)) << "a flight never arrives by overshooting";
 }

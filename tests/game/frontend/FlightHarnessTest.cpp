@@ -27,7 +27,7 @@
 namespace
 {
 // Beyond the script's quit key, so that the key is what ends the run.
-const unsigned whole_script = 850;
+const unsigned whole_script = 890;
 // The shots the script takes: from the cockpit before the throttle, then
 // from behind the ship: after the throttle, after firing, after the turn to
 // the gate, in lumen after the jump.
