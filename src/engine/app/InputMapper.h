@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -96,6 +97,19 @@ public:
     // before the first scheme is loaded register this way). A recipient
     // already registered for the command keeps its first number and mask.
     bool Register(unsigned recipient, const KcString& command, unsigned number, unsigned mask);
+    // One row of a recipient's command table, as it registers it.
+    struct sRegistration
+    {
+        const char* m_name;
+        unsigned m_number;
+        unsigned m_mask;
+    };
+    template<std::size_t count>
+    void Register(unsigned recipient, const sRegistration (&table)[count])
+    {
+        for (const sRegistration& row : table)
+            Register(recipient, row.m_name, row.m_number, row.m_mask);
+    }
     // Registered and not removed since.
     bool IsRegistered(unsigned recipient, const KcString& command) const;
     void Unregister(unsigned recipient, const KcString& command);

@@ -80,14 +80,7 @@ enum eCommand : unsigned
     C_Quit = 37
 };
 
-struct sCommand
-{
-    const char* m_name;
-    unsigned m_number;
-    unsigned m_mask;
-};
-
-const sCommand commands[] = {
+const KcInputMapper::sRegistration commands[] = {
     {"Demo.InternalCamera", 0, 1},
     {"Demo.TacticalCamera", 1, 1},
     {"Demo.ExternalCamera", 2, 1},
@@ -219,9 +212,7 @@ void KcSceneDemoScreen::ToggleShaderControl(int mode)
 
 void KcSceneDemoScreen::RegisterCommands()
 {
-    for (const sCommand& command : commands) {
-        KcInputMapper::Instance().Register(ID(), command.m_name, command.m_number, command.m_mask);
-    }
+    KcInputMapper::Instance().Register(ID(), commands);
 }
 
 void KcSceneDemoScreen::UnregisterCommands()

@@ -67,14 +67,7 @@ constexpr unsigned released = KcInputMapper::event_released;
 constexpr unsigned axis = KcInputMapper::event_axis;
 constexpr unsigned pointer = KcInputMapper::event_position;
 
-struct sCommand
-{
-    const char* m_name;
-    unsigned m_number;
-    unsigned m_mask;
-};
-
-const sCommand commands[] = {
+const KcInputMapper::sRegistration commands[] = {
     {"qcDirector.InternalCamera", 0, pressed},
     {"qcDirector.TacticalCamera", 1, pressed},
     {"qcDirector.ExternalCamera", 2, pressed},
@@ -228,10 +221,7 @@ qcDirector::~qcDirector()
 
 void qcDirector::RegisterCommands()
 {
-    KcInputMapper& mapper = KcInputMapper::Instance();
-    for (const sCommand& command : commands) {
-        mapper.Register(ID(), command.m_name, command.m_number, command.m_mask);
-    }
+    KcInputMapper::Instance().Register(ID(), commands);
 }
 
 void qcDirector::UnregisterCommands()

@@ -51,15 +51,8 @@ constexpr unsigned pressed = KcInputMapper::event_pressed;
 constexpr unsigned released = KcInputMapper::event_released;
 constexpr unsigned repeated = KcInputMapper::event_repeat;
 
-struct sCommand
-{
-    const char* m_name;
-    unsigned m_number;
-    unsigned m_mask;
-};
-
 // In the order they are registered.
-const sCommand commands[] = {
+const KcInputMapper::sRegistration commands[] = {
     {"HUD.MenuLeft", qcHUD::CMD_MenuLeft, pressed | released | repeated},
     {"HUD.MenuRight", qcHUD::CMD_MenuRight, pressed | released | repeated},
     {"HUD.MenuUp", qcHUD::CMD_MenuUp, pressed | released | repeated},
@@ -202,7 +195,7 @@ void qcHUD::RegisterCommands()
     // A client of a network game keeps no statistics of its own to show.
     const bool network_client = network && network->IsClientSession();
     KcInputMapper& mapper = KcInputMapper::Instance();
-    for (const sCommand& command : commands) {
+    for (const KcInputMapper::sRegistration& command : commands) {
         if (command.m_number == CMD_Statistics && network_client) {
             continue;
         }

@@ -163,9 +163,7 @@ qcPlayerPilot::~qcPlayerPilot()
 
 void qcPlayerPilot::RegisterCommands()
 {
-    KcInputMapper& mapper = KcInputMapper::Instance();
-    for (const sCommand& command : m_commands)
-        mapper.Register(ID(), command.m_name, command.m_number, command.m_mask);
+    KcInputMapper::Instance().Register(ID(), m_commands);
 }
 
 void qcPlayerPilot::Log(qcLog::eEvent event)

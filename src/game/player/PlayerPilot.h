@@ -2,6 +2,7 @@
 
 #include "game/core/Singleton.h"
 
+#include "engine/app/InputMapper.h"
 #include "engine/utils/Array.h"
 #include "engine/utils/Message.h"
 #include "game/ai/Pilot.h"
@@ -97,13 +98,8 @@ public:
         BC_DevFreezeAI = 41
     };
 
-    // One named command as the pilot registers it with the input mapper.
-    struct sCommand
-    {
-        const char* m_name;
-        unsigned m_number;
-        unsigned m_mask;
-    };
+    // The pilot's commands as it registers them with the input mapper.
+    typedef KcInputMapper::sRegistration sCommand;
     static constexpr unsigned command_count = 48;
     static const sCommand m_commands[command_count];
 
