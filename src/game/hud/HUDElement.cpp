@@ -246,12 +246,6 @@ const char* const cue_requests[qiHUDElement::AC_Count] = {
     "sound:/audio/hud/valid_input",     "sound:/audio/hud/invalid_input", "sound:/audio/hud/target_changed",
     "sound:/audio/hud/missile_warning", "sound:/audio/hud/klaxon",        "sound:/audio/hud/ping"};
 
-enum eStatus : unsigned
-{
-    S_UnknownContact = 3,
-    S_OutOfSystem = 5
-};
-
 // Map icons of planets by body type, and of the other sim types.
 const int planet_icons[] = {0, 54, 55, 57, 56, 58, 56};
 const int type_icons[qiHUDElement::type_count] = {0, 54, 0, 47, 47, 60, 0, 0, 0, 0, 0, 58};

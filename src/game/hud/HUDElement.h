@@ -93,6 +93,15 @@ public:
     static const KcString& LongTypeText(unsigned type);
     // The text key of a sim type's long name; the score table names kills by it.
     static const char* LongTypeKey(unsigned type);
+    // The status texts that the kit's rules and the elements name.
+    enum eStatus : unsigned
+    {
+        S_UnknownContact = 3,
+        // Beside a target in another system, in place of its range.
+        S_OutOfSystemRange = 4,
+        // A distance to another world.
+        S_OutOfSystem = 5
+    };
     static const KcString& StatusText(unsigned status);
     static float RandomValue(unsigned index) { return m_random[index % random_count]; }
     // The colour of a contact's feeling class, 0 hate to 4 love.

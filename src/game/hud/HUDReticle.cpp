@@ -445,7 +445,7 @@ void qcHUDReticle::DrawTextBlock(const qcShip& ship, bool with_ticker)
     }
     y += std::floor(small.m_line_height);
     if (info.m_p_sim->World() != ship.World()) {
-        DrawText(1, 2, bx - 1, y, StatusText(4), A_Left, VA_Top);
+        DrawText(1, 2, bx - 1, y, StatusText(S_OutOfSystemRange), A_Left, VA_Top);
         return;
     }
     DrawText(1, 2, bx - 1, y, FormatRange(target.m_distance), A_Left, VA_Top);
