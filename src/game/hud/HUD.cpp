@@ -703,7 +703,7 @@ void qcHUD::Render()
     engine.SetCull(E::C_None);
     engine.SetZTest(E::ZT_None);
     engine.SetZWrite(false);
-    const bool hit = m_hit_flash.m_enabled && m_hit_flash.m_time < hit_time;
+    const bool hit = m_hit_flash.m_enabled && HitFlashFade() > 0;
     engine.SetGlobalAlpha(hit ? 0.25f + 1.5f * m_hit_flash.m_time : 1.0f);
     engine.SetIdentityTransform();
     m_screen_width = static_cast<float>(engine.Viewport().m_width);
@@ -750,13 +750,20 @@ void qcHUD::Render()
     timer.Stop();
 }
 
+// From 1 as a hit flash starts down to 0 once it is half a second old; the
+// flash's grid, dimming and shake all fade by it.
+float qcHUD::HitFlashFade() const
+{
+    return m_hit_flash.m_time < hit_time ? std::clamp(1 - m_hit_flash.m_time / hit_time, 0.0f, 1.0f) : 0.0f;
+}
+
 // The grid over the whole screen, fading out over the flash's half second.
 void qcHUD::RenderHitFlash() const
 {
-    if (!(m_hit_flash.m_time < hit_time)) {
+    const float k = HitFlashFade();
+    if (k <= 0) {
         return;
     }
-    const float k = std::clamp(1 - m_hit_flash.m_time / hit_time, 0.0f, 1.0f);
     float cells[flash_cells];
     for (unsigned i = 0; i < flash_cells; ++i) {
         cells[i] = k * m_hit_flash.m_cells[i];
@@ -928,10 +935,10 @@ void qcHUD::UpdateFlash(float dt)
 void qcHUD::ShakeScreen()
 {
     m_shake = tVector(0, 0, 0);
-    if (!m_hit_flash.m_enabled || !(m_hit_flash.m_time < hit_time)) {
+    const float k = m_hit_flash.m_enabled ? HitFlashFade() : 0;
+    if (k <= 0) {
         return;
     }
-    const float k = 1 - m_hit_flash.m_time / hit_time;
     const float r1 = RandomUnit();
     const float r2 = RandomUnit();
     m_shake = tVector(std::floor((r1 - 0.5f) * k * 10), std::floor((r2 - 0.5f) * k * 5), 0);

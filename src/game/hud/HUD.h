@@ -224,6 +224,7 @@ private:
     void UpdatePanel();
     void UpdateFlash(float dt);
     void ShakeScreen();
+    float HitFlashFade() const;
     void RenderHitFlash() const;
     void RenderBlocks();
     bool IsShown(const qiHUDElement& element) const;
