@@ -62,7 +62,9 @@ float qcCapacitor::Step(float dt)
         return 0;
     case S_Discharging:
         m_charge -= dt * m_output_power;
-        if (m_charge <= 0) {
+        // A store that gives nothing out (a capsule drive) empties at once:
+        // else it would stay discharging, and never charge again.
+        if (m_charge <= 0 || m_output_power <= 0) {
             m_charge = 0;
             m_state = S_Discharged;
         }

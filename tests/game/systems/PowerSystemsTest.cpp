@@ -160,6 +160,14 @@ TEST_F(ShipSystemTest, ACapsuleDriveIsAPropulsionStoreReadyWhenCharged)
     EXPECT_TRUE(drive->IsCharged());
     drive->Discharge();
     EXPECT_FALSE(drive->IsCharged());
+    // Without output power the drive empties in one tick and charges again,
+    // ready for the next jump.
+    const eState after_jump[] = {qcCapacitor::S_Discharged, qcCapacitor::S_Charging, qcCapacitor::S_Charged};
+    for (const eState state : after_jump) {
+        drive->Simulate(0.1f);
+        EXPECT_EQ(drive->State(), state);
+    }
+    EXPECT_FLOAT_EQ(drive->Charge(), 15.0f);
 }
 
 // The threshold is 500, so the full rate starts at 450.
