@@ -566,16 +566,16 @@ bool qcAITarget::Think(float seconds)
         EngageLDS();
     }
 
-    const cData& data = ActiveData();
-    if (data.IsFlagSet(static_cast<cData::eFlags>(cData::F_PositionComponent | cData::F_CombinedTarget |
-                                                  cData::F_TargetVelocity)) ||
+    if (ActiveData().IsFlagSet(static_cast<cData::eFlags>(cData::F_PositionComponent | cData::F_CombinedTarget |
+                                                          cData::F_TargetVelocity)) ||
         IsAvoiding()) {
         if (IsFlagSet(F_LDS))
             ComputeLateralLDSControl(seconds);
         else
             ComputeLateralControl(seconds);
     }
-    if (data.IsFlagSet(static_cast<cData::eFlags>(cData::F_OrientationComponent | cData::F_CombinedTarget)))
+    // Read afresh: a detour made under LDS replaces a jump stage's record.
+    if (ActiveData().IsFlagSet(static_cast<cData::eFlags>(cData::F_OrientationComponent | cData::F_CombinedTarget)))
         ComputeAngularControl(seconds);
     ClearAvoidance();
     if (IsComplete(true))

@@ -4,25 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
-#include "engine/script/ScriptEngine.h"
 #include "engine/world/Subsim.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/CoreTesting.h"
-#include "game/core/SaveGame.h"
+#include "game/core/SampleClusterTesting.h"
 #include "game/core/Ship.h"
 #include "game/player/Log.h"
 #include "game/player/PlayerPilot.h"
 #include "game/systems/Capacitor.h"
-#include "game/universe/CapsuleSpace.h"
-#include "game/universe/Cluster.h"
-#include "game/universe/LagrangePoint.h"
-#include "game/universe/SolarSystem.h"
-#include "game/universe/Station.h"
-#include "support/GraphicsTesting.h"
-#include "support/SimTesting.h"
 
 namespace
 {
@@ -42,51 +33,23 @@ class JumpRoutingTest : public ::testing::Test
 protected:
     JumpRoutingTest()
     {
-        KiSim::DestroyCache();
-        qcStation::m_ini_loaded = false;
-        qcSaveGame::Instance().ResetGeography();
-        qcSaveGame::Instance().SystemsVisited().RemoveAll();
-        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
-                              std::filesystem::copy_options::recursive);
-        m_p_space = qcCapsuleSpace::Create();
-        m_p_cluster = qcCluster::Create();
-        EXPECT_TRUE(m_p_cluster->Load("fellmarch"));
-        m_p_kestrel = m_p_cluster->FindSystem("/kestrel");
-        m_p_lumen = m_p_cluster->FindSystem("/lumen");
-        m_p_gate = Point(*m_p_kestrel, "kestrel_lumen_gate");
-        m_p_exit = Point(*m_p_lumen, "lumen_kestrel_gate");
+        m_p_kestrel = &m_cluster.System("kestrel");
+        m_p_lumen = &m_cluster.System("lumen");
+        m_p_gate = m_cluster.Point("kestrel", "kestrel_lumen_gate");
+        m_p_exit = m_cluster.Point("lumen", "lumen_kestrel_gate");
+        m_p_space = &m_cluster.Space();
         // Jumps far from the player's ship wait for ever: it watches from
         // beside the gate.
         m_p_player = new qcShip;
         m_p_player->SetSimFlag(KiSim::sim_non_cullable);
         qcPlayerPilot::Instance()->SetShip(m_p_player);
         m_p_kestrel->PlaceSim(m_p_player, AtGate(tVector(3000, 0, -8000)));
-        m_p_cluster->Start();
         m_p_marker = new qcGeography;
         m_p_marker->SetSimFlag(KiSim::sim_non_cullable);
         m_p_lumen->PlaceSim(m_p_marker, m_p_exit->Position() + Widened(m_p_exit->ToWorldFrame(tVector(0, 0, 20000))));
     }
-    ~JumpRoutingTest() override
-    {
-        qcPlayerPilot::Instance()->SetShip(nullptr);
-        qcCluster::Destroy();
-        qcCapsuleSpace::Destroy();
-        KcScriptEngine::Instance().Resume();
-        qcSaveGame::Instance().ResetGeography();
-        qcSaveGame::Instance().SystemsVisited().RemoveAll();
-        qcStation::m_ini_loaded = false;
-        KiSim::DestroyCache();
-        KPurgeTestResources();
-    }
+    ~JumpRoutingTest() override { qcPlayerPilot::Instance()->SetShip(nullptr); }
 
-    qcLagrangePointWaypoint* Point(qcSolarSystem& system, const char* name) const
-    {
-        for (qcLagrangePointWaypoint* point : *m_p_cluster->LagrangePoints(&system))
-            if (point->Name() == name)
-                return point;
-        ADD_FAILURE() << name;
-        return nullptr;
-    }
     static tPosition Widened(const tVector& v) { return tPosition(v.x, v.y, v.z); }
     // In the gate's axes from the gate.
     tPosition AtGate(const tVector& offset) const
@@ -143,16 +106,13 @@ protected:
     void Tick()
     {
         m_clock.Advance();
-        m_p_cluster->ActiveSystem()->Tick();
-        m_p_cluster->Tick();
-        m_p_space->PerformJumps();
+        m_cluster.Tick();
     }
 
     GameSession m_session;
     GameClock m_clock;
-    KcTemplateFolder m_templates;
+    SampleCluster m_cluster;
     qcCapsuleSpace* m_p_space = nullptr;
-    qcCluster* m_p_cluster = nullptr;
     qcSolarSystem* m_p_kestrel = nullptr;
     qcSolarSystem* m_p_lumen = nullptr;
     qcLagrangePointWaypoint* m_p_gate = nullptr;
