@@ -181,6 +181,34 @@ TEST_F(JumpRoutingTest, TwoShipsQueueBehindTheGateAndJumpInTurnAsTheirDrivesChar
     }
 }
 
+// A ship whose order is taken away leaves the queue; one that is deleted
+// while queueing gives its place up to the ship behind it.
+TEST_F(JumpRoutingTest, TheQueueIsLeftWhenTheOrderEndsOrTheShipGoes)
+{
+    qcShip* first = Drone(tVector(0, 0, -15000));
+    qcShip* second = Drone(tVector(200, 0, -15500));
+    qcShip* third = Drone(tVector(-200, 0, -15500));
+    for (qcShip* ship : {first, second, third}) {
+        ship->CapsuleDrive()->SetProperty("capacity", KcValue(100000.0f));
+        Order(*ship, *m_p_marker);
+    }
+    for (unsigned tick = 0; tick < 2000 && Steering(*third).CapsuleJumpStage() != 3; ++tick)
+        Tick();
+    ASSERT_EQ(Steering(*third).CapsuleJumpStage(), 3u);
+    float cost = 0;
+    ASSERT_EQ(m_p_gate->FindJumper(third, cost), 2);
+
+    second->GameAIPilot()->RemoveCurrentOrder();
+    EXPECT_FALSE(Steering(*second).IsAuxiliaryTarget());
+    EXPECT_EQ(m_p_gate->FindJumper(second, cost), -1);
+    EXPECT_EQ(m_p_gate->FindJumper(third, cost), 1);
+
+    m_p_kestrel->RemoveSim(first);
+    delete first;
+    EXPECT_EQ(m_p_gate->FindJumper(third, cost), 0) << "first in the queue now";
+    EXPECT_EQ(cost, 0.0f);
+}
+
 TEST_F(JumpRoutingTest, TheExitPointIsClearedFourThousandAheadAndFiveHundredToTheSide)
 {
     qcShip* ship = Drone(tVector(0, 0, -15000));
