@@ -56,12 +56,6 @@ void SwapMembers(KcGroup& group, unsigned a, unsigned b)
     if (a != 0)
         group.PromoteSim(a);
 }
-
-// Killed and hidden sims are as good as gone.
-bool IsLive(const qiSim* sim)
-{
-    return sim && !sim->IsKilled() && !sim->IsSimFlagSet(KiSim::sim_hidden);
-}
 }  // namespace
 
 float qcAITarget::m_lds_approach_distance = 25000.0f;
@@ -143,7 +137,8 @@ qcAITarget& qcAITarget::operator=(const qcAITarget& other)
         return *this;
     m_data = other.m_data;
     m_p_active_data = &m_data;
-    m_flags = other.m_flags & ~(F_AvoidanceTarget | F_CapsuleJumping);
+    m_flags = other.m_flags &
+              ~(F_AvoidanceTarget | F_CapsuleJumping | F_PollLPQueuing | F_PollWorldChange | F_PollForJumping);
     m_p_sim = other.m_p_sim;
     m_p_ship = other.m_p_ship;
     m_angular_efficiency = other.m_angular_efficiency;
@@ -160,7 +155,8 @@ qcAITarget& qcAITarget::operator=(const qcAITarget& other)
     m_angular_yoke = other.m_angular_yoke;
     m_target_orientation = other.m_target_orientation;
     m_poll_timer = other.m_poll_timer;
-    m_queue_position = other.m_queue_position;
+    m_queue_position = -1;
+    m_target_lp = other.m_target_lp;
     m_avoidance_sim = other.m_avoidance_sim;
     m_avoidance_vector = other.m_avoidance_vector;
     m_collision_time = other.m_collision_time;
@@ -170,7 +166,15 @@ qcAITarget& qcAITarget::operator=(const qcAITarget& other)
     return *this;
 }
 
-qcAITarget::~qcAITarget() = default;
+qcAITarget::~qcAITarget()
+{
+    CleanAuxiliaryTarget();
+}
+
+bool qcAITarget::IsLive(const qiSim* sim)
+{
+    return sim && !sim->IsKilled() && !sim->IsSimFlagSet(KiSim::sim_hidden);
+}
 
 float qcAITarget::AvoidanceFunction(float obstacle_radius, float own_radius)
 {
@@ -180,8 +184,11 @@ float qcAITarget::AvoidanceFunction(float obstacle_radius, float own_radius)
     return std::max(radius, m_minimum_avoidance_radius);
 }
 
+// A jump stage is the old sim's: it leaves its queue.
 void qcAITarget::SetSim(qiThrusterSim* sim)
 {
+    if (sim != m_p_sim)
+        CleanAuxiliaryTarget();
     m_p_sim = sim;
     m_p_ship = dynamic_cast<qcShip*>(sim);
     if (sim)
@@ -262,16 +269,7 @@ void qcAITarget::SetData(const cData& data)
         m_poll_timer = KRandomRange(0, m_data.PollTime());
         m_data.SetPollTime(std::max(m_data.PollTime(), m_minimum_poll_time));
     }
-    if (!IsRoutable())
-        SetFlag(static_cast<eFlags>(F_PositionComplete | F_OrientationComplete | F_RequestAbortion));
-}
-
-// Travel between systems is not flown yet: only targets in the own world
-// have a route.
-bool qcAITarget::IsRoutable() const
-{
-    const KiSim* target = TargetSim();
-    return !target || !m_p_sim || target->World() == m_p_sim->World();
+    RouteOrGiveUp();
 }
 
 qiSim* qcAITarget::TargetSim() const
@@ -334,7 +332,7 @@ bool qcAITarget::ValidateTargetSim(bool no_routing)
         data.SetAvoidanceException(0);
         return false;
     }
-    return !no_routing && IsRoutable();
+    return !no_routing && ComputeLPRouting();
 }
 
 // The own sim takes no part in the choice among its own group, and goes
@@ -363,7 +361,7 @@ bool qcAITarget::ResolveFromGroup(bool no_routing)
         group->AddSim(m_p_sim);
         SwapMembers(*group, static_cast<unsigned>(place), group->SimCount() - 1);
     }
-    return member && !no_routing && IsRoutable();
+    return member && !no_routing && ComputeLPRouting();
 }
 
 unsigned qcAITarget::GetRandomTarget(const cData& data) const
@@ -543,6 +541,8 @@ bool qcAITarget::Think(float seconds)
         return true;
     Reset();
     const cTargetHold hold(*this);
+    if (IsFlagSet(static_cast<eFlags>(F_PollLPQueuing | F_PollWorldChange | F_PollForJumping)))
+        PollForCapsuleJump();
     if (!ValidateTargetSim(false)) {
         SetFlag(static_cast<eFlags>(F_PositionComplete | F_OrientationComplete));
         ClearAvoidance();
@@ -555,6 +555,9 @@ bool qcAITarget::Think(float seconds)
         ClearFlag(static_cast<eFlags>(F_JumpLeadFrame1 | F_JumpLeadFrame2));
     else if (IsFlagSet(F_JumpLeadFrame1))
         SetFlag(F_JumpLeadFrame2);
+    const qcShip* leader = KObjectCast<qcShip>(TargetSim());
+    if (const qcAIPilot* leader_pilot = leader ? leader->GameAIPilot() : nullptr)
+        FollowJumpingLeader(leader_pilot->Target());
 
     if (IsFlagSet(F_LDS)) {
         if (!m_p_sim->IsLDSAvailable())
@@ -563,16 +566,16 @@ bool qcAITarget::Think(float seconds)
         EngageLDS();
     }
 
-    const cData& data = ActiveData();
-    if (data.IsFlagSet(static_cast<cData::eFlags>(cData::F_PositionComponent | cData::F_CombinedTarget |
-                                                  cData::F_TargetVelocity)) ||
+    if (ActiveData().IsFlagSet(static_cast<cData::eFlags>(cData::F_PositionComponent | cData::F_CombinedTarget |
+                                                          cData::F_TargetVelocity)) ||
         IsAvoiding()) {
         if (IsFlagSet(F_LDS))
             ComputeLateralLDSControl(seconds);
         else
             ComputeLateralControl(seconds);
     }
-    if (data.IsFlagSet(static_cast<cData::eFlags>(cData::F_OrientationComponent | cData::F_CombinedTarget)))
+    // Read afresh: a detour made under LDS replaces a jump stage's record.
+    if (ActiveData().IsFlagSet(static_cast<cData::eFlags>(cData::F_OrientationComponent | cData::F_CombinedTarget)))
         ComputeAngularControl(seconds);
     ClearAvoidance();
     if (IsComplete(true))

@@ -13,6 +13,7 @@
 class KcFont;
 class qiSim;
 class qiThrusterSim;
+class qcLagrangePointWaypoint;
 class qcShip;
 
 // Turns a target description into stick commands for one thruster-driven
@@ -146,6 +147,8 @@ class qcAITarget : public KcObject
     unsigned CapsuleJumpStage() const { return IsCapsuleJumping() ? ActiveData().OrderFlags() : 0; }
     // Lined up behind the entry point, waiting for the turn and the charge.
     bool IsCapsuleJumpQueueing() const { return CapsuleJumpStage() == 3; }
+    // Past the flight to the entry point.
+    bool IsCapsuleJumpingAndNearLPoint() const { return CapsuleJumpStage() > 1; }
     // Queueing while the ship's capsule drive is not yet charged.
     bool IsCapsuleDriveCharging() const;
     bool IsLDSAvoiding() const { return IsFlagSet(F_AvoidanceTarget); }
@@ -160,6 +163,11 @@ class qcAITarget : public KcObject
     void ResetOrientationInformation(bool with_data);
     // Back to conventional flight, off any trolley.
     void AbortLDS();
+    // Jumps through the given pair, whatever the target; false when the
+    // entry point is in another world or the ship has no capsule drive.
+    bool ForceLPUse(qcLagrangePointWaypoint* entry, qcLagrangePointWaypoint* exit);
+    // The exit point of the jump route flown; null when none or gone.
+    qcLagrangePointWaypoint* TargetLP() const;
 
     unsigned Flags() const { return m_flags; }
     bool IsFlagSet(eFlags bits) const { return (m_flags & bits) != 0; }
@@ -232,8 +240,9 @@ private:
     void RecomputeRadii();
     void Poll();
     void ClearAvoidance();
-    bool IsRoutable() const;
     qiSim* LookUpTargetSim(unsigned id) const;
+    // Killed and hidden sims are as good as gone.
+    static bool IsLive(const qiSim* sim);
     // Whether the active data aims at the sim itself.
     bool IsTargeting(const qiSim& sim) const;
     void DebugData(KcFont* font, KcPoint<float>& cursor, const cData& data, const char* title, bool short_form) const;
@@ -268,8 +277,33 @@ private:
     bool EvaluateAvoiding() const;
     // The distance vector of lateral control while avoiding, in ship axes.
     KcGenericVector<float> FactorInAvoidance(const KcGenericVector<float>& distance);
-    // A reached detour gives the way back to the main description.
+    // Jump routing through Lagrange points.
+    // Starts a route when the target is in another system; false when there
+    // is none.
+    bool ComputeLPRouting();
+    // With the log's event for the player's ship; the agents end their order.
+    void InformNoLPRoute();
+    // Without a route the target counts as reached, and the order ends.
+    void RouteOrGiveUp();
+    // The first stage towards the entry point, or the next one; false when
+    // the sequence is over.
+    bool GetNewCapsuleJumpStage(qcLagrangePointWaypoint* entry, int queue_position);
+    void StartCapsuleJump(qcLagrangePointWaypoint& entry, const qcLagrangePointWaypoint* exit);
+    void LineUpForJump(cData& record);
+    void StartJumpRun(cData& record);
+    bool ClearExitPoint(cData& record);
+    // The waiting stages' work of each tick.
+    void PollForCapsuleJump();
+    void PollQueueing(qcLagrangePointWaypoint& entry);
+    void PollJumpRun(qcLagrangePointWaypoint& entry);
+    void PollArrival(qcLagrangePointWaypoint* entry);
+    // Through the point the leader has just been let through, when near
+    // enough to it; else wait for the leader's jump to end.
+    void FollowJumpingLeader(const qcAITarget& leader);
+    // A reached stage or detour moves on, or gives the way back to the main
+    // description.
     void CheckAuxiliaryTarget();
+    // Leaves the entry point's queue.
     void CleanAuxiliaryTarget();
 
     cData m_data;
@@ -303,6 +337,7 @@ private:
     KcGenericUnitQuaternion<float> m_target_orientation{1, 0, 0, 0};
     float m_poll_timer = 0;
     int m_queue_position = -1;
+    unsigned m_target_lp = 0;
     unsigned m_avoidance_sim = 0;
     KcGenericVector<float> m_avoidance_vector{0, 0, 0};
     // For the developer lines: ship axes.

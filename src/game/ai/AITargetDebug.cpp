@@ -7,6 +7,7 @@
 #include "engine/utils/Registry.h"
 #include "game/ai/AIPilot.h"
 #include "game/ai/AITarget.h"
+#include "game/universe/LagrangePoint.h"
 
 namespace
 {
@@ -234,8 +235,7 @@ void qcAITarget::DebugState(KcFont* font, KcPoint<float>& cursor, bool short_for
         DisplayVector(font, cursor, m_angular_yoke.AsVector(), "YPR");
         DisplayTitle(font, cursor, "Target L-Point");
         KcString queue;
-        // No jump route is flown yet: the Lagrange point is always undefined.
-        queue.Format("%s   Queue Pos. [%d]", static_cast<const char*>(qcAIPilot::ResolveName(nullptr, true)),
+        queue.Format("%s   Queue Pos. [%d]", static_cast<const char*>(qcAIPilot::ResolveName(TargetLP(), true)),
                      m_queue_position);
         DisplayText(font, cursor, queue);
     }

@@ -161,21 +161,6 @@ KcGenericVector<float> qcAITarget::FactorInAvoidance(const KcGenericVector<float
     return qcAvoidance::FactorInAvoidance(distance, steering);
 }
 
-// Capsule-jump stages come with jump routing; a detour is the only
-// auxiliary record made so far.
-void qcAITarget::CleanAuxiliaryTarget()
-{
-    m_p_auxiliary.reset();
-    m_p_active_data = &m_data;
-    ClearFlag(static_cast<eFlags>(F_AvoidanceTarget | F_CapsuleJumping));
-}
-
-void qcAITarget::CheckAuxiliaryTarget()
-{
-    if (IsFlagSet(F_AvoidanceTarget))
-        CleanAuxiliaryTarget();
-}
-
 bool qcAITarget::CheckLDSAvoidance()
 {
     const qcSolarSystem* system = dynamic_cast<const qcSolarSystem*>(KcWorld::ActiveWorld());

@@ -1,7 +1,9 @@
 // The autopilot: one order for the embedded AI pilot, built from the
 // contact list's target, with its refusals and the yoke it hands back.
 #include "PilotTesting.h"
+#include "game/core/SampleClusterTesting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -17,6 +19,7 @@
 namespace
 {
 using tData = qcAITarget::cData;
+using tVector = KcGenericVector<float>;
 
 // A capsule drive the test may destroy.
 class BreakableCapsuleDrive : public qcCapsuleDrive
@@ -362,5 +365,116 @@ TEST_F(PlayerAutopilotTest, TheYokeComesFromTheAutopilot)
     }
     Pilot().RemoveAutopilot();
     EXPECT_EQ(m_ship->AIPilot(), nullptr);
+}
+}  // namespace
+
+namespace
+{
+// The sample fighter on the autopilot in the sample cluster, 60 km behind
+// kestrel's gate to lumen, bound for a point 20 km past lumen's gate. Its
+// capsule drive is off and takes two minutes to charge once routing turns
+// it on, so that the fighter waits in the queue while it charges.
+class AutopilotJumpTest : public PlayerAutopilotTest
+{
+protected:
+    AutopilotJumpTest()
+    {
+        qcSolarSystem& kestrel = m_cluster.System("kestrel");
+        m_p_gate = m_cluster.Point("kestrel", "kestrel_lumen_gate");
+        m_p_exit = m_cluster.Point("lumen", "lumen_kestrel_gate");
+        m_p_fighter = dynamic_cast<qcShip*>(KiSim::Create("ini:/sims/ships/player_fighter"));
+        if (!m_p_fighter)
+            return;
+        m_p_fighter->SetOrientation(m_p_gate->Orientation());
+        m_p_fighter->AttachPilot(&Pilot());
+        kestrel.PlaceSim(m_p_fighter, AtGate(*m_p_gate, tVector(0, 0, -60000)));
+        m_p_marker = new qcGeography;
+        m_p_marker->SetSimFlag(KiSim::sim_non_cullable);
+        m_cluster.System("lumen").PlaceSim(m_p_marker, AtGate(*m_p_exit, tVector(0, 0, 20000)));
+        qcCapsuleDrive* drive = m_p_fighter->CapsuleDrive();
+        drive->SetProperty("capacity", KcValue(1200.0f));
+        SwitchOff(drive);
+    }
+    ~AutopilotJumpTest() override
+    {
+        if (m_p_fighter)
+            m_p_fighter->DetachPilot();
+    }
+
+    static KiSim::tPosition AtGate(const qiSim& gate, const tVector& offset)
+    {
+        const tVector world = gate.ToWorldFrame(offset);
+        return gate.Position() + KiSim::tPosition(world.x, world.y, world.z);
+    }
+    void TickCluster()
+    {
+        m_clock.Advance();
+        m_cluster.Tick();
+    }
+
+    SampleCluster m_cluster;
+    qcLagrangePointWaypoint* m_p_gate = nullptr;
+    qcLagrangePointWaypoint* m_p_exit = nullptr;
+    qcShip* m_p_fighter = nullptr;
+    qiSim* m_p_marker = nullptr;
+};
+
+TEST_F(AutopilotJumpTest, ApproachOnAPointInLumenRoutesQueuesAndJumps)
+{
+    ASSERT_NE(m_p_fighter, nullptr);
+    for (int i = 0; i < 60; ++i)
+        TickCluster();
+    Target(m_p_marker);
+    Pilot().SetAutopilot(qcPlayerPilot::AP_Approach);
+    ASSERT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Approach);
+    EXPECT_EQ(Events(), std::vector<unsigned>({qcLog::E_AutopilotApproachEngaged}));
+    const qcAITarget& controller = Pilot().AutopilotAI().Target();
+    const qcCapsuleDrive* drive = m_p_fighter->CapsuleDrive();
+    std::vector<unsigned> reports;
+    int last_report = -1;
+    unsigned last_stage = 0;
+    bool jumped = false;
+    unsigned tick = 0;
+    for (; tick < 6000 && Pilot().AutopilotEngaged(); ++tick) {
+        TickCluster();
+        jumped = jumped || controller.IsFlagSet(qcAITarget::F_PollWorldChange);
+        if (controller.CapsuleJumpStage() == 4) {
+            EXPECT_TRUE(jumped || drive->IsCharged()) << tick << ": the run starts charged";
+        }
+        for (unsigned event : Events()) {
+            if (event == qcLog::E_AutopilotDisengaged)
+                continue;
+            reports.push_back(event);
+            EXPECT_TRUE(controller.IsCapsuleJumping()) << tick;
+            if (event == qcLog::E_QueuingForLP || event == qcLog::E_CapsuleDriveCharging) {
+                EXPECT_EQ(controller.CapsuleJumpStage(), 3u) << tick;
+            }
+            if (event == qcLog::E_CapsuleDriveCharging) {
+                EXPECT_FALSE(drive->IsCharged()) << tick;
+            }
+            // Each report waits out the 4 s timer; while the fighter queues,
+            // at most the three steps that do not hold come before the next.
+            const int gap = static_cast<int>(tick) - last_report;
+            if (last_report >= 0) {
+                EXPECT_GE(gap, 40) << tick;
+            }
+            if (last_stage == 3 && controller.CapsuleJumpStage() == 3) {
+                EXPECT_LE(gap, 44) << tick;
+            }
+            last_report = static_cast<int>(tick);
+            last_stage = controller.CapsuleJumpStage();
+        }
+    }
+    EXPECT_FALSE(Pilot().AutopilotEngaged()) << "the approach is done";
+    EXPECT_TRUE(jumped);
+    EXPECT_EQ(m_p_fighter->World(), &m_cluster.System("lumen"));
+    tVector offset;
+    KPositionSubtract(m_p_fighter->Position(), m_p_marker->Position(), offset);
+    EXPECT_LT(offset.Length(), 1000);
+    for (unsigned event : {qcLog::E_UsingLPRoute, qcLog::E_QueuingForLP, qcLog::E_CapsuleDriveCharging})
+        EXPECT_NE(std::find(reports.begin(), reports.end(), event), reports.end()) << event;
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), qcLog::E_LDSAvoidance), 0) << "nothing across the way";
+    float cost = 0;
+    EXPECT_EQ(m_p_gate->FindJumper(m_p_fighter, cost), -1);
 }
 }  // namespace

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/script/ScriptEngine.h"
+#include "game/core/SaveGame.h"
+#include "game/universe/CapsuleSpace.h"
+#include "game/universe/Cluster.h"
+#include "game/universe/LagrangePoint.h"
+#include "game/universe/SolarSystem.h"
+#include "game/universe/Station.h"
+#include "support/GraphicsTesting.h"
+#include "support/SimTesting.h"
+
+// The sample universe's cluster "fellmarch", running, with capsule space,
+// while it lives; the saved game's geography is cleared before and after.
+// Test suites that include it define TARN_UNIVERSE_CONTENT.
+class SampleCluster
+{
+public:
+    SampleCluster()
+    {
+        Forget();
+        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
+                              std::filesystem::copy_options::recursive);
+        m_p_space = qcCapsuleSpace::Create();
+        m_p_cluster = qcCluster::Create();
+        EXPECT_TRUE(m_p_cluster->Load("fellmarch"));
+        m_p_cluster->Start();
+    }
+    ~SampleCluster()
+    {
+        qcCluster::Destroy();
+        qcCapsuleSpace::Destroy();
+        // A stopped cluster leaves the script engine paused.
+        KcScriptEngine::Instance().Resume();
+        Forget();
+        KPurgeTestResources();
+    }
+    SampleCluster(const SampleCluster&) = delete;
+    SampleCluster& operator=(const SampleCluster&) = delete;
+
+    // "kestrel", "lumen" or "morrow", active or not.
+    qcSolarSystem& System(const char* name) const
+    {
+        qcSolarSystem* system = m_p_cluster->FindSystem(KcString("map:/geog/fellmarch/") + name);
+        EXPECT_NE(system, nullptr) << name;
+        return *system;
+    }
+    qcLagrangePointWaypoint* Point(const char* system, const char* name) const
+    {
+        for (qcLagrangePointWaypoint* point : *m_p_cluster->LagrangePoints(&System(system)))
+            if (point->Name() == name)
+                return point;
+        ADD_FAILURE() << name;
+        return nullptr;
+    }
+    // One client tick: the active system, one inactive system in turn, then
+    // the capsule jumps.
+    void Tick() const
+    {
+        if (qcSolarSystem* active = m_p_cluster->ActiveSystem())
+            active->Tick();
+        m_p_cluster->Tick();
+        m_p_space->PerformJumps();
+    }
+    qcCapsuleSpace& Space() const { return *m_p_space; }
+
+private:
+    static void Forget()
+    {
+        KiSim::DestroyCache();
+        qcStation::m_ini_loaded = false;
+        qcSaveGame::Instance().ResetGeography();
+        qcSaveGame::Instance().SystemsVisited().RemoveAll();
+    }
+
+    KcTemplateFolder m_templates;
+    qcCapsuleSpace* m_p_space = nullptr;
+    qcCluster* m_p_cluster = nullptr;
+};
