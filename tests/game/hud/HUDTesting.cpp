@@ -77,6 +77,25 @@ std::string KitText(int font, const KcRecordingGraphicsDevice::sPrimitive& primi
     return text;
 }
 
+std::vector<sDrawnText> DrawnTexts(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives)
+{
+    std::vector<sDrawnText> texts;
+    for (const KcRecordingGraphicsDevice::sPrimitive& p : primitives) {
+        if (p.m_texture.empty() || p.m_vertices.empty()) {
+            continue;
+        }
+        for (int font = 0; font < qiHUDElement::font_count; ++font) {
+            const std::string text = KitText(font, p);
+            if (!text.empty() && text.find('?') == std::string::npos) {
+                const KcGraphicsEngine::sVertexState& v = p.m_vertices[0].m_state;
+                texts.push_back({text, font, KBoundsOf(p), KcColour(v.m_r, v.m_g, v.m_b), v.m_alpha});
+                break;
+            }
+        }
+    }
+    return texts;
+}
+
 HUDTest::HUDTest()
 {
     KcResourceManager::Instance().AddSearchPath(TARN_UNIVERSE_CONTENT "/resource");

@@ -110,6 +110,18 @@ public:
 // through the font's glyph rectangles.
 std::string KitText(int font, const KcRecordingGraphicsDevice::sPrimitive& primitive);
 
+// A text primitive read back: its text in the first kit font that reads it
+// whole, its bounds and its first vertex's colour and alpha.
+struct sDrawnText
+{
+    std::string m_text;
+    int m_font;
+    KcRect<float> m_bounds;
+    KcColour m_colour;
+    float m_alpha;
+};
+std::vector<sDrawnText> DrawnTexts(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives);
+
 // A flight's HUD on the sample universe's kit resources, on a 640 x 480
 // recording device with a recording sound device, the player's ship at the
 // origin of the active world, and a director whose rows show a fixed
