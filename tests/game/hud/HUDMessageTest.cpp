@@ -10,8 +10,6 @@
 #include "game/hud/HUDMessage.h"
 #include "game/player/Log.h"
 
-#include "engine/resources/LocalisedText.h"
-
 namespace
 {
 typedef qcHUDMessage M;
@@ -24,14 +22,7 @@ class HUDMessageTest : public HUDTest
 protected:
     HUDMessageTest()
     {
-        // A log made now reads its event texts from the sample universe; the
-        // addenda a log leaves behind are read again.
-        qcLog::Destroy();
-        for (const char* addendum :
-             {"csv:/text/log_addendum", "csv:/text/log_addendum_2", "csv:/text/log_addendum_3"}) {
-            KcLocalisedText::Instance().Remove(addendum);
-        }
-        qcLog::Create();
+        RemakeLogAndScoreTable();
         RemakeHUD({"qcHUDMessage"});
         // Past the dimming of a new HUD's first half second.
         HUD().HitFlash().m_time = 1;

@@ -141,6 +141,18 @@ void HUDTest::RemakeHUD(std::initializer_list<const char*> elements)
     qcHUD::Create();
 }
 
+void HUDTest::RemakeLogAndScoreTable()
+{
+    qcLog::Destroy();
+    // A log leaves its addenda behind; they are read again.
+    for (const char* addendum : {"csv:/text/log_addendum", "csv:/text/log_addendum_2", "csv:/text/log_addendum_3"}) {
+        KcLocalisedText::Instance().Remove(addendum);
+    }
+    qcLog::Create();
+    qcScoreTable::Destroy();
+    qcScoreTable::Create();
+}
+
 unsigned HUDTest::Plays(K::eAudioCue cue)
 {
     KcRecordingSound& sound = Cue(cue);

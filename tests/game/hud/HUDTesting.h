@@ -145,6 +145,9 @@ protected:
     static unsigned Plays(K::eAudioCue cue);
     // A new HUD made from the element list.
     static void RemakeHUD(std::initializer_list<const char*> elements);
+    // A new event log and score table that read their texts from the
+    // sample universe, which the session's were made before.
+    static void RemakeLogAndScoreTable();
     void Frame()
     {
         m_clock.Advance();
