@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/resources/DiskFile.h"
+#include "engine/resources/INIFile.h"
 #include "engine/script/ScriptGlobal.h"
 #include "game/frontend/SpaceFlightScreenOverlay.h"
 #include "game/hud/HUDLog.h"
+#include "game/hud/HUDMessage.h"
 #include "game/hud/HUDObjectives.h"
 #include "game/hud/HUDScore.h"
 #include "game/player/Log.h"
@@ -76,6 +79,36 @@ protected:
     }
     static void Log(const char* text) { qcLog::Instance()->LogEvent(qcLog::E_ScriptEvent, KcString(text)); }
 };
+
+// The sample's configuration makes the message line and the three panels,
+// with the message line's tunables at their defaults.
+TEST_F(HUDPanelTest, TheSampleConfigurationMakesTheElements)
+{
+    KcDiskFile file;
+    ASSERT_TRUE(file.Open((std::string(TARN_UNIVERSE_CONTENT) + "/tarn.ini").c_str(), KiFile::mode_read));
+    const KcINIFile ini(&file);
+    Lines listed;
+    for (const KcString& name : ini.StringKeys("qcHUD", "elements")) {
+        listed.push_back(name.CString());
+    }
+    for (const char* name : {"qcHUDMessage", "qcHUDLog", "qcHUDObjectives", "qcHUDScore"}) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+    }
+    const struct
+    {
+        const char* m_key;
+        float m_value;
+    } tunables[] = {{"message_delay", 5.0f},
+                    {"prompt_delay", 10.0f},
+                    {"new_message_flash_frequency", 0.333f},
+                    {"caution_flash_frequency", 0.5f}};
+    for (const auto& t : tunables) {
+        EXPECT_EQ(ini.Float("qcHUDMessage", t.m_key, -1), t.m_value) << t.m_key;
+    }
+    RemakeHUD(listed);
+    EXPECT_NE(HUD().FindElement(qcHUDMessage::StaticClassID()), nullptr);
+    EXPECT_EQ(HUD().MenuElements().Count(), 3u);
+}
 
 // ---- Log ----
 

@@ -129,12 +129,12 @@ HUDTest::~HUDTest()
     DrawnElements().clear();
 }
 
-void HUDTest::RemakeHUD(std::initializer_list<const char*> elements)
+void HUDTest::RemakeHUD(const std::vector<std::string>& elements)
 {
     qcHUD::Destroy();
     KcArray<KcString> names;
-    for (const char* name : elements) {
-        names.Add(name);
+    for (const std::string& name : elements) {
+        names.Add(name.c_str());
     }
     KcConfig::Instance().SetValue("qcHUD", "elements", names);
     qcHUD::StaticClass()->LoadConfiguration();

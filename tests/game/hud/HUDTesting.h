@@ -144,7 +144,7 @@ protected:
     // How many times the cue was played since the last call.
     static unsigned Plays(K::eAudioCue cue);
     // A new HUD made from the element list.
-    static void RemakeHUD(std::initializer_list<const char*> elements);
+    static void RemakeHUD(const std::vector<std::string>& elements);
     // A new event log and score table that read their texts from the
     // sample universe, which the session's were made before.
     static void RemakeLogAndScoreTable();
