@@ -78,7 +78,11 @@ void qcHUDScore::RenderPanel()
     if (qcScoreTable* table = qcScoreTable::Instance()) {
         UpdateTotal(*table);
         if (m_prompt.State() != 0) {
+            // The caption's blend stays with the prompt, not with the panel.
+            KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+            engine.Push(KcGraphicsEngine::D_Blend);
             qcDirector::DrawCaption(m_prompt, Owner() ? Owner()->ScreenHeight() : 0);
+            engine.Pop();
         }
     }
     qiHUDList::RenderPanel();

@@ -22,7 +22,7 @@ class HUDMessageTest : public HUDTest
 protected:
     HUDMessageTest()
     {
-        RemakeLogAndScoreTable();
+        ReadSessionTexts();
         RemakeHUD({"qcHUDMessage"});
         // Past the dimming of a new HUD's first half second.
         HUD().HitFlash().m_time = 1;

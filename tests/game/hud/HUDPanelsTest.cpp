@@ -26,6 +26,7 @@ namespace
 typedef qcHUD H;
 typedef qcObjectives O;
 typedef std::vector<std::string> Lines;
+typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
 
 const char* const act_global = "g_current_act";
 
@@ -36,7 +37,7 @@ class HUDPanelTest : public HUDTest
 protected:
     HUDPanelTest()
     {
-        RemakeLogAndScoreTable();
+        ReadSessionTexts();
         MakePanels();
     }
     ~HUDPanelTest() override { qcSpaceFlightScreenOverlay::m_game_type = 0; }
@@ -475,8 +476,15 @@ TEST_F(HUDScoreTest, TheObituaryOpensTheSheetWithItsPromptAndClosingItQuitsOnce)
         director.Tick();
         m_device->Forget();
         HUD().Render();
-        for (const sDrawnText& text : DrawnTexts(m_device->Primitives())) {
-            prompted = prompted || text.m_text == "Press space to continue";
+        for (const tPrimitive& primitive : m_device->Primitives()) {
+            const std::vector<sDrawnText> texts = DrawnTexts({primitive});
+            const std::string text = texts.empty() ? std::string() : texts[0].m_text;
+            if (text == "Press space to continue") {
+                prompted = true;
+                EXPECT_EQ(primitive.m_blend, KcGraphicsEngine::B_AlphaPlusOne) << "drawn as the caption is";
+            } else if (text.find("Kills") == 0) {
+                EXPECT_NE(primitive.m_blend, KcGraphicsEngine::B_AlphaPlusOne) << "the panel keeps its blend";
+            }
         }
     }
     EXPECT_TRUE(prompted) << "typed out in the caption's place";

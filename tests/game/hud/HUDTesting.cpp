@@ -141,13 +141,17 @@ void HUDTest::RemakeHUD(const std::vector<std::string>& elements)
     qcHUD::Create();
 }
 
-void HUDTest::RemakeLogAndScoreTable()
+void HUDTest::ReadSessionTexts()
 {
+    KcLocalisedText& texts = KcLocalisedText::Instance();
     qcLog::Destroy();
-    // A log leaves its addenda behind; they are read again.
-    for (const char* addendum : {"csv:/text/log_addendum", "csv:/text/log_addendum_2", "csv:/text/log_addendum_3"}) {
-        KcLocalisedText::Instance().Remove(addendum);
+    // A log leaves its addenda behind, and the director's table was added
+    // before the sample could be read: they are read again.
+    for (const char* table :
+         {"csv:/text/log_addendum", "csv:/text/log_addendum_2", "csv:/text/log_addendum_3", "csv:/text/director"}) {
+        texts.Remove(table);
     }
+    texts.Add("csv:/text/director");
     qcLog::Create();
     qcScoreTable::Destroy();
     qcScoreTable::Create();

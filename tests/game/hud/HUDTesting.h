@@ -145,9 +145,10 @@ protected:
     static unsigned Plays(K::eAudioCue cue);
     // A new HUD made from the element list.
     static void RemakeHUD(const std::vector<std::string>& elements);
-    // A new event log and score table that read their texts from the
-    // sample universe, which the session's were made before.
-    static void RemakeLogAndScoreTable();
+    // The session's event log, score table and director texts read again
+    // from the sample universe, which the session was made before: a new log
+    // and score table, and the director's table.
+    static void ReadSessionTexts();
     void Frame()
     {
         m_clock.Advance();
