@@ -70,48 +70,62 @@ TEST_F(HUDPanelSoakTest, TenThousandFramesOfRandomTextsAndPanelKeys)
     qcLog& log = *qcLog::Instance();
     qiHUDList* const lists[] = {&Panel<qcHUDLog>(), &Panel<qcHUDObjectives>(), &Panel<qcHUDScore>()};
 
+    unsigned open_frames[3] = {};
     for (unsigned frame = 0; frame < 10000; ++frame) {
-        switch (draw(12)) {
+        // Panels are closed about as often as they are opened.
+        switch (draw(16)) {
         case 0:
-        case 1: log.LogEvent(static_cast<qcLog::eEvent>(draw(qcLog::event_count)), KcString(text().c_str())); break;
-        case 2: log.LogEvent(static_cast<qcLog::eEvent>(draw(qcLog::event_count)), static_cast<int>(random())); break;
-        case 3: message.SetPrompt(text().c_str(), text().c_str(), draw(2) == 0); break;
-        case 4:
+        case 1:
+        case 2: log.LogEvent(static_cast<qcLog::eEvent>(draw(qcLog::event_count)), KcString(text().c_str())); break;
+        case 3: log.LogEvent(static_cast<qcLog::eEvent>(draw(qcLog::event_count)), static_cast<int>(random())); break;
+        case 4: message.SetPrompt(text().c_str(), text().c_str(), draw(2) == 0); break;
+        case 5:
             HUD().OnMessage(KcPtr<KmBase>(new KmInputButton(panel_keys[draw(3)], KcInputMapper::event_pressed)));
             break;
-        case 5: HUD().MenuInput(draw(6)); break;
-        case 6: qcObjectives::Instance()->Add(text().c_str()); break;
+        case 6:
         case 7:
+        case 8: HUD().MenuInput(draw(6)); break;
+        case 9: qcObjectives::Instance()->Add(text().c_str()); break;
+        case 10:
             KcScriptGlobal::Instance().Destroy("g_current_act");
             KcScriptGlobal::Instance().Create("g_current_act", KtQuillValue::FromInt(static_cast<int>(draw(9)) - 2),
                                               KcScriptGlobal::global_int, KcScriptGlobal::access_writable);
             break;
-        case 8: {
+        case 11: {
             qcScoreTable::cStats& stats = qcScoreTable::Instance()->CurrentStatistics(0);
             stats.m_kills[draw(qcScoreTable::counted_type_count)] += draw(3);
             stats.m_shots_fired = random() * random();
             stats.m_shots_hit = random() * random() * 100;
             break;
         }
-        case 9: m_ship->SetHitPoints(static_cast<float>(draw(101))); break;
-        case 10:
+        case 12: m_ship->SetHitPoints(static_cast<float>(draw(101))); break;
+        case 13:
             if (draw(8) == 0) {
                 M::m_prompt_delay = delays[draw(6)];
                 M::m_message_delay = delays[draw(6)];
                 M::m_new_message_flash_frequency = delays[draw(6)];
             }
             break;
-        default: HUD().ChangeToScoreSheet(); break;
+        case 14: HUD().MenuInput(H::CMD_MenuCancel); break;
+        default:
+            if (draw(4) == 0) {
+                HUD().ChangeToScoreSheet();
+            }
+            break;
         }
         m_device->Forget();
         Frame();
         log.Tick();
-        for (const qiHUDList* list : lists) {
-            ASSERT_TRUE(list->Count() == 0 || list->Selection() < list->Count()) << frame;
+        for (unsigned i = 0; i < 3; ++i) {
+            ASSERT_TRUE(lists[i]->Count() == 0 || lists[i]->Selection() < lists[i]->Count()) << frame;
+            open_frames[i] += HUD().OpenPanel() == lists[i] ? 1 : 0;
         }
         const unsigned sheet_rows = lists[2]->Count();
         ASSERT_TRUE(sheet_rows == 12 || (sheet_rows >= 14 && sheet_rows <= 12 + 1 + 19)) << frame << " " << sheet_rows;
         ASSERT_LT(message.NextMessage(), M::message_count);
+    }
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_GT(open_frames[i], 100u) << "every panel is drawn a while " << i;
     }
 }
 }  // namespace
