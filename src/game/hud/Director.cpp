@@ -776,9 +776,23 @@ void qcDirector::SetCaption(const KcString& key, float time)
 
 void qcDirector::SetLocalisedCaption(const KcString& text, float time)
 {
-    m_caption.SetDisplayTime(time);
-    m_caption.SetWidth(caption_share * static_cast<float>(KcGraphicsEngine::Instance().Viewport().m_width));
-    m_caption.SetText(text);
+    StartCaption(m_caption, text, time);
+}
+
+void qcDirector::StartCaption(qcHUDTypedText& caption, const KcString& text, float time)
+{
+    caption.SetDisplayTime(time);
+    caption.SetWidth(caption_share * static_cast<float>(KcGraphicsEngine::Instance().Viewport().m_width));
+    caption.SetText(text);
+}
+
+void qcDirector::DrawCaption(qcHUDTypedText& caption, float screen_height)
+{
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    engine.SetColour(qiHUDElement::hud_colour);
+    engine.SetBlend(KcGraphicsEngine::B_AlphaPlusOne);
+    caption.Draw(caption_level, caption_margin,
+                 screen_height - letterbox_share * screen_height - caption_margin - caption.TextHeight());
 }
 
 void qcDirector::FadeIn(float time, const KcColour& colour)
@@ -1016,10 +1030,7 @@ void qcDirector::RenderOverlay()
         engine.DrawFilledRect(0, height - bar, width, height);
     }
     if (caption) {
-        engine.SetColour(qiHUDElement::hud_colour);
-        engine.SetBlend(KcGraphicsEngine::B_AlphaPlusOne);
-        m_caption.Draw(caption_level, caption_margin,
-                       height - letterbox_share * height - caption_margin - m_caption.TextHeight());
+        DrawCaption(m_caption, height);
     }
     engine.Pop();
     engine.SetColour(colour);

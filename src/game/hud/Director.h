@@ -214,6 +214,10 @@ public:
     // Time 0 keeps the caption until it is replaced.
     void SetLocalisedCaption(const KcString& text, float time);
     const qcHUDTypedText& Caption() const { return m_caption; }
+    // A caption's width and time, and its place above the lower letterbox
+    // bar: the score sheet's prompt stands where the caption does.
+    static void StartCaption(qcHUDTypedText& caption, const KcString& text, float time);
+    static void DrawCaption(qcHUDTypedText& caption, float screen_height);
     void FadeIn(float time, const KcColour& colour);
     void FadeOut(float time, const KcColour& colour);
     float FadeAmount() const { return m_fade; }

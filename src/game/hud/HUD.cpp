@@ -20,6 +20,7 @@
 #include "game/core/SimFrame.h"
 #include "game/hud/Director.h"
 #include "game/hud/HUDElementBases.h"
+#include "game/hud/HUDScore.h"
 #include "game/player/Comms.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
@@ -71,7 +72,6 @@ const char* const panel_classes[] = {"qcHUDObjectives", "qcHUDEngineering", "qcH
 
 const char* const text_tables[] = {"csv:/text/hud", "csv:/text/hud_addendum"};
 const char* const menu_reticle_class = "qcHUDMenuReticle";
-const char* const score_sheet_class = "qcHUDScore";
 
 // Effects of a hit last half a second.
 constexpr float hit_time = 0.5f;
@@ -475,9 +475,20 @@ void qcHUD::SetMenuNodeEnabled(const KcString& key, bool enabled)
     }
 }
 
+void qcHUD::ChangeToScoreSheet()
+{
+    qiHUDElement* element = FindElement(qcHUDScore::StaticClassID());
+    if (!element) {
+        return;
+    }
+    qcHUDScore* sheet = static_cast<qcHUDScore*>(element);
+    OpenMenu(sheet->PanelNode());
+    sheet->Open();
+}
+
 bool qcHUD::IsScoreSheetOpen() const
 {
-    return IsOfClassNamed(m_p_open_panel, score_sheet_class);
+    return m_p_open_panel && m_p_open_panel->IsKindOf(qcHUDScore::StaticClass());
 }
 
 // ---- Each frame's caches ----

@@ -172,6 +172,8 @@ public:
     void CloseMenu();
     void MenuInput(unsigned command);
     void SetMenuNodeEnabled(const KcString& key, bool enabled);
+    // The score sheet opened at its panel node; the obituary ends on it.
+    void ChangeToScoreSheet();
     bool IsScoreSheetOpen() const;
     bool IsMenuOpen() const { return m_menu_open; }
     // A capsule jump locks the menu for its duration.
@@ -266,5 +268,9 @@ private:
     tVector m_shake{0, 0, 0};
 };
 
-// Opens the score sheet panel; there is none yet.
-inline void QHUDChangeToScoreSheet() {}
+inline void QHUDChangeToScoreSheet()
+{
+    if (qcHUD* hud = qcHUD::Instance()) {
+        hud->ChangeToScoreSheet();
+    }
+}

@@ -11,7 +11,6 @@
 #include "engine/render/SceneGraph.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/resources/ResourceManager.h"
-#include "engine/script/ScriptGlobal.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/Sim.h"
@@ -19,6 +18,7 @@
 #include "game/frontend/PopUpCommsScreen.h"
 #include "game/player/Conversation.h"
 #include "game/player/Log.h"
+#include "game/player/Objectives.h"
 #include "game/player/PlayerPilot.h"
 
 KM_DEFINE_CLASS(qcComms, KcObject);
@@ -50,20 +50,8 @@ KcString Normalised(const KcString& request)
 // The player's own lines are Bryn's, young Bryn's in the first act.
 KcString CurrentPlayerNameKey()
 {
-    const KcScriptGlobal& globals = KcScriptGlobal::Instance();
-    const KcString act = "g_current_act";
-    if (globals.Exists(act)) {
-        switch (globals.Type(act)) {
-        case KcScriptGlobal::global_string:
-        case KcScriptGlobal::global_list:
-        case KcScriptGlobal::global_set: break;
-        default:
-            if (globals.Access(act).m_unsigned == 0) {
-                return "name_young_bryn";
-            }
-        }
-    }
-    return "name_bryn";
+    int act = -1;
+    return qcObjectives::CurrentAct(act) && act == 0 ? "name_young_bryn" : "name_bryn";
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "game/player/Objectives.h"
 
 #include "engine/resources/LocalisedText.h"
+#include "engine/script/ScriptGlobal.h"
 #include "engine/utils/Archive.h"
 #include "game/player/Log.h"
 
@@ -11,6 +12,7 @@ KM_DEFINE_CLASS(qcObjectives, KcObject);
 namespace
 {
 const char* const objectives_text = "csv:/text/objectives";
+const char* const current_act = "g_current_act";
 
 // A key, a sequence number and a state at the least.
 constexpr unsigned least_objective_bits = 3 * 32;
@@ -158,4 +160,19 @@ void qcObjectives::Serialise(KcArchive& archive)
         objective.m_state = static_cast<eState>(state);
     }
     archive << m_next_sequence;
+}
+
+bool qcObjectives::CurrentAct(int& act)
+{
+    const KcScriptGlobal& globals = KcScriptGlobal::Instance();
+    if (!globals.Exists(current_act)) {
+        return false;
+    }
+    switch (globals.Type(current_act)) {
+    // Reading these would hand over a copy of an object.
+    case KcScriptGlobal::global_string:
+    case KcScriptGlobal::global_list:
+    case KcScriptGlobal::global_set: return false;
+    default: act = globals.Access(current_act).m_int; return true;
+    }
 }

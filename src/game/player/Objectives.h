@@ -49,6 +49,10 @@ public:
     // Every objective into the event log, in list order.
     void AddToLog() const;
 
+    // The story's act, from the script global "g_current_act"; false, with
+    // act untouched, when the global is missing or holds no number.
+    static bool CurrentAct(int& act);
+
     // The saved game's record; loading replaces the whole list.
     void Serialise(KcArchive& archive) override;
 

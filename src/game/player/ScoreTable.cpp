@@ -69,13 +69,10 @@ KcString Number(long long value)
     return text;
 }
 
-// Hits per hundred fired, 0 when nothing was fired; 64-bit counters stay
-// exact.
-KcString Accuracy(unsigned long long hit, unsigned long long fired)
+KcString AccuracyText(unsigned long long hit, unsigned long long fired)
 {
-    const unsigned __int128 percent = fired ? static_cast<unsigned __int128>(hit) * 100 / fired : 0;
     KcString text;
-    text.Format("%llu", static_cast<unsigned long long>(percent > UINT64_MAX ? UINT64_MAX : percent));
+    text.Format("%llu", qcScoreTable::Accuracy(hit, fired));
     return text;
 }
 }  // namespace
@@ -282,8 +279,8 @@ KcString qcScoreTable::HTMLisedStats(unsigned id) const
         }
     }
     text += "<P>";
-    AppendLine(text, "statistics_shot_accuracy", Accuracy(stats.m_shots_hit, stats.m_shots_fired), "%\n");
-    AppendLine(text, "statistics_missile_accuracy", Accuracy(stats.m_missiles_hit, stats.m_missiles_fired), "%\n");
+    AppendLine(text, "statistics_shot_accuracy", AccuracyText(stats.m_shots_hit, stats.m_shots_fired), "%\n");
+    AppendLine(text, "statistics_missile_accuracy", AccuracyText(stats.m_missiles_hit, stats.m_missiles_fired), "%\n");
     text += "<P>";
     AppendLine(text, "statistics_pods_pirated", Number(stats.m_pods_pirated));
     AppendLine(text, "statistics_pirated_value", Number(stats.m_pirated_value));
@@ -291,6 +288,12 @@ KcString qcScoreTable::HTMLisedStats(unsigned id) const
     AppendLine(text, "statistics_score", Number(stats.m_score));
     AppendLine(text, "statistics_rating", Localised(Rating(stats.m_score)));
     return KcHTMLParser::HTMLiseString(text);
+}
+
+unsigned long long qcScoreTable::Accuracy(unsigned long long hit, unsigned long long fired)
+{
+    const unsigned __int128 percent = fired ? static_cast<unsigned __int128>(hit) * 100 / fired : 0;
+    return static_cast<unsigned long long>(percent > UINT64_MAX ? UINT64_MAX : percent);
 }
 
 void qcScoreTable::Serialise(KcArchive& archive)

@@ -88,6 +88,9 @@ public:
     KcString HTMLisedStats(unsigned id) const;
 
     static const KcString& SimTypeLongText(qiSim::eType type);
+    // Hits per hundred fired, 0 when nothing was fired; exact for any 64-bit
+    // counts, where hits x 100 would overflow.
+    static unsigned long long Accuracy(unsigned long long hit, unsigned long long fired);
 
 private:
     typedef KcMap<unsigned, cStats> StatsMap;

@@ -77,6 +77,25 @@ std::string KitText(int font, const KcRecordingGraphicsDevice::sPrimitive& primi
     return text;
 }
 
+std::vector<sDrawnText> DrawnTexts(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives)
+{
+    std::vector<sDrawnText> texts;
+    for (const KcRecordingGraphicsDevice::sPrimitive& p : primitives) {
+        if (p.m_texture.empty() || p.m_vertices.empty()) {
+            continue;
+        }
+        for (int font = 0; font < qiHUDElement::font_count; ++font) {
+            const std::string text = KitText(font, p);
+            if (!text.empty() && text.find('?') == std::string::npos) {
+                const KcGraphicsEngine::sVertexState& v = p.m_vertices[0].m_state;
+                texts.push_back({text, font, KBoundsOf(p), KcColour(v.m_r, v.m_g, v.m_b), v.m_alpha});
+                break;
+            }
+        }
+    }
+    return texts;
+}
+
 HUDTest::HUDTest()
 {
     KcResourceManager::Instance().AddSearchPath(TARN_UNIVERSE_CONTENT "/resource");
@@ -110,16 +129,32 @@ HUDTest::~HUDTest()
     DrawnElements().clear();
 }
 
-void HUDTest::RemakeHUD(std::initializer_list<const char*> elements)
+void HUDTest::RemakeHUD(const std::vector<std::string>& elements)
 {
     qcHUD::Destroy();
     KcArray<KcString> names;
-    for (const char* name : elements) {
-        names.Add(name);
+    for (const std::string& name : elements) {
+        names.Add(name.c_str());
     }
     KcConfig::Instance().SetValue("qcHUD", "elements", names);
     qcHUD::StaticClass()->LoadConfiguration();
     qcHUD::Create();
+}
+
+void HUDTest::ReadSessionTexts()
+{
+    KcLocalisedText& texts = KcLocalisedText::Instance();
+    qcLog::Destroy();
+    // A log leaves its addenda behind, and the director's table was added
+    // before the sample could be read: they are read again.
+    for (const char* table :
+         {"csv:/text/log_addendum", "csv:/text/log_addendum_2", "csv:/text/log_addendum_3", "csv:/text/director"}) {
+        texts.Remove(table);
+    }
+    texts.Add("csv:/text/director");
+    qcLog::Create();
+    qcScoreTable::Destroy();
+    qcScoreTable::Create();
 }
 
 unsigned HUDTest::Plays(K::eAudioCue cue)

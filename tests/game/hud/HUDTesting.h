@@ -110,6 +110,18 @@ public:
 // through the font's glyph rectangles.
 std::string KitText(int font, const KcRecordingGraphicsDevice::sPrimitive& primitive);
 
+// A text primitive read back: its text in the first kit font that reads it
+// whole, its bounds and its first vertex's colour and alpha.
+struct sDrawnText
+{
+    std::string m_text;
+    int m_font;
+    KcRect<float> m_bounds;
+    KcColour m_colour;
+    float m_alpha;
+};
+std::vector<sDrawnText> DrawnTexts(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives);
+
 // A flight's HUD on the sample universe's kit resources, on a 640 x 480
 // recording device with a recording sound device, the player's ship at the
 // origin of the active world, and a director whose rows show a fixed
@@ -132,7 +144,11 @@ protected:
     // How many times the cue was played since the last call.
     static unsigned Plays(K::eAudioCue cue);
     // A new HUD made from the element list.
-    static void RemakeHUD(std::initializer_list<const char*> elements);
+    static void RemakeHUD(const std::vector<std::string>& elements);
+    // The session's event log, score table and director texts read again
+    // from the sample universe, which the session was made before: a new log
+    // and score table, and the director's table.
+    static void ReadSessionTexts();
     void Frame()
     {
         m_clock.Advance();

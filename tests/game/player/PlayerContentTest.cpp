@@ -95,7 +95,7 @@ TEST_F(PlayerContentTest, TheStoryTablesHoldTheEmailAndObjectiveTexts)
         const char* text;
     } texts[] = {{"objective_reach_lumen", "Reach the lumen system"},
                  {"objective_protect_drone", "Keep the navy drone alive"},
-                 {"act_2_name", "Act Two: Raiders at the Gate"},
+                 {"act_2_name", "Raiders at the Gate"},
                  {"mission_1_1_name", "First Patrol"}};
     for (const auto& t : texts) {
         EXPECT_EQ(KcLocalisedText::String(t.key), KcString(t.text)) << t.key;
