@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "engine/resources/ResourceManager.h"
+#include "engine/world/ObjectTemplate.h"
 #include "engine/world/Sim.h"
 #include "engine/world/Subsim.h"
 #include "game/core/Cargo.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
+#include "game/universe/Factions.h"
+#include "plugins/flightharness/HarnessCargo.h"
 #include "support/SimTesting.h"
 
 namespace
@@ -639,5 +642,65 @@ TEST_F(LoadoutPresetTest, TheRemoteFighterTakesTheFirstEmptyDockOnMountWhenOneIs
         EXPECT_EQ(Held(qcLoadout::remote_fighter_cargo), held) << "emptying gives it back";
         qcInventory::Instance()->Remove(qcLoadout::remote_fighter_cargo, held);
     }
+}
+
+// The sample universe's presets over the flight harness's cargo: every
+// ship type comes out ready to launch from the standard preset, every preset
+// names templates that make subsims, and emptying gives every item back.
+TEST(LoadoutPresetContentTest, TheSamplePresetsFitEveryShipTypeFromTheHarnessCargo)
+{
+    KiSim::DestroyCache();
+    KiSim::CreateCache();
+    KcTemplateFolder templates;
+    std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", templates.Folder().Path(),
+                          std::filesystem::copy_options::recursive);
+    qcFactions::Create();
+    qcFactions::Instance()->CreateFaction("navy", 1);
+    qcFactions::Instance()->CreateFaction("raiders", 2);
+    qcInventory& inventory = *qcInventory::Create();
+    if (!MakeHarnessCargo()) {
+        qcInventory::Destroy();
+        qcFactions::Destroy();
+        FAIL() << "the harness cargo table";
+    }
+    for (const char* preset : {"standard", "assault", "stealth", "ecm"}) {
+        KcINIFile ini;
+        bool found = false;
+        ASSERT_TRUE(KLoadObjectTemplate((std::string("ini:/loadouts/") + preset).c_str(), ini, found)) << preset;
+        for (const char* section : {"Priority", "Upgrades", "Mix", "Pylon"}) {
+            EXPECT_TRUE(ini.ContainsSection(section)) << preset << " " << section;
+        }
+        for (const auto& key : ini.Sections().Lookup("Priority")) {
+            for (const KcString& url : key.m_value) {
+                std::unique_ptr<KcSubsim> made(KcSubsim::Create(url));
+                EXPECT_NE(made, nullptr) << preset << " " << url.CString();
+            }
+        }
+    }
+    inventory.AddTug();
+    inventory.AddFastAttackShip();
+    inventory.AddHeavyCorvette();
+    inventory.AddSeaWren();
+    std::vector<int> before;
+    for (int type = 0; type < inventory.NumberOfCargoTypes(); ++type) {
+        before.push_back(inventory.NumberOfCargoType(type));
+    }
+    {
+        qcLoadout loadout;
+        for (unsigned ship = 0; ship < qcLoadout::ship_count; ++ship) {
+            ASSERT_TRUE(loadout.SetShip(static_cast<qcLoadout::eShip>(ship)));
+            loadout.CalculateLoadout(qcLoadout::L_Standard);
+            EXPECT_TRUE(loadout.GoodToGo()) << ship;
+            EXPECT_LT(inventory.NumberOfCargoType(300), before[300]) << ship << ": the heat sink is fitted";
+        }
+        loadout.CalculateLoadout(qcLoadout::L_None);
+    }
+    for (int type = 0; type < inventory.NumberOfCargoTypes(); ++type) {
+        EXPECT_EQ(inventory.NumberOfCargoType(type), before[static_cast<unsigned>(type)]) << type;
+    }
+    qcInventory::Destroy();
+    qcFactions::Destroy();
+    KcResourceManager::Instance().PurgeUnreferencedResources();
+    KiSim::DestroyCache();
 }
 }  // namespace
