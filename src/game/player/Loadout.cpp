@@ -291,7 +291,8 @@ bool qcLoadout::GoodToGo() const
 void qcLoadout::EmptyShip()
 {
     for (unsigned i = 0; i < m_fitted_subsims.Count(); ++i) {
-        if (const KcSubsim* subsim = m_fitted_subsims[i]) {
+        const KcSubsim* subsim = m_fitted_subsims[i];
+        if (subsim && CameFromInventory(i)) {
             ReturnToInventory(subsim->TemplateName());
         }
         if (i < m_system_upgrades.Count()) {
@@ -324,6 +325,24 @@ void qcLoadout::EmptyShip()
         AddToInventory(remote_fighter_cargo);
         m_remote_fighter_mounted = false;
     }
+}
+
+// The ship type's own systems and the magazines were never taken out of the
+// inventory, so emptying must not make items of them.
+bool qcLoadout::CameFromInventory(unsigned index) const
+{
+    for (const KcList<int>& magazines : m_launcher_magazines) {
+        for (int magazine : magazines) {
+            if (magazine >= 0 && static_cast<unsigned>(magazine) == index) {
+                return false;
+            }
+        }
+    }
+    if (m_ship >= ship_count || index >= m_template_subsims[m_ship].Count()) {
+        return true;
+    }
+    const KcSubsim* own = m_template_subsims[m_ship][index];
+    return !own || own->TemplateName() != m_fitted_subsims[index]->TemplateName();
 }
 
 // A built fighter is named after its slot, so each present fighter gives

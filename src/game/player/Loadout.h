@@ -244,6 +244,8 @@ protected:
 
     // Puts every fitted item back into the inventory and clears the loadout.
     void EmptyShip();
+    // Whether the fitted subsim at the index was taken out of the inventory.
+    bool CameFromInventory(unsigned index) const;
     void EmptyTurretFighters();
     // The ship is not read: the fighter's hull and cannon come from its slot.
     void EmptyTurretFighter(qcShip* ship, unsigned fighter);

@@ -85,10 +85,10 @@ const char* const mounts = "ini:/subsims/mountpoints/";
 // Guns need a bullet to fire.
 const std::string bullet = "projectile_template=ini:/sims/munitions/bullet\n";
 
-// Mount points and systems of the tests' own ships, by short name.
+// A mount point of the tests' own ships by short name, or a template URL.
 std::string Mount(const std::string& name)
 {
-    return mounts + name;
+    return name.rfind("ini:", 0) == 0 ? name : mounts + name;
 }
 
 // The universe's mount points and dock ports, and an inventory whose cargo
@@ -429,6 +429,31 @@ TEST_F(PresetMagazineTest, MagazinesAreDealtFromTheMixAndFlaresGoOnlyToTheCounte
         EXPECT_EQ(Held(m_seeker.m_rounds), c.m_seeker_rounds) << "magazines only hold rounds";
         loadout.CalculateLoadout(qcLoadout::L_None);
     }
+}
+
+// Nothing of the ship's own systems or of the magazines came out of the
+// inventory, so nothing of them goes back.
+TEST_F(PresetMagazineTest, CalculatingAndEmptyingAgainGivesBackExactlyWhatWasTaken)
+{
+    Ship("keelpod", {"medium_internal_weapon_mount", "internal_countermeasure_mount", "ini:/t/heat_sink"});
+    const int own = Stock("ini:/t/heat_sink", 0);
+    const int seeker = Stock(m_seeker.m_url, 0);
+    std::vector<int> before;
+    for (int type = 0; type < qcInventory::Instance()->NumberOfCargoTypes(); ++type) {
+        before.push_back(Held(type));
+    }
+    PresetProbe loadout;
+    for (int round = 0; round < 2; ++round) {
+        Calculate(loadout, "player_missiles=dogfight\n");
+        EXPECT_EQ(loadout.Magazines(0).size(), 4u);
+        EXPECT_EQ(loadout.At(2), "ini:/t/heat_sink");
+        loadout.CalculateLoadout(qcLoadout::L_None);
+    }
+    for (int type = 0; type < qcInventory::Instance()->NumberOfCargoTypes(); ++type) {
+        EXPECT_EQ(Held(type), before[static_cast<unsigned>(type)]) << type;
+    }
+    EXPECT_EQ(Held(own), 0);
+    EXPECT_EQ(Held(seeker), 0);
 }
 
 TEST_F(LoadoutPresetTest, TheComputerLoadsHeldProgramsWhileItsMemoryLasts)
