@@ -51,19 +51,6 @@ struct sVitalClass
     int m_bit;
 };
 
-// While it lives, templates load without their avatars.
-class cAvatarsOff
-{
-public:
-    cAvatarsOff() : m_was(KiSim::AvatarLoading()) { KiSim::SetAvatarLoading(false); }
-    ~cAvatarsOff() { KiSim::SetAvatarLoading(m_was); }
-    cAvatarsOff(const cAvatarsOff&) = delete;
-    cAvatarsOff& operator=(const cAvatarsOff&) = delete;
-
-private:
-    bool m_was;
-};
-
 // One of the item a template is, when the inventory knows it as cargo.
 void ReturnToInventory(const KcString& item_template)
 {
@@ -167,6 +154,16 @@ bool IsSubsimIndex(int index, unsigned count, bool none_allowed)
 }
 }  // namespace
 
+qcLoadout::cAvatarsOff::cAvatarsOff() : m_was(KiSim::AvatarLoading())
+{
+    KiSim::SetAvatarLoading(false);
+}
+
+qcLoadout::cAvatarsOff::~cAvatarsOff()
+{
+    KiSim::SetAvatarLoading(m_was);
+}
+
 qcLoadout::qcLoadout(sBare)
 {
     for (const char* name : ship_names) {
@@ -186,6 +183,8 @@ qcLoadout::qcLoadout() : qcLoadout(sBare())
     }
     m_turret_fighter_names[0] = "name_ysolde";
     m_turret_fighter_names[1] = "name_odrik";
+    bool found = false;
+    KLoadObjectTemplate(m_system_priority_ini[L_Standard], m_priority_ini, found);
 }
 
 qcLoadout::~qcLoadout()
@@ -252,13 +251,15 @@ bool qcLoadout::SetShip(eShip ship)
     return true;
 }
 
-// Presets are not calculated yet: every choice leaves the ship empty.
 void qcLoadout::CalculateLoadout(eLoadout preset)
 {
     cAvatarsOff avatars_off;
     EmptyShip();
     if (m_ship < m_ship_loadouts.Count()) {
         m_ship_loadouts[m_ship].m_id = preset;
+    }
+    if (preset >= L_Standard && preset <= L_ECM) {
+        CalculatePresetLoadout(preset);
     }
 }
 
@@ -290,7 +291,8 @@ bool qcLoadout::GoodToGo() const
 void qcLoadout::EmptyShip()
 {
     for (unsigned i = 0; i < m_fitted_subsims.Count(); ++i) {
-        if (const KcSubsim* subsim = m_fitted_subsims[i]) {
+        const KcSubsim* subsim = m_fitted_subsims[i];
+        if (subsim && CameFromInventory(i)) {
             ReturnToInventory(subsim->TemplateName());
         }
         if (i < m_system_upgrades.Count()) {
@@ -323,6 +325,24 @@ void qcLoadout::EmptyShip()
         AddToInventory(remote_fighter_cargo);
         m_remote_fighter_mounted = false;
     }
+}
+
+// The ship type's own systems and the magazines were never taken out of the
+// inventory, so emptying must not make items of them.
+bool qcLoadout::CameFromInventory(unsigned index) const
+{
+    for (const KcList<int>& magazines : m_launcher_magazines) {
+        for (int magazine : magazines) {
+            if (magazine >= 0 && static_cast<unsigned>(magazine) == index) {
+                return false;
+            }
+        }
+    }
+    if (m_ship >= ship_count || index >= m_template_subsims[m_ship].Count()) {
+        return true;
+    }
+    const KcSubsim* own = m_template_subsims[m_ship][index];
+    return !own || own->TemplateName() != m_fitted_subsims[index]->TemplateName();
 }
 
 // A built fighter is named after its slot, so each present fighter gives

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "engine/resources/INIFile.h"
 #include "engine/utils/Array.h"
 #include "engine/utils/List.h"
+#include "engine/utils/Map.h"
 #include "engine/utils/Value.h"
 #include "game/core/Singleton.h"
 
 class KcSubsim;
+class qcMountPoint;
 class qcShip;
 
 // The single record of how the player's ship is fitted out: which of the five
@@ -103,7 +108,8 @@ public:
     // Otherwise empties the ship and applies the choice recorded for the new
     // one.
     bool SetShip(eShip ship);
-    // Empties the ship and records the choice for the current ship.
+    // Empties the ship, records the choice for the current ship and, for
+    // one of the four presets, fits the ship from it.
     void CalculateLoadout(eLoadout preset);
     // All five vital systems fitted, by the recorded bits or, failing them,
     // by the classes of the fitted subsims.
@@ -122,9 +128,124 @@ public:
     // as it was.
     static void CreateSubsimsArray(tSubsims& subsims, const KcString& url);
 
+    // ---- preset loadout calculation ----
+    enum eCheckAmmoConstraint : int
+    {
+        CAC_WholeCapacity = 0,
+        CAC_OneRound = 1
+    };
+
+    // A mount of the ship while a loadout is calculated: a copy of its mount
+    // point, null once the mount went to a turret fighter, and its subsim
+    // index in the loadout template.
+    struct sMountPoint
+    {
+        const qcMountPoint* m_mount_point = nullptr;
+        unsigned m_index = 0;
+    };
+
+    // The values of the key in the standard preset, whatever preset the ship
+    // has; empty when the section or the key is missing.
+    KcArray<KcString> Priorities(const KcString& section, const KcString& key) const;
+    // Units held of the cargo type the template is.
+    static unsigned NumberOfCargoInInventory(const KcString& url);
+    // Fits the system on the mount, taking one of the cargo type from the
+    // inventory and cost cargo slots; always true.
+    bool AddShipSystem(const sMountPoint& entry, int cargo_type, const KcString& url, int cost);
+    void AddSystemUpgrade(const sMountPoint& entry, int cargo_type, const KcString& url, int cost);
+    void AddShipUpgrade(int cargo_type, const KcString& url);
+    // Rounds available for a slug thrower or magazine of the template: all
+    // its capacity, or one round; any other subsim (or none) passes.
+    bool CheckAmmo(const KcString& url, const KcSubsim* subsim, eCheckAmmoConstraint constraint) const;
+    // Whether the free cargo slots take what the system, or the upgrade on
+    // the system (a temporary it changes), needs; cost becomes that need.
+    bool CheckSystemCargoSpaceRequirement(const KcSubsim* subsim, int& cost) const;
+    bool CheckUpgradeCargoSpaceRequirement(KcSubsim* system, const KcString& upgrade, int& cost) const;
+    // The upgrade names the system's class or one it derives from.
+    bool CheckUpgradeCompatibleWithSystem(const KcSubsim* system, const KcString& upgrade) const;
+
 protected:
+    using tMountPoints = KcList<sMountPoint>;
+    using tMountPointCopies = std::vector<std::unique_ptr<qcMountPoint>>;
+
+    // Fits the current, emptied ship from the preset and the inventory.
+    void CalculatePresetLoadout(eLoadout preset);
+    // The mount points among the fitted subsims, as copies the lists' owner
+    // keeps: systems, and weapon and special mounts.
+    void OrganiseMountPoints(tMountPoints& systems, tMountPoints& weapons, tMountPointCopies& copies) const;
+    void AttachTFighters(tMountPoints& weapons);
+    void UpgradeReactor(const KcINIFile& preset);
+    void CalculateBestSystemsAndUpgrades(const tMountPoints& mounts, const KcINIFile& preset);
+    void CalculateBestSystems(const tMountPoints& mounts, const KcINIFile& preset);
+    void CalculateBestUpgrades(const tMountPoints& mounts, const KcINIFile& preset);
+    void CalculateShipUpgrades(const KcINIFile& preset);
+    void GeneratePylonMountpoints(const tMountPoints& weapons, tMountPoints& pylons, const KcINIFile& preset,
+                                  tMountPointCopies& copies);
+    void AddMissiles(const tMountPoints& mounts, const KcINIFile& preset);
+    bool AddMissileMagazine(const KcString& url, unsigned launcher);
+    // The first of the magazines that AddMissileMagazine takes.
+    bool AddFirstMagazine(const KcArray<KcString>& magazines, unsigned launcher);
+    void LoadComputerPrograms(const KcINIFile& preset);
+    // At most one remote fighter, and only one the inventory gave.
+    void LoadoutRemoteFighter();
+    void LoadoutTurretFighters(const KcINIFile& preset);
+    void LoadoutTurretFighterCannon(const KcINIFile& preset, unsigned fighter, unsigned index);
+    bool AddTurretFighterCannonAmmo(unsigned fighter, const KcString& url, int index) const;
+    void LoadoutTurretFighterMissiles(const KcINIFile& preset, unsigned fighter, unsigned index);
+    bool AddTurretFighterMissileMagazine(unsigned fighter, const KcString& url);
+
+    // The standard preset, source of Priorities.
+    KcINIFile m_priority_ini;
+    // ---- end of preset loadout calculation ----
+
+    // ---- shared with building and rearming ----
+public:
+    struct sAmmoType
+    {
+        int m_ammo_type = -1;
+        int m_pod_type = -1;
+        int m_holds = 0;
+    };
+
+    // Records which cargo types hold the rounds of systems of the template;
+    // a template already recorded keeps its entry.
+    void RegisterAmmoType(const KcString& url);
+    // Rounds held for systems of the template beyond the capacity of those
+    // fitted; 0 for a template never registered.
+    unsigned AvailableAmmo(const KcString& url) const;
+    // The capacity of every fitted system of the template, the turret
+    // fighters' included.
+    unsigned AmmoDrain(const KcString& url) const;
+    // Names the template at the index of the loadout template (and the null,
+    // when given) and makes the fitted subsim afresh from it.
+    void SetLoadoutSubsim(unsigned index, const KcString& url, const KcString& null_name);
+    // The fitted system at the index made afresh with its overrides and
+    // upgrades; the caller owns it. Null past the fitted subsims.
+    KcSubsim* CreateShipSubsim(unsigned index) const;
+    void ApplySubsimPropertyOverrides(KcSubsim& subsim, unsigned index) const;
+    void ApplySubsimModifiers(KcSubsim& subsim, unsigned index) const;
+
+protected:
+    // While it lives, templates load without their avatars.
+    class cAvatarsOff
+    {
+    public:
+        cAvatarsOff();
+        ~cAvatarsOff();
+        cAvatarsOff(const cAvatarsOff&) = delete;
+        cAvatarsOff& operator=(const cAvatarsOff&) = delete;
+
+    private:
+        bool m_was;
+    };
+
+    KcMap<KcString, sAmmoType> m_ammo_types;
+    // ---- end of shared with building and rearming ----
+
     // Puts every fitted item back into the inventory and clears the loadout.
     void EmptyShip();
+    // Whether the fitted subsim at the index was taken out of the inventory.
+    bool CameFromInventory(unsigned index) const;
     void EmptyTurretFighters();
     // The ship is not read: the fighter's hull and cannon come from its slot.
     void EmptyTurretFighter(qcShip* ship, unsigned fighter);

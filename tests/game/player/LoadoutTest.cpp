@@ -233,7 +233,10 @@ TEST_F(LoadoutTest, SetShipTakesOnlyAnOwnedShipAndTheCurrentOneAtOnce)
         loadout.Fit(0, heat_sink);
         EXPECT_EQ(loadout.SetShip(static_cast<qcLoadout::eShip>(c.m_ship)), c.m_result) << c.m_ship;
         EXPECT_EQ(loadout.Ship(), c.m_result ? c.m_ship : qcLoadout::S_CommandSection) << c.m_ship;
-        EXPECT_EQ(loadout.m_fitted_subsims.Count(), c.m_result ? 0u : 1u) << c.m_ship << ": emptied only when taken";
+        // A ship taken is emptied, and the standard preset leaves it its own
+        // empty mounts here, where nothing it names is held.
+        EXPECT_EQ(loadout.m_fitted_subsims.Count(), c.m_result ? loadout.m_template_subsims[c.m_ship].Count() : 1u)
+            << c.m_ship << ": emptied only when taken";
         EXPECT_EQ(inventory.NumberOfCargoType(10), c.m_result ? 2 : 1) << c.m_ship;
         if (!c.m_result) {
             inventory.Add(10, 1, false);
