@@ -12,7 +12,7 @@
 KM_DEFINE_CLASS(qcTestHUDUnderlay, qiHUDUnderlayElement);
 KM_DEFINE_CLASS(qcTestHUDOverlay, qiHUDOverlayElement);
 KM_DEFINE_CLASS(qcTestHUDBare, qiHUDElement);
-KM_DEFINE_CLASS(qcHUDMenuReticle, qiHUDOverlayElement);
+KM_DEFINE_CLASS(qcTestHUDMenuReticle, qcHUDMenuReticle);
 KM_DEFINE_CLASS(qcTestHUDBlock, qiHUDBlockElement);
 KM_DEFINE_CLASS(qcTestHUDPanel, qiHUDMenuElement);
 KM_DEFINE_ABSTRACT_CLASS(qcTestHUDList, qiHUDList);

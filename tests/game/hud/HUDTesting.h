@@ -11,6 +11,7 @@
 #include "game/HUDTesting.h"
 #include "game/hud/HUD.h"
 #include "game/hud/HUDElementBases.h"
+#include "game/hud/HUDMenuReticle.h"
 #include "support/GraphicsTesting.h"
 #include "support/RecordingSoundDevice.h"
 #include "support/TempFolder.h"
@@ -48,11 +49,15 @@ class qcTestHUDBare : public qiHUDElement
     void Render() override { NoteDrawn("bare"); }
 };
 
-// Stands for the menu reticle element until that element is built.
-class qcHUDMenuReticle : public qiHUDOverlayElement
+// The menu reticle, noting each draw.
+class qcTestHUDMenuReticle : public qcHUDMenuReticle
 {
-    KM_DECLARE_CLASS(qcHUDMenuReticle);
-    void Render() override { NoteDrawn("reticle"); }
+    KM_DECLARE_CLASS(qcTestHUDMenuReticle);
+    void Render() override
+    {
+        NoteDrawn("reticle");
+        qcHUDMenuReticle::Render();
+    }
 };
 
 // A block of a test's anchor and size, or of anchor 3 made by name.
