@@ -117,6 +117,9 @@ void HUDTest::RemakeHUD(std::initializer_list<const char*> elements)
     for (const char* name : elements) {
         names.Add(name);
     }
+    // A shorter list leaves nothing of a longer one behind.
+    KcConfig::Instance().Remove("qcHUD", "elements");
+    qcHUD::m_elements.Clear(true);
     KcConfig::Instance().SetValue("qcHUD", "elements", names);
     qcHUD::StaticClass()->LoadConfiguration();
     qcHUD::Create();
