@@ -77,6 +77,45 @@ std::string KitText(int font, const KcRecordingGraphicsDevice::sPrimitive& primi
     return text;
 }
 
+std::vector<sDrawnSprite> Sprites(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives)
+{
+    std::vector<sDrawnSprite> sprites;
+    for (const KcRecordingGraphicsDevice::sPrimitive& p : primitives) {
+        for (const sDrawnSprite& s : SpritesOf(p)) {
+            sprites.push_back(s);
+        }
+    }
+    return sprites;
+}
+
+unsigned Count(const std::vector<sDrawnSprite>& sprites, int sprite)
+{
+    unsigned n = 0;
+    for (const sDrawnSprite& s : sprites) {
+        n += s.m_sprite == sprite ? 1 : 0;
+    }
+    return n;
+}
+
+std::vector<std::string> Texts(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives, int fonts)
+{
+    std::vector<std::string> texts;
+    for (const KcRecordingGraphicsDevice::sPrimitive& p : primitives) {
+        for (int font = 0; font < fonts; ++font) {
+            const std::string text = KitText(font, p);
+            if (!text.empty() && text.find('?') == std::string::npos) {
+                texts.push_back(text);
+            }
+        }
+    }
+    return texts;
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
 HUDTest::HUDTest()
 {
     KcResourceManager::Instance().AddSearchPath(TARN_UNIVERSE_CONTENT "/resource");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DirectorTesting.h"
+#include "HUDKitTesting.h"
 #include "engine/app/SoundDevice.h"
 #include "engine/resources/ResourceManager.h"
 #include "game/HUDTesting.h"
@@ -114,6 +115,12 @@ public:
 // The text of a recorded text primitive drawn in a kit font, read back
 // through the font's glyph rectangles.
 std::string KitText(int font, const KcRecordingGraphicsDevice::sPrimitive& primitive);
+// Every sprite of the primitives, in drawing order.
+std::vector<sDrawnSprite> Sprites(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives);
+unsigned Count(const std::vector<sDrawnSprite>& sprites, int sprite);
+// The texts that read back whole in one of the first fonts.
+std::vector<std::string> Texts(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives, int fonts = 2);
+bool Has(const std::vector<std::string>& texts, const std::string& text);
 
 // A flight's HUD on the sample universe's kit resources, on a 640 x 480
 // recording device with a recording sound device, the player's ship at the
