@@ -59,7 +59,7 @@ TEST_F(HUDInterfaceTest, TheScoreSheetOpensOnItsNode)
     QHUDChangeToScoreSheet();
     EXPECT_TRUE(HUD().IsScoreSheetOpen());
     EXPECT_EQ(Active(), "hud_menu_score");
-    EXPECT_EQ(Panel<qcHUDScore>().m_events, (std::vector<std::string>{"open"}));
+    EXPECT_EQ(HUD().OpenPanel(), &Panel<qcHUDScore>());
     Key(H::CMD_MenuCancel);
     EXPECT_FALSE(HUD().IsScoreSheetOpen());
     EXPECT_EQ(Active(), "hud_menu_menu");

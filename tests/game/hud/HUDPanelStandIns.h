@@ -3,7 +3,7 @@
 #include "HUDTesting.h"
 
 // Test panels under the names of the HUD's panel classes, so the menu trees
-// and the panel keys find them; cancel leaves them as a list panel does.
+// and the panel keys find them; they take input as an empty list panel does.
 // Each goes when its real panel is built.
 class qcHUDStandInPanel : public qcTestHUDPanel
 {
