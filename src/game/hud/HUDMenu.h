@@ -126,8 +126,6 @@ public:
     qcHUDMenuScriptCall(const KcString& key, const KcString& function);
     void Execute() override;
 
-    const KcString& Function() const { return m_function; }
-
 private:
     KcString m_function;
 };
@@ -138,8 +136,6 @@ class qcHUDMenuAutopilot : public qcHUDMenuItem
 public:
     qcHUDMenuAutopilot(const KcString& key, int icon, unsigned mode);
     void Execute() override;
-
-    unsigned Mode() const { return m_mode; }
 
 private:
     unsigned m_mode;

@@ -51,8 +51,7 @@ void Cue(qiHUDElement::eAudioCue cue)
 }  // namespace
 
 qcHUDMenuPager::qcHUDMenuPager(const KcString& key, unsigned item_slot, unsigned back_slot)
-    : qcHUDSubMenu(key), m_item_slot(item_slot), m_back_slot(back_slot),
-      m_previous(new qcHUDMenuPage("hud_menu_prev", icon_previous)),
+    : qcHUDSubMenu(key), m_item_slot(item_slot), m_previous(new qcHUDMenuPage("hud_menu_prev", icon_previous)),
       m_next(new qcHUDMenuPage("hud_menu_next", icon_next))
 {
     SetNeighbour(back_slot, new qcHUDMenuCancel());

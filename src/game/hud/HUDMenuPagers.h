@@ -15,9 +15,7 @@ public:
     void Enter() override;
     void Input(unsigned command) override;
 
-    unsigned Page() const { return m_page; }
     unsigned ItemSlot() const { return m_item_slot; }
-    unsigned BackSlot() const { return m_back_slot; }
 
 protected:
     void AddItem(qcHUDMenuItem* item);
@@ -29,7 +27,6 @@ protected:
 
 private:
     unsigned m_item_slot;
-    unsigned m_back_slot;
     KcPtr<qcHUDMenuItem> m_previous;
     KcPtr<qcHUDMenuItem> m_next;
 };
