@@ -2,6 +2,7 @@
 #include <string>
 
 #include "HUDMenuTesting.h"
+#include "game/frontend/SpaceFlightScreenOverlay.h"
 #include "game/hud/HUDEditBoxElement.h"
 #include "game/hud/HUDInterface.h"
 #include "game/hud/HUDMessage.h"
@@ -67,6 +68,29 @@ TEST_F(HUDInterfaceTest, TheScoreSheetOpensOnItsNode)
     RemakeHUD({"qcHUDLog"});
     QHUDChangeToScoreSheet();
     EXPECT_FALSE(HUD().IsMenuOpen()) << "no sheet, nothing opens";
+}
+
+// The director's obituary opens the sheet through the HUD and leaves
+// flight once, when the sheet has closed.
+TEST_F(HUDInterfaceTest, TheObituaryLeavesFlightOnceTheScoreSheetCloses)
+{
+    qcDirector& director = *qcDirector::Instance();
+    director.ChangeMode(qcDirector::M_Automatic);
+    director.Cue(qcDirector::C_Obituary, *m_ship, nullptr);
+    const unsigned quits = qcSpaceFlightScreenOverlay::QuitCount();
+    for (int frame = 0; frame < 10; ++frame) {
+        Frame();
+        director.Tick();
+    }
+    EXPECT_TRUE(HUD().IsScoreSheetOpen());
+    EXPECT_EQ(qcSpaceFlightScreenOverlay::QuitCount(), quits);
+    Key(H::CMD_MenuCancel);
+    EXPECT_FALSE(HUD().IsScoreSheetOpen());
+    for (int frame = 0; frame < 10; ++frame) {
+        Frame();
+        director.Tick();
+    }
+    EXPECT_EQ(qcSpaceFlightScreenOverlay::QuitCount(), quits + 1);
 }
 
 // The prompt goes to the first message element, with or without a HUD; a
