@@ -22,6 +22,7 @@
 #include "game/hud/Camera.h"
 #include "game/hud/HUD.h"
 #include "game/hud/HUDElement.h"
+#include "game/hud/HUDInterface.h"
 #include "game/player/Comms.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"

@@ -158,6 +158,7 @@ qcHUD::qcHUD()
     }
     qiHUDElement::LoadStatics();
     CreateElements();
+    BuildMenuTrees();
 }
 
 qcHUD::~qcHUD()
@@ -377,15 +378,11 @@ void qcHUD::OnPanelCommand(unsigned command)
     if (m_mode == 2) {
         return;
     }
-    KcRegistry& registry = KcRegistry::Instance();
-    KcMapIterator<unsigned, KcObject*> it =
-        registry.InstanceIterator(registry.IDFromName(panel_classes[command - CMD_Objectives]));
-    it.First();
-    KcObject* object = it.IsDone() ? nullptr : it.Current();
-    if (!object || !object->IsKindOf(qiHUDMenuElement::StaticClass())) {
+    qiHUDElement* element = qiHUDElement::FirstInstance(panel_classes[command - CMD_Objectives]);
+    if (!element || !element->IsKindOf(qiHUDMenuElement::StaticClass())) {
         return;
     }
-    qcHUDMenuPanel* node = static_cast<qiHUDMenuElement*>(object)->PanelNode();
+    qcHUDMenuPanel* node = static_cast<qiHUDMenuElement*>(element)->PanelNode();
     if (!node) {
         return;
     }
@@ -482,8 +479,11 @@ void qcHUD::ChangeToScoreSheet()
         return;
     }
     qcHUDScore* sheet = static_cast<qcHUDScore*>(element);
-    OpenMenu(sheet->PanelNode());
-    sheet->Open();
+    // A sheet without a node could not be left again.
+    if (qcHUDMenuPanel* node = sheet->PanelNode()) {
+        OpenMenu(node);
+        sheet->Open();
+    }
 }
 
 bool qcHUD::IsScoreSheetOpen() const
@@ -890,11 +890,9 @@ void qcHUD::UpdateMenu(float dt)
         return;
     }
     active->Tick();
-    if (const qcHUDSubMenu* menu = dynamic_cast<const qcHUDSubMenu*>(active)) {
-        for (unsigned slot = 0; slot < qcHUDSubMenu::slot_count; ++slot) {
-            if (qcHUDMenuNode* neighbour = menu->Neighbour(slot)) {
-                neighbour->Tick();
-            }
+    for (unsigned slot = 0; slot < qcHUDSubMenu::slot_count; ++slot) {
+        if (qcHUDMenuNode* neighbour = active->Neighbour(slot)) {
+            neighbour->Tick();
         }
     }
     if (!m_locked && m_p_active_node && m_p_active_node == m_current_root.Get()) {

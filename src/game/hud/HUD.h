@@ -172,16 +172,19 @@ public:
     void CloseMenu();
     void MenuInput(unsigned command);
     void SetMenuNodeEnabled(const KcString& key, bool enabled);
-    // The score sheet opened at its panel node; the obituary ends on it.
+    // Opens the score sheet's panel, when there is one.
     void ChangeToScoreSheet();
     bool IsScoreSheetOpen() const;
     bool IsMenuOpen() const { return m_menu_open; }
-    // A capsule jump locks the menu for its duration.
+    // Scripts and a capsule jump share the lock, so a jump's end clears a
+    // script's lock.
     void SetMenuLocked(bool locked) { m_locked = locked; }
     bool IsMenuLocked() const { return m_locked; }
     qcHUDMenuNode* ActiveNode() const { return m_p_active_node; }
     qcHUDMenuNode* PreviousActiveNode() const { return m_p_previous_node; }
     qcHUDMenuNode* CurrentRoot() const { return m_current_root.Get(); }
+    qcHUDMenuNode* OwnShipRoot() const { return m_own_root.Get(); }
+    qcHUDMenuNode* RemoteLinkRoot() const { return m_remote_root.Get(); }
     qiHUDMenuElement* OpenPanel() const { return m_p_open_panel; }
     float MenuTimeLeft() const { return m_menu_time; }
     bool IsDirectionHeld() const { return m_direction_held; }
@@ -214,6 +217,7 @@ private:
 
     void RegisterCommands();
     void CreateElements();
+    void BuildMenuTrees();
     void OnMenuCommand(unsigned command, unsigned events);
     void OnPanelCommand(unsigned command);
     void FillContact(sContactInfo& info, const tVector& offset, bool is_target);
@@ -267,10 +271,3 @@ private:
     sMouse m_mouse;
     tVector m_shake{0, 0, 0};
 };
-
-inline void QHUDChangeToScoreSheet()
-{
-    if (qcHUD* hud = qcHUD::Instance()) {
-        hud->ChangeToScoreSheet();
-    }
-}

@@ -5,6 +5,7 @@
 #include "engine/resources/LocalisedText.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Random.h"
+#include "engine/utils/Registry.h"
 #include "game/core/Sim.h"
 #include "game/player/PlayerContactList.h"
 #include "game/universe/Factions.h"
@@ -408,6 +409,19 @@ KcString qiHUDElement::UpperCaseName(const KcObject& object)
     KcString name = KcLocalisedText::Instance().Field(object.Name(), 0);
     name.MakeUpperCase();
     return name;
+}
+
+qiHUDElement* qiHUDElement::FirstInstance(const KcString& class_name)
+{
+    KcRegistry& registry = KcRegistry::Instance();
+    const unsigned id = registry.IDFromName(class_name);
+    if (id == 0) {
+        return nullptr;
+    }
+    KcMapIterator<unsigned, KcObject*> it = registry.InstanceIterator(id);
+    it.First();
+    KcObject* object = it.IsDone() ? nullptr : it.Current();
+    return object && object->IsKindOf(StaticClass()) ? static_cast<qiHUDElement*>(object) : nullptr;
 }
 
 void qiHUDElement::ContactInfo(const qcContact& contact, const qiSim* sim, KcString& name, KcString& type,

@@ -134,6 +134,9 @@ public:
     // text[i] = the localised text of key[i].
     static void LocaliseTable(unsigned count, const char* const* keys, KcString* texts);
     static KcString UpperCaseName(const KcObject& object);
+    // The first live element of the class of that name (that class itself,
+    // not one derived from it), or null.
+    static qiHUDElement* FirstInstance(const KcString& class_name);
     static void ContactInfo(const qcContact& contact, const qiSim* sim, KcString& name, KcString& type,
                             KcString& faction, KcColour& colour, bool& unknown);
     // The sprite of the sim's map icon, 0 for none.

@@ -64,45 +64,6 @@ protected:
         return m_device->Primitives();
     }
 
-    static std::vector<sDrawnSprite> Sprites(const std::vector<tPrimitive>& primitives)
-    {
-        std::vector<sDrawnSprite> sprites;
-        for (const tPrimitive& p : primitives) {
-            for (const sDrawnSprite& s : SpritesOf(p)) {
-                sprites.push_back(s);
-            }
-        }
-        return sprites;
-    }
-
-    static unsigned Count(const std::vector<sDrawnSprite>& sprites, int sprite)
-    {
-        unsigned n = 0;
-        for (const sDrawnSprite& s : sprites) {
-            n += s.m_sprite == sprite ? 1 : 0;
-        }
-        return n;
-    }
-
-    static std::vector<std::string> Texts(const std::vector<tPrimitive>& primitives)
-    {
-        std::vector<std::string> texts;
-        for (const tPrimitive& p : primitives) {
-            for (int font = 0; font < 2; ++font) {
-                const std::string text = KitText(font, p);
-                if (!text.empty() && text.find('?') == std::string::npos) {
-                    texts.push_back(text);
-                }
-            }
-        }
-        return texts;
-    }
-
-    static bool Has(const std::vector<std::string>& texts, const std::string& text)
-    {
-        return std::find(texts.begin(), texts.end(), text) != texts.end();
-    }
-
     // The speed gauge's wedge: a triangle from the centre to 9 o'clock.
     static const tPrimitive* SpeedWedge(const std::vector<tPrimitive>& primitives)
     {

@@ -158,7 +158,7 @@ TEST_F(HUDTest, BlocksStackInTheFourCornersAndZeroHeightTakesNoRoom)
 
 TEST_F(HUDTest, AnOpenPanelHidesUnderlaysBlocksAndOverlays)
 {
-    RemakeHUD({"qcTestHUDUnderlay", "qcTestHUDOverlay", "qcHUDMenuReticle", "qcTestHUDPanel"});
+    RemakeHUD({"qcTestHUDUnderlay", "qcTestHUDOverlay", "qcTestHUDMenuReticle", "qcTestHUDPanel"});
     HUD().AddElement(new qcTestHUDBlock(0));
     qcTestHUDPanel& panel = static_cast<qcTestHUDPanel&>(**HUD().MenuElements().begin());
     qcHUDSubMenu* root = new qcHUDSubMenu("root");
@@ -235,7 +235,7 @@ TEST_F(HUDTest, MenuDirectionsOpenTheMenuAndMoveFromTheSecondEvent)
 // runs out.
 TEST_F(HUDTest, AFlashedElementDimsInOddPhasesForItsDelay)
 {
-    RemakeHUD({"qcTestHUDOverlay", "qcHUDMenuReticle"});
+    RemakeHUD({"qcTestHUDOverlay", "qcTestHUDMenuReticle"});
     Frames(10);
     DrawnElements().clear();
     HUD().FlashElement("qcTestHUDOverlay");

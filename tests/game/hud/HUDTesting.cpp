@@ -12,7 +12,7 @@
 KM_DEFINE_CLASS(qcTestHUDUnderlay, qiHUDUnderlayElement);
 KM_DEFINE_CLASS(qcTestHUDOverlay, qiHUDOverlayElement);
 KM_DEFINE_CLASS(qcTestHUDBare, qiHUDElement);
-KM_DEFINE_CLASS(qcHUDMenuReticle, qiHUDOverlayElement);
+KM_DEFINE_CLASS(qcTestHUDMenuReticle, qcHUDMenuReticle);
 KM_DEFINE_CLASS(qcTestHUDBlock, qiHUDBlockElement);
 KM_DEFINE_CLASS(qcTestHUDPanel, qiHUDMenuElement);
 KM_DEFINE_ABSTRACT_CLASS(qcTestHUDList, qiHUDList);
@@ -96,6 +96,45 @@ std::vector<sDrawnText> DrawnTexts(const std::vector<KcRecordingGraphicsDevice::
     return texts;
 }
 
+std::vector<sDrawnSprite> Sprites(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives)
+{
+    std::vector<sDrawnSprite> sprites;
+    for (const KcRecordingGraphicsDevice::sPrimitive& p : primitives) {
+        for (const sDrawnSprite& s : SpritesOf(p)) {
+            sprites.push_back(s);
+        }
+    }
+    return sprites;
+}
+
+unsigned Count(const std::vector<sDrawnSprite>& sprites, int sprite)
+{
+    unsigned n = 0;
+    for (const sDrawnSprite& s : sprites) {
+        n += s.m_sprite == sprite ? 1 : 0;
+    }
+    return n;
+}
+
+std::vector<std::string> Texts(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives, int fonts)
+{
+    std::vector<std::string> texts;
+    for (const KcRecordingGraphicsDevice::sPrimitive& p : primitives) {
+        for (int font = 0; font < fonts; ++font) {
+            const std::string text = KitText(font, p);
+            if (!text.empty() && text.find('?') == std::string::npos) {
+                texts.push_back(text);
+            }
+        }
+    }
+    return texts;
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
 HUDTest::HUDTest()
 {
     KcResourceManager::Instance().AddSearchPath(TARN_UNIVERSE_CONTENT "/resource");
@@ -136,6 +175,9 @@ void HUDTest::RemakeHUD(const std::vector<std::string>& elements)
     for (const std::string& name : elements) {
         names.Add(name.c_str());
     }
+    // A shorter list leaves nothing of a longer one behind.
+    KcConfig::Instance().Remove("qcHUD", "elements");
+    qcHUD::m_elements.Clear(true);
     KcConfig::Instance().SetValue("qcHUD", "elements", names);
     qcHUD::StaticClass()->LoadConfiguration();
     qcHUD::Create();

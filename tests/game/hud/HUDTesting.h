@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "DirectorTesting.h"
+#include "HUDKitTesting.h"
 #include "engine/app/SoundDevice.h"
 #include "engine/resources/ResourceManager.h"
 #include "game/HUDTesting.h"
 #include "game/hud/HUD.h"
 #include "game/hud/HUDElementBases.h"
+#include "game/hud/HUDMenuReticle.h"
 #include "support/GraphicsTesting.h"
 #include "support/RecordingSoundDevice.h"
 #include "support/TempFolder.h"
@@ -48,11 +50,15 @@ class qcTestHUDBare : public qiHUDElement
     void Render() override { NoteDrawn("bare"); }
 };
 
-// Stands for the menu reticle element until that element is built.
-class qcHUDMenuReticle : public qiHUDOverlayElement
+// The menu reticle, noting each draw.
+class qcTestHUDMenuReticle : public qcHUDMenuReticle
 {
-    KM_DECLARE_CLASS(qcHUDMenuReticle);
-    void Render() override { NoteDrawn("reticle"); }
+    KM_DECLARE_CLASS(qcTestHUDMenuReticle);
+    void Render() override
+    {
+        NoteDrawn("reticle");
+        qcHUDMenuReticle::Render();
+    }
 };
 
 // A block of a test's anchor and size, or of anchor 3 made by name.
@@ -109,6 +115,12 @@ public:
 // The text of a recorded text primitive drawn in a kit font, read back
 // through the font's glyph rectangles.
 std::string KitText(int font, const KcRecordingGraphicsDevice::sPrimitive& primitive);
+// Every sprite of the primitives, in drawing order.
+std::vector<sDrawnSprite> Sprites(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives);
+unsigned Count(const std::vector<sDrawnSprite>& sprites, int sprite);
+// The texts that read back whole in one of the first fonts.
+std::vector<std::string> Texts(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives, int fonts = 2);
+bool Has(const std::vector<std::string>& texts, const std::string& text);
 
 // A text primitive read back: its text in the first kit font that reads it
 // whole, its bounds and its first vertex's colour and alpha.

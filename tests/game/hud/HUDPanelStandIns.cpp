@@ -1,0 +1,16 @@
+#include "HUDPanelStandIns.h"
+
+KM_DEFINE_ABSTRACT_CLASS(qcHUDStandInPanel, qcTestHUDPanel);
+KM_DEFINE_CLASS(qcHUDStarmap, qcHUDStandInPanel);
+KM_DEFINE_CLASS(qcHUDEngineering, qcHUDStandInPanel);
+
+// As an empty list: cancel goes back, anything else is refused.
+void qcHUDStandInPanel::Input(unsigned command)
+{
+    qcTestHUDPanel::Input(command);
+    const bool back = command == qcHUD::CMD_MenuCancel;
+    PlayAudioCue(back ? AC_ValidInput : AC_InvalidInput, 1, 1);
+    if (back) {
+        Back();
+    }
+}
