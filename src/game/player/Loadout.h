@@ -236,6 +236,8 @@ private:
     // The slot whose name key the fighter bears; -1 for another name.
     static int TurretFighterSlot(const qcShip& fighter);
     static void ReturnRounds(qcShip& ship);
+    // The pylon mount back at the index, whatever was fitted there returned.
+    void RestorePylon(unsigned index, const KcString& null_name);
 
 private:
     struct sBare

@@ -499,7 +499,7 @@ void qcLoadout::StripTurretFighters(const tShips& fighters)
         m_turret_fighter_present[fighter] = false;
         m_turret_fighter_templates[fighter] = KcINIFile();
         if (fighter < pylons.Count()) {
-            SetLoadoutSubsim(pylons[fighter], pylon_mount, pylon_nulls[fighter]);
+            RestorePylon(pylons[fighter], pylon_nulls[fighter]);
         }
     }
 }
@@ -523,9 +523,19 @@ void qcLoadout::RemoveTurretFighters()
         m_turret_fighter_present[fighter] = false;
         m_turret_fighter_templates[fighter] = LoadTemplate(turret_fighter_ini);
         if (pylon >= 0) {
-            SetLoadoutSubsim(static_cast<unsigned>(pylon), pylon_mount, KcString());
+            RestorePylon(static_cast<unsigned>(pylon), KcString());
         }
     }
+}
+
+// The pylons are found by position, not by the fighter that docked there:
+// a system fitted on one goes back rather than being lost.
+void qcLoadout::RestorePylon(unsigned index, const KcString& null_name)
+{
+    if (index < m_fitted_subsims.Count() && m_fitted_subsims[index]) {
+        ReturnToInventory(m_fitted_subsims[index]->TemplateName());
+    }
+    SetLoadoutSubsim(index, pylon_mount, null_name);
 }
 
 // ---- Ammunition ----

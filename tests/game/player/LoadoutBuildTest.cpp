@@ -426,12 +426,15 @@ TEST_F(LoadoutBuildTest, AFighterThatDidNotComeBackGivesBackItsCannonAndPylonBut
     EXPECT_EQ(Held(rounds_cargo), 0);
     EXPECT_TRUE(loadout.m_turret_fighter_present[0] && loadout.m_turret_fighter_present[1]);
 
+    // Fighter 1's pylon is found by position; what was fitted there goes
+    // back rather than being lost.
+    loadout.SetLoadoutSubsim(pylons[1], cannon, KcString());
     qcLoadout::tShips back;
     back.AddTail(nullptr);
     back.AddTail(owned[0].get());
     loadout.StripTurretFighters(back);
     EXPECT_EQ(Held(rounds_cargo), 7);
-    EXPECT_EQ(Held(cannon_cargo), 1);
+    EXPECT_EQ(Held(cannon_cargo), 2) << "the fighter's cannon and the one on the pylon";
     EXPECT_EQ(Held(qcLoadout::turret_fighter_cargo), 0);
     EXPECT_TRUE(loadout.m_turret_fighter_present[0]);
     EXPECT_FALSE(loadout.m_turret_fighter_present[1]);
