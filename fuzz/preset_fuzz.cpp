@@ -1,8 +1,8 @@
 // Fuzzed INI text as a preset loadout, a player ship template and a system
 // upgrade (three parts split by lines of "%%") over the sample universe, with
 // an inventory holding three of every system, upgrade and round. The first
-// bytes pick the ship type, the preset, the share a third party rearms with
-// and the turret fighters. The preset is calculated; a loadout it leaves
+// bytes pick the ship type, the preset, the share a third party rearms with,
+// the turret fighters, the linking mode and whether avatars load. The preset is calculated; a loadout it leaves
 // empty is fitted from the ship template itself, with the upgrade on every
 // system and the magazines the input assigns to launchers, taking each item
 // out of the inventory. The ship and its fighters are built, rearmed,
@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/resources/ResourceManager.h"
 #include "engine/world/ObjectTemplate.h"
@@ -41,15 +42,17 @@ class cFuzzLoadout : public qcLoadout
 public:
     using qcLoadout::m_fitted_subsims;
 
-    // Every entry of the ship's template, an item the inventory does not
-    // hold left as the mount the ship type has there.
+    // Every entry of the ship's template that makes a subsim and, when it
+    // is cargo, is held; any other is left an empty mount.
     void FitTemplate(const KcINIFile& ship, const std::string& assignments)
     {
         const KcINIFile::Values& entries = ship.StringKeys("Subsims", "template");
         for (unsigned i = 0; i < entries.Count() && i < 64; ++i) {
-            const bool held = Take(entries[i]);
-            SetLoadoutSubsim(i, held ? entries[i] : KcString("ini:/subsims/mountpoints/heatsink"), KcString());
-            if (held && Take(upgrade_url)) {
+            SetLoadoutSubsim(i, entries[i], KcString());
+            const bool fitted = m_fitted_subsims[i] && Take(entries[i]);
+            if (!fitted) {
+                SetLoadoutSubsim(i, "ini:/subsims/mountpoints/heatsink", KcString());
+            } else if (Take(upgrade_url)) {
                 m_system_upgrades[i].AddTail(upgrade_url);
             }
             m_property_overrides[i].AddTail({"ammo_count", KcValue(static_cast<int>(i % 5))});
@@ -132,6 +135,12 @@ std::string ReadFile(const std::filesystem::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+struct sCargoTemplate
+{
+    std::string m_url;
+    bool m_counted;
+};
+
 struct sSession
 {
     sSession()
@@ -139,6 +148,17 @@ struct sSession
         std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
                               std::filesystem::copy_options::recursive);
         m_templates.Write("upgrades/fuzzed.ini", "[Class]\nname=qiShipSystem\n");
+        const std::filesystem::path root = m_templates.Folder().Path();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".ini") {
+                continue;
+            }
+            std::filesystem::path relative = std::filesystem::relative(entry.path(), root);
+            const eKind kind = KindOf(relative, ReadFile(entry.path()));
+            if (kind != K_None) {
+                m_cargo.push_back({"ini:/" + relative.replace_extension().generic_string(), kind == K_Counted});
+            }
+        }
     }
 
     // Three of every cargo template; the counted ones by type.
@@ -147,20 +167,11 @@ struct sSession
         std::map<int, int> counted;
         qcInventory& inventory = *qcInventory::Create();
         int type = first_cargo_type;
-        const std::filesystem::path root = m_templates.Folder().Path();
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-            if (!entry.is_regular_file() || entry.path().extension() != ".ini") {
-                continue;
-            }
-            const std::filesystem::path relative = std::filesystem::relative(entry.path(), root);
-            const eKind kind = KindOf(relative, ReadFile(entry.path()));
-            if (kind == K_None) {
-                continue;
-            }
-            const std::string url = "ini:/" + std::filesystem::path(relative).replace_extension().generic_string();
-            inventory.AddCargoType(*new qcCargo(type, "cargo_name", true, 1, false, 0, true, 1, url.c_str(), "", true));
+        for (const sCargoTemplate& cargo : m_cargo) {
+            inventory.AddCargoType(
+                *new qcCargo(type, "cargo_name", true, 1, false, 0, true, 1, cargo.m_url.c_str(), "", true));
             inventory.Add(type, stock, false);
-            if (kind == K_Counted) {
+            if (cargo.m_counted) {
                 counted[type] = stock;
             }
             ++type;
@@ -181,6 +192,7 @@ struct sSession
     }
 
     KcTemplateFolder m_templates;
+    std::vector<sCargoTemplate> m_cargo;
 };
 
 void RegisterEveryAmmoType(qcLoadout& loadout)
@@ -245,6 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KiSim::DestroyCache();
     KiSim::CreateCache();
 
+    // Avatars only now and then: they are other targets' business and slow.
+    KiSim::SetAvatarLoading((data[3] & 16) != 0);
     std::map<int, int> counted = session->StockInventory();
     {
         cFuzzLoadout loadout;
@@ -269,6 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     qcInventory::Destroy();
+    KiSim::SetAvatarLoading(true);
     KiSim::DestroyCache();
     KcResourceManager::Instance().PurgeUnreferencedResources();
     return 0;

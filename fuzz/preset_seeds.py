@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of preset_fuzz into corpus/preset_fuzz/: four bytes
-(ship type, preset, third party's share, fighter and linking flags), then a
-preset, a ship template, an upgrade and the launchers' magazine bytes, split
-by lines of "%%"."""
+(ship type, preset, third party's share; flags: the fighters, salvo fire,
+removing the fighters, avatars), then a preset, a ship template, an upgrade
+and the launchers' magazine bytes, split by lines of "%%"."""
 from seed_corpus import write_corpus
 
 PRESET = """[Priority]
@@ -59,7 +59,7 @@ def seed(ship, preset, share, flags, parts):
 
 write_corpus("preset_fuzz", {
     "tug_standard": seed(1, 0, 64, 3, [PRESET, SHIP, UPGRADE, "\x01\x02\x01\x03\x01\x05"]),
-    "corvette_salvo_removed": seed(3, 1, 200, 15, [PRESET, SHIP, UPGRADE, "\x01\x02\x01\x02\x09\x0a"]),
+    "corvette_salvo_removed": seed(3, 1, 200, 31, [PRESET, SHIP, UPGRADE, "\x01\x02\x01\x02\x09\x0a"]),
     "missing_entry": seed(0, 2, 0, 1, [PRESET, SHIP.replace("template[3]=", "template[3]=ini:/no/such\n;"),
                                        "", "\x01\xff"]),
     "huge_counts": seed(4, 3, 255, 6, [PRESET, SHIP, UPGRADE.replace("+2", "+2147483600"), "\x01\x02\x01\x03"]),
