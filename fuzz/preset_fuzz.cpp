@@ -1,169 +1,290 @@
-// Fuzzed INI text as a preset loadout, the command section's ship template and
-// a system upgrade (three parts split by lines of "%%"), over the sample
-// universe's mount points, dock ports and munitions and a stock of systems,
-// magazines, programs, fighters and the upgrade, all held with their rounds.
-// Every preset is calculated and the ship emptied: no crash, and the
-// inventory must hold exactly what it held before.
+// Fuzzed INI text as a preset loadout, a player ship template and a system
+// upgrade (three parts split by lines of "%%") over the sample universe, with
+// an inventory holding three of every system, upgrade and round. The first
+// bytes pick the ship type, the preset, the share a third party rearms with,
+// the turret fighters, the linking mode and whether avatars load. The preset is calculated; a loadout it leaves
+// empty is fitted from the ship template itself, with the upgrade on every
+// system and the magazines the input assigns to launchers, taking each item
+// out of the inventory. The ship and its fighters are built, rearmed,
+// stripped, and the loadout emptied: every system, upgrade and fighter must
+// be back in the inventory. Rounds and pods are not counted (a third party
+// supplies rounds the inventory never held), nor the weapon-linking hardware
+// (a strip gives one back per gun link, though building takes none).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/resources/ResourceManager.h"
+#include "engine/world/ObjectTemplate.h"
 #include "engine/world/Sim.h"
+#include "engine/world/Subsim.h"
 #include "game/core/Cargo.h"
+#include "game/core/Ship.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
 #include "support/SimTesting.h"
 
 namespace
 {
-struct sSystem
+const char* const upgrade_url = "ini:/upgrades/fuzzed";
+constexpr int first_cargo_type = 1000;
+constexpr int stock = 3;
+
+// What the harness fits when the preset fitted nothing.
+class cFuzzLoadout : public qcLoadout
 {
-    const char* m_name;
-    const char* m_text;
+public:
+    using qcLoadout::m_fitted_subsims;
+
+    // Every entry of the ship's template that makes a subsim and, when it
+    // is cargo, is held; any other is left an empty mount.
+    void FitTemplate(const KcINIFile& ship, const std::string& assignments)
+    {
+        const KcINIFile::Values& entries = ship.StringKeys("Subsims", "template");
+        for (unsigned i = 0; i < entries.Count() && i < 64; ++i) {
+            SetLoadoutSubsim(i, entries[i], KcString());
+            const bool fitted = m_fitted_subsims[i] && Take(entries[i]);
+            if (!fitted) {
+                SetLoadoutSubsim(i, "ini:/subsims/mountpoints/heatsink", KcString());
+            } else if (Take(upgrade_url)) {
+                m_system_upgrades[i].AddTail(upgrade_url);
+            }
+            m_property_overrides[i].AddTail({"ammo_count", KcValue(static_cast<int>(i % 5))});
+        }
+        // Byte pairs: a launcher index and a magazine index.
+        const unsigned count = m_fitted_subsims.Count();
+        for (std::size_t k = 0; count > 0 && k + 1 < assignments.size() && k < 64; k += 2) {
+            const unsigned launcher = static_cast<unsigned char>(assignments[k]) % count;
+            m_launcher_magazines[launcher].AddTail(static_cast<unsigned char>(assignments[k + 1]) % (count + 2));
+        }
+    }
+
+    void CarryFighters(unsigned bits, const KcINIFile& fighter)
+    {
+        for (unsigned f = 0; f < 2; ++f) {
+            const KcString cannon = fighter.NumberedString("Subsims", "template", m_turret_fighter_cannon_index, "");
+            if ((bits >> f & 1) == 0 || !Take(cannon)) {
+                continue;
+            }
+            if (!qcInventory::Instance()->Remove(turret_fighter_cargo, 1)) {
+                ReturnCannon(cannon);
+                continue;
+            }
+            m_turret_fighter_present[f] = true;
+            m_turret_fighter_templates[f] = fighter;
+        }
+    }
+
+    void SetSalvo(int salvo) { m_salvo_fire = salvo; }
+    int TurretFightersPresent() const { return int{m_turret_fighter_present[0]} + int{m_turret_fighter_present[1]}; }
+    void Empty() { EmptyShip(); }
+
+private:
+    static bool Take(const KcString& item)
+    {
+        qcInventory& inventory = *qcInventory::Instance();
+        const int type = inventory.CargoTypeFromShipSystemTemplate(item);
+        return type == -1 || inventory.Remove(type, 1);
+    }
+    static void ReturnCannon(const KcString& cannon)
+    {
+        qcInventory& inventory = *qcInventory::Instance();
+        const int type = inventory.CargoTypeFromShipSystemTemplate(cannon);
+        if (type != -1) {
+            inventory.Add(type, 1, false);
+        }
+    }
 };
 
-const char* const bullet = "projectile_template=ini:/sims/munitions/bullet\n";
-const sSystem systems[] = {
-    {"heat_sink", "[Class]\nname=qcHeatSink\n"},
-    {"drive", "[Class]\nname=qcDrive\n"},
-    {"thrusters", "[Class]\nname=qcThrusters\n"},
-    {"sensor", "[Class]\nname=qcSensor\n"},
-    {"lds", "[Class]\nname=qcLDSDrive\n"},
-    {"reactor", "[Class]\nname=qcReactor\n"},
-    {"cpu", "[Class]\nname=qcCPU\n[Properties]\nmemory_slots=2\n"},
-    {"bulky", "[Class]\nname=qcSensor\n[Properties]\ncargo_space=3\n"},
-    {"cannon", "[Class]\nname=qcCannon\n[Properties]\nprojectile_template=ini:/sims/munitions/bullet\n"
-               "[Avatar]\nname=gun_effects\n"},
-    {"slug", "[Class]\nname=qcSlugThrower\n[Properties]\nmax_ammo_count=20\n"
-             "projectile_template=ini:/sims/munitions/bullet\n"},
-    {"launcher", "[Class]\nname=qcMissileLauncher\n[Properties]\nmissile_capacity=3\n[Avatar]\nname=pod_effects\n"},
-    {"turret", "[Class]\nname=qcTurret\n[Properties]\nprojectile_template=ini:/sims/munitions/bullet\n"},
-    {"program", "[Class]\nname=qcProgram\n[Properties]\nprogram_id=4\n"},
-    {"memory", "[Class]\nname=qcCPU\n[Properties]\nmemory_slots=+1\n"},
-    {"hull", "[Modifiers]\nhit_points=+1\n"},
+// Which template files are cargo: systems and upgrades are counted, rounds
+// and pods only held; mount points, dock ports and magazines are no cargo.
+enum eKind
+{
+    K_None,
+    K_Counted,
+    K_Ammunition
 };
-// Magazines hold rounds only: no cargo type of their own.
-const sSystem magazines[] = {
-    {"seeker", "[Class]\nname=qcMissileMagazine\n[Properties]\nmax_ammo_count=4\n"
-               "projectile_template=ini:/sims/munitions/seeker\n"},
-    {"flare", "[Class]\nname=qcCounterMeasureMagazine\n[Properties]\nmax_ammo_count=0\n"
-              "projectile_template=ini:/sims/munitions/flare\n"},
+
+eKind KindOf(const std::filesystem::path& relative, const std::string& text)
+{
+    const std::string folder = relative.begin()->string();
+    if (folder == "sims") {
+        const std::string sub = std::next(relative.begin())->string();
+        return sub == "munitions" || sub == "cargo" ? K_Ammunition : (sub == "systems" ? K_Counted : K_None);
+    }
+    if (folder != "subsims" && folder != "upgrades") {
+        return K_None;
+    }
+    for (const char* no_cargo : {"Magazine", "qcMountPoint", "qcDockPort"}) {
+        if (text.find(no_cargo) != std::string::npos) {
+            return K_None;
+        }
+    }
+    return K_Counted;
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct sCargoTemplate
+{
+    std::string m_url;
+    bool m_counted;
 };
-const char* const rounds[] = {"ini:/sims/munitions/bullet", "ini:/sims/munitions/seeker", "ini:/sims/munitions/flare"};
-const char* const turret_fighter = "[Class]\nname=qcTurretShip\n[Subsims]\n"
-                                   "template[0]=ini:/subsims/mountpoints/turret_fighter_cannon_mount\n"
-                                   "template[1]=ini:/subsims/systems/player/missile_launcher_twinpack\n";
 
 struct sSession
 {
     sSession()
     {
-        for (const char* folder : {"subsims/mountpoints", "subsims/dockports", "sims/munitions"}) {
-            std::filesystem::create_directories(m_templates.Folder().Path() / folder);
-            std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource" / folder,
-                                  m_templates.Folder().Path() / folder, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
+                              std::filesystem::copy_options::recursive);
+        m_templates.Write("upgrades/fuzzed.ini", "[Class]\nname=qiShipSystem\n");
+        const std::filesystem::path root = m_templates.Folder().Path();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".ini") {
+                continue;
+            }
+            std::filesystem::path relative = std::filesystem::relative(entry.path(), root);
+            const eKind kind = KindOf(relative, ReadFile(entry.path()));
+            if (kind != K_None) {
+                m_cargo.push_back({"ini:/" + relative.replace_extension().generic_string(), kind == K_Counted});
+            }
         }
-        for (const sSystem& system : systems) {
-            m_templates.WriteTemplate(std::string("t/") + system.m_name, system.m_text);
-        }
-        for (const sSystem& magazine : magazines) {
-            m_templates.WriteTemplate(std::string("t/") + magazine.m_name, magazine.m_text);
-        }
-        m_templates.WriteTemplate("sims/ships/player/turret_fighter", turret_fighter);
-        m_templates.WriteTemplate("subsims/systems/player/missile_launcher_twinpack", systems[10].m_text);
     }
 
-    // Two of each system and the upgrade, and rounds for a few magazines.
-    static void Stock(qcInventory& inventory)
+    // Three of every cargo template; the counted ones by type.
+    std::map<int, int> StockInventory() const
     {
-        int type = 0;
-        auto add = [&](const std::string& url, int units) {
-            inventory.AddCargoType(*new qcCargo(type, "cargo", true, 1, false, 0, true, 1, url.c_str(), "", true));
-            inventory.Add(type++, units, false);
-        };
-        for (const sSystem& system : systems) {
-            add(std::string("ini:/t/") + system.m_name, 2);
+        std::map<int, int> counted;
+        qcInventory& inventory = *qcInventory::Create();
+        int type = first_cargo_type;
+        for (const sCargoTemplate& cargo : m_cargo) {
+            inventory.AddCargoType(
+                *new qcCargo(type, "cargo_name", true, 1, false, 0, true, 1, cargo.m_url.c_str(), "", true));
+            inventory.Add(type, stock, false);
+            if (cargo.m_counted) {
+                counted[type] = stock;
+            }
+            ++type;
         }
-        add("ini:/t/upgrade", 2);
-        for (const char* round : rounds) {
-            add(round, 30);
+        for (int fixed : {qcLoadout::turret_fighter_cargo, qcLoadout::remote_fighter_cargo}) {
+            inventory.AddCargoType(*new qcCargo(fixed, "cargo_name", true, 1, false, 0, true, 1, "", "", false));
+            inventory.Add(fixed, 2, false);
+            counted[fixed] = 2;
         }
-        for (int fighter : {qcLoadout::turret_fighter_cargo, qcLoadout::remote_fighter_cargo}) {
-            type = fighter;
-            add("", 1);
-        }
+        inventory.AddCargoType(
+            *new qcCargo(qcLoadout::weapon_link_cargo, "cargo_name", true, 1, false, 0, true, 1, "", "", false));
+        inventory.Add(qcLoadout::weapon_link_cargo, 1, false);
+        inventory.AddTug();
+        inventory.AddFastAttackShip();
+        inventory.AddHeavyCorvette();
+        inventory.AddSeaWren();
+        return counted;
     }
 
     KcTemplateFolder m_templates;
+    std::vector<sCargoTemplate> m_cargo;
 };
 
-std::vector<std::string> Parts(const std::string& input)
+void RegisterEveryAmmoType(qcLoadout& loadout)
 {
-    std::vector<std::string> parts(1);
-    size_t start = 0;
-    while (parts.size() < 3) {
-        const size_t split = input.find("\n%%\n", start);
-        if (split == std::string::npos) {
-            break;
+    const qcInventory& inventory = *qcInventory::Instance();
+    for (int type = 0; type < inventory.NumberOfCargoTypes(); ++type) {
+        if (const qcCargo* cargo = inventory.FindCargoType(type); cargo && !cargo->ShipSystemTemplate().IsEmpty()) {
+            loadout.RegisterAmmoType(cargo->ShipSystemTemplate());
         }
-        parts.back() = input.substr(start, split - start);
-        parts.emplace_back();
-        start = split + 4;
     }
-    parts.back() = input.substr(start);
-    parts.resize(3);
-    return parts;
 }
 
-std::vector<int> Holdings(const qcInventory& inventory)
+KcINIFile Template(const KcString& url)
 {
-    std::vector<int> held;
-    for (int type = 0; type < inventory.NumberOfCargoTypes(); ++type) {
-        held.push_back(inventory.NumberOfCargoType(type));
+    KcINIFile ini;
+    bool found = false;
+    KLoadObjectTemplate(url, ini, found);
+    return ini;
+}
+
+// The fighters whose template builds no ship do not come back.
+int FlyAndStrip(cFuzzLoadout& loadout, float fraction)
+{
+    std::unique_ptr<qcShip> ship(loadout.CreatePlayerShip());
+    qcLoadout::tShips fighters = loadout.CreateTurretFighters();
+    const int lost = loadout.TurretFightersPresent() - static_cast<int>(fighters.Count());
+    loadout.RearmFromThirdParty(ship.get(), fraction);
+    loadout.StripShip(ship.get());
+    // The scripts pass null for a handle that is no ship.
+    fighters.AddTail(nullptr);
+    loadout.StripTurretFighters(fighters);
+    for (qcShip* fighter : fighters) {
+        delete fighter;
     }
-    return held;
+    return lost;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (size_t{1} << 14)) {
+    if (size < 4 || size > 1u << 16) {
         return 0;
     }
     static sSession* session = new sSession();
-    const std::vector<std::string> parts = Parts(std::string(reinterpret_cast<const char*>(data), size));
-    for (const char* preset : {"standard", "assault", "stealth", "ecm"}) {
-        session->m_templates.WriteTemplate(std::string("loadouts/") + preset, parts[0]);
+    const auto ship_type = static_cast<qcLoadout::eShip>(data[0] % qcLoadout::ship_count);
+    const auto preset = static_cast<qcLoadout::eLoadout>(1 + data[1] % 4);
+    const float fraction = static_cast<float>(data[2]) / 128.0f;
+    const std::string input(reinterpret_cast<const char*>(data) + 4, size - 4);
+    std::string parts[4];
+    std::size_t from = 0;
+    for (std::string& part : parts) {
+        const std::size_t split = input.find("\n%%\n", from);
+        part =
+            input.substr(std::min(from, input.size()), split == std::string::npos ? std::string::npos : split - from);
+        from = split == std::string::npos ? input.size() : split + 4;
     }
-    session->m_templates.WriteTemplate("sims/ships/player/keelpod", parts[1]);
-    session->m_templates.WriteTemplate("t/upgrade", parts[2]);
+    const KcString ship_url = qcLoadout::m_template_ini[ship_type];
+    session->m_templates.Write(std::string(qcLoadout::m_system_priority_ini[preset]).substr(5) + ".ini", parts[0]);
+    session->m_templates.Write(std::string(ship_url).substr(5) + ".ini", parts[1]);
+    session->m_templates.Write("upgrades/fuzzed.ini", parts[2]);
+    KcResourceManager::Instance().PurgeUnreferencedResources();
     KiSim::DestroyCache();
     KiSim::CreateCache();
 
-    qcInventory& inventory = *qcInventory::Create();
-    sSession::Stock(inventory);
-    const std::vector<int> before = Holdings(inventory);
+    // Avatars only now and then: they are other targets' business and slow.
+    KiSim::SetAvatarLoading((data[3] & 16) != 0);
+    std::map<int, int> counted = session->StockInventory();
     {
-        qcLoadout loadout;
-        for (const sSystem& magazine : magazines) {
-            loadout.RegisterAmmoType((std::string("ini:/t/") + magazine.m_name).c_str());
+        cFuzzLoadout loadout;
+        RegisterEveryAmmoType(loadout);
+        loadout.SetShip(ship_type);
+        loadout.CalculateLoadout(preset);
+        loadout.GoodToGo();
+        if (loadout.m_fitted_subsims.Count() == 0) {
+            loadout.FitTemplate(Template(ship_url), parts[3]);
+            loadout.CarryFighters(data[3], Template(ship_url));
         }
-        loadout.RegisterAmmoType("ini:/t/slug");
-        for (int preset = qcLoadout::L_Standard; preset <= qcLoadout::L_ECM; ++preset) {
-            loadout.CalculateLoadout(static_cast<qcLoadout::eLoadout>(preset));
-            loadout.GoodToGo();
-            loadout.AvailableAmmo("ini:/t/seeker");
+        loadout.SetSalvo(data[3] >> 2 & 1);
+        counted[qcLoadout::turret_fighter_cargo] -= FlyAndStrip(loadout, fraction);
+        if (data[3] & 8) {
+            loadout.RemoveTurretFighters();
         }
-        loadout.CalculateLoadout(qcLoadout::L_None);
-    }
-    if (Holdings(inventory) != before) {
-        std::abort();
+        loadout.Empty();
+        for (const auto& [type, units] : counted) {
+            if (qcInventory::Instance()->NumberOfCargoType(type) != units) {
+                std::abort();
+            }
+        }
     }
     qcInventory::Destroy();
+    KiSim::SetAvatarLoading(true);
+    KiSim::DestroyCache();
     KcResourceManager::Instance().PurgeUnreferencedResources();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "engine/world/Sim.h"
 #include "engine/world/Subsim.h"
 #include "game/player/Inventory.h"
+#include "game/player/LoadoutSupport.h"
 #include "game/systems/Drive.h"
 #include "game/systems/HeatSink.h"
 #include "game/systems/LDSDrive.h"
@@ -50,26 +51,6 @@ struct sVitalClass
     const KcClass* m_class;
     int m_bit;
 };
-
-// One of the item a template is, when the inventory knows it as cargo.
-void ReturnToInventory(const KcString& item_template)
-{
-    qcInventory* inventory = qcInventory::Instance();
-    if (!inventory) {
-        return;
-    }
-    const int type = inventory->CargoTypeFromShipSystemTemplate(item_template);
-    if (type != -1) {
-        inventory->Add(type, 1, false);
-    }
-}
-
-void AddToInventory(int type)
-{
-    if (qcInventory* inventory = qcInventory::Instance()) {
-        inventory->Add(type, 1, false);
-    }
-}
 
 // Every stored item begins with at least a 32-bit word.
 constexpr unsigned least_item_bits = 32;
@@ -154,15 +135,6 @@ bool IsSubsimIndex(int index, unsigned count, bool none_allowed)
 }
 }  // namespace
 
-qcLoadout::cAvatarsOff::cAvatarsOff() : m_was(KiSim::AvatarLoading())
-{
-    KiSim::SetAvatarLoading(false);
-}
-
-qcLoadout::cAvatarsOff::~cAvatarsOff()
-{
-    KiSim::SetAvatarLoading(m_was);
-}
 
 qcLoadout::qcLoadout(sBare)
 {

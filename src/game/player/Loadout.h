@@ -9,6 +9,7 @@
 #include "engine/utils/Map.h"
 #include "engine/utils/Value.h"
 #include "game/core/Singleton.h"
+#include "game/systems/WeaponLink.h"
 
 class KcSubsim;
 class qcMountPoint;
@@ -198,49 +199,6 @@ protected:
     KcINIFile m_priority_ini;
     // ---- end of preset loadout calculation ----
 
-    // ---- shared with building and rearming ----
-public:
-    struct sAmmoType
-    {
-        int m_ammo_type = -1;
-        int m_pod_type = -1;
-        int m_holds = 0;
-    };
-
-    // Records which cargo types hold the rounds of systems of the template;
-    // a template already recorded keeps its entry.
-    void RegisterAmmoType(const KcString& url);
-    // Rounds held for systems of the template beyond the capacity of those
-    // fitted; 0 for a template never registered.
-    unsigned AvailableAmmo(const KcString& url) const;
-    // The capacity of every fitted system of the template, the turret
-    // fighters' included.
-    unsigned AmmoDrain(const KcString& url) const;
-    // Names the template at the index of the loadout template (and the null,
-    // when given) and makes the fitted subsim afresh from it.
-    void SetLoadoutSubsim(unsigned index, const KcString& url, const KcString& null_name);
-    // The fitted system at the index made afresh with its overrides and
-    // upgrades; the caller owns it. Null past the fitted subsims.
-    KcSubsim* CreateShipSubsim(unsigned index) const;
-    void ApplySubsimPropertyOverrides(KcSubsim& subsim, unsigned index) const;
-    void ApplySubsimModifiers(KcSubsim& subsim, unsigned index) const;
-
-protected:
-    // While it lives, templates load without their avatars.
-    class cAvatarsOff
-    {
-    public:
-        cAvatarsOff();
-        ~cAvatarsOff();
-        cAvatarsOff(const cAvatarsOff&) = delete;
-        cAvatarsOff& operator=(const cAvatarsOff&) = delete;
-
-    private:
-        bool m_was;
-    };
-
-    KcMap<KcString, sAmmoType> m_ammo_types;
-    // ---- end of shared with building and rearming ----
 
     // Puts every fitted item back into the inventory and clears the loadout.
     void EmptyShip();
@@ -269,6 +227,94 @@ protected:
     int m_pylon_mountpoints[2] = {-1, -1};
     bool m_remote_fighter_mounted = false;
     int m_salvo_fire = 0;
+
+    // ---- Building ships, rearming and stripping (LoadoutBuild.cpp) ----
+public:
+    // How complete a rearm was; 2 is never given.
+    enum eRearmSuccess : int
+    {
+        RS_Complete = 0,
+        RS_Partial = 1,
+        RS_Nothing = 3,
+        RS_NoneLacking = 4
+    };
+
+    // The cargo that holds a system template's rounds.
+    struct sAmmoType
+    {
+        int m_ammo_type = -1;
+        int m_pod_type = -1;
+        int m_holds = 0;
+    };
+
+    // The weapons of one ship that share a name, in subsim order.
+    struct sWeaponGroup
+    {
+        KcArray<qiWeapon*> m_weapons;
+    };
+    using tWeaponGroups = KcMap<KcString, sWeaponGroup>;
+    using tShips = KcList<qcShip*>;
+
+    // Rearmed, its weapons linked, the loadout active; null for an empty
+    // loadout. The caller owns the ship.
+    qcShip* CreatePlayerShip();
+    // The turret fighters present, rearmed; the caller owns them.
+    tShips CreateTurretFighters();
+
+    // Changes the template entry and the fitted subsim together; an empty
+    // null name keeps the entry's null.
+    void SetLoadoutSubsim(unsigned index, const KcString& system_template, const KcString& null_name);
+    // The fitted system at the index made afresh with its overrides and
+    // upgrades; null past the fitted subsims. The caller owns it.
+    KcSubsim* CreateShipSubsim(unsigned index) const;
+    void ApplySubsimPropertyOverrides(KcSubsim& subsim, unsigned index) const;
+    void ApplySubsimModifiers(KcSubsim& subsim, unsigned index) const;
+    // Same-named guns, beams and missile magazines fire together; nothing
+    // for a null ship.
+    void CreateWeaponLinks(qcShip* ship);
+
+    // A template already registered keeps its entry.
+    void RegisterAmmoType(const KcString& system_template);
+    // Rounds held for more systems of the template beyond the capacity of
+    // those fitted; 0 for an unregistered template.
+    unsigned AvailableAmmo(const KcString& system_template) const;
+    unsigned AmmoDrain(const KcString& system_template) const;
+    // Breaks up pods until the rounds held reach the number wanted; the
+    // rounds gained.
+    static unsigned BreakUpPod(const KcString& ammo_template, unsigned wanted);
+    static int AddExtraAmmoToSystem(int lacking, KcSubsim& system, eRearmSuccess& result);
+    eRearmSuccess RearmFromRusk(qcShip* ship);
+    // The fraction of each capacity is supplied whether or not the
+    // inventory holds it.
+    eRearmSuccess RearmFromThirdParty(qcShip* ship, float fraction);
+    // The rounds left and a linking hardware per gun link go back; the
+    // loadout is no longer active.
+    void StripShip(qcShip* ship);
+    // The fighters that came back (null entries passed over); a present
+    // fighter that did not gives back its cannon and its pylon.
+    void StripTurretFighters(const tShips& fighters);
+    void RemoveTurretFighters();
+
+protected:
+    qcShip* CreateShipFromINIFiles() const;
+    // A launcher's magazines of one template become one of their summed
+    // capacity; by_index holds the ship's subsim made from each entry.
+    void CollapseShipMagazines(qcShip* ship, const tSubsims& by_index) const;
+    void ChangeEmptyTurretMountpointsToDockPorts(qcShip* ship) const;
+    void RemoveSingleInstancesOfWeapon(tWeaponGroups& groups) const;
+    void DoLinkWeapons(qcShip* ship, tWeaponGroups& groups, qcWeaponLink::eLinkType link_type) const;
+    tShips CreateTurretFightersFromINIs() const;
+    qcShip* CreateTurretFighterFromINI(unsigned fighter) const;
+    void ArmTurretFighters(const tShips& fighters);
+
+    KcMap<KcString, sAmmoType> m_ammo_types;
+
+private:
+    // The slot whose name key the fighter bears; -1 for another name.
+    static int TurretFighterSlot(const qcShip& fighter);
+    static void ReturnRounds(qcShip& ship);
+    // The pylon mount back at the index, whatever was fitted there returned.
+    void RestorePylon(unsigned index, const KcString& null_name);
 
 private:
     struct sBare

@@ -17,6 +17,7 @@
 #include "game/core/Cargo.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
+#include "game/player/LoadoutTesting.h"
 #include "game/systems/HeatSink.h"
 #include "game/systems/MountPoint.h"
 #include "support/ArchiveTesting.h"
@@ -27,56 +28,6 @@ namespace
 using archive_testing::Deserialise;
 using archive_testing::FileBytes;
 using archive_testing::Serialised;
-
-// What the tests set up of a loadout that only fitting (preset calculation,
-// the customisation screen) would otherwise make.
-class LoadoutProbe : public qcLoadout
-{
-public:
-    using qcLoadout::EmptyShip;
-    using qcLoadout::m_fitted_subsims;
-    using qcLoadout::m_launcher_magazines;
-    using qcLoadout::m_loadout_active;
-    using qcLoadout::m_loadout_template;
-    using qcLoadout::m_programs;
-    using qcLoadout::m_property_overrides;
-    using qcLoadout::m_pylon_mountpoints;
-    using qcLoadout::m_remote_fighter_mounted;
-    using qcLoadout::m_salvo_fire;
-    using qcLoadout::m_ship_loadouts;
-    using qcLoadout::m_subsim_avatars;
-    using qcLoadout::m_system_upgrades;
-    using qcLoadout::m_template_subsims;
-    using qcLoadout::m_turret_fighter_present;
-    using qcLoadout::m_turret_fighter_templates;
-    using qcLoadout::m_unused_internal_cargo_slots;
-    using qcLoadout::m_vital_systems;
-
-    // The system goes on mount index i; the fitted subsims follow the
-    // template.
-    void Fit(unsigned i, const char* system)
-    {
-        m_loadout_template.SetValue("Subsims", "template", i, system);
-        CreateSubsimsArray(m_fitted_subsims, m_loadout_template);
-    }
-    void AddUpgrade(unsigned i, const char* upgrade)
-    {
-        while (m_system_upgrades.Count() <= i) {
-            m_system_upgrades.Add(KcList<KcString>());
-        }
-        m_system_upgrades[i].AddTail(upgrade);
-    }
-    void AddShipUpgrade(const char* upgrade)
-    {
-        m_loadout_template.SetValue("Modifiers", "template", m_loadout_template.CountNumber("Modifiers", "template"),
-                                    upgrade);
-    }
-    void CarryTurretFighter(unsigned fighter, const char* cannon, bool present)
-    {
-        m_turret_fighter_templates[fighter].SetValue("Subsims", "template", 0u, cannon);
-        m_turret_fighter_present[fighter] = present;
-    }
-};
 
 const char* const heat_sink = "ini:/sims/systems/fighter_heat_sink";
 const char* const drive = "ini:/sims/systems/fighter_drive";
@@ -106,14 +57,11 @@ const sStock stock[] = {{10, heat_sink, 2},
 
 // The sample universe's resources, an inventory of the stock above, and the
 // loadout made after them.
-class LoadoutTest : public ::testing::Test
+class LoadoutTest : public LoadoutContentTest
 {
 protected:
     LoadoutTest()
     {
-        KiSim::DestroyCache();
-        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
-                              std::filesystem::copy_options::recursive);
         qcInventory* inventory = qcInventory::Create();
         for (const sStock& item : stock) {
             inventory->AddCargoType(*new qcCargo(item.m_type, "cargo_name", true, 1, false, 0, true, 1, item.m_template,
@@ -121,15 +69,6 @@ protected:
             inventory->Add(item.m_type, item.m_units, false);
         }
     }
-    // The inventory's fonts go with it.
-    ~LoadoutTest() override
-    {
-        qcInventory::Destroy();
-        KcResourceManager::Instance().PurgeUnreferencedResources();
-        KiSim::DestroyCache();
-        KiSim::SetAvatarLoading(true);
-    }
-
     static std::vector<int> Totals()
     {
         std::vector<int> totals;
@@ -140,8 +79,6 @@ protected:
     }
     // Fitting takes the item out of the inventory.
     static void Take(int type) { ASSERT_TRUE(qcInventory::Instance()->Remove(type, 1)); }
-
-    KcTemplateFolder m_templates;
 };
 
 TEST_F(LoadoutTest, TheFiveShipTypesTemplateSubsimsAreTheirEmptyMountsWithTheVitalOnesAmongThem)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/utils/String.h"
+#include "engine/world/Sim.h"
+#include "game/player/Inventory.h"
+
+// What the loadout's files share: quiet template loading and items going
+// back into the player's inventory.
+
+// While it lives, templates load without their avatars.
+class cAvatarsOff
+{
+public:
+    cAvatarsOff() : m_was(KiSim::AvatarLoading()) { KiSim::SetAvatarLoading(false); }
+    ~cAvatarsOff() { KiSim::SetAvatarLoading(m_was); }
+    cAvatarsOff(const cAvatarsOff&) = delete;
+    cAvatarsOff& operator=(const cAvatarsOff&) = delete;
+
+private:
+    bool m_was;
+};
+
+// The cargo type a template is; -1 without an inventory or when none is.
+inline int LoadoutCargoType(const KcString& item_template)
+{
+    const qcInventory* inventory = qcInventory::Instance();
+    return inventory ? inventory->CargoTypeFromShipSystemTemplate(item_template) : -1;
+}
+
+inline void AddToInventory(int type, int units = 1)
+{
+    if (qcInventory* inventory = qcInventory::Instance()) {
+        inventory->Add(type, units, false);
+    }
+}
+
+// One of the item a template is, when the inventory knows it as cargo.
+inline void ReturnToInventory(const KcString& item_template)
+{
+    const int type = LoadoutCargoType(item_template);
+    if (type != -1) {
+        AddToInventory(type);
+    }
+}
