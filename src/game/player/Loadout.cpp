@@ -6,6 +6,7 @@
 #include "engine/world/ObjectTemplate.h"
 #include "engine/world/Sim.h"
 #include "engine/world/Subsim.h"
+#include "game/core/DebugScreen.h"
 #include "game/player/Inventory.h"
 #include "game/systems/Drive.h"
 #include "game/systems/HeatSink.h"
@@ -186,6 +187,7 @@ qcLoadout::qcLoadout() : qcLoadout(sBare())
     }
     m_turret_fighter_names[0] = "name_ysolde";
     m_turret_fighter_names[1] = "name_odrik";
+    m_p_debug_font = QLoadDebugFont("Font:/fonts/ocrb_8pt");
 }
 
 qcLoadout::~qcLoadout()
@@ -194,6 +196,7 @@ qcLoadout::~qcLoadout()
     for (tSubsims& subsims : m_template_subsims) {
         DeleteSubsims(subsims);
     }
+    QReleaseDebugFont(m_p_debug_font);
 }
 
 void qcLoadout::DeleteSubsims(tSubsims& subsims)
