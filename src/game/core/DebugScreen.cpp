@@ -43,28 +43,6 @@ public:
     cRenderTiming& operator=(const cRenderTiming&) = delete;
 };
 
-// Holding one reference; null when the file is missing (rather than the
-// manager's stand-in) or holds no font.
-KcFont* LoadFont(const char* url)
-{
-    KcResourceManager& resources = KcResourceManager::Instance();
-    KiFile* file = resources.FindFile(url);
-    if (!file)
-        return nullptr;
-    delete file;
-    KiResource* resource = resources.Load(url);
-    if (!resource || !resource->IsKindOf(KcFont::StaticClass()))
-        return nullptr;
-    resource->IncRef();
-    return static_cast<KcFont*>(resource);
-}
-
-void ReleaseFont(KcFont* font)
-{
-    if (font)
-        font->Release();
-}
-
 // After the bounds cycle's last mode comes 0 again.
 unsigned NextBoundsMode(unsigned mode)
 {
@@ -83,17 +61,37 @@ void ApplyCamera()
 }
 }  // namespace
 
+KcFont* QLoadDebugFont(const char* url)
+{
+    KcResourceManager& resources = KcResourceManager::Instance();
+    KiFile* file = resources.FindFile(url);
+    if (!file)
+        return nullptr;
+    delete file;
+    KiResource* resource = resources.Load(url);
+    if (!resource || !resource->IsKindOf(KcFont::StaticClass()))
+        return nullptr;
+    resource->IncRef();
+    return static_cast<KcFont*>(resource);
+}
+
+void QReleaseDebugFont(KcFont* font)
+{
+    if (font)
+        font->Release();
+}
+
 qcDebugScreen::qcDebugScreen()
 {
     Push(new qcDebugScreenShip);
     Push(new qcDebugScreenBounds);
 }
 
-qcDebugScreenShip::qcDebugScreenShip() : m_font(LoadFont(small_font)) {}
+qcDebugScreenShip::qcDebugScreenShip() : m_font(QLoadDebugFont(small_font)) {}
 
 qcDebugScreenShip::~qcDebugScreenShip()
 {
-    ReleaseFont(m_font);
+    QReleaseDebugFont(m_font);
 }
 
 void qcDebugScreenShip::Render()
@@ -142,15 +140,17 @@ void qcDebugScreenShip::DrawTarget(qiSim& sim, int mode) const
     }
 }
 
-qcDebugScreenBounds::qcDebugScreenBounds() : m_font(LoadFont(small_font)), m_large_font(LoadFont(large_font)) {}
+qcDebugScreenBounds::qcDebugScreenBounds()
+    : m_font(QLoadDebugFont(small_font)), m_large_font(QLoadDebugFont(large_font))
+{}
 
 // A screen deleted while active (popped without deactivation) still takes
 // its command back.
 qcDebugScreenBounds::~qcDebugScreenBounds()
 {
     OnDeactivate();
-    ReleaseFont(m_font);
-    ReleaseFont(m_large_font);
+    QReleaseDebugFont(m_font);
+    QReleaseDebugFont(m_large_font);
 }
 
 void qcDebugScreenBounds::OnMessage(KcPtr<KmBase> message)

@@ -6,6 +6,11 @@ class KcFont;
 class KiSim;
 class qiSim;
 
+// A developer font holding one reference; null when the file is missing
+// (rather than the resource manager's stand-in) or holds no font.
+KcFont* QLoadDebugFont(const char* url);
+void QReleaseDebugFont(KcFont* font);
+
 // The developer's overlays of space flight: information on the player's
 // target and the collision and steering geometry of the active world. The
 // space-flight screen pushes it as its last overlay; the overlays draw only

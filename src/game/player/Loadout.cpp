@@ -6,6 +6,7 @@
 #include "engine/world/ObjectTemplate.h"
 #include "engine/world/Sim.h"
 #include "engine/world/Subsim.h"
+#include "game/core/DebugScreen.h"
 #include "game/player/Inventory.h"
 #include "game/player/LoadoutSupport.h"
 #include "game/systems/Drive.h"
@@ -157,6 +158,7 @@ qcLoadout::qcLoadout() : qcLoadout(sBare())
     m_turret_fighter_names[1] = "name_odrik";
     bool found = false;
     KLoadObjectTemplate(m_system_priority_ini[L_Standard], m_priority_ini, found);
+    m_p_debug_font = QLoadDebugFont("Font:/fonts/ocrb_8pt");
 }
 
 qcLoadout::~qcLoadout()
@@ -165,6 +167,7 @@ qcLoadout::~qcLoadout()
     for (tSubsims& subsims : m_template_subsims) {
         DeleteSubsims(subsims);
     }
+    QReleaseDebugFont(m_p_debug_font);
 }
 
 void qcLoadout::DeleteSubsims(tSubsims& subsims)

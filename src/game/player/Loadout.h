@@ -11,8 +11,11 @@
 #include "game/core/Singleton.h"
 #include "game/systems/WeaponLink.h"
 
+class KcFont;
 class KcSubsim;
 class qcMountPoint;
+class qcCPU;
+class qcMissileLauncher;
 class qcShip;
 
 // The single record of how the player's ship is fitted out: which of the five
@@ -315,6 +318,55 @@ private:
     static void ReturnRounds(qcShip& ship);
     // The pylon mount back at the index, whatever was fitted there returned.
     void RestorePylon(unsigned index, const KcString& null_name);
+    // ---- The manifest and the debug table ----
+public:
+    // The manifest line of a template and the class its "Class"/"name"
+    // names; also its name key and program id, so that a page made again
+    // reads no template.
+    struct sCacheInfo
+    {
+        KcString m_description;
+        unsigned m_class_id = 0;
+        KcString m_name;
+        int m_program_id = 0;
+    };
+
+    // The HTML page of everything the loadout carries, every line anchored
+    // (tarn_key) so that the customisation screen can scroll to it.
+    KcString LoadoutDescription() const;
+    // The developer's table of the record, drawn over the game.
+    void RenderLoadoutDebugInfo() const;
+    void VerifyLoadout() const {}
+
+    // Cached for the life of the loadout.
+    sCacheInfo InfoFromINI(const KcString& ini) const;
+    static bool INIRequiresCargoSpace(const KcString& ini);
+    static KcString MakeUpgradeTag(unsigned subsim_id, const KcString& upgrade);
+    static KcString MakeMissileTag(unsigned launcher_id, const KcString& magazine_name);
+    static KcString MakeProgramTag(int program_id);
+    static KcString MakeFighterMissileTag(int fighter, const KcString& magazine_name);
+    static KcString RemoveSpaces(const KcString& text);
+
+protected:
+    void GenerateSystemDescriptions(KcString& propulsion, KcString& offensive, KcString& defensive,
+                                    KcString& general) const;
+    void GenerateSystemDescription(const KcSubsim& subsim, unsigned index, KcString& propulsion, KcString& offensive,
+                                   KcString& defensive, KcString& general) const;
+    void SystemDescription(const KcSubsim& subsim, unsigned index, KcString& out) const;
+    void WeaponDescription(const KcSubsim& subsim, unsigned index, KcString& out) const;
+    void AddMissileDescription(const qcMissileLauncher& launcher, unsigned index, KcString& out) const;
+    void UpgradesDescription(unsigned index, KcString& out) const;
+    // The loaded programs are the loadout's, whichever computer shows them.
+    void CPUProgramDescription(const qcCPU& computer, KcString& out) const;
+    void GenerateTurretFighterDescriptions(KcString& out) const;
+    void GenerateShipUpgradeDescriptions(KcString& out) const;
+    void GenerateCargoDescription(KcString& out) const;
+    void RenderDebugLine(const KcString& text, unsigned& y) const;
+
+    bool m_cargo_space_warning = false;
+    mutable KcMap<KcString, sCacheInfo> m_info_cache{17};
+    KcFont* m_p_debug_font = nullptr;
+    // ---- end of the manifest and the debug table ----
 
 private:
     struct sBare

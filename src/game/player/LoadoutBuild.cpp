@@ -31,14 +31,6 @@ const char* const turret_fighter_ini = "ini:/sims/ships/player/turret_fighter";
 constexpr int dock_on_turret_type = 0x20000;
 constexpr int pylon_hardpoint = 179;
 
-KcINIFile LoadTemplate(const KcString& url)
-{
-    KcINIFile ini;
-    bool found = false;
-    KLoadObjectTemplate(url, ini, found);
-    return ini;
-}
-
 // Counts come from templates and saved games: sums stay within an int.
 int ClampedInt(std::int64_t value)
 {

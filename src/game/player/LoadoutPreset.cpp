@@ -5,6 +5,7 @@
 #include "engine/world/Subsim.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
+#include "game/player/LoadoutSupport.h"
 #include "game/systems/CPU.h"
 #include "game/systems/Magazine.h"
 #include "game/systems/MissileLauncher.h"
@@ -47,16 +48,10 @@ const sVitalMount vital_mounts[] = {{1, qcLoadout::VS_HeatSink},
                                     {32, qcLoadout::VS_PassiveSensors},
                                     {64, qcLoadout::VS_LDSDrive}};
 
-int CargoTypeOf(const KcString& url)
-{
-    const qcInventory* inventory = qcInventory::Instance();
-    return inventory ? inventory->CargoTypeFromShipSystemTemplate(url) : -1;
-}
-
 // The cargo type of the template when the inventory holds one; -1 else.
 int HeldCargoType(const KcString& url)
 {
-    const int type = CargoTypeOf(url);
+    const int type = LoadoutCargoType(url);
     return type != -1 && qcInventory::Instance()->NumberOfCargoType(type) > 0 ? type : -1;
 }
 
@@ -65,14 +60,6 @@ void TakeFromInventory(int type)
     if (qcInventory* inventory = qcInventory::Instance()) {
         inventory->Remove(type, 1);
     }
-}
-
-KcINIFile LoadTemplate(const KcString& url)
-{
-    KcINIFile ini;
-    bool found = false;
-    KLoadObjectTemplate(url, ini, found);
-    return ini;
 }
 
 // The integer property, 0 when the subsim lacks it.

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/resources/INIFile.h"
 #include "engine/utils/String.h"
+#include "engine/world/ObjectTemplate.h"
 #include "engine/world/Sim.h"
 #include "game/player/Inventory.h"
 
-// What the loadout's files share: quiet template loading and items going
-// back into the player's inventory.
+// What the loadout's files share: template loading and items going back
+// into the player's inventory.
 
 // While it lives, templates load without their avatars.
 class cAvatarsOff
@@ -41,4 +43,13 @@ inline void ReturnToInventory(const KcString& item_template)
     if (type != -1) {
         AddToInventory(type);
     }
+}
+
+// The template's INI, empty when it cannot be read.
+inline KcINIFile LoadTemplate(const KcString& url)
+{
+    KcINIFile ini;
+    bool found = false;
+    KLoadObjectTemplate(url, ini, found);
+    return ini;
 }

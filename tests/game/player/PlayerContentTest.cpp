@@ -120,11 +120,28 @@ TEST_F(PlayerContentTest, TheLoadoutAndTradingKeysHaveTexts)
             keys.push_back(loadout.ShipName(static_cast<qcLoadout::eShip>(ship)));
             keys.push_back(loadout.ShipTypeName(static_cast<qcLoadout::eShip>(ship)));
         }
-        for (const char* key :
-             {"loadoutmenu_standard", "loadoutmenu_assault", "loadoutmenu_stealth", "loadoutmenu_ecm",
-              "loadoutmenu_custom", "trading_faction_lowercase", "trading_offer_lowercase", "trading_want_lowercase",
-              "gm_text_rusk_you_deliver_this", "tradingscreen_cant_satisfy_trade", "tradingscreen_our_offer",
-              "tradingscreen_goods_needed_for_other_trades", "tradingscreen_looks_ok"}) {
+        for (const char* key : {"loadoutmenu_standard",
+                                "loadoutmenu_assault",
+                                "loadoutmenu_stealth",
+                                "loadoutmenu_ecm",
+                                "loadoutmenu_custom",
+                                "trading_faction_lowercase",
+                                "trading_offer_lowercase",
+                                "trading_want_lowercase",
+                                "gm_text_rusk_you_deliver_this",
+                                "tradingscreen_cant_satisfy_trade",
+                                "tradingscreen_our_offer",
+                                "tradingscreen_goods_needed_for_other_trades",
+                                "tradingscreen_looks_ok",
+                                "customise_propulsion",
+                                "customise_offensive",
+                                "customise_defensive",
+                                "customise_general",
+                                "customise_shipupgrades",
+                                "customise_turretfighter",
+                                "manifest_ship_cargo",
+                                "manifest_no_missiles_warning",
+                                "cargo_remotefighter"}) {
             keys.emplace_back(key);
         }
         for (const KcString& key : keys) {
