@@ -116,13 +116,18 @@ KcRect<float> ShipBox(const E& engine, const E::tMatrix& screen, const qcShip& s
     const KcGenericMatrix3x3<float>& axes = ship.OrientationMatrix();
     const tVector half[3] = {Row(axes, 0) * (0.5f * ship.Width()), Row(axes, 1) * (0.5f * ship.Height()),
                              Row(axes, 2) * (0.5f * ship.Length())};
-    KcRect<float> box(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    // All projected before any is read back: no bound waits on the last.
+    tVector corners[8];
     for (unsigned corner = 0; corner < 8; ++corner) {
-        tVector p = centre;
+        tVector& p = corners[corner];
+        p = centre;
         for (unsigned axis = 0; axis < 3; ++axis) {
             p += (corner >> axis & 1) ? half[axis] : half[axis] * -1.0f;
         }
         engine.TransformToViewport(screen, p);
+    }
+    KcRect<float> box(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (const tVector& p : corners) {
         box.left = std::min(box.left, p.x);
         box.top = std::min(box.top, p.y);
         box.right = std::max(box.right, p.x);

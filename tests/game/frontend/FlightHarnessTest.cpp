@@ -33,6 +33,7 @@ const unsigned whole_script = 890;
 // firing, after the turn to the gate, in lumen after the jump.
 const unsigned shots = 6;
 const unsigned drone_shot = 1;
+const unsigned gate_shot = 4;
 const char* const gate = "kestrel_lumen_gate";
 // Lumen's flat backdrop on 0..255, as the content gives it, and how far a
 // shot's may stray from it.
@@ -329,7 +330,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     // The station ahead grows as the ship closes in; the HUD's cues for it
     // as the target hide it in the shots between these two.
     EXPECT_GT(Number(reads[drone_shot], "station"), 0) << reads[drone_shot];
-    EXPECT_GT(Number(reads[4], "station"), Number(reads[drone_shot], "station")) << reads[4];
+    EXPECT_GT(Number(reads[gate_shot], "station"), Number(reads[drone_shot], "station")) << reads[gate_shot];
     EXPECT_FALSE(m_folder.Exists(Shot(shots))) << "the script quits after its last shot";
 
     // The bound keys: the list's own target, the nearest contact, moved on
