@@ -8,8 +8,9 @@ usage: flight_shots.py read SHOT LOG INDEX
 The pose is the harness's last "Harness pose" line of LOG before "Screenshot
 INDEX written": the ship's centre and radius and the camera (eye, target, up,
 field of view across the width), all relative to the graphics focus; the
-director's line before it gives the camera's number and the fade. read
-prints, one per line:
+director's line before it gives the camera's number and the fade, the drone's
+line of the same frame where the drone is. read prints, one per line:
+  frame F          the pose's frame
   camera C         the director's camera
   fade F           how far the view was faded out, 0..1
   backdrop R G B   the picture's commonest colour
@@ -17,8 +18,18 @@ prints, one per line:
   centre 0|1       whether the ship's centre pixel is unlike the backdrop
   cover N          the pixels unlike the backdrop inside that projection, per thousand
   stray N          the pixels of the ship's centre colour near the ship but outside it
-  station N        the pixels of the colour at the start waypoint's projected centre
-                   (0 when it is off the picture or shows the backdrop)
+  station N        the pixels of the colour at the start waypoint's projected centre, or, where the
+                   centre lies behind the HUD's reticle, just above the reticle on the centre's
+                   column (0 when that is off the picture or shows the backdrop)
+  ring N           the pixels of the HUD colour on the outline of the reticle (a square of 170
+                   pixels about the picture's centre), per thousand
+  hollow N         the same on a square 6 pixels inside it
+  readout N D      the pixels of the HUD colour where the speed readout is (right-aligned 100
+                   pixels left of the centre, on its row) and a digest of where they are
+  drone X Y        where the drone projects (-1 -1 when it is not in the view's system)
+  near 0|1         whether that is within 73 pixels of the picture's centre
+  marker N         the pixels of the hostile target's red (blue 0, red at least 16 and above
+                   four times green) within 40 pixels of the drone's projection
 comms reads where the client draws comms over a camera without the HUD, with
 a = the picture's height / 8: the portrait in (5, 5)-(a - 5, a - 5), the text
 beside it. It prints, one per line:
@@ -29,6 +40,7 @@ beside it. It prints, one per line:
                    portrait (x from a + 5, y from 5 to a)
   left N           the pixels of the HUD colour left of a + 5 in that band
 """
+import hashlib
 import math
 import os
 import re
@@ -39,6 +51,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import demo_shots  # noqa: E402
 
 WIDTH, HEIGHT = demo_shots.WIDTH, demo_shots.HEIGHT
+# The reticle's sprite: 170 pixels square, its hot spot 84 in from the top left.
+RETICLE_REACH = (84, 85)
+NEAR_CENTRE = 73
 # Pixel centres and rounding at the edge of a projection.
 SLACK = 2.0
 NUMBER = r'(-?[0-9.e+-]+)'
@@ -50,9 +65,14 @@ def read_pixels(path):
             for row in demo_shots.read_pixels(path)]
 
 
+def frame_of(line):
+    return numbers_after(line, 'frame', 1)[0] if line else -1
+
+
 def trace_before_shot(log, index):
-    """The pose, waypoint and director lines traced last before the screenshot was written."""
-    pose = waypoint = director = None
+    """The pose, waypoint, director and drone lines traced last before the screenshot was written; the
+    drone's only when it is of the pose's frame."""
+    pose = waypoint = director = drone = None
     for line in log.splitlines():
         if 'Harness pose' in line:
             pose = line
@@ -60,8 +80,10 @@ def trace_before_shot(log, index):
             waypoint = line
         elif 'Harness director' in line:
             director = line
+        elif 'Harness drone' in line:
+            drone = line
         elif 'Screenshot %d written' % index in line:
-            return pose, waypoint, director
+            return pose, waypoint, director, drone if frame_of(drone) == frame_of(pose) else None
     raise ValueError('no screenshot %d in the log' % index)
 
 
@@ -112,7 +134,8 @@ class Camera:
 def read(shot, log_path, index):
     pixels = read_pixels(shot)
     with open(log_path, encoding='latin-1') as f:
-        pose, waypoint, director = trace_before_shot(f.read(), index)
+        pose, waypoint, director, drone = trace_before_shot(f.read(), index)
+    print('frame %d' % frame_of(pose))
     print('camera %d' % numbers_after(director, 'camera', 1)[0])
     print('fade %g' % numbers_after(director, 'fade', 1)[0])
     backdrop = Counter(p for row in pixels for p in row).most_common(1)[0][0]
@@ -134,6 +157,10 @@ def read(shot, log_path, index):
     print('cover %d' % (1000 * changed // max(inside, 1)))
     print('stray %d' % stray)
     print('station %d' % station_pixels(pixels, camera, waypoint, backdrop))
+    print('ring %d' % square_in_hud_colour(pixels, 0))
+    print('hollow %d' % square_in_hud_colour(pixels, 6))
+    print('readout %d %s' % readout(pixels))
+    read_drone(pixels, camera, drone)
 
 
 def station_pixels(pixels, camera, waypoint, backdrop):
@@ -142,10 +169,60 @@ def station_pixels(pixels, camera, waypoint, backdrop):
     x, y, _ = camera.project(numbers_after(waypoint, 'at', 3))
     if not (0 <= x < WIDTH and 0 <= y < HEIGHT):
         return 0
+    left, top = WIDTH // 2 - RETICLE_REACH[0], HEIGHT // 2 - RETICLE_REACH[0]
+    right, bottom = WIDTH // 2 + RETICLE_REACH[1], HEIGHT // 2 + RETICLE_REACH[1]
+    if left <= x <= right and top <= y <= bottom:
+        y = top - 1
     colour = pixels[int(y)][int(x)]
     if colour == backdrop:
         return 0
     return sum(row.count(colour) for row in pixels)
+
+
+def square_in_hud_colour(pixels, inset):
+    """Per thousand of the pixels of the reticle's outline, moved in by inset, in the HUD colour."""
+    cx, cy = WIDTH // 2, HEIGHT // 2
+    low, high = RETICLE_REACH[0] - inset, RETICLE_REACH[1] - inset
+    span = range(-low, high + 1)
+    square = [(cx + d, cy - low) for d in span] + [(cx + d, cy + high) for d in span]
+    square += [(cx - low, cy + d) for d in span[1:-1]] + [(cx + high, cy + d) for d in span[1:-1]]
+    return 1000 * sum(is_hud_shade(pixels[y][x]) for x, y in square) // len(square)
+
+
+def readout(pixels):
+    """The HUD colour's pixels in the speed readout's box, and a digest of their places."""
+    cx, cy = WIDTH // 2, HEIGHT // 2
+    places = [(x, y) for y in range(cy - 10, cy + 11) for x in range(cx - 170, cx - 99)
+              if is_hud_shade(pixels[y][x])]
+    return len(places), hashlib.sha1(repr(places).encode()).hexdigest()[:12]
+
+
+def read_drone(pixels, camera, drone):
+    if not drone:
+        print('drone -1 -1')
+        print('near 0')
+        print('marker -1')
+        return
+    x, y, _ = camera.project(numbers_after(drone, 'at', 3))
+    print('drone %.1f %.1f' % (x, y))
+    print('near %d' % (math.hypot(x - WIDTH // 2, y - HEIGHT // 2) <= NEAR_CENTRE))
+    marker = 0
+    for py in range(max(0, int(y) - 40), min(HEIGHT, int(y) + 41)):
+        for px in range(max(0, int(x) - 40), min(WIDTH, int(x) + 41)):
+            if math.hypot(px - x, py - y) <= 40:
+                marker += is_hostile_red(pixels[py][px])
+    print('marker %d' % marker)
+
+
+def is_hud_shade(colour):
+    """The HUD colour (0.5, 1, 0) as the sprites' shades and the text's blending leave it."""
+    r, g, b = colour
+    return b <= 8 and g >= 96 and g > 1.3 * r
+
+
+def is_hostile_red(colour):
+    r, g, b = colour
+    return b == 0 and r >= 16 and r > 4 * g
 
 
 def is_hud(colour):

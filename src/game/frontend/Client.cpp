@@ -104,6 +104,7 @@ KcWorld* qcClient::CreateSinglePlayerWorld(const KcString& world_name)
         return nullptr;
     }
     cluster->SetActiveSystem(system);
+    qcDirector::Instance()->ChangeCamera(qcDirector::CAM_Internal);
     cluster->Start();
     return system;
 }
@@ -213,27 +214,51 @@ void qcClient::Render(KiSim* viewpoint)
         return;
     }
     qcDirector* director = qcDirector::Instance();
+    qcHUD* hud = qcHUD::Instance();
     if (director) {
         director->Tick();
+    }
+    if (hud) {
+        hud->RenderWorld();
+    }
+    if (director) {
+        director->Apply();
     }
     world->Render(viewpoint);
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
     engine.Push(KcGraphicsEngine::D_FogEnabled);
     engine.EnableFog(false);
-    const bool hud = director && (director->CameraFlags() & qiCamera::CF_HUD) != 0;
-    // The HUD, whose panels show comms in the cameras that show it, is not
-    // drawn yet: there comms draws into its own rectangles.
-    qcComms* comms = qcComms::Instance();
-    if (hud && comms) {
-        comms->Render();
+    const bool with_hud =
+        (director && (director->CameraFlags() & qiCamera::CF_HUD) != 0) || (hud && hud->IsScoreSheetOpen());
+    if (with_hud) {
+        // The HUD draws under cameras of its own; the frame keeps the view
+        // the world was drawn with.
+        engine.Push(KcGraphicsEngine::D_TransformGroup);
+        DrawHUD();
+        engine.Pop();
     }
     if (director) {
         director->RenderOverlay();
     }
-    if (!hud) {
+    if (!with_hud) {
         RenderComms();
     }
     engine.Pop();
+}
+
+// The HUD has no target display yet to show comms in: over a camera that
+// shows it, comms draws into its own rectangles, unless a panel's comms box
+// already shows it.
+void qcClient::DrawHUD()
+{
+    qcHUD* hud = qcHUD::Instance();
+    if (hud) {
+        hud->Render();
+    }
+    qcComms* comms = qcComms::Instance();
+    if (comms && !(hud && hud->OpenPanel())) {
+        comms->Render();
+    }
 }
 
 void qcClient::RenderComms()

@@ -30,8 +30,11 @@ public:
     void DestroyWorld(KcWorld* world) override;
     // Jumps, fields and the cluster's quiet systems before the engine's tick.
     void Tick() override;
-    // In game, the active system seen through the director's camera.
+    // In game, the active system seen through the director's camera, with
+    // the HUD over it where the camera shows the HUD.
     void Render(KiSim* viewpoint);
+    // The HUD's frame, and comms where the HUD does not show it.
+    static void DrawHUD();
     // Comms over a camera that shows no HUD: the portrait in the screen's
     // top left corner, an eighth of its height, and the text beside it (the
     // whole width when the speaker has no portrait).

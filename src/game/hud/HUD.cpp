@@ -116,13 +116,18 @@ KcRect<float> ShipBox(const E& engine, const E::tMatrix& screen, const qcShip& s
     const KcGenericMatrix3x3<float>& axes = ship.OrientationMatrix();
     const tVector half[3] = {Row(axes, 0) * (0.5f * ship.Width()), Row(axes, 1) * (0.5f * ship.Height()),
                              Row(axes, 2) * (0.5f * ship.Length())};
-    KcRect<float> box(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    // All projected before any is read back: no bound waits on the last.
+    tVector corners[8];
     for (unsigned corner = 0; corner < 8; ++corner) {
-        tVector p = centre;
+        tVector& p = corners[corner];
+        p = centre;
         for (unsigned axis = 0; axis < 3; ++axis) {
             p += (corner >> axis & 1) ? half[axis] : half[axis] * -1.0f;
         }
         engine.TransformToViewport(screen, p);
+    }
+    KcRect<float> box(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (const tVector& p : corners) {
         box.left = std::min(box.left, p.x);
         box.top = std::min(box.top, p.y);
         box.right = std::max(box.right, p.x);
@@ -139,6 +144,80 @@ KcRect<float> RadiusBox(const E& engine, const E::tMatrix& screen, const qiSim& 
     engine.TransformToViewport(screen, side);
     const float d = side.x - at.x;
     return KcRect<float>(at.x - d, at.y - d, at.x + d, at.y + d);
+}
+
+// What the contacts of a frame are projected with, taken once a frame.
+struct sView
+{
+    const E& m_engine;
+    const E::tMatrix& m_screen;
+    float m_near;
+    float m_width;
+    float m_height;
+};
+
+// Whether the objects of a class are sims and ships, for the few classes a
+// contact table holds.
+class cKinds
+{
+public:
+    struct sKind
+    {
+        const KcClass* m_class = nullptr;
+        bool m_sim = false;
+        bool m_ship = false;
+    };
+
+    const sKind& Of(const KcObject& object)
+    {
+        const KcClass* c = object.DynamicClass();
+        for (unsigned i = 0; i < m_count; ++i) {
+            if (m_kinds[i].m_class == c) {
+                return m_kinds[i];
+            }
+        }
+        sKind& kind = m_count < slots ? m_kinds[m_count++] : m_kinds[slots - 1];
+        kind.m_class = c;
+        kind.m_sim = object.IsKindOf(qiSim::StaticClass());
+        kind.m_ship = object.IsKindOf(qcShip::StaticClass());
+        return kind;
+    }
+
+private:
+    static constexpr unsigned slots = 8;
+    sKind m_kinds[slots];
+    unsigned m_count = 0;
+};
+
+void FillContact(qcHUD::sContactInfo& info, const sView& view, const tVector& offset, bool is_target, bool ship)
+{
+    const E& engine = view.m_engine;
+    qiSim& sim = *info.m_p_sim;
+    info.m_p_ship = ship ? static_cast<qcShip*>(&sim) : nullptr;
+    info.m_box = KcRect<float>();
+    info.m_type = sim.Type();
+    qiHUDElement::ContactInfo(*info.m_p_contact, &sim, info.m_name, info.m_short_type, info.m_faction, info.m_colour,
+                              info.m_unknown, &info.m_name_source);
+    info.m_position = offset + info.m_p_contact->m_relative_position;
+    info.m_screen = info.m_position;
+    if (is_target) {
+        // The target is followed off the edges, so it is tested by hand.
+        engine.TransformToViewport(view.m_screen, info.m_screen);
+        const tVector& s = info.m_screen;
+        info.m_on_screen = s.z > view.m_near && 0 < s.x && s.x < view.m_width && 0 < s.y && s.y < view.m_height;
+    } else {
+        info.m_on_screen = engine.TransformToViewportChecked(view.m_screen, info.m_screen);
+    }
+    if (!info.m_on_screen) {
+        return;
+    }
+    if (info.m_type == qiSim::T_Waypoint || info.m_type == qiSim::T_LagrangePoint) {
+        info.m_box = KcRect<float>(info.m_screen.x, info.m_screen.y, info.m_screen.x, info.m_screen.y);
+    } else if (info.m_p_ship) {
+        info.m_box = ShipBox(engine, view.m_screen, *info.m_p_ship, info.m_position);
+    } else {
+        info.m_box = RadiusBox(engine, view.m_screen, sim, info.m_position, info.m_screen);
+    }
 }
 
 float RandomUnit()
@@ -545,10 +624,16 @@ void qcHUD::UpdateContacts()
     if (ship && list) {
         const tVector offset = QSimRenderPosition(*ship);
         const KcRegistry& registry = KcRegistry::Instance();
+        const E::sViewport& viewport = engine.Viewport();
+        const sView view{engine, engine.WorldToScreen(), engine.NearClipPlane(), static_cast<float>(viewport.m_width),
+                         static_cast<float>(viewport.m_height)};
+        const qcContact* target = list->Target();
+        cKinds kinds;
         for (unsigned i = 0; i < list->Count(); ++i) {
             const qcContact* contact = list->Contact(i);
             KcObject* object = registry.FindInstance(contact->m_id);
-            if (!object || !object->IsKindOf(qiSim::StaticClass())) {
+            const cKinds::sKind* kind = object ? &kinds.Of(*object) : nullptr;
+            if (!kind || !kind->m_sim) {
                 continue;
             }
             // Filled in place: the records keep their texts' storage from
@@ -558,8 +643,8 @@ void qcHUD::UpdateContacts()
             sContactInfo& info = m_contacts[index];
             info.m_p_contact = contact;
             info.m_p_sim = static_cast<qiSim*>(object);
-            const bool is_target = contact == list->Target();
-            FillContact(info, offset, is_target);
+            const bool is_target = contact == target;
+            FillContact(info, view, offset, is_target, kind->m_ship);
             if (is_target) {
                 m_target_record = static_cast<int>(index);
             }
@@ -567,40 +652,6 @@ void qcHUD::UpdateContacts()
     }
     UpdateTarget(m_target_record >= 0 ? &m_contacts[static_cast<unsigned>(m_target_record)] : nullptr);
     ReportTargetChange(previous);
-}
-
-void qcHUD::FillContact(sContactInfo& info, const tVector& offset, bool is_target)
-{
-    E& engine = E::Instance();
-    const E::tMatrix& screen = engine.WorldToScreen();
-    qiSim& sim = *info.m_p_sim;
-    info.m_p_ship = sim.IsKindOf(qcShip::StaticClass()) ? static_cast<qcShip*>(&sim) : nullptr;
-    info.m_box = KcRect<float>();
-    info.m_type = sim.Type();
-    qiHUDElement::ContactInfo(*info.m_p_contact, &sim, info.m_name, info.m_short_type, info.m_faction, info.m_colour,
-                              info.m_unknown);
-    info.m_position = offset + info.m_p_contact->m_relative_position;
-    info.m_screen = info.m_position;
-    if (is_target) {
-        // The target is followed off the edges, so it is tested by hand.
-        engine.TransformToViewport(screen, info.m_screen);
-        const E::sViewport& view = engine.Viewport();
-        const tVector& s = info.m_screen;
-        info.m_on_screen = s.z > engine.NearClipPlane() && 0 < s.x && s.x < static_cast<float>(view.m_width) &&
-                           0 < s.y && s.y < static_cast<float>(view.m_height);
-    } else {
-        info.m_on_screen = engine.TransformToViewportChecked(screen, info.m_screen);
-    }
-    if (!info.m_on_screen) {
-        return;
-    }
-    if (info.m_type == qiSim::T_Waypoint || info.m_type == qiSim::T_LagrangePoint) {
-        info.m_box = KcRect<float>(info.m_screen.x, info.m_screen.y, info.m_screen.x, info.m_screen.y);
-    } else if (info.m_p_ship) {
-        info.m_box = ShipBox(engine, screen, *info.m_p_ship, info.m_position);
-    } else {
-        info.m_box = RadiusBox(engine, screen, sim, info.m_position, info.m_screen);
-    }
 }
 
 void qcHUD::UpdateTarget(const sContactInfo* record)

@@ -61,6 +61,8 @@ public:
         qcShip* m_p_ship = nullptr;
         int m_type = 0;
         KcString m_name;
+        // The localised text the name was upper-cased from.
+        KcString m_name_source;
         KcString m_short_type;
         KcString m_faction;
         KcColour m_colour{0.0f, 0.0f, 0.0f};
@@ -220,7 +222,6 @@ private:
     void BuildMenuTrees();
     void OnMenuCommand(unsigned command, unsigned events);
     void OnPanelCommand(unsigned command);
-    void FillContact(sContactInfo& info, const tVector& offset, bool is_target);
     void UpdateTarget(const sContactInfo* record);
     void UpdateSubTarget();
     void ReportTargetChange(const sTargetCache& previous);

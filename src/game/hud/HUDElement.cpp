@@ -424,16 +424,27 @@ qiHUDElement* qiHUDElement::FirstInstance(const KcString& class_name)
     return object && object->IsKindOf(StaticClass()) ? static_cast<qiHUDElement*>(object) : nullptr;
 }
 
+// A record filled again each frame keeps the texts that read the same.
 void qiHUDElement::ContactInfo(const qcContact& contact, const qiSim* sim, KcString& name, KcString& type,
-                               KcString& faction, KcColour& colour, bool& unknown)
+                               KcString& faction, KcColour& colour, bool& unknown, KcString* name_source)
 {
+    const auto keep = [](KcString& held, const KcString& text) {
+        if (held != text) {
+            held = text;
+        }
+    };
     unknown = (contact.m_flags & qcContact::CF_NotIdentified) != 0;
     // A contact whose sim is gone says no more than an unidentified one.
     if (unknown || !sim) {
         colour = yellow;
-        name = StatusText(S_UnknownContact);
-        type = ShortTypeText(0);
-        faction = type;
+        keep(name, StatusText(S_UnknownContact));
+        if (name_source) {
+            // Held only here, so that no localised name passes for it.
+            static const KcString none("no name");
+            *name_source = none;
+        }
+        keep(type, ShortTypeText(0));
+        keep(faction, type);
         return;
     }
     const qiSim::eType sim_type = sim->Type();
@@ -444,10 +455,20 @@ void qiHUDElement::ContactInfo(const qcContact& contact, const qiSim* sim, KcStr
     } else {
         colour = DispositionColour(contact.m_disposition);
     }
-    name = UpperCaseName(*sim);
-    type = ShortTypeText(sim_type);
+    if (!name_source) {
+        keep(name, UpperCaseName(*sim));
+    } else {
+        const KcString text = KcLocalisedText::Instance().Field(sim->Name(), 0);
+        // The source is held, so the same characters are the same text.
+        if (text.CString() != name_source->CString()) {
+            *name_source = text;
+            name = text;
+            name.MakeUpperCase();
+        }
+    }
+    keep(type, ShortTypeText(sim_type));
     const qcFaction* owner = sim->Faction();
-    faction = owner ? owner->FactionPrefix() : KcString();
+    keep(faction, owner ? owner->FactionPrefix() : KcString());
 }
 
 int qiHUDElement::ContactIcon(const qiSim& sim)

@@ -137,8 +137,10 @@ public:
     // The first live element of the class of that name (that class itself,
     // not one derived from it), or null.
     static qiHUDElement* FirstInstance(const KcString& class_name);
+    // Given the localised name the held one was made from, the name is made
+    // again only when that text changed (a record filled each frame).
     static void ContactInfo(const qcContact& contact, const qiSim* sim, KcString& name, KcString& type,
-                            KcString& faction, KcColour& colour, bool& unknown);
+                            KcString& faction, KcColour& colour, bool& unknown, KcString* name_source = nullptr);
     // The sprite of the sim's map icon, 0 for none.
     static int ContactIcon(const qiSim& sim);
     static KcString FormatDistance(double metres);

@@ -4,9 +4,9 @@
 // up a gunnery target on the way, which shakes the view), engages the approach
 // to the station, crosses to kestrel's gate in LDS, jumps to lumen and saves
 // the game there; the camera director shows it all, from the cockpit as the
-// flight fades in and then, on the camera keys, from behind the ship; the
-// screenshots show what the traced poses say and the event log's events are
-// in "tarn.log". A second run loads the save.
+// flight fades in and then, on the camera keys, from behind the ship, with the
+// HUD's reticle over it; the screenshots show what the traced poses say and
+// the event log's events are in "tarn.log". A second run loads the save.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,9 +29,11 @@ namespace
 // Beyond the script's quit key, so that the key is what ends the run.
 const unsigned whole_script = 890;
 // The shots the script takes: from the cockpit before the throttle, then
-// from behind the ship: after the throttle, after firing, after the turn to
-// the gate, in lumen after the jump.
-const unsigned shots = 5;
+// from behind the ship: with the drone targeted, after the throttle, after
+// firing, after the turn to the gate, in lumen after the jump.
+const unsigned shots = 6;
+const unsigned drone_shot = 1;
+const unsigned gate_shot = 4;
 const char* const gate = "kestrel_lumen_gate";
 // Lumen's flat backdrop on 0..255, as the content gives it, and how far a
 // shot's may stray from it.
@@ -214,6 +216,54 @@ protected:
         }
     }
 
+    // The drone targeted lies ahead within 73 pixels of the centre: its
+    // cues, the centre cross and the lead marker, are in the hostile red
+    // round it; nothing of that red is there while the station or the gate
+    // is the target, nor before anything is.
+    static void ExpectTheDronesCues(const std::vector<std::string>& reads, const std::map<long, sFrame>& frames,
+                                    double drone)
+    {
+        for (unsigned i = 0; i < reads.size(); ++i) {
+            const std::string& read = reads[i];
+            if (Number(read, "marker") < 0) {
+                continue;
+            }
+            const long frame = static_cast<long>(Number(read, "frame"));
+            ASSERT_NE(frames.find(frame), frames.end()) << read;
+            const bool targeted = frames.at(frame).m_target == drone;
+            EXPECT_EQ(targeted, i == drone_shot) << i << "\n" << read;
+            if (targeted) {
+                EXPECT_EQ(Number(read, "near"), 1) << read;
+                EXPECT_GT(Number(read, "marker"), 300) << read;
+            } else {
+                EXPECT_EQ(Number(read, "marker"), 0) << i << "\n" << read;
+            }
+        }
+    }
+
+    // The readout follows the ship's speed: the last shot before the
+    // throttle was full and the first after it read differently.
+    static void ExpectTheReadoutToChangeAfterFullThrottle(const std::vector<std::string>& reads,
+                                                          const std::map<long, sFrame>& frames, long full)
+    {
+        const std::string* before = nullptr;
+        const std::string* after = nullptr;
+        for (unsigned i = 1; i < reads.size() && !after; ++i) {
+            (Number(reads[i], "frame") < full ? before : after) = &reads[i];
+        }
+        ASSERT_TRUE(before && after);
+        const auto digest = [](const std::string& read) {
+            std::istringstream words(read.substr(read.find("readout ")));
+            std::string word, count, places;
+            words >> word >> count >> places;
+            return places;
+        };
+        const double speed_before = frames.at(static_cast<long>(Number(*before, "frame"))).m_speed;
+        const double speed_after = frames.at(static_cast<long>(Number(*after, "frame"))).m_speed;
+        EXPECT_GT(static_cast<int>(speed_after), static_cast<int>(speed_before));
+        EXPECT_NE(digest(*before), digest(*after)) << *before << "\n" << *after;
+    }
+
     // The same script in a window under Xvfb shows what the headless run's
     // shots, already in the folder, show, pixel for pixel.
     void ExpectAWindowShowsTheSame() const
@@ -246,22 +296,25 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
          {"Harness running orrery2", "Harness start system map:/geog/fellmarch/kestrel active", "Harness ship"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
     }
+    std::vector<std::string> reads;
+    for (unsigned i = 0; i < shots; ++i) {
+        reads.push_back(Read(i));
+    }
     // The first shot is the cockpit's, faded from black: its backdrop is the
     // next shot's darkened by the fade.
-    const std::string cockpit = Read(0);
+    const std::string& cockpit = reads[0];
     EXPECT_EQ(Number(cockpit, "camera"), cockpit_camera) << cockpit;
     const double fade = Number(cockpit, "fade");
     EXPECT_GT(fade, 0.5) << cockpit;
     EXPECT_LT(fade, 1) << cockpit;
-    const std::vector<double> lit = Backdrop(Read(1));
+    const std::vector<double> lit = Backdrop(reads[1]);
     const std::vector<double> faded = Backdrop(cockpit);
     for (unsigned c = 0; c < 3; ++c) {
         EXPECT_NEAR(faded[c], lit[c] * (1 - fade), 1.5) << c << "\n" << cockpit;
     }
     EXPECT_LT(faded[0] + faded[1] + faded[2], (lit[0] + lit[1] + lit[2]) / 2);
-    double station = 0;
     for (unsigned i = 1; i < shots; ++i) {
-        const std::string read = Read(i);
+        const std::string& read = reads[i];
         EXPECT_EQ(Number(read, "camera"), follow_camera) << i << "\n" << read;
         EXPECT_EQ(Number(read, "fade"), 0) << i << "\n" << read;
         // The ship's box stands in its bounding sphere: its centre drawn,
@@ -269,11 +322,15 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
         EXPECT_EQ(Number(read, "centre"), 1) << i << "\n" << read;
         EXPECT_GT(Number(read, "cover"), 150) << i << "\n" << read;
         EXPECT_EQ(Number(read, "stray"), 0) << i << "\n" << read;
-        if (i < 3) {
-            EXPECT_GT(Number(read, "station"), station) << "the station's disc grows as the ship closes in\n" << read;
-            station = Number(read, "station");
-        }
+        // The reticle's ring in the HUD colour round the centre, hollow.
+        EXPECT_GT(Number(read, "ring"), 600) << i << "\n" << read;
+        EXPECT_LT(Number(read, "hollow"), 100) << i << "\n" << read;
+        EXPECT_GT(Number(read, "readout"), 0) << "the speed readout\n" << i << "\n" << read;
     }
+    // The station ahead grows as the ship closes in; the HUD's cues for it
+    // as the target hide it in the shots between these two.
+    EXPECT_GT(Number(reads[drone_shot], "station"), 0) << reads[drone_shot];
+    EXPECT_GT(Number(reads[gate_shot], "station"), Number(reads[drone_shot], "station")) << reads[gate_shot];
     EXPECT_FALSE(m_folder.Exists(Shot(shots))) << "the script quits after its last shot";
 
     // The bound keys: the list's own target, the nearest contact, moved on
@@ -308,6 +365,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     ASSERT_GT(frames.at(pressed).m_drone, 0);
     EXPECT_LT(frames.at(released).m_drone, frames.at(pressed).m_drone)
         << "the drone's hit points fall while the trigger is held";
+    ExpectTheDronesCues(reads, frames, drone);
 
     // The keyboard throttle moves a third of its range a second, never in a
     // jump, and is full before the LDS run.
@@ -324,6 +382,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
         }
     }
     ASSERT_GT(full, 0) << "the throttle key was held long enough";
+    ExpectTheReadoutToChangeAfterFullThrottle(reads, frames, full);
 
     // The event log's events are traced: the approach to the station engaged
     // on its key with the station targeted, and later let go.
@@ -368,8 +427,8 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     // the rounds fired there are left.
     EXPECT_NE(log.find("jump lumen_kestrel_gate"), std::string::npos);
     EXPECT_NE(log.find("system map:/geog/fellmarch/lumen", log.rfind("Harness pose frame")), std::string::npos);
-    const std::vector<double> first = Backdrop(Read(1));
-    const std::vector<double> last = Backdrop(Read(shots - 1));
+    const std::vector<double> first = Backdrop(reads[1]);
+    const std::vector<double> last = Backdrop(reads[shots - 1]);
     for (unsigned c = 0; c < 3; ++c) {
         EXPECT_NEAR(last[c], lumen_backdrop[c], backdrop_tolerance) << c;
     }

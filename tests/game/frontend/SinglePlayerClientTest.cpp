@@ -200,4 +200,38 @@ TEST_F(SinglePlayerClientTest, TheClustersActiveSystemTicksAfterAJump)
     m_client.Terminate();
     EXPECT_TRUE(SessionGone());
 }
+// A camera without the HUD's flag draws the world alone; over one with it
+// the HUD draws its frame, and the frame keeps the world's view.
+TEST_F(SinglePlayerClientTest, TheHUDIsDrawnOverTheCamerasThatShowIt)
+{
+    KcRecordingDeviceScope device;
+    KcGraphicsEngine::Instance().SetViewport(KcGraphicsEngine::sViewport{0, 0, 640, 480}, false);
+    ASSERT_TRUE(m_client.InitialiseSinglePlayer());
+    m_client.Start();
+    m_client.Tick();
+    m_client.Tick();
+    ASSERT_EQ(m_client.State(), KcClient::state_in_game);
+    auto* ship = new qcShip;
+    qcCluster::Instance()->ActiveSystem()->AddSim(ship);
+    ship->AttachPilot(qcPlayerPilot::Instance());
+    qcDirector& director = *qcDirector::Instance();
+    director.SetFocus(ship);
+    const qcHUD& hud = *qcHUD::Instance();
+    const struct
+    {
+        qcDirector::eCamera camera;
+        float hud_width;
+    } cases[] = {{qcDirector::CAM_InternalNoHUD, 0}, {qcDirector::CAM_Internal, 640}};
+    for (const auto& c : cases) {
+        director.ChangeCamera(c.camera);
+        ASSERT_EQ(director.Camera(), c.camera);
+        // The first frame of a world only notes it.
+        m_client.Render(nullptr);
+        m_client.Render(nullptr);
+        EXPECT_EQ(hud.ScreenWidth(), c.hud_width) << c.camera;
+        EXPECT_FALSE(KcGraphicsEngine::Instance().Camera().m_orthographic) << c.camera;
+    }
+    m_client.Terminate();
+    EXPECT_TRUE(SessionGone());
+}
 }  // namespace

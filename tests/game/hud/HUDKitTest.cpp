@@ -105,6 +105,36 @@ TEST_F(HUDKitTest, IconsBySimTypeBodyTypeAndStationKind)
     }
 }
 
+// A record filled each frame holds the localised name its name was made
+// from: the name follows the sim's and comes back once the contact is
+// identified again.
+TEST_F(HUDKitTest, AHeldContactNameFollowsItsSimAndItsIdentification)
+{
+    qcInertSim sim;
+    sim.SetType(qiSim::T_Fighter);
+    qcContact contact;
+    KcString name, type, faction, source;
+    KcColour colour;
+    bool unknown = false;
+    // Names of the HUD's table, whose texts it holds.
+    const struct
+    {
+        const char* sim_name;
+        unsigned flags;
+        const char* shown;
+    } frames[] = {{"hud_long_type_fighter", 0, "FIGHTER"},
+                  {"hud_long_type_fighter", 0, "FIGHTER"},
+                  {"hud_long_type_probe", 0, "PROBE"},
+                  {"hud_long_type_probe", qcContact::CF_NotIdentified, "UNKNOWN"},
+                  {"hud_long_type_probe", 0, "PROBE"}};
+    for (const auto& f : frames) {
+        sim.SetName(f.sim_name);
+        contact.m_flags = f.flags;
+        K::ContactInfo(contact, &sim, name, type, faction, colour, unknown, &source);
+        EXPECT_STREQ(name.CString(), f.shown) << f.sim_name << " " << f.flags;
+    }
+}
+
 TEST_F(HUDKitTest, ContactsAreColouredAndNamedByWhatIsKnown)
 {
     qcFaction navy("navy", 1);

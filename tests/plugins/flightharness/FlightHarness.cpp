@@ -2,12 +2,13 @@
 // a single-player session on the sample universe, puts the player's ship at
 // the start waypoint with a hostile drone ahead, leaves the flying to the
 // player pilot's bound keys (its own "Harness." commands are only for what
-// has no command of its own: jump, skip, save), draws the world as the game's
-// client does, through the camera director, and traces what a run's checks
-// need, the event log's events and the director's view among them, in
-// "tarn.log". As the story's packages would, its settings give the session
-// e-mails and objectives, and "Harness.Hail" has a speaker ask the player a
-// question, traced as comms answers it.
+// has no command of its own: jump, skip, save), has the game's client draw
+// the flight (the world through the camera director, the HUD over it) and
+// traces what a run's checks need, the event log's events, the director's
+// view and where the drone is among them, in "tarn.log". As the story's
+// packages would, its settings give the session e-mails and objectives, and
+// "Harness.Hail" has a speaker ask the player a question, traced as comms
+// answers it.
 // Given "--load_game NAME" it loads that saved game as the session starts.
 #include "HarnessAIShips.h"
 #include "HarnessCargo.h"
@@ -446,10 +447,6 @@ void kcFlightHarnessFlight::Tick()
     if (m_timing.m_frames++ == 0) {
         m_timing.m_first = start;
     }
-    // The world keeps the sims round the player's ship.
-    if (m_p_ship && m_p_ship->World()) {
-        m_p_ship->World()->SetPlayerFocus(m_p_ship->Position());
-    }
     m_p_client->Tick();
     EndAnsweredHail();
     m_timing.m_tick += tRealClock::now() - start;
@@ -487,8 +484,11 @@ void kcFlightHarnessFlight::TracePose() const
            m_p_ship->IsLDSEngaged() ? 1 : 0);
     TraceNearestLPoint();
     TraceStartSystem();
-    if (const auto* drone = dynamic_cast<const qiSim*>(KcRegistry::Instance().FindInstance(m_drone))) {
-        KTrace(1, "Harness drone frame %lu hit points %g\n", m_frame, drone->HitPoints());
+    const auto* drone = dynamic_cast<const qiSim*>(KcRegistry::Instance().FindInstance(m_drone));
+    if (drone && drone->World() == world) {
+        const tVector at_drone = Narrowed(drone->Position() - world->GraphicsFocus());
+        KTrace(1, "Harness drone frame %lu at %g %g %g hit points %g\n", m_frame, at_drone.x, at_drone.y, at_drone.z,
+               drone->HitPoints());
     }
     // What the bound keys made of the pilot: its throttle, trigger, target
     // and autopilot.
