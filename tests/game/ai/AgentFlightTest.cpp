@@ -343,7 +343,7 @@ TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
     qiSim* station = m_world.Add(MakeTarget(qiSim::T_Station), tPosition(0, 0, 0));
     station->SetRadius(300);
     const std::vector<unsigned> ids =
-        PlaceHarnessAIShips(settings, "Harness", m_world.World(), *station, [](KiSim&, const KcString&) {});
+        PlaceHarnessAIShips(settings, "Harness", m_world.World(), *station, nullptr, [](KiSim&, const KcString&) {});
     ASSERT_EQ(ids.size(), 5u);
     std::vector<qcAIPilot*> pilots;
     for (unsigned id : ids) {
