@@ -9,6 +9,7 @@
 // in "tarn.log". A second run loads the save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -480,11 +481,12 @@ TEST_F(FlightHarnessTest, AHailInCameraThreeDrawsThePortraitAndTheKeysAnswerIt)
     }
 }
 
-// The AI flight of the settings' "HarnessAI" section, with nobody at the
-// keys: the raider pair attacks the player's ship, its rounds hit the tug in
-// the way, and the tug's escort breaks formation to fight one of the
-// raiders; the freighter makes for the post under its dock order. Each AI
-// ship's agent, target and hit points are traced every frame.
+// The AI flight of the settings' "HarnessAI" section, the player's ship
+// holding still and firing ahead: the raider pair attacks it, the rounds of
+// both sides hit (the raider ahead, the tug in the raiders' way), and the
+// tug's escort breaks formation to fight one of the raiders; the freighter
+// makes for the post's port and lines up with it. Each AI ship's agent, its
+// state, target and hit points are traced every frame.
 TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationToFightThem)
 {
     ASSERT_EQ(Run("", "--frames 460 --events ai.events --ai_section HarnessAI"), 0);
@@ -500,6 +502,7 @@ TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationTo
         std::set<std::pair<std::string, double>> flown;
         double first_hit_points = -1;
         double last_hit_points = -1;
+        double highest_state = -1;
     };
     std::map<int, sShip> ships;
     std::istringstream lines(log);
@@ -520,6 +523,7 @@ TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationTo
         const std::size_t agent = line.find("agent ");
         ship.flown.insert({line.substr(agent + 6, line.find(' ', agent + 6) - agent - 6), Number(line, "target")});
         ship.last_hit_points = Number(line, "points");
+        ship.highest_state = std::max(ship.highest_state, Number(line, "state"));
         if (ship.first_hit_points < 0) {
             ship.first_hit_points = ship.last_hit_points;
         }
@@ -528,6 +532,7 @@ TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationTo
     for (int raider : {0, 1}) {
         EXPECT_TRUE(ships[raider].flown.count({"Attack", player})) << raider << " attacks the player";
     }
+    EXPECT_LT(ships[0].last_hit_points, ships[0].first_hit_points) << "the player's rounds hit the raider ahead";
     sShip& tug = ships[2];
     tug.id = Number(log, "escorts");
     const sShip& escort = ships[3];
@@ -536,6 +541,8 @@ TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationTo
     EXPECT_TRUE(escort.flown.count({"Attack", ships[0].id}) || escort.flown.count({"Attack", ships[1].id}))
         << "a sortie against a raider";
     EXPECT_TRUE(ships[4].flown.count({"Dock", station})) << "the freighter's dock order on the post";
+    // Past the approach and the stand-off, into the line-up.
+    EXPECT_GE(ships[4].highest_state, 5) << "the freighter lines up with the post's port";
 }
 
 }  // namespace

@@ -382,8 +382,13 @@ bool kcFlightHarnessFlight::PlaceShips()
     // Linked first, so that the pilot's own choice of weapon takes the links.
     m_p_ship->LinkWeapons();
     m_p_ship->AttachPilot(qcPlayerPilot::Instance());
-    m_ai_ships = PlaceHarnessAIShips(m_settings, g_ai_section.IsEmpty() ? KcString(section) : g_ai_section, *system,
-                                     *waypoint, m_p_ship, AttachHull);
+    // A flight whose ships dock at the waypoint gives it its size.
+    const KcString ai_section = g_ai_section.IsEmpty() ? KcString(section) : g_ai_section;
+    const float waypoint_radius = m_settings.Float(ai_section, "waypoint_radius", 0);
+    if (waypoint_radius > 0) {
+        waypoint->SetRadius(waypoint_radius);
+    }
+    m_ai_ships = PlaceHarnessAIShips(m_settings, ai_section, *system, *waypoint, m_p_ship, AttachHull);
     m_drone = drone->ID();
     m_waypoint = waypoint->ID();
     m_start_system = system->ID();
@@ -572,9 +577,10 @@ void kcFlightHarnessFlight::TraceAIShips() const
             continue;
         }
         const qcAIAgent* agent = pilot->TopAgent();
-        KTrace(1, "Harness ai frame %lu ship %u hit points %g agent %s target %u docked %d system %s\n", m_frame, i,
-               ship->HitPoints(), agent ? agent->Name().CString() : "none", pilot->Target().Data().TargetSim(),
-               ship->IsDocked() ? 1 : 0, ship->World() ? ship->World()->Name().CString() : "none");
+        KTrace(1, "Harness ai frame %lu ship %u hit points %g agent %s state %u target %u docked %d system %s\n",
+               m_frame, i, ship->HitPoints(), agent ? agent->Name().CString() : "none", agent ? agent->State() : 0u,
+               pilot->Target().Data().TargetSim(), ship->IsDocked() ? 1 : 0,
+               ship->World() ? ship->World()->Name().CString() : "none");
     }
 }
 
