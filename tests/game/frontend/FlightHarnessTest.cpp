@@ -9,7 +9,6 @@
 // in "tarn.log". A second run loads the save.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -485,11 +484,11 @@ TEST_F(FlightHarnessTest, AHailInCameraThreeDrawsThePortraitAndTheKeysAnswerIt)
 // holding still and firing ahead: the raider pair attacks it, the rounds of
 // both sides hit (the raider ahead, the tug in the raiders' way), and the
 // tug's escort breaks formation to fight one of the raiders; the freighter
-// makes for the post's port and lines up with it. Each AI ship's agent, its
-// state, target and hit points are traced every frame.
+// docks at the post's port. Each AI ship's agent, its state, target, hit
+// points and docking are traced every frame.
 TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationToFightThem)
 {
-    ASSERT_EQ(Run("", "--frames 460 --events ai.events --ai_section HarnessAI"), 0);
+    ASSERT_EQ(Run("", "--frames 570 --events ai.events --ai_section HarnessAI"), 0);
     const std::string log = m_folder.ReadBytes("tarn.log");
     const double player = Number(log, "Harness ship");
     const double station = Number(log, "station", log.find("Harness ship"));
@@ -502,7 +501,7 @@ TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationTo
         std::set<std::pair<std::string, double>> flown;
         double first_hit_points = -1;
         double last_hit_points = -1;
-        double highest_state = -1;
+        bool docked = false;
     };
     std::map<int, sShip> ships;
     std::istringstream lines(log);
@@ -523,7 +522,7 @@ TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationTo
         const std::size_t agent = line.find("agent ");
         ship.flown.insert({line.substr(agent + 6, line.find(' ', agent + 6) - agent - 6), Number(line, "target")});
         ship.last_hit_points = Number(line, "points");
-        ship.highest_state = std::max(ship.highest_state, Number(line, "state"));
+        ship.docked = ship.docked || Number(line, "docked") == 1;
         if (ship.first_hit_points < 0) {
             ship.first_hit_points = ship.last_hit_points;
         }
@@ -541,8 +540,7 @@ TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationTo
     EXPECT_TRUE(escort.flown.count({"Attack", ships[0].id}) || escort.flown.count({"Attack", ships[1].id}))
         << "a sortie against a raider";
     EXPECT_TRUE(ships[4].flown.count({"Dock", station})) << "the freighter's dock order on the post";
-    // Past the approach and the stand-off, into the line-up.
-    EXPECT_GE(ships[4].highest_state, 5) << "the freighter lines up with the post's port";
+    EXPECT_TRUE(ships[4].docked) << "the freighter docks at the post";
 }
 
 }  // namespace
