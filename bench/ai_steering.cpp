@@ -2,7 +2,8 @@
 // and one of ships attacking each other round obstacles, against the same
 // laws and flight arithmetic on plain structs; and where a
 // predicted path enters an obstacle's sphere, by bisection against the
-// closed form, with the largest gap between them.
+// closed form, with the largest gap between them; and the LDS detour check
+// of a ship in LDS over a system's obstacles.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "game/ai/AIAttackAgent.h"
 #include "game/ai/AIPilot.h"
 #include "game/ai/AITarget.h"
+#include "game/ai/Avoidance.h"
 #include "game/ai/SteeringLaws.h"
 #include "game/core/Ship.h"
 #include "support/TestClock.h"
@@ -481,4 +483,73 @@ void BM_PlainAttackSteering(benchmark::State& state)
     RunPlainFleet(state, fleet);
 }
 BENCHMARK(BM_PlainAttackSteering)->Unit(benchmark::kMicrosecond);
+
+// ---- The LDS detour check ----
+
+// A system's planets, moons and suns round ships in LDS: positions in
+// double precision as the geography holds them, each check made from a
+// ship's own place towards its far target, as the controller does once a
+// tick while in LDS.
+constexpr unsigned lds_obstacles = 50;
+constexpr unsigned lds_paths = 256;
+constexpr double lds_system_size = 2e10;
+
+struct sLDSPath
+{
+    tPosition m_from;
+    tVector m_to_target;
+};
+
+struct sLDSSystem
+{
+    std::vector<tPosition> m_positions;
+    std::vector<float> m_radii;
+    std::vector<sLDSPath> m_paths;
+};
+
+sLDSSystem LDSSystem()
+{
+    KcRandom random(67);
+    sLDSSystem system;
+    const auto place = [&random] {
+        return tPosition(random.Float(-1, 1) * lds_system_size, random.Float(-1, 1) * lds_system_size,
+                         random.Float(-1, 1) * lds_system_size);
+    };
+    for (unsigned i = 0; i < lds_obstacles; ++i) {
+        system.m_positions.push_back(place());
+        system.m_radii.push_back(random.Float(1e6f, 5e8f));
+    }
+    // Every other path aims at an obstacle's far side, so that about half
+    // the checks find a detour.
+    for (unsigned i = 0; i < lds_paths; ++i) {
+        const tPosition from = place();
+        const tPosition goal = i % 2 == 0 ? place() : from + (system.m_positions[i % lds_obstacles] - from) * 2.0;
+        tVector to_target;
+        KPositionSubtract(goal, from, to_target);
+        system.m_paths.push_back({from, to_target});
+    }
+    return system;
+}
+
+void BM_LDSDetourCheck(benchmark::State& state)
+{
+    const sLDSSystem system = LDSSystem();
+    std::vector<qcAvoidance::sLDSObstacle> obstacles(lds_obstacles);
+    std::size_t path = 0;
+    int64_t detours = 0;
+    for (auto _ : state) {
+        const sLDSPath& p = system.m_paths[path++ % system.m_paths.size()];
+        for (unsigned i = 0; i < lds_obstacles; ++i) {
+            KPositionSubtract(system.m_positions[i], p.m_from, obstacles[i].offset);
+            obstacles[i].radius = system.m_radii[i];
+        }
+        qcAvoidance::sDetour detour;
+        detours += qcAvoidance::FindLDSDetour(p.m_to_target, obstacles, detour) ? 1 : 0;
+        benchmark::DoNotOptimize(detour);
+    }
+    state.counters["detour_share"] = double(detours) / double(std::max<int64_t>(1, state.iterations()));
+    state.SetItemsProcessed(state.iterations());
+}
+// One check is one ship's tick of it.
+BENCHMARK(BM_LDSDetourCheck)->Unit(benchmark::kMicrosecond);
 }  // namespace

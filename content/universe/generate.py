@@ -78,7 +78,9 @@ HEAD_HALF = (0.35, 0.45, 0.35)
 SPEECH = [('harness_hail', 300, 2.0), ('harness_reply_clear', 400, 1.2), ('harness_reply_later', 350, 0.8)]
 
 # The setup scenes: (folder under resource/sims, name, (null, position in metres) of each placed subsim).
-SETUP_SCENES = [('ships', 'player_fighter', [('crew', (0.0, 1.5, 5.0)), ('hatch', (0.0, 0.0, 7.5))])]
+SETUP_SCENES = [('ships', 'player_fighter', [('crew', (0.0, 1.5, 5.0)), ('hatch', (0.0, 0.0, 7.5))]),
+                ('ships', 'freighter', [('hatch', (0.0, 0.0, 25.0))]),
+                ('stations', 'navy_yard', [('port', (0.0, 0.0, 120.0))])]
 
 
 def content():
@@ -147,7 +149,7 @@ def write_hulls(target):
 
 def write_setup_scenes(target):
     """Setup scenes whose nulls place ships' subsims: the fighter's crew sits forward and up in its hull, its
-    docking hatch on its nose."""
+    docking hatch on its nose; the freighter's hatch is on its nose too, the navy yard's port out in front."""
     for folder, name, nulls in SETUP_SCENES:
         path = os.path.join(target, 'resource', 'sims', folder, name + '_setup.lws')
         with open(path, 'w', newline='\r\n') as out:

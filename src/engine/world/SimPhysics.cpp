@@ -177,9 +177,15 @@ void KiSim::SetVelocity(const Vector& velocity)
     m_momentum = velocity * m_mass;
 }
 
+// Stopping the spin, which AI steering does to every ship each step, needs
+// no change of axes.
 void KiSim::SetAngularVelocity(const Vector& angular_velocity)
 {
     m_angular_velocity = angular_velocity;
+    if (angular_velocity.x == 0 && angular_velocity.y == 0 && angular_velocity.z == 0) {
+        m_angular_momentum.SetZero();
+        return;
+    }
     const Vector own = Times(angular_velocity, Transposed(m_orientation_matrix));
     m_angular_momentum = Times(Times(own, m_moment_of_inertia), m_orientation_matrix);
 }

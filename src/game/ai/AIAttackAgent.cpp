@@ -90,7 +90,7 @@ float qcAIAttackAgent::MinHalfWeaponsRange(qcShip& ship)
 {
     float smallest = greatest_half_range;
     for (const KcSubsim* subsim : ship.SubsimArray())
-        if (const qiWeapon* weapon = dynamic_cast<const qiWeapon*>(subsim)) {
+        if (const qiWeapon* weapon = KObjectCast<qiWeapon>(subsim)) {
             const float half = weapon->Range() / 2;
             if (half >= least_half_range && half < smallest)
                 smallest = half;
@@ -113,9 +113,9 @@ void qcAIAttackAgent::CalculateStanding(const qiSim& target)
     m_target_group_size = GroupSize(target);
     m_own_rating = ship.ManeuverabilityRating();
     m_own_threat = ship.Threat();
-    const qiThrusterSim* flying = dynamic_cast<const qiThrusterSim*>(&target);
+    const qiThrusterSim* flying = KObjectCast<qiThrusterSim>(&target);
     m_target_rating = flying ? flying->ManeuverabilityRating() : 0.0f;
-    if (const qcShip* other = dynamic_cast<const qcShip*>(&target))
+    if (const qcShip* other = KObjectCast<qcShip>(&target))
         m_target_threat = other->Threat();
 }
 
@@ -237,6 +237,9 @@ qcAIAgent::eAgentReturnCode qcAIAttackAgent::Think(float seconds)
     qcAITarget& steering = Steering();
     if (steering.IsFlagSet(qcAITarget::F_RequestAbortion))
         return RC_Finished;
+    // Sizing up and manoeuvring ask for the target many times; nothing in
+    // the agent's tick deletes a sim.
+    const qcAITarget::cTargetHold hold(steering);
     // A poll that finds nobody leaves the description without a sim; the
     // wait goes on polling.
     if (State() == S_WaitingForTarget && steering.Data().TargetSim() == 0)
@@ -310,7 +313,7 @@ void qcAIAttackAgent::Choose(bool vary)
 void qcAIAttackAgent::MarkAsPlayerAttacker(const qiSim& target) const
 {
     qcPlayerContactList* list = qcPlayerContactList::Instance();
-    if (list && dynamic_cast<const qcShip*>(&target) && target.IsPlayerShip())
+    if (list && KObjectCast<qcShip>(&target) && target.IsPlayerShip())
         list->SetSimAsHostile(Pilot()->Ship()->ID());
 }
 

@@ -97,7 +97,7 @@ qcDockPort* qcAIDockAgent::TargetPort() const
 qiSim* qcAIDockAgent::TargetPortSim() const
 {
     const qcDockPort* port = TargetPort();
-    return port ? dynamic_cast<qiSim*>(port->Sim()) : nullptr;
+    return port ? KObjectCast<qiSim>(port->Sim()) : nullptr;
 }
 
 void qcAIDockAgent::ResetCollideFlag() const
@@ -389,7 +389,7 @@ void qcAIDockAgent::SetBeanstalkHeight()
     if (!theirs || !ship)
         return;
     float height = 0;
-    if (const qcStation* station = dynamic_cast<const qcStation*>(port_sim)) {
+    if (const qcStation* station = KObjectCast<qcStation>(port_sim)) {
         height = 2 * station->BoundsRadius();
     } else {
         tVector way;

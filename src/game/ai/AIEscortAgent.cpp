@@ -67,11 +67,11 @@ qiSim* qcAIEscortAgent::IsHostileLastAggressor(qiSim& sim)
 
 qiSim* qcAIEscortAgent::FirstHostileAggressor(unsigned group_id) const
 {
-    const KcGroup* group = dynamic_cast<KcGroup*>(KcRegistry::Instance().FindInstance(group_id));
+    const KcGroup* group = KObjectCast<KcGroup>(group_id);
     if (!group)
         return nullptr;
     for (KiSim* member : group->Sims())
-        if (qiSim* sim = dynamic_cast<qiSim*>(member))
+        if (qiSim* sim = KObjectCast<qiSim>(member))
             if (qiSim* aggressor = IsHostileLastAggressor(*sim))
                 return aggressor;
     return nullptr;
@@ -82,7 +82,7 @@ qiSim* qcAIEscortAgent::GroupAttacker() const
     if (!m_can_attack)
         return nullptr;
     if (m_group_escort && m_formate.TargetGroup()) {
-        if (!dynamic_cast<KcGroup*>(KcRegistry::Instance().FindInstance(m_formate.TargetGroup())))
+        if (!KObjectCast<KcGroup>(m_formate.TargetGroup()))
             return nullptr;
         if (qiSim* aggressor = FirstHostileAggressor(m_formate.TargetGroup()))
             return aggressor;
@@ -103,7 +103,7 @@ bool qcAIEscortAgent::ShouldReturn(const qiSim& escortee, const qiSim& other) co
     if (std::fabs(offset.x) > m_leash || std::fabs(offset.y) > m_leash || std::fabs(offset.z) > m_leash ||
         offset.LengthSquared() > m_leash_squared)
         return true;
-    const qiThrusterSim* flying = dynamic_cast<const qiThrusterSim*>(&escortee);
+    const qiThrusterSim* flying = KObjectCast<qiThrusterSim>(&escortee);
     return flying && flying->LDSDrive() && flying->LDSDrive()->IsEngaged();
 }
 

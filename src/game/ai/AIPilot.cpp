@@ -385,7 +385,7 @@ bool qcAIPilot::OnAttack(const qiSim* attacker) const
     qcAIPilot& self = const_cast<qcAIPilot&>(*this);
     if (!attacker)
         return true;
-    const qcShip* enemy = dynamic_cast<const qcShip*>(attacker);
+    const qcShip* enemy = KObjectCast<qcShip>(attacker);
     if (!enemy || !enemy->Pilot() || enemy->Pilot() != qcPlayerPilot::Instance() || !Ship())
         return false;
     const qcFaction* own = Ship()->Faction();
@@ -462,9 +462,9 @@ KcString qcAIPilot::ResolveName(const KcObject* object, bool short_form)
     if (!object)
         return "[Undefined]";
     const KcString localised = KcLocalisedText::Instance().Field(object->Name(), 0);
-    if (const qiSim* sim = dynamic_cast<const qiSim*>(object))
+    if (const qiSim* sim = KObjectCast<qiSim>(object))
         return SimName(*sim, localised, short_form);
-    if (const KcGroup* group = dynamic_cast<const KcGroup*>(object))
+    if (const KcGroup* group = KObjectCast<KcGroup>(object))
         return GroupName(*group, short_form);
     KcString text;
     text.Format("(%s) \"%s\" [ID 0x%X] ", object->ClassName(), static_cast<const char*>(localised), object->ID());

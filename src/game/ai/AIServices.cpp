@@ -34,7 +34,7 @@ void SetCombined(tData& data)
 // A sim or, as a group, any of its members.
 void AimAt(tData& data, const KcObject* target)
 {
-    if (dynamic_cast<const KcGroup*>(target)) {
+    if (KObjectCast<KcGroup>(target)) {
         data.SetTargetGroup(target->ID());
         data.SetFlag(tData::F_Sim);
     } else if (target) {
@@ -94,12 +94,12 @@ float qcAIServices::InnerMarkerRadius(const qiSim* sim, const qiSim* target)
 {
     if (!target)
         return waypoint_approach_distance;
-    if (dynamic_cast<const qcNebula*>(target))
+    if (KObjectCast<qcNebula>(target))
         return 0.9f * target->Radius();
     if (target->Type() == qiSim::T_PowerUp)
         return 0;
-    float radius = dynamic_cast<const qcAsteroidBelt*>(target) ? 0.0f : target->BoundsRadius();
-    if (dynamic_cast<const qcPlanet*>(target) || dynamic_cast<const qcSun*>(target))
+    float radius = KObjectCast<qcAsteroidBelt>(target) ? 0.0f : target->BoundsRadius();
+    if (KObjectCast<qcPlanet>(target) || KObjectCast<qcSun>(target))
         radius *= 1 + planet_heat_radius_multiplier;
     if (radius == 0)
         return waypoint_approach_distance;
@@ -109,7 +109,7 @@ float qcAIServices::InnerMarkerRadius(const qiSim* sim, const qiSim* target)
 
 float qcAIServices::OuterMarkerRadius(const qiSim* sim, const qiSim* target)
 {
-    if (dynamic_cast<const qcNebula*>(target))
+    if (KObjectCast<qcNebula>(target))
         return target->Radius();
     return 1.5f * InnerMarkerRadius(sim, target);
 }
@@ -122,7 +122,7 @@ float qcAIServices::FarOuterMarkerRadius(const qiSim* sim, const qiSim* target)
 
 bool qcAIServices::IsImmobile(const qiSim& sim)
 {
-    const qcShip* ship = dynamic_cast<const qcShip*>(&sim);
+    const qcShip* ship = KObjectCast<qcShip>(&sim);
     return !ship || !ship->Pilot();
 }
 
@@ -139,7 +139,7 @@ void qcAIServices::CorrectForRadius(const qiSim& sim, const qiSim& target, float
         point += KcGenericVector<double>(outward.x, outward.y, outward.z) * static_cast<double>(radius / length);
     float room = 0;
     for (KcCompactArrayIterator<KiSim*> it = world->Sims(); !it.IsDone(); it.Next()) {
-        const qiSim* other = dynamic_cast<const qiSim*>(it.Current());
+        const qiSim* other = KObjectCast<qiSim>(it.Current());
         if (!other || !IsImmobile(*other))
             continue;
         const KcGenericVector<double> offset = other->Position() - point;
@@ -159,14 +159,13 @@ void qcAIServices::CorrectForRadius(const qiSim& sim, const qiSim& target, float
 qcAITarget::cData qcAIServices::DefaultApproach(const KcObject* ship, const KcObject* target)
 {
     tData data;
-    if (dynamic_cast<const KcGroup*>(target)) {
+    if (KObjectCast<KcGroup>(target)) {
         AimAt(data, target);
         data.SetRadius(m_inner_radius_indicator);
     } else {
-        const qiSim* sim = dynamic_cast<const qiSim*>(target);
-        const float radius = dynamic_cast<const KcGroup*>(ship)
-                                 ? m_inner_radius_indicator
-                                 : InnerMarkerRadius(dynamic_cast<const qiSim*>(ship), sim);
+        const qiSim* sim = KObjectCast<qiSim>(target);
+        const float radius =
+            KObjectCast<KcGroup>(ship) ? m_inner_radius_indicator : InnerMarkerRadius(KObjectCast<qiSim>(ship), sim);
         data.SetRadius(radius);
         data.SetCompletionRadius(std::min(0.05f * radius, maximum_standard_completion_radius));
         AimAt(data, sim);
@@ -214,7 +213,7 @@ void qcAIServices::GiveOrder(KcObject* object, tOrderFunction order, qcAITarget:
         order(pilot, data);
         return;
     }
-    const KcGroup* group = dynamic_cast<const KcGroup*>(object);
+    const KcGroup* group = KObjectCast<KcGroup>(object);
     if (!group)
         return;
     if (data)
@@ -226,7 +225,7 @@ void qcAIServices::GiveOrder(KcObject* object, tOrderFunction order, qcAITarget:
 
 bool qcAIServices::IsOrderComplete(KcObject* object) const
 {
-    if (const KcGroup* group = dynamic_cast<const KcGroup*>(object))
+    if (const KcGroup* group = KObjectCast<KcGroup>(object))
         return std::all_of(group->Sims().begin(), group->Sims().end(),
                            [this](KiSim* member) { return IsOrderComplete(member); });
     const qcAIPilot* pilot = qcAIPilot::Of(object);

@@ -190,7 +190,7 @@ void qcAITarget::SetSim(qiThrusterSim* sim)
     if (sim != m_p_sim)
         CleanAuxiliaryTarget();
     m_p_sim = sim;
-    m_p_ship = dynamic_cast<qcShip*>(sim);
+    m_p_ship = KObjectCast<qcShip>(sim);
     if (sim)
         m_target_orientation = sim->Orientation();
 }
@@ -308,11 +308,11 @@ qiSim* qcAITarget::LookUpTargetSim(unsigned id) const
     return KObjectCast<qiSim>(id);
 }
 
-// The ids are compared first, which spares the look-up for most sims.
+// Ids are never reused, so a live sim's own id names it: no look-up.
 bool qcAITarget::IsTargeting(const qiSim& sim) const
 {
     const cData& data = ActiveData();
-    return data.IsFlagSet(cData::F_Sim) && data.TargetSim() == sim.ID() && TargetSim() == &sim;
+    return data.IsFlagSet(cData::F_Sim) && data.TargetSim() == sim.ID();
 }
 
 bool qcAITarget::ValidateTargetSim(bool no_routing)
@@ -340,7 +340,7 @@ bool qcAITarget::ValidateTargetSim(bool no_routing)
 bool qcAITarget::ResolveFromGroup(bool no_routing)
 {
     cData& data = ActiveData();
-    KcGroup* group = dynamic_cast<KcGroup*>(KcRegistry::Instance().FindInstance(data.TargetGroup()));
+    KcGroup* group = KObjectCast<KcGroup>(data.TargetGroup());
     KcGroup* own_group = m_p_sim ? m_p_sim->Group() : nullptr;
     const int place = group && own_group == group ? group->FindSim(m_p_sim) : -1;
     const bool taken_out = place >= 0;
@@ -366,7 +366,7 @@ bool qcAITarget::ResolveFromGroup(bool no_routing)
 
 unsigned qcAITarget::GetRandomTarget(const cData& data) const
 {
-    const KcGroup* group = dynamic_cast<KcGroup*>(KcRegistry::Instance().FindInstance(data.TargetGroup()));
+    const KcGroup* group = KObjectCast<KcGroup>(data.TargetGroup());
     if (!group || group->SimCount() == 0)
         return 0;
     const unsigned count = group->SimCount();
@@ -378,7 +378,7 @@ unsigned qcAITarget::GetEqualisedTarget(cData& data) const
 {
     if (!data.IsFlagSet(cData::F_ShipGroup))
         return GetRandomTarget(data);
-    const KcGroup* ships = dynamic_cast<KcGroup*>(KcRegistry::Instance().FindInstance(data.ShipGroup()));
+    const KcGroup* ships = KObjectCast<KcGroup>(data.ShipGroup());
     if (!ships) {
         ships = m_p_sim ? m_p_sim->Group() : nullptr;
         if (!ships) {
@@ -391,7 +391,7 @@ unsigned qcAITarget::GetEqualisedTarget(cData& data) const
     for (const KiSim* mate : ships->Sims())
         if (const qcAIPilot* pilot = qcAIPilot::Of(mate))
             ++counts[pilot->Target().Data().TargetSim()];
-    const KcGroup* targets = dynamic_cast<KcGroup*>(KcRegistry::Instance().FindInstance(data.TargetGroup()));
+    const KcGroup* targets = KObjectCast<KcGroup>(data.TargetGroup());
     if (!targets)
         return 0;
     unsigned best = 0;
@@ -654,8 +654,7 @@ void qcAITarget::DebugRender() const
     engine.AddVertex(origin);
     engine.AddVertex(m_p_sim->ToBodyFrame(m_p_sim->Velocity()));
     engine.End();
-    const KiSim* obstacle =
-        IsFlagSet(F_Avoiding) ? dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(m_avoidance_sim)) : nullptr;
+    const KiSim* obstacle = IsFlagSet(F_Avoiding) ? KObjectCast<KiSim>(m_avoidance_sim) : nullptr;
     if (!obstacle)
         return;
     tVector offset;

@@ -129,14 +129,12 @@ bool qcAITarget::EvaluateAvoiding() const
     const cData& data = ActiveData();
     if (data.IsFlagSet(cData::F_NoAvoidance) || data.AvoidanceException() == m_avoidance_sim)
         return false;
-    KcRegistry& registry = KcRegistry::Instance();
-    KiSim* obstacle = dynamic_cast<KiSim*>(registry.FindInstance(m_avoidance_sim));
+    KiSim* obstacle = KObjectCast<KiSim>(m_avoidance_sim);
     if (!obstacle)
         return false;
-    if (data.AvoidanceException() &&
-        qcAvoidance::IsExempt(dynamic_cast<KiSim*>(registry.FindInstance(data.AvoidanceException())), obstacle))
+    if (data.AvoidanceException() && qcAvoidance::IsExempt(KObjectCast<KiSim>(data.AvoidanceException()), obstacle))
         return false;
-    if (data.IsFlagSet(cData::F_MissilesOnly) && !dynamic_cast<const qcMissile*>(obstacle))
+    if (data.IsFlagSet(cData::F_MissilesOnly) && !KObjectCast<qcMissile>(obstacle))
         return false;
     qcAvoidance::tVector offset;
     KPositionSubtract(obstacle->Position(), m_p_sim->Position(), offset);
@@ -145,7 +143,7 @@ bool qcAITarget::EvaluateAvoiding() const
 
 KcGenericVector<float> qcAITarget::FactorInAvoidance(const KcGenericVector<float>& distance)
 {
-    const KiSim* obstacle = dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(m_avoidance_sim));
+    const KiSim* obstacle = KObjectCast<KiSim>(m_avoidance_sim);
     if (!obstacle)
         return distance;
     qcAvoidance::tVector offset;
@@ -163,7 +161,7 @@ KcGenericVector<float> qcAITarget::FactorInAvoidance(const KcGenericVector<float
 
 bool qcAITarget::CheckLDSAvoidance()
 {
-    const qcSolarSystem* system = dynamic_cast<const qcSolarSystem*>(KcWorld::ActiveWorld());
+    const qcSolarSystem* system = KObjectCast<qcSolarSystem>(KcWorld::ActiveWorld());
     if (!m_p_sim || !system || IsFlagSet(F_AvoidanceTarget))
         return false;
     const KcCompactArray<qcGeography*>& geography = system->LDSObstacles();

@@ -66,7 +66,7 @@ bool qcAITarget::ShouldUseTrolley() const
 {
     if (m_p_sim->Type() == qiSim::T_Weapon)
         return false;
-    qiThrusterSim* leader = dynamic_cast<qiThrusterSim*>(TargetSim());
+    qiThrusterSim* leader = KObjectCast<qiThrusterSim>(TargetSim());
     return leader && leader->IsLDSRunningOrWarmingUp() && !ActiveData().IsFlagSet(cData::FX_DoNotUseLDSTrolley) &&
            m_p_sim->Root() != leader->Root();
 }
@@ -86,7 +86,7 @@ void qcAITarget::ClearLDSTrolley()
     if (!m_p_sim)
         return;
     KiSim* parent = m_p_sim->Parent();
-    if (parent && IsOnTrolley() && dynamic_cast<qiThrusterSim*>(parent))
+    if (parent && IsOnTrolley() && KObjectCast<qiThrusterSim>(parent))
         parent->DetachChild(m_p_sim);
     ClearFlag(F_LDSTrolley);
     if (qcLDSDrive* drive = m_p_sim->LDSDrive())
@@ -141,7 +141,7 @@ void qcAITarget::ComputeLateralLDSControlInFormation(float seconds)
         AbortLDS(seconds);
         return;
     }
-    const qiThrusterSim* leader = dynamic_cast<const qiThrusterSim*>(target);
+    const qiThrusterSim* leader = KObjectCast<qiThrusterSim>(target);
     if (!leader || !leader->IsLDSRunningOrWarmingUp()) {
         // Measured as conventional flight would, to know whether to stay in LDS.
         ClearFlag(static_cast<eFlags>(F_PositionComplete | F_OrientationComplete | F_LDS));
@@ -202,7 +202,7 @@ bool qcAITarget::MayCloseIn(const qiSim& target) const
     const qcFaction* theirs = target.Faction();
     bool may = target.Velocity().LengthSquared() < slow_leader_speed * slow_leader_speed || (own && own == theirs) ||
                (own && theirs && qcFactions::FeelingType(theirs->Feeling(own->FactionID())) > qcFactions::FT_Neutral);
-    const qcShip* ship = dynamic_cast<const qcShip*>(&target);
+    const qcShip* ship = KObjectCast<qcShip>(&target);
     const qcAIPilot* their_pilot = ship ? ship->GameAIPilot() : nullptr;
     if (their_pilot && their_pilot->Target().IsTargeting(*m_p_sim))
         may = may && !IsFleeing(their_pilot) && !IsFleeing(m_p_ship ? m_p_ship->GameAIPilot() : nullptr);

@@ -127,9 +127,12 @@ const qcAITarget* qcShip::AITarget() const
 void qcShip::OnPotentialCollision(const KiSim& other, const tVector& offset)
 {
     qcAITarget* steering = AITarget();
-    const qiSim* sim = dynamic_cast<const qiSim*>(&other);
     const bool player = IsPlayerShip();
-    if (Parent() || (!steering && !player) || !sim || sim->Type() >= qiSim::T_Count || !m_should_avoid[sim->Type()])
+    if (Parent() || (!steering && !player))
+        return;
+    // Asked for every close pair each tick: the registry's class test.
+    const qiSim* sim = KObjectCast<qiSim>(&other);
+    if (!sim || sim->Type() >= qiSim::T_Count || !m_should_avoid[sim->Type()])
         return;
     if (other.BoundsRadius() < qcAITarget::AvoidanceRadiusFactor() * BoundsRadius() && !sim->IsPlayerShip())
         return;

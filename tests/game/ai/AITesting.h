@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/utils/Random.h"
 #include "engine/world/World.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/Ship.h"
@@ -35,6 +36,9 @@ class AIWorldTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Poll timers and manoeuvres draw from the engine's generator: each
+        // test starts it where a fresh process does, whatever ran before.
+        KSRand(1);
         qcFactions::Create();
         qcPlayerPilot::Create();
         m_world->SetAsActiveWorld();

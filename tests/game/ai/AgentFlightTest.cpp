@@ -9,6 +9,7 @@
 
 #include "engine/resources/INIFile.h"
 #include "engine/world/ObjectTemplate.h"
+#include "game/ai/AIEscortAgent.h"
 #include "game/ai/AIPilot.h"
 #include "game/ai/AIServices.h"
 #include "game/ai/AISimpleAgents.h"
@@ -343,7 +344,7 @@ TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
     qiSim* station = m_world.Add(MakeTarget(qiSim::T_Station), tPosition(0, 0, 0));
     station->SetRadius(300);
     const std::vector<unsigned> ids =
-        PlaceHarnessAIShips(settings, "Harness", m_world.World(), *station, [](KiSim&, const KcString&) {});
+        PlaceHarnessAIShips(settings, "Harness", m_world.World(), *station, nullptr, [](KiSim&, const KcString&) {});
     ASSERT_EQ(ids.size(), 5u);
     std::vector<qcAIPilot*> pilots;
     for (unsigned id : ids) {
@@ -383,6 +384,55 @@ TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
         EXPECT_LT(pilots[index]->Ship()->Velocity().Length(), 2.0f) << index << " at rest";
     }
     EXPECT_EQ(target.Position(), placed);
+    qcFactions::Destroy();
+}
+// The AI flight's section: the tug gets no order, the escort and the
+// freighter the orders their keys name, the escort on the leash they give,
+// and the flight sizes the waypoint. (The raiders' attack orders are seen in
+// the harness's own flight.)
+TEST_F(AgentFlightTest, TheHarnessesAIFlightOrdersTheEscortAndTheDock)
+{
+    KcINIFile settings;
+    bool found = false;
+    ASSERT_TRUE(KLoadObjectTemplate("ini:/harness", settings, found) && found);
+    EXPECT_GT(settings.Float("HarnessAI", "waypoint_radius", 0), 0);
+    qcFactions::Create();
+    qcFactions::Instance()->CreateFaction("navy", 1);
+    qcFactions::Instance()->CreateFaction("raiders", 2);
+    qiSim* station = m_world.Add(MakeTarget(qiSim::T_Station), tPosition(0, 0, 0));
+    station->SetDockingPriority(100);
+    qcDockPort* port = new qcDockPort();
+    port->SetType(3);
+    station->AddSubsim(port);
+    qcShip* player = m_world.Add(new qcShip(), tPosition(0, -300, -3000));
+    const std::vector<unsigned> ids =
+        PlaceHarnessAIShips(settings, "HarnessAI", m_world.World(), *station, player, [](KiSim&, const KcString&) {});
+    ASSERT_EQ(ids.size(), 5u);
+    ASSERT_NE(ids[4], 0u) << "the freighter";
+    const auto agent = [&](unsigned i) {
+        const qcAIPilot* pilot = qcAIPilot::Of(KcRegistry::Instance().FindInstance(ids[i]));
+        const qcAIOrder* order = pilot ? pilot->CurrentOrder() : nullptr;
+        return order ? order->Agent() : qcAIOrder::A_None;
+    };
+    const auto target = [&](unsigned i) {
+        return qcAIPilot::Of(KcRegistry::Instance().FindInstance(ids[i]))->CurrentOrder()->Data().TargetSim();
+    };
+    const struct
+    {
+        unsigned ship;
+        qcAIOrder::eAgent agent;
+        unsigned target;
+    } cases[] = {{2, qcAIOrder::A_None, 0}, {3, qcAIOrder::A_Escort, ids[2]}, {4, qcAIOrder::A_Dock, station->ID()}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(agent(c.ship), c.agent) << c.ship;
+        if (c.agent != qcAIOrder::A_None) {
+            EXPECT_EQ(target(c.ship), c.target) << c.ship;
+        }
+    }
+    const auto* escort =
+        dynamic_cast<const qcAIEscortAgent*>(qcAIPilot::Of(KcRegistry::Instance().FindInstance(ids[3]))->TopAgent());
+    ASSERT_NE(escort, nullptr);
+    EXPECT_FLOAT_EQ(escort->Leash(), settings.NumberedFloat("HarnessAI", "ai_leash", 3, 0));
     qcFactions::Destroy();
 }
 }  // namespace

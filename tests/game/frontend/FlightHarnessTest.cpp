@@ -539,4 +539,67 @@ TEST_F(FlightHarnessTest, AHailInCameraThreeDrawsThePortraitAndTheKeysAnswerIt)
     }
 }
 
+// The AI flight of the settings' "HarnessAI" section, the player's ship
+// holding still and firing ahead: the raider pair attacks it, the rounds of
+// both sides hit (the raider ahead, the tug in the raiders' way), and the
+// tug's escort breaks formation to fight one of the raiders; the freighter
+// docks at the post's port. Each AI ship's agent, its state, target, hit
+// points and docking are traced every frame.
+TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationToFightThem)
+{
+    ASSERT_EQ(Run("", "--frames 570 --events ai.events --ai_section HarnessAI"), 0);
+    const std::string log = m_folder.ReadBytes("tarn.log");
+    const double player = Number(log, "Harness ship");
+    const double station = Number(log, "station", log.find("Harness ship"));
+    ASSERT_GT(player, 0);
+    // Per AI ship: its id, the agents it ran and their targets, and its
+    // hit points first and last.
+    struct sShip
+    {
+        double id = -1;
+        std::set<std::pair<std::string, double>> flown;
+        double first_hit_points = -1;
+        double last_hit_points = -1;
+        bool docked = false;
+    };
+    std::map<int, sShip> ships;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t placed = line.find("Harness AI ship ");
+        if (placed != std::string::npos) {
+            std::istringstream words(line.substr(placed + 16));
+            int index = -1;
+            char open = 0;
+            words >> index >> open;
+            words >> ships[index].id;
+            continue;
+        }
+        if (line.find("Harness ai frame") == std::string::npos) {
+            continue;
+        }
+        sShip& ship = ships[static_cast<int>(Number(line, "ship"))];
+        const std::size_t agent = line.find("agent ");
+        ship.flown.insert({line.substr(agent + 6, line.find(' ', agent + 6) - agent - 6), Number(line, "target")});
+        ship.last_hit_points = Number(line, "points");
+        ship.docked = ship.docked || Number(line, "docked") == 1;
+        if (ship.first_hit_points < 0) {
+            ship.first_hit_points = ship.last_hit_points;
+        }
+    }
+    ASSERT_EQ(ships.size(), 5u);
+    for (int raider : {0, 1}) {
+        EXPECT_TRUE(ships[raider].flown.count({"Attack", player})) << raider << " attacks the player";
+    }
+    EXPECT_LT(ships[0].last_hit_points, ships[0].first_hit_points) << "the player's rounds hit the raider ahead";
+    sShip& tug = ships[2];
+    tug.id = Number(log, "escorts");
+    const sShip& escort = ships[3];
+    EXPECT_LT(tug.last_hit_points, tug.first_hit_points) << "the raiders' rounds hit the tug";
+    EXPECT_TRUE(escort.flown.count({"Formate", tug.id})) << "in formation on the tug";
+    EXPECT_TRUE(escort.flown.count({"Attack", ships[0].id}) || escort.flown.count({"Attack", ships[1].id}))
+        << "a sortie against a raider";
+    EXPECT_TRUE(ships[4].flown.count({"Dock", station})) << "the freighter's dock order on the post";
+    EXPECT_TRUE(ships[4].docked) << "the freighter docks at the post";
+}
+
 }  // namespace

@@ -9,7 +9,9 @@
 // packages would, its settings give the session e-mails and objectives, and
 // "Harness.Hail" has a speaker ask the player a question, traced as comms
 // answers it.
-// Given "--load_game NAME" it loads that saved game as the session starts.
+// Given "--load_game NAME" it loads that saved game as the session starts;
+// given "--ai_section NAME" it takes its AI ships from that section of its
+// settings instead, and traces them every frame.
 #include "HarnessAIShips.h"
 #include "HarnessCargo.h"
 #include "engine/app/InputMapper.h"
@@ -27,6 +29,8 @@
 #include "engine/utils/Random.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/ObjectTemplate.h"
+#include "game/ai/AIAgent.h"
+#include "game/ai/AIPilot.h"
 #include "game/core/DebugScreen.h"
 #include "game/core/Game.h"
 #include "game/core/Missile.h"
@@ -55,6 +59,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -63,6 +68,8 @@ const char* const section = "Harness";
 
 // The saved game a run starts from, as the master screen is given one.
 KcString g_load_game;
+// The section of the settings that gives the AI ships, when not the main one.
+KcString g_ai_section;
 
 using tVector = KiSim::tVector;
 using tPosition = KiSim::tPosition;
@@ -172,6 +179,7 @@ private:
     void TraceDirector() const;
     const qcLagrangePointWaypoint* NearestLPoint(double& distance) const;
     void TraceNearestLPoint() const;
+    void TraceAIShips() const;
     void Jump() const;
     void Skip() const;
     void Save() const;
@@ -189,6 +197,7 @@ private:
     unsigned m_waypoint = 0;
     unsigned m_start_system = 0;
     unsigned m_hail = 0;
+    std::vector<unsigned> m_ai_ships;
     unsigned long m_frame = 0;
     bool m_started = false;
     bool m_loading = false;
@@ -374,7 +383,13 @@ bool kcFlightHarnessFlight::PlaceShips()
     // Linked first, so that the pilot's own choice of weapon takes the links.
     m_p_ship->LinkWeapons();
     m_p_ship->AttachPilot(qcPlayerPilot::Instance());
-    PlaceHarnessAIShips(m_settings, section, *system, *waypoint, AttachHull);
+    // A flight whose ships dock at the waypoint gives it its size.
+    const KcString ai_section = g_ai_section.IsEmpty() ? KcString(section) : g_ai_section;
+    const float waypoint_radius = m_settings.Float(ai_section, "waypoint_radius", 0);
+    if (waypoint_radius > 0) {
+        waypoint->SetRadius(waypoint_radius);
+    }
+    m_ai_ships = PlaceHarnessAIShips(m_settings, ai_section, *system, *waypoint, m_p_ship, AttachHull);
     m_drone = drone->ID();
     m_waypoint = waypoint->ID();
     m_start_system = system->ID();
@@ -463,6 +478,7 @@ void kcFlightHarnessFlight::Render()
     m_timing.m_render += tRealClock::now() - start;
     TracePose();
     TraceDirector();
+    TraceAIShips();
 }
 
 void kcFlightHarnessFlight::TracePose() const
@@ -543,6 +559,28 @@ void kcFlightHarnessFlight::TraceNearestLPoint() const
     double distance = 0;
     if (const qcLagrangePointWaypoint* nearest = NearestLPoint(distance)) {
         KTrace(1, "Harness lpoint frame %lu %s distance %.1f\n", m_frame, nearest->Name().CString(), distance);
+    }
+}
+
+// Of a flight with its own AI ships, each one's hit points, agent, target,
+// docking and jumping, and the player ship's hit points.
+void kcFlightHarnessFlight::TraceAIShips() const
+{
+    if (g_ai_section.IsEmpty()) {
+        return;
+    }
+    KTrace(1, "Harness player frame %lu hit points %g\n", m_frame, m_p_ship->HitPoints());
+    for (unsigned i = 0; i < m_ai_ships.size(); ++i) {
+        const auto* ship = KObjectCast<qcShip>(m_ai_ships[i]);
+        const qcAIPilot* pilot = qcAIPilot::Of(ship);
+        if (!pilot) {
+            continue;
+        }
+        const qcAIAgent* agent = pilot->TopAgent();
+        KTrace(1, "Harness ai frame %lu ship %u hit points %g agent %s state %u target %u docked %d system %s\n",
+               m_frame, i, ship->HitPoints(), agent ? agent->Name().CString() : "none", agent ? agent->State() : 0u,
+               pilot->Target().Data().TargetSim(), ship->IsDocked() ? 1 : 0,
+               ship->World() ? ship->World()->Name().CString() : "none");
     }
 }
 
@@ -698,6 +736,7 @@ public:
         qcGame::PreInitialise();
         KcCommandLineParser parser;
         parser.AddStringParam("load_game", "lg", &g_load_game, KcString());
+        parser.AddStringParam("ai_section", "ais", &g_ai_section, KcString());
         parser.Parse(CommandLine());
     }
     bool Initialise(void* window) override

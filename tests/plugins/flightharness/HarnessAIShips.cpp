@@ -15,15 +15,64 @@ namespace
 using tVector = KiSim::tVector;
 using tPosition = KiSim::tPosition;
 
+const float default_leash = 5000;
+
 void Order(qcShip& ship, const qcAITarget::cData& description, qcAIServices::tOrderFunction order)
 {
     qcAITarget::cData data = description;
     qcAIServices::Instance()->GiveOrder(&ship, order, &data);
 }
+
+// The AI ship a key names, null when it names none or the ship itself. A
+// numbered key that is not given below one that is reads as empty.
+qcShip* Named(const KcINIFile& settings, const KcString& section, const char* key, unsigned i,
+              const std::vector<qcShip*>& placed)
+{
+    const KcString text = settings.NumberedString(section, key, i, KcString());
+    const int other = text.IsEmpty() ? -1 : text.ToInt();
+    if (other < 0 || static_cast<unsigned>(other) >= placed.size() || placed[other] == placed[i]) {
+        return nullptr;
+    }
+    return placed[other];
+}
+
+void OrderShip(const KcINIFile& settings, const KcString& section, unsigned i, const std::vector<qcShip*>& placed,
+               const qiSim& waypoint, qiSim* player)
+{
+    qcShip& ship = *placed[i];
+    const auto flag = [&](const char* key) { return settings.NumberedInteger(section, key, i, 0) == 1; };
+    if (flag("ai_approach")) {
+        Order(ship, qcAIServices::DefaultApproach(&ship, &waypoint), qcAIServices::Approach);
+        KTrace(1, "Harness AI ship %u (%u) approaches %s\n", i, ship.ID(), waypoint.Name().CString());
+    } else if (flag("ai_dock")) {
+        qcAITarget::cData data;
+        data.SetTargetSim(waypoint.ID());
+        Order(ship, data, qcAIServices::Dock);
+        KTrace(1, "Harness AI ship %u (%u) docks at %s\n", i, ship.ID(), waypoint.Name().CString());
+    } else if (flag("ai_attack") && player) {
+        Order(ship, qcAIServices::DefaultAttack(player), qcAIServices::Attack);
+        KTrace(1, "Harness AI ship %u (%u) attacks the player's ship\n", i, ship.ID());
+    } else if (qcShip* escorted = Named(settings, section, "ai_escort", i, placed)) {
+        // The leash rides in the completion velocity.
+        qcAITarget::cData data = qcAIServices::DefaultFormate(&ship, escorted);
+        data.SetCompletionVelocity(settings.NumberedFloat(section, "ai_leash", i, default_leash));
+        Order(ship, data, qcAIServices::Escort);
+        KTrace(1, "Harness AI ship %u (%u) escorts %u\n", i, ship.ID(), escorted->ID());
+    } else if (qcShip* leader = Named(settings, section, "ai_leader", i, placed)) {
+        qcAITarget::cData data = qcAIServices::DefaultFormate(&ship, leader);
+        // A wingman takes its very place, not anywhere in the leader's
+        // stand-off sphere round it.
+        data.SetRadius(0);
+        data.SetLocalTargetVector(settings.NumberedVector(section, "ai_formation", i, KiSim::tVector(0, 0, 0)));
+        Order(ship, data, qcAIServices::Formate);
+        KTrace(1, "Harness AI ship %u (%u) formates on %u\n", i, ship.ID(), leader->ID());
+    }
+}
 }  // namespace
 
 std::vector<unsigned> PlaceHarnessAIShips(const KcINIFile& settings, const KcString& section, KcWorld& world,
-                                          const qiSim& waypoint, void (*attach_hull)(KiSim& sim, const KcString& scene))
+                                          const qiSim& waypoint, qiSim* player,
+                                          void (*attach_hull)(KiSim& sim, const KcString& scene))
 {
     std::vector<qcShip*> placed;
     for (unsigned i = 0;; ++i) {
@@ -49,23 +98,8 @@ std::vector<unsigned> PlaceHarnessAIShips(const KcINIFile& settings, const KcStr
     // Orders once every ship is there, so that a leader may come after its
     // wingmen.
     for (unsigned i = 0; i < placed.size(); ++i) {
-        qcShip* ship = placed[i];
-        if (!ship) {
-            continue;
-        }
-        const int leader = settings.NumberedInteger(section, "ai_leader", i, -1);
-        if (settings.NumberedInteger(section, "ai_approach", i, 0) == 1) {
-            Order(*ship, qcAIServices::DefaultApproach(ship, &waypoint), qcAIServices::Approach);
-            KTrace(1, "Harness AI ship %u (%u) approaches %s\n", i, ship->ID(), waypoint.Name().CString());
-        } else if (leader >= 0 && static_cast<unsigned>(leader) < placed.size() && placed[leader] &&
-                   placed[leader] != ship) {
-            qcAITarget::cData data = qcAIServices::DefaultFormate(ship, placed[leader]);
-            // A wingman takes its very place, not anywhere in the leader's
-            // stand-off sphere round it.
-            data.SetRadius(0);
-            data.SetLocalTargetVector(settings.NumberedVector(section, "ai_formation", i, tVector(0, 0, 0)));
-            Order(*ship, data, qcAIServices::Formate);
-            KTrace(1, "Harness AI ship %u (%u) formates on %d\n", i, ship->ID(), leader);
+        if (placed[i]) {
+            OrderShip(settings, section, i, placed, waypoint, player);
         }
     }
     std::vector<unsigned> ids;
