@@ -86,22 +86,10 @@ protected:
 
     static std::vector<std::string> Texts(const std::vector<tPrimitive>& primitives)
     {
-        std::vector<std::string> texts;
-        for (const tPrimitive& p : primitives) {
-            for (int font = 0; font < 2; ++font) {
-                const std::string text = KitText(font, p);
-                if (!text.empty() && text.find('?') == std::string::npos) {
-                    texts.push_back(text);
-                }
-            }
-        }
-        return texts;
+        return KitTexts(primitives, {0, 1});
     }
 
-    static bool Has(const std::vector<std::string>& texts, const std::string& text)
-    {
-        return std::find(texts.begin(), texts.end(), text) != texts.end();
-    }
+    static bool Has(const std::vector<std::string>& texts, const std::string& text) { return HasText(texts, text); }
 
     // The speed gauge's wedge: a triangle from the centre to 9 o'clock.
     static const tPrimitive* SpeedWedge(const std::vector<tPrimitive>& primitives)

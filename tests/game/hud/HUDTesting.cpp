@@ -77,6 +77,26 @@ std::string KitText(int font, const KcRecordingGraphicsDevice::sPrimitive& primi
     return text;
 }
 
+std::vector<std::string> KitTexts(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives,
+                                  std::initializer_list<int> fonts)
+{
+    std::vector<std::string> texts;
+    for (const KcRecordingGraphicsDevice::sPrimitive& p : primitives) {
+        for (int font : fonts) {
+            const std::string text = KitText(font, p);
+            if (!text.empty() && text.find('?') == std::string::npos) {
+                texts.push_back(text);
+            }
+        }
+    }
+    return texts;
+}
+
+bool HasText(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
 HUDTest::HUDTest()
 {
     KcResourceManager::Instance().AddSearchPath(TARN_UNIVERSE_CONTENT "/resource");

@@ -109,6 +109,10 @@ public:
 // The text of a recorded text primitive drawn in a kit font, read back
 // through the font's glyph rectangles.
 std::string KitText(int font, const KcRecordingGraphicsDevice::sPrimitive& primitive);
+// Every text the primitives read as whole in one of the fonts.
+std::vector<std::string> KitTexts(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives,
+                                  std::initializer_list<int> fonts);
+bool HasText(const std::vector<std::string>& texts, const std::string& text);
 
 // A flight's HUD on the sample universe's kit resources, on a 640 x 480
 // recording device with a recording sound device, the player's ship at the
