@@ -196,7 +196,7 @@ void qcHUDContactList::DrawScrollMark(unsigned count) const
     const float y0 = std::floor(74.0f * static_cast<float>(m_first_row) / n) + 19;
     E& engine = E::Instance();
     engine.SetTextureImage(nullptr);
-    engine.SetAlpha(0.3f * engine.GlobalAlpha());
+    engine.SetAlpha(0.3f);
     engine.Begin(E::PT_TriangleStrip);
     engine.AddVertex(13, y0 - 10, 0);
     engine.AddVertex(3, y0, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/render/SceneNode.h"
+#include "engine/render/Shader.h"
 #include "engine/utils/Value.h"
 #include "game/core/Cargo.h"
 #include "game/core/CargoPod.h"
@@ -267,4 +268,51 @@ TEST_F(HUDTargetMFDTest, AWantedPodBlinksTheTradeText)
         shown = HasText(KitTexts(Drawn(), {0}), "Trade item");
     }
     EXPECT_TRUE(shown);
+}
+
+TEST_F(HUDTargetMFDTest, TheModelViewTintsTheTargetAndItsBoxShrinksToTheCentreAndGrowsOut)
+{
+    qiSim* probe = MakeTarget();
+    probe->AttachAvatar(new KcSceneNode());
+    Target(probe);
+    const M& display = Display();
+    ASSERT_NE(display.ViewShader(), nullptr);
+    const KiShader::cLayer* layer = display.ViewShader()->Layer(0);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->Operator(), KiShader::cLayer::O_A);
+    EXPECT_FLOAT_EQ(display.ViewShader()->Opacity(), 0.99f);
+    KExpectColour(layer->Tint(), HUD().Target().m_info.m_colour);
+
+    // The box: a rectangle between the view and its centre point (64, 96).
+    const auto box_width = [this]() {
+        float width = -1;
+        for (const tPrimitive& p : Drawn()) {
+            if (p.m_vertices.size() < 4 || p.m_vertices[0].m_state.m_alpha > 0.25f) {
+                continue;
+            }
+            float low = p.m_vertices[0].m_x, high = low, top = p.m_vertices[0].m_y, bottom = top;
+            for (const auto& v : p.m_vertices) {
+                low = std::min(low, v.m_x);
+                high = std::max(high, v.m_x);
+                top = std::min(top, v.m_y);
+                bottom = std::max(bottom, v.m_y);
+            }
+            if (std::fabs((low + high) / 2 - 64) < 1 && top >= 16 && bottom <= 144) {
+                width = high - low;
+            }
+        }
+        return width;
+    };
+    const float first = box_width();
+    EXPECT_NEAR(first, 128 * std::fabs(display.ZoomBox()), 1.5f);
+    Frames(5);
+    EXPECT_LT(box_width(), first) << "shrinking";
+    while (display.ZoomBox() > -0.5f) {
+        Frame();
+    }
+    const float growing = box_width();
+    EXPECT_GT(box_width(), growing) << "and out again";
+    Frames(30);
+    EXPECT_EQ(display.ZoomBox(), -1);
+    EXPECT_EQ(box_width(), -1) << "gone at -1";
 }
