@@ -399,9 +399,11 @@ void qcHUDTargetMFD::DrawCargoScan(float dt)
         if (m_p_view_shader && m_p_view_shader->Layer(0)) {
             m_p_view_shader->Layer(0)->SetAlpha(1);
         }
-        DrawModelView(*target.m_p_sub_target_sim, target.m_info.m_colour, true, dt, point);
-    } else if (sim) {
-        DrawModelView(*sim, target.m_info.m_colour, false, dt, point);
+        if (DrawModelView(*target.m_p_sub_target_sim, target.m_info.m_colour, true, dt, point)) {
+            DrawSubTargetBox(point, true, dt);
+        }
+    } else if (sim && DrawModelView(*sim, target.m_info.m_colour, false, dt, point)) {
+        DrawSubTargetBox(point, false, dt);
     }
     E& engine = E::Instance();
     if (m_cargo_wanted) {

@@ -18,6 +18,7 @@
 #include "game/player/Conversation.h"
 #include "game/player/Inventory.h"
 #include "game/player/Trade.h"
+#include "game/systems/Cannon.h"
 #include "game/universe/Factions.h"
 
 namespace
@@ -315,4 +316,32 @@ TEST_F(HUDTargetMFDTest, TheModelViewTintsTheTargetAndItsBoxShrinksToTheCentreAn
     Frames(30);
     EXPECT_EQ(display.ZoomBox(), -1);
     EXPECT_EQ(box_width(), -1) << "gone at -1";
+}
+
+TEST_F(HUDTargetMFDTest, SelectingASubTargetShrinksTheBoxOntoItAndKeepsTheModeAndTheFade)
+{
+    qiSim* probe = MakeTarget();
+    probe->AttachAvatar(new KcSceneNode());
+    auto* system = new qcCannon();
+    probe->AddSubsim(system);
+    Target(probe);
+    Frames(40);
+    ASSERT_EQ(Display().ZoomBox(), -1);
+    ASSERT_EQ(Display().Fade(), 1);
+    qcPlayerContactList::Instance()->SelectSubTarget(system->ID());
+    Frame();
+    ASSERT_EQ(HUD().Target().m_p_sub_target, system);
+    EXPECT_EQ(Display().Mode(), M::M_Target);
+    EXPECT_EQ(Display().Fade(), 1);
+    EXPECT_NEAR(Display().ZoomBox(), 1 - 1.5f * GameClock::Step(), 1e-5f) << "the choice restarts the box";
+    EXPECT_EQ(Str(Display().Line2().Text()), Str(HUD().Target().m_info.m_name)) << "the target's name below";
+    Frames(40);
+    EXPECT_EQ(Display().ZoomBox(), 0) << "resting on the sub-target";
+    unsigned marks = 0;
+    for (const tPrimitive& p : Drawn()) {
+        for (const sDrawnSprite& s : SpritesOf(p)) {
+            marks += s.m_sprite == 3 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(marks, 1u) << "the sub-target point is marked";
 }
