@@ -207,6 +207,14 @@ TEST_F(HUDTargetMFDTest, TheWaybillAndTheTradeMatch)
     const std::string waybill = "WAYBILL " + std::to_string(faction) + ".900." + std::to_string(pod->ID());
     EXPECT_NE(line2.find(waybill), std::string::npos) << line2;
     EXPECT_FALSE(Display().CargoWanted());
+    unsigned strips = 0;
+    for (const tPrimitive& p : Drawn()) {
+        strips += p.m_texture == "texture:/images/hud/ucp" ? 1 : 0;
+    }
+    EXPECT_EQ(strips, 2u) << "the scan's two strips";
+    const float offset = Display().ScanOffset();
+    Frame();
+    EXPECT_NEAR(Display().ScanOffset(), offset + 0.2f * GameClock::Step(), 1e-5f);
 
     Target(Pod(unknown));
     EXPECT_EQ(Str(Display().Line1().Text()), Str(K::StatusText(K::S_UnknownContact)));
