@@ -14,7 +14,7 @@ system takes ("<star>", "<fill>") and a box round the camera in the system's
 own colour (<name>_backdrop.tmo beside the scene), so that a picture tells the
 systems apart; the developer screens', the HUD's and comms' fonts under
 resource/fonts/, X's misc-fixed fonts of their point sizes drawn by
-x_font.py; the HUD's four textures under resource/images/hud/, drawn by
+x_font.py; the HUD's textures under resource/images/hud/, drawn by
 hud_atlas.py; the HUD's six audio cues under resource/audio/hud/, written by
 hud_cues.py; the flight harness's hail's speech under resource/audio/speech/, tones of set
 lengths; the fighter's setup scene placing its crew; and the hull scenes

@@ -83,12 +83,20 @@ def tri(u, v):
     return (255, 255, 255) if inside else (0, 0, 0)
 
 
+def ucp(u, v):
+    """The cargo scan's strips: two rows of bars of uneven width."""
+    seed = u // 3 if v < 16 else u // 5 + 7
+    lit = (seed * 2654435761 >> 7) % 3 != 0
+    return (255, 255, 255) if lit else (0, 0, 0)
+
+
 def textures():
-    """Relative path and bytes of the four HUD textures."""
+    """Relative path and bytes of the HUD textures."""
     cells = sprite_cells()
     return {
         'images/hud/sprites.lbm': font_file.ilbm(ATLAS, ATLAS, atlas([c for c in cells if c[5] == 0])),
         'images/hud/lcd.lbm': font_file.ilbm(32, 32, lcd),
         'images/hud/reticle.lbm': font_file.ilbm(ATLAS, ATLAS, atlas([c for c in cells if c[5] == RETICLE])),
         'images/hud/tri.lbm': font_file.ilbm(64, 64, tri),
+        'images/hud/ucp.lbm': font_file.ilbm(256, 32, ucp),
     }

@@ -100,7 +100,10 @@ public:
         // Beside a target in another system, in place of its range.
         S_OutOfSystemRange = 4,
         // A distance to another world.
-        S_OutOfSystem = 5
+        S_OutOfSystem = 5,
+        // A ship system that is not working, and one that is destroyed.
+        S_Offline = 6,
+        S_Destroyed = 7
     };
     static const KcString& StatusText(unsigned status);
     static float RandomValue(unsigned index) { return m_random[index % random_count]; }

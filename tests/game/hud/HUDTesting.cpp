@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "engine/gui/Font.h"
 #include "engine/resources/Config.h"
@@ -116,11 +117,12 @@ unsigned Count(const std::vector<sDrawnSprite>& sprites, int sprite)
     return n;
 }
 
-std::vector<std::string> Texts(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives, int fonts)
+std::vector<std::string> KitTexts(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives,
+                                  const std::vector<int>& fonts)
 {
     std::vector<std::string> texts;
     for (const KcRecordingGraphicsDevice::sPrimitive& p : primitives) {
-        for (int font = 0; font < fonts; ++font) {
+        for (int font : fonts) {
             const std::string text = KitText(font, p);
             if (!text.empty() && text.find('?') == std::string::npos) {
                 texts.push_back(text);
@@ -128,6 +130,13 @@ std::vector<std::string> Texts(const std::vector<KcRecordingGraphicsDevice::sPri
         }
     }
     return texts;
+}
+
+std::vector<std::string> Texts(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives, int fonts)
+{
+    std::vector<int> first(static_cast<std::size_t>(std::max(fonts, 0)));
+    std::iota(first.begin(), first.end(), 0);
+    return KitTexts(primitives, first);
 }
 
 bool Has(const std::vector<std::string>& texts, const std::string& text)

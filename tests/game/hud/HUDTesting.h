@@ -118,6 +118,9 @@ std::string KitText(int font, const KcRecordingGraphicsDevice::sPrimitive& primi
 // Every sprite of the primitives, in drawing order.
 std::vector<sDrawnSprite> Sprites(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives);
 unsigned Count(const std::vector<sDrawnSprite>& sprites, int sprite);
+// Every text the primitives read as whole in one of the fonts.
+std::vector<std::string> KitTexts(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives,
+                                  const std::vector<int>& fonts);
 // The texts that read back whole in one of the first fonts.
 std::vector<std::string> Texts(const std::vector<KcRecordingGraphicsDevice::sPrimitive>& primitives, int fonts = 2);
 bool Has(const std::vector<std::string>& texts, const std::string& text);

@@ -1,0 +1,355 @@
+// The target display: its modes and their layouts, the fade and the comms
+// takeover, the cargo scan's waybill and trade match, and the sub-target
+// box, drawn by a HUD on the recording device.
+#include "HUDKitTesting.h"
+#include "HUDTesting.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/render/SceneNode.h"
+#include "engine/render/Shader.h"
+#include "engine/utils/Value.h"
+#include "game/core/Cargo.h"
+#include "game/core/CargoPod.h"
+#include "game/core/CoreTesting.h"
+#include "game/hud/HUDTargetMFD.h"
+#include "game/player/Comms.h"
+#include "game/player/Conversation.h"
+#include "game/player/Inventory.h"
+#include "game/player/Trade.h"
+#include "game/systems/Cannon.h"
+#include "game/universe/Factions.h"
+
+namespace
+{
+typedef qcHUDTargetMFD M;
+typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
+
+class HUDTargetMFDTest : public HUDTest
+{
+protected:
+    HUDTargetMFDTest()
+    {
+        KiSim::CreateCache();
+        RemakeHUD({"qcHUDTargetMFD"});
+    }
+    ~HUDTargetMFDTest() override
+    {
+        qcComms::Destroy();
+        qcInventory::Destroy();
+        KiSim::DestroyCache();
+    }
+
+    static M& Display() { return *static_cast<M*>(*HUD().Blocks(qiHUDBlockElement::A_TopLeft).begin()); }
+    static std::string Str(const KcString& text) { return text.CString(); }
+
+    // The sim ahead as the only contact and the target.
+    qiSim* Target(qiSim* sim, unsigned flags = 0)
+    {
+        m_world.Add(sim, tPosition(0, 0, 1000));
+        Contacts({ContactOf(*sim, tVector(0, 0, 1000), flags)}, sim->ID());
+        Frame();
+        return sim;
+    }
+
+    qcCargoPod* Pod(int cargo)
+    {
+        auto* pod = new qcCargoPod();
+        pod->SetProperty("cargo", KcValue(cargo));
+        pod->SetName("pod");
+        return pod;
+    }
+
+    std::vector<tPrimitive> Drawn()
+    {
+        m_device->Forget();
+        Frame();
+        return m_device->Primitives();
+    }
+
+    void Talk()
+    {
+        if (!qcComms::Instance()) {
+            qcComms::Create();
+        }
+        qcConversation* conversation = qcComms::Instance()->CreateConversation(0, false);
+        ASSERT_TRUE(conversation && conversation->Begin());
+        qcComms::Instance()->exSay(0, "name_bryn", "hud_target_no_target");
+        ASSERT_TRUE(qcComms::Instance()->IsBusy());
+    }
+};
+}  // namespace
+
+TEST(HUDTargetMFDZoom, TheBoxMovesAtOneAndAHalfASecondTowardsItsRest)
+{
+    const struct
+    {
+        float m_from;
+        bool m_sub_target;
+        float m_dt;
+        float m_to;
+    } cases[] = {{1, true, 0.1f, 0.85f},      {1, false, 0.1f, 0.85f},  {0.1f, true, 0.1f, 0},
+                 {0, true, 0.1f, 0},          {-0.9f, false, 0.1f, -1}, {-1, false, 0.1f, -1},
+                 {-0.5f, true, 0.1f, -0.35f}, {1, false, 2, -1},        {1, true, 0, 1}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(M::MoveZoomBox(c.m_from, c.m_sub_target, c.m_dt), c.m_to, 1e-6f)
+            << c.m_from << " " << c.m_sub_target << " " << c.m_dt;
+    }
+}
+
+TEST_F(HUDTargetMFDTest, EachKindOfTargetHasItsModeLayoutAndHeader)
+{
+    Frame();
+    EXPECT_EQ(Display().Mode(), M::M_NoTarget);
+    EXPECT_EQ(Display().Height(), 48);
+    EXPECT_EQ(Str(Display().Header().Text()), "No target");
+    EXPECT_EQ(Display().Icon(), 0);
+
+    Target(MakeTarget(), qcContact::CF_NotIdentified);
+    EXPECT_EQ(Display().Mode(), M::M_Unknown);
+    EXPECT_EQ(Display().Icon(), 49);
+    EXPECT_EQ(Display().Height(), 48);
+
+    qiSim* probe = Target(MakeTarget());
+    probe->SetName("kite");
+    EXPECT_EQ(Display().Mode(), M::M_Target);
+    EXPECT_EQ(Display().Height(), 176);
+    EXPECT_EQ(Str(Display().Header().Text()), "Target");
+    EXPECT_EQ(Display().Line1().Width(), 92);
+    EXPECT_EQ(Display().Line2().Width(), 76);
+    EXPECT_NE(Str(Display().Line2().Text()).find("UNREGISTERED"), std::string::npos);
+
+    Target(MakeTarget(qiSim::T_Waypoint));
+    EXPECT_EQ(Display().Mode(), M::M_Waypoint);
+    EXPECT_EQ(Display().Height(), 48);
+    EXPECT_EQ(Str(Display().Line2().Text()), "Waypoint details");
+
+    Target(Pod(3));
+    EXPECT_EQ(Display().Mode(), M::M_CargoScan);
+    EXPECT_EQ(Display().Height(), 176);
+}
+
+TEST_F(HUDTargetMFDTest, APlanetOrStationShowsTheCompactLayoutWithItsIconAt16_32)
+{
+    Target(MakeTarget(qiSim::T_Station));
+    EXPECT_EQ(Display().Mode(), M::M_Waypoint) << "a place, not a ship";
+    EXPECT_EQ(Display().Height(), 48);
+    const int icon = K::ContactIcon(*HUD().Target().m_info.m_p_sim);
+    ASSERT_NE(icon, 0);
+    EXPECT_EQ(Display().Icon(), icon);
+    std::vector<int> at_corner;
+    for (const tPrimitive& p : Drawn()) {
+        for (const sDrawnSprite& s : SpritesOf(p)) {
+            if (s.m_x == 16 && s.m_y == 32) {
+                at_corner.push_back(s.m_sprite);
+            }
+        }
+    }
+    EXPECT_EQ(at_corner, (std::vector<int>{icon, 51})) << "the icon and its plate";
+}
+
+TEST_F(HUDTargetMFDTest, ANewModeFadesInAndTheSameTargetAgainDoesNot)
+{
+    qiSim* probe = MakeTarget();
+    probe->AttachAvatar(new KcSceneNode());
+    Target(probe);
+    EXPECT_EQ(Display().Mode(), M::M_Target);
+    const float after_one_frame = Display().Fade();
+    EXPECT_LT(after_one_frame, 1);
+    Frames(20);
+    EXPECT_EQ(Display().Fade(), 1);
+    Display().SetTargetChanged(false, true);
+    Frame();
+    EXPECT_EQ(Display().Mode(), M::M_Target);
+    EXPECT_EQ(Display().Fade(), 1) << "a choice that keeps the mode keeps the content";
+    EXPECT_NEAR(Display().ZoomBox(), 1 - 1.5f * GameClock::Step(), 1e-5f) << "every choice restarts the box";
+}
+
+TEST_F(HUDTargetMFDTest, CommsTakesOverWithoutAFadeAndTheTargetFadesBackIn)
+{
+    Target(MakeTarget());
+    Frames(20);
+    Talk();
+    Frame();
+    EXPECT_EQ(Display().Mode(), M::M_Comms);
+    EXPECT_EQ(Display().Fade(), 1) << "no fade into comms";
+    EXPECT_EQ(Display().Height(), 176);
+    EXPECT_EQ(Str(Display().Header().Text()), "Channel open");
+    EXPECT_EQ(Str(Display().Line2().Text()), "No video feed");
+
+    Display().SetTargetChanged(true, true);
+    Frame();
+    EXPECT_EQ(Display().Mode(), M::M_Comms) << "target changes wait for the channel to close";
+
+    qcComms::Destroy();
+    Frame();
+    EXPECT_EQ(Display().Mode(), M::M_Target);
+    EXPECT_LT(Display().Fade(), 1);
+    const float fading = Display().Fade();
+    Frame();
+    EXPECT_GT(Display().Fade(), fading) << "the fade runs on: no flag chooses again";
+}
+
+TEST_F(HUDTargetMFDTest, TheWaybillAndTheTradeMatch)
+{
+    qcInventory& inventory = *qcInventory::Create();
+    const int known = 900, unknown = 901;
+    auto* cargo = new qcCargo(known, "hud_target_trade_item", true, 7, false, 0, false, 0, "", "", false);
+    ASSERT_TRUE(inventory.AddCargoType(*cargo));
+    qcCargoPod* pod = Pod(known);
+    Target(pod);
+    ASSERT_EQ(Display().Mode(), M::M_CargoScan);
+    EXPECT_EQ(Str(Display().Line1().Text()), "TRADE ITEM");
+    const std::string line2 = Str(Display().Line2().Text());
+    EXPECT_NE(line2.find("CUSTOMS VALUE 7000"), std::string::npos) << line2;
+    const unsigned faction = pod->Faction() ? pod->Faction()->Allegiance() : 0;
+    const std::string waybill = "WAYBILL " + std::to_string(faction) + ".900." + std::to_string(pod->ID());
+    EXPECT_NE(line2.find(waybill), std::string::npos) << line2;
+    EXPECT_FALSE(Display().CargoWanted());
+    unsigned strips = 0;
+    for (const tPrimitive& p : Drawn()) {
+        strips += p.m_texture == "texture:/images/hud/ucp" ? 1 : 0;
+    }
+    EXPECT_EQ(strips, 2u) << "the scan's two strips";
+    const float offset = Display().ScanOffset();
+    Frame();
+    EXPECT_NEAR(Display().ScanOffset(), offset + 0.2f * GameClock::Step(), 1e-5f);
+
+    Target(Pod(unknown));
+    EXPECT_EQ(Str(Display().Line1().Text()), Str(K::StatusText(K::S_UnknownContact)));
+    const std::string shipper_only = Str(Display().Line2().Text());
+    EXPECT_EQ(shipper_only.find("WAYBILL"), std::string::npos) << shipper_only;
+    EXPECT_EQ(shipper_only.find("CUSTOMS"), std::string::npos) << shipper_only;
+    EXPECT_EQ(shipper_only, "UNKNOWN SHIPPER") << "a pod of no named faction";
+}
+
+TEST_F(HUDTargetMFDTest, TradesOfEachClassMarkThePodWanted)
+{
+    qcInventory& inventory = *qcInventory::Create();
+    for (int type : {900, 901, 902}) {
+        ASSERT_TRUE(inventory.AddCargoType(*new qcCargo(type, "t", true, 1, false, 0, false, 0, "", "", type == 902)));
+    }
+    int category = 0, superset = 0;
+    while (inventory.DoesCargoCategoryExist(category)) {
+        ++category;
+    }
+    while (inventory.DoesCargoSuperSetExist(superset)) {
+        ++superset;
+    }
+    inventory.AddCargoCategory(category, "c0", "", 900, 902);
+    inventory.AddCargoSuperSet(superset, "s0", "", category, category);
+    ASSERT_EQ(inventory.CategoryContaining(901), category);
+    ASSERT_EQ(inventory.SuperSetContaining(category), superset);
+    const struct
+    {
+        int m_class;
+        int m_wanted;
+        unsigned m_cargo;
+        bool m_is_wanted;
+    } cases[] = {{qcTrade::CC_CargoType, 900, 900, true},     {qcTrade::CC_CargoType, 901, 900, false},
+                 {qcTrade::CC_Category, category, 901, true}, {qcTrade::CC_Category, category + 1, 901, false},
+                 {qcTrade::CC_SuperSet, superset, 900, true}, {qcTrade::CC_SuperSet, superset + 1, 900, false},
+                 {qcTrade::CC_CargoType, 902, 902, false},    {qcTrade::CC_CargoType, 950, 950, true}};
+    for (const auto& c : cases) {
+        auto* trade = new qcTrade();
+        trade->SetTrade(nullptr, 1, 1, c.m_class, c.m_wanted, 1, 1);
+        inventory.OfferTrade(trade);
+        EXPECT_EQ(M::IsWanted(inventory, c.m_cargo), c.m_is_wanted)
+            << c.m_class << " " << c.m_wanted << " " << c.m_cargo;
+        inventory.RemoveTrade(trade);
+        delete trade;
+    }
+}
+
+TEST_F(HUDTargetMFDTest, AWantedPodBlinksTheTradeText)
+{
+    qcInventory& inventory = *qcInventory::Create();
+    ASSERT_TRUE(inventory.AddCargoType(*new qcCargo(900, "t", true, 1, false, 0, false, 0, "", "", false)));
+    auto* trade = new qcTrade();
+    trade->SetTrade(nullptr, 1, 1, qcTrade::CC_CargoType, 900, 1, 1);
+    inventory.OfferTrade(trade);
+    Target(Pod(900));
+    EXPECT_TRUE(Display().CargoWanted());
+    Frames(20);
+    bool shown = false;
+    for (int i = 0; i < 20 && !shown; ++i) {
+        shown = Has(Texts(Drawn(), 1), "Trade item");
+    }
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(HUDTargetMFDTest, TheModelViewTintsTheTargetAndItsBoxShrinksToTheCentreAndGrowsOut)
+{
+    qiSim* probe = MakeTarget();
+    probe->AttachAvatar(new KcSceneNode());
+    Target(probe);
+    const M& display = Display();
+    ASSERT_NE(display.ViewShader(), nullptr);
+    const KiShader::cLayer* layer = display.ViewShader()->Layer(0);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->Operator(), KiShader::cLayer::O_A);
+    EXPECT_FLOAT_EQ(display.ViewShader()->Opacity(), 0.99f);
+    KExpectColour(layer->Tint(), HUD().Target().m_info.m_colour);
+
+    // The box: a rectangle between the view and its centre point (64, 96).
+    const auto box_width = [this]() {
+        float width = -1;
+        for (const tPrimitive& p : Drawn()) {
+            if (p.m_vertices.size() < 4 || p.m_vertices[0].m_state.m_alpha > 0.25f) {
+                continue;
+            }
+            float low = p.m_vertices[0].m_x, high = low, top = p.m_vertices[0].m_y, bottom = top;
+            for (const auto& v : p.m_vertices) {
+                low = std::min(low, v.m_x);
+                high = std::max(high, v.m_x);
+                top = std::min(top, v.m_y);
+                bottom = std::max(bottom, v.m_y);
+            }
+            if (std::fabs((low + high) / 2 - 64) < 1 && top >= 16 && bottom <= 144) {
+                width = high - low;
+            }
+        }
+        return width;
+    };
+    const float first = box_width();
+    EXPECT_NEAR(first, 128 * std::fabs(display.ZoomBox()), 1.5f);
+    Frames(5);
+    EXPECT_LT(box_width(), first) << "shrinking";
+    while (display.ZoomBox() > -0.5f) {
+        Frame();
+    }
+    const float growing = box_width();
+    EXPECT_GT(box_width(), growing) << "and out again";
+    Frames(30);
+    EXPECT_EQ(display.ZoomBox(), -1);
+    EXPECT_EQ(box_width(), -1) << "gone at -1";
+}
+
+TEST_F(HUDTargetMFDTest, SelectingASubTargetShrinksTheBoxOntoItAndKeepsTheModeAndTheFade)
+{
+    qiSim* probe = MakeTarget();
+    probe->AttachAvatar(new KcSceneNode());
+    auto* system = new qcCannon();
+    probe->AddSubsim(system);
+    Target(probe);
+    Frames(40);
+    ASSERT_EQ(Display().ZoomBox(), -1);
+    ASSERT_EQ(Display().Fade(), 1);
+    qcPlayerContactList::Instance()->SelectSubTarget(system->ID());
+    Frame();
+    ASSERT_EQ(HUD().Target().m_p_sub_target, system);
+    EXPECT_EQ(Display().Mode(), M::M_Target);
+    EXPECT_EQ(Display().Fade(), 1);
+    EXPECT_NEAR(Display().ZoomBox(), 1 - 1.5f * GameClock::Step(), 1e-5f) << "the choice restarts the box";
+    EXPECT_EQ(Str(Display().Line2().Text()), Str(HUD().Target().m_info.m_name)) << "the target's name below";
+    Frames(40);
+    EXPECT_EQ(Display().ZoomBox(), 0) << "resting on the sub-target";
+    unsigned marks = 0;
+    for (const tPrimitive& p : Drawn()) {
+        for (const sDrawnSprite& s : SpritesOf(p)) {
+            marks += s.m_sprite == 3 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(marks, 1u) << "the sub-target point is marked";
+}
