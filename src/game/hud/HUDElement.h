@@ -96,6 +96,10 @@ public:
     // The status texts that the kit's rules and the elements name.
     enum eStatus : unsigned
     {
+        // The radar's count of contacts: one, several, none.
+        S_Contact = 0,
+        S_Contacts = 1,
+        S_NoContacts = 2,
         S_UnknownContact = 3,
         // Beside a target in another system, in place of its range.
         S_OutOfSystemRange = 4,
