@@ -101,10 +101,7 @@ void DrawEdges(const tVector* projected, const tHUDMarkerEdge* edges, unsigned f
 {
     K::SetColour3D(colour);
     for (unsigned i = first; i < end; ++i) {
-        const tVector& a = projected[edges[i][0]];
-        const tVector& b = projected[edges[i][1]];
-        const float start[3] = {a.x, a.y, a.z}, finish[3] = {b.x, b.y, b.z};
-        K::Line3D(start, finish, 1, 1);
+        K::Line3D(projected[edges[i][0]], projected[edges[i][1]], 1, 1);
     }
 }
 

@@ -29,11 +29,6 @@ constexpr int viewport_drop = 16;
 constexpr int sprite_blip = 5;
 constexpr int sprite_target_mark = 6;
 
-void Line(const tVector& a, const tVector& b, float start_factor, float end_factor)
-{
-    const float start[3] = {a.x, a.y, a.z}, end[3] = {b.x, b.y, b.z};
-    qiHUDElement::Line3D(start, end, start_factor, end_factor);
-}
 }  // namespace
 
 qcHUDOrbRadar::qcHUDOrbRadar() : qiHUDBlockElement(A_TopRight), m_header(0, 128)
@@ -143,7 +138,7 @@ void qcHUDOrbRadar::DrawOrb() const
     Begin3DLines(camera_distance - orb_radius, camera_distance + orb_radius, 0.1f, 0.5f, 0, 1, false);
     for (unsigned i = 0; i < orb_point_count; ++i) {
         SetColour3D(i < amber_lines ? hud_colour : amber);
-        Line(m_projected[m_orb_lines[i][0]], m_projected[m_orb_lines[i][1]], 1, 1);
+        Line3D(m_projected[m_orb_lines[i][0]], m_projected[m_orb_lines[i][1]], 1, 1);
     }
     End3DLines();
 }
@@ -153,7 +148,7 @@ void qcHUDOrbRadar::DrawStalks() const
     Begin3DLines(camera_distance - stalk_reach, camera_distance + stalk_reach, 0.5f, 1, 0.6f, 1, !m_use_thick_stalks);
     for (unsigned i = 0; i < m_stalks.Count(); ++i) {
         SetColour3D(m_stalks[i].m_colour);
-        Line(m_stalks[i].m_surface, m_stalks[i].m_blip, 0.2f, 1);
+        Line3D(m_stalks[i].m_surface, m_stalks[i].m_blip, 0.2f, 1);
     }
     End3DLines();
 }

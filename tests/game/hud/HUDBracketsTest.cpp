@@ -34,6 +34,7 @@ protected:
     ~HUDBracketsTest() override
     {
         qcHUD::m_use_thick_lines = true;
+        m_engine.SetClipPlanes(E::sClipPlanes());
         KiSim::DestroyCache();
     }
 

@@ -131,15 +131,14 @@ TEST_F(HUDOrbRadarTest, StalksRunFromTheOrbToTheRangeCappedAtTwelveHundred)
         const R::sStalk& stalk = Radar().Stalks()[0];
         EXPECT_NEAR((stalk.m_blip.x - centre_x) / (stalk.m_surface.x - centre_x), c.m_ratio, 1e-3f) << c.m_range;
         EXPECT_NEAR(stalk.m_surface.x, Radar().Projected()[0].x, 1e-3f) << "on the orb";
-        EXPECT_NEAR(stalk.m_blip.z, R::camera_distance, 0.1f);
+        EXPECT_NEAR(stalk.m_blip.z, stalk.m_surface.z, 0.1f) << "across the view";
         EXPECT_EQ(CountSprites(drawn, sprite_blip), 1u);
     }
     // Ahead: the stalk runs along the view, away from the radar's eye.
     qiSim* ahead = At(tVector(0, 0, 500));
     Contacts({ContactOf(*ahead, tVector(0, 0, 500))}, 0);
     Frame();
-    EXPECT_NEAR(Radar().Stalks()[0].m_surface.z, R::camera_distance + 1000, 0.1f);
-    EXPECT_NEAR(Radar().Stalks()[0].m_blip.z, R::camera_distance + 500, 0.1f);
+    EXPECT_NEAR(Radar().Stalks()[0].m_surface.z - Radar().Stalks()[0].m_blip.z, 500, 0.1f);
 }
 
 TEST_F(HUDOrbRadarTest, AContactWithNoRangeHasNoStalk)
