@@ -202,3 +202,25 @@ TEST_F(HUDOrbRadarTest, TheTargetsMarkBlinksQuarterSecondsOnAndOff)
     EXPECT_GT(on, 0u);
     EXPECT_GT(off, 0u);
 }
+
+TEST_F(HUDOrbRadarTest, TheOrbTurnsWithTheView)
+{
+    qiSim* right = At(tVector(500, 0, 0));
+    Contacts({ContactOf(*right, tVector(500, 0, 0))}, 0);
+    Frame();
+    ASSERT_EQ(Radar().Stalks().Count(), 1u);
+    EXPECT_GT(Radar().Stalks()[0].m_blip.x, centre_x + 1) << "right of the orb's centre";
+    // Looking along +x, the contact lies straight ahead.
+    E::sCamera view;
+    view.m_forward = tVector(1, 0, 0);
+    view.m_right = tVector(0, 0, -1);
+    for (unsigned row = 1; row < qcDirector::camera_count; ++row) {
+        qcDirectorTestAccess::SetCamera(*qcDirector::Instance(), static_cast<qcDirector::eCamera>(row),
+                                        new FixedCamera(view));
+    }
+    Frame();
+    const R::sStalk& stalk = Radar().Stalks()[0];
+    EXPECT_NEAR(stalk.m_blip.x, centre_x, 1e-2f);
+    EXPECT_NEAR(stalk.m_surface.x, centre_x, 1e-2f);
+    EXPECT_NEAR(stalk.m_surface.z - stalk.m_blip.z, 500, 0.1f);
+}
