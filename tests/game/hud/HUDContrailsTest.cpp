@@ -4,6 +4,7 @@
 #include "HUDKitTesting.h"
 #include "HUDTesting.h"
 
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -105,6 +106,25 @@ protected:
             n += p.m_type == E::PT_LineList ? static_cast<unsigned>(p.m_vertices.size()) : 0;
         }
         return n;
+    }
+    // The sprites drawn: with thin lines, every triangle list is sprites.
+    static std::vector<sDrawnSprite> Dots(const std::vector<tPrimitive>& primitives)
+    {
+        std::vector<sDrawnSprite> dots;
+        for (const tPrimitive& p : primitives) {
+            if (p.m_type == E::PT_TriangleList) {
+                const std::vector<sDrawnSprite> sprites = SpritesOf(p);
+                dots.insert(dots.end(), sprites.begin(), sprites.end());
+            }
+        }
+        return dots;
+    }
+    // How far apart the end dots of a ribbon were drawn.
+    static float EndSpread(const std::vector<tPrimitive>& primitives)
+    {
+        const std::vector<sDrawnSprite> dots = Dots(primitives);
+        EXPECT_EQ(dots.size(), 2u);
+        return dots.size() == 2 ? std::hypot(dots[0].m_x - dots[1].m_x, dots[0].m_y - dots[1].m_y) : -1;
     }
     const C::sTrail* TrailOf(const qiSim* sim)
     {
@@ -242,14 +262,19 @@ TEST_F(HUDContrailsTest, TheTargetsRibbonWidensOverAThirdOfASecond)
     EXPECT_FLOAT_EQ(TrailOf(mover)->m_width, 20);
     m_target = mover;
     // Both rails on one line, and no rungs, at first.
-    EXPECT_EQ(LineEnds(FlyDrawn()), 4 * n);
+    const auto first = FlyDrawn();
+    EXPECT_EQ(LineEnds(first), 4 * n);
     EXPECT_EQ(Contrails().RibbonGrowth(), 0);
-    Fly(4);
+    EXPECT_EQ(EndSpread(first), 0);
+    Fly(3);
+    const float growing = EndSpread(FlyDrawn());
     EXPECT_NEAR(Contrails().RibbonGrowth(), 4 * step, 1e-4f);
-    Fly();
-    EXPECT_EQ(Contrails().RibbonGrowth(), C::ribbon_growth_time);
     const auto drawn = FlyDrawn();
+    EXPECT_EQ(Contrails().RibbonGrowth(), C::ribbon_growth_time);
     EXPECT_EQ(LineEnds(drawn), 6 * TrailOf(mover)->m_count) << "two rails and a rung a sample";
+    // The live end's two dots, a full width apart, were 0.8 of it.
+    EXPECT_GT(EndSpread(drawn), 1);
+    EXPECT_NEAR(growing / EndSpread(drawn), 0.8f, 0.02f);
 }
 
 TEST_F(HUDContrailsTest, AContactLeavingTheListVanishesAtOnceAndFreesItsSlotLater)
@@ -259,12 +284,7 @@ TEST_F(HUDContrailsTest, AContactLeavingTheListVanishesAtOnceAndFreesItsSlotLate
     const auto drawn = FlyDrawn();
     EXPECT_GT(LineEnds(drawn), 0u);
     // A steady line trail's end dot shows at the fade clock's 0.3.
-    std::vector<sDrawnSprite> dots;
-    for (const tPrimitive& p : drawn) {
-        for (const sDrawnSprite& s : SpritesOf(p)) {
-            dots.push_back(s);
-        }
-    }
+    const std::vector<sDrawnSprite> dots = Dots(drawn);
     ASSERT_EQ(dots.size(), 1u);
     EXPECT_EQ(dots[0].m_sprite, 5);
     EXPECT_NEAR(dots[0].m_alpha, 0.3f, 1e-5f);
