@@ -1,7 +1,9 @@
 // The HUD's frame with 200 contacts on a null device, against the same
 // projections made by the graphics engine alone; thick depth-cued 3-D lines
 // built by the line kit against adding the same band vertices to the kit's
-// batch directly.
+// batch directly; the reference grid's 729 streaks against 1,458 plain
+// projections; the orb radar with 200 contacts against the same stalks
+// projected and drawn as plain lines.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +16,8 @@
 #include "game/hud/Director.h"
 #include "game/hud/HUD.h"
 #include "game/hud/HUDElement.h"
+#include "game/hud/HUDOrbRadar.h"
+#include "game/hud/HUDReferenceGrid.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
 
@@ -109,6 +113,9 @@ public:
         return points;
     }
 
+    qcShip& Ship() const { return *m_ship; }
+    const std::vector<qiSim*>& Sims() const { return m_sims; }
+
 private:
     KcWorld m_world;
     qcShip* m_ship;
@@ -154,6 +161,92 @@ void BM_TransformToViewportOfTheSamePoints(benchmark::State& state)
     state.counters["points"] = static_cast<double>(points.size());
 }
 BENCHMARK(BM_TransformToViewportOfTheSamePoints);
+
+// The grid's lattice round a ship flying ahead and across.
+void BM_ReferenceGrid(benchmark::State& state)
+{
+    FrameClock clock;
+    Crowd crowd;
+    crowd.Ship().SetVelocity(tVector(300, 100, 2000));
+    qcHUDReferenceGrid grid;
+    for (auto _ : state) {
+        grid.Render();
+        benchmark::DoNotOptimize(grid.VisibleCount());
+    }
+    state.counters["streaks"] = grid.VisibleCount();
+}
+BENCHMARK(BM_ReferenceGrid);
+
+// The reference: both ends of every streak projected by the engine.
+void BM_ReferenceGridPlainProjections(benchmark::State& state)
+{
+    FrameClock clock;
+    Crowd crowd;
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    qcDirector& director = *qcDirector::Instance();
+    std::vector<tVector> points;
+    for (unsigned i = 0; i < 2 * qcHUDReferenceGrid::streak_count; ++i) {
+        points.push_back(tVector(static_cast<float>(i % 9) * 1000 - 4500, static_cast<float>(i / 9 % 9) * 1000 - 4500,
+                                 static_cast<float>(i / 81 % 9) * 1000 - 4500 + (i & 1 ? 600.0f : 0.0f)));
+    }
+    for (auto _ : state) {
+        director.Apply(director.Camera());
+        engine.SetIdentityTransform();
+        const E::tMatrix& screen = engine.WorldToScreen();
+        for (tVector p : points) {
+            engine.TransformToViewport(screen, p);
+            benchmark::DoNotOptimize(p);
+        }
+    }
+    state.counters["points"] = static_cast<double>(points.size());
+}
+BENCHMARK(BM_ReferenceGridPlainProjections);
+
+void BM_OrbRadarWith200Contacts(benchmark::State& state)
+{
+    FrameClock clock;
+    Crowd crowd;
+    qcHUD& hud = *qcHUD::Instance();
+    hud.UpdateContacts();
+    qcHUDOrbRadar radar;
+    radar.SetOwner(&hud);
+    for (auto _ : state) {
+        radar.Render();
+        benchmark::DoNotOptimize(radar.Stalks().Count());
+    }
+    state.counters["stalks"] = radar.Stalks().Count();
+    radar.SetOwner(nullptr);
+}
+BENCHMARK(BM_OrbRadarWith200Contacts);
+
+// The reference: each contact's stalk projected and drawn as a plain line.
+void BM_OrbRadarStalksAsPlainLines(benchmark::State& state)
+{
+    FrameClock clock;
+    Crowd crowd;
+    qcHUD& hud = *qcHUD::Instance();
+    hud.UpdateContacts();
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    for (auto _ : state) {
+        engine.Push(E::D_All);
+        engine.SetPinholeCamera(tVector(0, 0, -4800), tVector(0, 0, 0), tVector(0, 1, 0), 0.5759587f);
+        engine.SetIdentityTransform();
+        engine.Begin(E::PT_LineList);
+        for (unsigned i = 0; i < hud.Contacts().Count(); ++i) {
+            const qcContact& contact = *hud.Contacts()[i].m_p_contact;
+            const tVector d = contact.m_relative_position / contact.m_range;
+            tVector surface = d * 1000, blip = d * std::fmin(contact.m_range, 1200.0f);
+            engine.TransformLocalToViewport(surface);
+            engine.TransformLocalToViewport(blip);
+            engine.AddVertex(E::sVertex{surface.x, surface.y, 0.1f, {1, 1, 1, 1, 0, 0}});
+            engine.AddVertex(E::sVertex{blip.x, blip.y, 0.1f, {1, 1, 1, 1, 0, 0}});
+        }
+        engine.End();
+        engine.Pop();
+    }
+    state.counters["stalks"] = hud.Contacts().Count();
+}
+BENCHMARK(BM_OrbRadarStalksAsPlainLines);
 
 typedef qiHUDElement K;
 

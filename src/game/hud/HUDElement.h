@@ -4,6 +4,7 @@
 #include "engine/utils/Colour.h"
 #include "engine/utils/Object.h"
 #include "engine/utils/String.h"
+#include "engine/utils/Vector.h"
 
 class KcFont;
 class qcHUD;
@@ -96,6 +97,10 @@ public:
     // The status texts that the kit's rules and the elements name.
     enum eStatus : unsigned
     {
+        // The radar's count of contacts: one, several, none.
+        S_Contact = 0,
+        S_Contacts = 1,
+        S_NoContacts = 2,
         S_UnknownContact = 3,
         // Beside a target in another system, in place of its range.
         S_OutOfSystemRange = 4,
@@ -236,6 +241,12 @@ public:
     // start and end: viewport x, y and view depth; the factors scale the
     // depth cue at either end.
     static void Line3D(const float* start, const float* end, float start_factor, float end_factor);
+    static void Line3D(const KcGenericVector<float>& start, const KcGenericVector<float>& end, float start_factor,
+                       float end_factor)
+    {
+        const float s[3] = {start.x, start.y, start.z}, e[3] = {end.x, end.y, end.z};
+        Line3D(s, e, start_factor, end_factor);
+    }
     static void End3DLines();
 
     static void DrawScanLines(float x0, float y0, float x1, float y1, float strength);

@@ -218,8 +218,8 @@ protected:
 
     // The drone targeted lies ahead within 73 pixels of the centre: its
     // cues, the centre cross and the lead marker, are in the hostile red
-    // round it; nothing of that red is there while the station or the gate
-    // is the target, nor before anything is.
+    // round it; while the station or the gate is the target, or before
+    // anything is, that red is only its contact brackets' corners.
     static void ExpectTheDronesCues(const std::vector<std::string>& reads, const std::map<long, sFrame>& frames,
                                     double drone)
     {
@@ -236,7 +236,7 @@ protected:
                 EXPECT_EQ(Number(read, "near"), 1) << read;
                 EXPECT_GT(Number(read, "marker"), 300) << read;
             } else {
-                EXPECT_EQ(Number(read, "marker"), 0) << i << "\n" << read;
+                EXPECT_LT(Number(read, "marker"), 120) << i << "\n" << read;
             }
         }
     }
