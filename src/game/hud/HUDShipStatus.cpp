@@ -28,25 +28,21 @@ constexpr unsigned blink_period_ms = 500;
 constexpr unsigned flip_vertical = 2;
 
 const KcColour power_colour(0.3f, 0.6f, 1.0f);
-const KcColour black(0.0f, 0.0f, 0.0f);
-
-KcColour Scaled(const KcColour& colour, float factor)
-{
-    return KcColour(colour.r * factor, colour.g * factor, colour.b * factor);
-}
 
 KcColour HealthColourOf(const qiShipSystem& system)
 {
     const KcFlags& flags = system.Flags();
     if (flags.IsSet(qiShipSystem::F_Disrupted)) {
-        return Scaled(K::amber, KRandomRange(0, 1));
+        KcColour flicker = K::amber;
+        flicker *= KRandomRange(0, 1);
+        return flicker;
     }
     if (flags.IsSet(qiShipSystem::F_BelowZero)) {
-        return black;
+        return KcColour::Black();
     }
     if (system.MaxHitPoints() != 0) {
         const float health = system.HitPoints() / system.MaxHitPoints();
-        return health > 0 ? K::HealthColour(health) : black;
+        return health > 0 ? K::HealthColour(health) : KcColour::Black();
     }
     return K::hud_colour;
 }
@@ -95,7 +91,9 @@ void qcHUDShipStatus::DrawMarker(const qiShipSystem& system, float x, bool blink
     const bool damaged = system.HitPoints() < system.MaxHitPoints();
     DrawHalf(x, 0, HealthColourOf(system), damaged && blink_phase);
     const float power = PowerShare(system);
-    DrawHalf(x, flip_vertical, Scaled(power_colour, power), power < 1 && blink_phase);
+    KcColour bottom = power_colour;
+    bottom *= power;
+    DrawHalf(x, flip_vertical, bottom, power < 1 && blink_phase);
 }
 
 void qcHUDShipStatus::Render()
