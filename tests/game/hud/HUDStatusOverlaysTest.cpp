@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/net/Client.h"
+#include "engine/net/ControlMessages.h"
+#include "engine/net/NetworkMessages.h"
+#include "engine/script/Args.h"
+#include "engine/script/Package.h"
 #include "engine/script/ScriptGlobal.h"
 #include "engine/script/ScriptObject.h"
 #include "engine/utils/DeveloperMode.h"
@@ -232,12 +237,72 @@ TEST_F(HUDTauntLineTest, EscapeEmptiesAndClosesTheLineInTheSameFrame)
     EXPECT_EQ(Box().Text(), "") << "a closed line reads no keys";
 }
 
-TEST_F(HUDTauntLineTest, EnterClosesTheLineAndKeepsTheText)
+std::vector<std::string>& Taunts()
 {
+    static std::vector<std::string> taunts;
+    return taunts;
+}
+
+void RecordTaunt(KcArgs& args, KcScriptTask&)
+{
+    const KcScriptString* text = KcScriptString::Find(args.Arg(0).m_unsigned);
+    Taunts().push_back(text ? text->String().CString() : "-");
+}
+
+// A client that joined a session of the package "taunttest", whose taunt
+// function is the test's recorder.
+class TauntClient : public KcClient
+{
+public:
+    static constexpr unsigned protocol = 17;
+
+    TauntClient() { SetInstance(this); }
+    unsigned ProtocolVersion() const override { return protocol; }
+
+    bool JoinPackage(const char* package)
+    {
+        static KcPackage natives;
+        if (natives.NativeCount() == 0) {
+            natives.SetName("taunttest");
+            natives.RegisterNative("ClientTauntReturn", &RecordTaunt);
+            KcRegistry::Instance().FinishInstanceRegistration();
+        }
+        m_templates.WriteTemplate(std::string("multiplayer/packages/") + package,
+                                  std::string("[Default]\nPackageName=") + package + "\n");
+        KcCaptureNetworkDevice& device = static_cast<KcCaptureNetworkDevice&>(*KiNetworkDevice::Instance());
+        device.EndSession();
+        if (!InitialiseMultiPlayer(0)) {
+            return false;
+        }
+        Start();
+        device.InjectDeviceMessage(new KmNetworkClientJoin(0, 5));
+        Tick();
+        KmMultiplayWorldInfo info((1u << 24) | 7, protocol, "arena", package, true);
+        device.Inject(1, info);
+        device.Update();
+        return PackageName() == package;
+    }
+
+    KcTemplateFolder m_templates;
+};
+
+TEST_F(HUDTauntLineTest, EnterClosesTheLineKeepsTheTextAndHandsItToThePackage)
+{
+    Taunts().clear();
     ASSERT_TRUE(qcHUDEditBoxElement::GiveControl(""));
     Type("hi\r");
     EXPECT_EQ(Box().Text(), "hi");
     EXPECT_FALSE(Box().IsActive());
+    EXPECT_TRUE(Taunts().empty()) << "no client, no package to tell";
+
+    TauntClient client;
+    ASSERT_TRUE(client.JoinPackage("taunttest"));
+    ASSERT_TRUE(qcHUDEditBoxElement::GiveControl("well "));
+    Type("played\r");
+    EXPECT_EQ(Taunts(), std::vector<std::string>{"well played"});
+    EXPECT_EQ(Box().Text(), "well played");
+    EXPECT_FALSE(Box().IsActive());
+    client.Terminate();
 }
 
 TEST_F(HUDTauntLineTest, OutsideASessionTheLineNeitherDrawsNorReadsAndGivesTheKeysBack)
@@ -247,6 +312,16 @@ TEST_F(HUDTauntLineTest, OutsideASessionTheLineNeitherDrawsNorReadsAndGivesTheKe
     EXPECT_TRUE(Texts(Type("yz"), 1).empty());
     EXPECT_EQ(Box().Text(), "x");
     EXPECT_FALSE(Box().IsActive());
+}
+
+TEST_F(HUDTauntLineTest, TheHUDGoingGivesTheKeysBack)
+{
+    ASSERT_TRUE(qcHUDEditBoxElement::GiveControl("x"));
+    m_input->Type("typed");
+    m_input->Update();
+    qcHUD::Destroy();
+    EXPECT_EQ(KiInputDevice::Instance()->GetKey(), 0) << "the key buffer is flushed";
+    RemakeHUD({"qcHUDEditBoxElement"});
 }
 
 TEST_F(HUDTauntLineTest, TheLineOpensOnlyInTheInternalAndArcadeCameras)
