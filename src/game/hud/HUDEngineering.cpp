@@ -460,9 +460,10 @@ void qcHUDEngineering::RenderPanel()
     if (m_p_ship && m_p_ship->Reactor()) {
         qcShip& ship = *m_p_ship;
         UpdateModel(ship, dt);
-        const bool unlocked = !hud->IsMenuLocked() && hud->IsDirectionHeld();
-        const bool left = unlocked && hud->LastDirection() == qcHUD::CMD_MenuLeft;
-        const bool right = unlocked && hud->LastDirection() == qcHUD::CMD_MenuRight;
+        // A direction held on an unlocked menu steers the current line.
+        const bool steering = !hud->IsMenuLocked() && hud->IsDirectionHeld();
+        const bool left = steering && hud->LastDirection() == qcHUD::CMD_MenuLeft;
+        const bool right = steering && hud->LastDirection() == qcHUD::CMD_MenuRight;
         const float time = static_cast<float>(GameSeconds());
         DrawHeader(ship);
         DrawStatusIcons();
