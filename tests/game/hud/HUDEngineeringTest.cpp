@@ -326,4 +326,28 @@ TEST_F(HUDEngineeringTest, HoldingADirectionOnTheReactorLineMovesItsOutputSettin
     HUD().SetMenuLocked(false);
     Release(qcHUD::CMD_MenuLeft);
 }
+
+TEST_F(HUDEngineeringTest, TheStatusIconsTurnAmberOnLowHullAndWithoutPower)
+{
+    Enter();
+    const auto icon_at = [this](float x) {
+        int found = 0;
+        for (const tPrimitive& p : Drawn()) {
+            for (const sDrawnSprite& s : SpritesOf(p)) {
+                if (s.m_x == x && s.m_y == 108 && s.m_sprite != 53) {
+                    found = s.m_sprite;
+                }
+            }
+        }
+        return found;
+    };
+    // The ship has drawn no power yet.
+    EXPECT_EQ(icon_at(39), 52);
+    EXPECT_EQ(icon_at(74), 52);
+    EXPECT_EQ(icon_at(109), 63);
+    m_ship->SetHitPoints(20);
+    EXPECT_EQ(icon_at(39), 65);
+    m_ship->AddPower(10);
+    EXPECT_EQ(icon_at(109), 52);
+}
 }  // namespace
