@@ -1,7 +1,6 @@
 #include "game/hud/HUDInterface.h"
 
 #include "engine/utils/Registry.h"
-#include "game/hud/Director.h"
 #include "game/hud/HUD.h"
 #include "game/hud/HUDEditBoxElement.h"
 #include "game/hud/HUDMessage.h"
@@ -31,18 +30,6 @@ const char* PanelKey(const KcObject& panel)
         }
     }
     return nullptr;
-}
-
-// The cameras from which the player can type: internal, with and without
-// the cockpit, and arcade.
-bool CanType(const qcDirector* director)
-{
-    if (!director) {
-        return true;
-    }
-    const qcDirector::eCamera camera = director->Camera();
-    return camera == qcDirector::CAM_Internal || camera == qcDirector::CAM_InternalNoCockpit ||
-           camera == qcDirector::CAM_Arcade;
 }
 }  // namespace
 
@@ -92,16 +79,7 @@ void QHUDFlashElement(const KcString& class_name)
 
 void QHUDGiveEditBoxControl(const KcString& prompt)
 {
-    qcHUD* hud = qcHUD::Instance();
-    if (!hud || !CanType(qcDirector::Instance())) {
-        return;
-    }
-    qiHUDElement* element = hud->FindElement(qcHUDEditBoxElement::StaticClass()->ID());
-    if (element) {
-        qcHUDEditBoxElement* box = static_cast<qcHUDEditBoxElement*>(element);
-        box->SetText(prompt);
-        box->TakeKeyboard();
-    }
+    qcHUDEditBoxElement::GiveControl(prompt);
 }
 
 void QHUDChangeToScoreSheet()

@@ -23,6 +23,7 @@ class qcReactor : public qiShipSystem
     float NominalOutput() const { return m_nominal_output; }
     float OutputLevel() const { return m_output_level; }
     float TargetLevel() const { return m_target_level; }
+    bool HasPowerPod() const { return m_has_power_pod; }
     void SetTargetLevel(float level);
 
 private:

@@ -42,6 +42,7 @@ public:
     float Heading() const { return m_heading; }
     float Elevation() const { return m_elevation; }
     float Energy() const { return m_energy; }
+    float Capacity() const { return m_capacity; }
     unsigned AssignedTarget() const { return m_assigned_target; }
     unsigned CurrentTarget() const { return Target(); }
 

@@ -167,6 +167,8 @@ TEST_F(HUDMenuReticleTest, AHeldButtonHighlightsAndSpinsUnlessLocked)
 // The spin runs at a half turn a second either way for up to a second.
 TEST_F(HUDMenuReticleTest, TheCrossSpinsForUpToASecond)
 {
+    // Up is refused at the root, which keeps the menu there, its reticle drawn.
+    QHUDSetMenuNodeEnabled("hud_menu_eng", false);
     Key(H::CMD_MenuLeft);
     for (int hold = 0; hold < 20; ++hold) {
         Send(H::CMD_MenuUp, KcInputMapper::event_pressed);

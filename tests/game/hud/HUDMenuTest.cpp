@@ -104,7 +104,7 @@ TEST_F(HUDMenuTreeTest, TheOwnShipTreeWalkedKeyByKey)
           {R, "", valid},
           {D, "hud_menu_menu", none},
           {U, "hud_menu_eng", valid},
-          {U, "hud_menu_eng", invalid},
+          {U, "hud_menu_eng", none},
           {H::CMD_Engineering, "hud_menu_menu", none},
           {L, "hud_menu_nav", valid},
           {U, "hud_menu_map", valid},
@@ -136,7 +136,6 @@ TEST_F(HUDMenuTreeTest, TheOwnShipTreeWalkedKeyByKey)
           {U, "hud_menu_menu", valid},
           {Select, "", valid}});
     EXPECT_EQ(Panel<qcHUDStarmap>().m_events, (std::vector<std::string>{"open", "input 5", "close"}));
-    EXPECT_EQ(Panel<qcHUDEngineering>().m_events, (std::vector<std::string>{"open", "input 0", "close"}));
     EXPECT_TRUE(KcCallLog::Calls().empty());
 }
 

@@ -5,6 +5,7 @@
 #include "HUDPanelStandIns.h"
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
+#include "game/hud/HUDEngineering.h"
 #include "game/hud/HUDLog.h"
 #include "game/hud/HUDMenu.h"
 #include "game/hud/HUDObjectives.h"

@@ -2,7 +2,6 @@
 
 KM_DEFINE_ABSTRACT_CLASS(qcHUDStandInPanel, qcTestHUDPanel);
 KM_DEFINE_CLASS(qcHUDStarmap, qcHUDStandInPanel);
-KM_DEFINE_CLASS(qcHUDEngineering, qcHUDStandInPanel);
 
 // As an empty list: cancel goes back, anything else is refused.
 void qcHUDStandInPanel::Input(unsigned command)

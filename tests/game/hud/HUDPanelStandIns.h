@@ -24,5 +24,4 @@ public:
     };
 
 HUD_STAND_IN_PANEL(qcHUDStarmap, "hud_menu_map")
-HUD_STAND_IN_PANEL(qcHUDEngineering, "hud_menu_eng")
 #undef HUD_STAND_IN_PANEL

@@ -108,7 +108,8 @@ TEST_F(HUDPanelTest, TheSampleConfigurationMakesTheElements)
     }
     RemakeHUD(listed);
     EXPECT_NE(HUD().FindElement(qcHUDMessage::StaticClassID()), nullptr);
-    EXPECT_EQ(HUD().MenuElements().Count(), 3u);
+    // The log, objectives, score sheet and engineering panels.
+    EXPECT_EQ(HUD().MenuElements().Count(), 4u);
 }
 
 // ---- Log ----
