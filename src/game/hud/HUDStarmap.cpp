@@ -550,10 +550,13 @@ void qcHUDStarmap::BuildRoute()
     if (!target || !cluster) {
         return;
     }
-    unsigned points = 0;
-    for (const qcSolarSystem* system : m_systems) {
+    const auto points_of = [cluster](const qcSolarSystem* system) {
         const qcCluster::tRoute* list = cluster->LagrangePoints(system);
-        points += list ? list->Count() : 0;
+        return list ? list->Count() : 0u;
+    };
+    unsigned points = points_of(cluster->ActiveSystem());
+    for (const qcSolarSystem* system : cluster->InactiveSystems()) {
+        points += points_of(system);
     }
     const qiSim* start = ship;
     for (unsigned step = 0; step < points; ++step) {

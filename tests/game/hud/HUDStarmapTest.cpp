@@ -3,7 +3,9 @@
 // cross-fade, and the choices it hands to the contact list and the points.
 #include "HUDTesting.h"
 
+#include "game/ai/AIPilot.h"
 #include "game/core/SaveGame.h"
+#include "game/systems/Capacitor.h"
 #include "game/hud/HUDStarmap.h"
 #include "game/player/PlayerContactList.h"
 #include "game/universe/Cluster.h"
@@ -407,3 +409,35 @@ TEST_F(HUDStarmapTest, WithoutAShipNothingOpens)
     EXPECT_EQ(m_map->Children().Count(), 0u);
 }
 }  // namespace
+
+namespace
+{
+// The autopilot's way from kestrel to morrow's planet: each jump's entry
+// and exit, the exits the starts of the next steps, then the planet.
+TEST_F(HUDStarmapTest, TheRouteCrossesTheClusterToTheAutopilotsTarget)
+{
+    qcSolarSystem& morrow = System("map:/geog/fellmarch/morrow");
+    qcGeography* rime = nullptr;
+    for (KcCompactArrayIterator<KiSim*> it = morrow.Sims(); !it.IsDone(); it.Next()) {
+        auto* g = dynamic_cast<qcGeography*>(it.Current());
+        rime = g && g->Name() == "rime" ? g : rime;
+    }
+    ASSERT_NE(rime, nullptr);
+    System("map:/geog/fellmarch/kestrel").AddSim(m_ship);
+    m_ship->AddSubsim(new qcCapsuleDrive());
+    Contacts({ContactOf(*rime, tVector(0, 0, 1e6f))}, rime->ID());
+    Pilot().SetAutopilot(qcPlayerPilot::AP_Approach);
+    ASSERT_TRUE(Pilot().AutopilotEngaged());
+    Open();
+    Frame();
+    std::vector<std::string> route;
+    for (const qiSim* point : m_map->Route()) {
+        route.emplace_back(static_cast<const char*>(point->Name()));
+    }
+    EXPECT_EQ(route, (std::vector<std::string>{"kestrel_near_point", "kestrel_lumen_gate", "lumen_kestrel_gate",
+                                               "morrow_lumen_gate", "rime"}));
+    Pilot().SetAutopilot(qcPlayerPilot::AP_Off);
+    Frame();
+    EXPECT_EQ(m_map->Route().Count(), 0u) << "no autopilot, no route";
+}
+} // namespace
