@@ -1,13 +1,14 @@
 // The star map on the sample cluster: its states and their input, the
 // child lists and their order, clicks, the orbit records and the charts'
 // cross-fade, and the choices it hands to the contact list and the points.
+#include "HUDKitTesting.h"
 #include "HUDTesting.h"
 
 #include "game/ai/AIPilot.h"
 #include "game/core/SaveGame.h"
-#include "game/systems/Capacitor.h"
 #include "game/hud/HUDStarmap.h"
 #include "game/player/PlayerContactList.h"
+#include "game/systems/Capacitor.h"
 #include "game/universe/Cluster.h"
 #include "game/universe/Geography.h"
 #include "game/universe/LagrangePoint.h"
@@ -440,4 +441,98 @@ TEST_F(HUDStarmapTest, TheRouteCrossesTheClusterToTheAutopilotsTarget)
     Frame();
     EXPECT_EQ(m_map->Route().Count(), 0u) << "no autopilot, no route";
 }
-} // namespace
+}  // namespace
+
+namespace
+{
+typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
+
+std::vector<std::string> Texts(const std::vector<tPrimitive>& primitives, int font)
+{
+    std::vector<std::string> texts;
+    for (const tPrimitive& p : primitives) {
+        const std::string text = KitText(font, p);
+        if (!text.empty() && text.find('?') == std::string::npos) {
+            texts.push_back(text);
+        }
+    }
+    return texts;
+}
+
+std::vector<sDrawnSprite> Sprites(const std::vector<tPrimitive>& primitives)
+{
+    std::vector<sDrawnSprite> sprites;
+    for (const tPrimitive& p : primitives) {
+        for (const sDrawnSprite& s : SpritesOf(p)) {
+            sprites.push_back(s);
+        }
+    }
+    return sprites;
+}
+
+bool StartsOne(const std::vector<std::string>& texts, const std::string& start)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(start, 0) == 0; });
+}
+
+TEST_F(HUDStarmapTest, TheChartsDrawTheirStatusLinesTheShipAndTheFrameIcons)
+{
+    Open();
+    Frames(20);
+    m_device->Forget();
+    Frame();
+    std::vector<tPrimitive> drawn = m_device->Primitives();
+    std::vector<std::string> texts = Texts(drawn, 1);
+    EXPECT_TRUE(StartsOne(texts, "System")) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(StartsOne(texts, "Selected")) << ::testing::PrintToString(texts);
+    std::vector<sDrawnSprite> sprites = Sprites(drawn);
+    unsigned frames = 0;
+    bool ship = false;
+    for (const sDrawnSprite& s : sprites) {
+        frames += s.m_sprite == 53;
+        if (s.m_sprite == 66) {
+            ship = true;
+            KExpectColour(s.m_colour, K::red);
+            // The ship and the sun share lumen's origin.
+            ASSERT_NE(Entry("lumen_sun"), nullptr);
+            EXPECT_NEAR(s.m_x, Entry("lumen_sun")->m_x + 320, 1);
+            EXPECT_NEAR(s.m_y, Entry("lumen_sun")->m_y + 240, 1);
+        }
+    }
+    EXPECT_EQ(frames, 2u);
+    EXPECT_TRUE(ship);
+
+    Input(qcHUD::CMD_MenuDown);
+    Settle();
+    m_device->Forget();
+    Frame();
+    texts = Texts(m_device->Primitives(), 1);
+    EXPECT_TRUE(StartsOne(texts, "Cluster")) << ::testing::PrintToString(texts);
+}
+
+// A damaged map: a loop of parents and an index past the records. The map
+// walks it for 60 frames without trouble.
+TEST_F(HUDStarmapTest, ADamagedGeographyTreeIsWalkedSafely)
+{
+    const qcGeography& veil = Geography("lumen_veil");
+    AddChild("loop_a", veil, 3e10, 0);
+    AddChild("loop_b", veil, 0, 3e10);
+    qcGeography& a = Geography("loop_a");
+    qcGeography& b = Geography("loop_b");
+    a.SetGeographyParentIndex(b.GeographyIndex());
+    b.SetGeographyParentIndex(a.GeographyIndex());
+    AddChild("stray", veil, 1e10, 1e10);
+    Geography("stray").SetGeographyIndex(30000);
+    Open();
+    const unsigned commands[] = {qcHUD::CMD_MenuUp,   qcHUD::CMD_MenuRight, qcHUD::CMD_MenuUp,
+                                 qcHUD::CMD_MenuDown, qcHUD::CMD_MenuRight, qcHUD::CMD_MenuLeft};
+    for (unsigned frame = 0; frame < 60; ++frame) {
+        Input(commands[frame % 6]);
+        Frame();
+        ASSERT_TRUE(HUD().IsMenuOpen());
+    }
+    for (const qcGeography* child : m_map->Children()) {
+        EXPECT_NE(child->Name(), KcString("stray")) << "an index past the records is left out";
+    }
+}
+}  // namespace
