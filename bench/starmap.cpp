@@ -56,11 +56,7 @@ public:
         qcHUD::StaticClass()->LoadConfiguration();
         qcHUD& hud = *qcHUD::Create();
         m_map = static_cast<qcHUDStarmap*>(hud.FindElement(qcHUDStarmap::StaticClass()->ID()));
-        m_node = KcPtr<qcHUDMenuPanel>(new qcHUDMenuPanel(*m_map));
-        KcPtr<qcHUDSubMenu> root(new qcHUDSubMenu("hud_menu_nav"));
-        root->SetNeighbour(0, m_node.Get());
-        qcHUDTestAccess::SetRoots(hud, root.Get(), nullptr);
-        m_node->Enter();
+        m_node = qcHUDTestAccess::OpenPanel(hud, *m_map);
     }
     ~Chart()
     {

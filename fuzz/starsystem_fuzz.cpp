@@ -82,11 +82,7 @@ void WalkOnMap(qcSolarSystem& system)
     qcHUD& hud = *qcHUD::Create();
     auto* map = static_cast<qcHUDStarmap*>(hud.FindElement(qcHUDStarmap::StaticClass()->ID()));
     if (map) {
-        KcPtr<qcHUDMenuPanel> node(new qcHUDMenuPanel(*map));
-        KcPtr<qcHUDSubMenu> root(new qcHUDSubMenu("hud_menu_nav"));
-        root->SetNeighbour(0, node.Get());
-        qcHUDTestAccess::SetRoots(hud, root.Get(), nullptr);
-        node->Enter();
+        KcPtr<qcHUDMenuPanel> node = qcHUDTestAccess::OpenPanel(hud, *map);
         const unsigned commands[] = {qcHUD::CMD_MenuUp, qcHUD::CMD_MenuDown, qcHUD::CMD_MenuRight};
         for (unsigned frame = 0; frame < 60; ++frame) {
             if (hud.OpenPanel() == map) {

@@ -46,10 +46,6 @@ protected:
         Lumen().AddSim(m_ship);
         RemakeHUD({"qcHUDStarmap"});
         m_map = static_cast<M*>(HUD().FindElement(M::StaticClass()->ID()));
-        m_node = KcPtr<qcHUDMenuPanel>(new qcHUDMenuPanel(*m_map));
-        KcPtr<qcHUDSubMenu> root(new qcHUDSubMenu("hud_menu_nav"));
-        root->SetNeighbour(0, m_node.Get());
-        qcHUDTestAccess::SetRoots(HUD(), root.Get(), nullptr);
         KcLocalisedText::Instance().Add("csv:/text/geog/lumen");
     }
     ~HUDStarmapTest() override
@@ -69,7 +65,7 @@ protected:
     qcSolarSystem& Lumen() { return System("map:/geog/fellmarch/lumen"); }
     void Open()
     {
-        m_node->Enter();
+        m_node = qcHUDTestAccess::OpenPanel(HUD(), *m_map);
         Plays(K::AC_ValidInput);
         Plays(K::AC_InvalidInput);
     }
