@@ -467,6 +467,10 @@ void qcHUDStarmap::BuildClusterLists()
             m_connections.Add(line);
         }
     }
+    m_system_names.SetSize(m_systems.Count());
+    for (unsigned i = 0; i < m_systems.Count(); ++i) {
+        m_system_names[i] = KcLocalisedText::Instance().Field(m_systems[i]->Name(), 0);
+    }
     for (const qcSolarSystem* system : m_systems) {
         const KcGenericVector<float>& at = system->ClusterMapCoords();
         unsigned ends = 0;
@@ -493,6 +497,7 @@ void qcHUDStarmap::BuildGeographyIndex()
         count += dynamic_cast<qcGeography*>(it.Current()) != nullptr;
     }
     m_geography.SetSize(count);
+    m_names.SetSize(count);
     std::fill(m_geography.begin(), m_geography.end(), nullptr);
     for (KcCompactArrayIterator<KiSim*> it = m_p_system->Sims(); !it.IsDone(); it.Next()) {
         auto* geography = dynamic_cast<qcGeography*>(it.Current());
@@ -501,6 +506,7 @@ void qcHUDStarmap::BuildGeographyIndex()
             continue;
         }
         m_geography[static_cast<unsigned>(index)] = geography;
+        m_names[static_cast<unsigned>(index)] = KcLocalisedText::Instance().Field(geography->Name(), 0);
         m_system_extent = std::max(m_system_extent, static_cast<float>(geography->Position().Length()));
     }
     for (qcGeography* geography : m_geography) {

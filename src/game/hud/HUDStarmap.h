@@ -217,7 +217,8 @@ private:
     void DrawContacts() const;
     void DrawObject(const sDrawEntry& entry, bool highlighted) const;
     void DrawZoomIcons(float saved_alpha) const;
-    void DrawStatusLines() const;
+    void DrawStatusLines();
+    void ComposeStatusLines();
     float ScreenX(double x) const { return static_cast<float>((x - m_system_centre[0]) * m_system_scale); }
     float ScreenY(double z) const { return static_cast<float>((z - m_system_centre[1]) * m_system_scale); }
     // A sim of the viewed system at its place, one elsewhere far out towards
@@ -261,6 +262,13 @@ private:
     KcCompactArray<sTangent> m_tangents;
     KcCompactArray<sDrawEntry> m_draw_list;
     KcString m_texts[5];
+    // Localised once per list, so that a frame's labels copy no text.
+    KcCompactArray<KcString> m_names;
+    KcCompactArray<KcString> m_system_names;
+    // The status lines, composed again only when what they name changes.
+    KcString m_status[2];
+    const void* m_status_key[3] = {nullptr, nullptr, nullptr};
+    int m_status_state = -1;
     float m_system_weight = 0;
     float m_cluster_weight = 0;
 };

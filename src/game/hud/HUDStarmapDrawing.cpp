@@ -176,16 +176,36 @@ void qcHUDStarmap::DrawZoomIcons(float saved_alpha) const
     }
 }
 
-void qcHUDStarmap::DrawStatusLines() const
+void qcHUDStarmap::DrawStatusLines()
 {
-    KcString first;
-    KcString second;
+    const void* highlighted = m_state == S_Cluster && m_highlighted_system < m_systems.Count()
+                                  ? static_cast<const void*>(m_systems[m_highlighted_system])
+                              : m_state == S_System ? static_cast<const void*>(HighlightedGeography())
+                              : m_state == S_Destination && m_highlighted_destination < m_destinations.Count()
+                                  ? static_cast<const void*>(m_destinations[m_highlighted_destination].m_p_point)
+                                  : nullptr;
+    const void* key[3] = {m_p_system, m_p_examined, highlighted};
+    if (m_status_state != m_state || !std::equal(key, key + 3, m_status_key)) {
+        m_status_state = m_state;
+        std::copy(key, key + 3, m_status_key);
+        ComposeStatusLines();
+    }
+    E::Instance().SetColour(hud_colour);
+    DrawText(1, 1, 20, 60, m_status[0], A_Left, VA_Top);
+    DrawText(1, 1, 20, 80, m_status[1], A_Left, VA_Top);
+}
+
+void qcHUDStarmap::ComposeStatusLines()
+{
+    KcString& first = m_status[0];
+    KcString& second = m_status[1];
+    first = second = "";
     const KcString& selected = m_texts[2];
     if (m_state == S_Cluster) {
         first = m_texts[0];
         second = selected;
-        if (m_highlighted_system < m_systems.Count()) {
-            second += LocalName(*m_systems[m_highlighted_system]);
+        if (m_highlighted_system < m_system_names.Count()) {
+            second += m_system_names[m_highlighted_system];
         }
     } else if (m_state == S_System) {
         first = m_texts[1] + LocalName(*m_p_system);
@@ -205,9 +225,6 @@ void qcHUDStarmap::DrawStatusLines() const
             }
         }
     }
-    E::Instance().SetColour(hud_colour);
-    DrawText(1, 1, 20, 60, first, A_Left, VA_Top);
-    DrawText(1, 1, 20, 80, second, A_Left, VA_Top);
 }
 
 // ---- Cluster chart ----
@@ -250,7 +267,7 @@ void qcHUDStarmap::DrawClusterChart()
         engine.SetColour(amber);
         engine.SetAlpha(bright ? 1.0f : seen ? 0.7f : 0.3f);
         DrawOne(x, y, i < m_system_icons.Count() ? m_system_icons[i] : 57);
-        DrawText(0, bright ? 2 : seen ? 1 : 0, x, y + 16, LocalName(system), A_Centre, VA_Top);
+        DrawText(0, bright ? 2 : seen ? 1 : 0, x, y + 16, m_system_names[i], A_Centre, VA_Top);
     }
     engine.SetTextureImage(nullptr);
     engine.SetColour(amber);
@@ -527,7 +544,8 @@ void qcHUDStarmap::DrawObject(const sDrawEntry& entry, bool highlighted) const
     }
     if (label_alpha > 0) {
         engine.SetAlpha(label_alpha);
-        DrawText(0, highlighted ? 2 : 0, x, y + 16, LocalName(*entry.m_p_object), A_Centre, VA_Top);
+        const unsigned index = static_cast<unsigned>(entry.m_p_object->GeographyIndex());
+        DrawText(0, highlighted ? 2 : 0, x, y + 16, m_names[index], A_Centre, VA_Top);
     }
     engine.SetTextureImage(nullptr);
 }
