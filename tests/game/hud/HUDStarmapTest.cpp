@@ -532,3 +532,27 @@ TEST_F(HUDStarmapTest, ADamagedGeographyTreeIsWalkedSafely)
     }
 }
 }  // namespace
+
+namespace
+{
+// Nothing of the system shows on the map: moving along the empty list does
+// nothing, not even a cue, and the root has nowhere further up to go.
+TEST_F(HUDStarmapTest, AnEmptyChildListIgnoresPreviousAndNext)
+{
+    for (KcCompactArrayIterator<KiSim*> it = Lumen().Sims(); !it.IsDone(); it.Next()) {
+        if (auto* g = dynamic_cast<qcGeography*>(it.Current())) {
+            g->SetMapVisibility(false);
+        }
+    }
+    Open();
+    ASSERT_EQ(m_map->Children().Count(), 0u);
+    Input(qcHUD::CMD_MenuLeft);
+    Input(qcHUD::CMD_MenuRight);
+    EXPECT_EQ(m_map->HighlightedChild(), 0u);
+    EXPECT_EQ(Plays(K::AC_ValidInput) + Plays(K::AC_InvalidInput), 0u);
+    EXPECT_EQ(Slot(2), nullptr);
+    EXPECT_EQ(Slot(3), nullptr);
+    Frames(5);
+    EXPECT_EQ(m_map->CurrentParent()->GeographyIndex(), 0);
+}
+}  // namespace
