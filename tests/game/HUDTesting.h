@@ -12,4 +12,15 @@ public:
         hud.m_own_root = own;
         hud.m_remote_root = remote;
     }
+    // A panel node for the element above a root of its own, entered: the
+    // panel opens as from the menu. SetRoots with nulls drops the root.
+    static KcPtr<qcHUDMenuPanel> OpenPanel(qcHUD& hud, qiHUDMenuElement& element)
+    {
+        KcPtr<qcHUDMenuPanel> node(new qcHUDMenuPanel(element));
+        KcPtr<qcHUDSubMenu> root(new qcHUDSubMenu("hud_menu_nav"));
+        root->SetNeighbour(0, node.Get());
+        SetRoots(hud, root.Get(), nullptr);
+        node->Enter();
+        return node;
+    }
 };

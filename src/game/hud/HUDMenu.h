@@ -24,6 +24,8 @@ public:
     virtual void Tick() = 0;
 
     const KcString& Key() const { return m_key; }
+    // A panel's hints may rename its node while it is open.
+    void SetKey(const KcString& key) { m_key = key; }
     bool IsLeaf() const { return m_leaf; }
     bool IsEnabled() const { return m_enabled; }
     void SetEnabled(bool enabled) { m_enabled = enabled; }

@@ -136,7 +136,6 @@ bool IsSubsimIndex(int index, unsigned count, bool none_allowed)
 }
 }  // namespace
 
-
 qcLoadout::qcLoadout(sBare)
 {
     for (const char* name : ship_names) {

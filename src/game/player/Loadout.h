@@ -202,7 +202,6 @@ protected:
     KcINIFile m_priority_ini;
     // ---- end of preset loadout calculation ----
 
-
     // Puts every fitted item back into the inventory and clears the loadout.
     void EmptyShip();
     // Whether the fitted subsim at the index was taken out of the inventory.

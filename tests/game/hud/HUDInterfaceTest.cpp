@@ -27,8 +27,9 @@ TEST_F(HUDInterfaceTest, TheFocusNameIsThePanelsKeyOrTheActiveNodes)
     EXPECT_EQ(FocusName(), "hud_menu_menu");
     Key(H::CMD_MenuLeft);
     EXPECT_EQ(FocusName(), "hud_menu_nav");
+    // The star map opens only for a ship in a star system: refused here.
     Key(H::CMD_MenuUp);
-    EXPECT_EQ(FocusName(), "hud_menu_map");
+    EXPECT_EQ(FocusName(), "hud_menu_nav");
     const struct
     {
         unsigned m_key;

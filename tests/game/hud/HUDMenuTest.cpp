@@ -47,7 +47,8 @@ protected:
     {
         // The message line beeps for alert log lines, which the leaves write:
         // only the menu's own cues are counted here.
-        RemakeHUD({"qcHUDMenuReticle", "qcHUDLog", "qcHUDObjectives", "qcHUDScore", "qcHUDStarmap", "qcHUDEngineering"});
+        RemakeHUD(
+            {"qcHUDMenuReticle", "qcHUDLog", "qcHUDObjectives", "qcHUDScore", "qcHUDStarmap", "qcHUDEngineering"});
         RegisterWingmen(std::make_index_sequence<std::size(wingmen_natives)>());
         m_rusk.SetName("qruskscript");
         m_rusk.RegisterNative("CallRusk", &RecordRusk);
@@ -107,8 +108,9 @@ TEST_F(HUDMenuTreeTest, TheOwnShipTreeWalkedKeyByKey)
           {U, "hud_menu_eng", none},
           {H::CMD_Engineering, "hud_menu_menu", none},
           {L, "hud_menu_nav", valid},
-          {U, "hud_menu_map", valid},
-          {Cancel, "hud_menu_nav", valid},
+          // The star map opens only for a ship in a star system: entered and
+          // refused at once.
+          {U, "hud_menu_nav", mixed},
           {L, "hud_menu_autopilot", valid},
           {U, "hud_menu_autopilot", invalid},
           {D, "hud_menu_autopilot", valid},
@@ -135,7 +137,6 @@ TEST_F(HUDMenuTreeTest, TheOwnShipTreeWalkedKeyByKey)
           {U, "hud_menu_cmd", valid},
           {U, "hud_menu_menu", valid},
           {Select, "", valid}});
-    EXPECT_EQ(Panel<qcHUDStarmap>().m_events, (std::vector<std::string>{"open", "input 5", "close"}));
     EXPECT_TRUE(KcCallLog::Calls().empty());
 }
 

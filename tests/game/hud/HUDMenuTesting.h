@@ -10,6 +10,7 @@
 #include "game/hud/HUDMenu.h"
 #include "game/hud/HUDObjectives.h"
 #include "game/hud/HUDScore.h"
+#include "game/hud/HUDStarmap.h"
 
 // A flight's HUD with every panel, the menu reticle and the message line,
 // driven by the HUD's input commands as the input mapper sends them.

@@ -1,7 +1,6 @@
 #include "HUDPanelStandIns.h"
 
 KM_DEFINE_ABSTRACT_CLASS(qcHUDStandInPanel, qcTestHUDPanel);
-KM_DEFINE_CLASS(qcHUDStarmap, qcHUDStandInPanel);
 
 // As an empty list: cancel goes back, anything else is refused.
 void qcHUDStandInPanel::Input(unsigned command)

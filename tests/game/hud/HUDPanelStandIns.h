@@ -23,5 +23,4 @@ public:
         cls() : qcHUDStandInPanel(name) {}                                                                             \
     };
 
-HUD_STAND_IN_PANEL(qcHUDStarmap, "hud_menu_map")
 #undef HUD_STAND_IN_PANEL

@@ -108,8 +108,8 @@ TEST_F(HUDPanelTest, TheSampleConfigurationMakesTheElements)
     }
     RemakeHUD(listed);
     EXPECT_NE(HUD().FindElement(qcHUDMessage::StaticClassID()), nullptr);
-    // The log, objectives, score sheet and engineering panels.
-    EXPECT_EQ(HUD().MenuElements().Count(), 4u);
+    // The log, objectives, score sheet, engineering and star map panels.
+    EXPECT_EQ(HUD().MenuElements().Count(), 5u);
 }
 
 // ---- Log ----

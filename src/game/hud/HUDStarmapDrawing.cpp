@@ -1,0 +1,551 @@
+// The star map's charts, drawn every frame while its panel is open.
+#include "game/hud/HUDStarmap.h"
+
+#include "game/core/SaveGame.h"
+#include "game/core/Ship.h"
+#include "game/hud/HUD.h"
+#include "game/player/PlayerPilot.h"
+#include "game/universe/Cluster.h"
+#include "game/universe/Geography.h"
+#include "game/universe/LagrangePoint.h"
+#include "game/universe/SolarSystem.h"
+
+#include "engine/resources/LocalisedText.h"
+#include "engine/utils/NativeTime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+typedef KcGraphicsEngine E;
+typedef qiHUDElement K;
+
+constexpr float pi = 3.14159265f;
+constexpr float hit_radius = 12;
+constexpr float least_parent_distance = 27;
+constexpr int sprite_frame = 53;
+constexpr int sprite_zoom_in = 36;
+constexpr int sprite_zoom_out = 37;
+constexpr int sprite_centring = 29;
+constexpr int sprite_highlight = 51;
+constexpr int sprite_player = 66;
+
+// Moves towards the target by the step, never past it.
+template<typename T>
+T Approach(T value, T target, T step)
+{
+    if (value < target) {
+        return std::min(value + step, target);
+    }
+    return std::max(value - step, target);
+}
+
+template<typename T>
+void ApproachCentre(T* centre, const T* target, double scale, float dt)
+{
+    const double dx = target[0] - centre[0];
+    const double dy = target[1] - centre[1];
+    const double d = std::hypot(dx, dy);
+    const double move = 5 * d * dt;
+    if (d < 1.5 / scale || move > d) {
+        std::copy(target, target + 3, centre);
+        return;
+    }
+    centre[0] += static_cast<T>(dx / d * move);
+    centre[1] += static_cast<T>(dy / d * move);
+}
+
+// 0 up to the low end, 1 above the high end, linear between.
+float Ramp(float value, float low, float high)
+{
+    return value <= low ? 0 : value > high ? 1 : (value - low) / (high - low);
+}
+
+float Scale(const qcHUD* hud, double zoom)
+{
+    const float side = hud ? std::min(hud->ScreenWidth(), hud->ScreenHeight()) : 0;
+    return static_cast<float>(side * 0.45 / zoom);
+}
+
+KcString LocalName(const KcObject& object)
+{
+    return KcLocalisedText::Instance().Field(object.Name(), 0);
+}
+
+float BlinkAlpha(float saved_alpha)
+{
+    const double phase = std::fmod(KnTimeWin32::GameTime() * 0.0005, 1.0);
+    return saved_alpha * static_cast<float>(std::fabs(phase - 0.5) * 1.8 + 0.1);
+}
+
+void DrawOne(float x, float y, int sprite)
+{
+    K::BeginSprites(true, K::Sprite(sprite).m_texture);
+    K::DrawSprite(x, y, sprite, 0, 0);
+    E::Instance().End();
+}
+}  // namespace
+
+void qcHUDStarmap::RenderPanel()
+{
+    E& engine = E::Instance();
+    const qcHUD* hud = Owner();
+    engine.Push(E::D_GlobalAlpha);
+    const float saved_alpha = engine.GlobalAlpha();
+    const float dt = KnTimeWin32::GameDeltaTimeSeconds();
+    m_fade_in = std::min(m_fade_in + dt, 1.0f);
+    if (!m_p_system || !hud) {
+        DrawTitleBar();
+        engine.Pop();
+        return;
+    }
+    if (m_state == S_ZoomingIn || m_state == S_ZoomingOut) {
+        ApplyTransitions();
+    }
+    Animate(dt);
+    m_system_weight = m_state != S_Cluster ? 1.0f : 0.0f;
+    m_cluster_weight = m_state != S_System ? 1.0f : 0.0f;
+    if (m_fade_in < 1) {
+        m_system_weight *= m_fade_in;
+        m_cluster_weight *= m_fade_in;
+    }
+    if (m_state == S_ZoomingIn || m_state == S_ZoomingOut) {
+        const float g = m_cluster_zoom <= 0.001f ? 0 : m_cluster_zoom > 5 ? 1 : (m_cluster_zoom - 0.001f) / 4.999f;
+        m_cluster_weight *= g;
+        m_system_weight *= 1 - g;
+    }
+    engine.SetTextureImage(nullptr);
+    engine.SetBlend(E::B_AlphaPlusInvAlpha);
+    if (m_system_weight > 0) {
+        engine.SetGlobalAlpha(m_system_weight * saved_alpha);
+        DrawSystemChart();
+    }
+    if (m_cluster_weight > 0) {
+        engine.SetGlobalAlpha(m_cluster_weight * saved_alpha);
+        DrawClusterChart();
+    }
+    engine.SetBlend(E::B_AlphaPlusInvAlpha);
+    engine.SetColour(hud_colour);
+    engine.SetAlpha(1);
+    engine.SetGlobalAlpha(saved_alpha);
+    DrawZoomIcons(saved_alpha);
+    engine.SetGlobalAlpha(saved_alpha);
+    DrawStatusLines();
+    DrawTitleBar();
+    engine.Pop();
+}
+
+void qcHUDStarmap::ApplyTransitions()
+{
+    if (m_state == S_ZoomingIn && std::fabs(m_cluster_zoom - m_cluster_zoom_target) < 1e-6f) {
+        m_state = S_System;
+        SystemHints();
+    } else if (m_state == S_ZoomingOut && std::fabs(m_system_zoom - m_system_zoom_target) < 1e-14) {
+        m_state = S_Cluster;
+        ClusterHints();
+    }
+}
+
+// Both charts move every frame, drawn or not, so that a zoom whose chart has
+// faded out still settles and ends its transition.
+void qcHUDStarmap::Animate(float dt)
+{
+    m_cluster_zoom = std::max(m_cluster_zoom, 0.001f);
+    m_cluster_zoom =
+        Approach(m_cluster_zoom, m_cluster_zoom_target, std::fabs(((m_cluster_zoom - 0.001f) * 5 + 0.001f) * dt));
+    m_cluster_scale = Scale(Owner(), m_cluster_zoom);
+    ApproachCentre(m_cluster_centre, m_cluster_centre_target, m_cluster_scale, dt);
+    m_system_zoom = Approach(m_system_zoom, m_system_zoom_target, std::fabs(((m_system_zoom - 1000) * 5 + 1000) * dt));
+    m_system_scale = Scale(Owner(), m_system_zoom);
+    ApproachCentre(m_system_centre, m_system_centre_target, m_system_scale, dt);
+}
+
+void qcHUDStarmap::DrawZoomIcons(float saved_alpha) const
+{
+    DrawOne(36, 126, sprite_frame);
+    DrawOne(72, 126, sprite_frame);
+    E& engine = E::Instance();
+    engine.SetGlobalAlpha(BlinkAlpha(saved_alpha));
+    if (m_cluster_zoom != m_cluster_zoom_target || m_system_zoom != m_system_zoom_target) {
+        DrawOne(36, 126, m_system_zoom > m_system_zoom_target ? sprite_zoom_in : sprite_zoom_out);
+    }
+    if (m_system_centre[0] != m_system_centre_target[0] || m_system_centre[1] != m_system_centre_target[1]) {
+        DrawOne(72, 126, sprite_centring);
+    }
+}
+
+void qcHUDStarmap::DrawStatusLines()
+{
+    const void* highlighted = m_state == S_Cluster && m_highlighted_system < m_systems.Count()
+                                  ? static_cast<const void*>(m_systems[m_highlighted_system])
+                              : m_state == S_System ? static_cast<const void*>(HighlightedGeography())
+                              : m_state == S_Destination && m_highlighted_destination < m_destinations.Count()
+                                  ? static_cast<const void*>(m_destinations[m_highlighted_destination].m_p_point)
+                                  : nullptr;
+    const void* key[3] = {m_p_system, m_p_examined, highlighted};
+    if (m_status_state != m_state || !std::equal(key, key + 3, m_status_key)) {
+        m_status_state = m_state;
+        std::copy(key, key + 3, m_status_key);
+        ComposeStatusLines();
+    }
+    E::Instance().SetColour(hud_colour);
+    DrawText(1, 1, 20, 60, m_status[0], A_Left, VA_Top);
+    DrawText(1, 1, 20, 80, m_status[1], A_Left, VA_Top);
+}
+
+void qcHUDStarmap::ComposeStatusLines()
+{
+    KcString& first = m_status[0];
+    KcString& second = m_status[1];
+    first = second = "";
+    const KcString& selected = m_texts[2];
+    if (m_state == S_Cluster) {
+        first = m_texts[0];
+        second = selected;
+        if (m_highlighted_system < m_system_names.Count()) {
+            second += m_system_names[m_highlighted_system];
+        }
+    } else if (m_state == S_System) {
+        first = m_texts[1] + LocalName(*m_p_system);
+        second = selected;
+        if (const qcGeography* g = HighlightedGeography()) {
+            second += LocalName(*g);
+        }
+    } else if (m_state == S_Destination && m_p_examined) {
+        const bool interstellar = m_p_examined->IsInterstellar();
+        first = m_texts[interstellar ? 4 : 3] + ": " + LocalName(*m_p_examined);
+        second = selected;
+        if (m_highlighted_destination < m_destinations.Count()) {
+            const qcLagrangePointWaypoint* destination = m_destinations[m_highlighted_destination].m_p_point;
+            second += LocalName(*destination);
+            if (interstellar && destination->World()) {
+                second += " (" + LocalName(*destination->World()) + ")";
+            }
+        }
+    }
+}
+
+// ---- Cluster chart ----
+
+int qcHUDStarmap::SystemUnderMouse(float x, float y) const
+{
+    int best = -1;
+    float best_distance = hit_radius;
+    for (unsigned i = 0; i < m_systems.Count(); ++i) {
+        const KcGenericVector<float>& at = m_systems[i]->ClusterMapCoords();
+        const float d = std::hypot((at.x - m_cluster_centre[0]) * m_cluster_scale - x,
+                                   (at.y - m_cluster_centre[1]) * m_cluster_scale - y);
+        if (d <= best_distance) {
+            best_distance = d;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+void qcHUDStarmap::DrawClusterChart()
+{
+    E& engine = E::Instance();
+    const float ox = Owner()->ScreenWidth() / 2, oy = Owner()->ScreenHeight() / 2;
+    engine.SetLineFadeWidth(1.5f);
+    engine.SetLineWidth(0.5f);
+    engine.SetTextureImage(nullptr);
+    engine.SetBlend(E::B_AlphaPlusOne);
+    engine.SetChordTolerance(1.5f);
+    const auto map_x = [&](float x) { return (x - m_cluster_centre[0]) * m_cluster_scale + ox; };
+    const auto map_y = [&](float y) { return (y - m_cluster_centre[1]) * m_cluster_scale + oy; };
+    float mx = 0, my = 0;
+    const int under_mouse = MouseFromCentre(mx, my) ? SystemUnderMouse(mx, my) : -1;
+    const KcSet<KcString>& visited = qcSaveGame::Instance().SystemsVisited();
+    for (unsigned i = 0; i < m_systems.Count(); ++i) {
+        const qcSolarSystem& system = *m_systems[i];
+        const bool bright = i == m_highlighted_system || static_cast<int>(i) == under_mouse;
+        const bool seen = visited.Contains(system.Name());
+        const float x = map_x(system.ClusterMapCoords().x), y = map_y(system.ClusterMapCoords().y);
+        engine.SetColour(amber);
+        engine.SetAlpha(bright ? 1.0f : seen ? 0.7f : 0.3f);
+        DrawOne(x, y, i < m_system_icons.Count() ? m_system_icons[i] : 57);
+        DrawText(0, bright ? 2 : seen ? 1 : 0, x, y + 16, m_system_names[i], A_Centre, VA_Top);
+    }
+    engine.SetTextureImage(nullptr);
+    engine.SetColour(amber);
+    engine.SetAlpha(1);
+    for (const sConnection& line : m_connections) {
+        engine.DrawLine(map_x(line.m_from[0]), map_y(line.m_from[1]), map_x(line.m_to[0]), map_y(line.m_to[1]),
+                        line.m_from_brightness, line.m_to_brightness);
+    }
+    if (const qcCluster* cluster = qcCluster::Instance()) {
+        for (const qcCluster::sLabel& label : cluster->MapLabels()) {
+            DrawText(2, 0, map_x(label.m_coords.x), map_y(label.m_coords.y),
+                     KcLocalisedText::Instance().Field(label.m_text, 0), A_Centre, VA_Middle);
+        }
+    }
+}
+
+// ---- System chart ----
+
+void qcHUDStarmap::ScreenPoint(const qiSim& sim, float& x, float& y) const
+{
+    const auto* other = dynamic_cast<const qcSolarSystem*>(sim.World());
+    if (!other || other == m_p_system) {
+        x = ScreenX(sim.Position().x);
+        y = ScreenY(sim.Position().z);
+        return;
+    }
+    const KcGenericVector<float>& from = m_p_system->ClusterMapCoords();
+    const KcGenericVector<float>& to = other->ClusterMapCoords();
+    const double ux = to.x - from.x, uy = to.y - from.y;
+    const double length = std::hypot(ux, uy);
+    const double far = length >= 1e-14 ? m_system_extent * 10000.0 / length : 0;
+    x = ScreenX(ux * far);
+    y = ScreenY(uy * far);
+}
+
+bool qcHUDStarmap::IsOnRoute(const qiSim& sim) const
+{
+    const double near = 2 / m_system_scale;
+    for (const qiSim* point : m_route) {
+        if (point->World() != sim.World()) {
+            continue;
+        }
+        const KiSim::tPosition d = point->Position() - sim.Position();
+        if (std::fabs(d.x) <= near && std::fabs(d.y) <= near && std::fabs(d.z) <= near && d.Length() <= near) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int qcHUDStarmap::EntryUnderMouse(float x, float y) const
+{
+    int best = -1;
+    float best_distance = hit_radius;
+    for (unsigned i = 0; i < m_draw_list.Count(); ++i) {
+        const sDrawEntry& entry = m_draw_list[i];
+        if (std::hypot(entry.m_offset_x, entry.m_offset_y) < least_parent_distance) {
+            continue;
+        }
+        const float d = std::hypot(entry.m_x - x, entry.m_y - y);
+        if (d <= best_distance) {
+            best_distance = d;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+void qcHUDStarmap::DrawSystemChart()
+{
+    E& engine = E::Instance();
+    engine.SetLineFadeWidth(1.5f);
+    engine.SetLineWidth(0.5f);
+    engine.SetTextureImage(nullptr);
+    engine.SetBlend(E::B_AlphaPlusOne);
+    BuildRoute();
+    BuildRecords();
+    float mx = 0, my = 0;
+    const int under_mouse = MouseFromCentre(mx, my) ? EntryUnderMouse(mx, my) : -1;
+    const qcGeography* highlighted = HighlightedGeography();
+    for (unsigned i = 0; i < m_draw_list.Count(); ++i) {
+        const sDrawEntry& entry = m_draw_list[i];
+        DrawObject(entry, entry.m_p_object == highlighted || entry.m_p_object == m_p_parent ||
+                              static_cast<int>(i) == under_mouse);
+    }
+    DrawOrbits();
+    DrawLinks();
+    DrawRingLines();
+    const float ox = Owner()->ScreenWidth() / 2, oy = Owner()->ScreenHeight() / 2;
+    const qcShip* ship = qcPlayerPilot::Instance() ? qcPlayerPilot::Instance()->Ship() : nullptr;
+    engine.SetColour(red);
+    engine.SetAlpha(1);
+    if (ship && ship->World() == m_p_system) {
+        DrawOne(ScreenX(ship->Position().x) + ox, ScreenY(ship->Position().z) + oy, sprite_player);
+    }
+    DrawRoute();
+    DrawContacts();
+}
+
+void qcHUDStarmap::BuildRecords()
+{
+    m_draw_list.Clear(false);
+    m_circles.Clear(false);
+    m_tangents.Clear(false);
+    m_ring_lines.Clear(false);
+    for (unsigned index = 1; index < m_geography.Count(); ++index) {
+        qcGeography* object = m_geography[index];
+        const qcGeography* p = object && object->IsVisibleOnMap() ? ParentOf(*object) : nullptr;
+        if (!p) {
+            continue;
+        }
+        const float x = ScreenX(object->Position().x), y = ScreenY(object->Position().z);
+        const float px = ScreenX(p->Position().x), py = ScreenY(p->Position().z);
+        const sDrawEntry entry{x, y, x - px, y - py, object};
+        m_draw_list.Add(entry);
+        if (object->Type() == qiSim::T_LagrangePoint) {
+            const qcGeography* pp = p->GeographyParentIndex() > 0 ? ParentOf(*p) : nullptr;
+            if (pp) {
+                const float ppx = ScreenX(pp->Position().x), ppy = ScreenY(pp->Position().z);
+                m_ring_lines.Add(sRingLine{px, py, ppx, ppy, Ramp(std::hypot(x - px, y - py), 15, 25),
+                                           Ramp(std::hypot(px - ppx, py - ppy), 15, 25)});
+            }
+        } else {
+            AddOrbit(entry, px, py);
+        }
+    }
+}
+
+void qcHUDStarmap::AddOrbit(const sDrawEntry& entry, float px, float py)
+{
+    const qcHUD* hud = Owner();
+    const float radius = std::hypot(entry.m_offset_x, entry.m_offset_y);
+    const float fade = Ramp(radius, 15, 25);
+    const float h = std::hypot(hud->ScreenWidth(), hud->ScreenHeight()) / 2;
+    const float d = std::hypot(px, py);
+    const bool meets = d <= h ? radius <= 2 * h : d - h <= radius && radius <= d + h;
+    if (fade <= 0 || !meets) {
+        return;
+    }
+    const bool highlighted = entry.m_p_object == HighlightedGeography();
+    if (radius <= 12 * h) {
+        for (sCircle& circle : m_circles) {
+            if (circle.m_x == px && circle.m_y == py && std::fabs(circle.m_radius - radius) <= 2) {
+                circle.m_highlighted = circle.m_highlighted || highlighted;
+                return;
+            }
+        }
+        m_circles.Add(sCircle{px, py, radius, fade, highlighted});
+        return;
+    }
+    m_tangents.Add(
+        sTangent{entry.m_x, entry.m_y, -entry.m_offset_y / radius, entry.m_offset_x / radius, fade, highlighted});
+}
+
+void qcHUDStarmap::DrawOrbits() const
+{
+    E& engine = E::Instance();
+    const qcHUD* hud = Owner();
+    const float ox = hud->ScreenWidth() / 2, oy = hud->ScreenHeight() / 2;
+    const float h = std::hypot(hud->ScreenWidth(), hud->ScreenHeight()) / 2;
+    engine.SetTextureImage(nullptr);
+    engine.SetColour(amber);
+    for (const sCircle& circle : m_circles) {
+        engine.SetAlpha(circle.m_fade * (circle.m_highlighted ? 0.7f : 0.2f));
+        engine.DrawCircle(circle.m_x + ox, circle.m_y + oy, circle.m_radius);
+    }
+    for (const sTangent& line : m_tangents) {
+        const float half = (2 * std::hypot(line.m_x, line.m_y) + h) * 1.1f;
+        engine.SetAlpha(line.m_fade * (line.m_highlighted ? 0.7f : 0.2f));
+        engine.DrawLine(line.m_x - line.m_dx * half + ox, line.m_y - line.m_dy * half + oy,
+                        line.m_x + line.m_dx * half + ox, line.m_y + line.m_dy * half + oy, 1, 1);
+    }
+}
+
+void qcHUDStarmap::DrawLinks() const
+{
+    E& engine = E::Instance();
+    const float ox = Owner()->ScreenWidth() / 2, oy = Owner()->ScreenHeight() / 2;
+    engine.SetLineFadeWidth(2);
+    engine.SetLineWidth(1);
+    const qcLagrangePointWaypoint* chosen =
+        m_state == S_Destination && m_highlighted_destination < m_destinations.Count()
+            ? m_destinations[m_highlighted_destination].m_p_point
+            : nullptr;
+    for (const sLink& link : m_links) {
+        const qcLagrangePointWaypoint& a = *link.m_p_point;
+        const qcLagrangePointWaypoint& b = *link.m_p_destination;
+        if (!a.IsVisibleOnMap() || !b.IsVisibleOnMap() || IsOnRoute(a) || IsOnRoute(b)) {
+            continue;
+        }
+        float alpha = 0.3f;
+        if (m_state == S_Destination) {
+            const bool picked = (&a == m_p_examined && &b == chosen) || (&b == m_p_examined && &a == chosen);
+            alpha = picked ? 1.0f : 0.3f;
+        } else if (a.World() == b.World()) {
+            continue;
+        }
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ScreenPoint(a, x0, y0);
+        ScreenPoint(b, x1, y1);
+        engine.SetAlpha(alpha);
+        engine.DrawLine(x0 + ox, y0 + oy, x1 + ox, y1 + oy, 1, 1);
+    }
+}
+
+void qcHUDStarmap::DrawRingLines() const
+{
+    E& engine = E::Instance();
+    const float ox = Owner()->ScreenWidth() / 2, oy = Owner()->ScreenHeight() / 2;
+    engine.SetAlpha(1);
+    for (const sRingLine& line : m_ring_lines) {
+        engine.DrawLine(line.m_x0 + ox, line.m_y0 + oy, line.m_x1 + ox, line.m_y1 + oy, line.m_fade0, line.m_fade1);
+    }
+}
+
+// Legs between two other systems have no place on this chart.
+void qcHUDStarmap::DrawRoute() const
+{
+    const qiSim* from = qcPlayerPilot::Instance() ? qcPlayerPilot::Instance()->Ship() : nullptr;
+    if (!from || m_route.Count() == 0) {
+        return;
+    }
+    E& engine = E::Instance();
+    const float ox = Owner()->ScreenWidth() / 2, oy = Owner()->ScreenHeight() / 2;
+    engine.SetLineWidth(2);
+    engine.SetLineFadeWidth(2);
+    for (const qiSim* to : m_route) {
+        if (from->World() == m_p_system || to->World() == m_p_system) {
+            float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            ScreenPoint(*from, x0, y0);
+            ScreenPoint(*to, x1, y1);
+            engine.DrawLine(x0 + ox, y0 + oy, x1 + ox, y1 + oy, 1, 1);
+        }
+        from = to;
+    }
+}
+
+void qcHUDStarmap::DrawContacts() const
+{
+    const qcHUD* hud = Owner();
+    E& engine = E::Instance();
+    const float ox = hud->ScreenWidth() / 2, oy = hud->ScreenHeight() / 2;
+    const double turn = std::fmod(KnTimeWin32::GameTime() * 0.00033333333, 1.0);
+    const float angle = static_cast<float>(2 * pi * turn);
+    const float c = std::cos(angle) * 12.5f, s = std::sin(angle) * 12.5f;
+    for (const qcHUD::sContactInfo& info : hud->Contacts()) {
+        const qiSim* sim = info.m_p_sim;
+        if (!sim || sim->World() != m_p_system || (sim->SensorType() != 3 && sim->SensorType() != 4)) {
+            continue;
+        }
+        const float x = ScreenX(sim->Position().x) + ox, y = ScreenY(sim->Position().z) + oy;
+        const float corners[] = {x + c - s, y + s + c, x - c - s, y - s + c, x - c + s,
+                                 y - s - c, x + c + s, y + s - c, x + c - s, y + s + c};
+        engine.DrawLines(corners, 4);
+    }
+}
+
+void qcHUDStarmap::DrawObject(const sDrawEntry& entry, bool highlighted) const
+{
+    const float s = std::hypot(entry.m_offset_x, entry.m_offset_y);
+    const float icon_alpha = highlighted ? 1 : Ramp(s, 27, 50);
+    const float label_alpha = highlighted ? 1 : Ramp(s, 35, 60);
+    const float x = entry.m_x + Owner()->ScreenWidth() / 2, y = entry.m_y + Owner()->ScreenHeight() / 2;
+    E& engine = E::Instance();
+    engine.SetColour(IsOnRoute(*entry.m_p_object) ? red : amber);
+    if (icon_alpha > 0) {
+        engine.SetAlpha(icon_alpha);
+        if (const int icon = ContactIcon(*entry.m_p_object)) {
+            DrawOne(x, y, icon);
+        }
+        if (highlighted) {
+            DrawOne(x, y, sprite_highlight);
+        }
+    }
+    if (label_alpha > 0) {
+        engine.SetAlpha(label_alpha);
+        const unsigned index = static_cast<unsigned>(entry.m_p_object->GeographyIndex());
+        DrawText(0, highlighted ? 2 : 0, x, y + 16, m_names[index], A_Centre, VA_Top);
+    }
+    engine.SetTextureImage(nullptr);
+}
