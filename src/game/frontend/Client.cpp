@@ -230,11 +230,11 @@ void qcClient::Render(KiSim* viewpoint)
     engine.EnableFog(false);
     const bool with_hud =
         (director && (director->CameraFlags() & qiCamera::CF_HUD) != 0) || (hud && hud->IsScoreSheetOpen());
-    if (with_hud) {
+    if (with_hud && hud) {
         // The HUD draws under cameras of its own; the frame keeps the view
         // the world was drawn with.
         engine.Push(KcGraphicsEngine::D_TransformGroup);
-        DrawHUD();
+        hud->Render();
         engine.Pop();
     }
     if (director) {
@@ -244,21 +244,6 @@ void qcClient::Render(KiSim* viewpoint)
         RenderComms();
     }
     engine.Pop();
-}
-
-// The HUD has no target display yet to show comms in: over a camera that
-// shows it, comms draws into its own rectangles, unless a panel's comms box
-// already shows it.
-void qcClient::DrawHUD()
-{
-    qcHUD* hud = qcHUD::Instance();
-    if (hud) {
-        hud->Render();
-    }
-    qcComms* comms = qcComms::Instance();
-    if (comms && !(hud && hud->OpenPanel())) {
-        comms->Render();
-    }
 }
 
 void qcClient::RenderComms()

@@ -33,8 +33,6 @@ public:
     // In game, the active system seen through the director's camera, with
     // the HUD over it where the camera shows the HUD.
     void Render(KiSim* viewpoint);
-    // The HUD's frame, and comms where the HUD does not show it.
-    static void DrawHUD();
     // Comms over a camera that shows no HUD: the portrait in the screen's
     // top left corner, an eighth of its height, and the text beside it (the
     // whole width when the speaker has no portrait).
