@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -431,5 +432,25 @@ TEST_F(LoadoutCustomiseTest, WindowsOfAnotherClassOrDestroyedAreNotUsed)
     m_loadout->SetCargoSpaceWarning(true);
     m_loadout->SetCargoSpaceWarning(false);
     EXPECT_EQ(Captions().size(), 4u);
+}
+TEST_F(LoadoutCustomiseTest, ASeededRunOfRandomMovesEndsBackAtTheRootUnharmed)
+{
+    qcInventory::Instance()->Add(hull_cargo, 1, false);
+    Start();
+    std::mt19937 random(65);
+    for (int move = 0; move < 10000; ++move) {
+        const int entries = static_cast<int>(List()->NumEntries());
+        switch (random() % 3) {
+        case 0: Focus(static_cast<int>(random() % static_cast<unsigned>(entries + 1)) - 1); break;
+        case 1: m_loadout->OnCustomiseScreenSelect(); break;
+        default: m_loadout->OnCustomiseScreenBack(); break;
+        }
+        ASSERT_GE(m_loadout->m_customise_levels.Count(), 1u);
+        ASSERT_EQ(m_splitter->Split(), 13 * m_loadout->m_customise_levels.Count() + 14);
+    }
+    while (m_loadout->OnCustomiseScreenBack()) {
+    }
+    EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_ShipOverview);
+    EXPECT_EQ(Captions().size(), 5u);
 }
 }  // namespace
