@@ -4,6 +4,8 @@
 // The windows the scripts own are held by object id and looked up at each
 // use, so a window they destroyed is simply not used.
 
+#include <bit>
+
 #include "engine/app/GUIScreen.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/ListBox.h"
@@ -41,6 +43,12 @@ constexpr int propulsion_mounts = 1 | 2 | 4 | 8 | 64 | 256 | 512;
 constexpr int defensive_mounts = 128;
 constexpr int offensive_mounts = 2048 | 4096 | 0x10000 | 0x20000;
 constexpr int vital_mounts = 1 | 8 | 32 | 64 | 256;
+
+// Every type is one bit; a value of several is none of them.
+bool TypeAmong(int type, int types)
+{
+    return std::has_single_bit(static_cast<unsigned>(type)) && (type & types) != 0;
+}
 
 template<class T>
 T* WindowOfClass(unsigned id)
@@ -548,13 +556,13 @@ qcLoadout::eCustomisationCategory qcLoadout::SubsimCategory(unsigned index) cons
     }
     if (subsim->IsKindOf(qcMountPoint::StaticClass())) {
         const int type = static_cast<const qcMountPoint*>(subsim)->Type();
-        if (type & propulsion_mounts) {
+        if (TypeAmong(type, propulsion_mounts)) {
             return CC_Propulsion;
         }
-        if (type & defensive_mounts) {
+        if (TypeAmong(type, defensive_mounts)) {
             return CC_Defensive;
         }
-        return type & offensive_mounts ? CC_Offensive : CC_General;
+        return TypeAmong(type, offensive_mounts) ? CC_Offensive : CC_General;
     }
     return subsim->IsKindOf(qcReactor::StaticClass()) ? CC_Propulsion : CC_General;
 }
@@ -562,7 +570,7 @@ qcLoadout::eCustomisationCategory qcLoadout::SubsimCategory(unsigned index) cons
 bool qcLoadout::MountPointOfVitalSystem(const KcSubsim* subsim)
 {
     return subsim && subsim->IsKindOf(qcMountPoint::StaticClass()) &&
-           (static_cast<const qcMountPoint*>(subsim)->Type() & vital_mounts) != 0;
+           TypeAmong(static_cast<const qcMountPoint*>(subsim)->Type(), vital_mounts);
 }
 
 KcString qcLoadout::CustomisationSubsimTitle(const KcSubsim* subsim)

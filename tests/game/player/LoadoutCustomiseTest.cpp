@@ -27,6 +27,8 @@
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
+#include "game/systems/MountPoint.h"
+#include "game/systems/Reactor.h"
 #include "support/GraphicsTesting.h"
 #include "support/RunningGame.h"
 #include "support/SimTesting.h"
@@ -54,7 +56,10 @@ public:
     using qcLoadout::m_loadout_template;
     using qcLoadout::m_manifest_update_time;
     using qcLoadout::m_ship_loadouts;
+    using qcLoadout::m_template_subsims;
+    using qcLoadout::MountPointOfVitalSystem;
     using qcLoadout::SetCargoSpaceWarning;
+    using qcLoadout::SubsimCategory;
 };
 
 const char* const texts = "customise_propulsion,Propulsion\ncustomise_offensive,Offensive\n"
@@ -452,5 +457,33 @@ TEST_F(LoadoutCustomiseTest, ASeededRunOfRandomMovesEndsBackAtTheRootUnharmed)
     }
     EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_ShipOverview);
     EXPECT_EQ(Captions().size(), 5u);
+}
+TEST_F(LoadoutCustomiseTest, TemplateSubsimsAreClassedByTheirMountPointType)
+{
+    const struct
+    {
+        int m_type;
+        qcLoadout::eCustomisationCategory m_category;
+        bool m_vital;
+    } cases[] = {{1, qcLoadout::CC_Propulsion, true},       {2, qcLoadout::CC_Propulsion, false},
+                 {256, qcLoadout::CC_Propulsion, true},     {512, qcLoadout::CC_Propulsion, false},
+                 {128, qcLoadout::CC_Defensive, false},     {4096, qcLoadout::CC_Offensive, false},
+                 {0x20000, qcLoadout::CC_Offensive, false}, {32, qcLoadout::CC_General, true},
+                 {0x8000, qcLoadout::CC_General, false},    {3, qcLoadout::CC_General, false}};
+    qcLoadout::tSubsims& subsims = m_loadout->m_template_subsims[m_loadout->Ship()];
+    const unsigned first = subsims.Count();
+    for (const auto& c : cases) {
+        subsims.Add(new qcMountPoint(c.m_type, 0));
+    }
+    subsims.Add(new qcReactor);
+    for (unsigned i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(m_loadout->SubsimCategory(first + i), cases[i].m_category) << cases[i].m_type;
+        EXPECT_EQ(CustomiseProbe::MountPointOfVitalSystem(subsims[first + i]), cases[i].m_vital) << cases[i].m_type;
+    }
+    const unsigned reactor = first + static_cast<unsigned>(std::size(cases));
+    EXPECT_EQ(m_loadout->SubsimCategory(reactor), qcLoadout::CC_Propulsion);
+    EXPECT_FALSE(CustomiseProbe::MountPointOfVitalSystem(subsims[reactor]));
+    // Past the template: an extra subsim.
+    EXPECT_EQ(m_loadout->SubsimCategory(reactor + 1), qcLoadout::CC_General);
 }
 }  // namespace
