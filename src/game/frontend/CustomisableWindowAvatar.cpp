@@ -146,3 +146,11 @@ bool qcCustomisableWindowAvatar::AlphaMappedIcon(sIcon& out, unsigned slot) cons
     out = m_icons_shown[slot];
     return true;
 }
+
+qcCustomisableWindowAvatar* qcCustomisableWindowAvatar::Of(KcWindow* window)
+{
+    KcWindowAvatar* avatar = window ? window->Avatar() : nullptr;
+    return avatar && avatar->IsKindOf(qcCustomisableWindowAvatar::StaticClass())
+               ? static_cast<qcCustomisableWindowAvatar*>(avatar)
+               : nullptr;
+}

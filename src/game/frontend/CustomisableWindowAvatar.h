@@ -37,6 +37,8 @@ public:
     };
 
     explicit qcCustomisableWindowAvatar(KcWindow* window = nullptr);
+    // The window's avatar when it is one of these; null otherwise.
+    static qcCustomisableWindowAvatar* Of(KcWindow* window);
     // The window, the centring and the text offset; the rest starts empty.
     qcCustomisableWindowAvatar(const qcCustomisableWindowAvatar& other);
     // The whole look; the window shown stays (a scene node is not assigned).

@@ -235,9 +235,7 @@ KcWindow* qcEmailStore::CreateWindowComponent(int x, int width, int height, KcWi
     auto* component = new KcStaticWindow(m_p_window_manager);
     component->Set(parent, {x, 0, x + width, height});
     component->SetFont(row_font);
-    KcWindowAvatar* avatar = component->Avatar();
-    if (avatar && avatar->IsKindOf(qcCustomisableWindowAvatar::StaticClass())) {
-        auto* customisable = static_cast<qcCustomisableWindowAvatar*>(avatar);
+    if (qcCustomisableWindowAvatar* customisable = qcCustomisableWindowAvatar::Of(component)) {
         customisable->SetTextFormatting(false, 0);
         customisable->SetStateColours(neutral_colour, focused_colour, selected_colour);
     }

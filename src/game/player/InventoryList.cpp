@@ -42,17 +42,9 @@ const KcColour marker_neutral(1.0f, 0.749f, 0.0f);
 const KcColour focused_colour(0.0f, 0.0f, 0.0f);
 const KcColour selected_colour(1.0f, 0.859f, 0.278f);
 
-qcCustomisableWindowAvatar* CustomisableAvatar(KcWindow* window)
-{
-    KcWindowAvatar* avatar = window ? window->Avatar() : nullptr;
-    return avatar && avatar->IsKindOf(qcCustomisableWindowAvatar::StaticClass())
-               ? static_cast<qcCustomisableWindowAvatar*>(avatar)
-               : nullptr;
-}
-
 void SetColours(KcWindow* window, const KcColour& neutral)
 {
-    if (qcCustomisableWindowAvatar* avatar = CustomisableAvatar(window)) {
+    if (qcCustomisableWindowAvatar* avatar = qcCustomisableWindowAvatar::Of(window)) {
         avatar->SetStateColours(neutral, focused_colour, selected_colour);
     }
 }
@@ -107,7 +99,7 @@ KcWindow* qcInventory::CreateInventoryWindowComponent(int x, int width, int heig
     auto* child = new KcStaticWindow(m_p_window_manager);
     child->Set(parent, {x, 0, x + width, height});
     child->SetFont(font);
-    if (qcCustomisableWindowAvatar* avatar = CustomisableAvatar(child)) {
+    if (qcCustomisableWindowAvatar* avatar = qcCustomisableWindowAvatar::Of(child)) {
         avatar->SetTextFormatting(false, margin);
     }
     SetColours(child, text_neutral);

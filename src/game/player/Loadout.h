@@ -17,6 +17,11 @@ class qcMountPoint;
 class qcCPU;
 class qcMissileLauncher;
 class qcShip;
+class KcButton;
+class KcListBox;
+class KcTextWindow;
+class KcWindow;
+class KcSplitterWindow;
 
 // The single record of how the player's ship is fitted out: which of the five
 // player ship types is flown, the loadout chosen for each, and the current
@@ -366,6 +371,128 @@ protected:
     mutable KcMap<KcString, sCacheInfo> m_info_cache{17};
     KcFont* m_p_debug_font = nullptr;
     // ---- end of the manifest and the debug table ----
+
+    // ---- The customisation screen (LoadoutCustomise.cpp) ----
+public:
+    enum eCustomisationMode : int
+    {
+        CM_ShipOverview = 0,
+        CM_CategoryView = 1,
+        CM_SystemView = 2,
+        CM_UpgradeView = 3,
+        CM_CPUOptions = 4,
+        CM_CPUPrograms = 5,
+        CM_MissileLauncherView = 6,
+        CM_MissileCategoriesView = 7,
+        CM_MissileMagazineView = 8,
+        CM_PylonView = 9,
+        CM_TurretFighterView = 10,
+        CM_TurretFighterCannonView = 11,
+        CM_TurretFighterMagazineView = 12,
+        CM_ShipUpgrades = 13,
+        CM_DockOnArms = 14,
+        customisation_mode_count = 15
+    };
+
+    enum eCustomisationCategory : int
+    {
+        CC_Propulsion = 0,
+        CC_Offensive = 1,
+        CC_Defensive = 2,
+        CC_General = 3,
+        CC_None = 4
+    };
+
+    static constexpr int back_entry = -100;
+    static constexpr int none_entry = -200;
+
+    // The windows belong to the base screen's scripts: a splitter window
+    // for the breadcrumb and the option list, a text window for the
+    // explanation; a window of another class is not used.
+    void StartCustomisedLoadout(KcWindow* splitter, KcWindow* text);
+    // The current ship's loadout becomes the custom one.
+    void EndCustomisedLoadout();
+    void UpdateCustomisedLoadoutTextBox();
+    void OnCustomiseScreenSelect();
+    // False at the root, changing nothing.
+    bool OnCustomiseScreenBack();
+    int CustomisedLoadoutMode() const { return m_customisation_mode; }
+    bool CargoSpaceWarning() const { return m_cargo_space_warning; }
+    void SetManifestWindow(const unsigned& id) { m_manifest_window = id; }
+
+protected:
+    struct sCustomisationLevel
+    {
+        int m_index = -1;
+        eCustomisationMode m_mode = CM_ShipOverview;
+        KcString m_title;
+        int m_focused_entry = -1;
+    };
+
+    using tCreateOptionsFunction = void (qcLoadout::*)();
+    using tCreateTextFunction = void (qcLoadout::*)(int);
+    using tSelectFunction = void (qcLoadout::*)(int);
+
+    void SetCustomisedLoadoutMode(eCustomisationMode mode);
+    void ChangeCustomisationMode(int index, eCustomisationMode mode);
+    void CreateListBoxEntries();
+    void UpdateCustomisationSplitterWindow(const KcString& title);
+    void AddCustomisedLoadoutButton(int id, const KcString& text, int icon);
+    void AddCustomisedNoneButton(bool chosen);
+    void AddCustomisedBackButton();
+    void InitialiseAndAddListBoxEntry(KcButton* button, int icon);
+    static void SetCustomisationButtonIcon(KcButton* button, int icon);
+    void ChangeButtonIcon(int id, int icon);
+    static void SetIconSelection(int& icon, bool chosen);
+    void RemakeCustomisationButtonsWithScrollbar();
+    static void AddLocalisedKey(KcString& text, const KcString& key, bool upper);
+    void SetCustomisationText(KcString& text);
+    void UpdateManifest();
+    bool ScrollManifest(const KcString& tag);
+    bool ScrollManifest(int id);
+    void CancelManifestFocus();
+    void ScrollManifestToSubsim(const KcSubsim* subsim, eCustomisationCategory category);
+    eCustomisationCategory CurrentCategory() const;
+    eCustomisationCategory SubsimCategory(unsigned index) const;
+    static bool MountPointOfVitalSystem(const KcSubsim* subsim);
+    static KcString CustomisationSubsimTitle(const KcSubsim* subsim);
+    void SetCargoSpaceWarning(bool on);
+    bool PlayersShipUpgrades() const;
+
+    // The ship overview, the root.
+    void CreateShipOverviewOptions();
+    void CreateShipOverviewText(int id);
+    void SelectShipOverview(int id);
+
+    KcSplitterWindow* CustomiseSplitter() const;
+    KcTextWindow* CustomiseText() const;
+    KcListBox* CustomiseList() const;
+    KcTextWindow* ManifestWindow() const;
+    // The entry id at the list position; -1 outside the list.
+    int CustomiseEntryId(int position) const;
+
+    static const tCreateOptionsFunction m_create_options_functions[customisation_mode_count];
+    static const tCreateTextFunction m_create_text_functions[customisation_mode_count];
+    static const tSelectFunction m_select_functions[customisation_mode_count];
+    static const KcString m_customisation_category_names[4];
+    static const int m_button_width;
+    static const int m_scrollbar_width;
+    static const int m_thin_button_width;
+
+    // The windows are held by object id: the scripts may destroy them.
+    unsigned m_customise_splitter = 0;
+    unsigned m_customise_text = 0;
+    unsigned m_customise_list = 0;
+    bool m_customise_scrollbar = false;
+    eCustomisationMode m_customisation_mode = CM_ShipOverview;
+    KcArray<int> m_customise_entry_ids;
+    int m_customise_last_entry = -1;
+    // Newest first.
+    KcList<sCustomisationLevel> m_customise_levels;
+    unsigned m_manifest_window = 0;
+    unsigned m_manifest_update_time = no_manifest_update;
+    static constexpr unsigned no_manifest_update = 4000000000u;
+    // ---- end of the customisation screen ----
 
 private:
     struct sBare
