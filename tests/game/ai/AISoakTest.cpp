@@ -137,7 +137,11 @@ protected:
     {
         for (unsigned i = 0; i < drones; ++i) {
             qcShip* drone = dynamic_cast<qcShip*>(KiSim::Create("ini:/sims/ships/drone"));
-            if (!drone || !drone->CapsuleDrive())
+            unsigned missiles = 0;
+            unsigned weapons = 0;
+            if (drone)
+                drone->CountWeapons(missiles, weapons);
+            if (!drone || !drone->CapsuleDrive() || weapons == 0)
                 return false;
             Add(drone, Place());
             drone->SetFaction(m_sides[i % 2]);
@@ -294,7 +298,7 @@ TEST_F(AISoakTest, SixtyDronesUnderRandomOrdersStayFiniteAndEndIdleWithNoQueues)
     PlacePlayerAndMarker();
     PlaceStations();
     PlacePoints();
-    ASSERT_TRUE(PlaceDrones()) << "the sample drone with a capsule drive";
+    ASSERT_TRUE(PlaceDrones()) << "the sample drone with a capsule drive and its slug thrower";
     unsigned bad = 0;
     for (unsigned tick = 0; tick < ticks && bad < 10; ++tick) {
         if (tick < order_ticks) {
