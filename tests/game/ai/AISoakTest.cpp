@@ -3,9 +3,9 @@
 // orders of every agent on each other, on stations with ports, on a local
 // pair of Lagrange points and on a marker in lumen, reached through the
 // gate's queue; some are thrown through the pair by their capsule drives
-// while they fly, and the docked are let go again. Nothing crashes, every position stays
-// finite, and once the orders are purged every pilot is idle, every jump is
-// done and no point holds a queue.
+// while they fly, and the docked are let go again. Nothing crashes, every
+// position stays finite, and once the orders are purged every pilot is idle,
+// every jump is done and no point holds a queue.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,9 +98,9 @@ protected:
         sim.AddSubsim(port);
     }
 
-    // Capsule jumps far from the player's ship wait for ever: it watches
-    // from beside the gate, out of the drones' way. The marker lies ahead of
-    // lumen's gate from kestrel.
+    // A capsule jump advances only while the player's ship is in the system
+    // it leaves or enters: it waits in kestrel beside the gate, out of the
+    // drones' way. The marker lies ahead of lumen's gate from kestrel.
     void PlacePlayerAndMarker()
     {
         qcShip* player = Add(new qcShip(), AtGate(tVector(20000, 0, -8000)));
@@ -137,12 +137,15 @@ protected:
     {
         for (unsigned i = 0; i < drones; ++i) {
             qcShip* drone = dynamic_cast<qcShip*>(KiSim::Create("ini:/sims/ships/drone"));
+            if (!drone)
+                return false;
             unsigned missiles = 0;
             unsigned weapons = 0;
-            if (drone)
-                drone->CountWeapons(missiles, weapons);
-            if (!drone || !drone->CapsuleDrive() || weapons == 0)
+            drone->CountWeapons(missiles, weapons);
+            if (!drone->CapsuleDrive() || weapons == 0) {
+                delete drone;
                 return false;
+            }
             Add(drone, Place());
             drone->SetFaction(m_sides[i % 2]);
             AddPort(*drone, hatch, tVector(0, 0, 25));

@@ -45,13 +45,12 @@ qiSim* FindInCluster(const KcString& name)
     if (!cluster || name.IsEmpty()) {
         return nullptr;
     }
-    if (const qcSolarSystem* active = cluster->ActiveSystem()) {
-        if (KiSim* sim = active->FindFirstSimWithNameAndClass(name, 0)) {
-            return dynamic_cast<qiSim*>(sim);
-        }
-    }
+    std::vector<const qcSolarSystem*> systems = {cluster->ActiveSystem()};
     for (const qcSolarSystem* system : cluster->InactiveSystems()) {
-        if (KiSim* sim = system->FindFirstSimWithNameAndClass(name, 0)) {
+        systems.push_back(system);
+    }
+    for (const qcSolarSystem* system : systems) {
+        if (KiSim* sim = system ? system->FindFirstSimWithNameAndClass(name, 0) : nullptr) {
             return dynamic_cast<qiSim*>(sim);
         }
     }
