@@ -1,20 +1,22 @@
-// A seeded soak of whole orders: the sample drones under AI pilots in one
-// system, at war in two factions, given random orders of every agent on each
-// other, on stations with ports and on a local pair of Lagrange points;
-// some are thrown through the pair by their capsule drives while they fly,
-// and the docked are let go again. Nothing crashes, every position stays
-// finite, and once the orders are purged every pilot is idle, every jump is
-// done and no point holds a queue.
+// A seeded soak of whole orders: the sample drones under AI pilots in
+// kestrel, short of its gate to lumen, at war in two factions, given random
+// orders of every agent on each other, on stations with ports, on a local
+// pair of Lagrange points and on a marker in lumen, reached through the
+// gate's queue; some are thrown through the pair by their capsule drives
+// while they fly, and the docked are let go again. Nothing crashes, every
+// position stays finite, and once the orders are purged every pilot is idle,
+// every jump is done and no point holds a queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <random>
 #include <vector>
 
 #include "game/ai/AIPilot.h"
 #include "game/ai/AIServices.h"
 #include "game/core/CoreTesting.h"
+#include "game/core/SampleClusterTesting.h"
 #include "game/systems/Capacitor.h"
 #include "game/systems/DockPort.h"
 #include "game/universe/CapsuleSpace.h"
@@ -36,7 +38,10 @@ constexpr unsigned order_ticks = 19000;
 constexpr unsigned jump_interval = 40;
 constexpr unsigned replace_odds = 20;
 constexpr unsigned undock_interval = 300;
+constexpr unsigned queue_interval = 50;
 constexpr float space = 8000;
+// The middle of the drones' space, in the gate's axes from it.
+constexpr float behind_gate = 40000;
 constexpr float leash = 5000;
 // The drones' hatch and the stations' ports, compatible.
 constexpr unsigned hatch = 1;
@@ -47,21 +52,18 @@ class AISoakTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* name : {"sims", "subsims"})
-            std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource" / name,
-                                  m_templates.Folder().Path() / name, std::filesystem::copy_options::recursive);
-        qcCapsuleSpace::Create();
+        m_p_kestrel = &m_cluster.System("kestrel");
+        m_p_gate = m_cluster.Point("kestrel", "kestrel_lumen_gate");
         qcFactions::Create();
         m_sides[0] = qcFactions::Instance()->CreateFaction("navy", 1);
         m_sides[1] = qcFactions::Instance()->CreateFaction("raiders", 2);
         m_sides[0]->SetFeeling(m_sides[1]->FactionID(), -1);
         m_sides[1]->SetFeeling(m_sides[0]->FactionID(), -1);
-        m_world.World().Start();
     }
     void TearDown() override
     {
+        qcPlayerPilot::Instance()->SetShip(nullptr);
         qcFactions::Destroy();
-        qcCapsuleSpace::Destroy();
     }
 
     float Uniform(float low, float high) { return std::uniform_real_distribution<float>(low, high)(m_random); }
@@ -69,7 +71,24 @@ protected:
     {
         return std::uniform_int_distribution<unsigned>(0, static_cast<unsigned>(count) - 1)(m_random);
     }
-    tPosition Place() { return tPosition(Uniform(-space, space), Uniform(-space, space), Uniform(-space, space)); }
+    // In the gate's axes from it.
+    tPosition AtGate(const tVector& offset) const
+    {
+        const tVector v = m_p_gate->ToWorldFrame(offset);
+        return m_p_gate->Position() + tPosition(v.x, v.y, v.z);
+    }
+    tPosition Place()
+    {
+        return AtGate(tVector(Uniform(-space, space), Uniform(-space, space), Uniform(-space, space) - behind_gate));
+    }
+    // In kestrel, followed wherever it goes.
+    template<class T>
+    T* Add(T* sim, const tPosition& position)
+    {
+        sim->SetSimFlag(KiSim::sim_non_cullable);
+        m_p_kestrel->PlaceSim(sim, position);
+        return sim;
+    }
 
     static void AddPort(qiSim& sim, unsigned type, const tVector& position)
     {
@@ -79,17 +98,23 @@ protected:
         sim.AddSubsim(port);
     }
 
-    // Capsule jumps advance only while the player's ship is somewhere: it
-    // waits far off.
-    void PlacePlayer()
+    // A capsule jump advances only while the player's ship is in the system
+    // it leaves or enters: it waits in kestrel beside the gate, out of the
+    // drones' way. The marker lies ahead of lumen's gate from kestrel.
+    void PlacePlayerAndMarker()
     {
-        qcShip* player = m_world.Add(new qcShip(), tPosition(0, 0, 1e6));
+        qcShip* player = Add(new qcShip(), AtGate(tVector(20000, 0, -8000)));
         player->AttachPilot(qcPlayerPilot::Instance());
+        qcLagrangePointWaypoint* exit = m_cluster.Point("lumen", "lumen_kestrel_gate");
+        m_p_marker = new qcGeography;
+        m_p_marker->SetSimFlag(KiSim::sim_non_cullable);
+        const tVector ahead = exit->ToWorldFrame(tVector(0, 0, 20000));
+        m_cluster.System("lumen").PlaceSim(m_p_marker, exit->Position() + tPosition(ahead.x, ahead.y, ahead.z));
     }
     void PlaceStations()
     {
         for (unsigned i = 0; i < stations; ++i) {
-            qiSim* station = m_world.Add(MakeTarget(qiSim::T_Station), Place());
+            qiSim* station = Add(MakeTarget(qiSim::T_Station), Place());
             station->SetRadius(40);
             station->SetDockingPriority(100);
             AddPort(*station, station_port, tVector(0, 0, 50));
@@ -100,8 +125,8 @@ protected:
     // A local pair, each leading to the other.
     void PlacePoints()
     {
-        qcLagrangePointWaypoint* one = m_world.Add(new qcLagrangePointWaypoint(), tPosition(-space, 0, 0));
-        qcLagrangePointWaypoint* other = m_world.Add(new qcLagrangePointWaypoint(), tPosition(space, 0, 0));
+        qcLagrangePointWaypoint* one = Add(new qcLagrangePointWaypoint(), AtGate(tVector(-space, 0, -behind_gate)));
+        qcLagrangePointWaypoint* other = Add(new qcLagrangePointWaypoint(), AtGate(tVector(space, 0, -behind_gate)));
         one->AddDestination(other);
         other->AddDestination(one);
         one->SetDestination(0);
@@ -112,9 +137,16 @@ protected:
     {
         for (unsigned i = 0; i < drones; ++i) {
             qcShip* drone = dynamic_cast<qcShip*>(KiSim::Create("ini:/sims/ships/drone"));
-            if (!drone || !drone->CapsuleDrive())
+            if (!drone)
                 return false;
-            m_world.Add(drone, Place());
+            unsigned missiles = 0;
+            unsigned weapons = 0;
+            drone->CountWeapons(missiles, weapons);
+            if (!drone->CapsuleDrive() || weapons == 0) {
+                delete drone;
+                return false;
+            }
+            Add(drone, Place());
             drone->SetFaction(m_sides[i % 2]);
             AddPort(*drone, hatch, tVector(0, 0, 25));
             drone->AttachPilot(new qcAIPilot());
@@ -126,11 +158,13 @@ protected:
     unsigned AnyDrone() { return m_drones[Below(m_drones.size())]; }
     const KcObject* AnyTarget()
     {
-        const unsigned choice = Below(3);
+        const unsigned choice = Below(4);
         if (choice == 0)
             return KObjectCast<KcObject>(m_stations[Below(m_stations.size())]);
         if (choice == 1)
             return m_points[Below(m_points.size())];
+        if (choice == 2)
+            return m_p_marker;
         return KObjectCast<KcObject>(AnyDrone());
     }
 
@@ -204,8 +238,28 @@ protected:
     void Tick()
     {
         m_clock.Advance();
-        qcCapsuleSpace::Instance()->PerformJumps();
-        m_world.World().Tick();
+        m_cluster.Tick();
+    }
+    // Every point a drone may queue at: the local pair and the gates
+    // between kestrel and lumen.
+    std::vector<qcLagrangePointWaypoint*> Queues() const
+    {
+        std::vector<qcLagrangePointWaypoint*> points = m_points;
+        points.push_back(m_p_gate);
+        points.push_back(m_cluster.Point("lumen", "lumen_kestrel_gate"));
+        return points;
+    }
+    // The most drones seen queueing at once at either gate.
+    void CountGateQueues()
+    {
+        unsigned queued = 0;
+        for (unsigned id : m_drones) {
+            const qcShip* drone = KObjectCast<qcShip>(id);
+            float cost = 0;
+            for (qcLagrangePointWaypoint* gate : {m_p_gate, m_cluster.Point("lumen", "lumen_kestrel_gate")})
+                queued += drone && gate->FindJumper(drone, cost) >= 0 ? 1 : 0;
+        }
+        m_gate_queued = std::max(m_gate_queued, queued);
     }
     // Every drone in a world has a finite place; the count of those that
     // have not.
@@ -225,26 +279,29 @@ protected:
         return bad;
     }
 
-    KcTemplateFolder m_templates;
-    GameClock m_clock;
     GameSession m_session;
-    GameWorld m_world;
+    GameClock m_clock;
+    SampleCluster m_cluster;
+    qcSolarSystem* m_p_kestrel = nullptr;
+    qcLagrangePointWaypoint* m_p_gate = nullptr;
+    qiSim* m_p_marker = nullptr;
     std::mt19937 m_random{6363};
     qcFaction* m_sides[2] = {nullptr, nullptr};
     std::vector<unsigned> m_drones;
     std::vector<unsigned> m_stations;
     std::vector<qcLagrangePointWaypoint*> m_points;
     unsigned m_orders = 0;
+    unsigned m_gate_queued = 0;
     unsigned m_jumps = 0;
     unsigned m_docked = 0;
 };
 
 TEST_F(AISoakTest, SixtyDronesUnderRandomOrdersStayFiniteAndEndIdleWithNoQueues)
 {
-    PlacePlayer();
+    PlacePlayerAndMarker();
     PlaceStations();
     PlacePoints();
-    ASSERT_TRUE(PlaceDrones()) << "the sample drone with a capsule drive";
+    ASSERT_TRUE(PlaceDrones()) << "the sample drone with a capsule drive and its slug thrower";
     unsigned bad = 0;
     for (unsigned tick = 0; tick < ticks && bad < 10; ++tick) {
         if (tick < order_ticks) {
@@ -265,6 +322,8 @@ TEST_F(AISoakTest, SixtyDronesUnderRandomOrdersStayFiniteAndEndIdleWithNoQueues)
             LetTheDockedGo();
         Tick();
         bad += Misplaced(tick);
+        if (tick % queue_interval == 0)
+            CountGateQueues();
     }
     // Every agent was ordered many times over, drones jumped and docked, and
     // most lived.
@@ -275,6 +334,7 @@ TEST_F(AISoakTest, SixtyDronesUnderRandomOrdersStayFiniteAndEndIdleWithNoQueues)
     EXPECT_GT(alive, drones / 2);
     EXPECT_GT(m_jumps, 10u);
     EXPECT_GT(m_docked, 0u);
+    EXPECT_GT(m_gate_queued, 1u) << "routes to lumen fill the gates' queues";
 
     EXPECT_EQ(qcCapsuleSpace::Instance()->Jumps().Count(), 0u) << "every jump done";
     for (unsigned id : m_drones) {
@@ -284,7 +344,7 @@ TEST_F(AISoakTest, SixtyDronesUnderRandomOrdersStayFiniteAndEndIdleWithNoQueues)
             continue;
         EXPECT_EQ(pilot->CurrentOrder(), nullptr) << id;
         EXPECT_EQ(pilot->AgentCount(), 0u) << id;
-        for (qcLagrangePointWaypoint* point : m_points) {
+        for (qcLagrangePointWaypoint* point : Queues()) {
             float cost = 0;
             EXPECT_EQ(point->FindJumper(drone, cost), -1) << id << " still queues";
         }

@@ -407,7 +407,7 @@ TEST_F(AgentFlightTest, TheHarnessesAIFlightOrdersTheEscortAndTheDock)
     qcShip* player = m_world.Add(new qcShip(), tPosition(0, -300, -3000));
     const std::vector<unsigned> ids =
         PlaceHarnessAIShips(settings, "HarnessAI", m_world.World(), *station, player, [](KiSim&, const KcString&) {});
-    ASSERT_EQ(ids.size(), 5u);
+    ASSERT_EQ(ids.size(), 7u);
     ASSERT_NE(ids[4], 0u) << "the freighter";
     const auto agent = [&](unsigned i) {
         const qcAIPilot* pilot = qcAIPilot::Of(KcRegistry::Instance().FindInstance(ids[i]));
@@ -422,7 +422,12 @@ TEST_F(AgentFlightTest, TheHarnessesAIFlightOrdersTheEscortAndTheDock)
         unsigned ship;
         qcAIOrder::eAgent agent;
         unsigned target;
-    } cases[] = {{2, qcAIOrder::A_None, 0}, {3, qcAIOrder::A_Escort, ids[2]}, {4, qcAIOrder::A_Dock, station->ID()}};
+    } cases[] = {{2, qcAIOrder::A_None, 0},
+                 {3, qcAIOrder::A_Escort, ids[2]},
+                 {4, qcAIOrder::A_Dock, station->ID()},
+                 // Without a cluster there is no mine in lumen to travel to.
+                 {5, qcAIOrder::A_None, 0},
+                 {6, qcAIOrder::A_Formate, ids[5]}};
     for (const auto& c : cases) {
         EXPECT_EQ(agent(c.ship), c.agent) << c.ship;
         if (c.agent != qcAIOrder::A_None) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/script/ScriptEngine.h"
+#include "engine/world/Subsim.h"
 #include "game/core/SaveGame.h"
 #include "game/universe/CapsuleSpace.h"
 #include "game/universe/Cluster.h"
@@ -14,8 +15,10 @@
 #include "support/GraphicsTesting.h"
 #include "support/SimTesting.h"
 
-// The sample universe's cluster "fellmarch", running, with capsule space,
-// while it lives; the saved game's geography is cleared before and after.
+// The sample universe's cluster "fellmarch", running, with capsule space and
+// the prototype caches of sims and subsims, as in a game, while it lives (a
+// gun finds its projectile only in the cache); the saved game's geography is
+// cleared before and after.
 // Test suites that include it define TARN_UNIVERSE_CONTENT.
 class SampleCluster
 {
@@ -23,6 +26,8 @@ public:
     SampleCluster()
     {
         Forget();
+        KiSim::CreateCache();
+        KcSubsim::CreateCache();
         std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
                               std::filesystem::copy_options::recursive);
         m_p_space = qcCapsuleSpace::Create();
@@ -72,6 +77,7 @@ private:
     static void Forget()
     {
         KiSim::DestroyCache();
+        KcSubsim::DestroyCache();
         qcStation::m_ini_loaded = false;
         qcSaveGame::Instance().ResetGeography();
         qcSaveGame::Instance().SystemsVisited().RemoveAll();

@@ -543,11 +543,12 @@ TEST_F(FlightHarnessTest, AHailInCameraThreeDrawsThePortraitAndTheKeysAnswerIt)
 // holding still and firing ahead: the raider pair attacks it, the rounds of
 // both sides hit (the raider ahead, the tug in the raiders' way), and the
 // tug's escort breaks formation to fight one of the raiders; the freighter
-// docks at the post's port. Each AI ship's agent, its state, target, hit
-// points and docking are traced every frame.
+// docks at the post's port; the convoy bound for lumen queues at kestrel's
+// gate and jumps, its wingman with it. Each AI ship's agent, its state,
+// target, hit points, docking, jump stage and system are traced every frame.
 TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationToFightThem)
 {
-    ASSERT_EQ(Run("", "--frames 570 --events ai.events --ai_section HarnessAI"), 0);
+    ASSERT_EQ(Run("", "--frames 740 --events ai.events --ai_section HarnessAI"), 0);
     const std::string log = m_folder.ReadBytes("tarn.log");
     const double player = Number(log, "Harness ship");
     const double station = Number(log, "station", log.find("Harness ship"));
@@ -561,6 +562,8 @@ TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationTo
         double first_hit_points = -1;
         double last_hit_points = -1;
         bool docked = false;
+        std::set<double> jump_stages;
+        bool in_lumen = false;
     };
     std::map<int, sShip> ships;
     std::istringstream lines(log);
@@ -582,11 +585,13 @@ TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationTo
         ship.flown.insert({line.substr(agent + 6, line.find(' ', agent + 6) - agent - 6), Number(line, "target")});
         ship.last_hit_points = Number(line, "points");
         ship.docked = ship.docked || Number(line, "docked") == 1;
+        ship.jump_stages.insert(Number(line, "stage"));
+        ship.in_lumen = ship.in_lumen || line.find("system map:/geog/fellmarch/lumen") != std::string::npos;
         if (ship.first_hit_points < 0) {
             ship.first_hit_points = ship.last_hit_points;
         }
     }
-    ASSERT_EQ(ships.size(), 5u);
+    ASSERT_EQ(ships.size(), 7u);
     for (int raider : {0, 1}) {
         EXPECT_TRUE(ships[raider].flown.count({"Attack", player})) << raider << " attacks the player";
     }
@@ -600,6 +605,13 @@ TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationTo
         << "a sortie against a raider";
     EXPECT_TRUE(ships[4].flown.count({"Dock", station})) << "the freighter's dock order on the post";
     EXPECT_TRUE(ships[4].docked) << "the freighter docks at the post";
+    const sShip& leader = ships[5];
+    EXPECT_TRUE(leader.flown.count({"Approach", Number(log, "glimmer_mine id")})) << "the convoy's order on the mine";
+    for (double stage : {1, 2, 3, 4})
+        EXPECT_TRUE(leader.jump_stages.count(stage)) << "the leader's jump stage " << stage;
+    EXPECT_TRUE(leader.in_lumen) << "the leader jumps to lumen";
+    EXPECT_TRUE(ships[6].flown.count({"Formate", leader.id})) << "the wingman in formation on the leader";
+    EXPECT_TRUE(ships[6].in_lumen) << "the wingman jumps with its leader";
 }
 
 }  // namespace

@@ -577,9 +577,11 @@ void kcFlightHarnessFlight::TraceAIShips() const
             continue;
         }
         const qcAIAgent* agent = pilot->TopAgent();
-        KTrace(1, "Harness ai frame %lu ship %u hit points %g agent %s state %u target %u docked %d system %s\n",
+        KTrace(1,
+               "Harness ai frame %lu ship %u hit points %g agent %s state %u target %u docked %d jump stage %u "
+               "system %s\n",
                m_frame, i, ship->HitPoints(), agent ? agent->Name().CString() : "none", agent ? agent->State() : 0u,
-               pilot->Target().Data().TargetSim(), ship->IsDocked() ? 1 : 0,
+               pilot->Target().Data().TargetSim(), ship->IsDocked() ? 1 : 0, pilot->Target().CapsuleJumpStage(),
                ship->World() ? ship->World()->Name().CString() : "none");
     }
 }

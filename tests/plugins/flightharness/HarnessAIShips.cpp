@@ -8,7 +8,9 @@
 #include "game/ai/AIPilot.h"
 #include "game/ai/AIServices.h"
 #include "game/core/Ship.h"
+#include "game/universe/Cluster.h"
 #include "game/universe/Factions.h"
+#include "game/universe/SolarSystem.h"
 
 namespace
 {
@@ -36,6 +38,25 @@ qcShip* Named(const KcINIFile& settings, const KcString& section, const char* ke
     return placed[other];
 }
 
+// The sim of the name in any system of the cluster, the active one first.
+qiSim* FindInCluster(const KcString& name)
+{
+    const qcCluster* cluster = qcCluster::Instance();
+    if (!cluster || name.IsEmpty()) {
+        return nullptr;
+    }
+    std::vector<const qcSolarSystem*> systems = {cluster->ActiveSystem()};
+    for (const qcSolarSystem* system : cluster->InactiveSystems()) {
+        systems.push_back(system);
+    }
+    for (const qcSolarSystem* system : systems) {
+        if (KiSim* sim = system ? system->FindFirstSimWithNameAndClass(name, 0) : nullptr) {
+            return dynamic_cast<qiSim*>(sim);
+        }
+    }
+    return nullptr;
+}
+
 void OrderShip(const KcINIFile& settings, const KcString& section, unsigned i, const std::vector<qcShip*>& placed,
                const qiSim& waypoint, qiSim* player)
 {
@@ -44,6 +65,10 @@ void OrderShip(const KcINIFile& settings, const KcString& section, unsigned i, c
     if (flag("ai_approach")) {
         Order(ship, qcAIServices::DefaultApproach(&ship, &waypoint), qcAIServices::Approach);
         KTrace(1, "Harness AI ship %u (%u) approaches %s\n", i, ship.ID(), waypoint.Name().CString());
+    } else if (const qiSim* destination = FindInCluster(settings.NumberedString(section, "ai_travel", i, KcString()))) {
+        Order(ship, qcAIServices::DefaultApproach(&ship, destination), qcAIServices::Approach);
+        KTrace(1, "Harness AI ship %u (%u) travels to %s id %u in %s\n", i, ship.ID(), destination->Name().CString(),
+               destination->ID(), destination->World() ? destination->World()->Name().CString() : "none");
     } else if (flag("ai_dock")) {
         qcAITarget::cData data;
         data.SetTargetSim(waypoint.ID());
