@@ -197,8 +197,7 @@ KcString KcLocalisedText::Field(const KcString& key, int column) const
 
 const KcLocalisedText::Columns* KcLocalisedText::Find(const KcString& key) const
 {
-    const KcMapKey<KcString> prepared(key);
-    return m_table.Contains(prepared) ? &m_table.Lookup(prepared) : nullptr;
+    return m_table.FindValue(key);
 }
 
 // Runs of '+' separate like one; a part that is a single blank stands for

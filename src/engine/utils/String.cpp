@@ -406,10 +406,16 @@ void KcString::MakeLowerCase()
 
 void KcString::MapCharacters(const std::array<unsigned char, 256>& table)
 {
-    if (IsEmpty())
+    // A shared buffer is copied only when a character really changes: keys
+    // already in the wanted case are looked up often.
+    const char* first = m_p_buffer->m_p_characters;
+    while (*first != 0 && table[static_cast<unsigned char>(*first)] == static_cast<unsigned char>(*first))
+        ++first;
+    if (*first == 0)
         return;
+    const unsigned offset = static_cast<unsigned>(first - m_p_buffer->m_p_characters);
     MaybeCopyBeforeWrite();
-    for (char* p = m_p_buffer->m_p_characters; *p != 0; ++p)
+    for (char* p = m_p_buffer->m_p_characters + offset; *p != 0; ++p)
         *p = static_cast<char>(table[static_cast<unsigned char>(*p)]);
 }
 

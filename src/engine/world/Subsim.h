@@ -51,6 +51,7 @@ public:
 
     static void CreateCache();
     static void DestroyCache();
+    static bool IsCaching() { return m_p_prototypes != nullptr; }
     // Owned by the caller; null when the template cannot be made.
     static KcSubsim* Create(const KcString& url);
     // Null without a cache.

@@ -112,20 +112,44 @@ E::sVertex Vertex(float x, float y, const E::sVertexState& state, float alpha, f
     return E::sVertex{x, y, depth, {state.m_r, state.m_g, state.m_b, alpha, u, v}};
 }
 
+// A vertex but for v as two groups of four floats, x y z r and g b alpha u:
+// built in registers and stored whole, so that no copy of a vertex reads back
+// a store of one float.
+typedef float tFour __attribute__((vector_size(16)));
+struct sPackedVertex
+{
+    tFour m_position_red;
+    tFour m_rest;
+};
+static_assert(sizeof(E::sVertex) == 36 && offsetof(E::sVertex, m_state.m_g) == 16 &&
+              offsetof(E::sVertex, m_state.m_v) == 32);
+
+void Store(E::sVertex* out, const sPackedVertex& vertex, float v)
+{
+    std::memcpy(static_cast<void*>(out), &vertex, sizeof(sPackedVertex));
+    out->m_state.m_v = v;
+}
+
 // Two triangles (top left, bottom left, top right; top right, bottom left,
 // bottom right) of the corners in that order, in the current colour and alpha.
 void AppendQuad(const KcPoint<float> (&corners)[4], const KcRect<float>& area)
 {
     E& engine = E::Instance();
     const E::sVertexState state = engine.State().m_vertex;
-    const float a = state.m_alpha;
+    const tFour left = {state.m_g, state.m_b, state.m_alpha, area.left};
+    const tFour right = {state.m_g, state.m_b, state.m_alpha, area.right};
+    const auto corner = [&](unsigned i, const tFour& rest) {
+        return sPackedVertex{{corners[i].x, corners[i].y, depth, state.m_r}, rest};
+    };
+    const sPackedVertex top_left = corner(0, left), bottom_left = corner(1, left);
+    const sPackedVertex top_right = corner(2, right), bottom_right = corner(3, right);
     E::sVertex* v = engine.AppendVertices(6);
-    v[0] = Vertex(corners[0].x, corners[0].y, state, a, area.left, area.top);
-    v[1] = Vertex(corners[1].x, corners[1].y, state, a, area.left, area.bottom);
-    v[2] = Vertex(corners[2].x, corners[2].y, state, a, area.right, area.top);
-    v[3] = v[2];
-    v[4] = v[1];
-    v[5] = Vertex(corners[3].x, corners[3].y, state, a, area.right, area.bottom);
+    Store(v, top_left, area.top);
+    Store(v + 1, bottom_left, area.bottom);
+    Store(v + 2, top_right, area.top);
+    Store(v + 3, top_right, area.top);
+    Store(v + 4, bottom_left, area.bottom);
+    Store(v + 5, bottom_right, area.bottom);
 }
 
 void AppendRect(const KcRect<float>& r, const KcRect<float>& area)
@@ -436,16 +460,6 @@ const unsigned char band_triangles[3 * 14] = {
     // corner
     BP_A, BP_A_Out, BP_A_Back};
 
-// A band vertex as two groups of four floats, x y z r and g b alpha u (v is
-// 0): built and copied whole, so that no copy reads back a store of one float.
-typedef float tFour __attribute__((vector_size(16)));
-struct sBandVertex
-{
-    tFour m_position_red;
-    tFour m_rest;
-};
-static_assert(sizeof(E::sVertex) == 36 && offsetof(E::sVertex, m_state.m_g) == 16);
-
 void AppendBand(const sLineEnd& s, const sLineEnd& e, float ux, float uy)
 {
     E& engine = E::Instance();
@@ -456,31 +470,30 @@ void AppendBand(const sLineEnd& s, const sLineEnd& e, float ux, float uy)
     const tFour core0 = {c.g, c.b, s.m_alpha * global, 0};
     const tFour core1 = {c.g, c.b, e.m_alpha * global, 0};
     const tFour fringe = {c.g, c.b, 0, 0};
-    const auto point = [&](float x, float y, const tFour& rest) { return sBandVertex{{x, y, depth, c.r}, rest}; };
+    const auto point = [&](float x, float y, const tFour& rest) { return sPackedVertex{{x, y, depth, c.r}, rest}; };
     const float ax = s.m_x + w0 * nx, ay = s.m_y + w0 * ny;
     const float bx = s.m_x - w0 * nx, by = s.m_y - w0 * ny;
     const float cx = e.m_x - w1 * nx, cy = e.m_y - w1 * ny;
     const float dx = e.m_x + w1 * nx, dy = e.m_y + w1 * ny;
     const float f0 = 2 * w0, f1 = 2 * w1;
-    const sBandVertex points[BP_Count] = {point(ax, ay, core0),
-                                          point(bx, by, core0),
-                                          point(cx, cy, core1),
-                                          point(dx, dy, core1),
-                                          point(ax - f0 * ux, ay - f0 * uy, fringe),
-                                          point(bx - f0 * ux, by - f0 * uy, fringe),
-                                          point(bx - f0 * nx, by - f0 * ny, fringe),
-                                          point(cx - f1 * nx, cy - f1 * ny, fringe),
-                                          point(cx + f1 * ux, cy + f1 * uy, fringe),
-                                          point(dx + f1 * ux, dy + f1 * uy, fringe),
-                                          point(dx + f1 * nx, dy + f1 * ny, fringe),
-                                          point(ax + f0 * nx, ay + f0 * ny, fringe)};
+    const sPackedVertex points[BP_Count] = {point(ax, ay, core0),
+                                            point(bx, by, core0),
+                                            point(cx, cy, core1),
+                                            point(dx, dy, core1),
+                                            point(ax - f0 * ux, ay - f0 * uy, fringe),
+                                            point(bx - f0 * ux, by - f0 * uy, fringe),
+                                            point(bx - f0 * nx, by - f0 * ny, fringe),
+                                            point(cx - f1 * nx, cy - f1 * ny, fringe),
+                                            point(cx + f1 * ux, cy + f1 * uy, fringe),
+                                            point(dx + f1 * ux, dy + f1 * uy, fringe),
+                                            point(dx + f1 * nx, dy + f1 * ny, fringe),
+                                            point(ax + f0 * nx, ay + f0 * ny, fringe)};
     E::sVertex* v = engine.AppendVertices(3 * 14);
     // Unrolled, the copies are stores at fixed offsets: a band costs little
     // more than adding its vertices.
 #pragma GCC unroll 42
     for (unsigned k = 0; k < 3 * 14; ++k) {
-        std::memcpy(static_cast<void*>(v + k), &points[band_triangles[k]], sizeof(sBandVertex));
-        v[k].m_state.m_v = 0;
+        Store(v + k, points[band_triangles[k]], 0);
     }
 }
 

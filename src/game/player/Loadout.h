@@ -274,6 +274,9 @@ public:
     // The fitted system at the index made afresh with its overrides and
     // upgrades; null past the fitted subsims. The caller owns it.
     KcSubsim* CreateShipSubsim(unsigned index) const;
+    // The same system only to be read: the template's shared prototype when
+    // nothing is applied to it, else one made afresh and held by `owned`.
+    const KcSubsim* ShipSubsimToRead(unsigned index, std::unique_ptr<KcSubsim>& owned) const;
     void ApplySubsimPropertyOverrides(KcSubsim& subsim, unsigned index) const;
     void ApplySubsimModifiers(KcSubsim& subsim, unsigned index) const;
     // Same-named guns, beams and missile magazines fire together; nothing

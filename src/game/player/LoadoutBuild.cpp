@@ -210,6 +210,17 @@ KcSubsim* qcLoadout::CreateShipSubsim(unsigned index) const
     return subsim;
 }
 
+const KcSubsim* qcLoadout::ShipSubsimToRead(unsigned index, std::unique_ptr<KcSubsim>& owned) const
+{
+    const bool overridden = index < m_property_overrides.Count() && m_property_overrides[index].Count() != 0;
+    const bool upgraded = index < m_system_upgrades.Count() && m_system_upgrades[index].Count() != 0;
+    if (overridden || upgraded || index >= m_fitted_subsims.Count() || !m_fitted_subsims[index]) {
+        owned.reset(CreateShipSubsim(index));
+        return owned.get();
+    }
+    return TemplateSubsimToRead(m_fitted_subsims[index]->TemplateName(), owned);
+}
+
 void qcLoadout::ApplySubsimPropertyOverrides(KcSubsim& subsim, unsigned index) const
 {
     if (index >= m_property_overrides.Count()) {

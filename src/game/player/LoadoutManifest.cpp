@@ -76,15 +76,43 @@ KcString CargoName(int type)
     return cargo ? cargo->Name() : KcString();
 }
 
-bool IsAnyOf(const KcSubsim& subsim, std::initializer_list<const KcClass*> classes)
+// A subsim's class and its bases, walked once for all the section checks.
+class cLineage
 {
-    for (const KcClass* c : classes) {
-        if (subsim.IsKindOf(c)) {
-            return true;
+public:
+    explicit cLineage(const KcSubsim& subsim)
+    {
+        for (const KcClass* c = subsim.DynamicClass(); c && m_count < max_depth; c = c->BaseClass()) {
+            m_classes[m_count++] = c;
         }
+        m_complete = m_count < max_depth;
     }
-    return false;
-}
+    bool IsAnyOf(std::initializer_list<const KcClass*> classes, const KcSubsim& subsim) const
+    {
+        for (const KcClass* c : classes) {
+            if (Has(c, subsim)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr unsigned max_depth = 16;
+    bool Has(const KcClass* c, const KcSubsim& subsim) const
+    {
+        for (unsigned i = 0; i < m_count; ++i) {
+            if (m_classes[i] == c) {
+                return true;
+            }
+        }
+        // A deeper lineage than kept is asked the long way.
+        return !m_complete && subsim.IsKindOf(c);
+    }
+    const KcClass* m_classes[max_depth];
+    unsigned m_count = 0;
+    bool m_complete = true;
+};
 
 // What an empty mount of a vital type puts in front of its section.
 struct sVitalMountWarning
@@ -209,21 +237,25 @@ void qcLoadout::GenerateSystemDescriptions(KcString& propulsion, KcString& offen
 void qcLoadout::GenerateSystemDescription(const KcSubsim& subsim, unsigned index, KcString& propulsion,
                                           KcString& offensive, KcString& defensive, KcString& general) const
 {
-    if (IsAnyOf(subsim,
-                {qcHeatSink::StaticClass(), qcReactor::StaticClass(), qcEPS::StaticClass(), qcThrusters::StaticClass(),
-                 qcDrive::StaticClass(), qcLDSDrive::StaticClass(), qcCapsuleDrive::StaticClass()})) {
+    const cLineage lineage(subsim);
+    if (lineage.IsAnyOf({qcHeatSink::StaticClass(), qcReactor::StaticClass(), qcEPS::StaticClass(),
+                         qcThrusters::StaticClass(), qcDrive::StaticClass(), qcLDSDrive::StaticClass(),
+                         qcCapsuleDrive::StaticClass()},
+                        subsim)) {
         SystemDescription(subsim, index, propulsion);
-    } else if (subsim.IsKindOf(qcAggressorShield::StaticClass())) {
+    } else if (lineage.IsAnyOf({qcAggressorShield::StaticClass()}, subsim)) {
         SystemDescription(subsim, index, offensive);
-    } else if (subsim.IsKindOf(qcPlayerLDA::StaticClass())) {
+    } else if (lineage.IsAnyOf({qcPlayerLDA::StaticClass()}, subsim)) {
         SystemDescription(subsim, index, defensive);
-    } else if (IsAnyOf(subsim, {qcActiveSensor::StaticClass(), qcSensor::StaticClass(), qcAutorepair::StaticClass(),
-                                qcSensorDisruptor::StaticClass(), qcCPU::StaticClass()})) {
+    } else if (lineage.IsAnyOf({qcActiveSensor::StaticClass(), qcSensor::StaticClass(), qcAutorepair::StaticClass(),
+                                qcSensorDisruptor::StaticClass(), qcCPU::StaticClass()},
+                               subsim)) {
         SystemDescription(subsim, index, general);
-    } else if (IsAnyOf(subsim,
-                       {qiGun::StaticClass(), qcMissileLauncher::StaticClass(), qcBeamProjector::StaticClass()})) {
+    } else if (lineage.IsAnyOf({qiGun::StaticClass(), qcMissileLauncher::StaticClass(), qcBeamProjector::StaticClass()},
+                               subsim)) {
         WeaponDescription(subsim, index, offensive);
-    } else if (const qcMountPoint* mount = KObjectCast<qcMountPoint>(&subsim)) {
+    } else if (lineage.IsAnyOf({qcMountPoint::StaticClass()}, subsim)) {
+        const qcMountPoint* mount = static_cast<const qcMountPoint*>(&subsim);
         for (const sVitalMountWarning& vital : vital_mount_warnings) {
             if (vital.m_type == mount->Type()) {
                 KcString& section = vital.m_general ? general : propulsion;
@@ -269,8 +301,8 @@ void qcLoadout::AddMissileDescription(const qcMissileLauncher& launcher, unsigne
             if (magazine < 0 || static_cast<unsigned>(magazine) >= m_fitted_subsims.Count()) {
                 continue;
             }
-            const std::unique_ptr<KcSubsim> subsim(CreateShipSubsim(static_cast<unsigned>(magazine)));
-            if (!totals.Add(subsim.get())) {
+            std::unique_ptr<KcSubsim> owned;
+            if (!totals.Add(ShipSubsimToRead(static_cast<unsigned>(magazine), owned))) {
                 whole = false;
                 break;
             }
@@ -316,8 +348,9 @@ void qcLoadout::GenerateTurretFighterDescriptions(KcString& out) const
         (cText() << "<A tarn_key=" << tag << ">" << CargoName(turret_fighter_cargo) << " " << std::int64_t{fighter + 1}
                  << "</A><BR>\n")
             .AppendTo(out);
-        const std::unique_ptr<KcSubsim> cannon(
-            KcSubsim::Create(ini.NumberedString("Subsims", "template", m_turret_fighter_cannon_index, "")));
+        std::unique_ptr<KcSubsim> owned;
+        const KcSubsim* cannon =
+            TemplateSubsimToRead(ini.NumberedString("Subsims", "template", m_turret_fighter_cannon_index, ""), owned);
         if (cannon && cannon->IsKindOf(qiGun::StaticClass())) {
             AppendLine(out, "<LI>", tag + "_gun", Text(cannon->Name(), 0), false);
         }
@@ -325,9 +358,8 @@ void qcLoadout::GenerateTurretFighterDescriptions(KcString& out) const
         const unsigned count = ini.CountNumber("Subsims", "template");
         bool whole = true;
         for (unsigned i = m_turret_fighter_num_subsims; i < count && whole; ++i) {
-            const std::unique_ptr<KcSubsim> magazine(
-                KcSubsim::Create(ini.NumberedString("Subsims", "template", i, "")));
-            whole = totals.Add(magazine.get());
+            std::unique_ptr<KcSubsim> held;
+            whole = totals.Add(TemplateSubsimToRead(ini.NumberedString("Subsims", "template", i, ""), held));
         }
         if (whole) {
             totals.Describe(out, [fighter](const KcString& name) { return MakeFighterMissileTag(fighter, name); });

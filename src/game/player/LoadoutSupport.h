@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/resources/INIFile.h"
 #include "engine/utils/String.h"
 #include "engine/world/ObjectTemplate.h"
 #include "engine/world/Sim.h"
+#include "engine/world/Subsim.h"
 #include "game/player/Inventory.h"
 
 // What the loadout's files share: template loading and items going back
@@ -52,4 +55,16 @@ inline KcINIFile LoadTemplate(const KcString& url)
     bool found = false;
     KLoadObjectTemplate(url, ini, found);
     return ini;
+}
+
+// A template's subsim only to be read: the cached prototype where subsims are
+// cached, so that none is made and thrown away; else a fresh one, held by
+// `owned`. Null when the template cannot be made.
+inline const KcSubsim* TemplateSubsimToRead(const KcString& url, std::unique_ptr<KcSubsim>& owned)
+{
+    if (KcSubsim::IsCaching()) {
+        return KcSubsim::Prototype(url);
+    }
+    owned.reset(KcSubsim::Create(url));
+    return owned.get();
 }

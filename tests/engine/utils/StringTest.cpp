@@ -117,6 +117,29 @@ TEST(StringCase, ConvertsUpToEmbeddedZero)
     EXPECT_EQ(Bytes(s), Bytes(shared));
 }
 
+TEST(StringCase, CopiesASharedBufferOnlyWhenACharacterChanges)
+{
+    const struct
+    {
+        const char* m_text;
+        bool m_upper;
+        const char* m_expected;
+    } cases[] = {{"already lower", false, "already lower"},
+                 {"ALREADY UPPER", true, "ALREADY UPPER"},
+                 {"lower tail Changed", false, "lower tail changed"},
+                 {"UPPER TAIL cHANGED", true, "UPPER TAIL CHANGED"},
+                 {"X", false, "x"}};
+    for (const auto& c : cases) {
+        const KcString original(c.m_text);
+        KcString s = original;
+        c.m_upper ? s.MakeUpperCase() : s.MakeLowerCase();
+        EXPECT_EQ(s, c.m_expected) << c.m_text;
+        EXPECT_EQ(original, c.m_text) << c.m_text;
+        const bool unchanged = std::string(c.m_text) == c.m_expected;
+        EXPECT_EQ(s.CString() == original.CString(), unchanged) << c.m_text;
+    }
+}
+
 namespace
 {
 // The matching rules written out directly: star runs collapsed, then a

@@ -36,6 +36,7 @@ public:
     using qcLoadout::m_launcher_magazines;
     using qcLoadout::m_loadout_template;
     using qcLoadout::m_programs;
+    using qcLoadout::m_property_overrides;
     using qcLoadout::m_pylon_mountpoints;
     using qcLoadout::m_remote_fighter_mounted;
     using qcLoadout::m_salvo_fire;
@@ -324,6 +325,28 @@ TEST_F(LoadoutManifestTest, TheWholeLoadoutGivesTheGoldenPageWhoseAnchorsAPython
         listed += WithIds(anchor, loadout) + "\n";
     }
     EXPECT_EQ(RunSupportScript("manifest_anchors.py", "'" + m_templates.Folder().Path("page.html") + "'"), listed);
+}
+
+// Where the game caches subsim prototypes the page reads them; an upgraded
+// or overridden magazine is still made afresh with what changes it.
+TEST_F(LoadoutManifestTest, CachedPrototypesGiveTheSamePageAndChangedMagazinesTheirOwnCapacity)
+{
+    ManifestProbe loadout;
+    FillWholeLoadout(loadout);
+    const std::string uncached = loadout.LoadoutDescription().CString();
+    struct sCache
+    {
+        sCache() { KcSubsim::CreateCache(); }
+        ~sCache() { KcSubsim::DestroyCache(); }
+    } cache;
+    EXPECT_EQ(std::string(loadout.LoadoutDescription().CString()), uncached);
+
+    loadout.m_property_overrides[10].AddTail(ManifestProbe::sPropertyOverride{"max_ammo_count", KcValue(9)});
+    KcString out;
+    loadout.AddMissileDescription(*KObjectCast<qcMissileLauncher>(loadout.m_fitted_subsims[9]), 9, out);
+    EXPECT_EQ(std::string(out), WithIds("<LI><A tarn_key={9}_Seeker_Magazine>17 x Seeker Magazine</A><BR>\n"
+                                        "<LI><A tarn_key={9}_Rocket_Pod>8 x Rocket Pod</A><BR>\n",
+                                        loadout));
 }
 
 TEST_F(LoadoutManifestTest, AnEmptyLoadoutGivesTheBarePage)
