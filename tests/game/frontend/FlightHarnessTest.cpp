@@ -296,13 +296,13 @@ protected:
     // The log panel, opened on its key in lumen, lays its backdrop over the
     // flight's flat one and its lines in the HUD colour, without the flight's
     // HUD: no ring, no radar.
-    void ExpectTheLogPanel(const std::string& read) const
+    void ExpectTheLogPanel(const std::string& read, const std::string& lumen) const
     {
         EXPECT_EQ(Number(read, "ring"), 0) << read;
         EXPECT_EQ(Number(read, "radar"), 0) << read;
         const std::string panel = RunSupportScript("flight_shots.py", "panel '" + m_folder.Path(Shot(log_shot)) + "'");
         const std::vector<double> over = Backdrop(panel);
-        const std::vector<double> under = Backdrop(Read(lumen_shot));
+        const std::vector<double> under = Backdrop(lumen);
         for (unsigned c = 0; c < 3; ++c) {
             EXPECT_NEAR(over[c], under[c] * (1 - panel_alpha) + panel_shade[c] * panel_alpha, 1.5) << c << "\n"
                                                                                                    << panel;
@@ -371,7 +371,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
         EXPECT_EQ(Number(read, "stray"), 0) << i << "\n" << read;
     }
     ExpectTheHUDsInstrumentsAndMenu(reads);
-    ExpectTheLogPanel(reads[log_shot]);
+    ExpectTheLogPanel(reads[log_shot], reads[lumen_shot]);
     // The station ahead grows as the ship closes in; the HUD's cues for it
     // as the target hide it in the shots between these two.
     EXPECT_GT(Number(reads[drone_shot], "station"), 0) << reads[drone_shot];
