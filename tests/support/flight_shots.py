@@ -4,6 +4,7 @@ scene demo's reader).
 
 usage: flight_shots.py read SHOT LOG INDEX
        flight_shots.py comms SHOT
+       flight_shots.py panel SHOT
 
 The pose is the harness's last "Harness pose" line of LOG before "Screenshot
 INDEX written": the ship's centre and radius and the camera (eye, target, up,
@@ -26,6 +27,10 @@ line of the same frame where the drone is. read prints, one per line:
   hollow N         the same on a square 6 pixels inside it
   readout N D      the pixels of the HUD colour where the speed readout is (right-aligned 100
                    pixels left of the centre, on its row) and a digest of where they are
+  title N          the pixels of the HUD colour drawn solid (as the menu's title text, where the
+                   reticle is hollow) in the 81 by 25 pixels about the picture's centre
+  radar N          the pixels of the HUD colour in the top right square of 144 pixels, the radar's
+                   block
   drone X Y        where the drone projects (-1 -1 when it is not in the view's system)
   near 0|1         whether that is within 73 pixels of the picture's centre
   marker N         the pixels of the hostile target's red (blue 0, red at least 16 and above
@@ -39,6 +44,12 @@ beside it. It prints, one per line:
   text N           the pixels of the HUD colour (127 or 128, 255, 0) in the text's band beside the
                    portrait (x from a + 5, y from 5 to a)
   left N           the pixels of the HUD colour left of a + 5 in that band
+panel reads a HUD panel over the flight: the title bar 16 pixels in from the top, the panel's lines
+below it. It prints, one per line:
+  backdrop R G B   the picture's commonest colour
+  share N          the pixels of that colour, per thousand
+  text N           the pixels of the HUD colour drawn solid below the title bar (y from 56, 16
+                   pixels in from the other edges)
 """
 import hashlib
 import math
@@ -53,6 +64,8 @@ import demo_shots  # noqa: E402
 WIDTH, HEIGHT = demo_shots.WIDTH, demo_shots.HEIGHT
 # The reticle's sprite: 170 pixels square, its hot spot 84 in from the top left.
 RETICLE_REACH = (84, 85)
+TITLE_REACH = (40, 12)
+RADAR_SIDE = 144
 NEAR_CENTRE = 73
 # Pixel centres and rounding at the edge of a projection.
 SLACK = 2.0
@@ -160,6 +173,9 @@ def read(shot, log_path, index):
     print('ring %d' % square_in_hud_colour(pixels, 0))
     print('hollow %d' % square_in_hud_colour(pixels, 6))
     print('readout %d %s' % readout(pixels))
+    print('title %d' % count_in_box(pixels, is_hud, WIDTH // 2 - TITLE_REACH[0], HEIGHT // 2 - TITLE_REACH[1],
+                                    WIDTH // 2 + TITLE_REACH[0] + 1, HEIGHT // 2 + TITLE_REACH[1] + 1))
+    print('radar %d' % count_in_box(pixels, is_hud_shade, WIDTH - RADAR_SIDE, 0, WIDTH, RADAR_SIDE))
     read_drone(pixels, camera, drone)
 
 
@@ -195,6 +211,10 @@ def readout(pixels):
     places = [(x, y) for y in range(cy - 10, cy + 11) for x in range(cx - 170, cx - 99)
               if is_hud_shade(pixels[y][x])]
     return len(places), hashlib.sha1(repr(places).encode()).hexdigest()[:12]
+
+
+def count_in_box(pixels, test, left, top, right, bottom):
+    return sum(test(pixels[y][x]) for y in range(top, bottom) for x in range(left, right))
 
 
 def read_drone(pixels, camera, drone):
@@ -244,11 +264,22 @@ def comms(shot):
     print('left %d' % sum(is_hud(pixels[y][x]) for y in band for x in range(0, a + 5)))
 
 
+def panel(shot):
+    pixels = read_pixels(shot)
+    colours = Counter(p for row in pixels for p in row)
+    backdrop, count = colours.most_common(1)[0]
+    print('backdrop %d %d %d' % backdrop)
+    print('share %d' % (1000 * count // (WIDTH * HEIGHT)))
+    print('text %d' % count_in_box(pixels, is_hud, 16, 56, WIDTH - 16, HEIGHT - 16))
+
+
 def main():
     if len(sys.argv) == 5 and sys.argv[1] == 'read':
         read(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     elif len(sys.argv) == 3 and sys.argv[1] == 'comms':
         comms(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == 'panel':
+        panel(sys.argv[2])
     else:
         sys.exit(__doc__)
 

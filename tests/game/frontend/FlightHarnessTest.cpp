@@ -2,11 +2,12 @@
 // in a window under Xvfb: on the player pilot's bound keys the ship flies
 // towards the station, targets and fires at the drone (the first rounds break
 // up a gunnery target on the way, which shakes the view), engages the approach
-// to the station, crosses to kestrel's gate in LDS, jumps to lumen and saves
-// the game there; the camera director shows it all, from the cockpit as the
-// flight fades in and then, on the camera keys, from behind the ship, with the
-// HUD's reticle over it; the screenshots show what the traced poses say and
-// the event log's events are in "tarn.log". A second run loads the save.
+// to the station through the HUD's menu, crosses to kestrel's gate in LDS,
+// jumps to lumen and saves the game there, then opens the log panel; the camera
+// director shows it all, from the cockpit as the flight fades in and then, on
+// the camera keys, from behind the ship, with the HUD's reticle over it; the
+// screenshots show what the traced poses say and the event log's events are in
+// "tarn.log". A second run loads the save.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,18 +28,26 @@
 namespace
 {
 // Beyond the script's quit key, so that the key is what ends the run.
-const unsigned whole_script = 890;
+const unsigned whole_script = 925;
 // The shots the script takes: from the cockpit before the throttle, then
-// from behind the ship: with the drone targeted, after the throttle, after
-// firing, after the turn to the gate, in lumen after the jump.
-const unsigned shots = 6;
+// from behind the ship: with the drone targeted, with the HUD's menu open,
+// after the throttle, after firing, after the turn to the gate, in lumen
+// after the jump, and there with the log panel open.
+const unsigned shots = 8;
 const unsigned drone_shot = 1;
-const unsigned gate_shot = 4;
+const unsigned menu_shot = 2;
+const unsigned gate_shot = 5;
+const unsigned lumen_shot = 6;
+const unsigned log_shot = 7;
 const char* const gate = "kestrel_lumen_gate";
 // Lumen's flat backdrop on 0..255, as the content gives it, and how far a
 // shot's may stray from it.
 const double lumen_backdrop[3] = {0.06 * 255, 0.28 * 255, 0.30 * 255};
 const double backdrop_tolerance = 12;
+// An open panel's backdrop: the HUD colour (0.5, 1, 0) at 0.15 of its
+// brightness, at half alpha once faded in.
+const double panel_shade[3] = {0.5 * 0.15 * 255, 0.15 * 255, 0};
+const double panel_alpha = 0.5;
 // The harness's step, and how far the keyboard throttle moves in one: a
 // third of its range a second.
 const double step_seconds = 0.033;
@@ -264,6 +273,44 @@ protected:
         EXPECT_NE(digest(*before), digest(*after)) << *before << "\n" << *after;
     }
 
+    // The flight's shots show the reticle's ring, hollow, the speed readout
+    // and the orb radar's block; the HUD's menu hides the ring and writes its
+    // root's title solid at the centre instead, where the ring is hollow.
+    static void ExpectTheHUDsInstrumentsAndMenu(const std::vector<std::string>& reads)
+    {
+        for (unsigned i = 1; i < log_shot; ++i) {
+            const std::string& read = reads[i];
+            EXPECT_GT(Number(read, "readout"), 0) << "the speed readout\n" << i << "\n" << read;
+            EXPECT_GT(Number(read, "radar"), 0) << "the radar's block\n" << i << "\n" << read;
+            if (i == menu_shot) {
+                EXPECT_LT(Number(read, "ring"), 600) << read;
+                EXPECT_GT(Number(read, "title"), 30) << read;
+                continue;
+            }
+            EXPECT_GT(Number(read, "ring"), 600) << i << "\n" << read;
+            EXPECT_LT(Number(read, "hollow"), 100) << i << "\n" << read;
+            EXPECT_EQ(Number(read, "title"), 0) << i << "\n" << read;
+        }
+    }
+
+    // The log panel, opened on its key in lumen, lays its backdrop over the
+    // flight's flat one and its lines in the HUD colour, without the flight's
+    // HUD: no ring, no radar.
+    void ExpectTheLogPanel(const std::string& read, const std::string& lumen) const
+    {
+        EXPECT_EQ(Number(read, "ring"), 0) << read;
+        EXPECT_EQ(Number(read, "radar"), 0) << read;
+        const std::string panel = RunSupportScript("flight_shots.py", "panel '" + m_folder.Path(Shot(log_shot)) + "'");
+        const std::vector<double> over = Backdrop(panel);
+        const std::vector<double> under = Backdrop(lumen);
+        for (unsigned c = 0; c < 3; ++c) {
+            EXPECT_NEAR(over[c], under[c] * (1 - panel_alpha) + panel_shade[c] * panel_alpha, 1.5) << c << "\n"
+                                                                                                   << panel;
+        }
+        EXPECT_GT(Number(panel, "share"), 500) << "the backdrop over most of the screen\n" << panel;
+        EXPECT_GT(Number(panel, "text"), 0) << panel;
+    }
+
     // The same script in a window under Xvfb shows what the headless run's
     // shots, already in the folder, show, pixel for pixel.
     void ExpectAWindowShowsTheSame() const
@@ -322,11 +369,9 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
         EXPECT_EQ(Number(read, "centre"), 1) << i << "\n" << read;
         EXPECT_GT(Number(read, "cover"), 150) << i << "\n" << read;
         EXPECT_EQ(Number(read, "stray"), 0) << i << "\n" << read;
-        // The reticle's ring in the HUD colour round the centre, hollow.
-        EXPECT_GT(Number(read, "ring"), 600) << i << "\n" << read;
-        EXPECT_LT(Number(read, "hollow"), 100) << i << "\n" << read;
-        EXPECT_GT(Number(read, "readout"), 0) << "the speed readout\n" << i << "\n" << read;
     }
+    ExpectTheHUDsInstrumentsAndMenu(reads);
+    ExpectTheLogPanel(reads[log_shot], reads[lumen_shot]);
     // The station ahead grows as the ship closes in; the HUD's cues for it
     // as the target hide it in the shots between these two.
     EXPECT_GT(Number(reads[drone_shot], "station"), 0) << reads[drone_shot];
@@ -385,12 +430,16 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     ExpectTheReadoutToChangeAfterFullThrottle(reads, frames, full);
 
     // The event log's events are traced: the approach to the station engaged
-    // on its key with the station targeted, and later let go.
+    // through the HUD's menu, after it was shown open, with the station
+    // targeted (the HUD takes its keys after the pilot's line of the frame is
+    // traced, so the next line shows it), and later let go.
     const std::size_t approach = log.find(" 0 Autopilot: approach engaged");
     ASSERT_NE(approach, std::string::npos);
     const long approach_frame = static_cast<long>(Number(log, "frame", log.rfind("Harness event", approach)));
-    EXPECT_EQ(frames.at(approach_frame).m_autopilot, 2) << approach_frame;
-    EXPECT_EQ(frames.at(approach_frame).m_target, station_id) << approach_frame;
+    EXPECT_GT(approach_frame, Number(reads[menu_shot], "frame"));
+    const std::size_t engaged_pilot = log.find("Harness pilot frame", approach);
+    EXPECT_EQ(Number(log, "autopilot", engaged_pilot), 2) << approach_frame;
+    EXPECT_EQ(Number(log, "target", engaged_pilot), station_id) << approach_frame;
     const std::size_t disengaged = log.find(" 5 Autopilot disengaged", approach);
     ASSERT_NE(disengaged, std::string::npos);
     const long disengaged_frame = static_cast<long>(Number(log, "frame", log.rfind("Harness event", disengaged)));
@@ -428,7 +477,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     EXPECT_NE(log.find("jump lumen_kestrel_gate"), std::string::npos);
     EXPECT_NE(log.find("system map:/geog/fellmarch/lumen", log.rfind("Harness pose frame")), std::string::npos);
     const std::vector<double> first = Backdrop(reads[1]);
-    const std::vector<double> last = Backdrop(reads[shots - 1]);
+    const std::vector<double> last = Backdrop(reads[lumen_shot]);
     for (unsigned c = 0; c < 3; ++c) {
         EXPECT_NEAR(last[c], lumen_backdrop[c], backdrop_tolerance) << c;
     }
