@@ -602,4 +602,67 @@ TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationTo
     EXPECT_TRUE(ships[4].docked) << "the freighter docks at the post";
 }
 
+// The AI flight's script with the player's ship built by the loadout from
+// the standard preset: the inventory holds slug throwers in place of light
+// cannons, so both cannon mounts take one and the loadout links them. Both
+// fire, and after the strip the inventory holds the rounds loaded less those
+// fired.
+TEST_F(FlightHarnessTest, ThePresetBuiltShipFiresItsLinkedCannonsAndTheStripReturnsTheRoundsLeft)
+{
+    {
+        std::ofstream settings(m_folder.Path("resource/harness.ini"), std::ios::app | std::ios::binary);
+        settings << "player_loadout = 1\r\n";
+    }
+    std::string cargo = m_folder.ReadBytes("resource/harness_cargo.ini");
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"units[23] = 2", "units[23] = 0"}, {"units[25] = 1", "units[25] = 2"}}) {
+        const std::size_t at = cargo.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        cargo.replace(at, from.size(), to);
+    }
+    m_folder.WriteBytes("resource/harness_cargo.ini", cargo);
+    ASSERT_EQ(Run("", "--frames 320 --events ai.events --ai_section HarnessAI"), 0);
+    const std::string log = m_folder.ReadBytes("tarn.log");
+    EXPECT_NE(
+        log.find("Harness loadout built preset 1 ship ini:/sims/ships/player/fast_attack good to go 1 gun links 1\n"),
+        std::string::npos);
+    // Per slug thrower, by subsim index: the rounds loaded, aboard at the end
+    // and held once stripped; per line the rounds' units held.
+    struct sRounds
+    {
+        double loaded = -1, aboard = -1, held_loaded = -1, held_stripped = -1;
+    };
+    std::map<int, sRounds> throwers;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("slug_thrower rounds") == std::string::npos) {
+            continue;
+        }
+        sRounds& rounds = throwers[static_cast<int>(Number(line, "system"))];
+        if (line.find("loadout loaded ") != std::string::npos) {
+            rounds.loaded = Number(line, "rounds");
+            rounds.held_loaded = Number(line, "held");
+        } else if (line.find("loadout aboard ") != std::string::npos) {
+            rounds.aboard = Number(line, "rounds");
+        } else if (line.find("loadout stripped ") != std::string::npos) {
+            rounds.held_stripped = Number(line, "held");
+        }
+    }
+    ASSERT_EQ(throwers.size(), 2u);
+    double fired = 0;
+    double aboard = 0;
+    for (const auto& [index, rounds] : throwers) {
+        EXPECT_EQ(rounds.loaded, 200) << index;
+        EXPECT_EQ(rounds.held_loaded, 0) << index << " all 400 rounds loaded";
+        EXPECT_GE(rounds.aboard, 0) << index;
+        EXPECT_LT(rounds.aboard, rounds.loaded) << index << " fired through the link";
+        fired += rounds.loaded - rounds.aboard;
+        aboard += rounds.aboard;
+    }
+    for (const auto& [index, rounds] : throwers) {
+        EXPECT_EQ(rounds.held_stripped, 400 - fired) << index;
+        EXPECT_EQ(rounds.held_stripped, aboard) << index;
+    }
+}
+
 }  // namespace
