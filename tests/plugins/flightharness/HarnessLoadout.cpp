@@ -15,14 +15,19 @@ namespace
 // nearest mounts on the fast attack ship.
 const qcLoadout::eShip loadout_ship = qcLoadout::S_FastAttackShip;
 
-// The package registers every system the player can fit, so that a preset
-// weighs the rounds of systems not yet fitted.
+// The package registers every system the player can fit and every magazine
+// the presets name, so that a preset weighs the rounds of what it may fit.
 void RegisterAmmoTypes(qcLoadout& loadout, const qcInventory& inventory)
 {
     for (int type = 0; type < inventory.NumberOfCargoTypes(); ++type) {
         const qcCargo* cargo = inventory.FindCargoType(type);
         if (cargo && cargo->PlayerSystem() && !cargo->ShipSystemTemplate().IsEmpty()) {
             loadout.RegisterAmmoType(cargo->ShipSystemTemplate());
+        }
+    }
+    for (const KcString& category : qcLoadout::m_missile_categories) {
+        for (const KcString& magazine : loadout.Priorities("Priority", category)) {
+            loadout.RegisterAmmoType(magazine);
         }
     }
 }
