@@ -663,4 +663,78 @@ TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationTo
     EXPECT_TRUE(ships[6].in_lumen) << "the wingman jumps with its leader";
 }
 
+// The AI flight's script with the player's ship built by the loadout from
+// the standard preset: the inventory holds slug throwers in place of light
+// cannons, so both cannon mounts take one and the loadout links them, and
+// the launcher takes the seeker missiles. Both throwers fire, and after the
+// strip the inventory holds the rounds loaded less those fired.
+TEST_F(FlightHarnessTest, ThePresetBuiltShipFiresItsLinkedCannonsAndTheStripReturnsTheRoundsLeft)
+{
+    {
+        std::ofstream settings(m_folder.Path("resource/harness.ini"), std::ios::app | std::ios::binary);
+        settings << "player_loadout = 1\r\n";
+    }
+    std::string cargo = m_folder.ReadBytes("resource/harness_cargo.ini");
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"units[23] = 2", "units[23] = 0"}, {"units[25] = 1", "units[25] = 2"}}) {
+        const std::size_t at = cargo.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        cargo.replace(at, from.size(), to);
+    }
+    m_folder.WriteBytes("resource/harness_cargo.ini", cargo);
+    ASSERT_EQ(Run("", "--frames 320 --events ai.events --ai_section HarnessAI"), 0);
+    const std::string log = m_folder.ReadBytes("tarn.log");
+    EXPECT_NE(
+        log.find("Harness loadout built preset 1 ship ini:/sims/ships/player/fast_attack good to go 1 gun links 1\n"),
+        std::string::npos);
+    // Per system holding rounds, by subsim index: its rounds' munition, the
+    // rounds loaded, aboard at the end and held once stripped, and whether
+    // it is a slug thrower.
+    struct sRounds
+    {
+        std::string munition;
+        bool slug_thrower = false;
+        double loaded = -1, aboard = -1, held_loaded = -1, held_stripped = -1;
+    };
+    std::map<int, sRounds> systems;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("Harness loadout ") == std::string::npos || line.find(" rounds ") == std::string::npos) {
+            continue;
+        }
+        sRounds& rounds = systems[static_cast<int>(Number(line, "system"))];
+        const std::size_t of = line.find(" of ") + 4;
+        rounds.munition = line.substr(of, line.find(' ', of) - of);
+        rounds.slug_thrower = line.find("slug_thrower rounds") != std::string::npos;
+        if (line.find("loadout loaded ") != std::string::npos) {
+            rounds.loaded = Number(line, "rounds");
+            rounds.held_loaded = Number(line, "held");
+        } else if (line.find("loadout aboard ") != std::string::npos) {
+            rounds.aboard = Number(line, "rounds");
+        } else if (line.find("loadout stripped ") != std::string::npos) {
+            rounds.held_stripped = Number(line, "held");
+        }
+    }
+    std::map<std::string, double> aboard;
+    unsigned throwers = 0;
+    for (const auto& [index, rounds] : systems) {
+        EXPECT_EQ(rounds.held_loaded, 0) << index << " every round held was loaded";
+        EXPECT_GE(rounds.aboard, 0) << index;
+        EXPECT_LE(rounds.aboard, rounds.loaded) << index;
+        aboard[rounds.munition] += rounds.aboard;
+        if (rounds.slug_thrower) {
+            ++throwers;
+            EXPECT_EQ(rounds.loaded, 200) << index;
+            EXPECT_LT(rounds.aboard, rounds.loaded) << index << " fired through the link";
+        }
+    }
+    EXPECT_EQ(throwers, 2u);
+    EXPECT_EQ(aboard.count("ini:/sims/munitions/seeker"), 1u) << "the launcher's magazine";
+    // Nothing was held beside what was loaded: the strip leaves the rounds
+    // loaded less those fired.
+    for (const auto& [index, rounds] : systems) {
+        EXPECT_EQ(rounds.held_stripped, aboard[rounds.munition]) << index;
+    }
+}
+
 }  // namespace

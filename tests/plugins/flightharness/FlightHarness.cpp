@@ -11,9 +11,12 @@
 // answers it.
 // Given "--load_game NAME" it loads that saved game as the session starts;
 // given "--ai_section NAME" it takes its AI ships from that section of its
-// settings instead, and traces them every frame.
+// settings instead, and traces them every frame. With "player_loadout" set to
+// a preset the player's ship is the loadout's, built from the inventory, and
+// stripped back into it as the session ends.
 #include "HarnessAIShips.h"
 #include "HarnessCargo.h"
+#include "HarnessLoadout.h"
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
 #include "engine/app/Screen.h"
@@ -174,6 +177,7 @@ private:
     void AddStoryRecords() const;
     void MakeFactions();
     bool PlaceShips();
+    qcShip* CreatePlayerShip();
     void EndSession();
     void TracePose() const;
     void TraceDirector() const;
@@ -194,6 +198,7 @@ private:
     qcClient* m_p_client = nullptr;
     qcShip* m_p_ship = nullptr;
     unsigned m_drone = 0;
+    unsigned m_loadout_ship = 0;
     unsigned m_waypoint = 0;
     unsigned m_start_system = 0;
     unsigned m_hail = 0;
@@ -361,7 +366,7 @@ bool kcFlightHarnessFlight::PlaceShips()
 {
     qcSolarSystem* system = qcCluster::Instance()->ActiveSystem();
     qiSim* waypoint = FindNamed(*system, qcSPMasterScreen::m_start_waypoint);
-    m_p_ship = dynamic_cast<qcShip*>(KiSim::Create(m_settings.String(section, "player_ship", KcString())));
+    m_p_ship = CreatePlayerShip();
     auto* drone = dynamic_cast<qcShip*>(KiSim::Create(m_settings.String(section, "drone", KcString())));
     if (!waypoint || !m_p_ship || !drone) {
         delete m_p_ship;
@@ -380,8 +385,11 @@ bool kcFlightHarnessFlight::PlaceShips()
     AttachHull(*m_p_ship, m_settings.String(section, "player_hull", KcString()));
     AttachHull(*drone, m_settings.String(section, "drone_hull", KcString()));
     AttachHull(*waypoint, m_settings.String(section, "waypoint_hull", KcString()));
-    // Linked first, so that the pilot's own choice of weapon takes the links.
-    m_p_ship->LinkWeapons();
+    // Linked first, so that the pilot's own choice of weapon takes the links;
+    // the loadout links its own.
+    if (m_loadout_ship == 0) {
+        m_p_ship->LinkWeapons();
+    }
     m_p_ship->AttachPilot(qcPlayerPilot::Instance());
     // A flight whose ships dock at the waypoint gives it its size.
     const KcString ai_section = g_ai_section.IsEmpty() ? KcString(section) : g_ai_section;
@@ -398,9 +406,25 @@ bool kcFlightHarnessFlight::PlaceShips()
     return true;
 }
 
+qcShip* kcFlightHarnessFlight::CreatePlayerShip()
+{
+    const int preset = m_settings.Integer(section, "player_loadout", 0);
+    if (preset == 0) {
+        return dynamic_cast<qcShip*>(KiSim::Create(m_settings.String(section, "player_ship", KcString())));
+    }
+    qcShip* ship = CreateHarnessLoadoutShip(preset);
+    m_loadout_ship = ship ? ship->ID() : 0;
+    return ship;
+}
+
 void kcFlightHarnessFlight::EndSession()
 {
     if (m_p_client) {
+        // Before the world deletes the ship; a ship destroyed gives nothing back.
+        if (auto* ship = KObjectCast<qcShip>(m_loadout_ship)) {
+            StripHarnessLoadoutShip(*ship);
+        }
+        m_loadout_ship = 0;
         m_p_client->Terminate();
         delete m_p_client;
         m_p_client = nullptr;
