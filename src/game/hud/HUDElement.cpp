@@ -396,6 +396,18 @@ void qiHUDElement::ReleaseStatics()
     }
 }
 
+KcString qiHUDElement::Localised(const KcString& key)
+{
+    return KcLocalisedText::Instance().Field(key, 0);
+}
+
+void qiHUDElement::SetColour(const KcColour& colour, float alpha)
+{
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    engine.SetColour(colour);
+    engine.SetAlpha(alpha);
+}
+
 void qiHUDElement::LocaliseTable(unsigned count, const char* const* keys, KcString* texts)
 {
     const KcLocalisedText& table = KcLocalisedText::Instance();

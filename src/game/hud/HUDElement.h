@@ -139,6 +139,10 @@ public:
 
     static void LoadStatics();
     static void ReleaseStatics();
+    // The first column of the key's localised text.
+    static KcString Localised(const KcString& key);
+    // The engine's current colour and alpha.
+    static void SetColour(const KcColour& colour, float alpha);
     // text[i] = the localised text of key[i].
     static void LocaliseTable(unsigned count, const char* const* keys, KcString* texts);
     static KcString UpperCaseName(const KcObject& object);

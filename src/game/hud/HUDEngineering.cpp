@@ -116,13 +116,6 @@ K::sGauge Gauge(float x, float y, float length, int style, bool tab, int icon, b
     return K::sGauge{x, y, length, style, tab, icon, highlighted, K::hud_colour, threshold, alarm_below};
 }
 
-void SetColour(const KcColour& colour, float alpha)
-{
-    E& engine = E::Instance();
-    engine.SetColour(colour);
-    engine.SetAlpha(alpha);
-}
-
 // Draws under the global alpha scaled by the factor.
 template<typename F>
 void Dimmed(float factor, F draw)

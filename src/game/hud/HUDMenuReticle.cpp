@@ -32,17 +32,6 @@ struct sChildPlace
 const sChildPlace child_places[directions] = {
     {0, -100, K::A_Centre}, {0, 100, K::A_Centre}, {-100, 0, K::A_Right}, {100, 0, K::A_Left}};
 
-KcString Text(const KcString& key)
-{
-    return KcLocalisedText::Instance().Field(key, 0);
-}
-
-void SetColour(const KcColour& colour, float alpha)
-{
-    E& engine = E::Instance();
-    engine.SetColour(colour);
-    engine.SetAlpha(alpha);
-}
 }  // namespace
 
 void qcHUDMenuReticle::Render()
@@ -64,7 +53,7 @@ void qcHUDMenuReticle::Render()
     DrawFrame(highlight);
     DrawCountdown(*hud, *node);
     SetColour(hud_colour, 1);
-    DrawText(2, highlight.m_bright ? 1 : 0, 0, 0, Text(node->Key()), A_Centre, VA_Middle);
+    DrawText(2, highlight.m_bright ? 1 : 0, 0, 0, Localised(node->Key()), A_Centre, VA_Middle);
     DrawChildren(*node, highlight);
     engine.Pop();
 }
@@ -123,7 +112,7 @@ void qcHUDMenuReticle::DrawCountdown(const qcHUD& hud, const qcHUDMenuNode& node
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%0.1fs", static_cast<double>(left));
     SetColour(hud_colour, 1);
-    DrawText(0, 0, 0, 30, Text("hud_menu_timeout") + seconds, A_Centre, VA_Top);
+    DrawText(0, 0, 0, 30, Localised("hud_menu_timeout") + seconds, A_Centre, VA_Top);
 }
 
 // Leaves show their own icon and colour; sub-menus and panels the HUD's.
@@ -137,8 +126,8 @@ void qcHUDMenuReticle::DrawChildren(const qcHUDMenuNode& node, const sHighlight&
         }
         const qcHUDMenuItem* item = child->IsLeaf() ? dynamic_cast<const qcHUDMenuItem*>(child) : nullptr;
         const sChildPlace& place = child_places[k];
-        DrawLabel(place.m_x, place.m_y, Text(child->Key()), item ? item->Icon() : 0, item ? item->Colour() : hud_colour,
-                  place.m_alignment, highlight.m_on && highlight.m_button == k);
+        DrawLabel(place.m_x, place.m_y, Localised(child->Key()), item ? item->Icon() : 0,
+                  item ? item->Colour() : hud_colour, place.m_alignment, highlight.m_on && highlight.m_button == k);
     }
     E::Instance().End();
 }

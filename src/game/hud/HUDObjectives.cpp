@@ -20,20 +20,15 @@ const char* const act_number_keys[qcHUDObjectives::act_count] = {nullptr, "act_1
 const char* const act_name_keys[qcHUDObjectives::act_count] = {"act_0_name", "act_1_name", "act_2_name", "act_3_name",
                                                                nullptr};
 
-KcString Localised(const KcString& key)
-{
-    return KcLocalisedText::Instance().Field(key, 0);
-}
-
 KcString ActTitleText(int act)
 {
     KcString title;
     if (act_number_keys[act]) {
-        title = Localised(act_number_keys[act]);
+        title = qiHUDElement::Localised(act_number_keys[act]);
         title += ": ";
     }
     if (act_name_keys[act]) {
-        title += Localised(act_name_keys[act]);
+        title += qiHUDElement::Localised(act_name_keys[act]);
     }
     return title;
 }

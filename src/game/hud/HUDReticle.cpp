@@ -121,13 +121,6 @@ double GameSeconds()
     return KnTimeWin32::GameTime() / 1000.0;
 }
 
-void SetColour(const KcColour& colour, float alpha)
-{
-    E& engine = E::Instance();
-    engine.SetColour(colour);
-    engine.SetAlpha(alpha);
-}
-
 // A sprite batch of the texture of the sprite given, drawn by `draw`.
 template<typename F>
 void Sprites(int sprite, F draw)

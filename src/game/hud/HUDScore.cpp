@@ -23,11 +23,6 @@ const char* const kill_indent = "    ";
 constexpr unsigned fixed_row_count = 12;
 constexpr unsigned first_kill_row = 4;
 
-KcString Localised(const char* key)
-{
-    return KcLocalisedText::Instance().Field(key, 0);
-}
-
 KcString Number(long long value)
 {
     KcString text;

@@ -71,7 +71,7 @@ float Scale(const qcHUD* hud, double zoom)
 
 KcString LocalName(const KcObject& object)
 {
-    return KcLocalisedText::Instance().Field(object.Name(), 0);
+    return qiHUDElement::Localised(object.Name());
 }
 
 float BlinkAlpha(float saved_alpha)
