@@ -144,19 +144,6 @@ void RecordSupply(qcLoadout::eRearmSuccess& result, int given, int lacking)
     }
 }
 
-int Held(int type)
-{
-    const qcInventory* inventory = qcInventory::Instance();
-    return inventory && type != -1 ? inventory->NumberOfCargoType(type) : 0;
-}
-
-void TakeFromInventory(int type, int units)
-{
-    if (qcInventory* inventory = qcInventory::Instance(); inventory && units > 0) {
-        inventory->Remove(type, units);
-    }
-}
-
 // Every system of the ship that keeps count of its rounds and lacks some
 // gets what the supply gives it.
 template<class Supply>

@@ -52,14 +52,7 @@ const sVitalMount vital_mounts[] = {{1, qcLoadout::VS_HeatSink},
 int HeldCargoType(const KcString& url)
 {
     const int type = LoadoutCargoType(url);
-    return type != -1 && qcInventory::Instance()->NumberOfCargoType(type) > 0 ? type : -1;
-}
-
-void TakeFromInventory(int type)
-{
-    if (qcInventory* inventory = qcInventory::Instance()) {
-        inventory->Remove(type, 1);
-    }
+    return Held(type) > 0 ? type : -1;
 }
 
 // The integer property, 0 when the subsim lacks it.

@@ -39,6 +39,20 @@ inline void AddToInventory(int type, int units = 1)
     }
 }
 
+// How many of the cargo type the inventory holds; 0 for none or type -1.
+inline int Held(int type)
+{
+    const qcInventory* inventory = qcInventory::Instance();
+    return inventory && type != -1 ? inventory->NumberOfCargoType(type) : 0;
+}
+
+inline void TakeFromInventory(int type, int units = 1)
+{
+    if (qcInventory* inventory = qcInventory::Instance(); inventory && units > 0) {
+        inventory->Remove(type, units);
+    }
+}
+
 // One of the item a template is, when the inventory knows it as cargo.
 inline void ReturnToInventory(const KcString& item_template)
 {
