@@ -14,7 +14,8 @@ system takes ("<star>", "<fill>") and a box round the camera in the system's
 own colour (<name>_backdrop.tmo beside the scene), so that a picture tells the
 systems apart; the developer screens', the HUD's and comms' fonts under
 resource/fonts/, X's misc-fixed fonts of their point sizes drawn by
-x_font.py; the HUD's textures under resource/images/hud/, drawn by
+x_font.py, those the HUD draws with a negative letter spacing padded to
+wider cells; the HUD's textures under resource/images/hud/, drawn by
 hud_atlas.py; the HUD's six audio cues under resource/audio/hud/, written by
 hud_cues.py; the flight harness's hail's speech under resource/audio/speech/, tones of set
 lengths; the fighter's setup scene placing its crew; and the hull scenes
@@ -25,6 +26,7 @@ looking at a flat-lit head box (head.tmo beside each scene), and its backdrop pi
 resource/images/backgrounds/<name>.lbm.
 """
 import os
+import re
 import subprocess
 import sys
 
@@ -51,6 +53,9 @@ FONTS = [('ocrb_8pt', 8, 'ocrb_8pt', '5x8'), ('ocrb_10pt', 10, 'ocrb_10pt', '6x1
          ('ocrb_18pt', 18, 'ocrb_18pt', '9x18'), ('square721 bdex bt_8pt', 8, 'square721 bdex bt_8pt', '5x8')]
 # The inventory's and the e-mail archive's list rows, and superset headers.
 FONTS += [('handelgothic bt_8pt', 8, 'handelgothic', '5x8'), ('square721 bdex bt_6pt', 6, 'square721', '4x6')]
+# The HUD's font table, whose letter spacing of each font the stand-ins' cells are padded for.
+HUD_FONTS = re.compile(r'font_sources\[qiHUDElement::font_count\] = \{(.*?)\};', re.S)
+HUD_FONT = re.compile(r'"font:/fonts/([^"]+)", (-?\d+)\}')
 
 # Half the side of the backdrop box: well inside the star systems' far clip.
 BACKDROP_HALF = 100000.0
@@ -95,12 +100,21 @@ def content():
             yield os.path.relpath(path, DATA), data
 
 
+def hud_pads(path=hud_atlas.TABLE):
+    """The blank columns each font the HUD names needs so that, with the HUD's letter spacing, every character
+    advances by its glyph's width and one pixel."""
+    with open(path) as source:
+        table = HUD_FONTS.search(source.read()).group(1)
+    return {name: max(0, 1 - int(spacing)) for name, spacing in HUD_FONT.findall(table)}
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     target = sys.argv[1]
     os.makedirs(os.path.join(target, 'saves'), exist_ok=True)
-    fonts = ((os.path.join('resource', path), data) for path, data in x_font.font_files(FONTS).items())
+    fonts = x_font.font_files(FONTS, pads=hud_pads())
+    fonts = ((os.path.join('resource', path), data) for path, data in fonts.items())
     hud = ((os.path.join('resource', path), data) for path, data in hud_atlas.textures().items())
     audio = ((os.path.join('resource', path), data) for path, data in hud_cues.cues().items())
     speech = ((os.path.join('resource', 'audio', 'speech', key + '.wav'),

@@ -42,9 +42,10 @@ def glyph_rows(x_font):
     return width, height, int(properties['FONT_ASCENT']), rows, row_bytes * 8
 
 
-def font(name, points, page, x_font):
+def font(name, points, page, x_font, pad=0):
     """A font file and its page: the page's width, height and pixel function. The X font's line height (ascent
-    plus descent) must be the point size."""
+    plus descent) must be the point size; pad blank columns widen every character's cell on the right, so that
+    a font drawn with a negative letter spacing still advances past its glyphs."""
     width, height, ascent, rows, row_bits = glyph_rows(x_font)
     cell = width // (LAST_CHAR - FIRST_CHAR)
     descent = height - ascent
@@ -60,7 +61,7 @@ def font(name, points, page, x_font):
         inside = 1 <= slot <= LAST_CHAR - FIRST_CHAR and column < cell and y < height
         return (255, 255, 255) if inside and rows[y] >> (row_bits - 1 - source) & 1 else (0, 0, 0)
 
-    glyphs = [font_file.glyp((0, -ascent, cell, descent), (0, -ascent, cell, descent),
+    glyphs = [font_file.glyp((0, -ascent, cell + pad, descent), (0, -ascent, cell, descent),
                              ((code - FIRST_CHAR) * pitch, 0)) for code in range(FIRST_CHAR, LAST_CHAR + 1)]
     header = font_file.fhdr(first=FIRST_CHAR, last=LAST_CHAR, default=DEFAULT_CHAR, ascent=ascent, descent=descent,
                             width=page_width, height=page_height, glyphs=len(glyphs), point_size=points, bold=0,
@@ -68,11 +69,12 @@ def font(name, points, page, x_font):
     return font_file.form(b'FONT', [header] + glyphs), page_width, page_height, page_pixel
 
 
-def font_files(fonts, folder='fonts'):
-    """Relative path and bytes of every font file and page of (file, point size, page, X font) entries."""
+def font_files(fonts, folder='fonts', pads=None):
+    """Relative path and bytes of every font file and page of (file, point size, page, X font) entries; pads
+    gives the blank columns of the files to pad."""
     files = {}
     for name, points, page, x_font in fonts:
-        data, page_width, page_height, page_pixel = font(name, points, page, x_font)
+        data, page_width, page_height, page_pixel = font(name, points, page, x_font, (pads or {}).get(name, 0))
         files['%s/%s.frf' % (folder, name)] = data
         files['%s/%s.lbm' % (folder, page)] = font_file.ilbm(page_width, page_height, page_pixel)
     return files

@@ -3,8 +3,10 @@
 // tickers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "engine/utils/NativeTime.h"
 #include "game/core/InertSim.h"
 #include "game/hud/HUDKitTesting.h"
+#include "game/hud/HUDTesting.h"
 #include "game/hud/HUDTicker.h"
 #include "game/player/PlayerContactList.h"
 #include "game/universe/Factions.h"
@@ -228,13 +231,14 @@ TEST_F(HUDKitTest, SpritesMapTheirAtlasRectanglesAndHotSpots)
 
 TEST_F(HUDKitTest, FontsAreMeasuredAndKernedByTheirAdjustment)
 {
-    // The sample's fonts: 5, 6 and 9 pixels wide, 8, 10 and 18 high.
+    // The sample's fonts: glyphs 5, 6 and 9 pixels wide in cells of 5, 13 and 15, 8, 10 and 18 high; each
+    // kit cell is a glyph and one pixel.
     const struct
     {
         float m_cell_width;
         float m_line_height;
         int m_kern;
-    } cases[] = {{6, 8, 1}, {0, 10, -6}, {4, 18, -5}};
+    } cases[] = {{6, 8, 1}, {7, 10, -6}, {10, 18, -5}};
     for (int i = 0; i < K::font_count; ++i) {
         const K::sFont& font = K::Font(i);
         ASSERT_NE(font.m_p_font, nullptr) << i;
@@ -246,6 +250,38 @@ TEST_F(HUDKitTest, FontsAreMeasuredAndKernedByTheirAdjustment)
     K::MeasureText(0, "RANGE", width, height);
     EXPECT_EQ(width, 30);
     EXPECT_EQ(height, 8);
+}
+
+// A log time stamp in each font, at the kit's letter spacing, reads back whole
+// with one clear pixel between neighbouring glyphs.
+TEST_F(HUDKitTest, EveryFontSetsItsGlyphsOnePixelApart)
+{
+    const std::string stamp = "12:34:56.78";
+    m_engine.Push(E::D_All);
+    m_engine.SetViewport(E::sViewport{0, 0, 640, 480}, false);
+    m_engine.SetPixelState();
+    for (int font = 0; font < K::font_count; ++font) {
+        m_device->Forget();
+        K::DrawText(font, 1, 20, 20, stamp.c_str(), K::A_Left, K::VA_Top);
+        const std::vector<KcRecordingGraphicsDevice::sPrimitive>& drawn = m_device->Primitives();
+        ASSERT_EQ(drawn.size(), 1u) << font;
+        EXPECT_EQ(KitText(font, drawn[0]), stamp) << font;
+        const auto& v = drawn[0].m_vertices;
+        ASSERT_EQ(v.size(), 6 * stamp.size()) << font;
+        float previous_right = -FLT_MAX;
+        for (std::size_t i = 0; i < v.size(); i += 6) {
+            float left = FLT_MAX, right = -FLT_MAX;
+            for (std::size_t k = i; k < i + 6; ++k) {
+                left = std::min(left, v[k].m_x);
+                right = std::max(right, v[k].m_x);
+            }
+            if (i > 0) {
+                EXPECT_EQ(left - previous_right, 1) << font << " glyph " << i / 6;
+            }
+            previous_right = right;
+        }
+    }
+    m_engine.Pop();
 }
 
 TEST_F(HUDKitTest, TexturesCarryTheirStateWords)
