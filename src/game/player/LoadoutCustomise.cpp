@@ -488,10 +488,14 @@ void qcLoadout::UpdateManifest()
     manifest->SetDesiredViewOffset(desired);
 }
 
+// The page's parser lower-cases its tags, and anchors made of localised
+// names are not.
 bool qcLoadout::ScrollManifest(const KcString& tag)
 {
     KcTextWindow* manifest = ManifestWindow();
-    return manifest && manifest->Seek(tag);
+    KcString lowered = tag;
+    lowered.MakeLowerCase();
+    return manifest && manifest->Seek(lowered);
 }
 
 bool qcLoadout::ScrollManifest(int id)
