@@ -32,6 +32,7 @@ constexpr int hardpoint_entry = 2;
 constexpr int turret_entry = 0;
 constexpr int remote_fighter_entry = 1;
 constexpr int cannon_entry = -1;
+constexpr int sound_refused = 3;
 constexpr int sound_changed = 5;
 
 KcString FighterTag(int fighter)
@@ -432,6 +433,12 @@ void qcLoadout::SelectDockOnArms(int id)
     const unsigned i = static_cast<unsigned>(index);
     const bool turret = KObjectCast<qcTurret>(FittedSubsim(index)) != nullptr;
     const int current = turret ? turret_entry : m_remote_fighter_mounted ? remote_fighter_entry : none_entry;
+    // A turret that cannot be made would take its item for nothing.
+    std::unique_ptr<KcSubsim> owned;
+    if (id == turret_entry && id != current && !KObjectCast<qcTurret>(TemplateSubsimToRead(dock_on_turret, owned))) {
+        KcWindow::QueueSound(sound_refused);
+        return;
+    }
     if (id != current) {
         KcWindow::QueueSound(sound_changed);
         if (current == remote_fighter_entry) {

@@ -17,9 +17,11 @@ const char* const fitting_texts = "customise_emptymagazine,Empty\ncustomise_fill
                                   "player_rocket_magazine,Rocket pods\n";
 }  // namespace
 
+// Guns find their rounds among the sim prototypes.
 FittingScreenTest::FittingScreenTest()
 {
     KiSim::DestroyCache();
+    KiSim::CreateCache();
     std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
     m_templates.Write("text/customise_fitting.csv", fitting_texts);
