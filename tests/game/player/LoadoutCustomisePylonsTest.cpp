@@ -3,6 +3,8 @@
 // magazines, and the dock-on mount.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,5 +219,52 @@ TEST_F(LoadoutCustomisePylonsTest, ATurretThatCannotBeMadeIsRefusedAndKeepsItsIt
     EXPECT_EQ(Held(C_AutoTurret), 1);
     EXPECT_TRUE(m_loadout->RemoteFighterMounted()) << "the fighter stays";
     EXPECT_EQ(Held(C_RemoteFighter), 0);
+}
+// Every choice the outer modes offer, at random, over a ship carrying
+// launchers; emptying the ship afterwards gives the inventory back whole.
+TEST_F(LoadoutCustomisePylonsTest, ASeededRunOfRandomMovesGivesEverythingBack)
+{
+    const int stock[][2] = {{C_Twinpack, 1},      {C_Quadpack, 1},   {C_Countermeasures, 1}, {C_InternalMagazine, 1},
+                            {C_Seekers, 30},      {C_Rockets, 30},   {C_Flares, 30},         {C_FighterCannon, 2},
+                            {C_TurretFighter, 2}, {C_AutoTurret, 1}, {C_RemoteFighter, 1}};
+    for (const auto& item : stock) {
+        Stock(item[0], item[1]);
+    }
+    Fit(launcher_mount, "ini:/subsims/systems/player/missile_launcher_twinpack", C_Twinpack);
+    Fit(large_external_mount, "ini:/subsims/systems/player/missile_launcher_quadpack", C_Quadpack);
+    Fit(countermeasure_mount, "ini:/subsims/systems/player/countermeasure_launcher", C_Countermeasures);
+    const struct
+    {
+        qcLoadout::eCustomisationMode m_mode;
+        unsigned m_index;
+    } entries[] = {{L::CM_MissileLauncherView, launcher_mount},
+                   {L::CM_MissileLauncherView, large_external_mount},
+                   {L::CM_MissileLauncherView, countermeasure_mount},
+                   {L::CM_PylonView, pylons[0]},
+                   {L::CM_PylonView, pylons[1]},
+                   {L::CM_DockOnArms, dock_on_mount}};
+    std::mt19937 random(65);
+    Open(entries[0].m_mode, static_cast<int>(entries[0].m_index));
+    for (int move = 0; move < 10000; ++move) {
+        const unsigned entries_shown = List()->NumEntries();
+        switch (random() % 3) {
+        case 0: Focus(static_cast<int>(random() % (entries_shown + 1)) - 1); break;
+        case 1: m_loadout->OnCustomiseScreenSelect(); break;
+        default: m_loadout->OnCustomiseScreenBack(); break;
+        }
+        if (m_loadout->m_customise_levels.Count() < 2) {
+            const auto& entry = entries[random() % std::size(entries)];
+            Open(entry.m_mode, static_cast<int>(entry.m_index));
+        }
+        ASSERT_EQ(m_splitter->Split(), 13 * m_loadout->m_customise_levels.Count() + 14);
+        ASSERT_GE(m_loadout->m_unused_internal_cargo_slots, 0);
+    }
+    while (m_loadout->OnCustomiseScreenBack()) {
+    }
+    m_loadout->EndCustomisedLoadout();
+    m_loadout->EmptyShip();
+    for (const auto& item : stock) {
+        EXPECT_EQ(Held(item[0]), item[1]) << item[0];
+    }
 }
 }  // namespace

@@ -137,6 +137,7 @@ class FittingProbe : public qcLoadout
 {
 public:
     using qcLoadout::ChangeCustomisationMode;
+    using qcLoadout::EmptyShip;
     using qcLoadout::m_customise_entry_ids;
     using qcLoadout::m_customise_levels;
     using qcLoadout::m_fitted_subsims;
