@@ -553,6 +553,7 @@ protected:
 private:
     // The launcher's view made again for the slots its capacity now gives.
     void RefreshMissileLauncherView(unsigned launcher);
+    bool InternalMagazineFitted(unsigned launcher, const qcMissileLauncher& made) const;
     void ReplaceMissileMagazine(int option, int magazine, unsigned launcher);
     void FillLauncher(int option, unsigned launcher);
     void RemoveLauncherMagazines(unsigned launcher);

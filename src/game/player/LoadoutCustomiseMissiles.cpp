@@ -265,6 +265,14 @@ void qcLoadout::RemoveCustomisedSystemUpgrade(unsigned index, const KcString& up
 
 // ---- the launcher view ----
 
+// The upgrade fitted counts even where its template does not set the flag,
+// so that it is never fitted twice.
+bool qcLoadout::InternalMagazineFitted(unsigned launcher, const qcMissileLauncher& made) const
+{
+    return made.InternalMagazine() ||
+           (launcher < m_system_upgrades.Count() && m_system_upgrades[launcher].Contains(internal_magazine));
+}
+
 void qcLoadout::CreateMissileLauncherOptions()
 {
     const int launcher_index = CustomisationLevelIndex(0);
@@ -286,7 +294,7 @@ void qcLoadout::CreateMissileLauncherOptions()
             AddCustomisedLoadoutButton(static_cast<int>(slot), LocalisedKey("customise_emptymagazine"), A::I_Empty);
         }
     }
-    if (launcher->InternalMagazine()) {
+    if (InternalMagazineFitted(index, *launcher)) {
         AddCustomisedLoadoutButton(internal_magazine_entry, LocalisedKey("Cargo_InternalMissileMagazine"), A::I_Fitted);
     } else if (NumberOfCargoInInventory(internal_magazine) != 0) {
         AddCustomisedLoadoutButton(internal_magazine_entry, LocalisedKey("Cargo_InternalMissileMagazine"),
@@ -347,7 +355,7 @@ void qcLoadout::SelectMissileLauncher(int id)
     const unsigned index = static_cast<unsigned>(launcher_index);
     const std::unique_ptr<KcSubsim> made(CreateShipSubsim(index));
     const auto* launcher = KObjectCast<qcMissileLauncher>(made.get());
-    if (launcher && launcher->InternalMagazine()) {
+    if (launcher && InternalMagazineFitted(index, *launcher)) {
         KcWindow::QueueSound(sound_upgrade_removed);
         RemoveCustomisedSystemUpgrade(index, internal_magazine);
     } else if (m_unused_internal_cargo_slots <= 0) {

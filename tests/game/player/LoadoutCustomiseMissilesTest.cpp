@@ -213,4 +213,18 @@ TEST_F(LoadoutCustomiseMissilesTest, ExplanationsNameTheMagazineAndFollowItInThe
         EXPECT_EQ(Explained(), c.m_text) << c.m_position;
     }
 }
+TEST_F(LoadoutCustomiseMissilesTest, ABuiltInMagazineWhoseTemplateSetsNoFlagIsNeverFittedTwice)
+{
+    m_templates.WriteTemplate("subsims/systems/player/subsystems/internal_magasine",
+                              "[Class]\nname=qcMissileLauncher\n[Properties]\nmissile_capacity=+2\ncargo_space=+1\n");
+    Stock(C_InternalMagazine, 2);
+    Fit(launcher_mount, twinpack, C_Twinpack);
+    Open(L::CM_MissileLauncherView, launcher_mount);
+    ASSERT_TRUE(Choose(-1));
+    EXPECT_EQ(Icons()[4], 5);
+    EXPECT_EQ(Held(C_InternalMagazine), 1);
+    ASSERT_TRUE(Choose(-1));
+    EXPECT_EQ(Ids(), (std::vector<int>{0, 1, -1, -2, L::back_entry}));
+    EXPECT_EQ(Held(C_InternalMagazine), 2);
+}
 }  // namespace
