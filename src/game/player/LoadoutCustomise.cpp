@@ -95,11 +95,56 @@ const KcColour amber(1.0f, 0.749f, 0.0f);
 }  // namespace
 
 const qcLoadout::tCreateOptionsFunction qcLoadout::m_create_options_functions[customisation_mode_count] = {
-    &qcLoadout::CreateShipOverviewOptions};
+    &qcLoadout::CreateShipOverviewOptions,  // ShipOverview
+    nullptr,  // CategoryView
+    nullptr,  // SystemView
+    nullptr,  // UpgradeView
+    nullptr,  // CPUOptions
+    nullptr,  // CPUPrograms
+    &qcLoadout::CreateMissileLauncherOptions,  // MissileLauncherView
+    &qcLoadout::CreateMissileCategoriesOptions,  // MissileCategoriesView
+    &qcLoadout::CreateMissileMagazineOptions,  // MissileMagazineView
+    &qcLoadout::CreatePylonOptions,  // PylonView
+    &qcLoadout::CreateTurretFighterOptions,  // TurretFighterView
+    &qcLoadout::CreateTurretFighterCannonOptions,  // TurretFighterCannonView
+    &qcLoadout::CreateTurretFighterMagazineOptions,  // TurretFighterMagazineView
+    nullptr,  // ShipUpgrades
+    &qcLoadout::CreateDockOnArmsOptions,  // DockOnArms
+};
 const qcLoadout::tCreateTextFunction qcLoadout::m_create_text_functions[customisation_mode_count] = {
-    &qcLoadout::CreateShipOverviewText};
+    &qcLoadout::CreateShipOverviewText,  // ShipOverview
+    nullptr,  // CategoryView
+    nullptr,  // SystemView
+    nullptr,  // UpgradeView
+    nullptr,  // CPUOptions
+    nullptr,  // CPUPrograms
+    &qcLoadout::CreateMissileLauncherText,  // MissileLauncherView
+    &qcLoadout::CreateMissileCategoriesText,  // MissileCategoriesView
+    &qcLoadout::CreateMissileMagazineText,  // MissileMagazineView
+    &qcLoadout::CreatePylonText,  // PylonView
+    &qcLoadout::CreateTurretFighterText,  // TurretFighterView
+    &qcLoadout::CreateTurretFighterCannonText,  // TurretFighterCannonView
+    &qcLoadout::CreateTurretFighterMagazineText,  // TurretFighterMagazineView
+    nullptr,  // ShipUpgrades
+    &qcLoadout::CreateDockOnArmsText,  // DockOnArms
+};
 const qcLoadout::tSelectFunction qcLoadout::m_select_functions[customisation_mode_count] = {
-    &qcLoadout::SelectShipOverview};
+    &qcLoadout::SelectShipOverview,  // ShipOverview
+    nullptr,  // CategoryView
+    nullptr,  // SystemView
+    nullptr,  // UpgradeView
+    nullptr,  // CPUOptions
+    nullptr,  // CPUPrograms
+    &qcLoadout::SelectMissileLauncher,  // MissileLauncherView
+    &qcLoadout::SelectMissileCategories,  // MissileCategoriesView
+    &qcLoadout::SelectMissileMagazine,  // MissileMagazineView
+    &qcLoadout::SelectPylon,  // PylonView
+    &qcLoadout::SelectTurretFighter,  // TurretFighterView
+    &qcLoadout::SelectTurretFighterCannon,  // TurretFighterCannonView
+    &qcLoadout::SelectTurretFighterMagazine,  // TurretFighterMagazineView
+    nullptr,  // ShipUpgrades
+    &qcLoadout::SelectDockOnArms,  // DockOnArms
+};
 const KcString qcLoadout::m_customisation_category_names[4] = {"customise_propulsion", "customise_offensive",
                                                                "customise_defensive", "customise_general"};
 const int qcLoadout::m_button_width = 196;
@@ -488,10 +533,14 @@ void qcLoadout::UpdateManifest()
     manifest->SetDesiredViewOffset(desired);
 }
 
+// The page's parser lower-cases its tags, and anchors made of localised
+// names are not.
 bool qcLoadout::ScrollManifest(const KcString& tag)
 {
     KcTextWindow* manifest = ManifestWindow();
-    return manifest && manifest->Seek(tag);
+    KcString lowered = tag;
+    lowered.MakeLowerCase();
+    return manifest && manifest->Seek(lowered);
 }
 
 bool qcLoadout::ScrollManifest(int id)

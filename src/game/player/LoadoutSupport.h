@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/resources/INIFile.h"
+#include "engine/resources/LocalisedText.h"
 #include "engine/utils/String.h"
 #include "engine/world/ObjectTemplate.h"
 #include "engine/world/Sim.h"
@@ -81,4 +82,16 @@ inline const KcSubsim* TemplateSubsimToRead(const KcString& url, std::unique_ptr
     }
     owned.reset(KcSubsim::Create(url));
     return owned.get();
+}
+
+// The key's text in the column of the localised tables.
+inline KcString LocalisedKey(const KcString& key, int column = 0)
+{
+    return KcLocalisedText::Instance().Field(key, column);
+}
+
+inline KcString UpperCased(KcString text)
+{
+    text.MakeUpperCase();
+    return text;
 }
