@@ -26,6 +26,7 @@ void PlaceWaypoint(const KcINIFile& settings, const KcString& section, KcWorld& 
     auto* marker = new qiSim;
     marker->SetType(qiSim::T_Waypoint);
     marker->SetName(name);
+    marker->SetSensorVisibility(true);
     world.PlaceSim(marker, Place(settings, section, "nav_waypoint_offset", waypoint));
     KTrace(1, "Harness waypoint %u %s\n", marker->ID(), name.CString());
 }
