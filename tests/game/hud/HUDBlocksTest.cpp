@@ -4,6 +4,7 @@
 #include "HUDKitTesting.h"
 #include "HUDTesting.h"
 
+#include <cstdio>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -224,6 +225,37 @@ TEST_F(HUDBlocksTest, TheWindowFollowsTheTargetAndEmptiesWithoutOne)
     EXPECT_EQ(list.Selected(), -1);
     EXPECT_EQ(list.FirstRow(), 0);
     EXPECT_TRUE(list.NameTicker().Text().IsEmpty());
+}
+
+TEST_F(HUDBlocksTest, AContactOutsideThePlayersSystemReadsOutOfSystemTargetOrNot)
+{
+    RemakeHUD({"qcHUDContactList"});
+    GameWorld other;
+    m_world.World().SetAsActiveWorld();
+    qiSim* near = m_world.Add(MakeTarget(), tPosition(0, 0, 1000));
+    near->SetName("near");
+    qiSim* away = other.Add(MakeTarget(), tPosition(0, 0, 1100));
+    away->SetName("away");
+    const std::vector<qcContact> contacts = {ContactOf(*near, tVector(0, 0, 1000)),
+                                             ContactOf(*away, tVector(0, 0, 1100))};
+    const std::string out_of_system = K::StatusText(K::S_OutOfSystemRange).CString();
+    ASSERT_FALSE(out_of_system.empty());
+    const auto row = [](const std::string& range, const std::string& name) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%-5s %-5s %-5s %-12.12s%c", "", "PROBE", range.c_str(), name.c_str(), ' ');
+        return std::string(line);
+    };
+
+    Contacts(contacts, near->ID());
+    std::vector<std::string> texts = Texts(Drawn(), 0);
+    EXPECT_TRUE(Has(texts, row(out_of_system, "AWAY"))) << "not the target";
+    EXPECT_FALSE(Has(texts, row("1100m", "AWAY")));
+
+    Contacts(contacts, away->ID());
+    texts = Texts(Drawn(), 0);
+    ASSERT_EQ(Block<qcHUDContactList>().Selected(), HUD().TargetRecordIndex());
+    EXPECT_TRUE(Has(texts, "      PROBE " + out_of_system + std::string(14, ' '))) << "nor the target's range";
+    EXPECT_TRUE(Has(texts, row("1000m", "NEAR"))) << "the player's own system";
 }
 
 // ---- LDA status ----

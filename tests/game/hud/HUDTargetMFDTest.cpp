@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/ModelNode.h"
 #include "engine/render/SceneNode.h"
 #include "engine/render/Shader.h"
 #include "engine/utils/Value.h"
@@ -25,6 +26,40 @@ namespace
 {
 typedef qcHUDTargetMFD M;
 typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
+typedef KcGenericVector<float> tVector;
+
+// A camera whose eye stands where it is told, looking at its focus.
+class EyeCamera : public FixedCamera
+{
+public:
+    explicit EyeCamera(const tVector& eye) : FixedCamera(KcGraphicsEngine::sCamera())
+    {
+        SetView(eye, tVector(0, 0, 0), tVector(0, 1, 0), 0.5f);
+    }
+};
+
+// Where a model was drawn and which way the camera looked.
+struct sSeen
+{
+    tVector m_at;
+    tVector m_forward;
+};
+
+void ExpectNear(const tVector& actual, const tVector& expected, const char* what)
+{
+    EXPECT_LT((actual - expected).Length(), 1e-3f) << what << ": " << actual.x << " " << actual.y << " " << actual.z;
+}
+
+// A model that notes each draw in place of drawing.
+class NotingModelNode : public KcModelNode
+{
+public:
+    explicit NotingModelNode(std::vector<sSeen>& seen) : m_seen(seen) {}
+    void Render(KcGraphicsEngine& engine) override { m_seen.push_back({WorldPosition(), engine.Camera().m_forward}); }
+
+private:
+    std::vector<sSeen>& m_seen;
+};
 
 class HUDTargetMFDTest : public HUDTest
 {
@@ -68,14 +103,14 @@ protected:
         return m_device->Primitives();
     }
 
-    void Talk()
+    void Talk(unsigned speaker = 0)
     {
         if (!qcComms::Instance()) {
             qcComms::Create();
         }
         qcConversation* conversation = qcComms::Instance()->CreateConversation(0, false);
         ASSERT_TRUE(conversation && conversation->Begin());
-        qcComms::Instance()->exSay(0, "name_bryn", "hud_target_no_target");
+        qcComms::Instance()->exSay(speaker, "name_bryn", "hud_target_no_target");
         ASSERT_TRUE(qcComms::Instance()->IsBusy());
     }
 };
@@ -352,4 +387,37 @@ TEST_F(HUDTargetMFDTest, SelectingASubTargetShrinksTheBoxOntoItAndKeepsTheModeAn
         }
     }
     EXPECT_EQ(marks, 1u) << "the sub-target point is marked";
+}
+
+TEST_F(HUDTargetMFDTest, TheTargetIsSeenWhereItLiesThroughCamera23AndTheSpeakerBeforeCamera22sEye)
+{
+    const tVector inset_eye(40, 0, 0), speaker_eye(3, 4, -20);
+    qcDirector& director = *qcDirector::Instance();
+    qcDirectorTestAccess::SetCamera(director, qcDirector::CAM_TargetInset, new EyeCamera(inset_eye));
+    qcDirectorTestAccess::SetCamera(director, qcDirector::CAM_Speaker, new EyeCamera(speaker_eye));
+    const auto forward = [&director](qcDirector::eCamera row) {
+        return director.Camera(row)->CameraRecord().m_forward;
+    };
+    ASSERT_GT((forward(qcDirector::CAM_TargetInset) - forward(qcDirector::CAM_Speaker)).Length(), 0.1f);
+
+    std::vector<sSeen> seen;
+    qiSim* probe = MakeTarget();
+    probe->AttachAvatar(new NotingModelNode(seen));
+    m_ship->SetPosition(tPosition(0, 10, 0));
+    Target(probe);
+    ASSERT_EQ(Display().Mode(), M::M_Target);
+    ASSERT_FALSE(seen.empty());
+    ExpectNear(seen.back().m_at, tVector(0, -10, 1000), "the target at its offset from the player's ship");
+    ExpectNear(seen.back().m_forward, forward(qcDirector::CAM_TargetInset), "through camera 23");
+
+    seen.clear();
+    Talk(probe->ID());
+    const tVector kept = probe->Avatar()->Position();
+    Frame();
+    ASSERT_EQ(Display().Mode(), M::M_Comms);
+    ASSERT_FALSE(qcComms::Instance()->IsPortraitAvailable());
+    ASSERT_FALSE(seen.empty()) << "the speaker's ship, without a portrait";
+    ExpectNear(seen.back().m_at, -speaker_eye, "the speaker before camera 22's eye");
+    ExpectNear(seen.back().m_forward, forward(qcDirector::CAM_Speaker), "through camera 22");
+    ExpectNear(probe->Avatar()->Position(), kept, "the avatar put back after");
 }

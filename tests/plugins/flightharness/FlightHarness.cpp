@@ -8,7 +8,8 @@
 // view and where the drone is among them, in "tarn.log". As the story's
 // packages would, its settings give the session e-mails and objectives, and
 // "Harness.Hail" has a speaker ask the player a question, traced as comms
-// answers it.
+// answers it. Its settings may place a waypoint and a shipper's cargo pod
+// near the start, for the target display's modes.
 // Given "--load_game NAME" it loads that saved game as the session starts;
 // given "--ai_section NAME" it takes its AI ships from that section of its
 // settings instead, and traces them every frame. With "player_loadout" set to
@@ -17,6 +18,7 @@
 #include "HarnessAIShips.h"
 #include "HarnessCargo.h"
 #include "HarnessLoadout.h"
+#include "HarnessMarkers.h"
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
 #include "engine/app/Screen.h"
@@ -352,6 +354,11 @@ void kcFlightHarnessFlight::MakeFactions()
         }
         made.Add(factions->CreateFaction(name, m_settings.NumberedInteger(section, "allegiance", i, 0)));
     }
+    // The shipper trades with everyone.
+    const KcString shipper = m_settings.String(section, "shipper_faction", KcString());
+    if (!shipper.IsEmpty()) {
+        factions->CreateFaction(shipper, m_settings.Integer(section, "shipper_allegiance", 0));
+    }
     // The settings' factions are at war with each other.
     for (qcFaction* one : made) {
         for (qcFaction* other : made) {
@@ -398,6 +405,9 @@ bool kcFlightHarnessFlight::PlaceShips()
         waypoint->SetRadius(waypoint_radius);
     }
     m_ai_ships = PlaceHarnessAIShips(m_settings, ai_section, *system, *waypoint, m_p_ship, AttachHull);
+    if (!PlaceHarnessMarkers(m_settings, section, *system, *waypoint, AttachHull)) {
+        return false;
+    }
     m_drone = drone->ID();
     m_waypoint = waypoint->ID();
     m_start_system = system->ID();
