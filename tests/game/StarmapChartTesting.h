@@ -15,7 +15,7 @@
 
 // A centre, 20 planets on rings round it and the rest moons of the planets;
 // the player's ship at the centre, the map open on the system chart, drawn
-// on a null device.
+// on a null device. One program includes this once, as it does the device.
 class StarmapChart
 {
 public:
