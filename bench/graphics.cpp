@@ -1,11 +1,11 @@
 #include <benchmark/benchmark.h>
 
-#include "NullGraphicsDevice.h"
 #include "engine/gui/Font.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/Primitive.h"
 #include "engine/utils/String.h"
+#include "support/NullGraphicsDevice.h"
 
 #include <memory>
 #include <string>

@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "NullGraphicsDevice.h"
 #include "engine/gui/Geometry.h"
 #include "engine/gui/ShaderWindow.h"
 #include "engine/gui/WindowAvatar.h"
 #include "engine/gui/WindowFrame.h"
 #include "engine/gui/WindowManager.h"
 #include "engine/gui/WindowPointer.h"
+#include "support/NullGraphicsDevice.h"
 
 namespace
 {

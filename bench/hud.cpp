@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "FrameClock.h"
-#include "NullGraphicsDevice.h"
 #include "engine/world/World.h"
 #include "game/core/Ship.h"
 #include "game/hud/Director.h"
@@ -20,6 +19,7 @@
 #include "game/hud/HUDReferenceGrid.h"
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
+#include "support/NullGraphicsDevice.h"
 
 namespace
 {

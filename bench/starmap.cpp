@@ -6,92 +6,14 @@
 #include <cmath>
 
 #include "FrameClock.h"
-#include "NullGraphicsDevice.h"
-#include "engine/resources/Config.h"
-#include "game/HUDTesting.h"
-#include "game/core/Ship.h"
-#include "game/hud/Director.h"
-#include "game/hud/HUDStarmap.h"
-#include "game/player/PlayerContactList.h"
-#include "game/player/PlayerPilot.h"
-#include "game/universe/Geography.h"
-#include "game/universe/SolarSystem.h"
+#include "game/StarmapChartTesting.h"
 #include "support/AllocationRecord.h"
 
 namespace
 {
 typedef KcGraphicsEngine E;
-typedef KcGenericVector<double> tPosition;
 
-constexpr unsigned object_count = 200;
-constexpr unsigned planet_count = 20;
 constexpr unsigned warm_frames = 1000;
-
-// A centre, 20 planets on rings round it and the rest moons of the planets;
-// the player's ship at the centre, the map open on the system chart.
-class Chart
-{
-public:
-    Chart() : m_system("bench")
-    {
-        KiGraphicsDevice::Create("KcNullGraphicsDevice");
-        E::Instance().SetViewport(E::sViewport{0, 0, 800, 600}, false);
-        for (unsigned i = 0; i < object_count; ++i) {
-            auto* object = new qcGeography;
-            object->SetGeographyIndex(static_cast<short>(i));
-            object->SetGeographyParentIndex(static_cast<short>(i <= planet_count ? 0 : 1 + i % planet_count));
-            object->SetMapVisibility(true);
-            object->SetPosition(Place(i));
-            m_system.AddSim(object);
-        }
-        m_system.SetAsActiveWorld();
-        m_ship = new qcShip;
-        m_system.PlaceSim(m_ship, tPosition(0, 0, 0));
-        qcDirector::Create();
-        qcPlayerContactList::Create();
-        qcPlayerPilot::Create()->SetShip(m_ship);
-        KcArray<KcString> elements;
-        elements.Add("qcHUDStarmap");
-        KcConfig::Instance().SetValue("qcHUD", "elements", elements);
-        qcHUD::StaticClass()->LoadConfiguration();
-        qcHUD& hud = *qcHUD::Create();
-        m_map = static_cast<qcHUDStarmap*>(hud.FindElement(qcHUDStarmap::StaticClass()->ID()));
-        m_node = qcHUDTestAccess::OpenPanel(hud, *m_map);
-    }
-    ~Chart()
-    {
-        qcHUDTestAccess::SetRoots(*qcHUD::Instance(), nullptr, nullptr);
-        m_node = KcPtr<qcHUDMenuPanel>();
-        qcHUD::Destroy();
-        KcConfig::Instance().Remove("qcHUD", "elements");
-        qcPlayerPilot::Instance()->SetShip(nullptr);
-        qcPlayerPilot::Destroy();
-        qcPlayerContactList::Destroy();
-        qcDirector::Destroy();
-        KiGraphicsDevice::Destroy();
-    }
-
-    const qcHUDStarmap& Map() const { return *m_map; }
-
-private:
-    static tPosition Place(unsigned i)
-    {
-        if (i == 0) {
-            return tPosition(0, 0, 0);
-        }
-        const double angle = i * 0.731;
-        if (i <= planet_count) {
-            return tPosition(std::cos(angle) * 1e10 * i, 0, std::sin(angle) * 1e10 * i);
-        }
-        const tPosition planet = Place(1 + i % planet_count);
-        return planet + tPosition(std::cos(angle) * 4e8, 0, std::sin(angle) * 4e8);
-    }
-
-    qcSolarSystem m_system;
-    qcShip* m_ship = nullptr;
-    qcHUDStarmap* m_map = nullptr;
-    KcPtr<qcHUDMenuPanel> m_node;
-};
 
 // The heap allocations of one warm frame, over a thousand frames.
 template<typename F>
@@ -114,7 +36,7 @@ void WarmUp()
 void BM_StarmapSystemChart(benchmark::State& state)
 {
     FrameClock clock;
-    Chart chart;
+    StarmapChart chart;
     qcHUD& hud = *qcHUD::Instance();
     WarmUp();
     state.counters["allocations_per_frame"] = AllocationsPerFrame([&] { hud.Render(); });
@@ -132,7 +54,7 @@ BENCHMARK(BM_StarmapSystemChart);
 void BM_StarmapSameShapesDrawnDirectly(benchmark::State& state)
 {
     FrameClock clock;
-    Chart chart;
+    StarmapChart chart;
     WarmUp();
     const qcHUDStarmap& map = chart.Map();
     E& engine = E::Instance();

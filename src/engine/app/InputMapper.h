@@ -116,6 +116,7 @@ public:
     void UnregisterRecipient(unsigned recipient);
     void Update();
     void SetIgnoreKeyboard(bool ignore);
+    bool IsIgnoringKeyboard() const { return m_ignore_keyboard; }
     static float InitialDelay() { return m_initial_delay; }
     static float RepeatPeriod() { return m_repeat_period; }
     // A button message of a shift command adds its number to the modifier

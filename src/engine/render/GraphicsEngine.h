@@ -9,6 +9,8 @@
 #include "engine/utils/Rect.h"
 #include "engine/utils/Vector.h"
 
+#include <vector>
+
 class KcFont;
 class KcString;
 class KiGraphicsDevice;
@@ -521,6 +523,16 @@ private:
     void RenderLines(const float* points, unsigned n, float alpha_plus, float alpha_minus, float offset, float width);
     void DrawSoftOutline(const float* points, unsigned n, float inner_offset);
     void AddVertexWithAlpha(float x, float y, float alpha);
+    struct sCurvePoint
+    {
+        KcPoint<float> m_point;
+        float m_parameter;
+    };
+    // Fills m_outline with x, y pairs along the curve.
+    template<class tAt, class tMustSplit>
+    void SubdivideCurve(const tAt& at, float t0, float t1, const tMustSplit& must_split);
+    void EllipseOutline(float cx, float cy, float rx, float ry, float a0, float a1);
+    unsigned OutlineSegments() const { return static_cast<unsigned>(m_outline.size() / 2 - 1); }
 
     sState m_requested;
     sState m_mirror;
@@ -536,18 +548,19 @@ private:
     unsigned m_device_generation = 0;
     bool m_clear_depth = false;
 
-    // One stack per group, and the masks of the pushes.
-    KcStack<tMatrix> m_pushed_transforms;
-    KcStack<sCamera> m_pushed_cameras;
-    KcStack<sViewport> m_pushed_viewports;
-    KcStack<sClipPlanes> m_pushed_clip_planes;
-    KcStack<sLightList> m_pushed_lights;
-    KcStack<sPolygonState> m_pushed_polygon_states;
-    KcStack<float> m_pushed_global_alphas;
-    KcStack<sFogParameters> m_pushed_fog_parameters;
-    KcStack<bool> m_pushed_fog_enabled;
-    KcStack<eRenderFill> m_pushed_fill_styles;
-    KcStack<unsigned> m_pushed_masks;
+    // One stack per group, and the masks of the pushes: arrays, so that a
+    // push into the room of earlier ones allocates nothing.
+    KcArray<tMatrix> m_pushed_transforms;
+    KcArray<sCamera> m_pushed_cameras;
+    KcArray<sViewport> m_pushed_viewports;
+    KcArray<sClipPlanes> m_pushed_clip_planes;
+    KcArray<sLightList> m_pushed_lights;
+    KcArray<sPolygonState> m_pushed_polygon_states;
+    KcArray<float> m_pushed_global_alphas;
+    KcArray<sFogParameters> m_pushed_fog_parameters;
+    KcArray<bool> m_pushed_fog_enabled;
+    KcArray<eRenderFill> m_pushed_fill_styles;
+    KcArray<unsigned> m_pushed_masks;
 
     bool m_active_lights_changed = true;
     bool m_near_selection = false;
@@ -566,4 +579,11 @@ private:
     float m_line_width = 1.0f;
     float m_line_fade_width = 0.0f;
     float m_chord_tolerance_squared = 100.0f;
+    // The 2-D shapes' working room, kept from shape to shape so that drawing
+    // allocates nothing once warm.
+    std::vector<sCurvePoint> m_curve_done;
+    std::vector<sCurvePoint> m_curve_pending;
+    std::vector<float> m_outline;
+    KcArray<KcPoint<float>> m_line_points;
+    KcArray<KcPoint<float>> m_line_normals;
 };

@@ -94,7 +94,8 @@ void KcGraphicsEngine::RenderLines(const float* points, unsigned n, float alpha_
                                    float width)
 {
     // Points equal to their successor add nothing but a zero-length segment.
-    KcArray<KcPoint<float>> p(n + 1);
+    KcArray<KcPoint<float>>& p = m_line_points;
+    p.Clear(false);
     for (unsigned i = 0; i <= n; ++i) {
         const KcPoint<float> point(points[2 * i], points[2 * i + 1]);
         const bool last = i == n;
@@ -106,7 +107,8 @@ void KcGraphicsEngine::RenderLines(const float* points, unsigned n, float alpha_
     if (count < 2) {
         return;
     }
-    KcArray<KcPoint<float>> normals(count - 1);
+    KcArray<KcPoint<float>>& normals = m_line_normals;
+    normals.Clear(false);
     for (unsigned i = 0; i + 1 < count; ++i) {
         const float dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y;
         const float length = std::sqrt(dx * dx + dy * dy);
@@ -216,24 +218,17 @@ void KcGraphicsEngine::DrawLine(float x1, float y1, float x2, float y2, float st
     End();
 }
 
-namespace
-{
-struct sCurvePoint
-{
-    KcPoint<float> m_point;
-    float m_parameter;
-};
-
 // Splits the curve from t0 to t1 until each segment's middle lies within the
-// tolerance of its chord, or must_split(first test, segment start, middle)
-// asks for more; the first half is done before the second, so points come
-// out in order.
+// chord tolerance of its chord, or must_split(first test, segment start,
+// middle) asks for more; the first half is done before the second, so points
+// come out in order.
 template<class tAt, class tMustSplit>
-std::vector<float> SubdivideCurve(const tAt& at, float t0, float t1, float tolerance_squared,
-                                  const tMustSplit& must_split)
+void KcGraphicsEngine::SubdivideCurve(const tAt& at, float t0, float t1, const tMustSplit& must_split)
 {
-    std::vector<sCurvePoint> done{{at(t0), t0}};
-    std::vector<sCurvePoint> pending{{at(t1), t1}};
+    std::vector<sCurvePoint>& done = m_curve_done;
+    std::vector<sCurvePoint>& pending = m_curve_pending;
+    done.assign(1, sCurvePoint{at(t0), t0});
+    pending.assign(1, sCurvePoint{at(t1), t1});
     bool first_test = true;
     while (!pending.empty()) {
         const sCurvePoint a = done.back();
@@ -248,7 +243,7 @@ std::vector<float> SubdivideCurve(const tAt& at, float t0, float t1, float toler
         const float cross = dx * my - dy * mx;
         const float distance2 = length2 > 0 ? cross * cross / length2 : mx * mx + my * my;
         if (splittable &&
-            (must_split(first_test, a.m_parameter, middle) || std::trunc(distance2) > tolerance_squared)) {
+            (must_split(first_test, a.m_parameter, middle) || std::trunc(distance2) > m_chord_tolerance_squared)) {
             pending.push_back(sCurvePoint{m, middle});
         } else {
             done.push_back(b);
@@ -256,40 +251,30 @@ std::vector<float> SubdivideCurve(const tAt& at, float t0, float t1, float toler
         }
         first_test = false;
     }
-    std::vector<float> points;
-    points.reserve(done.size() * 2);
+    m_outline.clear();
     for (const sCurvePoint& c : done) {
-        points.push_back(c.m_point.x);
-        points.push_back(c.m_point.y);
+        m_outline.push_back(c.m_point.x);
+        m_outline.push_back(c.m_point.y);
     }
-    return points;
-}
-
-// The segments of a polyline of x, y pairs.
-unsigned Segments(const std::vector<float>& points)
-{
-    return static_cast<unsigned>(points.size() / 2 - 1);
 }
 
 // Points of an ellipse from a0 clockwise to a1; when the ends meet, the
 // outline is closed on the first point so that its joint is mitred.
-std::vector<float> EllipsePoints(float cx, float cy, float rx, float ry, float a0, float a1, float tolerance_squared)
+void KcGraphicsEngine::EllipseOutline(float cx, float cy, float rx, float ry, float a0, float a1)
 {
     // An angle too large for a turn to change it would never get past a0.
     while (a1 <= a0 && a1 + full_turn != a1) {
         a1 += full_turn;
     }
     auto at = [=](float angle) { return KcPoint<float>(cx + rx * std::sin(angle), cy - ry * std::cos(angle)); };
-    std::vector<float> points =
-        SubdivideCurve(at, a0, a1, tolerance_squared, [](bool first_test, float, float) { return first_test; });
+    SubdivideCurve(at, a0, a1, [](bool first_test, float, float) { return first_test; });
+    std::vector<float>& points = m_outline;
     const size_t last = points.size() - 2;
     if (std::fabs(points[0] - points[last]) <= 0.5f && std::fabs(points[1] - points[last + 1]) <= 0.5f) {
         points[last] = points[0];
         points[last + 1] = points[1];
     }
-    return points;
 }
-}  // namespace
 
 void KcGraphicsEngine::DrawArc(float x1, float y1, float tx1, float ty1, float x2, float y2, float tx2, float ty2)
 {
@@ -302,10 +287,8 @@ void KcGraphicsEngine::DrawArc(float x1, float y1, float tx1, float ty1, float x
     };
     // Segments longer than a quarter of the curve are always split, so that
     // even a straight arc has two.
-    const std::vector<float> points =
-        SubdivideCurve(at, 0.0f, 1.0f, m_chord_tolerance_squared,
-                       [](bool, float start, float middle) { return middle - start > 0.25f; });
-    DrawLines(points.data(), Segments(points));
+    SubdivideCurve(at, 0.0f, 1.0f, [](bool, float start, float middle) { return middle - start > 0.25f; });
+    DrawLines(m_outline.data(), OutlineSegments());
 }
 
 void KcGraphicsEngine::DrawArc(float x1, float y1, float angle1, float x2, float y2, float angle2)
@@ -315,8 +298,8 @@ void KcGraphicsEngine::DrawArc(float x1, float y1, float angle1, float x2, float
 
 void KcGraphicsEngine::DrawEllipse(float cx, float cy, float rx, float ry, float a0, float a1)
 {
-    const std::vector<float> points = EllipsePoints(cx, cy, rx, ry, a0, a1, m_chord_tolerance_squared);
-    DrawLines(points.data(), Segments(points));
+    EllipseOutline(cx, cy, rx, ry, a0, a1);
+    DrawLines(m_outline.data(), OutlineSegments());
 }
 
 void KcGraphicsEngine::DrawCircle(float cx, float cy, float radius)
@@ -327,7 +310,8 @@ void KcGraphicsEngine::DrawCircle(float cx, float cy, float radius)
 void KcGraphicsEngine::DrawFilledEllipse(float cx, float cy, float rx, float ry, float a0, float a1)
 {
     const float h = m_line_width / 2;
-    const std::vector<float> perimeter = EllipsePoints(cx, cy, rx + h, ry + h, a0, a1, m_chord_tolerance_squared);
+    EllipseOutline(cx, cy, rx + h, ry + h, a0, a1);
+    const std::vector<float>& perimeter = m_outline;
     Begin(PT_TriangleFan);
     AddVertex(cx, cy, line_depth);
     for (size_t i = 0; i < perimeter.size(); i += 2) {
@@ -335,7 +319,7 @@ void KcGraphicsEngine::DrawFilledEllipse(float cx, float cy, float rx, float ry,
     }
     End();
     if (m_line_fade_width != 0.0f) {
-        DrawSoftOutline(perimeter.data(), Segments(perimeter), 0.0f);
+        DrawSoftOutline(perimeter.data(), OutlineSegments(), 0.0f);
     }
 }
 

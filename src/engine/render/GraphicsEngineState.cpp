@@ -42,18 +42,34 @@ bool Same(const E::sFogParameters& a, const E::sFogParameters& b)
 }
 
 template<class T>
-void PushIf(bool wanted, KcStack<T>& stack, const T& value)
+void PushIf(bool wanted, KcArray<T>& stack, const T& value)
 {
     if (wanted) {
-        stack.Push(value);
+        stack.Add(value);
     }
 }
 
 template<class T>
-T PopFrom(KcStack<T>& stack)
+const T& Top(const KcArray<T>& stack)
 {
-    const T value = stack.Top();
-    stack.Pop();
+    return stack[stack.Count() - 1];
+}
+
+// The room stays for the next push; what it held goes, so that a saved
+// texture image is no longer counted.
+template<class T>
+void Drop(KcArray<T>& stack)
+{
+    const unsigned top = stack.Count() - 1;
+    stack[top] = T();
+    stack.SetSize(top);
+}
+
+template<class T>
+T PopFrom(KcArray<T>& stack)
+{
+    const T value = Top(stack);
+    Drop(stack);
     return value;
 }
 }  // namespace
@@ -166,7 +182,7 @@ void KcGraphicsEngine::Push(unsigned mask)
         PushIf(mask & D_FogEnabled, m_pushed_fog_enabled, s.m_fog_enabled);
         PushIf(mask & D_FillStyle, m_pushed_fill_styles, s.m_fill);
     }
-    m_pushed_masks.Push(mask);
+    m_pushed_masks.Add(mask);
 }
 
 void KcGraphicsEngine::Pop()
@@ -190,8 +206,8 @@ void KcGraphicsEngine::Pop()
         SetClipPlanes(PopFrom(m_pushed_clip_planes));
     }
     if (mask & D_Lights) {
-        s.m_lights = m_pushed_lights.Top();
-        m_pushed_lights.Pop();
+        s.m_lights = Top(m_pushed_lights);
+        Drop(m_pushed_lights);
         Mark(D_Lights);
     }
     if (mask & D_PolygonGroup) {

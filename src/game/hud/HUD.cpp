@@ -745,6 +745,7 @@ void qcHUD::Render()
     const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
     const qcShip* ship = pilot ? pilot->Ship() : nullptr;
     if (!ship || !ship->World()) {
+        TellUnrendered();
         return;
     }
     KcStatisticTimer& timer = StaticClass()->Timer();
@@ -809,7 +810,25 @@ void qcHUD::Render()
     m_hit_flash.m_time += dt;
     RenderHitFlash();
     qiHUDElement::DrawScreenFrame();
+    TellUnrendered();
     timer.Stop();
+}
+
+void qcHUD::TellUnrendered()
+{
+    const auto tell = [](const auto& list) {
+        for (qiHUDElement* element : list) {
+            if (!element->TakeRendered()) {
+                element->NotRendered();
+            }
+        }
+    };
+    tell(m_underlays);
+    tell(m_overlays);
+    for (const KcList<qiHUDBlockElement*>& blocks : m_blocks) {
+        tell(blocks);
+    }
+    tell(m_menu_elements);
 }
 
 // From 1 as a hit flash starts down to 0 once it is half a second old; the
@@ -846,6 +865,7 @@ void qcHUD::RenderElement(qiHUDElement& element)
         engine.SetGlobalAlpha(0.3f);
     }
     element.Render();
+    element.MarkRendered();
     if (dimmed) {
         engine.Pop();
     }

@@ -235,6 +235,7 @@ private:
     void RenderHitFlash() const;
     void RenderBlocks();
     bool IsShown(const qiHUDElement& element) const;
+    void TellUnrendered();
 
     float m_screen_width = 0;
     float m_screen_height = 0;

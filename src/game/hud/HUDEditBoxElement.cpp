@@ -120,6 +120,14 @@ void qcHUDEditBoxElement::Render()
     }
 }
 
+void qcHUDEditBoxElement::NotRendered()
+{
+    m_close_requested = false;
+    if (m_active) {
+        ReleaseKeyboard();
+    }
+}
+
 void qcHUDEditBoxElement::Draw(float dt)
 {
     m_blink_time += dt;

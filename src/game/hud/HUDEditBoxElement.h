@@ -20,6 +20,8 @@ public:
     static bool GiveControl(const KcString& text);
 
     void Render() override;
+    // Keys typed into a line that nobody sees would be lost to the pilot.
+    void NotRendered() override;
 
     // The cursor goes to the end.
     void SetText(const KcString& text);

@@ -122,6 +122,17 @@ public:
     qiHUDElement& operator=(const qiHUDElement&) = delete;
 
     virtual void Render() = 0;
+    // The HUD's word after a frame in which it did not draw the element:
+    // hidden by the mode, behind an open panel, or no ship to draw for.
+    virtual void NotRendered() {}
+    // The HUD marks what it draws in a frame and takes the marks at its end.
+    void MarkRendered() { m_rendered = true; }
+    bool TakeRendered()
+    {
+        const bool rendered = m_rendered;
+        m_rendered = false;
+        return rendered;
+    }
 
     // 1 flying the own ship, 2 by remote link.
     unsigned VisibilityMask() const { return m_visibility_mask; }
@@ -267,6 +278,7 @@ private:
     qcHUD* m_p_owner = nullptr;
     bool m_target_changed = true;
     bool m_sub_target_changed = true;
+    bool m_rendered = false;
 
     static sFont m_fonts[font_count];
     static KcGraphicsEngine::sTexture m_textures[texture_count];

@@ -57,6 +57,14 @@ void ApproachCentre(T* centre, const T* target, double scale, float dt)
     centre[1] += static_cast<T>(dy / d * move);
 }
 
+// As std::hypot for finite values, which a screen distance always is, and
+// inline: the chart takes several for each of its objects every frame.
+float Distance(float dx, float dy)
+{
+    const double x = dx, y = dy;
+    return static_cast<float>(std::sqrt(x * x + y * y));
+}
+
 // 0 up to the low end, 1 above the high end, linear between.
 float Ramp(float value, float low, float high)
 {
@@ -235,8 +243,8 @@ int qcHUDStarmap::SystemUnderMouse(float x, float y) const
     float best_distance = hit_radius;
     for (unsigned i = 0; i < m_systems.Count(); ++i) {
         const KcGenericVector<float>& at = m_systems[i]->ClusterMapCoords();
-        const float d = std::hypot((at.x - m_cluster_centre[0]) * m_cluster_scale - x,
-                                   (at.y - m_cluster_centre[1]) * m_cluster_scale - y);
+        const float d = Distance((at.x - m_cluster_centre[0]) * m_cluster_scale - x,
+                                 (at.y - m_cluster_centre[1]) * m_cluster_scale - y);
         if (d <= best_distance) {
             best_distance = d;
             best = static_cast<int>(i);
@@ -324,10 +332,10 @@ int qcHUDStarmap::EntryUnderMouse(float x, float y) const
     float best_distance = hit_radius;
     for (unsigned i = 0; i < m_draw_list.Count(); ++i) {
         const sDrawEntry& entry = m_draw_list[i];
-        if (std::hypot(entry.m_offset_x, entry.m_offset_y) < least_parent_distance) {
+        if (Distance(entry.m_offset_x, entry.m_offset_y) < least_parent_distance) {
             continue;
         }
-        const float d = std::hypot(entry.m_x - x, entry.m_y - y);
+        const float d = Distance(entry.m_x - x, entry.m_y - y);
         if (d <= best_distance) {
             best_distance = d;
             best = static_cast<int>(i);
@@ -387,8 +395,8 @@ void qcHUDStarmap::BuildRecords()
             const qcGeography* pp = p->GeographyParentIndex() > 0 ? ParentOf(*p) : nullptr;
             if (pp) {
                 const float ppx = ScreenX(pp->Position().x), ppy = ScreenY(pp->Position().z);
-                m_ring_lines.Add(sRingLine{px, py, ppx, ppy, Ramp(std::hypot(x - px, y - py), 15, 25),
-                                           Ramp(std::hypot(px - ppx, py - ppy), 15, 25)});
+                m_ring_lines.Add(sRingLine{px, py, ppx, ppy, Ramp(Distance(x - px, y - py), 15, 25),
+                                           Ramp(Distance(px - ppx, py - ppy), 15, 25)});
             }
         } else {
             AddOrbit(entry, px, py);
@@ -399,10 +407,10 @@ void qcHUDStarmap::BuildRecords()
 void qcHUDStarmap::AddOrbit(const sDrawEntry& entry, float px, float py)
 {
     const qcHUD* hud = Owner();
-    const float radius = std::hypot(entry.m_offset_x, entry.m_offset_y);
+    const float radius = Distance(entry.m_offset_x, entry.m_offset_y);
     const float fade = Ramp(radius, 15, 25);
-    const float h = std::hypot(hud->ScreenWidth(), hud->ScreenHeight()) / 2;
-    const float d = std::hypot(px, py);
+    const float h = Distance(hud->ScreenWidth(), hud->ScreenHeight()) / 2;
+    const float d = Distance(px, py);
     const bool meets = d <= h ? radius <= 2 * h : d - h <= radius && radius <= d + h;
     if (fade <= 0 || !meets) {
         return;
@@ -427,7 +435,7 @@ void qcHUDStarmap::DrawOrbits() const
     E& engine = E::Instance();
     const qcHUD* hud = Owner();
     const float ox = hud->ScreenWidth() / 2, oy = hud->ScreenHeight() / 2;
-    const float h = std::hypot(hud->ScreenWidth(), hud->ScreenHeight()) / 2;
+    const float h = Distance(hud->ScreenWidth(), hud->ScreenHeight()) / 2;
     engine.SetTextureImage(nullptr);
     engine.SetColour(amber);
     for (const sCircle& circle : m_circles) {
@@ -435,7 +443,7 @@ void qcHUDStarmap::DrawOrbits() const
         engine.DrawCircle(circle.m_x + ox, circle.m_y + oy, circle.m_radius);
     }
     for (const sTangent& line : m_tangents) {
-        const float half = (2 * std::hypot(line.m_x, line.m_y) + h) * 1.1f;
+        const float half = (2 * Distance(line.m_x, line.m_y) + h) * 1.1f;
         engine.SetAlpha(line.m_fade * (line.m_highlighted ? 0.7f : 0.2f));
         engine.DrawLine(line.m_x - line.m_dx * half + ox, line.m_y - line.m_dy * half + oy,
                         line.m_x + line.m_dx * half + ox, line.m_y + line.m_dy * half + oy, 1, 1);
@@ -527,7 +535,7 @@ void qcHUDStarmap::DrawContacts() const
 
 void qcHUDStarmap::DrawObject(const sDrawEntry& entry, bool highlighted) const
 {
-    const float s = std::hypot(entry.m_offset_x, entry.m_offset_y);
+    const float s = Distance(entry.m_offset_x, entry.m_offset_y);
     const float icon_alpha = highlighted ? 1 : Ramp(s, 27, 50);
     const float label_alpha = highlighted ? 1 : Ramp(s, 35, 60);
     const float x = entry.m_x + Owner()->ScreenWidth() / 2, y = entry.m_y + Owner()->ScreenHeight() / 2;

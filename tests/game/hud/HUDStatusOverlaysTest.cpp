@@ -4,10 +4,12 @@
 #include "HUDTesting.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/app/InputMapper.h"
 #include "engine/net/Client.h"
 #include "engine/net/ControlMessages.h"
 #include "engine/net/NetworkMessages.h"
@@ -19,6 +21,7 @@
 #include "engine/utils/NativeTime.h"
 #include "game/hud/HUDDebug.h"
 #include "game/hud/HUDEditBoxElement.h"
+#include "game/hud/HUDMenu.h"
 #include "game/hud/HUDShipStatus.h"
 #include "game/systems/Capacitor.h"
 #include "support/CaptureNetworkDevice.h"
@@ -312,16 +315,56 @@ TEST_F(HUDTauntLineTest, OutsideASessionTheLineNeitherDrawsNorReadsAndGivesTheKe
     EXPECT_TRUE(Texts(Type("yz"), 1).empty());
     EXPECT_EQ(Box().Text(), "x");
     EXPECT_FALSE(Box().IsActive());
+    EXPECT_FALSE(KcInputMapper::Instance().IsIgnoringKeyboard());
 }
 
 TEST_F(HUDTauntLineTest, TheHUDGoingGivesTheKeysBack)
 {
     ASSERT_TRUE(qcHUDEditBoxElement::GiveControl("x"));
+    EXPECT_TRUE(KcInputMapper::Instance().IsIgnoringKeyboard());
     m_input->Type("typed");
     m_input->Update();
     qcHUD::Destroy();
     EXPECT_EQ(KiInputDevice::Instance()->GetKey(), 0) << "the key buffer is flushed";
+    EXPECT_FALSE(KcInputMapper::Instance().IsIgnoringKeyboard());
     RemakeHUD({"qcHUDEditBoxElement"});
+}
+
+// Whatever keeps the HUD from drawing the line gives the keys back in that
+// very frame, and the line stays closed once it could draw again.
+TEST_F(HUDTauntLineTest, ALineTheHUDCannotDrawGivesTheKeysBackInTheSameFrame)
+{
+    RemakeHUD({"qcHUDEditBoxElement", "qcHUDEngineering"});
+    qiHUDMenuElement& panel = **HUD().MenuElements().begin();
+    KcPtr<qcHUDMenuPanel> node;
+    const struct
+    {
+        const char* m_name;
+        std::function<void()> m_hide;
+        std::function<void()> m_show;
+    } cases[] = {
+        {"remote-link mode", [] { HUD().SetMode(2); }, [] { HUD().SetMode(1); }},
+        {"behind an open panel", [&] { node = qcHUDTestAccess::OpenPanel(HUD(), panel); },
+         [&] {
+             HUD().CloseMenu();
+             qcHUDTestAccess::SetRoots(HUD(), nullptr, nullptr);
+             node = KcPtr<qcHUDMenuPanel>();
+         }},
+        {"no ship", [] { Pilot().SetShip(nullptr); }, [this] { Pilot().SetShip(m_ship); }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(qcHUDEditBoxElement::GiveControl("x")) << c.m_name;
+        EXPECT_TRUE(KcInputMapper::Instance().IsIgnoringKeyboard()) << c.m_name;
+        c.m_hide();
+        EXPECT_TRUE(Texts(Type("yz"), 1).empty()) << c.m_name;
+        EXPECT_FALSE(Box().IsActive()) << c.m_name;
+        EXPECT_FALSE(KcInputMapper::Instance().IsIgnoringKeyboard()) << c.m_name;
+        EXPECT_EQ(KiInputDevice::Instance()->GetKey(), 0) << c.m_name << ": the key buffer is flushed";
+        c.m_show();
+        Type("w");
+        EXPECT_EQ(Box().Text(), "x") << c.m_name;
+        EXPECT_FALSE(Box().IsActive()) << c.m_name;
+    }
 }
 
 TEST_F(HUDTauntLineTest, TheLineOpensOnlyInTheInternalAndArcadeCameras)

@@ -1,17 +1,16 @@
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/GraphicsEngine.h"
 
-// One benchmark program includes this once.
+// One program includes this once.
 namespace
 {
 typedef KcGraphicsEngine E;
 
 // A device that takes every call and does nothing, so that only the engine's
-// own work is measured.
+// own work is measured or counted; it tallies what it was given, so that no
+// call can be left out as unused.
 class KcNullGraphicsDevice : public KiGraphicsDevice
 {
     KM_DECLARE_CLASS(KcNullGraphicsDevice);
@@ -50,7 +49,7 @@ public:
         return nullptr;
     }
     unsigned MaxActiveLights() override { return 8; }
-    void SetLights(const KcCompactArray<E::sLight>& lights) override { benchmark::DoNotOptimize(lights.Count()); }
+    void SetLights(const KcCompactArray<E::sLight>& lights) override { m_lights = lights.Count(); }
     void SetTransform(unsigned, const E::tMatrix&) override { ++m_state_calls; }
     void SetViewport(const E::sViewport&, bool) override { ++m_state_calls; }
     void SetAddressPixels(bool) override { ++m_state_calls; }
@@ -68,12 +67,12 @@ public:
     void SetFogParameters(const E::sFogParameters&) override { ++m_state_calls; }
     void DrawImmediate(E::ePrimitiveType, const KcArray<E::sVertex>& vertices) override
     {
-        benchmark::DoNotOptimize(vertices.Count());
+        m_vertices += vertices.Count();
     }
     KiPrimitive* Capture(E::ePrimitiveType, const KcArray<E::sVertex>&) override { return nullptr; }
-    unsigned RenderSurfaces(KiSurface** surfaces, unsigned count) override
+    unsigned RenderSurfaces(KiSurface**, unsigned count) override
     {
-        benchmark::DoNotOptimize(surfaces);
+        m_surfaces += count;
         return count;
     }
     unsigned RenderPrimitive(KiPrimitive&) override { return 0; }
@@ -84,6 +83,9 @@ public:
 
     // State calls received, so that a benchmark can show it sent none.
     unsigned m_state_calls = 0;
+    unsigned m_lights = 0;
+    unsigned long m_vertices = 0;
+    unsigned long m_surfaces = 0;
 };
 
 KM_DEFINE_CLASS(KcNullGraphicsDevice, KiGraphicsDevice);
