@@ -6,6 +6,7 @@
 #include "game/StarmapChartTesting.h"
 #include "game/core/CoreTesting.h"
 #include "support/AllocationRecord.h"
+#include "support/GraphicsTesting.h"
 
 namespace
 {
@@ -14,22 +15,26 @@ constexpr unsigned counted_frames = 1000;
 
 TEST(HUDStarmapAllocationTest, WarmFramesOfTheSystemChartAllocateNothing)
 {
-    GameClock clock(33);
-    StarmapChart chart;
-    qcHUD& hud = *qcHUD::Instance();
-    const auto frame = [&] {
-        clock.Advance();
-        hud.Render();
-    };
-    for (unsigned i = 0; i < warm_up_frames; ++i) {
-        frame();
+    {
+        GameClock clock(33);
+        StarmapChart chart;
+        qcHUD& hud = *qcHUD::Instance();
+        const auto frame = [&] {
+            clock.Advance();
+            hud.Render();
+        };
+        for (unsigned i = 0; i < warm_up_frames; ++i) {
+            frame();
+        }
+        ASSERT_GT(chart.Map().DrawList().Count(), StarmapChart::object_count / 2);
+        ASSERT_GT(chart.Map().Circles().Count(), 0u);
+        const unsigned long before = g_allocations.load();
+        for (unsigned i = 0; i < counted_frames; ++i) {
+            frame();
+        }
+        EXPECT_EQ(g_allocations.load() - before, 0u);
     }
-    ASSERT_GT(chart.Map().DrawList().Count(), StarmapChart::object_count / 2);
-    ASSERT_GT(chart.Map().Circles().Count(), 0u);
-    const unsigned long before = g_allocations.load();
-    for (unsigned i = 0; i < counted_frames; ++i) {
-        frame();
-    }
-    EXPECT_EQ(g_allocations.load() - before, 0u);
+    // The HUD's fonts stay cached in the resource manager.
+    KPurgeTestResources();
 }
 }  // namespace
