@@ -134,8 +134,9 @@ void KcScriptEngine::UpdateStatistics(unsigned instructions)
 
 bool KcScriptEngine::CallFunction(const KcString& name, KcArgs& args)
 {
+    // A game that ended destroyed the task; the next one in the process calls again.
     if (!m_p_atomic_task) {
-        return false;
+        m_p_atomic_task = new KcScriptTask(0);
     }
     m_p_atomic_task->SetName(name);
     return m_p_atomic_task->Call(name, args);

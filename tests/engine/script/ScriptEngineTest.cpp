@@ -586,6 +586,15 @@ TEST_F(ScriptEngineTest, HaltingAllTasksFromANativeInsideATick)
     EXPECT_EQ(Engine().RunningTaskCount(), 0u);
 }
 
+TEST_F(ScriptEngineTest, FunctionsAreCalledAgainAfterTheEngineWasDestroyed)
+{
+    KcArgs args;
+    args.AddInt(2);
+    Engine().Destroy();
+    EXPECT_TRUE(Engine().CallFunction("enginetest.Answer", args));
+    EXPECT_EQ(args.ReturnValue().m_int, 42);
+}
+
 TEST_F(ScriptEngineTest, NativeFunctionsAreCalledButNotStarted)
 {
     KcArgs args;
