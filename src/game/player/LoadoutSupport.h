@@ -62,6 +62,12 @@ inline void ReturnToInventory(const KcString& item_template)
     }
 }
 
+// The integer property, 0 when the subsim (or the property) is missing.
+inline int IntegerProperty(const KcSubsim* subsim, const char* name)
+{
+    return subsim && subsim->IsProperty(name) ? subsim->Property(name).Int(true) : 0;
+}
+
 // The template's INI, empty when it cannot be read.
 inline KcINIFile LoadTemplate(const KcString& url)
 {
