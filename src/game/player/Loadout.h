@@ -497,6 +497,56 @@ protected:
     static constexpr unsigned no_manifest_update = 4000000000u;
     // ---- end of the customisation screen ----
 
+    // ---- Customisation of ship systems (LoadoutCustomiseSystems.cpp) ----
+protected:
+    // Takes the fitted subsim off the loadout, giving back its cargo slots
+    // and returning it, its upgrades and its launcher's magazines to the
+    // inventory. A template index gets its empty mount back; an extra
+    // subsim is deleted and every index past it moves down by one.
+    void RemoveSubsim(unsigned index);
+    // The upgrades for the index's kind of mount the player owns or has
+    // fitted there, in the standard preset's order.
+    KcArray<KcString> PlayersSystemUpgrades(unsigned index) const;
+
+    void CreateCategoryViewOptions();
+    void CreateCategoryViewText(int id);
+    void SelectCategoryView(int id);
+    void CreateSystemViewOptions();
+    void CreateSystemViewText(int id);
+    void SelectSystemView(int id);
+
+private:
+    // Null past the current ship's template.
+    const KcSubsim* TemplateSubsim(unsigned index) const;
+    const qcMountPoint* TemplateMount(unsigned index) const;
+    const KcSubsim* FittedSubsim(unsigned index) const;
+    bool IsExtraSubsim(unsigned index) const;
+    // The key of the index's mount in the preset's lists.
+    KcString MountTypeName(unsigned index) const;
+    // The fitted system's template; empty for an empty mount.
+    KcString CurrentSystem(unsigned index) const;
+    // The head level's index.
+    int CustomisedIndex() const;
+    // Upgrade options of the index, the internal magazine not counted.
+    unsigned SystemUpgradeCount(unsigned index) const;
+    bool CategoryShows(unsigned index, int category) const;
+    void CategoryEntry(unsigned index, KcString& text, int& icon) const;
+    // The pylon a loadout null names, 0 or 1; -1 for none.
+    int PylonOfIndex(unsigned index) const;
+    // The pylon whose cannon mount the index is; -1 for none.
+    int PylonOfCannonMount(unsigned index) const;
+    // The subsim the pylon's null names; null when none does.
+    const KcSubsim* PylonSubsim(int pylon) const;
+    // A new empty cannon mount on the pylon; its index.
+    unsigned AppendPylonCannonMount(int pylon);
+    void RemovePylonCannonMount(int pylon);
+    void FitSystem(unsigned index, const KcString& url, int cargo_type, int cargo_space);
+    void AddSlugThrowerAmmunition(KcString& text, const KcString& url, const KcSubsim& thrower, bool fitted);
+    // The launcher's index once its magazines are gone.
+    unsigned RemoveLauncherMagazines(unsigned launcher);
+    void EraseExtraSubsim(unsigned index);
+    // ---- end of the customisation of ship systems ----
+
 private:
     struct sBare
     {};

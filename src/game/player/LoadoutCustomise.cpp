@@ -95,11 +95,56 @@ const KcColour amber(1.0f, 0.749f, 0.0f);
 }  // namespace
 
 const qcLoadout::tCreateOptionsFunction qcLoadout::m_create_options_functions[customisation_mode_count] = {
-    &qcLoadout::CreateShipOverviewOptions};
+    &qcLoadout::CreateShipOverviewOptions,  // ShipOverview
+    &qcLoadout::CreateCategoryViewOptions,  // CategoryView
+    &qcLoadout::CreateSystemViewOptions,  // SystemView
+    nullptr,  // UpgradeView
+    nullptr,  // CPUOptions
+    nullptr,  // CPUPrograms
+    nullptr,  // MissileLauncherView
+    nullptr,  // MissileCategoriesView
+    nullptr,  // MissileMagazineView
+    nullptr,  // PylonView
+    nullptr,  // TurretFighterView
+    nullptr,  // TurretFighterCannonView
+    nullptr,  // TurretFighterMagazineView
+    nullptr,  // ShipUpgrades
+    nullptr,  // DockOnArms
+};
 const qcLoadout::tCreateTextFunction qcLoadout::m_create_text_functions[customisation_mode_count] = {
-    &qcLoadout::CreateShipOverviewText};
+    &qcLoadout::CreateShipOverviewText,  // ShipOverview
+    &qcLoadout::CreateCategoryViewText,  // CategoryView
+    &qcLoadout::CreateSystemViewText,  // SystemView
+    nullptr,  // UpgradeView
+    nullptr,  // CPUOptions
+    nullptr,  // CPUPrograms
+    nullptr,  // MissileLauncherView
+    nullptr,  // MissileCategoriesView
+    nullptr,  // MissileMagazineView
+    nullptr,  // PylonView
+    nullptr,  // TurretFighterView
+    nullptr,  // TurretFighterCannonView
+    nullptr,  // TurretFighterMagazineView
+    nullptr,  // ShipUpgrades
+    nullptr,  // DockOnArms
+};
 const qcLoadout::tSelectFunction qcLoadout::m_select_functions[customisation_mode_count] = {
-    &qcLoadout::SelectShipOverview};
+    &qcLoadout::SelectShipOverview,  // ShipOverview
+    &qcLoadout::SelectCategoryView,  // CategoryView
+    &qcLoadout::SelectSystemView,  // SystemView
+    nullptr,  // UpgradeView
+    nullptr,  // CPUOptions
+    nullptr,  // CPUPrograms
+    nullptr,  // MissileLauncherView
+    nullptr,  // MissileCategoriesView
+    nullptr,  // MissileMagazineView
+    nullptr,  // PylonView
+    nullptr,  // TurretFighterView
+    nullptr,  // TurretFighterCannonView
+    nullptr,  // TurretFighterMagazineView
+    nullptr,  // ShipUpgrades
+    nullptr,  // DockOnArms
+};
 const KcString qcLoadout::m_customisation_category_names[4] = {"customise_propulsion", "customise_offensive",
                                                                "customise_defensive", "customise_general"};
 const int qcLoadout::m_button_width = 196;

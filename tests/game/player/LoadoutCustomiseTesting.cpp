@@ -1,0 +1,207 @@
+#include "LoadoutCustomiseTesting.h"
+
+#include <filesystem>
+
+#include "engine/app/GUIScreen.h"
+#include "engine/app/Game.h"
+#include "engine/gui/Font.h"
+#include "engine/gui/HtmlEntity.h"
+#include "engine/gui/HtmlParagraph.h"
+#include "engine/resources/Config.h"
+#include "engine/resources/LocalisedText.h"
+#include "engine/script/Args.h"
+#include "engine/utils/Registry.h"
+#include "engine/world/Sim.h"
+#include "game/player/Inventory.h"
+#include "support/RunningGame.h"
+
+namespace
+{
+class KcCustomiseTestScreen : public KcGUIScreen
+{
+    KM_DECLARE_CLASS(KcCustomiseTestScreen);
+};
+KM_DEFINE_CLASS(KcCustomiseTestScreen, KcGUIScreen);
+
+void RecordSelect(KcArgs&, KcScriptTask&)
+{
+    ++CustomiseSelectCalls();
+}
+
+void RecordBack(KcArgs&, KcScriptTask&)
+{
+    ++CustomiseBackCalls();
+}
+
+// The page's colours are bytes over 256.
+bool IsRed(const KcColour& colour)
+{
+    return colour.r > 0.9f && colour.g < 0.1f && colour.b < 0.1f;
+}
+}  // namespace
+
+unsigned& CustomiseSelectCalls()
+{
+    static unsigned calls = 0;
+    return calls;
+}
+
+unsigned& CustomiseBackCalls()
+{
+    static unsigned calls = 0;
+    return calls;
+}
+
+LoadoutCustomiseScreenTest::LoadoutCustomiseScreenTest()
+{
+    KcConfig::Instance().SetValue("Game", "GUIAvatarFactory", KcString("qcWindowAvatarFactory"));
+    KcApp::m_class_name = "KcRunningGame";
+    KcGame::m_full_screen = false;
+    KcApp::Create();
+    KcRunningGame::Instance().Run();
+    KcRunningGame::Instance().PushScreen("KcCustomiseTestScreen");
+    Frame();
+    std::filesystem::create_directories(m_templates.Folder().Path() / "fonts");
+    for (const char* font : {"fonts/handelgothic bt_8pt.frf", "fonts/handelgothic bt_7pt.frf"}) {
+        EXPECT_TRUE(KMakeTestFont()->WriteToFile(m_templates.Folder().Path(font).c_str()));
+    }
+    // Live packages are found by the lower-case name.
+    m_base_gui.SetName("qbasegui");
+    m_base_gui.RegisterNative("SPCustomiseScreen_OnSelect", &RecordSelect);
+    m_base_gui.RegisterNative("SPCustomiseScreen_OnBackButton", &RecordBack);
+    KcRegistry::Instance().FinishInstanceRegistration();
+    CustomiseSelectCalls() = 0;
+    CustomiseBackCalls() = 0;
+}
+
+LoadoutCustomiseScreenTest::~LoadoutCustomiseScreenTest()
+{
+    qcLoadout::SetInstance(nullptr);
+    m_loadout.reset();
+    KcApp::Destroy();
+    KcApp::m_class_name = "";
+    KcGame::m_full_screen = true;
+    KcConfig::Instance().SetValue("Game", "GUIAvatarFactory", KcString(""));
+    qcInventory::Destroy();
+    for (const std::string& table : m_tables) {
+        KcLocalisedText::Instance().Remove(table.c_str());
+    }
+    KPurgeTestResources();
+    KiSim::SetAvatarLoading(true);
+}
+
+void LoadoutCustomiseScreenTest::AddTextTable(const char* name, const char* rows)
+{
+    m_templates.Write((std::string("text/") + name + ".csv").c_str(), rows);
+    m_tables.push_back(std::string("csv:/text/") + name);
+    KcLocalisedText::Instance().Add(m_tables.back().c_str());
+}
+
+void LoadoutCustomiseScreenTest::OpenScreen()
+{
+    m_loadout = std::make_unique<CustomiseProbe>();
+    qcLoadout::SetInstance(m_loadout.get());
+
+    KcGUIScreen* screen = KcGUIScreen::CurrentScreen();
+    ASSERT_NE(screen, nullptr);
+    KcWindowManager* manager = screen->WindowManager();
+    m_splitter = new KcSplitterWindow(manager, 2, KcSplitterWindow::SS_Horizontal);
+    m_splitter->Set(screen->TopWindow(), {0, 0, 220, 200}, 20);
+    m_text = new KcTextWindow(manager);
+    m_text->Set(screen->TopWindow(), {240, 0, 400, 200}, "");
+    m_manifest = new KcTextWindow(manager);
+    m_manifest->Set(screen->TopWindow(), {400, 0, 600, 400}, "");
+    m_loadout->SetManifestWindow(m_manifest->ID());
+}
+
+void LoadoutCustomiseScreenTest::Frame(unsigned milliseconds)
+{
+    m_clock.Advance(milliseconds);
+    KcRunningGame::Instance().Tick();
+}
+
+KcListBox* LoadoutCustomiseScreenTest::List() const
+{
+    KcWindow* pane = m_splitter->BottomWindow();
+    for (KcTree* child = pane ? pane->FirstChild() : nullptr; child; child = child->NextSibling()) {
+        if (KcListBox* list = KcListBox::Cast(KcWindow::Cast(child))) {
+            return list;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> LoadoutCustomiseScreenTest::Captions() const
+{
+    std::vector<std::string> captions;
+    for (unsigned i = 0; List() && i < List()->NumEntries(); ++i) {
+        captions.push_back(Entry(i)->Title().CString());
+    }
+    return captions;
+}
+
+std::vector<int> LoadoutCustomiseScreenTest::Ids() const
+{
+    std::vector<int> ids;
+    for (const int id : m_loadout->m_customise_entry_ids) {
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+int LoadoutCustomiseScreenTest::PositionOf(int id) const
+{
+    const std::vector<int> ids = Ids();
+    for (unsigned i = 0; i < ids.size(); ++i) {
+        if (ids[i] == id) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void LoadoutCustomiseScreenTest::Focus(int position)
+{
+    List()->SetFocusedEntry(position);
+    m_loadout->UpdateCustomisedLoadoutTextBox();
+}
+
+void LoadoutCustomiseScreenTest::Choose(int id)
+{
+    const int position = PositionOf(id);
+    ASSERT_NE(position, -1) << "no entry " << id;
+    Focus(position);
+    m_loadout->OnCustomiseScreenSelect();
+}
+
+bool LoadoutCustomiseScreenTest::Shows(const KcTextWindow* window)
+{
+    for (const KcHtmlParagraph& paragraph : window->Paragraphs()) {
+        if (!paragraph.Empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string LoadoutCustomiseScreenTest::Plain(const KcTextWindow* window, bool red_only)
+{
+    std::string text;
+    for (const KcHtmlParagraph& paragraph : window->Paragraphs()) {
+        for (const KcHtmlLine& line : paragraph.Lines()) {
+            for (const auto& entity : line.Entities()) {
+                const auto* character = dynamic_cast<const kcHtmlCharacter*>(entity.get());
+                if (character && (!red_only || IsRed(character->FontEntry().Colour()))) {
+                    text += character->Character();
+                }
+            }
+            text += ' ';
+        }
+        text += '\n';
+    }
+    // Lines broken at a blank keep it.
+    for (std::size_t at = text.find("  "); at != std::string::npos; at = text.find("  ")) {
+        text.erase(at, 1);
+    }
+    return text;
+}
