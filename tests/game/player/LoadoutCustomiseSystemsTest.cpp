@@ -28,6 +28,7 @@
 #include "game/systems/Crew.h"
 #include "game/systems/DockPort.h"
 #include "game/systems/Magazine.h"
+#include "game/systems/MountPoint.h"
 #include "game/systems/ShipSystem.h"
 #include "game/systems/WeaponLink.h"
 #include "game/universe/Factions.h"
@@ -416,6 +417,76 @@ TEST_F(LoadoutCustomiseSystemsTest, TheFireModeEntryTogglesChainAndSalvoInPlace)
         EXPECT_EQ(Entry(static_cast<unsigned>(position))->Title(), KcLocalisedText::Instance().Field(key, 0));
         EXPECT_TRUE(Has(KcLocalisedText::Instance().Field(key, 0).CString()));
     }
+}
+
+TEST_F(LoadoutCustomiseSystemsTest, ACategoryEntrysExplanationNamesItsSubjectAndWhereItSits)
+{
+    const int cannon_mount = m_loadout->m_pylon_mountpoints[1];
+    ASSERT_NE(cannon_mount, -1);
+    const auto name = [this](unsigned index) {
+        KcString text = KcLocalisedText::Instance().Field(m_loadout->m_fitted_subsims[index]->Name(), 0);
+        text.MakeUpperCase();
+        return std::string(text.CString());
+    };
+    const auto mount_name = [this](unsigned index) {
+        const auto* mount = KObjectCast<qcMountPoint>(m_loadout->m_template_subsims[m_loadout->Ship()][index]);
+        KcString text = mount->LocalisedMountPointName();
+        text.MakeUpperCase();
+        return std::string(text.CString());
+    };
+    const struct
+    {
+        int m_id;
+        std::vector<std::string> m_lines;
+        const char* m_anchor;
+    } cases[] = {
+        {cannon_mount, {name(static_cast<unsigned>(cannon_mount)), Text("customise_on") + name(19)}, nullptr},
+        {first_pylon, {Upper("customise_turretfighter")}, "-turret_fighter_0"},
+        {14, {Upper("customise_dockedarmaments"), Text("Cargo_DockOnAutoTurret")}, nullptr},
+        {static_cast<int>(large_internal_mount),
+         {name(large_internal_mount), Text("customise_on") + mount_name(large_internal_mount)},
+         nullptr},
+    };
+    m_manifest->SetText(m_loadout->LoadoutDescription());
+    Start();
+    Choose(qcLoadout::CC_Offensive);
+    for (const auto& c : cases) {
+        Focus(PositionOf(c.m_id));
+        for (const std::string& line : c.m_lines) {
+            EXPECT_TRUE(Has(line)) << c.m_id << ": " << line << " in " << Plain(m_text);
+        }
+        const KcHotspot* focused = m_manifest->FocusedTarnTag();
+        ASSERT_NE(focused, nullptr) << c.m_id;
+        const std::string link = focused->Link().CString();
+        const std::string own = "-" + std::to_string(m_loadout->m_fitted_subsims[static_cast<unsigned>(c.m_id)]->ID());
+        EXPECT_EQ(link, c.m_anchor ? std::string(c.m_anchor) : own) << c.m_id;
+    }
+}
+
+TEST_F(LoadoutCustomiseSystemsTest, ASystemsExplanationCountsItsRoundsAndMemorySlots)
+{
+    const int cannon_mount = m_loadout->m_pylon_mountpoints[1];
+    ASSERT_NE(cannon_mount, -1);
+    const char* const slug = "ini:/subsims/systems/player/slug_thrower";
+    const struct
+    {
+        int m_rounds;
+        std::string m_shown;
+        bool m_red;
+    } cases[] = {{400, "200", false}, {150, "150", true}};
+    const int bullets = qcInventory::Instance()->CargoTypeFromShipSystemTemplate("ini:/sims/munitions/bullet");
+    for (const auto& c : cases) {
+        qcInventory::Instance()->Remove(bullets, qcInventory::Instance()->NumberOfCargoType(bullets));
+        qcInventory::Instance()->Add(bullets, c.m_rounds, false);
+        OpenMount(qcLoadout::CC_Offensive, static_cast<unsigned>(cannon_mount));
+        Focus(PositionOf(OptionId("pylon_cannon_mount", slug)));
+        EXPECT_TRUE(Has(Text("customise_ammunition") + c.m_shown)) << Plain(m_text);
+        EXPECT_EQ(Has(c.m_shown, true), c.m_red) << c.m_rounds;
+        m_loadout->EndCustomisedLoadout();
+    }
+    OpenMount(qcLoadout::CC_General, cpu_mount);
+    Focus(PositionOf(OptionId("cpu", "ini:/subsims/systems/player/cpu")));
+    EXPECT_TRUE(Has(Text("customise_memoryslots") + "3")) << Plain(m_text);
 }
 
 TEST_F(LoadoutCustomiseSystemsTest, RemovingAnExtraSubsimShiftsEveryIndexPastIt)
