@@ -600,11 +600,18 @@ TEST_F(LoadoutCustomiseSystemsTest, ASeededSoakOfRandomMovesGivesEverythingBackW
     ++m_before[qcLoadout::weapon_link_cargo];
     Start();
     std::mt19937 random(65);
+    unsigned changes = 0;
     for (int move = 0; move < 10000; ++move) {
         const unsigned entries = List()->NumEntries();
         switch (random() % 3) {
         case 0: Focus(static_cast<int>(random() % (entries + 1)) - 1); break;
-        case 1: m_loadout->OnCustomiseScreenSelect(); break;
+        case 1: {
+            const KcINIFile::Values fitted = m_loadout->m_loadout_template.StringKeys("Subsims", "template");
+            m_loadout->OnCustomiseScreenSelect();
+            const KcINIFile::Values& now = m_loadout->m_loadout_template.StringKeys("Subsims", "template");
+            changes += now.Count() != fitted.Count() || !std::equal(now.begin(), now.end(), fitted.begin());
+            break;
+        }
         default: m_loadout->OnCustomiseScreenBack(); break;
         }
         ASSERT_GE(m_loadout->m_customise_levels.Count(), 1u);
@@ -613,6 +620,7 @@ TEST_F(LoadoutCustomiseSystemsTest, ASeededSoakOfRandomMovesGivesEverythingBackW
             ASSERT_FALSE(HasFatalFailure()) << "move " << move;
         }
     }
+    EXPECT_GT(changes, 20u) << "the moves refit the ship";
     while (m_loadout->OnCustomiseScreenBack()) {
     }
     EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_ShipOverview);
