@@ -24,6 +24,7 @@
 #include "engine/world/Sim.h"
 #include "engine/world/Subsim.h"
 #include "game/core/Ship.h"
+#include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Inventory.h"
 #include "game/systems/Crew.h"
 #include "game/systems/DockPort.h"
@@ -36,6 +37,8 @@
 
 namespace
 {
+using A = qcCustomisableWindowAvatar;
+
 const char* const texts = "customise_propulsion,Propulsion\ncustomise_offensive,Offensive\n"
                           "customise_defensive,Defensive\ncustomise_general,General\n"
                           "customise_none,None\nencyclopaedia_back,Back\ncustomise_on,On\n"
@@ -461,6 +464,42 @@ TEST_F(LoadoutCustomiseSystemsTest, ACategoryEntrysExplanationNamesItsSubjectAnd
         const std::string own = "-" + std::to_string(m_loadout->m_fitted_subsims[static_cast<unsigned>(c.m_id)]->ID());
         EXPECT_EQ(link, c.m_anchor ? std::string(c.m_anchor) : own) << c.m_id;
     }
+}
+
+TEST_F(LoadoutCustomiseSystemsTest, AnEmptyDockOnTurretMountIsNamedByTheRemoteFighterWhenItIsMounted)
+{
+    constexpr int dock_on_mount = 14;
+    m_loadout->RemoveSubsim(dock_on_mount);
+    const struct
+    {
+        bool m_mounted;
+        const char* m_caption;
+        int m_icon;
+        const char* m_line;
+    } cases[] = {{true, "Cargo_RemoteFighter", A::I_Occupied, "Cargo_RemoteFighter"},
+                 {false, "customise_dockedarmaments", A::I_Empty, "customise_nosystemmounted"}};
+    m_manifest->SetText(m_loadout->LoadoutDescription());
+    for (const auto& c : cases) {
+        m_loadout->m_remote_fighter_mounted = c.m_mounted;
+        Start();
+        Choose(qcLoadout::CC_Offensive);
+        const int position = PositionOf(dock_on_mount);
+        ASSERT_NE(position, -1);
+        EXPECT_EQ(Captions()[static_cast<unsigned>(position)], Upper(c.m_caption));
+        A::sIcon icon;
+        ASSERT_TRUE(A::Of(Entry(static_cast<unsigned>(position)))->AlphaMappedIcon(icon, 0));
+        A::sIcon expected;
+        A probe;
+        const auto shown = static_cast<A::eIcon>(c.m_icon);
+        probe.SetStateIcons(shown, shown, shown);
+        probe.AlphaMappedIcon(expected, 0);
+        EXPECT_EQ(icon.m_area, expected.m_area) << c.m_mounted;
+        Focus(position);
+        EXPECT_TRUE(Has(Upper("customise_dockedarmaments")));
+        EXPECT_TRUE(Has(c.m_mounted ? Text(c.m_line) : Upper(c.m_line))) << Plain(m_text);
+        m_loadout->EndCustomisedLoadout();
+    }
+    m_loadout->m_remote_fighter_mounted = false;
 }
 
 TEST_F(LoadoutCustomiseSystemsTest, ASystemsExplanationCountsItsRoundsAndMemorySlots)

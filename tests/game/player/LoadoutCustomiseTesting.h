@@ -31,6 +31,7 @@ public:
     using qcLoadout::m_manifest_update_time;
     using qcLoadout::m_property_overrides;
     using qcLoadout::m_pylon_mountpoints;
+    using qcLoadout::m_remote_fighter_mounted;
     using qcLoadout::m_salvo_fire;
     using qcLoadout::m_ship_loadouts;
     using qcLoadout::m_subsim_avatars;
