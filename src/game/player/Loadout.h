@@ -497,6 +497,47 @@ protected:
     static constexpr unsigned no_manifest_update = 4000000000u;
     // ---- end of the customisation screen ----
 
+    // ---- Customising upgrades and programs (LoadoutCustomiseUpgrades.cpp) ----
+protected:
+    // The upgrade view of a system, the ship's own upgrades, the computer's
+    // choice between the two, and its programs.
+    void CreateUpgradeViewOptions();
+    void CreateUpgradeViewText(int id);
+    void SelectUpgradeView(int id);
+    void CreateCPUOptionsOptions();
+    void CreateCPUOptionsText(int id);
+    void SelectCPUOptions(int id);
+    void CreateCPUProgramsOptions();
+    void CreateCPUProgramsText(int id);
+    void SelectCPUPrograms(int id);
+    void CreateShipUpgradesOptions();
+    void CreateShipUpgradesText(int id);
+    void SelectShipUpgrades(int id);
+
+    // The upgrade is taken from the inventory with the cargo slots it needs.
+    void AddCustomisedSystemUpgrade(unsigned index, const KcString& url);
+    // The upgrade and its slots come back; what no longer fits without it
+    // (magazines, loaded programs) is unloaded.
+    void RemoveCustomisedSystemUpgrade(unsigned index, const KcString& url);
+    // The upgrades the priority list offers the index that are owned or
+    // already fitted to it, in list order.
+    KcArray<KcString> PlayersSystemUpgrades(unsigned index) const;
+    // The fitted subsim and all that hangs on it back to the inventory; an
+    // extra subsim is deleted and the later indices move down.
+    void RemoveSubsim(unsigned index);
+
+private:
+    // The head level's index as a subsim index; past the fitted subsims
+    // when the level has none.
+    unsigned HeadSubsimIndex() const;
+    // The computer's programs with the one loaded or unloaded, recorded
+    // both as the loaded URLs and as its "programs" override.
+    void SetComputerProgram(unsigned index, const KcString& url, unsigned bit, bool load);
+    void ScrollManifestToFitted(unsigned index);
+    // The launcher's first or last magazine removed with its subsim.
+    void DropMagazine(unsigned launcher, int magazine, bool first);
+    // ---- end of customising upgrades and programs ----
+
 private:
     struct sBare
     {};

@@ -95,11 +95,56 @@ const KcColour amber(1.0f, 0.749f, 0.0f);
 }  // namespace
 
 const qcLoadout::tCreateOptionsFunction qcLoadout::m_create_options_functions[customisation_mode_count] = {
-    &qcLoadout::CreateShipOverviewOptions};
+    &qcLoadout::CreateShipOverviewOptions,  // ShipOverview
+    nullptr,  // CategoryView
+    nullptr,  // SystemView
+    &qcLoadout::CreateUpgradeViewOptions,  // UpgradeView
+    &qcLoadout::CreateCPUOptionsOptions,  // CPUOptions
+    &qcLoadout::CreateCPUProgramsOptions,  // CPUPrograms
+    nullptr,  // MissileLauncherView
+    nullptr,  // MissileCategoriesView
+    nullptr,  // MissileMagazineView
+    nullptr,  // PylonView
+    nullptr,  // TurretFighterView
+    nullptr,  // TurretFighterCannonView
+    nullptr,  // TurretFighterMagazineView
+    &qcLoadout::CreateShipUpgradesOptions,  // ShipUpgrades
+    nullptr,  // DockOnArms
+};
 const qcLoadout::tCreateTextFunction qcLoadout::m_create_text_functions[customisation_mode_count] = {
-    &qcLoadout::CreateShipOverviewText};
+    &qcLoadout::CreateShipOverviewText,  // ShipOverview
+    nullptr,  // CategoryView
+    nullptr,  // SystemView
+    &qcLoadout::CreateUpgradeViewText,  // UpgradeView
+    &qcLoadout::CreateCPUOptionsText,  // CPUOptions
+    &qcLoadout::CreateCPUProgramsText,  // CPUPrograms
+    nullptr,  // MissileLauncherView
+    nullptr,  // MissileCategoriesView
+    nullptr,  // MissileMagazineView
+    nullptr,  // PylonView
+    nullptr,  // TurretFighterView
+    nullptr,  // TurretFighterCannonView
+    nullptr,  // TurretFighterMagazineView
+    &qcLoadout::CreateShipUpgradesText,  // ShipUpgrades
+    nullptr,  // DockOnArms
+};
 const qcLoadout::tSelectFunction qcLoadout::m_select_functions[customisation_mode_count] = {
-    &qcLoadout::SelectShipOverview};
+    &qcLoadout::SelectShipOverview,  // ShipOverview
+    nullptr,  // CategoryView
+    nullptr,  // SystemView
+    &qcLoadout::SelectUpgradeView,  // UpgradeView
+    &qcLoadout::SelectCPUOptions,  // CPUOptions
+    &qcLoadout::SelectCPUPrograms,  // CPUPrograms
+    nullptr,  // MissileLauncherView
+    nullptr,  // MissileCategoriesView
+    nullptr,  // MissileMagazineView
+    nullptr,  // PylonView
+    nullptr,  // TurretFighterView
+    nullptr,  // TurretFighterCannonView
+    nullptr,  // TurretFighterMagazineView
+    &qcLoadout::SelectShipUpgrades,  // ShipUpgrades
+    nullptr,  // DockOnArms
+};
 const KcString qcLoadout::m_customisation_category_names[4] = {"customise_propulsion", "customise_offensive",
                                                                "customise_defensive", "customise_general"};
 const int qcLoadout::m_button_width = 196;

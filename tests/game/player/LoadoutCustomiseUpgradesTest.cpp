@@ -1,0 +1,342 @@
+// The customisation screen's upgrade and program modes, reached through its
+// machine: a computer on mount 0 with two upgrades, programs that take
+// memory and one that does not, and two ship upgrades.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/app/SoundDevice.h"
+#include "engine/gui/HtmlParagraph.h"
+#include "engine/gui/ListBox.h"
+#include "engine/gui/Window.h"
+#include "game/core/Cargo.h"
+#include "game/frontend/CustomisableWindowAvatar.h"
+#include "game/player/Inventory.h"
+#include "game/player/Loadout.h"
+#include "game/player/LoadoutCustomiseTesting.h"
+#include "game/systems/MountPoint.h"
+
+namespace
+{
+typedef qcCustomisableWindowAvatar A;
+
+class KcCustomiseUpgradesTestScreen : public KcGUIScreen
+{
+    KM_DECLARE_CLASS(KcCustomiseUpgradesTestScreen);
+};
+KM_DEFINE_CLASS(KcCustomiseUpgradesTestScreen, KcGUIScreen);
+
+const char* const texts = "customise_none,None\nencyclopaedia_back,Back\ncustomise_upgrades,Upgrades\n"
+                          "customise_programs,Programs\ncustomise_cpuoptions,Computer\n"
+                          "customise_shipupgrades,Ship upgrades\ncustomise_requiredcargospace,Needs cargo\n"
+                          "customise_usedcargospace,Uses cargo\ncustomise_insufficientcargospace,No cargo room\n"
+                          "customise_memoryslots,Memory\ncustomise_remainingmemoryslots,Free memory\n"
+                          "customise_cannotloadprogram,No memory left\n"
+                          "customise_cpuprogramsinstructions_1,Load programs\n"
+                          "customise_cpuprogramsinstructions_2,Each takes memory\n"
+                          "upg_memory,Memory module\nupg_rack,Rack\nupg_hull,Hull\nupg_plating,Plating\n"
+                          "prog_track,Tracking\nprog_zoom,Zoom\nprog_free,Free\nprog_pursuit,Pursuit\n";
+
+struct sItem
+{
+    const char* m_path;
+    int m_cargo;
+    const char* m_text;
+};
+// The memory module is known by its place. Programs in priority order: tracking (bit 6), zoom (bit 5), free (bit 3)
+// and pursuit (bit 2).
+const sItem items[] = {
+    {"t/cpu", 40, "[Class]\nname=qcCPU\n[Properties]\nname=player_cpu\nmemory_slots=2\ncargo_space=0\n"},
+    {"subsims/systems/player/subsystems/memory_module", 41,
+     "[Class]\nname=qcCPU\n[Properties]\nname=upg_memory\nmemory_slots=+1\n"},
+    {"t/rack", 42, "[Class]\nname=qcCPU\n[Properties]\nname=upg_rack\ncargo_space=+1\n"},
+    {"t/hull", 43, "[Class]\nname=qcPlainShipSystem\n[Properties]\nname=upg_hull\n"},
+    {"t/plating", 44, "[Class]\nname=qcPlainShipSystem\n[Properties]\nname=upg_plating\n"},
+    {"t/track", 45, "[Class]\nname=qcProgram\n[Properties]\nname=prog_track\nprogram_id=64\n"},
+    {"t/zoom", 46, "[Class]\nname=qcProgram\n[Properties]\nname=prog_zoom\nprogram_id=32\n"},
+    {"t/free", 47, "[Class]\nname=qcProgram\n[Properties]\nname=prog_free\nprogram_id=8\n"},
+    {"t/pursuit", 48, "[Class]\nname=qcProgram\n[Properties]\nname=prog_pursuit\nprogram_id=4\n"},
+};
+enum eItem
+{
+    cpu,
+    memory,
+    rack,
+    hull,
+    plating,
+    track,
+    zoom,
+    free_program,
+    pursuit
+};
+constexpr unsigned computer = 0;
+
+std::string Url(eItem item)
+{
+    return std::string("ini:/") + items[item].m_path;
+}
+
+class LoadoutCustomiseUpgradesTest : public CustomiseScreenTest
+{
+protected:
+    LoadoutCustomiseUpgradesTest() : CustomiseScreenTest("KcCustomiseUpgradesTestScreen")
+    {
+        m_templates.WriteTemplate(
+            "loadouts/standard",
+            "[Priority]\nprogram[0]=ini:/t/track\nprogram[1]=ini:/t/zoom\n"
+            "program[2]=ini:/t/free\nprogram[3]=ini:/t/pursuit\n"
+            "[Upgrades]\ncpu[0]=ini:/subsims/systems/player/subsystems/memory_module\ncpu[1]=ini:/t/rack\n"
+            "ship[0]=ini:/t/hull\nship[1]=ini:/t/plating\n");
+        for (const sItem& item : items) {
+            const KcString url = m_templates.WriteTemplate(item.m_path, item.m_text);
+            qcInventory::Instance()->AddCargoType(
+                *new qcCargo(item.m_cargo, "cargo", true, 1, false, 0, true, 1, url, "", true));
+        }
+        Open(texts);
+        KiSoundDevice::Create("KcRecordingSoundDevice");
+        for (int cue = 0; cue < KcWindow::S_Count; ++cue) {
+            KcWindow::RegisterSound(("cue" + std::to_string(cue)).c_str(), cue);
+        }
+        m_loadout->m_template_subsims[m_loadout->Ship()].Add(new qcMountPoint(0x8000, 0));
+        m_loadout->Fit(computer, Url(cpu).c_str());
+        Start();
+    }
+    ~LoadoutCustomiseUpgradesTest() override
+    {
+        KcWindow::UnregisterSounds();
+        KiSoundDevice::Destroy();
+    }
+
+    static int Held(eItem item) { return qcInventory::Instance()->NumberOfCargoType(items[item].m_cargo); }
+    static void Give(eItem item, int units = 1) { qcInventory::Instance()->Add(items[item].m_cargo, units, false); }
+    // Selects the entry at the position; the sound cue it queued.
+    int Select(int position)
+    {
+        Focus(position);
+        KcWindow::PlayQueuedSoundCue();
+        m_loadout->OnCustomiseScreenSelect();
+        const int cue = KcWindow::QueuedSoundCue();
+        KcWindow::PlayQueuedSoundCue();
+        return cue;
+    }
+    // The icon shown by the entry at the position.
+    int Icon(unsigned position) const
+    {
+        A::sIcon icon;
+        if (!A::Of(Entry(position))->AlphaMappedIcon(icon, 0)) {
+            return A::I_None;
+        }
+        for (int kind = A::I_Chosen; kind < A::icon_count; ++kind) {
+            if (icon.m_area.left == A::m_icons[kind].x && icon.m_area.top == A::m_icons[kind].y) {
+                return kind;
+            }
+        }
+        return -1;
+    }
+    // The explanation's characters, blanks left out (lines wrap at them).
+    std::string Explanation() const
+    {
+        std::string text;
+        for (const KcHtmlParagraph& paragraph : m_text->Paragraphs()) {
+            for (const KcHtmlLine& line : paragraph.Lines()) {
+                for (const auto& entity : line.Entities()) {
+                    const char c = entity->Kind() == kcHtmlEntity::kind_character
+                                       ? static_cast<const kcHtmlCharacter&>(*entity).Character()
+                                       : ' ';
+                    text += c == ' ' ? "" : std::string(1, c);
+                }
+            }
+        }
+        return text;
+    }
+    std::vector<std::string> Programs() const
+    {
+        std::vector<std::string> urls;
+        for (const KcString& url : m_loadout->m_programs) {
+            urls.emplace_back(url.CString());
+        }
+        return urls;
+    }
+    int ProgramBits()
+    {
+        int bits = -1;
+        for (const auto& entry : m_loadout->m_property_overrides[computer]) {
+            EXPECT_TRUE(bits == -1 || entry.m_name != KcString("programs")) << "one programs override";
+            bits = entry.m_name == KcString("programs") ? entry.m_value.Int(true) : bits;
+        }
+        return bits;
+    }
+    void OpenPrograms()
+    {
+        m_loadout->ChangeCustomisationMode(static_cast<int>(computer), qcLoadout::CM_CPUOptions);
+        Select(1);
+        ASSERT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_CPUPrograms);
+    }
+};
+
+TEST_F(LoadoutCustomiseUpgradesTest, FittingThenRemovingAnUpgradeLeavesTheInventoryAndSlotsAsBefore)
+{
+    Give(memory);
+    Give(rack);
+    m_loadout->m_unused_internal_cargo_slots = 1;
+    m_loadout->ChangeCustomisationMode(static_cast<int>(computer), qcLoadout::CM_CPUOptions);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"UPGRADES", "PROGRAMS", "BACK"}));
+    Select(0);
+    ASSERT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_UpgradeView);
+    EXPECT_EQ(List()->SelectionType(), KcListBox::SELECT_MULTIPLE);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"MEMORY MODULE", "RACK", "BACK"}));
+    EXPECT_EQ(Ids(), (std::vector<int>{0, 1, qcLoadout::back_entry}));
+
+    const struct
+    {
+        int m_position;
+        eItem m_item;
+        int m_slots_used;
+        const char* m_line;
+    } cases[] = {{0, memory, 0, "Memory+1"}, {1, rack, 1, "Needscargo1"}};
+    for (const auto& c : cases) {
+        Focus(c.m_position);
+        EXPECT_NE(Explanation().find(c.m_line), std::string::npos) << Explanation();
+        EXPECT_EQ(Icon(static_cast<unsigned>(c.m_position)), A::I_NotFitted);
+        EXPECT_EQ(Select(c.m_position), 8);
+        EXPECT_EQ(Icon(static_cast<unsigned>(c.m_position)), A::I_Fitted);
+        EXPECT_EQ(Held(c.m_item), 0);
+        EXPECT_EQ(m_loadout->m_unused_internal_cargo_slots, 1 - c.m_slots_used);
+        ASSERT_EQ(m_loadout->m_system_upgrades[computer].Count(), 1u);
+        EXPECT_EQ(m_loadout->m_system_upgrades[computer].Head()->m_value, KcString(Url(c.m_item).c_str()));
+        // Fitted, a cargo upgrade names the slot it uses.
+        Focus(-1);
+        Focus(c.m_position);
+        if (c.m_slots_used != 0) {
+            EXPECT_NE(Explanation().find("Usescargo1"), std::string::npos) << Explanation();
+        }
+
+        EXPECT_EQ(Select(c.m_position), 9);
+        EXPECT_EQ(Icon(static_cast<unsigned>(c.m_position)), A::I_NotFitted);
+        EXPECT_EQ(Held(c.m_item), 1);
+        EXPECT_EQ(m_loadout->m_unused_internal_cargo_slots, 1);
+        EXPECT_EQ(m_loadout->m_system_upgrades[computer].Count(), 0u);
+        EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_UpgradeView);
+    }
+
+    // Without a free slot the rack is refused and nothing changes.
+    m_loadout->m_unused_internal_cargo_slots = 0;
+    Focus(0);
+    Focus(1);
+    EXPECT_NE(Explanation().find("NOCARGOROOM"), std::string::npos) << Explanation();
+    EXPECT_TRUE(m_loadout->CargoSpaceWarning());
+    EXPECT_EQ(Select(1), 3);
+    EXPECT_EQ(Held(rack), 1);
+    EXPECT_EQ(m_loadout->m_unused_internal_cargo_slots, 0);
+    EXPECT_EQ(m_loadout->m_system_upgrades[computer].Count(), 0u);
+    EXPECT_EQ(Icon(1), A::I_NotFitted);
+}
+
+TEST_F(LoadoutCustomiseUpgradesTest, RemovingTheMemoryModuleWithEverySlotUsedUnloadsTheLowestLoadedProgram)
+{
+    for (eItem item : {memory, track, zoom, pursuit}) {
+        Give(item);
+    }
+    m_loadout->m_unused_internal_cargo_slots = 0;
+    m_loadout->ChangeCustomisationMode(static_cast<int>(computer), qcLoadout::CM_UpgradeView);
+    EXPECT_EQ(Select(0), 8);
+    OpenPrograms();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"TRACKING", "ZOOM", "PURSUIT", "BACK"}));
+    EXPECT_EQ(Ids(), (std::vector<int>{0, 1, 3, qcLoadout::back_entry}));
+    // Pursuit (lowest), then tracking, then zoom fill the three slots.
+    for (int position : {2, 0, 1}) {
+        EXPECT_EQ(Select(position), 6);
+        EXPECT_EQ(Icon(static_cast<unsigned>(position)), A::I_Fitted);
+    }
+    EXPECT_EQ(ProgramBits(), 64 | 32 | 4);
+    EXPECT_EQ(Programs(), (std::vector<std::string>{Url(pursuit), Url(track), Url(zoom)}));
+
+    EXPECT_TRUE(m_loadout->OnCustomiseScreenBack());
+    EXPECT_TRUE(m_loadout->OnCustomiseScreenBack());
+    m_loadout->ChangeCustomisationMode(static_cast<int>(computer), qcLoadout::CM_UpgradeView);
+    EXPECT_EQ(Select(0), 9);
+    EXPECT_EQ(Held(memory), 1);
+    // Pursuit is last in priority among the loaded ones, though loaded first.
+    EXPECT_EQ(ProgramBits(), 64 | 32);
+    EXPECT_EQ(Programs(), (std::vector<std::string>{Url(track), Url(zoom)}));
+    EXPECT_EQ(Held(pursuit), 1);
+
+    // With memory to spare, nothing is unloaded.
+    EXPECT_EQ(Select(0), 8);
+    EXPECT_EQ(Select(0), 9);
+    EXPECT_EQ(ProgramBits(), 64 | 32);
+}
+
+TEST_F(LoadoutCustomiseUpgradesTest, AProgramOfAFreeBitTakesNoMemoryYetIsRefusedWithoutAnyLeft)
+{
+    for (eItem item : {track, zoom, free_program}) {
+        Give(item);
+    }
+    OpenPrograms();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"TRACKING", "ZOOM", "FREE", "BACK"}));
+    const struct
+    {
+        int m_position;
+        int m_cue;
+        int m_bits;
+        const char* m_left;
+    } steps[] = {
+        {2, 6, 8, "Freememory2"},  // the free program leaves both slots
+        {0, 6, 8 | 64, "Freememory2"},  // shown before it was loaded
+        {1, 6, 8 | 64 | 32, "Freememory1"},  // the last slot
+        {2, 7, 64 | 32, "Freememory0"},  // unloaded, it is refused at 0 left
+        {2, 3, 64 | 32, "NOMEMORYLEFT"},    {0, 7, 32, "Freememory0"},
+    };
+    for (const auto& step : steps) {
+        Focus(-1);
+        Focus(step.m_position);
+        EXPECT_NE(Explanation().find(step.m_left), std::string::npos) << step.m_position << Explanation();
+        EXPECT_EQ(Select(step.m_position), step.m_cue) << step.m_position;
+        EXPECT_EQ(ProgramBits(), step.m_bits);
+    }
+    EXPECT_EQ(Programs(), (std::vector<std::string>{Url(zoom)}));
+    EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_CPUPrograms);
+}
+
+TEST_F(LoadoutCustomiseUpgradesTest, WithNoProgramOwnedOrLoadedTheListOffersAChosenNoneThatGoesBack)
+{
+    OpenPrograms();
+    EXPECT_EQ(Ids(), (std::vector<int>{qcLoadout::none_entry, qcLoadout::back_entry}));
+    EXPECT_EQ(Icon(0), A::I_Chosen);
+    Select(0);
+    EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_CPUOptions);
+}
+
+TEST_F(LoadoutCustomiseUpgradesTest, ShipUpgradesFitAndReturn)
+{
+    Give(hull);
+    Give(plating);
+    Start();
+    Select(4);
+    ASSERT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_ShipUpgrades);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"HULL", "PLATING", "BACK"}));
+    EXPECT_EQ(Select(1), 8);
+    EXPECT_EQ(Select(0), 8);
+    EXPECT_EQ(Held(hull), 0);
+    EXPECT_EQ(Held(plating), 0);
+    EXPECT_EQ(m_loadout->m_loadout_template.StringKeys("Modifiers", "template").Count(), 2u);
+    // The manifest follows: the upgrade just fitted is in focus.
+    EXPECT_TRUE(ManifestFocused());
+    EXPECT_EQ(Icon(0), A::I_Fitted);
+
+    // Owned no more, the fitted ones are still listed.
+    EXPECT_TRUE(m_loadout->OnCustomiseScreenBack());
+    Select(4);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"HULL", "PLATING", "BACK"}));
+    EXPECT_EQ(Select(1), 9);
+    EXPECT_EQ(Icon(1), A::I_NotFitted);
+    EXPECT_EQ(Held(plating), 1);
+    const auto& fitted = m_loadout->m_loadout_template.StringKeys("Modifiers", "template");
+    ASSERT_EQ(fitted.Count(), 1u);
+    EXPECT_EQ(fitted[0], KcString(Url(hull).c_str()));
+    EXPECT_EQ(Select(0), 9);
+    EXPECT_EQ(Held(hull), 1);
+    EXPECT_EQ(m_loadout->m_loadout_template.StringKeys("Modifiers", "template").Count(), 0u);
+}
+}  // namespace
