@@ -38,6 +38,7 @@ public:
     using qcLoadout::m_customise_scrollbar;
     using qcLoadout::m_manifest_update_time;
     using qcLoadout::MountPointOfVitalSystem;
+    using qcLoadout::RemoveCustomisedSystemUpgrade;
     using qcLoadout::SetCargoSpaceWarning;
     using qcLoadout::SubsimCategory;
 };

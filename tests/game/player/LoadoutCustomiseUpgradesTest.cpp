@@ -57,6 +57,13 @@ const sItem items[] = {
     {"t/zoom", 46, "[Class]\nname=qcProgram\n[Properties]\nname=prog_zoom\nprogram_id=32\n"},
     {"t/free", 47, "[Class]\nname=qcProgram\n[Properties]\nname=prog_free\nprogram_id=8\n"},
     {"t/pursuit", 48, "[Class]\nname=qcProgram\n[Properties]\nname=prog_pursuit\nprogram_id=4\n"},
+    {"subsims/systems/player/subsystems/internal_magasine", 49,
+     "[Class]\nname=qcMissileLauncher\n[Properties]\nname=upg_magazine\nmissile_capacity=+2\ncargo_space=+1\n"},
+    {"t/launcher", 50, "[Class]\nname=qcMissileLauncher\n[Properties]\nname=launcher\nmissile_capacity=2\n"},
+    {"t/magazine", 51,
+     "[Class]\nname=qcMissileMagazine\n[Properties]\nname=magazine\nmax_ammo_count=4\n"
+     "projectile_template=ini:/t/missile\n"},
+    {"t/missile", 52, "[Class]\nname=qcMissile\n[Properties]\nname=missile\n"},
 };
 enum eItem
 {
@@ -68,7 +75,11 @@ enum eItem
     track,
     zoom,
     free_program,
-    pursuit
+    pursuit,
+    internal_magazine,
+    launcher,
+    magazine,
+    missile
 };
 constexpr unsigned computer = 0;
 
@@ -338,5 +349,45 @@ TEST_F(LoadoutCustomiseUpgradesTest, ShipUpgradesFitAndReturn)
     EXPECT_EQ(Select(0), 9);
     EXPECT_EQ(Held(hull), 1);
     EXPECT_EQ(m_loadout->m_loadout_template.StringKeys("Modifiers", "template").Count(), 0u);
+}
+}  // namespace
+
+namespace
+{
+TEST_F(LoadoutCustomiseUpgradesTest, RemovingTheInternalMagazineDropsTheMagazinesPastTheCapacityFromTheEnd)
+{
+    // A launcher on mount 1 whose four magazines (2 to 5) fill the upgraded
+    // capacity; the last two hold rounds. A pylon cannon mount follows.
+    m_loadout->m_template_subsims[m_loadout->Ship()].Add(new qcMountPoint(4096, 0));
+    m_loadout->Fit(1, Url(launcher).c_str());
+    for (unsigned i = 2; i < 6; ++i) {
+        m_loadout->Fit(i, Url(magazine).c_str());
+        m_loadout->m_launcher_magazines.SetSize(2);
+        m_loadout->m_launcher_magazines[1].AddTail(static_cast<int>(i));
+    }
+    m_loadout->Fit(6, "ini:/t/cpu");
+    m_loadout->m_pylon_mountpoints[0] = 6;
+    m_loadout->m_property_overrides.SetSize(6);
+    for (unsigned i : {4u, 5u}) {
+        m_loadout->m_property_overrides[i].AddTail({"ammo_count", KcValue(static_cast<int>(i) - 1)});
+    }
+    m_loadout->AddUpgrade(1, Url(internal_magazine).c_str());
+    m_loadout->m_unused_internal_cargo_slots = 0;
+
+    m_loadout->RemoveCustomisedSystemUpgrade(1, Url(internal_magazine).c_str());
+    EXPECT_EQ(m_loadout->m_system_upgrades[1].Count(), 0u);
+    EXPECT_EQ(Held(internal_magazine), 1);
+    EXPECT_EQ(m_loadout->m_unused_internal_cargo_slots, 1);
+    EXPECT_EQ(Held(missile), 3 + 4);
+    EXPECT_EQ(Held(magazine), 0);
+    ASSERT_EQ(m_loadout->m_fitted_subsims.Count(), 5u);
+    std::vector<int> left;
+    for (int i : m_loadout->m_launcher_magazines[1]) {
+        left.push_back(i);
+    }
+    EXPECT_EQ(left, (std::vector<int>{2, 3}));
+    EXPECT_EQ(m_loadout->m_pylon_mountpoints[0], 4);
+    EXPECT_EQ(m_loadout->m_loadout_template.NumberedString("Subsims", "template", 4, ""), KcString("ini:/t/cpu"));
+    EXPECT_EQ(m_loadout->m_loadout_template.CountNumber("Subsims", "template"), 5u);
 }
 }  // namespace
