@@ -303,7 +303,11 @@ void BM_CustomisationModeChange(benchmark::State& state)
     const KcListBox* list = KcListBox::Cast(KcWindow::Cast(screen.m_splitter->BottomWindow()->FirstChild()));
     state.counters["entries"] = list ? static_cast<double>(list->NumEntries()) : 0.0;
 }
-BENCHMARK(BM_CustomisationModeChange)->Unit(benchmark::kMicrosecond);
+// Every window made takes an object id for good and ids run out after 2^24,
+// so the two screen benchmarks run a fixed count that nine repetitions of
+// both stay far below.
+constexpr benchmark::IterationCount screen_iterations = 2000;
+BENCHMARK(BM_CustomisationModeChange)->Unit(benchmark::kMicrosecond)->Iterations(screen_iterations);
 
 // The reference: the same three strips, list box and nine buttons with the
 // same looks, made without the loadout.
@@ -358,5 +362,5 @@ void BM_CreatePanesAndButtons(benchmark::State& state)
         make();
     }
 }
-BENCHMARK(BM_CreatePanesAndButtons)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CreatePanesAndButtons)->Unit(benchmark::kMicrosecond)->Iterations(screen_iterations);
 }  // namespace
