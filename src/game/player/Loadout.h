@@ -544,8 +544,44 @@ private:
     void AddSlugThrowerAmmunition(KcString& text, const KcString& url, const KcSubsim& thrower, bool fitted);
     // The launcher's index once its magazines are gone.
     unsigned RemoveLauncherMagazines(unsigned launcher);
+    // The launcher's first or last magazine off the loadout; the launcher's
+    // index after it.
+    unsigned DropMagazine(unsigned launcher, bool first);
     void EraseExtraSubsim(unsigned index);
     // ---- end of the customisation of ship systems ----
+
+    // ---- Customising upgrades and programs (LoadoutCustomiseUpgrades.cpp) ----
+protected:
+    // The upgrade view of a system, the ship's own upgrades, the computer's
+    // choice between the two, and its programs.
+    void CreateUpgradeViewOptions();
+    void CreateUpgradeViewText(int id);
+    void SelectUpgradeView(int id);
+    void CreateCPUOptionsOptions();
+    void CreateCPUOptionsText(int id);
+    void SelectCPUOptions(int id);
+    void CreateCPUProgramsOptions();
+    void CreateCPUProgramsText(int id);
+    void SelectCPUPrograms(int id);
+    void CreateShipUpgradesOptions();
+    void CreateShipUpgradesText(int id);
+    void SelectShipUpgrades(int id);
+
+    // The upgrade is taken from the inventory with the cargo slots it needs.
+    void AddCustomisedSystemUpgrade(unsigned index, const KcString& url);
+    // The upgrade and its slots come back; what no longer fits without it
+    // (magazines, loaded programs) is unloaded.
+    void RemoveCustomisedSystemUpgrade(unsigned index, const KcString& url);
+
+private:
+    // The head level's index as a subsim index; past the fitted subsims
+    // when the level has none.
+    unsigned HeadSubsimIndex() const;
+    // The computer's programs with the one loaded or unloaded, recorded
+    // both as the loaded URLs and as its "programs" override.
+    void SetComputerProgram(unsigned index, const KcString& url, unsigned bit, bool load);
+    void ScrollManifestToFitted(unsigned index);
+    // ---- end of customising upgrades and programs ----
 
 private:
     struct sBare

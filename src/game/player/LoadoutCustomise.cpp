@@ -98,9 +98,9 @@ const qcLoadout::tCreateOptionsFunction qcLoadout::m_create_options_functions[cu
     &qcLoadout::CreateShipOverviewOptions,  // ShipOverview
     &qcLoadout::CreateCategoryViewOptions,  // CategoryView
     &qcLoadout::CreateSystemViewOptions,  // SystemView
-    nullptr,  // UpgradeView
-    nullptr,  // CPUOptions
-    nullptr,  // CPUPrograms
+    &qcLoadout::CreateUpgradeViewOptions,  // UpgradeView
+    &qcLoadout::CreateCPUOptionsOptions,  // CPUOptions
+    &qcLoadout::CreateCPUProgramsOptions,  // CPUPrograms
     nullptr,  // MissileLauncherView
     nullptr,  // MissileCategoriesView
     nullptr,  // MissileMagazineView
@@ -108,16 +108,16 @@ const qcLoadout::tCreateOptionsFunction qcLoadout::m_create_options_functions[cu
     nullptr,  // TurretFighterView
     nullptr,  // TurretFighterCannonView
     nullptr,  // TurretFighterMagazineView
-    nullptr,  // ShipUpgrades
+    &qcLoadout::CreateShipUpgradesOptions,  // ShipUpgrades
     nullptr,  // DockOnArms
 };
 const qcLoadout::tCreateTextFunction qcLoadout::m_create_text_functions[customisation_mode_count] = {
     &qcLoadout::CreateShipOverviewText,  // ShipOverview
     &qcLoadout::CreateCategoryViewText,  // CategoryView
     &qcLoadout::CreateSystemViewText,  // SystemView
-    nullptr,  // UpgradeView
-    nullptr,  // CPUOptions
-    nullptr,  // CPUPrograms
+    &qcLoadout::CreateUpgradeViewText,  // UpgradeView
+    &qcLoadout::CreateCPUOptionsText,  // CPUOptions
+    &qcLoadout::CreateCPUProgramsText,  // CPUPrograms
     nullptr,  // MissileLauncherView
     nullptr,  // MissileCategoriesView
     nullptr,  // MissileMagazineView
@@ -125,16 +125,16 @@ const qcLoadout::tCreateTextFunction qcLoadout::m_create_text_functions[customis
     nullptr,  // TurretFighterView
     nullptr,  // TurretFighterCannonView
     nullptr,  // TurretFighterMagazineView
-    nullptr,  // ShipUpgrades
+    &qcLoadout::CreateShipUpgradesText,  // ShipUpgrades
     nullptr,  // DockOnArms
 };
 const qcLoadout::tSelectFunction qcLoadout::m_select_functions[customisation_mode_count] = {
     &qcLoadout::SelectShipOverview,  // ShipOverview
     &qcLoadout::SelectCategoryView,  // CategoryView
     &qcLoadout::SelectSystemView,  // SystemView
-    nullptr,  // UpgradeView
-    nullptr,  // CPUOptions
-    nullptr,  // CPUPrograms
+    &qcLoadout::SelectUpgradeView,  // UpgradeView
+    &qcLoadout::SelectCPUOptions,  // CPUOptions
+    &qcLoadout::SelectCPUPrograms,  // CPUPrograms
     nullptr,  // MissileLauncherView
     nullptr,  // MissileCategoriesView
     nullptr,  // MissileMagazineView
@@ -142,7 +142,7 @@ const qcLoadout::tSelectFunction qcLoadout::m_select_functions[customisation_mod
     nullptr,  // TurretFighterView
     nullptr,  // TurretFighterCannonView
     nullptr,  // TurretFighterMagazineView
-    nullptr,  // ShipUpgrades
+    &qcLoadout::SelectShipUpgrades,  // ShipUpgrades
     nullptr,  // DockOnArms
 };
 const KcString qcLoadout::m_customisation_category_names[4] = {"customise_propulsion", "customise_offensive",

@@ -276,9 +276,7 @@ void qcLoadout::RemoveSubsim(unsigned index)
     const std::unique_ptr<KcSubsim> system(CreateShipSubsim(index));
     if (KObjectCast<qiShipSystem>(system.get())) {
         m_unused_internal_cargo_slots += IntegerProperty(system.get(), "cargo_space");
-        if (KObjectCast<qcMissileLauncher>(system.get())) {
-            index = RemoveLauncherMagazines(index);
-        }
+        index = RemoveLauncherMagazines(index);
         if (KObjectCast<qcCPU>(system.get())) {
             m_programs.RemoveAll();
         }
@@ -291,18 +289,18 @@ void qcLoadout::RemoveSubsim(unsigned index)
         if (CameFromInventory(index)) {
             ReturnToInventory(system->TemplateName());
         }
-        if (index < m_system_upgrades.Count()) {
-            m_system_upgrades[index].RemoveAll();
-        }
-        if (index < m_property_overrides.Count()) {
-            m_property_overrides[index].RemoveAll();
-        }
-        if (index < m_subsim_avatars.Count()) {
-            m_subsim_avatars[index].MakeEmpty();
-        }
-        if (index < m_launcher_magazines.Count()) {
-            m_launcher_magazines[index].RemoveAll();
-        }
+    }
+    if (index < m_system_upgrades.Count()) {
+        m_system_upgrades[index].RemoveAll();
+    }
+    if (index < m_property_overrides.Count()) {
+        m_property_overrides[index].RemoveAll();
+    }
+    if (index < m_subsim_avatars.Count()) {
+        m_subsim_avatars[index].MakeEmpty();
+    }
+    if (index < m_launcher_magazines.Count()) {
+        m_launcher_magazines[index].RemoveAll();
     }
     if (IsExtraSubsim(index)) {
         EraseExtraSubsim(index);
@@ -315,19 +313,25 @@ void qcLoadout::RemoveSubsim(unsigned index)
 unsigned qcLoadout::RemoveLauncherMagazines(unsigned launcher)
 {
     while (launcher < m_launcher_magazines.Count() && m_launcher_magazines[launcher].Count() > 0) {
-        const int magazine = m_launcher_magazines[launcher].Head()->m_value;
-        const unsigned at = static_cast<unsigned>(magazine);
-        // An entry naming no extra subsim of its own is only dropped.
-        if (magazine < 0 || at == launcher || !IsExtraSubsim(at) || at >= m_fitted_subsims.Count()) {
-            m_launcher_magazines[launcher].RemoveHead();
-            continue;
-        }
-        RemoveSubsim(at);
-        if (at < launcher) {
-            --launcher;
-        }
+        launcher = DropMagazine(launcher, true);
     }
     return launcher;
+}
+
+// An entry naming no extra subsim of its own (the launcher, a template
+// index) is only dropped from the list, so that every call shortens it.
+unsigned qcLoadout::DropMagazine(unsigned launcher, bool first)
+{
+    KcList<int>& magazines = m_launcher_magazines[launcher];
+    const int magazine = first ? magazines.Head()->m_value : magazines.Tail()->m_value;
+    const unsigned at = static_cast<unsigned>(magazine);
+    if (magazine < 0 || at == launcher || !IsExtraSubsim(at) || at >= m_fitted_subsims.Count()) {
+        magazines.Remove(first ? magazines.Head() : magazines.Tail());
+        return launcher;
+    }
+    // Its removal takes it out of every launcher's list.
+    RemoveSubsim(at);
+    return at < launcher ? launcher - 1 : launcher;
 }
 
 void qcLoadout::EraseExtraSubsim(unsigned index)

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "LoadoutCustomiseTesting.h"
 #include "engine/app/SoundDevice.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/GuiTesting.h"
@@ -26,6 +25,7 @@
 #include "game/core/Ship.h"
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Inventory.h"
+#include "game/player/LoadoutCustomiseTesting.h"
 #include "game/systems/Crew.h"
 #include "game/systems/DockPort.h"
 #include "game/systems/Magazine.h"
@@ -92,7 +92,7 @@ bool Contains(const std::vector<int>& values, int value)
 
 // The standard preset's fit of the heavy corvette from the harness's cargo,
 // the screen's cues recorded.
-class LoadoutCustomiseSystemsTest : public LoadoutCustomiseScreenTest
+class LoadoutCustomiseSystemsTest : public CustomiseScreenTest
 {
 protected:
     LoadoutCustomiseSystemsTest()
@@ -108,7 +108,6 @@ protected:
         EXPECT_TRUE(MakeHarnessCargo());
         qcInventory::Instance()->AddHeavyCorvette();
         AddTextTable("customise_systems_test", texts);
-        KStartRecordingCues();
         OpenScreen();
         m_before = Stock();
         // Nothing registers the rounds of magazines and slug throwers before
@@ -131,8 +130,6 @@ protected:
         m_loadout.reset();
         qcInventory::Destroy();
         qcFactions::Destroy();
-        KcWindow::UnregisterSounds();
-        KiSoundDevice::Destroy();
         KcResourceManager::Instance().PurgeUnreferencedResources();
         KiSim::DestroyCache();
     }
@@ -173,14 +170,10 @@ protected:
         return -1;
     }
     // The explanation shows the text, blanks aside; only in red when asked.
-    bool Has(const std::string& text, bool red_only = false) const
-    {
-        return Bare(Plain(m_text, red_only)).find(Bare(text)) != std::string::npos;
-    }
-    static std::string Bare(std::string text)
+    bool Has(std::string text, bool red_only = false) const
     {
         text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }), text.end());
-        return text;
+        return Explanation(red_only).find(text) != std::string::npos;
     }
     std::vector<std::string> UpgradesAt(unsigned index) const
     {
@@ -267,7 +260,7 @@ TEST_F(LoadoutCustomiseSystemsTest, ReplacingASystemReturnsTheOldOneAndItsUpgrad
     const int fitted_id = OptionId("heatsink", heat_sink);
     const int heavy_id = OptionId("heatsink", heavy_heat_sink);
     EXPECT_EQ(Ids(), (std::vector<int>{fitted_id, heavy_id, qcLoadout::back_entry}));
-    KPlayedCues();
+    Cues();
     m_manifest->SetText("<HTML><BODY>stale</BODY></HTML>");
 
     Choose(heavy_id);
@@ -277,7 +270,7 @@ TEST_F(LoadoutCustomiseSystemsTest, ReplacingASystemReturnsTheOldOneAndItsUpgrad
     EXPECT_EQ(Held(heat_exchanger), 1);
     EXPECT_TRUE(UpgradesAt(heat_sink_mount).empty());
     EXPECT_EQ(m_loadout->m_unused_internal_cargo_slots, slots);
-    EXPECT_TRUE(Contains(KPlayedCues(), 5));
+    EXPECT_TRUE(Contains(Cues(), 5));
     // The page anchors the new system (a key link is held with a dash).
     const std::string anchor = std::to_string(m_loadout->m_fitted_subsims[heat_sink_mount]->ID());
     bool anchored = false;
@@ -303,7 +296,7 @@ TEST_F(LoadoutCustomiseSystemsTest, AChoiceNeedingMoreCargoSlotsThanAreFreeIsRef
     Focus(PositionOf(ring));
     EXPECT_TRUE(Has(Text("customise_requiredcargospace") + "1")) << Plain(m_text);
     EXPECT_FALSE(m_loadout->CargoSpaceWarning());
-    KPlayedCues();
+    Cues();
 
     m_loadout->OnCustomiseScreenSelect();
     EXPECT_EQ(KcWindow::QueuedSoundCue(), KcWindow::S_Refused);
@@ -343,12 +336,12 @@ TEST_F(LoadoutCustomiseSystemsTest, ReselectingTheFittedSystemOnlyNavigates)
         const std::vector<int> stock = Stock();
         const std::string fitted = Fitted(c.m_mount);
         OpenMount(c.m_category, c.m_mount);
-        KPlayedCues();
+        Cues();
         Choose(OptionId(c.m_type, fitted.c_str()));
         EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), c.m_mode) << c.m_mount;
         EXPECT_EQ(Fitted(c.m_mount), fitted);
         EXPECT_EQ(Stock(), stock) << c.m_mount;
-        const std::vector<int> cues = KPlayedCues();
+        const std::vector<int> cues = Cues();
         EXPECT_FALSE(Contains(cues, 3) || Contains(cues, 5)) << c.m_mount;
         m_loadout->EndCustomisedLoadout();
     }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "LoadoutCustomiseTesting.h"
 #include "engine/app/GUIScreen.h"
 #include "engine/app/Game.h"
 #include "engine/gui/Button.h"
@@ -28,6 +27,7 @@
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
+#include "game/player/LoadoutCustomiseTesting.h"
 #include "game/systems/MountPoint.h"
 #include "game/systems/Reactor.h"
 #include "support/GraphicsTesting.h"
@@ -50,7 +50,7 @@ constexpr int hull_cargo = 30;
 constexpr unsigned no_update = 4000000000u;
 
 // The screen over a standard preset whose only ship upgrade is the hull.
-class LoadoutCustomiseTest : public LoadoutCustomiseScreenTest
+class LoadoutCustomiseTest : public CustomiseScreenTest
 {
 protected:
     LoadoutCustomiseTest()

@@ -1,10 +1,13 @@
-#include "LoadoutCustomiseTesting.h"
+#include "game/player/LoadoutCustomiseTesting.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/app/GUIScreen.h"
 #include "engine/app/Game.h"
+#include "engine/app/SoundDevice.h"
 #include "engine/gui/Font.h"
+#include "engine/gui/GuiTesting.h"
 #include "engine/gui/HtmlEntity.h"
 #include "engine/gui/HtmlParagraph.h"
 #include "engine/resources/Config.h"
@@ -12,6 +15,7 @@
 #include "engine/script/Args.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/Sim.h"
+#include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Inventory.h"
 #include "support/RunningGame.h"
 
@@ -52,7 +56,7 @@ unsigned& CustomiseBackCalls()
     return calls;
 }
 
-LoadoutCustomiseScreenTest::LoadoutCustomiseScreenTest()
+CustomiseScreenTest::CustomiseScreenTest()
 {
     KcConfig::Instance().SetValue("Game", "GUIAvatarFactory", KcString("qcWindowAvatarFactory"));
     KcApp::m_class_name = "KcRunningGame";
@@ -72,12 +76,20 @@ LoadoutCustomiseScreenTest::LoadoutCustomiseScreenTest()
     KcRegistry::Instance().FinishInstanceRegistration();
     CustomiseSelectCalls() = 0;
     CustomiseBackCalls() = 0;
+    qcInventory::Create();
+    // Every cue the screen queues has a sound, so that each is recorded.
+    KiSoundDevice::Create("KcRecordingSoundDevice");
+    for (int cue = 0; cue < KcWindow::S_Count; ++cue) {
+        KcWindow::RegisterSound(("cue" + std::to_string(cue)).c_str(), cue);
+    }
 }
 
-LoadoutCustomiseScreenTest::~LoadoutCustomiseScreenTest()
+CustomiseScreenTest::~CustomiseScreenTest()
 {
     qcLoadout::SetInstance(nullptr);
     m_loadout.reset();
+    KcWindow::UnregisterSounds();
+    KiSoundDevice::Destroy();
     KcApp::Destroy();
     KcApp::m_class_name = "";
     KcGame::m_full_screen = true;
@@ -90,14 +102,14 @@ LoadoutCustomiseScreenTest::~LoadoutCustomiseScreenTest()
     KiSim::SetAvatarLoading(true);
 }
 
-void LoadoutCustomiseScreenTest::AddTextTable(const char* name, const char* rows)
+void CustomiseScreenTest::AddTextTable(const char* name, const char* rows)
 {
     m_templates.Write((std::string("text/") + name + ".csv").c_str(), rows);
     m_tables.push_back(std::string("csv:/text/") + name);
     KcLocalisedText::Instance().Add(m_tables.back().c_str());
 }
 
-void LoadoutCustomiseScreenTest::OpenScreen()
+void CustomiseScreenTest::OpenScreen()
 {
     m_loadout = std::make_unique<CustomiseProbe>();
     qcLoadout::SetInstance(m_loadout.get());
@@ -114,13 +126,13 @@ void LoadoutCustomiseScreenTest::OpenScreen()
     m_loadout->SetManifestWindow(m_manifest->ID());
 }
 
-void LoadoutCustomiseScreenTest::Frame(unsigned milliseconds)
+void CustomiseScreenTest::Frame(unsigned milliseconds)
 {
     m_clock.Advance(milliseconds);
     KcRunningGame::Instance().Tick();
 }
 
-KcListBox* LoadoutCustomiseScreenTest::List() const
+KcListBox* CustomiseScreenTest::List() const
 {
     KcWindow* pane = m_splitter->BottomWindow();
     for (KcTree* child = pane ? pane->FirstChild() : nullptr; child; child = child->NextSibling()) {
@@ -131,7 +143,7 @@ KcListBox* LoadoutCustomiseScreenTest::List() const
     return nullptr;
 }
 
-std::vector<std::string> LoadoutCustomiseScreenTest::Captions() const
+std::vector<std::string> CustomiseScreenTest::Captions() const
 {
     std::vector<std::string> captions;
     for (unsigned i = 0; List() && i < List()->NumEntries(); ++i) {
@@ -140,7 +152,7 @@ std::vector<std::string> LoadoutCustomiseScreenTest::Captions() const
     return captions;
 }
 
-std::vector<int> LoadoutCustomiseScreenTest::Ids() const
+std::vector<int> CustomiseScreenTest::Ids() const
 {
     std::vector<int> ids;
     for (const int id : m_loadout->m_customise_entry_ids) {
@@ -149,7 +161,7 @@ std::vector<int> LoadoutCustomiseScreenTest::Ids() const
     return ids;
 }
 
-int LoadoutCustomiseScreenTest::PositionOf(int id) const
+int CustomiseScreenTest::PositionOf(int id) const
 {
     const std::vector<int> ids = Ids();
     for (unsigned i = 0; i < ids.size(); ++i) {
@@ -160,21 +172,66 @@ int LoadoutCustomiseScreenTest::PositionOf(int id) const
     return -1;
 }
 
-void LoadoutCustomiseScreenTest::Focus(int position)
+void CustomiseScreenTest::Focus(int position)
 {
     List()->SetFocusedEntry(position);
     m_loadout->UpdateCustomisedLoadoutTextBox();
 }
 
-void LoadoutCustomiseScreenTest::Choose(int id)
+bool CustomiseScreenTest::Choose(int id)
 {
     const int position = PositionOf(id);
-    ASSERT_NE(position, -1) << "no entry " << id;
+    if (position == -1) {
+        ADD_FAILURE() << "no entry " << id;
+        return false;
+    }
     Focus(position);
     m_loadout->OnCustomiseScreenSelect();
+    return true;
 }
 
-bool LoadoutCustomiseScreenTest::Shows(const KcTextWindow* window)
+int CustomiseScreenTest::Select(int position)
+{
+    Focus(position);
+    Cues();
+    m_loadout->OnCustomiseScreenSelect();
+    const std::vector<int> cues = Cues();
+    return cues.empty() ? -1 : cues.front();
+}
+
+std::vector<int> CustomiseScreenTest::Cues()
+{
+    KcWindow::PlayQueuedSoundCue();
+    return KPlayedCues();
+}
+
+int CustomiseScreenTest::Icon(unsigned position) const
+{
+    using A = qcCustomisableWindowAvatar;
+    A::sIcon icon;
+    const A* avatar = A::Of(Entry(position));
+    if (!avatar || !avatar->AlphaMappedIcon(icon, 0) || icon.m_area.Width() <= 0) {
+        return A::I_None;
+    }
+    // An icon is known by the cell of the alpha map it shows.
+    for (int kind = A::I_Chosen; kind < A::icon_count; ++kind) {
+        if (icon.m_area.left == A::m_icons[kind].x && icon.m_area.top == A::m_icons[kind].y) {
+            return kind;
+        }
+    }
+    return -1;
+}
+
+std::vector<int> CustomiseScreenTest::Icons() const
+{
+    std::vector<int> icons;
+    for (unsigned i = 0; List() && i < List()->NumEntries(); ++i) {
+        icons.push_back(Icon(i));
+    }
+    return icons;
+}
+
+bool CustomiseScreenTest::Shows(const KcTextWindow* window)
 {
     for (const KcHtmlParagraph& paragraph : window->Paragraphs()) {
         if (!paragraph.Empty()) {
@@ -184,7 +241,7 @@ bool LoadoutCustomiseScreenTest::Shows(const KcTextWindow* window)
     return false;
 }
 
-std::string LoadoutCustomiseScreenTest::Plain(const KcTextWindow* window, bool red_only)
+std::string CustomiseScreenTest::Plain(const KcTextWindow* window, bool red_only)
 {
     std::string text;
     for (const KcHtmlParagraph& paragraph : window->Paragraphs()) {
@@ -203,5 +260,12 @@ std::string LoadoutCustomiseScreenTest::Plain(const KcTextWindow* window, bool r
     for (std::size_t at = text.find("  "); at != std::string::npos; at = text.find("  ")) {
         text.erase(at, 1);
     }
+    return text;
+}
+
+std::string CustomiseScreenTest::Explanation(bool red_only) const
+{
+    std::string text = Plain(m_text, red_only);
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }), text.end());
     return text;
 }

@@ -11,34 +11,26 @@
 #include "engine/gui/TextWindow.h"
 #include "engine/script/Package.h"
 #include "game/player/Loadout.h"
+#include "game/player/LoadoutTesting.h"
 #include "support/GraphicsTesting.h"
 #include "support/SimTesting.h"
 #include "support/TestClock.h"
 
-class CustomiseProbe : public qcLoadout
+// The customisation screen's protected parts the tests drive or read, over
+// the record's own.
+class CustomiseProbe : public LoadoutProbe
 {
 public:
     using qcLoadout::AddCustomisedLoadoutButton;
     using qcLoadout::AddCustomisedNoneButton;
+    using qcLoadout::AddCustomisedSystemUpgrade;
     using qcLoadout::ChangeCustomisationMode;
-    using qcLoadout::EmptyShip;
     using qcLoadout::m_customise_entry_ids;
     using qcLoadout::m_customise_levels;
     using qcLoadout::m_customise_scrollbar;
-    using qcLoadout::m_fitted_subsims;
-    using qcLoadout::m_launcher_magazines;
-    using qcLoadout::m_loadout_template;
     using qcLoadout::m_manifest_update_time;
-    using qcLoadout::m_property_overrides;
-    using qcLoadout::m_pylon_mountpoints;
-    using qcLoadout::m_remote_fighter_mounted;
-    using qcLoadout::m_salvo_fire;
-    using qcLoadout::m_ship_loadouts;
-    using qcLoadout::m_subsim_avatars;
-    using qcLoadout::m_system_upgrades;
-    using qcLoadout::m_template_subsims;
-    using qcLoadout::m_unused_internal_cargo_slots;
     using qcLoadout::MountPointOfVitalSystem;
+    using qcLoadout::RemoveCustomisedSystemUpgrade;
     using qcLoadout::RemoveSubsim;
     using qcLoadout::SetCargoSpaceWarning;
     using qcLoadout::SetLoadoutSubsim;
@@ -49,16 +41,17 @@ public:
 unsigned& CustomiseSelectCalls();
 unsigned& CustomiseBackCalls();
 
-// A running game over the recording device with the game's avatar factory
-// and the screen's fonts; once the test's content is written, OpenScreen
-// makes the loadout and the scripts' splitter, explanation and manifest
-// windows in the screen's top window. The scripts' two functions are
-// recorders.
-class LoadoutCustomiseScreenTest : public ::testing::Test
+// A running game over the recording device with the game's avatar factory,
+// on a GUI screen of the tests' own, with the screen's fonts, an inventory
+// and the window cues recorded. Once the test's content is written,
+// OpenScreen makes the loadout (which reads its priorities when made) and
+// the scripts' splitter, explanation and manifest windows in the screen's
+// top window. The scripts' two functions are recorders.
+class CustomiseScreenTest : public ::testing::Test
 {
 protected:
-    LoadoutCustomiseScreenTest();
-    ~LoadoutCustomiseScreenTest() override;
+    CustomiseScreenTest();
+    ~CustomiseScreenTest() override;
 
     // Written under text/ and added to the localised text until the end.
     void AddTextTable(const char* name, const char* rows);
@@ -85,12 +78,26 @@ protected:
     // The list position of the entry id; -1 when none has it.
     int PositionOf(int id) const;
     void Focus(int position);
-    // Focuses the entry of the id and selects it.
-    void Choose(int id);
+    // Focuses the entry of the id and selects it; a failure, and false, when
+    // the list has none.
+    bool Choose(int id);
+    // Selects the entry at the position; the first cue that played or is
+    // queued after it, -1 for none.
+    int Select(int position);
+    // The window cues played since the last call, the one queued played
+    // first.
+    static std::vector<int> Cues();
+    // The icon the entry at the position shows: I_None for none, -1 for one
+    // of no known kind.
+    int Icon(unsigned position) const;
+    std::vector<int> Icons() const;
     static bool Shows(const KcTextWindow* window);
     // The window's characters, lines joined by a blank and paragraphs by a
     // newline; only those in red when asked.
     static std::string Plain(const KcTextWindow* window, bool red_only = false);
+    // The explanation's characters, blanks and line ends left out (lines
+    // wrap at them).
+    std::string Explanation(bool red_only = false) const;
     bool Explained() const { return Shows(m_text); }
     bool ManifestFocused() { return m_manifest->FocusedTarnTag() != nullptr; }
 
