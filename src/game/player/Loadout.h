@@ -519,14 +519,13 @@ private:
     // Null past the current ship's template.
     const KcSubsim* TemplateSubsim(unsigned index) const;
     const qcMountPoint* TemplateMount(unsigned index) const;
-    const KcSubsim* FittedSubsim(unsigned index) const;
+    // Null past the loadout.
+    const KcSubsim* FittedSubsim(int index) const;
     bool IsExtraSubsim(unsigned index) const;
     // The key of the index's mount in the preset's lists.
     KcString MountTypeName(unsigned index) const;
     // The fitted system's template; empty for an empty mount.
     KcString CurrentSystem(unsigned index) const;
-    // The head level's index.
-    int CustomisedIndex() const;
     // Upgrade options of the index, the internal magazine not counted.
     unsigned SystemUpgradeCount(unsigned index) const;
     bool CategoryShows(unsigned index, int category) const;
@@ -582,6 +581,71 @@ private:
     void SetComputerProgram(unsigned index, const KcString& url, unsigned bit, bool load);
     void ScrollManifestToFitted(unsigned index);
     // ---- end of customising upgrades and programs ----
+
+    // ---- Launchers, magazines, pylons and docked arms (LoadoutCustomiseMissiles.cpp,
+    // LoadoutCustomisePylons.cpp) ----
+public:
+    // A magazine type the screen offers: its category, template and the
+    // upper-cased localised name it is shown by.
+    struct sMissile
+    {
+        KcString m_category;
+        KcString m_template;
+        KcString m_name;
+    };
+
+protected:
+    void DetermineMissileInfo(sMissile& missile, const KcString& magazine_template, const KcString& category) const;
+    // The categories, in their order, of which some magazine type can still
+    // be filled from the inventory; registers the types' ammunition.
+    KcArray<KcString> AvailableMissileCategories();
+    // The index of the level that many below the head; -1 past the root.
+    int CustomisationLevelIndex(unsigned depth) const;
+
+    void CreateMissileLauncherOptions();
+    void CreateMissileLauncherText(int id);
+    void SelectMissileLauncher(int id);
+    void CreateMissileCategoriesOptions();
+    void CreateMissileCategoriesText(int id);
+    void SelectMissileCategories(int id);
+    void CreateMissileMagazineOptions();
+    void CreateMissileMagazineText(int id);
+    void SelectMissileMagazine(int id);
+
+    void CreatePylonOptions();
+    void CreatePylonText(int id);
+    void SelectPylon(int id);
+    void CreateTurretFighterOptions();
+    void CreateTurretFighterText(int id);
+    void SelectTurretFighter(int id);
+    void CreateTurretFighterCannonOptions();
+    void CreateTurretFighterCannonText(int id);
+    void SelectTurretFighterCannon(int id);
+    void CreateTurretFighterMagazineOptions();
+    void CreateTurretFighterMagazineText(int id);
+    void SelectTurretFighterMagazine(int id);
+    void CreateDockOnArmsOptions();
+    void CreateDockOnArmsText(int id);
+    void SelectDockOnArms(int id);
+
+    KcArray<sMissile> m_missile_options;
+
+private:
+    // The launcher's view made again for the slots its capacity now gives.
+    void RefreshMissileLauncherView(unsigned launcher);
+    bool InternalMagazineFitted(unsigned launcher, const qcMissileLauncher& made) const;
+    void ReplaceMissileMagazine(int option, int magazine, unsigned launcher);
+    void FillLauncher(int option, unsigned launcher);
+    void UndoTurretFighter(unsigned index, int slot);
+    // Options of the magazine types of the categories that the inventory
+    // can fill, listed after the options already made.
+    void AddMissileOptions(const KcString& category, const KcString& current);
+    // The fighter's cannon entry, the empty mount when it has none.
+    KcString FighterCannon(int fighter) const;
+    // The magazine in the fighter's entry of the head level's slot; empty
+    // when the slot holds none.
+    KcString FighterMagazine(int fighter) const;
+    // ---- end of launchers, magazines, pylons and docked arms ----
 
 private:
     struct sBare

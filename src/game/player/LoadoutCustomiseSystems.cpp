@@ -31,29 +31,20 @@ using A = qcCustomisableWindowAvatar;
 
 const char* const pylon_cannon_mount = "ini:/subsims/mountpoints/pylon_cannon_mount";
 const char* const pylon_cannon_type = "pylon_cannon_mount";
-const char* const internal_magazine = "ini:/subsims/systems/player/subsystems/internal_magasine";
 const char* const pylon_nulls[2] = {"pylon1", "pylon2"};
 const char* const turret_fighter_anchors[2] = {"turret_fighter_0", "turret_fighter_1"};
 const char* const launchers[] = {"ini:/subsims/systems/player/missile_launcher_quadpack",
                                  "ini:/subsims/systems/player/missile_launcher_tripack",
                                  "ini:/subsims/systems/player/missile_launcher_twinpack"};
-const char* const red = "<FONT color=#FF0000>";
-const char* const red_end = "</FONT>\n";
 
 constexpr int fire_mode_entry = -2;
 constexpr int reactor_entry = -3;
-constexpr int countermeasure_hardpoint = 32;
 constexpr int pylon_hardpoint = 179;
 constexpr int dock_on_turret_type = 0x20000;
 constexpr int capsule_drive_type = 512;
 constexpr int cpu_type = 0x8000;
 // Weapon mounts whose fitted system is said to sit on the mount.
 const int named_weapon_hardpoints[] = {1, 51, 55, 56, pylon_hardpoint};
-
-KcString Localised(const KcString& key, int column = 0)
-{
-    return KcLocalisedText::Instance().Field(key, column);
-}
 
 void AddLine(KcString& text, KcString line, bool upper)
 {
@@ -64,20 +55,11 @@ void AddLine(KcString& text, KcString line, bool upper)
     text += "\n";
 }
 
-void AddRedLine(KcString& text, const KcString& key)
-{
-    KcString line = Localised(key);
-    line.MakeUpperCase();
-    text += red;
-    text += line;
-    text += red_end;
-}
-
 // "customise_on", a blank and the name, upper case.
 void AddOnLine(KcString& text, KcString name)
 {
     name.MakeUpperCase();
-    AddLine(text, Localised("customise_on") + " " + name, false);
+    AddLine(text, LocalisedKey("customise_on") + " " + name, false);
 }
 
 bool IsPylonMount(const qcMountPoint* mount)
@@ -119,24 +101,7 @@ const char* FireModeKey(int salvo_fire)
 
 KcString LocalisedName(const KcSubsim* subsim)
 {
-    return subsim ? Localised(subsim->Name()) : KcString();
-}
-
-// Later entries move down one place (the array's own removal would move the
-// last one into the hole).
-template<class T>
-void RemoveInOrder(KcArray<T>& array, unsigned index)
-{
-    if (index >= array.Count()) {
-        return;
-    }
-    const unsigned last = array.Count() - 1;
-    for (unsigned i = index; i < last; ++i) {
-        array[i] = array[i + 1];
-    }
-    // The slot beyond the new count would otherwise keep what it holds.
-    array[last] = T();
-    array.SetSize(last);
+    return subsim ? LocalisedKey(subsim->Name()) : KcString();
 }
 
 // The index the removal of the extra subsim at `removed` leaves for `index`;
@@ -163,9 +128,11 @@ const qcMountPoint* qcLoadout::TemplateMount(unsigned index) const
     return KObjectCast<qcMountPoint>(TemplateSubsim(index));
 }
 
-const KcSubsim* qcLoadout::FittedSubsim(unsigned index) const
+const KcSubsim* qcLoadout::FittedSubsim(int index) const
 {
-    return index < m_fitted_subsims.Count() ? m_fitted_subsims[index] : nullptr;
+    return index >= 0 && static_cast<unsigned>(index) < m_fitted_subsims.Count()
+               ? m_fitted_subsims[static_cast<unsigned>(index)]
+               : nullptr;
 }
 
 bool qcLoadout::IsExtraSubsim(unsigned index) const
@@ -191,9 +158,13 @@ KcString qcLoadout::CurrentSystem(unsigned index) const
     return fitted && !KObjectCast<qcMountPoint>(fitted) ? fitted->TemplateName() : KcString();
 }
 
-int qcLoadout::CustomisedIndex() const
+int qcLoadout::CustomisationLevelIndex(unsigned depth) const
 {
-    return m_customise_levels.Head() ? m_customise_levels.Head()->m_value.m_index : -1;
+    auto* node = m_customise_levels.Head();
+    for (unsigned k = 0; node && k < depth; ++k) {
+        node = decltype(m_customise_levels)::Next(node);
+    }
+    return node ? node->m_value.m_index : -1;
 }
 
 KcArray<KcString> qcLoadout::PlayersSystemUpgrades(unsigned index) const
@@ -211,8 +182,8 @@ KcArray<KcString> qcLoadout::PlayersSystemUpgrades(unsigned index) const
 unsigned qcLoadout::SystemUpgradeCount(unsigned index) const
 {
     const KcArray<KcString> options = PlayersSystemUpgrades(index);
-    return static_cast<unsigned>(
-        std::count_if(options.begin(), options.end(), [](const KcString& url) { return url != internal_magazine; }));
+    return static_cast<unsigned>(std::count_if(options.begin(), options.end(),
+                                               [](const KcString& url) { return url != internal_magazine_template; }));
 }
 
 int qcLoadout::PylonOfIndex(unsigned index) const
@@ -381,20 +352,20 @@ void qcLoadout::CategoryEntry(unsigned index, KcString& text, int& icon) const
     text = CustomisationSubsimTitle(fitted);
     icon = empty ? A::I_Empty : A::I_Occupied;
     if (IsCountermeasureMount(mount)) {
-        text = Localised("mountpoint_internal_countermeasure_mount", 1);
+        text = LocalisedKey("mountpoint_internal_countermeasure_mount", 1);
     } else if (IsPylonMount(mount) && KObjectCast<qcDockPort>(fitted)) {
-        text = Localised("customise_turretfighter");
+        text = LocalisedKey("customise_turretfighter");
     } else if (IsDockOnTurretMount(mount) && empty) {
-        text = Localised(m_remote_fighter_mounted ? "Cargo_RemoteFighter" : "customise_dockedarmaments");
+        text = LocalisedKey(m_remote_fighter_mounted ? "Cargo_RemoteFighter" : "customise_dockedarmaments");
         icon = m_remote_fighter_mounted ? A::I_Occupied : A::I_Empty;
     }
 }
 
 void qcLoadout::CreateCategoryViewOptions()
 {
-    const int category = CustomisedIndex();
+    const int category = CustomisationLevelIndex(0);
     const bool known = category >= CC_Propulsion && category <= CC_General;
-    UpdateCustomisationSplitterWindow(known ? Localised(m_customisation_category_names[category]) : KcString());
+    UpdateCustomisationSplitterWindow(known ? LocalisedKey(m_customisation_category_names[category]) : KcString());
     for (unsigned index = 0; index < m_fitted_subsims.Count(); ++index) {
         if (CategoryShows(index, category)) {
             KcString text;
@@ -404,7 +375,7 @@ void qcLoadout::CreateCategoryViewOptions()
         }
     }
     if (category == CC_Offensive && Held(weapon_link_cargo) > 0) {
-        AddCustomisedLoadoutButton(fire_mode_entry, Localised(FireModeKey(m_salvo_fire)), A::I_Fitted);
+        AddCustomisedLoadoutButton(fire_mode_entry, LocalisedKey(FireModeKey(m_salvo_fire)), A::I_Fitted);
     }
 }
 
@@ -433,7 +404,7 @@ void qcLoadout::CreateCategoryViewText(int id)
     } else if (dock_on) {
         AddLocalisedKey(text, "customise_dockedarmaments", true);
     } else if (IsCountermeasureMount(mount)) {
-        AddLine(text, Localised("mountpoint_internal_countermeasure_mount", 1), true);
+        AddLine(text, LocalisedKey("mountpoint_internal_countermeasure_mount", 1), true);
     } else if (!fitted->Name().IsEmpty()) {
         AddLocalisedKey(text, fitted->Name(), true);
     }
@@ -463,7 +434,7 @@ void qcLoadout::CreateCategoryViewText(int id)
     } else if (empty) {
         AddLocalisedKey(text, "customise_nosystemmounted", true);
         if (MountPointOfVitalSystem(fitted)) {
-            AddRedLine(text, "customise_cannotflywithoutsystem");
+            AddRedLine(text, UpperCased(LocalisedKey("customise_cannotflywithoutsystem")));
         }
     } else if (NamesItsSystem(mount)) {
         AddOnLine(text, mount->LocalisedMountPointName());
@@ -480,7 +451,7 @@ void qcLoadout::SelectCategoryView(int id)
                                ? KcWindow::FindWindow(list->Entry(static_cast<unsigned>(list->FocusedEntry())))
                                : nullptr;
         if (button) {
-            button->SetTitle(Localised(FireModeKey(m_salvo_fire)));
+            button->SetTitle(LocalisedKey(FireModeKey(m_salvo_fire)));
         }
         return;
     }
@@ -501,17 +472,16 @@ void qcLoadout::SelectCategoryView(int id)
 
 void qcLoadout::CreateSystemViewOptions()
 {
-    const int level = CustomisedIndex();
-    const unsigned index = level >= 0 ? static_cast<unsigned>(level) : m_fitted_subsims.Count();
+    const unsigned index = HeadSubsimIndex();
     const KcSubsim* fitted = FittedSubsim(index);
     if (KObjectCast<qcReactor>(fitted)) {
-        UpdateCustomisationSplitterWindow(Localised("mountpoint_reactor", 1));
+        UpdateCustomisationSplitterWindow(LocalisedKey("mountpoint_reactor", 1));
         AddCustomisedLoadoutButton(reactor_entry, LocalisedName(fitted),
                                    PlayersSystemUpgrades(index).Count() > 0 ? A::I_Occupied : A::I_Chosen);
         return;
     }
     const qcMountPoint* mount = TemplateMount(index);
-    UpdateCustomisationSplitterWindow(IsExtraSubsim(index) ? Localised("customise_pyloncannonmountpoint")
+    UpdateCustomisationSplitterWindow(IsExtraSubsim(index) ? LocalisedKey("customise_pyloncannonmountpoint")
                                                            : CustomisationSubsimTitle(TemplateSubsim(index)));
     const KcString current = CurrentSystem(index);
     const bool upgrades = SystemUpgradeCount(index) > 0;
@@ -540,8 +510,7 @@ void qcLoadout::CreateSystemViewOptions()
 
 void qcLoadout::CreateSystemViewText(int id)
 {
-    const int level = CustomisedIndex();
-    const unsigned index = level >= 0 ? static_cast<unsigned>(level) : m_fitted_subsims.Count();
+    const unsigned index = HeadSubsimIndex();
     const KcSubsim* fitted = FittedSubsim(index);
     ScrollManifestToSubsim(fitted, CurrentCategory());
     std::unique_ptr<KcSubsim> owned;
@@ -566,18 +535,18 @@ void qcLoadout::CreateSystemViewText(int id)
     AddLine(text, LocalisedName(option), true);
     if (KObjectCast<qiShipSystem>(option) && IntegerProperty(option, "cargo_space") > 0) {
         if (is_fitted) {
-            text += Localised("customise_usedcargospace") + " 1\n";
+            text += LocalisedKey("customise_usedcargospace") + " 1\n";
         } else if (m_unused_internal_cargo_slots < 1) {
-            AddRedLine(text, "customise_insufficientcargospace");
+            AddRedLine(text, UpperCased(LocalisedKey("customise_insufficientcargospace")));
             SetCargoSpaceWarning(true);
         } else {
-            text += Localised("customise_requiredcargospace") + "1\n";
+            text += LocalisedKey("customise_requiredcargospace") + "1\n";
         }
     }
     if (KObjectCast<qcCPU>(option)) {
         KcString slots;
         slots.Format("%d", IntegerProperty(option, "memory_slots"));
-        text += Localised("customise_memoryslots") + slots;
+        text += LocalisedKey("customise_memoryslots") + slots;
     } else if (KObjectCast<qcSlugThrower>(option)) {
         AddSlugThrowerAmmunition(text, url, *option, is_fitted);
     }
@@ -598,11 +567,9 @@ void qcLoadout::AddSlugThrowerAmmunition(KcString& text, const KcString& url, co
     available = std::max<std::int64_t>(available, 0);
     KcString count;
     count.Format("%d", static_cast<int>(std::min<std::int64_t>(available, capacity)));
-    text += Localised("customise_ammunition");
+    text += LocalisedKey("customise_ammunition");
     if (available < capacity) {
-        text += red;
-        text += count;
-        text += red_end;
+        AddRedLine(text, count);
     } else {
         AddLine(text, count, false);
     }
@@ -621,7 +588,7 @@ void qcLoadout::FitSystem(unsigned index, const KcString& url, int cargo_type, i
 
 void qcLoadout::SelectSystemView(int id)
 {
-    const int level = CustomisedIndex();
+    const int level = CustomisationLevelIndex(0);
     if (level < 0 || static_cast<unsigned>(level) >= m_fitted_subsims.Count()) {
         return;
     }
@@ -648,10 +615,10 @@ void qcLoadout::SelectSystemView(int id)
         // A system the inventory does not hold would be made from nothing.
         if (m_unused_internal_cargo_slots - cargo_space < 0 ||
             (!chosen.IsEmpty() && (!system || NumberOfCargoInInventory(chosen) == 0))) {
-            KcWindow::QueueSound(KcWindow::S_Refused);
+            KcWindow::QueueSound(CS_Refused);
             return;
         }
-        KcWindow::QueueSound(KcWindow::S_Cue5);
+        KcWindow::QueueSound(CS_Changed);
         if (!current.IsEmpty()) {
             const int cannon_of = PylonOfCannonMount(index);
             RemoveSubsim(index);

@@ -22,17 +22,7 @@ namespace
 {
 typedef qcCustomisableWindowAvatar A;
 
-const char* const internal_magazine = "ini:/subsims/systems/player/subsystems/internal_magasine";
 const char* const memory_module = "ini:/subsims/systems/player/subsystems/memory_module";
-const char* const red = "<FONT color=#FF0000>";
-const char* const red_end = "</FONT>\n";
-
-// Sound cues of the select handlers.
-constexpr int sound_refused = 3;
-constexpr int sound_program_loaded = 6;
-constexpr int sound_program_unloaded = 7;
-constexpr int sound_upgrade_fitted = 8;
-constexpr int sound_upgrade_removed = 9;
 
 constexpr int cpu_upgrades_entry = 0;
 constexpr int cpu_programs_entry = 1;
@@ -64,11 +54,6 @@ void RemoveFirst(KcList<KcString>& list, const KcString& value)
             return;
         }
     }
-}
-
-KcString Localised(const KcString& key)
-{
-    return KcLocalisedText::Instance().Field(key, 0);
 }
 
 int FittedIcon(bool fitted)
@@ -121,18 +106,19 @@ void qcLoadout::ScrollManifestToFitted(unsigned index)
 
 void qcLoadout::CreateUpgradeViewOptions()
 {
-    UpdateCustomisationSplitterWindow(Localised("customise_upgrades"));
+    UpdateCustomisationSplitterWindow(LocalisedKey("customise_upgrades"));
     if (KcListBox* list = CustomiseList()) {
         list->SetSelectionType(KcListBox::SELECT_MULTIPLE);
     }
     const unsigned index = HeadSubsimIndex();
     const KcArray<KcString> upgrades = PlayersSystemUpgrades(index);
     for (unsigned k = 0; k < upgrades.Count(); ++k) {
-        if (upgrades[k] == internal_magazine) {
+        if (upgrades[k] == internal_magazine_template) {
             continue;
         }
         const bool fitted = index < m_system_upgrades.Count() && m_system_upgrades[index].Contains(upgrades[k]);
-        AddCustomisedLoadoutButton(static_cast<int>(k), Localised(InfoFromINI(upgrades[k]).m_name), FittedIcon(fitted));
+        AddCustomisedLoadoutButton(static_cast<int>(k), LocalisedKey(InfoFromINI(upgrades[k]).m_name),
+                                   FittedIcon(fitted));
     }
 }
 
@@ -153,18 +139,16 @@ void qcLoadout::CreateUpgradeViewText(int id)
     AddLocalisedKey(text, InfoFromINI(url).m_name, true);
     if (IntegerProperty(system.get(), "cargo_space") > cargo_before) {
         if (index < m_system_upgrades.Count() && m_system_upgrades[index].Contains(url)) {
-            text += Localised("customise_usedcargospace") + " 1\n";
+            text += LocalisedKey("customise_usedcargospace") + " 1\n";
         } else if (!fits) {
-            text += red;
-            AddLocalisedKey(text, "customise_insufficientcargospace", true);
-            text += red_end;
+            AddRedLine(text, UpperCased(LocalisedKey("customise_insufficientcargospace")));
             SetCargoSpaceWarning(true);
         } else {
-            text += Localised("customise_requiredcargospace") + " 1\n";
+            text += LocalisedKey("customise_requiredcargospace") + " 1\n";
         }
     }
     if (KObjectCast<qcCPU>(system.get())) {
-        text += Localised("customise_memoryslots");
+        text += LocalisedKey("customise_memoryslots");
         text.AppendFormat("+%d\n", IntegerProperty(system.get(), "memory_slots") - memory_before);
     }
     SetCustomisationText(text);
@@ -187,13 +171,13 @@ void qcLoadout::SelectUpgradeView(int id)
     const std::unique_ptr<KcSubsim> system(CreateShipSubsim(index));
     int growth = 0;
     if (fitted) {
-        KcWindow::QueueSound(sound_upgrade_removed);
+        KcWindow::QueueSound(CS_UpgradeRemoved);
         RemoveCustomisedSystemUpgrade(index, url);
         ChangeButtonIcon(id, A::I_NotFitted);
     } else if (!CheckUpgradeCargoSpaceRequirement(system.get(), url, growth)) {
-        KcWindow::QueueSound(sound_refused);
+        KcWindow::QueueSound(CS_Refused);
     } else {
-        KcWindow::QueueSound(sound_upgrade_fitted);
+        KcWindow::QueueSound(CS_UpgradeFitted);
         AddCustomisedSystemUpgrade(index, url);
         ChangeButtonIcon(id, A::I_Fitted);
     }
@@ -225,7 +209,7 @@ void qcLoadout::RemoveCustomisedSystemUpgrade(unsigned index, const KcString& ur
     m_unused_internal_cargo_slots +=
         IntegerProperty(with.get(), "cargo_space") - IntegerProperty(without.get(), "cargo_space");
 
-    if (url == internal_magazine) {
+    if (url == internal_magazine_template) {
         const int capacity = IntegerProperty(without.get(), "missile_capacity");
         while (index < m_launcher_magazines.Count() &&
                static_cast<int>(m_launcher_magazines[index].Count()) > capacity) {
@@ -287,9 +271,9 @@ void qcLoadout::SetComputerProgram(unsigned index, const KcString& url, unsigned
 
 void qcLoadout::CreateCPUOptionsOptions()
 {
-    UpdateCustomisationSplitterWindow(Localised("customise_cpuoptions"));
-    AddCustomisedLoadoutButton(cpu_upgrades_entry, Localised("customise_upgrades"), A::I_Occupied);
-    AddCustomisedLoadoutButton(cpu_programs_entry, Localised("customise_programs"), A::I_Occupied);
+    UpdateCustomisationSplitterWindow(LocalisedKey("customise_cpuoptions"));
+    AddCustomisedLoadoutButton(cpu_upgrades_entry, LocalisedKey("customise_upgrades"), A::I_Occupied);
+    AddCustomisedLoadoutButton(cpu_programs_entry, LocalisedKey("customise_programs"), A::I_Occupied);
 }
 
 void qcLoadout::CreateCPUOptionsText(int id)
@@ -312,7 +296,7 @@ void qcLoadout::SelectCPUOptions(int id)
 
 void qcLoadout::CreateCPUProgramsOptions()
 {
-    UpdateCustomisationSplitterWindow(Localised("customise_programs"));
+    UpdateCustomisationSplitterWindow(LocalisedKey("customise_programs"));
     if (KcListBox* list = CustomiseList()) {
         list->SetSelectionType(KcListBox::SELECT_MULTIPLE);
     }
@@ -326,7 +310,7 @@ void qcLoadout::CreateCPUProgramsOptions()
             computer && info.m_program_id != 0 && computer->IsInstalled(static_cast<unsigned>(info.m_program_id));
         if (info.m_class_id == qcProgram::StaticClass()->ID() &&
             (loaded || NumberOfCargoInInventory(programs[k]) != 0)) {
-            AddCustomisedLoadoutButton(static_cast<int>(k), Localised(info.m_name), FittedIcon(loaded));
+            AddCustomisedLoadoutButton(static_cast<int>(k), LocalisedKey(info.m_name), FittedIcon(loaded));
             shown = true;
         }
     }
@@ -345,12 +329,10 @@ void qcLoadout::CreateCPUProgramsText(int id)
     const int remaining = RemainingMemory(*entry.m_computer);
     KcString text;
     AddLocalisedKey(text, entry.m_info.m_name, true);
-    text += Localised("customise_remainingmemoryslots");
+    text += LocalisedKey("customise_remainingmemoryslots");
     text.AppendFormat("%d\n", remaining);
     if (!entry.m_loaded && remaining < 1) {
-        text += red;
-        AddLocalisedKey(text, "customise_cannotloadprogram", true);
-        text += red_end;
+        AddRedLine(text, UpperCased(LocalisedKey("customise_cannotloadprogram")));
     }
     SetCustomisationText(text);
     if (entry.m_loaded) {
@@ -372,15 +354,15 @@ void qcLoadout::SelectCPUPrograms(int id)
         return;
     }
     if (entry.m_loaded) {
-        KcWindow::QueueSound(sound_program_unloaded);
+        KcWindow::QueueSound(CS_ProgramUnloaded);
         SetComputerProgram(index, entry.m_url, entry.m_bit, false);
         ChangeButtonIcon(id, A::I_NotFitted);
         UpdateManifest();
         ScrollManifestToFitted(index);
     } else if (RemainingMemory(*entry.m_computer) < 1) {
-        KcWindow::QueueSound(sound_refused);
+        KcWindow::QueueSound(CS_Refused);
     } else {
-        KcWindow::QueueSound(sound_program_loaded);
+        KcWindow::QueueSound(CS_ProgramLoaded);
         SetComputerProgram(index, entry.m_url, entry.m_bit, true);
         ChangeButtonIcon(id, A::I_Fitted);
         UpdateManifest();
@@ -392,7 +374,7 @@ void qcLoadout::SelectCPUPrograms(int id)
 
 void qcLoadout::CreateShipUpgradesOptions()
 {
-    UpdateCustomisationSplitterWindow(Localised("customise_shipupgrades"));
+    UpdateCustomisationSplitterWindow(LocalisedKey("customise_shipupgrades"));
     if (KcListBox* list = CustomiseList()) {
         list->SetSelectionType(KcListBox::SELECT_MULTIPLE);
     }
@@ -401,7 +383,8 @@ void qcLoadout::CreateShipUpgradesOptions()
     for (unsigned k = 0; k < upgrades.Count(); ++k) {
         const bool on = Holds(fitted, upgrades[k]);
         if (on || NumberOfCargoInInventory(upgrades[k]) != 0) {
-            AddCustomisedLoadoutButton(static_cast<int>(k), Localised(InfoFromINI(upgrades[k]).m_name), FittedIcon(on));
+            AddCustomisedLoadoutButton(static_cast<int>(k), LocalisedKey(InfoFromINI(upgrades[k]).m_name),
+                                       FittedIcon(on));
         }
     }
 }
@@ -430,7 +413,7 @@ void qcLoadout::SelectShipUpgrades(int id)
     bool removed = false;
     for (unsigned n = 0; n < fitted.Count() && !removed; ++n) {
         if (fitted[n] == url) {
-            KcWindow::QueueSound(sound_upgrade_removed);
+            KcWindow::QueueSound(CS_UpgradeRemoved);
             m_loadout_template.RemoveNumbered("Modifiers", "template", n);
             ChangeButtonIcon(id, A::I_NotFitted);
             ReturnToInventory(url);
@@ -438,7 +421,7 @@ void qcLoadout::SelectShipUpgrades(int id)
         }
     }
     if (!removed) {
-        KcWindow::QueueSound(sound_upgrade_fitted);
+        KcWindow::QueueSound(CS_UpgradeFitted);
         AddShipUpgrade(LoadoutCargoType(url), url);
         ChangeButtonIcon(id, A::I_Fitted);
     }

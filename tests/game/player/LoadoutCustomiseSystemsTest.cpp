@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -12,11 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/SoundDevice.h"
 #include "engine/gui/Button.h"
-#include "engine/gui/GuiTesting.h"
 #include "engine/resources/LocalisedText.h"
-#include "engine/resources/ResourceManager.h"
 #include "engine/script/Args.h"
 #include "engine/script/ScriptTask.h"
 #include "engine/world/ObjectTemplate.h"
@@ -97,10 +93,7 @@ class LoadoutCustomiseSystemsTest : public CustomiseScreenTest
 protected:
     LoadoutCustomiseSystemsTest()
     {
-        KiSim::DestroyCache();
-        KiSim::CreateCache();
-        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+        UseSampleUniverse();
         qcFactions::Create();
         qcFactions::Instance()->CreateFaction("navy", 1);
         qcFactions::Instance()->CreateFaction("raiders", 2);
@@ -130,8 +123,6 @@ protected:
         m_loadout.reset();
         qcInventory::Destroy();
         qcFactions::Destroy();
-        KcResourceManager::Instance().PurgeUnreferencedResources();
-        KiSim::DestroyCache();
     }
 
     static std::vector<int> Stock()

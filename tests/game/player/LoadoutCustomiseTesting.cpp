@@ -15,8 +15,11 @@
 #include "engine/script/Args.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/Sim.h"
+#include "game/core/Cargo.h"
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Inventory.h"
+#include "game/player/LoadoutSupport.h"
+#include "game/systems/MountPoint.h"
 #include "support/RunningGame.h"
 
 namespace
@@ -76,7 +79,6 @@ CustomiseScreenTest::CustomiseScreenTest()
     KcRegistry::Instance().FinishInstanceRegistration();
     CustomiseSelectCalls() = 0;
     CustomiseBackCalls() = 0;
-    qcInventory::Create();
     // Every cue the screen queues has a sound, so that each is recorded.
     KiSoundDevice::Create("KcRecordingSoundDevice");
     for (int cue = 0; cue < KcWindow::S_Count; ++cue) {
@@ -99,7 +101,19 @@ CustomiseScreenTest::~CustomiseScreenTest()
         KcLocalisedText::Instance().Remove(table.c_str());
     }
     KPurgeTestResources();
+    if (m_sample_universe) {
+        KiSim::DestroyCache();
+    }
     KiSim::SetAvatarLoading(true);
+}
+
+void CustomiseScreenTest::UseSampleUniverse()
+{
+    KiSim::DestroyCache();
+    KiSim::CreateCache();
+    std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    m_sample_universe = true;
 }
 
 void CustomiseScreenTest::AddTextTable(const char* name, const char* rows)
@@ -111,6 +125,7 @@ void CustomiseScreenTest::AddTextTable(const char* name, const char* rows)
 
 void CustomiseScreenTest::OpenScreen()
 {
+    qcInventory::Create();
     m_loadout = std::make_unique<CustomiseProbe>();
     qcLoadout::SetInstance(m_loadout.get());
 
@@ -268,4 +283,65 @@ std::string CustomiseScreenTest::Explanation(bool red_only) const
     std::string text = Plain(m_text, red_only);
     text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }), text.end());
     return text;
+}
+
+namespace
+{
+const char* const fitting_texts = "customise_emptymagazine,Empty\ncustomise_fillall,Fill all\n"
+                                  "Cargo_InternalMissileMagazine,Internal magazine\ncustomise_none,None\n"
+                                  "encyclopaedia_back,Back\ndogfight,Dogfight\nrocket,Rockets\nflare,Flares\n"
+                                  "customise_maximumcapacity,Capacity \ncustomise_pylonhardpoint,Hardpoint\n"
+                                  "player_rocket_magazine,Rocket pods\n";
+}  // namespace
+
+FittingScreenTest::FittingScreenTest()
+{
+    UseSampleUniverse();
+    AddTextTable("customise_fitting", fitting_texts);
+    m_tables.emplace_back("csv:/text/player_systems");
+    KcLocalisedText::Instance().Add(m_tables.back().c_str());
+    const struct
+    {
+        int m_type;
+        const char* m_template;
+    } cargo[] = {{C_Twinpack, "ini:/subsims/systems/player/missile_launcher_twinpack"},
+                 {C_Quadpack, "ini:/subsims/systems/player/missile_launcher_quadpack"},
+                 {C_Countermeasures, "ini:/subsims/systems/player/countermeasure_launcher"},
+                 {C_InternalMagazine, "ini:/subsims/systems/player/subsystems/internal_magasine"},
+                 {C_Seekers, "ini:/sims/munitions/seeker"},
+                 {C_Rockets, "ini:/sims/munitions/rocket"},
+                 {C_Flares, "ini:/sims/munitions/flare"},
+                 {C_FighterCannon, "ini:/subsims/systems/player/turret_fighter_cannon"},
+                 {C_LightCannon, "ini:/subsims/systems/player/light_cannon"},
+                 {C_AutoTurret, "ini:/subsims/systems/player/dock_on_turret"},
+                 {C_TurretFighter, ""},
+                 {C_RemoteFighter, ""}};
+    qcInventory* inventory = qcInventory::Create();
+    for (const auto& item : cargo) {
+        inventory->AddCargoType(*new qcCargo(item.m_type, "cargo_name", true, 1, false, 0, true, 1, item.m_template, "",
+                                             *item.m_template != '\0'));
+    }
+    OpenScreen();
+    m_loadout->m_ship = qcLoadout::S_HeavyCorvette;
+    m_loadout->m_loadout_template = LoadTemplate(qcLoadout::m_template_ini[qcLoadout::S_HeavyCorvette]);
+    qcLoadout::CreateSubsimsArray(m_loadout->m_fitted_subsims, m_loadout->m_loadout_template);
+    m_loadout->m_unused_internal_cargo_slots = m_loadout->m_loadout_template.Integer("Properties", "cargo_space", 0);
+}
+
+void FittingScreenTest::Fit(unsigned index, const char* system, int cargo)
+{
+    const auto* mount = KObjectCast<qcMountPoint>(m_loadout->m_template_subsims[m_loadout->m_ship][index]);
+    ASSERT_NE(mount, nullptr) << index;
+    m_loadout->AddShipSystem({mount, index}, cargo, system, 0);
+}
+
+std::vector<std::string> FittingScreenTest::Magazines(unsigned launcher) const
+{
+    std::vector<std::string> urls;
+    if (launcher < m_loadout->m_launcher_magazines.Count()) {
+        for (const int k : m_loadout->m_launcher_magazines[launcher]) {
+            urls.push_back(At(static_cast<unsigned>(k)));
+        }
+    }
+    return urls;
 }

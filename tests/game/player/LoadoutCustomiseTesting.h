@@ -10,6 +10,7 @@
 #include "engine/gui/SplitterWindow.h"
 #include "engine/gui/TextWindow.h"
 #include "engine/script/Package.h"
+#include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
 #include "game/player/LoadoutTesting.h"
 #include "support/GraphicsTesting.h"
@@ -29,6 +30,7 @@ public:
     using qcLoadout::m_customise_levels;
     using qcLoadout::m_customise_scrollbar;
     using qcLoadout::m_manifest_update_time;
+    using qcLoadout::m_missile_options;
     using qcLoadout::MountPointOfVitalSystem;
     using qcLoadout::RemoveCustomisedSystemUpgrade;
     using qcLoadout::RemoveSubsim;
@@ -42,11 +44,12 @@ unsigned& CustomiseSelectCalls();
 unsigned& CustomiseBackCalls();
 
 // A running game over the recording device with the game's avatar factory,
-// on a GUI screen of the tests' own, with the screen's fonts, an inventory
-// and the window cues recorded. Once the test's content is written,
-// OpenScreen makes the loadout (which reads its priorities when made) and
-// the scripts' splitter, explanation and manifest windows in the screen's
-// top window. The scripts' two functions are recorders.
+// on a GUI screen of the tests' own, with the screen's fonts and the window
+// cues recorded. Once the test's content is written, OpenScreen makes the
+// inventory (which reads its text tables when made) unless the test made
+// it, the loadout (which reads its priorities when made) and the scripts'
+// splitter, explanation and manifest windows in the screen's top window.
+// The scripts' two functions are recorders.
 class CustomiseScreenTest : public ::testing::Test
 {
 protected:
@@ -55,6 +58,9 @@ protected:
 
     // Written under text/ and added to the localised text until the end.
     void AddTextTable(const char* name, const char* rows);
+    // The sample universe's resources under the test's own, which it may
+    // add to or replace, with the sim cache the guns find their rounds in.
+    void UseSampleUniverse();
     void OpenScreen();
 
     void Frame(unsigned milliseconds = 20);
@@ -110,4 +116,70 @@ protected:
     KcTextWindow* m_manifest = nullptr;
     KcPackage m_base_gui;
     std::vector<std::string> m_tables;
+    bool m_sample_universe = false;
+};
+
+// The sample universe's heavy corvette, empty, with its standard preset and
+// an inventory of the cargo types the tests stock: launchers, their upgrade,
+// rounds, cannons, the fighters and the auto turret.
+class FittingScreenTest : public CustomiseScreenTest
+{
+protected:
+    static constexpr unsigned dock_on_mount = 14;
+    static constexpr unsigned large_external_mount = 15;
+    static constexpr unsigned launcher_mount = 17;
+    static constexpr unsigned pylons[2] = {18, 19};
+    static constexpr unsigned countermeasure_mount = 20;
+
+    enum eCargo : int
+    {
+        C_Twinpack = 400,
+        C_Quadpack,
+        C_Countermeasures,
+        C_InternalMagazine,
+        C_Seekers,
+        C_Rockets,
+        C_Flares,
+        C_FighterCannon,
+        C_LightCannon,
+        C_AutoTurret = 234,
+        C_TurretFighter = qcLoadout::turret_fighter_cargo,
+        C_RemoteFighter = qcLoadout::remote_fighter_cargo
+    };
+
+    FittingScreenTest();
+
+    static int Held(int type) { return qcInventory::Instance()->NumberOfCargoType(type); }
+    static void Stock(int type, int units)
+    {
+        qcInventory::Instance()->Remove(type, Held(type));
+        qcInventory::Instance()->Add(type, units, false);
+    }
+    // The system on the mount, taken from the inventory as fitting does.
+    void Fit(unsigned index, const char* system, int cargo);
+    // The screen in the mode for the index, one level below the root.
+    void Open(qcLoadout::eCustomisationMode mode, int index)
+    {
+        Start();
+        m_loadout->ChangeCustomisationMode(index, mode);
+    }
+    std::vector<std::string> Magazines(unsigned launcher) const;
+    std::string At(unsigned index) const
+    {
+        return m_loadout->m_loadout_template.NumberedString("Subsims", "template", index, "").CString();
+    }
+    std::string FighterEntry(unsigned fighter, unsigned entry) const
+    {
+        return m_loadout->m_turret_fighter_templates[fighter]
+            .NumberedString("Subsims", "template", entry, "")
+            .CString();
+    }
+    unsigned FighterEntries(unsigned fighter) const
+    {
+        return m_loadout->m_turret_fighter_templates[fighter].CountNumber("Subsims", "template");
+    }
+    qcLoadout::eCustomisationMode Mode() const
+    {
+        return static_cast<qcLoadout::eCustomisationMode>(m_loadout->CustomisedLoadoutMode());
+    }
 };

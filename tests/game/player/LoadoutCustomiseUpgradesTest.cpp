@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/SoundDevice.h"
-#include "engine/gui/HtmlParagraph.h"
 #include "engine/gui/ListBox.h"
 #include "engine/gui/Window.h"
 #include "game/core/Cargo.h"
@@ -95,7 +93,7 @@ protected:
             "ship[0]=ini:/t/hull\nship[1]=ini:/t/plating\n");
         for (const sItem& item : items) {
             const KcString url = m_templates.WriteTemplate(item.m_path, item.m_text);
-            qcInventory::Instance()->AddCargoType(
+            qcInventory::Create()->AddCargoType(
                 *new qcCargo(item.m_cargo, "cargo", true, 1, false, 0, true, 1, url, "", true));
         }
         AddTextTable("customise_test", texts);
