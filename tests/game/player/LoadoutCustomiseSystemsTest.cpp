@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -624,11 +625,16 @@ TEST_F(LoadoutCustomiseSystemsTest, ASeededSoakOfRandomMovesGivesEverythingBackW
     Start();
     std::mt19937 random(65);
     unsigned changes = 0;
+    std::set<int> modes;
     for (int move = 0; move < 10000; ++move) {
         const unsigned entries = List()->NumEntries();
-        switch (random() % 3) {
-        case 0: Focus(static_cast<int>(random() % (entries + 1)) - 1); break;
-        case 1: {
+        // Going back less often than choosing takes the walk down to the
+        // deepest modes.
+        switch (random() % 5) {
+        case 0:
+        case 1: Focus(static_cast<int>(random() % (entries + 1)) - 1); break;
+        case 2:
+        case 3: {
             const KcINIFile::Values fitted = m_loadout->m_loadout_template.StringKeys("Subsims", "template");
             m_loadout->OnCustomiseScreenSelect();
             const KcINIFile::Values& now = m_loadout->m_loadout_template.StringKeys("Subsims", "template");
@@ -638,12 +644,16 @@ TEST_F(LoadoutCustomiseSystemsTest, ASeededSoakOfRandomMovesGivesEverythingBackW
         default: m_loadout->OnCustomiseScreenBack(); break;
         }
         ASSERT_GE(m_loadout->m_customise_levels.Count(), 1u);
+        modes.insert(m_loadout->CustomisedLoadoutMode());
         if (move % 50 == 0) {
             ExpectConsistent(*m_loadout);
             ASSERT_FALSE(HasFatalFailure()) << "move " << move;
         }
     }
     EXPECT_GT(changes, 20u) << "the moves refit the ship";
+    for (int mode = 0; mode < qcLoadout::customisation_mode_count; ++mode) {
+        EXPECT_TRUE(modes.count(mode)) << "mode " << mode << " never shown";
+    }
     while (m_loadout->OnCustomiseScreenBack()) {
     }
     EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_ShipOverview);
