@@ -597,8 +597,8 @@ public:
 protected:
     void DetermineMissileInfo(sMissile& missile, const KcString& magazine_template, const KcString& category) const;
     // The categories, in their order, of which some magazine type can still
-    // be filled from the inventory; registers the types' ammunition.
-    KcArray<KcString> AvailableMissileCategories();
+    // be filled from the inventory.
+    KcArray<KcString> AvailableMissileCategories() const;
     // The index of the level that many below the head; -1 past the root.
     int CustomisationLevelIndex(unsigned depth) const;
 

@@ -69,12 +69,11 @@ void qcLoadout::DetermineMissileInfo(sMissile& missile, const KcString& magazine
     missile.m_name = magazine ? UpperCased(LocalisedKey(magazine->Name())) : KcString();
 }
 
-KcArray<KcString> qcLoadout::AvailableMissileCategories()
+KcArray<KcString> qcLoadout::AvailableMissileCategories() const
 {
     KcArray<KcString> available;
     for (const KcString& category : m_missile_categories) {
         for (const KcString& url : Priorities("Priority", category)) {
-            RegisterAmmoType(url);
             if (AvailableAmmo(url) > 0) {
                 available.Add(category);
                 break;
@@ -89,7 +88,6 @@ void qcLoadout::AddMissileOptions(const KcString& category, const KcString& curr
     for (const KcString& url : Priorities("Priority", category)) {
         sMissile missile;
         DetermineMissileInfo(missile, url, category);
-        RegisterAmmoType(url);
         if (AvailableAmmo(url) > 0) {
             AddCustomisedLoadoutButton(static_cast<int>(m_missile_options.Count()), missile.m_name,
                                        url == current ? A::I_Chosen : A::I_NotChosen);

@@ -104,16 +104,8 @@ protected:
         AddTextTable("customise_systems_test", texts);
         OpenScreen();
         m_before = Stock();
-        // Nothing registers the rounds of magazines and slug throwers before
-        // a preset asks for them.
-        KcINIFile preset;
-        bool found = false;
-        EXPECT_TRUE(KLoadObjectTemplate("ini:/loadouts/standard", preset, found));
-        for (const auto& key : preset.Sections().Lookup("Priority")) {
-            for (const KcString& url : key.m_value) {
-                m_loadout->RegisterAmmoType(url);
-            }
-        }
+        // As the loadout package will before a preset asks for rounds.
+        RegisterHarnessAmmoTypes(*m_loadout, *qcInventory::Instance());
         EXPECT_TRUE(m_loadout->SetShip(qcLoadout::S_HeavyCorvette));
         m_loadout->CalculateLoadout(qcLoadout::L_Standard);
         EXPECT_TRUE(m_loadout->GoodToGo());
