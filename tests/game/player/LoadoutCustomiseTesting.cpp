@@ -10,6 +10,7 @@
 #include "engine/gui/GuiTesting.h"
 #include "engine/gui/HtmlEntity.h"
 #include "engine/gui/HtmlParagraph.h"
+#include "engine/render/GraphicsEngine.h"
 #include "engine/resources/Config.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/script/Args.h"
@@ -67,6 +68,10 @@ CustomiseScreenTest::CustomiseScreenTest()
     KcGame::m_full_screen = false;
     KcApp::Create();
     KcRunningGame::Instance().Run();
+    // The screen's frame takes the engine's viewport, which is the device's
+    // only when the engine was first used after the device was made: an
+    // earlier test may have left it at another size.
+    KcGraphicsEngine::Instance().SetViewportToWindow();
     KcRunningGame::Instance().PushScreen("KcCustomiseTestScreen");
     Frame();
     std::filesystem::create_directories(m_templates.Folder().Path() / "fonts");
