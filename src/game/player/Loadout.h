@@ -526,6 +526,11 @@ private:
     KcString MountTypeName(unsigned index) const;
     // The fitted system's template; empty for an empty mount.
     KcString CurrentSystem(unsigned index) const;
+    // The index of the level that many below the head; -1 past the root.
+    int CustomisationLevelIndex(unsigned depth) const;
+    // The head level's index as a subsim index; past the fitted subsims
+    // when the level has none.
+    unsigned HeadSubsimIndex() const;
     // Upgrade options of the index, the internal magazine not counted.
     unsigned SystemUpgradeCount(unsigned index) const;
     bool CategoryShows(unsigned index, int category) const;
@@ -573,9 +578,6 @@ protected:
     void RemoveCustomisedSystemUpgrade(unsigned index, const KcString& url);
 
 private:
-    // The head level's index as a subsim index; past the fitted subsims
-    // when the level has none.
-    unsigned HeadSubsimIndex() const;
     // The computer's programs with the one loaded or unloaded, recorded
     // both as the loaded URLs and as its "programs" override.
     void SetComputerProgram(unsigned index, const KcString& url, unsigned bit, bool load);
@@ -599,8 +601,6 @@ protected:
     // The categories, in their order, of which some magazine type can still
     // be filled from the inventory.
     KcArray<KcString> AvailableMissileCategories() const;
-    // The index of the level that many below the head; -1 past the root.
-    int CustomisationLevelIndex(unsigned depth) const;
 
     void CreateMissileLauncherOptions();
     void CreateMissileLauncherText(int id);

@@ -1,8 +1,6 @@
 // The customisation screen's launcher modes: a launcher's magazine slots with
 // its built-in magazine and fill all, the missile categories the inventory
-// can still fill, and the magazine types of one category. Also the removal
-// of a fitted subsim and the fitting and removal of a system upgrade, which
-// the launcher and pylon modes share with the system modes.
+// can still fill, and the magazine types of one category.
 
 #include <algorithm>
 #include <memory>
@@ -57,7 +55,7 @@ int MagazineOfSlot(const KcArray<KcList<int>>& launcher_magazines, int launcher,
 }
 }  // namespace
 
-// ---- shared by the modes ----
+// ---- magazine types, shared with the turret fighters' magazines ----
 
 void qcLoadout::DetermineMissileInfo(sMissile& missile, const KcString& magazine_template,
                                      const KcString& category) const

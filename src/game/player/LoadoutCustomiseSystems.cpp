@@ -1,6 +1,7 @@
 // The customisation screen's first levels below the root: the ship's
-// systems by category and the choice of system for one mount, with taking a
-// fitted subsim off the loadout and everything that hangs on it.
+// systems by category and the choice of system for one mount, with what
+// every mode shares: the lookups of mounts, fitted subsims and levels, and
+// taking a fitted subsim off the loadout with everything that hangs on it.
 
 #include <algorithm>
 #include <cstdint>
@@ -165,6 +166,12 @@ int qcLoadout::CustomisationLevelIndex(unsigned depth) const
         node = decltype(m_customise_levels)::Next(node);
     }
     return node ? node->m_value.m_index : -1;
+}
+
+unsigned qcLoadout::HeadSubsimIndex() const
+{
+    const int index = CustomisationLevelIndex(0);
+    return index >= 0 ? static_cast<unsigned>(index) : m_fitted_subsims.Count();
 }
 
 KcArray<KcString> qcLoadout::PlayersSystemUpgrades(unsigned index) const

@@ -89,12 +89,6 @@ bool ProgramEntry(const qcLoadout& loadout, unsigned index, int id, sProgramEntr
 }
 }  // namespace
 
-unsigned qcLoadout::HeadSubsimIndex() const
-{
-    const int index = m_customise_levels.Head() ? m_customise_levels.Head()->m_value.m_index : -1;
-    return index >= 0 ? static_cast<unsigned>(index) : m_fitted_subsims.Count();
-}
-
 void qcLoadout::ScrollManifestToFitted(unsigned index)
 {
     if (index < m_fitted_subsims.Count() && m_fitted_subsims[index]) {
