@@ -226,6 +226,12 @@ std::vector<int> CustomiseScreenTest::Cues()
     return KPlayedCues();
 }
 
+bool CustomiseScreenTest::CuePlayed(int cue)
+{
+    const std::vector<int> cues = Cues();
+    return std::find(cues.begin(), cues.end(), cue) != cues.end();
+}
+
 int CustomiseScreenTest::Icon(unsigned position) const
 {
     using A = qcCustomisableWindowAvatar;

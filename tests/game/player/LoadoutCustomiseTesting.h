@@ -93,6 +93,8 @@ protected:
     // The window cues played since the last call, the one queued played
     // first.
     static std::vector<int> Cues();
+    // Whether the cue is among them.
+    static bool CuePlayed(int cue);
     // The icon the entry at the position shows: I_None for none, -1 for one
     // of no known kind.
     int Icon(unsigned position) const;
