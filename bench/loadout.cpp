@@ -1,20 +1,36 @@
 // The loadout manifest of the heavy corvette fitted with the sample
 // universe's systems, weapons, magazines, programs and both turret fighters,
 // against concatenating the page's own lines: the difference is what reading
-// the record and its templates costs. Run with --benchmark_repetitions=9
+// the record and its templates costs. And one mode change of the
+// customisation screen (the computer's programs: breadcrumb, list box and
+// buttons made again) on a GUI screen, against making the same panes and
+// buttons directly. Run with --benchmark_repetitions=9
 // --benchmark_enable_random_interleaving=true and compare the medians.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <vector>
 
+#include "NullGraphicsDevice.h"
+#include "engine/app/GUIScreen.h"
+#include "engine/gui/Button.h"
+#include "engine/gui/ListBox.h"
+#include "engine/gui/SplitterWindow.h"
+#include "engine/gui/StaticWindow.h"
+#include "engine/gui/TextWindow.h"
+#include "engine/gui/WindowManager.h"
+#include "engine/resources/Config.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
 #include "engine/world/Sim.h"
 #include "engine/world/Subsim.h"
 #include "game/core/Cargo.h"
+#include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
+#include "support/RunningGame.h"
 #include "support/TempFolder.h"
+#include "support/TestFontFile.h"
 
 namespace
 {
@@ -135,6 +151,8 @@ public:
     Fixture(const Fixture&) = delete;
     Fixture& operator=(const Fixture&) = delete;
 
+    const KcTempFolder& Folder() const { return m_folder; }
+
 private:
     KcTempFolder m_folder;
 };
@@ -181,4 +199,168 @@ void BM_ConcatenateLines(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(lines.size());
 }
 BENCHMARK(BM_ConcatenateLines)->Unit(benchmark::kMicrosecond);
+
+// ---- the customisation screen ----
+
+class KcBenchCustomiseScreen : public KcGUIScreen
+{
+    KM_DECLARE_CLASS(KcBenchCustomiseScreen);
+};
+KM_DEFINE_CLASS(KcBenchCustomiseScreen, KcGUIScreen);
+
+const char* const programs[] = {
+    "pursuit", "engine_management", "military_tracking", "repair_output", "remote_link", "zoom", "occlusion_monitoring",
+    "stealth"};
+constexpr unsigned computer = 9;
+constexpr int first_program_cargo = 600;
+
+// The command section's computer on mount 9 and every program of the
+// standard preset owned: the programs mode lists all eight.
+class BenchCustomisation : public BenchLoadout
+{
+public:
+    using qcLoadout::SetCustomisedLoadoutMode;
+
+    BenchCustomisation()
+    {
+        m_ship = S_CommandSection;
+        SetLoadoutSubsim(computer, "ini:/subsims/systems/player/cpu", KcString());
+    }
+    void Open(KcSplitterWindow* splitter, KcTextWindow* text)
+    {
+        StartCustomisedLoadout(splitter, text);
+        m_customise_levels.AddHead(sCustomisationLevel{static_cast<int>(computer), CM_CPUOptions, "COMPUTER", 1});
+        m_customise_levels.AddHead(sCustomisationLevel{static_cast<int>(computer), CM_CPUPrograms, "", -1});
+    }
+};
+
+// A running game on the null device with the game's window avatars, the
+// screen's fonts, and the scripts' splitter and explanation windows.
+class ScreenFixture
+{
+public:
+    ScreenFixture()
+    {
+        const KcTempFolder& folder = Resources().Folder();
+        std::filesystem::create_directories(folder.Path("fonts"));
+        for (const char* font : {"fonts/handelgothic bt_8pt", "fonts/handelgothic bt_7pt"}) {
+            KWriteTestFontFile(folder.Path(std::string(font) + ".frf"), (std::string("font:/") + font).c_str(), 8,
+                               true);
+        }
+        qcInventory* inventory = qcInventory::Instance();
+        for (int i = 0; i < static_cast<int>(std::size(programs)); ++i) {
+            const KcString url = KcString("ini:/subsims/programs/") + programs[i];
+            inventory->AddCargoType(
+                *new qcCargo(first_program_cargo + i, "cargo_program", true, 1, false, 0, true, 1, url, "", true));
+            inventory->Add(first_program_cargo + i, 1, false);
+        }
+        KiGraphicsDevice::Create("KcNullGraphicsDevice");
+        KcConfig::Instance().SetValue("Game", "GUIAvatarFactory", KcString("qcWindowAvatarFactory"));
+        KcApp::m_class_name = "KcRunningGame";
+        KcGame::m_full_screen = false;
+        KcApp::Create();
+        KcRunningGame::Instance().Run();
+        KcRunningGame::Instance().PushScreen("KcBenchCustomiseScreen");
+        KcRunningGame::Instance().Tick();
+        KcGUIScreen* screen = KcGUIScreen::CurrentScreen();
+        m_manager = screen->WindowManager();
+        m_splitter = new KcSplitterWindow(m_manager, 2, KcSplitterWindow::SS_Horizontal);
+        m_splitter->Set(screen->TopWindow(), {0, 0, 220, 400}, 20);
+        m_text = new KcTextWindow(m_manager);
+        m_text->Set(screen->TopWindow(), {240, 0, 400, 200}, "");
+    }
+    ~ScreenFixture()
+    {
+        KcApp::Destroy();
+        KiGraphicsDevice::Destroy();
+    }
+    ScreenFixture(const ScreenFixture&) = delete;
+    ScreenFixture& operator=(const ScreenFixture&) = delete;
+
+    KcWindowManager* m_manager = nullptr;
+    KcSplitterWindow* m_splitter = nullptr;
+    KcTextWindow* m_text = nullptr;
+};
+
+ScreenFixture& Screen()
+{
+    static ScreenFixture fixture;
+    return fixture;
+}
+
+// Warm: the programs' templates, the computer's prototype and the fonts are
+// read by the first change.
+void BM_CustomisationModeChange(benchmark::State& state)
+{
+    ScreenFixture& screen = Screen();
+    BenchCustomisation loadout;
+    loadout.Open(screen.m_splitter, screen.m_text);
+    loadout.SetCustomisedLoadoutMode(qcLoadout::CM_CPUPrograms);
+    for (auto _ : state) {
+        loadout.SetCustomisedLoadoutMode(qcLoadout::CM_CPUPrograms);
+    }
+    loadout.EndCustomisedLoadout();
+    const KcListBox* list = KcListBox::Cast(KcWindow::Cast(screen.m_splitter->BottomWindow()->FirstChild()));
+    state.counters["entries"] = list ? static_cast<double>(list->NumEntries()) : 0.0;
+}
+// Every window made takes an object id for good and ids run out after 2^24,
+// so the two screen benchmarks run a fixed count that nine repetitions of
+// both stay far below.
+constexpr benchmark::IterationCount screen_iterations = 2000;
+BENCHMARK(BM_CustomisationModeChange)->Unit(benchmark::kMicrosecond)->Iterations(screen_iterations);
+
+// The reference: the same three strips, list box and nine buttons with the
+// same looks, made without the loadout.
+void BM_CreatePanesAndButtons(benchmark::State& state)
+{
+    using A = qcCustomisableWindowAvatar;
+    ScreenFixture& screen = Screen();
+    const KcColour amber(1.0f, 0.749f, 0.0f);
+    const KcColour black(0.0f, 0.0f, 0.0f);
+    const KcRect<int> strip_a{24, 69, 42, 82};
+    const KcRect<int> strip_b{43, 69, 44, 82};
+    const KcRect<int> neutral{3, 69, 4, 85};
+    const KcRect<int> focused{11, 69, 12, 85};
+    const KcRect<int> selected{19, 69, 20, 85};
+    const auto make = [&] {
+        KcSplitterWindow* splitter = screen.m_splitter;
+        delete splitter->TopWindow();
+        delete splitter->BottomWindow();
+        splitter->SetSplit(3 * 13 + 14);
+        for (int k = 0; k < 3; ++k) {
+            auto* strip = new KcStaticWindow(screen.m_manager);
+            strip->Set(splitter->TopWindow(), {0, 13 * k, 220, 13 * k + 13});
+            strip->SetFont("font:/fonts/handelgothic bt_8pt");
+            strip->SetTitle("COMPUTER");
+            A* avatar = A::Of(strip);
+            avatar->SetTextFormatting(false, k == 0 ? 9 : 22);
+            avatar->SetStateColours(amber, amber, amber);
+            avatar->SetStateTextures("texture:/images/gui/gui", strip_a, strip_b, strip_b, strip_a, strip_b, strip_b,
+                                     strip_a, strip_b, strip_b);
+        }
+        auto* list = new KcListBox(screen.m_manager);
+        list->Set(splitter->BottomWindow(), splitter->BottomWindow()->ClientAreaAtOrigin(), KcListBox::SELECT_MULTIPLE,
+                  {});
+        for (int entry = 0; entry < 9; ++entry) {
+            auto* button = new KcButton(screen.m_manager);
+            button->Set(nullptr, {0, 0, 196, 16});
+            button->SetTitle("ENGINE MANAGEMENT");
+            button->AttachAvatar(new A(button));
+            button->SetFont("font:/fonts/handelgothic bt_7pt");
+            A* avatar = A::Of(button);
+            avatar->SetTextFormatting(false, 9);
+            avatar->SetStateColours(black, black, black);
+            avatar->SetStateTextures("texture:/images/gui/gui", neutral, neutral, neutral, focused, focused, focused,
+                                     selected, selected, selected);
+            avatar->SetStateIcons(A::I_Fitted, A::I_Fitted, A::I_Fitted);
+            list->AddEntry(button->ID());
+        }
+        list->SetFocusedEntry(0);
+    };
+    make();
+    for (auto _ : state) {
+        make();
+    }
+}
+BENCHMARK(BM_CreatePanesAndButtons)->Unit(benchmark::kMicrosecond)->Iterations(screen_iterations);
 }  // namespace

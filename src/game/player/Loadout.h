@@ -497,6 +497,93 @@ protected:
     static constexpr unsigned no_manifest_update = 4000000000u;
     // ---- end of the customisation screen ----
 
+    // ---- Customisation of ship systems (LoadoutCustomiseSystems.cpp) ----
+protected:
+    // Takes the fitted subsim off the loadout, giving back its cargo slots
+    // and returning it, its upgrades and its launcher's magazines to the
+    // inventory. A template index gets its empty mount back; an extra
+    // subsim is deleted and every index past it moves down by one.
+    void RemoveSubsim(unsigned index);
+    // The upgrades for the index's kind of mount the player owns or has
+    // fitted there, in the standard preset's order.
+    KcArray<KcString> PlayersSystemUpgrades(unsigned index) const;
+
+    void CreateCategoryViewOptions();
+    void CreateCategoryViewText(int id);
+    void SelectCategoryView(int id);
+    void CreateSystemViewOptions();
+    void CreateSystemViewText(int id);
+    void SelectSystemView(int id);
+
+private:
+    // Null past the current ship's template.
+    const KcSubsim* TemplateSubsim(unsigned index) const;
+    const qcMountPoint* TemplateMount(unsigned index) const;
+    // Null past the loadout.
+    const KcSubsim* FittedSubsim(int index) const;
+    bool IsExtraSubsim(unsigned index) const;
+    // The key of the index's mount in the preset's lists.
+    KcString MountTypeName(unsigned index) const;
+    // The fitted system's template; empty for an empty mount.
+    KcString CurrentSystem(unsigned index) const;
+    // The index of the level that many below the head; -1 past the root.
+    int CustomisationLevelIndex(unsigned depth) const;
+    // The head level's index as a subsim index; past the fitted subsims
+    // when the level has none.
+    unsigned HeadSubsimIndex() const;
+    // Upgrade options of the index, the internal magazine not counted.
+    unsigned SystemUpgradeCount(unsigned index) const;
+    bool CategoryShows(unsigned index, int category) const;
+    void CategoryEntry(unsigned index, KcString& text, int& icon) const;
+    // The pylon a loadout null names, 0 or 1; -1 for none.
+    int PylonOfIndex(unsigned index) const;
+    // The pylon whose cannon mount the index is; -1 for none.
+    int PylonOfCannonMount(unsigned index) const;
+    // The subsim the pylon's null names; null when none does.
+    const KcSubsim* PylonSubsim(int pylon) const;
+    // A new empty cannon mount on the pylon; its index.
+    unsigned AppendPylonCannonMount(int pylon);
+    void RemovePylonCannonMount(int pylon);
+    void FitSystem(unsigned index, const KcString& url, int cargo_type, int cargo_space);
+    void AddSlugThrowerAmmunition(KcString& text, const KcString& url, const KcSubsim& thrower, bool fitted);
+    // The launcher's index once its magazines are gone.
+    unsigned RemoveLauncherMagazines(unsigned launcher);
+    // The launcher's first or last magazine off the loadout; the launcher's
+    // index after it.
+    unsigned DropMagazine(unsigned launcher, bool first);
+    void EraseExtraSubsim(unsigned index);
+    // ---- end of the customisation of ship systems ----
+
+    // ---- Customising upgrades and programs (LoadoutCustomiseUpgrades.cpp) ----
+protected:
+    // The upgrade view of a system, the ship's own upgrades, the computer's
+    // choice between the two, and its programs.
+    void CreateUpgradeViewOptions();
+    void CreateUpgradeViewText(int id);
+    void SelectUpgradeView(int id);
+    void CreateCPUOptionsOptions();
+    void CreateCPUOptionsText(int id);
+    void SelectCPUOptions(int id);
+    void CreateCPUProgramsOptions();
+    void CreateCPUProgramsText(int id);
+    void SelectCPUPrograms(int id);
+    void CreateShipUpgradesOptions();
+    void CreateShipUpgradesText(int id);
+    void SelectShipUpgrades(int id);
+
+    // The upgrade is taken from the inventory with the cargo slots it needs.
+    void AddCustomisedSystemUpgrade(unsigned index, const KcString& url);
+    // The upgrade and its slots come back; what no longer fits without it
+    // (magazines, loaded programs) is unloaded.
+    void RemoveCustomisedSystemUpgrade(unsigned index, const KcString& url);
+
+private:
+    // The computer's programs with the one loaded or unloaded, recorded
+    // both as the loaded URLs and as its "programs" override.
+    void SetComputerProgram(unsigned index, const KcString& url, unsigned bit, bool load);
+    void ScrollManifestToFitted(unsigned index);
+    // ---- end of customising upgrades and programs ----
+
     // ---- Launchers, magazines, pylons and docked arms (LoadoutCustomiseMissiles.cpp,
     // LoadoutCustomisePylons.cpp) ----
 public:
@@ -512,10 +599,8 @@ public:
 protected:
     void DetermineMissileInfo(sMissile& missile, const KcString& magazine_template, const KcString& category) const;
     // The categories, in their order, of which some magazine type can still
-    // be filled from the inventory; registers the types' ammunition.
-    KcArray<KcString> AvailableMissileCategories();
-    // The index of the level that many below the head; -1 past the root.
-    int CustomisationLevelIndex(unsigned depth) const;
+    // be filled from the inventory.
+    KcArray<KcString> AvailableMissileCategories() const;
 
     void CreateMissileLauncherOptions();
     void CreateMissileLauncherText(int id);
@@ -543,11 +628,6 @@ protected:
     void CreateDockOnArmsText(int id);
     void SelectDockOnArms(int id);
 
-    // Shared with the system and upgrade modes.
-    void RemoveSubsim(unsigned index);
-    void AddCustomisedSystemUpgrade(unsigned index, const KcString& upgrade);
-    void RemoveCustomisedSystemUpgrade(unsigned index, const KcString& upgrade);
-
     KcArray<sMissile> m_missile_options;
 
 private:
@@ -556,15 +636,10 @@ private:
     bool InternalMagazineFitted(unsigned launcher, const qcMissileLauncher& made) const;
     void ReplaceMissileMagazine(int option, int magazine, unsigned launcher);
     void FillLauncher(int option, unsigned launcher);
-    void RemoveLauncherMagazines(unsigned launcher);
-    void ChangePylon(unsigned index, int slot, int choice);
     void UndoTurretFighter(unsigned index, int slot);
     // Options of the magazine types of the categories that the inventory
     // can fill, listed after the options already made.
     void AddMissileOptions(const KcString& category, const KcString& current);
-    // The fitted subsim at the index; null past the loadout.
-    const KcSubsim* FittedSubsim(int index) const;
-    const qcMountPoint* TemplateMountPoint(unsigned index) const;
     // The fighter's cannon entry, the empty mount when it has none.
     KcString FighterCannon(int fighter) const;
     // The magazine in the fighter's entry of the head level's slot; empty

@@ -20,6 +20,7 @@
 #include "engine/world/Sim.h"
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Loadout.h"
+#include "game/player/LoadoutSupport.h"
 #include "game/systems/MountPoint.h"
 #include "game/systems/Reactor.h"
 
@@ -63,17 +64,6 @@ unsigned IdOfClass(KcWindow* window)
     return window && window->IsKindOf(T::StaticClass()) ? window->ID() : 0;
 }
 
-KcString Localised(const KcString& key, int column = 0)
-{
-    return KcLocalisedText::Instance().Field(key, column);
-}
-
-KcString Upper(KcString text)
-{
-    text.MakeUpperCase();
-    return text;
-}
-
 // An option button of the current GUI screen, not yet in a list; null
 // without a screen. The game's factory gives buttons the engine's avatar,
 // so the customisable one that records the look is attached here.
@@ -96,11 +86,11 @@ const KcColour amber(1.0f, 0.749f, 0.0f);
 
 const qcLoadout::tCreateOptionsFunction qcLoadout::m_create_options_functions[customisation_mode_count] = {
     &qcLoadout::CreateShipOverviewOptions,  // ShipOverview
-    nullptr,  // CategoryView
-    nullptr,  // SystemView
-    nullptr,  // UpgradeView
-    nullptr,  // CPUOptions
-    nullptr,  // CPUPrograms
+    &qcLoadout::CreateCategoryViewOptions,  // CategoryView
+    &qcLoadout::CreateSystemViewOptions,  // SystemView
+    &qcLoadout::CreateUpgradeViewOptions,  // UpgradeView
+    &qcLoadout::CreateCPUOptionsOptions,  // CPUOptions
+    &qcLoadout::CreateCPUProgramsOptions,  // CPUPrograms
     &qcLoadout::CreateMissileLauncherOptions,  // MissileLauncherView
     &qcLoadout::CreateMissileCategoriesOptions,  // MissileCategoriesView
     &qcLoadout::CreateMissileMagazineOptions,  // MissileMagazineView
@@ -108,16 +98,16 @@ const qcLoadout::tCreateOptionsFunction qcLoadout::m_create_options_functions[cu
     &qcLoadout::CreateTurretFighterOptions,  // TurretFighterView
     &qcLoadout::CreateTurretFighterCannonOptions,  // TurretFighterCannonView
     &qcLoadout::CreateTurretFighterMagazineOptions,  // TurretFighterMagazineView
-    nullptr,  // ShipUpgrades
+    &qcLoadout::CreateShipUpgradesOptions,  // ShipUpgrades
     &qcLoadout::CreateDockOnArmsOptions,  // DockOnArms
 };
 const qcLoadout::tCreateTextFunction qcLoadout::m_create_text_functions[customisation_mode_count] = {
     &qcLoadout::CreateShipOverviewText,  // ShipOverview
-    nullptr,  // CategoryView
-    nullptr,  // SystemView
-    nullptr,  // UpgradeView
-    nullptr,  // CPUOptions
-    nullptr,  // CPUPrograms
+    &qcLoadout::CreateCategoryViewText,  // CategoryView
+    &qcLoadout::CreateSystemViewText,  // SystemView
+    &qcLoadout::CreateUpgradeViewText,  // UpgradeView
+    &qcLoadout::CreateCPUOptionsText,  // CPUOptions
+    &qcLoadout::CreateCPUProgramsText,  // CPUPrograms
     &qcLoadout::CreateMissileLauncherText,  // MissileLauncherView
     &qcLoadout::CreateMissileCategoriesText,  // MissileCategoriesView
     &qcLoadout::CreateMissileMagazineText,  // MissileMagazineView
@@ -125,16 +115,16 @@ const qcLoadout::tCreateTextFunction qcLoadout::m_create_text_functions[customis
     &qcLoadout::CreateTurretFighterText,  // TurretFighterView
     &qcLoadout::CreateTurretFighterCannonText,  // TurretFighterCannonView
     &qcLoadout::CreateTurretFighterMagazineText,  // TurretFighterMagazineView
-    nullptr,  // ShipUpgrades
+    &qcLoadout::CreateShipUpgradesText,  // ShipUpgrades
     &qcLoadout::CreateDockOnArmsText,  // DockOnArms
 };
 const qcLoadout::tSelectFunction qcLoadout::m_select_functions[customisation_mode_count] = {
     &qcLoadout::SelectShipOverview,  // ShipOverview
-    nullptr,  // CategoryView
-    nullptr,  // SystemView
-    nullptr,  // UpgradeView
-    nullptr,  // CPUOptions
-    nullptr,  // CPUPrograms
+    &qcLoadout::SelectCategoryView,  // CategoryView
+    &qcLoadout::SelectSystemView,  // SystemView
+    &qcLoadout::SelectUpgradeView,  // UpgradeView
+    &qcLoadout::SelectCPUOptions,  // CPUOptions
+    &qcLoadout::SelectCPUPrograms,  // CPUPrograms
     &qcLoadout::SelectMissileLauncher,  // MissileLauncherView
     &qcLoadout::SelectMissileCategories,  // MissileCategoriesView
     &qcLoadout::SelectMissileMagazine,  // MissileMagazineView
@@ -142,7 +132,7 @@ const qcLoadout::tSelectFunction qcLoadout::m_select_functions[customisation_mod
     &qcLoadout::SelectTurretFighter,  // TurretFighterView
     &qcLoadout::SelectTurretFighterCannon,  // TurretFighterCannonView
     &qcLoadout::SelectTurretFighterMagazine,  // TurretFighterMagazineView
-    nullptr,  // ShipUpgrades
+    &qcLoadout::SelectShipUpgrades,  // ShipUpgrades
     &qcLoadout::SelectDockOnArms,  // DockOnArms
 };
 const KcString qcLoadout::m_customisation_category_names[4] = {"customise_propulsion", "customise_offensive",
@@ -321,7 +311,7 @@ void qcLoadout::CreateListBoxEntries()
 void qcLoadout::UpdateCustomisationSplitterWindow(const KcString& title)
 {
     if (m_customise_levels.Head()) {
-        m_customise_levels.Head()->m_value.m_title = Upper(title);
+        m_customise_levels.Head()->m_value.m_title = UpperCased(title);
     }
     m_customise_list = 0;
     KcSplitterWindow* splitter = CustomiseSplitter();
@@ -375,7 +365,7 @@ void qcLoadout::AddCustomisedLoadoutButton(int id, const KcString& text, int ico
 {
     KcListBox* list = CustomiseList();
     KcButton* button =
-        list ? NewCustomisationButton(m_customise_scrollbar ? m_thin_button_width : m_button_width, Upper(text))
+        list ? NewCustomisationButton(m_customise_scrollbar ? m_thin_button_width : m_button_width, UpperCased(text))
              : nullptr;
     if (!button) {
         return;
@@ -493,21 +483,21 @@ void qcLoadout::RemakeCustomisationButtonsWithScrollbar()
 
 void qcLoadout::AddCustomisedNoneButton(bool chosen)
 {
-    AddCustomisedLoadoutButton(none_entry, Localised("customise_none"),
+    AddCustomisedLoadoutButton(none_entry, LocalisedKey("customise_none"),
                                chosen ? qcCustomisableWindowAvatar::I_Chosen : qcCustomisableWindowAvatar::I_NotChosen);
 }
 
 void qcLoadout::AddCustomisedBackButton()
 {
-    AddCustomisedLoadoutButton(back_entry, Localised("encyclopaedia_back"), qcCustomisableWindowAvatar::I_NotChosen);
+    AddCustomisedLoadoutButton(back_entry, LocalisedKey("encyclopaedia_back"), qcCustomisableWindowAvatar::I_NotChosen);
 }
 
 // ---- the explanation ----
 
 void qcLoadout::AddLocalisedKey(KcString& text, const KcString& key, bool upper)
 {
-    const KcString field = Localised(key);
-    text += upper ? Upper(field) : field;
+    const KcString field = LocalisedKey(key);
+    text += upper ? UpperCased(field) : field;
     text += "\n";
 }
 
@@ -630,7 +620,7 @@ KcString qcLoadout::CustomisationSubsimTitle(const KcSubsim* subsim)
     if (subsim->IsKindOf(qcMountPoint::StaticClass())) {
         return static_cast<const qcMountPoint*>(subsim)->LocalisedMountPointName();
     }
-    return Localised(subsim->Name());
+    return LocalisedKey(subsim->Name());
 }
 
 // ---- the ship overview ----
@@ -653,13 +643,13 @@ bool qcLoadout::PlayersShipUpgrades() const
 
 void qcLoadout::CreateShipOverviewOptions()
 {
-    UpdateCustomisationSplitterWindow(Localised(ShipName(m_ship)));
+    UpdateCustomisationSplitterWindow(LocalisedKey(ShipName(m_ship)));
     for (int category = CC_Propulsion; category <= CC_General; ++category) {
-        AddCustomisedLoadoutButton(category, Localised(m_customisation_category_names[category]),
+        AddCustomisedLoadoutButton(category, LocalisedKey(m_customisation_category_names[category]),
                                    qcCustomisableWindowAvatar::I_Occupied);
     }
     if (PlayersShipUpgrades()) {
-        AddCustomisedLoadoutButton(ship_upgrades_entry, Localised("customise_shipupgrades"),
+        AddCustomisedLoadoutButton(ship_upgrades_entry, LocalisedKey("customise_shipupgrades"),
                                    qcCustomisableWindowAvatar::I_Occupied);
     }
 }

@@ -1,8 +1,6 @@
 // The customisation screen's launcher modes: a launcher's magazine slots with
 // its built-in magazine and fill all, the missile categories the inventory
-// can still fill, and the magazine types of one category. Also the removal
-// of a fitted subsim and the fitting and removal of a system upgrade, which
-// the launcher and pylon modes share with the system modes.
+// can still fill, and the magazine types of one category.
 
 #include <algorithm>
 #include <memory>
@@ -21,26 +19,13 @@ namespace
 {
 using A = qcCustomisableWindowAvatar;
 
-const char* const internal_magazine = "ini:/subsims/systems/player/subsystems/internal_magasine";
-const char* const red = "<FONT color=#FF0000>";
-const char* const red_end = "</FONT>\n";
 constexpr int internal_magazine_entry = -1;
 constexpr int fill_all_entry = -2;
 constexpr int empty_slot = -1;
-constexpr int countermeasure_hardpoint = 32;
 // A launcher above this capacity already carries its built-in magazine.
 constexpr int largest_plain_capacity = 4;
 // A template could ask for any number of slots; the screen offers this many.
 constexpr unsigned largest_missile_capacity = 64;
-constexpr int sound_refused = 3;
-constexpr int sound_changed = 5;
-constexpr int sound_upgrade_fitted = 8;
-constexpr int sound_upgrade_removed = 9;
-
-int IntegerProperty(const KcSubsim* subsim, const char* name)
-{
-    return subsim && subsim->IsProperty(name) ? subsim->Property(name).Int(true) : 0;
-}
 
 unsigned SlotCount(const qcMissileLauncher& launcher)
 {
@@ -54,19 +39,6 @@ KcString Number(int value)
     return text;
 }
 
-// Removes the entry and moves the later ones down, keeping their order.
-template<class T>
-void RemoveInOrder(KcArray<T>& array, unsigned index)
-{
-    if (index >= array.Count()) {
-        return;
-    }
-    for (unsigned i = index; i + 1 < array.Count(); ++i) {
-        array[i] = array[i + 1];
-    }
-    array[array.Count() - 1] = T();
-    array.SetSize(array.Count() - 1);
-}
 // The magazine subsim index of the launcher's slot; -1 for an empty slot.
 int MagazineOfSlot(const KcArray<KcList<int>>& launcher_magazines, int launcher, int slot)
 {
@@ -83,29 +55,7 @@ int MagazineOfSlot(const KcArray<KcList<int>>& launcher_magazines, int launcher,
 }
 }  // namespace
 
-// ---- shared by the modes ----
-
-const KcSubsim* qcLoadout::FittedSubsim(int index) const
-{
-    return index >= 0 && static_cast<unsigned>(index) < m_fitted_subsims.Count()
-               ? m_fitted_subsims[static_cast<unsigned>(index)]
-               : nullptr;
-}
-
-const qcMountPoint* qcLoadout::TemplateMountPoint(unsigned index) const
-{
-    const tSubsims* subsims = m_ship < ship_count ? &m_template_subsims[m_ship] : nullptr;
-    return subsims && index < subsims->Count() ? KObjectCast<qcMountPoint>((*subsims)[index]) : nullptr;
-}
-
-int qcLoadout::CustomisationLevelIndex(unsigned depth) const
-{
-    auto* node = m_customise_levels.Head();
-    for (unsigned k = 0; node && k < depth; ++k) {
-        node = decltype(m_customise_levels)::Next(node);
-    }
-    return node ? node->m_value.m_index : -1;
-}
+// ---- magazine types, shared with the turret fighters' magazines ----
 
 void qcLoadout::DetermineMissileInfo(sMissile& missile, const KcString& magazine_template,
                                      const KcString& category) const
@@ -117,12 +67,11 @@ void qcLoadout::DetermineMissileInfo(sMissile& missile, const KcString& magazine
     missile.m_name = magazine ? UpperCased(LocalisedKey(magazine->Name())) : KcString();
 }
 
-KcArray<KcString> qcLoadout::AvailableMissileCategories()
+KcArray<KcString> qcLoadout::AvailableMissileCategories() const
 {
     KcArray<KcString> available;
     for (const KcString& category : m_missile_categories) {
         for (const KcString& url : Priorities("Priority", category)) {
-            RegisterAmmoType(url);
             if (AvailableAmmo(url) > 0) {
                 available.Add(category);
                 break;
@@ -137,7 +86,6 @@ void qcLoadout::AddMissileOptions(const KcString& category, const KcString& curr
     for (const KcString& url : Priorities("Priority", category)) {
         sMissile missile;
         DetermineMissileInfo(missile, url, category);
-        RegisterAmmoType(url);
         if (AvailableAmmo(url) > 0) {
             AddCustomisedLoadoutButton(static_cast<int>(m_missile_options.Count()), missile.m_name,
                                        url == current ? A::I_Chosen : A::I_NotChosen);
@@ -146,131 +94,12 @@ void qcLoadout::AddMissileOptions(const KcString& category, const KcString& curr
     }
 }
 
-// ---- removing a fitted subsim ----
-
-void qcLoadout::RemoveSubsim(unsigned index)
-{
-    if (index >= m_fitted_subsims.Count()) {
-        return;
-    }
-    const std::unique_ptr<KcSubsim> fitted(CreateShipSubsim(index));
-    if (KObjectCast<qiShipSystem>(fitted.get())) {
-        m_unused_internal_cargo_slots += IntegerProperty(fitted.get(), "cargo_space");
-        if (KObjectCast<qcMissileLauncher>(fitted.get())) {
-            RemoveLauncherMagazines(index);
-        }
-        if (KObjectCast<qcCPU>(fitted.get())) {
-            m_programs.RemoveAll();
-        }
-        if (index < m_system_upgrades.Count()) {
-            for (const KcString& upgrade : m_system_upgrades[index]) {
-                ReturnToInventory(upgrade);
-            }
-        }
-        if (CameFromInventory(index)) {
-            ReturnToInventory(fitted->TemplateName());
-        }
-    }
-    if (index < m_system_upgrades.Count()) {
-        m_system_upgrades[index].RemoveAll();
-    }
-    if (index < m_property_overrides.Count()) {
-        m_property_overrides[index].RemoveAll();
-    }
-    if (index < m_subsim_avatars.Count()) {
-        m_subsim_avatars[index] = KcString();
-    }
-    if (index < m_launcher_magazines.Count()) {
-        m_launcher_magazines[index].RemoveAll();
-    }
-    const tSubsims* own = m_ship < ship_count ? &m_template_subsims[m_ship] : nullptr;
-    if (own && index < own->Count()) {
-        const KcSubsim* original = (*own)[index];
-        SetLoadoutSubsim(index, original ? original->TemplateName() : KcString(), KcString());
-        return;
-    }
-    delete m_fitted_subsims[index];
-    RemoveInOrder(m_fitted_subsims, index);
-    m_loadout_template.RemoveNumbered("Subsims", "template", index);
-    m_loadout_template.RemoveNumbered("Subsims", "null", index);
-    RemoveInOrder(m_property_overrides, index);
-    RemoveInOrder(m_system_upgrades, index);
-    RemoveInOrder(m_subsim_avatars, index);
-    RemoveInOrder(m_launcher_magazines, index);
-    const int removed = static_cast<int>(index);
-    for (int& pylon : m_pylon_mountpoints) {
-        pylon = pylon == removed ? -1 : pylon > removed ? pylon - 1 : pylon;
-    }
-    for (KcList<int>& magazines : m_launcher_magazines) {
-        magazines.RemoveValue(removed);
-        for (int& magazine : magazines) {
-            magazine = magazine > removed ? magazine - 1 : magazine;
-        }
-    }
-}
-
-// Each magazine leaves the list before it is removed, so that one the list
-// names wrongly (the launcher itself, a template index) cannot hold it up.
-void qcLoadout::RemoveLauncherMagazines(unsigned launcher)
-{
-    while (launcher < m_launcher_magazines.Count() && m_launcher_magazines[launcher].Count() > 0) {
-        const int magazine = m_launcher_magazines[launcher].Head()->m_value;
-        m_launcher_magazines[launcher].RemoveHead();
-        if (magazine >= 0 && static_cast<unsigned>(magazine) != launcher) {
-            RemoveSubsim(static_cast<unsigned>(magazine));
-        }
-    }
-}
-
-// ---- system upgrades ----
-
-void qcLoadout::AddCustomisedSystemUpgrade(unsigned index, const KcString& upgrade)
-{
-    const std::unique_ptr<KcSubsim> system(CreateShipSubsim(index));
-    int growth = 0;
-    CheckUpgradeCargoSpaceRequirement(system.get(), upgrade, growth);
-    AddSystemUpgrade(sMountPoint{TemplateMountPoint(index), index}, LoadoutCargoType(upgrade), upgrade, growth);
-}
-
-void qcLoadout::RemoveCustomisedSystemUpgrade(unsigned index, const KcString& upgrade)
-{
-    if (index >= m_system_upgrades.Count() || !m_system_upgrades[index].Contains(upgrade)) {
-        return;
-    }
-    std::unique_ptr<KcSubsim> system(CreateShipSubsim(index));
-    const int before = IntegerProperty(system.get(), "cargo_space");
-    m_system_upgrades[index].RemoveValue(upgrade);
-    system.reset(CreateShipSubsim(index));
-    m_unused_internal_cargo_slots += before - IntegerProperty(system.get(), "cargo_space");
-    ReturnToInventory(upgrade);
-    const auto* launcher = KObjectCast<qcMissileLauncher>(system.get());
-    if (upgrade != KcString(internal_magazine) || !launcher || index >= m_launcher_magazines.Count()) {
-        return;
-    }
-    KcList<int>& magazines = m_launcher_magazines[index];
-    while (magazines.Count() > launcher->Capacity()) {
-        const int last = magazines.Tail()->m_value;
-        magazines.Remove(magazines.Tail());
-        if (last < 0 || static_cast<unsigned>(last) == index) {
-            continue;
-        }
-        const std::unique_ptr<KcSubsim> magazine(CreateShipSubsim(static_cast<unsigned>(last)));
-        const int rounds = IntegerProperty(magazine.get(), "ammo_count");
-        if (magazine && rounds > 0) {
-            AddToInventory(LoadoutCargoType(magazine->Property("projectile_template").String()), rounds);
-        }
-        RemoveSubsim(static_cast<unsigned>(last));
-    }
-}
-
-// ---- the launcher view ----
-
 // The upgrade fitted counts even where its template does not set the flag,
 // so that it is never fitted twice.
 bool qcLoadout::InternalMagazineFitted(unsigned launcher, const qcMissileLauncher& made) const
 {
     return made.InternalMagazine() ||
-           (launcher < m_system_upgrades.Count() && m_system_upgrades[launcher].Contains(internal_magazine));
+           (launcher < m_system_upgrades.Count() && m_system_upgrades[launcher].Contains(internal_magazine_template));
 }
 
 void qcLoadout::CreateMissileLauncherOptions()
@@ -296,7 +125,7 @@ void qcLoadout::CreateMissileLauncherOptions()
     }
     if (InternalMagazineFitted(index, *launcher)) {
         AddCustomisedLoadoutButton(internal_magazine_entry, LocalisedKey("Cargo_InternalMissileMagazine"), A::I_Fitted);
-    } else if (NumberOfCargoInInventory(internal_magazine) != 0) {
+    } else if (NumberOfCargoInInventory(internal_magazine_template) != 0) {
         AddCustomisedLoadoutButton(internal_magazine_entry, LocalisedKey("Cargo_InternalMissileMagazine"),
                                    A::I_NotFitted);
     }
@@ -317,9 +146,7 @@ void qcLoadout::CreateMissileLauncherText(int id)
         if (IntegerProperty(made.get(), "missile_capacity") > largest_plain_capacity) {
             text += LocalisedKey("customise_usedcargospace") + " 1\n";
         } else if (m_unused_internal_cargo_slots <= 0) {
-            text += red;
-            AddLocalisedKey(text, "customise_insufficientcargospace", true);
-            text += red_end;
+            AddRedLine(text, UpperCased(LocalisedKey("customise_insufficientcargospace")));
             SetCargoSpaceWarning(true);
         } else {
             text += LocalisedKey("customise_requiredcargospace") + " 1\n";
@@ -356,14 +183,14 @@ void qcLoadout::SelectMissileLauncher(int id)
     const std::unique_ptr<KcSubsim> made(CreateShipSubsim(index));
     const auto* launcher = KObjectCast<qcMissileLauncher>(made.get());
     if (launcher && InternalMagazineFitted(index, *launcher)) {
-        KcWindow::QueueSound(sound_upgrade_removed);
-        RemoveCustomisedSystemUpgrade(index, internal_magazine);
+        KcWindow::QueueSound(CS_UpgradeRemoved);
+        RemoveCustomisedSystemUpgrade(index, internal_magazine_template);
     } else if (m_unused_internal_cargo_slots <= 0) {
-        KcWindow::QueueSound(sound_refused);
+        KcWindow::QueueSound(CS_Refused);
         return;
     } else {
-        KcWindow::QueueSound(sound_upgrade_fitted);
-        AddCustomisedSystemUpgrade(index, internal_magazine);
+        KcWindow::QueueSound(CS_UpgradeFitted);
+        AddCustomisedSystemUpgrade(index, internal_magazine_template);
     }
     RefreshMissileLauncherView(index);
 }
@@ -387,7 +214,7 @@ void qcLoadout::CreateMissileCategoriesOptions()
 {
     UpdateCustomisationSplitterWindow(LocalisedKey("customise_category"));
     const int launcher = CustomisationLevelIndex(1);
-    const qcMountPoint* mount = launcher >= 0 ? TemplateMountPoint(static_cast<unsigned>(launcher)) : nullptr;
+    const qcMountPoint* mount = launcher >= 0 ? TemplateMount(static_cast<unsigned>(launcher)) : nullptr;
     const bool flares_only = mount && mount->IsHardPoint() && mount->Hardpoint() == countermeasure_hardpoint;
     const KcArray<KcString> available = AvailableMissileCategories();
     for (unsigned k = 0; k < available.Count(); ++k) {
@@ -477,7 +304,7 @@ void qcLoadout::SelectMissileMagazine(int id)
         return;
     }
     UpdateManifest();
-    KcWindow::QueueSound(sound_changed);
+    KcWindow::QueueSound(CS_Changed);
     OnCustomiseScreenBack();
     OnCustomiseScreenBack();
 }
@@ -492,7 +319,7 @@ void qcLoadout::ReplaceMissileMagazine(int option, int magazine, unsigned launch
 
 void qcLoadout::FillLauncher(int option, unsigned launcher)
 {
-    RemoveLauncherMagazines(launcher);
+    launcher = RemoveLauncherMagazines(launcher);
     if (option < 0) {
         return;
     }

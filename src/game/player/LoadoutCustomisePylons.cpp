@@ -25,32 +25,18 @@ const char* const cannon_mount = "ini:/subsims/mountpoints/turret_fighter_cannon
 const char* const dock_on_turret_mount = "ini:/subsims/mountpoints/dock_on_turret";
 const char* const dock_on_turret = "ini:/subsims/systems/player/dock_on_turret";
 const char* const magazine_marker = "DELETE ME LATER ON THIS";
-const char* const pylon_nulls[2] = {"pylon1", "pylon2"};
 constexpr int dock_on_turret_cargo = 234;
 constexpr int turret_fighter_entry = 1;
 constexpr int hardpoint_entry = 2;
 constexpr int turret_entry = 0;
 constexpr int remote_fighter_entry = 1;
 constexpr int cannon_entry = -1;
-constexpr int sound_refused = 3;
-constexpr int sound_changed = 5;
 
 KcString FighterTag(int fighter)
 {
     KcString tag;
     tag.Format("turret_fighter_%d", fighter);
     return tag;
-}
-
-// The turret fighter slot a pylon's null names; -1 for another name.
-int PylonSlot(const KcString& null_name)
-{
-    for (int slot = 0; slot < 2; ++slot) {
-        if (null_name == KcString(pylon_nulls[slot])) {
-            return slot;
-        }
-    }
-    return -1;
 }
 
 // The localised name of the template's subsim: a mount point by its mount
@@ -75,8 +61,7 @@ KcString TemplateNameKey(const KcString& url)
 int IntegerProperty(const KcString& url, const char* name)
 {
     std::unique_ptr<KcSubsim> owned;
-    const KcSubsim* subsim = TemplateSubsimToRead(url, owned);
-    return subsim && subsim->IsProperty(name) ? subsim->Property(name).Int(true) : 0;
+    return IntegerProperty(TemplateSubsimToRead(url, owned), name);
 }
 
 // The text of "customise_on" and the place, as the explanations end.
@@ -111,9 +96,7 @@ void qcLoadout::CreatePylonText(int id)
     const bool docked = KObjectCast<qcDockPort>(fitted) != nullptr;
     const bool empty = KObjectCast<qcMountPoint>(fitted) != nullptr;
     if (docked) {
-        const KcString null_name =
-            m_loadout_template.NumberedString("Subsims", "null", static_cast<unsigned>(index), KcString());
-        ScrollManifest(FighterTag(null_name == KcString(pylon_nulls[0]) ? 0 : 1));
+        ScrollManifest(FighterTag(PylonOfIndex(static_cast<unsigned>(index)) == 0 ? 0 : 1));
     } else if (empty) {
         ScrollManifest(KcString("offensive"));
     } else {
@@ -138,14 +121,14 @@ void qcLoadout::SelectPylon(int id)
         return;
     }
     const unsigned i = static_cast<unsigned>(index);
-    const int slot = PylonSlot(m_loadout_template.NumberedString("Subsims", "null", i, KcString()));
+    const int slot = PylonOfIndex(i);
     const int current = KObjectCast<qcDockPort>(FittedSubsim(index)) ? turret_fighter_entry : hardpoint_entry;
     // A pylon of no slot has no fighter to carry.
     if (slot < 0 && id == turret_fighter_entry) {
         return;
     }
     if (id != current) {
-        KcWindow::QueueSound(sound_changed);
+        KcWindow::QueueSound(CS_Changed);
         if (current == turret_fighter_entry) {
             UndoTurretFighter(i, slot);
         } else {
@@ -300,7 +283,7 @@ void qcLoadout::SelectTurretFighterCannon(int id)
     const KcString current = FighterCannon(fighter);
     const KcString chosen = option ? cannons[static_cast<unsigned>(id)] : KcString(cannon_mount);
     if (chosen != current) {
-        KcWindow::QueueSound(sound_changed);
+        KcWindow::QueueSound(CS_Changed);
         if (current != KcString(cannon_mount)) {
             ReturnToInventory(current);
             ini.SetValue("Subsims", "template", m_turret_fighter_cannon_index, cannon_mount);
@@ -392,7 +375,7 @@ void qcLoadout::SelectTurretFighterMagazine(int id)
     } else {
         ini.RemoveNumbered("Subsims", "template", first);
     }
-    KcWindow::QueueSound(sound_changed);
+    KcWindow::QueueSound(CS_Changed);
     UpdateManifest();
     OnCustomiseScreenBack();
 }
@@ -436,11 +419,11 @@ void qcLoadout::SelectDockOnArms(int id)
     // A turret that cannot be made would take its item for nothing.
     std::unique_ptr<KcSubsim> owned;
     if (id == turret_entry && id != current && !KObjectCast<qcTurret>(TemplateSubsimToRead(dock_on_turret, owned))) {
-        KcWindow::QueueSound(sound_refused);
+        KcWindow::QueueSound(CS_Refused);
         return;
     }
     if (id != current) {
-        KcWindow::QueueSound(sound_changed);
+        KcWindow::QueueSound(CS_Changed);
         if (current == remote_fighter_entry) {
             m_remote_fighter_mounted = false;
             AddToInventory(remote_fighter_cargo);
@@ -450,7 +433,7 @@ void qcLoadout::SelectDockOnArms(int id)
         }
         SetLoadoutSubsim(i, dock_on_turret_mount, KcString());
         if (id == turret_entry) {
-            AddShipSystem(sMountPoint{TemplateMountPoint(i), i}, dock_on_turret_cargo, dock_on_turret,
+            AddShipSystem(sMountPoint{TemplateMount(i), i}, dock_on_turret_cargo, dock_on_turret,
                           IntegerProperty(KcString(dock_on_turret), "cargo_space"));
         } else if (id == remote_fighter_entry) {
             m_remote_fighter_mounted = true;

@@ -33,9 +33,7 @@ const char* const red = "<FONT color=#FF0000>";
 const char* const red_end = "</FONT>";
 const char* const cargo_space_templates[] = {"ini:/subsims/systems/player/assault_cannon_ring",
                                              "ini:/subsims/systems/player/subsystems/secondry_ring",
-                                             "ini:/subsims/systems/player/subsystems/internal_magasine"};
-// An internal countermeasure mount is the hardpoint of this code.
-constexpr int countermeasure_hardpoint = 32;
+                                             internal_magazine_template};
 
 KcString Text(const KcString& key, int column)
 {

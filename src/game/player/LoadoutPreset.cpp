@@ -55,12 +55,6 @@ int HeldCargoType(const KcString& url)
     return Held(type) > 0 ? type : -1;
 }
 
-// The integer property, 0 when the subsim lacks it.
-int IntegerProperty(const KcSubsim* subsim, const char* name)
-{
-    return subsim && subsim->IsProperty(name) ? subsim->Property(name).Int(true) : 0;
-}
-
 bool HoldsAmmunition(const KcSubsim* subsim)
 {
     return KObjectCast<qcMagazine>(subsim) || KObjectCast<qcSlugThrower>(subsim);

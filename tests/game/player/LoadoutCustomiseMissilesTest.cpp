@@ -38,8 +38,10 @@ protected:
     {
         ASSERT_TRUE(Choose(slot));
         ASSERT_TRUE(ChooseCaption(category));
+        Cues();
         ASSERT_TRUE(Choose(0));
         EXPECT_EQ(Mode(), L::CM_MissileLauncherView);
+        EXPECT_TRUE(CuePlayed(5));
     }
     unsigned TemplateCount() const { return m_loadout->m_template_subsims[L::S_HeavyCorvette].Count(); }
 };
@@ -113,8 +115,10 @@ TEST_F(LoadoutCustomiseMissilesTest, ChoosingTheMagazineTypeAlreadyInASlotChange
     ASSERT_TRUE(Choose(0));
     ASSERT_TRUE(ChooseCaption("DOGFIGHT"));
     EXPECT_EQ(Icons(), (std::vector<int>{1, 2, 2})) << "the fitted type is chosen, None is not";
+    Cues();
     ASSERT_TRUE(Choose(0));
     EXPECT_EQ(Mode(), L::CM_MissileLauncherView);
+    EXPECT_FALSE(CuePlayed(5));
     EXPECT_EQ(m_loadout->m_launcher_magazines[launcher_mount].Head()->m_value, magazine);
     EXPECT_EQ(m_loadout->m_fitted_subsims.Count(), subsims);
     EXPECT_EQ(m_loadout->m_fitted_subsims[static_cast<unsigned>(magazine)]->ID(), id) << "not made again";
@@ -160,7 +164,9 @@ TEST_F(LoadoutCustomiseMissilesTest, TheBuiltInMagazineRefreshesTheLaunchersSlot
     EXPECT_EQ(Ids(), (std::vector<int>{0, 1, -1, -2, L::back_entry}));
     EXPECT_EQ(Icons()[2], 6) << "owned, not fitted";
 
+    Cues();
     ASSERT_TRUE(Choose(-1));
+    EXPECT_TRUE(CuePlayed(8));
     EXPECT_EQ(Mode(), L::CM_MissileLauncherView);
     EXPECT_EQ(m_loadout->m_customise_levels.Count(), 2u) << "refreshed in place";
     EXPECT_EQ(Ids(), (std::vector<int>{0, 1, 2, 3, -1, -2, L::back_entry}));
@@ -171,7 +177,9 @@ TEST_F(LoadoutCustomiseMissilesTest, TheBuiltInMagazineRefreshesTheLaunchersSlot
     EXPECT_EQ(Magazines(launcher_mount).size(), 4u);
 
     // Taken out again, it drops the magazines past the smaller capacity.
+    Cues();
     ASSERT_TRUE(Choose(-1));
+    EXPECT_TRUE(CuePlayed(9));
     EXPECT_EQ(Ids(), (std::vector<int>{0, 1, -1, -2, L::back_entry}));
     EXPECT_EQ(Magazines(launcher_mount).size(), 2u);
     EXPECT_EQ(m_loadout->m_fitted_subsims.Count(), TemplateCount() + 2);
@@ -183,7 +191,9 @@ TEST_F(LoadoutCustomiseMissilesTest, TheBuiltInMagazineRefreshesTheLaunchersSlot
     Focus(2);
     EXPECT_TRUE(m_loadout->CargoSpaceWarning());
     EXPECT_TRUE(Explained());
+    Cues();
     ASSERT_TRUE(Choose(-1));
+    EXPECT_TRUE(CuePlayed(3));
     EXPECT_EQ(Ids(), (std::vector<int>{0, 1, -1, -2, L::back_entry}));
     EXPECT_EQ(Held(C_InternalMagazine), 1);
     EXPECT_EQ(m_loadout->m_unused_internal_cargo_slots, 0);

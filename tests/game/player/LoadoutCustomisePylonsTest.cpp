@@ -187,16 +187,19 @@ TEST_F(LoadoutCustomisePylonsTest, TheDockOnMountHoldsTheTurretOrTheRemoteFighte
         std::vector<int> m_icons_before;
         bool m_turret;
         bool m_remote;
-    } cases[] = {{0, {2, 2, 1, 2}, true, false},
-                 {1, {1, 2, 2, 2}, false, true},
-                 {1, {2, 1, 2, 2}, false, true},
-                 {0, {2, 1, 2, 2}, true, false},
-                 {L::none_entry, {1, 2, 2, 2}, false, false}};
+        bool m_changed;
+    } cases[] = {{0, {2, 2, 1, 2}, true, false, true},
+                 {1, {1, 2, 2, 2}, false, true, true},
+                 {1, {2, 1, 2, 2}, false, true, false},
+                 {0, {2, 1, 2, 2}, true, false, true},
+                 {L::none_entry, {1, 2, 2, 2}, false, false, true}};
     for (const auto& c : cases) {
         Open(L::CM_DockOnArms, static_cast<int>(dock_on_mount));
         EXPECT_EQ(Ids(), (std::vector<int>{0, 1, L::none_entry, L::back_entry}));
         EXPECT_EQ(Icons(), c.m_icons_before) << c.m_choice;
+        Cues();
         ASSERT_TRUE(Choose(c.m_choice));
+        EXPECT_EQ(CuePlayed(5), c.m_changed) << c.m_choice;
         EXPECT_EQ(Mode(), L::CM_ShipOverview);
         EXPECT_EQ(FittedIs<qcTurret>(dock_on_mount), c.m_turret) << c.m_choice;
         EXPECT_EQ(FittedIs<qcMountPoint>(dock_on_mount), !c.m_turret);
@@ -214,7 +217,9 @@ TEST_F(LoadoutCustomisePylonsTest, ATurretThatCannotBeMadeIsRefusedAndKeepsItsIt
     Open(L::CM_DockOnArms, static_cast<int>(dock_on_mount));
     ASSERT_TRUE(Choose(1));
     Open(L::CM_DockOnArms, static_cast<int>(dock_on_mount));
+    Cues();
     ASSERT_TRUE(Choose(0));
+    EXPECT_TRUE(CuePlayed(3));
     EXPECT_EQ(Mode(), L::CM_DockOnArms);
     EXPECT_EQ(Held(C_AutoTurret), 1);
     EXPECT_TRUE(m_loadout->RemoteFighterMounted()) << "the fighter stays";

@@ -35,29 +35,9 @@
 #include "support/SimTesting.h"
 #include "support/TestClock.h"
 
-KM_DEFINE_CLASS(KcCustomiseTestScreen, KcGUIScreen);
-
 namespace
 {
 typedef qcCustomisableWindowAvatar A;
-
-class CustomiseProbe : public qcLoadout
-{
-public:
-    using qcLoadout::AddCustomisedLoadoutButton;
-    using qcLoadout::AddCustomisedNoneButton;
-    using qcLoadout::ChangeCustomisationMode;
-    using qcLoadout::m_customise_entry_ids;
-    using qcLoadout::m_customise_levels;
-    using qcLoadout::m_customise_scrollbar;
-    using qcLoadout::m_loadout_template;
-    using qcLoadout::m_manifest_update_time;
-    using qcLoadout::m_ship_loadouts;
-    using qcLoadout::m_template_subsims;
-    using qcLoadout::MountPointOfVitalSystem;
-    using qcLoadout::SetCargoSpaceWarning;
-    using qcLoadout::SubsimCategory;
-};
 
 const char* const texts = "customise_propulsion,Propulsion\ncustomise_offensive,Offensive\n"
                           "customise_defensive,Defensive\ncustomise_general,General\n"
@@ -69,7 +49,7 @@ const char* const texts = "customise_propulsion,Propulsion\ncustomise_offensive,
 constexpr int hull_cargo = 30;
 constexpr unsigned no_update = 4000000000u;
 
-// A standard preset whose only ship upgrade is the hull.
+// The screen over a standard preset whose only ship upgrade is the hull.
 class LoadoutCustomiseTest : public CustomiseScreenTest
 {
 protected:
@@ -77,37 +57,11 @@ protected:
     {
         m_templates.WriteTemplate("loadouts/standard", "[Upgrades]\nship[0]=ini:/t/hull\n");
         m_templates.WriteTemplate("t/hull", "[Class]\nname=qcPlainShipSystem\n[Properties]\nname=upg_hull\n");
-        m_templates.Write("text/customise_test.csv", texts);
-        KcLocalisedText::Instance().Add("csv:/text/customise_test");
+        AddTextTable("customise_test", texts);
         qcInventory::Create()->AddCargoType(
             *new qcCargo(hull_cargo, "cargo_hull", true, 1, false, 0, true, 1, "ini:/t/hull", "", true));
-        m_loadout = std::make_unique<CustomiseProbe>();
-        qcLoadout::SetInstance(m_loadout.get());
-        OpenWindows(*m_loadout);
+        OpenScreen();
     }
-    ~LoadoutCustomiseTest() override
-    {
-        qcLoadout::SetInstance(nullptr);
-        m_loadout.reset();
-        KcLocalisedText::Instance().Remove("csv:/text/customise_test");
-    }
-
-    void Start() { m_loadout->StartCustomisedLoadout(m_splitter, m_text); }
-    std::vector<int> Ids() const
-    {
-        std::vector<int> ids;
-        for (const int id : m_loadout->m_customise_entry_ids) {
-            ids.push_back(id);
-        }
-        return ids;
-    }
-    void Focus(int position)
-    {
-        List()->SetFocusedEntry(position);
-        m_loadout->UpdateCustomisedLoadoutTextBox();
-    }
-
-    std::unique_ptr<CustomiseProbe> m_loadout;
 };
 
 const std::vector<std::string> categories = {"PROPULSION", "OFFENSIVE", "DEFENSIVE", "GENERAL"};

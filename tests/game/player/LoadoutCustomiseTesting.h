@@ -2,95 +2,70 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/app/GUIScreen.h"
-#include "engine/app/Game.h"
-#include "engine/gui/Font.h"
-#include "engine/gui/HtmlParagraph.h"
 #include "engine/gui/ListBox.h"
 #include "engine/gui/SplitterWindow.h"
 #include "engine/gui/TextWindow.h"
-#include "engine/resources/Config.h"
-#include "engine/world/Sim.h"
+#include "engine/script/Package.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
+#include "game/player/LoadoutTesting.h"
 #include "support/GraphicsTesting.h"
-#include "support/RunningGame.h"
 #include "support/SimTesting.h"
 #include "support/TestClock.h"
 
-// The customisation screen's tests run a game over the recording device with
-// the game's avatar factory, on a GUI screen of their own, with the fonts the
-// screen asks for; the scripts' splitter, explanation and manifest windows
-// sit in the screen's top window.
-class KcCustomiseTestScreen : public KcGUIScreen
+// The customisation screen's protected parts the tests drive or read, over
+// the record's own.
+class CustomiseProbe : public LoadoutProbe
 {
-    KM_DECLARE_CLASS(KcCustomiseTestScreen);
+public:
+    using qcLoadout::AddCustomisedLoadoutButton;
+    using qcLoadout::AddCustomisedNoneButton;
+    using qcLoadout::AddCustomisedSystemUpgrade;
+    using qcLoadout::ChangeCustomisationMode;
+    using qcLoadout::m_customise_entry_ids;
+    using qcLoadout::m_customise_levels;
+    using qcLoadout::m_customise_scrollbar;
+    using qcLoadout::m_manifest_update_time;
+    using qcLoadout::m_missile_options;
+    using qcLoadout::MountPointOfVitalSystem;
+    using qcLoadout::RemoveCustomisedSystemUpgrade;
+    using qcLoadout::RemoveSubsim;
+    using qcLoadout::SetCargoSpaceWarning;
+    using qcLoadout::SetLoadoutSubsim;
+    using qcLoadout::SubsimCategory;
 };
 
+// Calls of the scripts' select and back functions since the fixture began.
+unsigned& CustomiseSelectCalls();
+unsigned& CustomiseBackCalls();
+
+// A running game over the recording device with the game's avatar factory,
+// on a GUI screen of the tests' own, with the screen's fonts and the window
+// cues recorded. Once the test's content is written, OpenScreen makes the
+// inventory (which reads its text tables when made) unless the test made
+// it, the loadout (which reads its priorities when made) and the scripts'
+// splitter, explanation and manifest windows in the screen's top window.
+// The scripts' two functions are recorders.
 class CustomiseScreenTest : public ::testing::Test
 {
 protected:
-    CustomiseScreenTest()
-    {
-        KcConfig::Instance().SetValue("Game", "GUIAvatarFactory", KcString("qcWindowAvatarFactory"));
-        KcApp::m_class_name = "KcRunningGame";
-        KcGame::m_full_screen = false;
-        KcApp::Create();
-        KcRunningGame::Instance().Run();
-        KcRunningGame::Instance().PushScreen("KcCustomiseTestScreen");
-        Frame();
-        std::filesystem::create_directories(m_templates.Folder().Path() / "fonts");
-        for (const char* font : {"fonts/handelgothic bt_8pt.frf", "fonts/handelgothic bt_7pt.frf"}) {
-            EXPECT_TRUE(KMakeTestFont()->WriteToFile(m_templates.Folder().Path(font).c_str()));
-        }
-    }
-    ~CustomiseScreenTest() override
-    {
-        KcApp::Destroy();
-        KcApp::m_class_name = "";
-        KcGame::m_full_screen = true;
-        KcConfig::Instance().SetValue("Game", "GUIAvatarFactory", KcString(""));
-        qcInventory::Destroy();
-        KPurgeTestResources();
-        KiSim::SetAvatarLoading(true);
-    }
+    CustomiseScreenTest();
+    ~CustomiseScreenTest() override;
 
-    // The windows the scripts would give the screen; the loadout follows the
-    // manifest window.
-    void OpenWindows(qcLoadout& loadout)
-    {
-        KcGUIScreen* screen = KcGUIScreen::CurrentScreen();
-        ASSERT_NE(screen, nullptr);
-        KcWindowManager* manager = screen->WindowManager();
-        m_splitter = new KcSplitterWindow(manager, 2, KcSplitterWindow::SS_Horizontal);
-        m_splitter->Set(screen->TopWindow(), {0, 0, 220, 200}, 20);
-        m_text = new KcTextWindow(manager);
-        m_text->Set(screen->TopWindow(), {240, 0, 400, 200}, "");
-        m_manifest = new KcTextWindow(manager);
-        m_manifest->Set(screen->TopWindow(), {400, 0, 600, 400}, "");
-        loadout.SetManifestWindow(m_manifest->ID());
-    }
+    // Written under text/ and added to the localised text until the end.
+    void AddTextTable(const char* name, const char* rows);
+    // The sample universe's resources under the test's own, which it may
+    // add to or replace, with the sim cache the guns find their rounds in.
+    void UseSampleUniverse();
+    void OpenScreen();
 
-    void Frame(unsigned milliseconds = 20)
-    {
-        m_clock.Advance(milliseconds);
-        KcRunningGame::Instance().Tick();
-    }
-    KcListBox* List() const
-    {
-        KcWindow* pane = m_splitter->BottomWindow();
-        for (KcTree* child = pane ? pane->FirstChild() : nullptr; child; child = child->NextSibling()) {
-            if (KcListBox* list = KcListBox::Cast(KcWindow::Cast(child))) {
-                return list;
-            }
-        }
-        return nullptr;
-    }
+    void Frame(unsigned milliseconds = 20);
+    void Start() { m_loadout->StartCustomisedLoadout(m_splitter, m_text); }
+    KcListBox* List() const;
     template<class T>
     static std::vector<T*> Children(KcWindow* parent)
     {
@@ -104,55 +79,46 @@ protected:
         return found;
     }
     KcWindow* Entry(unsigned position) const { return KcWindow::FindWindow(List()->Entry(position)); }
-    std::vector<std::string> Captions() const
-    {
-        std::vector<std::string> captions;
-        for (unsigned i = 0; List() && i < List()->NumEntries(); ++i) {
-            captions.push_back(Entry(i)->Title().CString());
-        }
-        return captions;
-    }
-    static bool Shows(const KcTextWindow* window)
-    {
-        for (const KcHtmlParagraph& paragraph : window->Paragraphs()) {
-            if (!paragraph.Empty()) {
-                return true;
-            }
-        }
-        return false;
-    }
+    std::vector<std::string> Captions() const;
+    std::vector<int> Ids() const;
+    // The list position of the entry id; -1 when none has it.
+    int PositionOf(int id) const;
+    void Focus(int position);
+    // Focuses the entry of the id and selects it; a failure, and false, when
+    // the list has none.
+    bool Choose(int id);
+    // Selects the entry at the position; the first cue that played or is
+    // queued after it, -1 for none.
+    int Select(int position);
+    // The window cues played since the last call, the one queued played
+    // first.
+    static std::vector<int> Cues();
+    // Whether the cue is among them.
+    static bool CuePlayed(int cue);
+    // The icon the entry at the position shows: I_None for none, -1 for one
+    // of no known kind.
+    int Icon(unsigned position) const;
+    std::vector<int> Icons() const;
+    static bool Shows(const KcTextWindow* window);
+    // The window's characters, lines joined by a blank and paragraphs by a
+    // newline; only those in red when asked.
+    static std::string Plain(const KcTextWindow* window, bool red_only = false);
+    // The explanation's characters, blanks and line ends left out (lines
+    // wrap at them).
+    std::string Explanation(bool red_only = false) const;
     bool Explained() const { return Shows(m_text); }
     bool ManifestFocused() { return m_manifest->FocusedTarnTag() != nullptr; }
 
     KcTemplateFolder m_templates;
     KcRecordingDeviceScope m_device;
     KcTestClock m_clock;
+    std::unique_ptr<CustomiseProbe> m_loadout;
     KcSplitterWindow* m_splitter = nullptr;
     KcTextWindow* m_text = nullptr;
     KcTextWindow* m_manifest = nullptr;
-};
-
-// The loadout as the fitting modes' tests reach it.
-class FittingProbe : public qcLoadout
-{
-public:
-    using qcLoadout::ChangeCustomisationMode;
-    using qcLoadout::EmptyShip;
-    using qcLoadout::m_customise_entry_ids;
-    using qcLoadout::m_customise_levels;
-    using qcLoadout::m_fitted_subsims;
-    using qcLoadout::m_launcher_magazines;
-    using qcLoadout::m_loadout_template;
-    using qcLoadout::m_missile_options;
-    using qcLoadout::m_pylon_mountpoints;
-    using qcLoadout::m_remote_fighter_mounted;
-    using qcLoadout::m_ship;
-    using qcLoadout::m_system_upgrades;
-    using qcLoadout::m_template_subsims;
-    using qcLoadout::m_turret_fighter_present;
-    using qcLoadout::m_turret_fighter_templates;
-    using qcLoadout::m_unused_internal_cargo_slots;
-    using qcLoadout::RemoveSubsim;
+    KcPackage m_base_gui;
+    std::vector<std::string> m_tables;
+    bool m_sample_universe = false;
 };
 
 // The sample universe's heavy corvette, empty, with its standard preset and
@@ -184,7 +150,6 @@ protected:
     };
 
     FittingScreenTest();
-    ~FittingScreenTest() override;
 
     static int Held(int type) { return qcInventory::Instance()->NumberOfCargoType(type); }
     static void Stock(int type, int units)
@@ -194,22 +159,12 @@ protected:
     }
     // The system on the mount, taken from the inventory as fitting does.
     void Fit(unsigned index, const char* system, int cargo);
-    void Start() { m_loadout->StartCustomisedLoadout(m_splitter, m_text); }
     // The screen in the mode for the index, one level below the root.
     void Open(qcLoadout::eCustomisationMode mode, int index)
     {
         Start();
         m_loadout->ChangeCustomisationMode(index, mode);
     }
-    std::vector<int> Ids() const;
-    std::vector<int> Icons() const;
-    void Focus(int position)
-    {
-        List()->SetFocusedEntry(position);
-        m_loadout->UpdateCustomisedLoadoutTextBox();
-    }
-    // Selects the entry of the id; false when the list has none.
-    bool Choose(int id);
     std::vector<std::string> Magazines(unsigned launcher) const;
     std::string At(unsigned index) const
     {
@@ -229,6 +184,4 @@ protected:
     {
         return static_cast<qcLoadout::eCustomisationMode>(m_loadout->CustomisedLoadoutMode());
     }
-
-    std::unique_ptr<FittingProbe> m_loadout;
 };

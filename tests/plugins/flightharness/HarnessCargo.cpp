@@ -5,6 +5,7 @@
 #include "engine/world/ObjectTemplate.h"
 #include "game/core/Cargo.h"
 #include "game/player/Inventory.h"
+#include "game/player/Loadout.h"
 #include "game/player/Trade.h"
 #include "game/universe/Factions.h"
 
@@ -95,4 +96,19 @@ bool MakeHarnessCargo()
         return false;
     }
     return MakeHarnessCargo(table);
+}
+
+void RegisterHarnessAmmoTypes(qcLoadout& loadout, const qcInventory& inventory)
+{
+    for (int type = 0; type < inventory.NumberOfCargoTypes(); ++type) {
+        const qcCargo* cargo = inventory.FindCargoType(type);
+        if (cargo && cargo->PlayerSystem() && !cargo->ShipSystemTemplate().IsEmpty()) {
+            loadout.RegisterAmmoType(cargo->ShipSystemTemplate());
+        }
+    }
+    for (const KcString& category : qcLoadout::m_missile_categories) {
+        for (const KcString& magazine : loadout.Priorities("Priority", category)) {
+            loadout.RegisterAmmoType(magazine);
+        }
+    }
 }

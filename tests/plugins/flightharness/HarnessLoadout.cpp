@@ -1,5 +1,7 @@
 #include "HarnessLoadout.h"
 
+#include "HarnessCargo.h"
+
 #include "engine/utils/Debug.h"
 #include "game/core/Cargo.h"
 #include "game/core/Ship.h"
@@ -14,23 +16,6 @@ namespace
 // The fighter's two linked cannons, launcher and countermeasures have their
 // nearest mounts on the fast attack ship.
 const qcLoadout::eShip loadout_ship = qcLoadout::S_FastAttackShip;
-
-// The package registers every system the player can fit and every magazine
-// the presets name, so that a preset weighs the rounds of what it may fit.
-void RegisterAmmoTypes(qcLoadout& loadout, const qcInventory& inventory)
-{
-    for (int type = 0; type < inventory.NumberOfCargoTypes(); ++type) {
-        const qcCargo* cargo = inventory.FindCargoType(type);
-        if (cargo && cargo->PlayerSystem() && !cargo->ShipSystemTemplate().IsEmpty()) {
-            loadout.RegisterAmmoType(cargo->ShipSystemTemplate());
-        }
-    }
-    for (const KcString& category : qcLoadout::m_missile_categories) {
-        for (const KcString& magazine : loadout.Priorities("Priority", category)) {
-            loadout.RegisterAmmoType(magazine);
-        }
-    }
-}
 
 // Each system holding rounds: its index, template, rounds aboard, and the
 // units of its rounds the inventory holds.
@@ -72,7 +57,7 @@ qcShip* CreateHarnessLoadoutShip(int preset)
         return nullptr;
     }
     inventory->AddFastAttackShip();
-    RegisterAmmoTypes(*loadout, *inventory);
+    RegisterHarnessAmmoTypes(*loadout, *inventory);
     if (!loadout->SetShip(loadout_ship)) {
         return nullptr;
     }
