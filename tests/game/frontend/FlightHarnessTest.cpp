@@ -332,6 +332,141 @@ protected:
         }
     }
 
+    // The AI ships of the AI flight: the raider pair attacks the player's
+    // ship, the rounds of both sides hit (the raider ahead, the tug in the
+    // raiders' way), and the tug's escort breaks formation to fight one of
+    // the raiders; the freighter docks at the post's port; the convoy bound
+    // for lumen queues at kestrel's gate and jumps, its wingman with it. Each
+    // AI ship's agent, its state, target, hit points, docking, jump stage
+    // and system are traced every frame.
+    static void ExpectTheAIShipsOrders(const std::string& log)
+    {
+        const double player = Number(log, "Harness ship");
+        const double station = Number(log, "station", log.find("Harness ship"));
+        ASSERT_GT(player, 0);
+        // Per AI ship: its id, the agents it ran and their targets, and its
+        // hit points first and last.
+        struct sShip
+        {
+            double id = -1;
+            std::set<std::pair<std::string, double>> flown;
+            double first_hit_points = -1;
+            double last_hit_points = -1;
+            bool docked = false;
+            std::set<double> jump_stages;
+            bool in_lumen = false;
+        };
+        std::map<int, sShip> ships;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t placed = line.find("Harness AI ship ");
+            if (placed != std::string::npos) {
+                std::istringstream words(line.substr(placed + 16));
+                int index = -1;
+                char open = 0;
+                words >> index >> open;
+                words >> ships[index].id;
+                continue;
+            }
+            if (line.find("Harness ai frame") == std::string::npos) {
+                continue;
+            }
+            sShip& ship = ships[static_cast<int>(Number(line, "ship"))];
+            const std::size_t agent = line.find("agent ");
+            ship.flown.insert({line.substr(agent + 6, line.find(' ', agent + 6) - agent - 6), Number(line, "target")});
+            ship.last_hit_points = Number(line, "points");
+            ship.docked = ship.docked || Number(line, "docked") == 1;
+            ship.jump_stages.insert(Number(line, "stage"));
+            ship.in_lumen = ship.in_lumen || line.find("system map:/geog/fellmarch/lumen") != std::string::npos;
+            if (ship.first_hit_points < 0) {
+                ship.first_hit_points = ship.last_hit_points;
+            }
+        }
+        ASSERT_EQ(ships.size(), 7u);
+        for (int raider : {0, 1}) {
+            EXPECT_TRUE(ships[raider].flown.count({"Attack", player})) << raider << " attacks the player";
+        }
+        EXPECT_LT(ships[0].last_hit_points, ships[0].first_hit_points) << "the player's rounds hit the raider ahead";
+        sShip& tug = ships[2];
+        tug.id = Number(log, "escorts");
+        const sShip& escort = ships[3];
+        EXPECT_LT(tug.last_hit_points, tug.first_hit_points) << "the raiders' rounds hit the tug";
+        EXPECT_TRUE(escort.flown.count({"Formate", tug.id})) << "in formation on the tug";
+        EXPECT_TRUE(escort.flown.count({"Attack", ships[0].id}) || escort.flown.count({"Attack", ships[1].id}))
+            << "a sortie against a raider";
+        EXPECT_TRUE(ships[4].flown.count({"Dock", station})) << "the freighter's dock order on the post";
+        EXPECT_TRUE(ships[4].docked) << "the freighter docks at the post";
+        const sShip& leader = ships[5];
+        EXPECT_TRUE(leader.flown.count({"Approach", Number(log, "glimmer_mine id")}))
+            << "the convoy's order on the mine";
+        for (double stage : {1, 2, 3, 4})
+            EXPECT_TRUE(leader.jump_stages.count(stage)) << "the leader's jump stage " << stage;
+        EXPECT_TRUE(leader.in_lumen) << "the leader jumps to lumen";
+        EXPECT_TRUE(ships[6].flown.count({"Formate", leader.id})) << "the wingman in formation on the leader";
+        EXPECT_TRUE(ships[6].in_lumen) << "the wingman jumps with its leader";
+    }
+
+    // The player's ship built by the loadout from the standard preset: the
+    // inventory holds slug throwers in place of light cannons, so both cannon
+    // mounts take one and the loadout links them, and the launcher takes the
+    // seeker missiles. Both throwers fire, and after the strip the inventory
+    // holds the rounds loaded less those fired.
+    static void ExpectThePresetShipsRounds(const std::string& log)
+    {
+        EXPECT_NE(
+            log.find(
+                "Harness loadout built preset 1 ship ini:/sims/ships/player/fast_attack good to go 1 gun links 1\n"),
+            std::string::npos);
+        // Per system holding rounds, by subsim index: its rounds' munition, the
+        // rounds loaded, aboard at the end and held once stripped, and whether
+        // it is a slug thrower.
+        struct sRounds
+        {
+            std::string munition;
+            bool slug_thrower = false;
+            double loaded = -1, aboard = -1, held_loaded = -1, held_stripped = -1;
+        };
+        std::map<int, sRounds> systems;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("Harness loadout ") == std::string::npos || line.find(" rounds ") == std::string::npos) {
+                continue;
+            }
+            sRounds& rounds = systems[static_cast<int>(Number(line, "system"))];
+            const std::size_t of = line.find(" of ") + 4;
+            rounds.munition = line.substr(of, line.find(' ', of) - of);
+            rounds.slug_thrower = line.find("slug_thrower rounds") != std::string::npos;
+            if (line.find("loadout loaded ") != std::string::npos) {
+                rounds.loaded = Number(line, "rounds");
+                rounds.held_loaded = Number(line, "held");
+            } else if (line.find("loadout aboard ") != std::string::npos) {
+                rounds.aboard = Number(line, "rounds");
+            } else if (line.find("loadout stripped ") != std::string::npos) {
+                rounds.held_stripped = Number(line, "held");
+            }
+        }
+        std::map<std::string, double> aboard;
+        unsigned throwers = 0;
+        for (const auto& [index, rounds] : systems) {
+            EXPECT_EQ(rounds.held_loaded, 0) << index << " every round held was loaded";
+            EXPECT_GE(rounds.aboard, 0) << index;
+            EXPECT_LE(rounds.aboard, rounds.loaded) << index;
+            aboard[rounds.munition] += rounds.aboard;
+            if (rounds.slug_thrower) {
+                ++throwers;
+                EXPECT_EQ(rounds.loaded, 200) << index;
+                EXPECT_LT(rounds.aboard, rounds.loaded) << index << " fired through the link";
+            }
+        }
+        EXPECT_EQ(throwers, 2u);
+        EXPECT_EQ(aboard.count("ini:/sims/munitions/seeker"), 1u) << "the launcher's magazine";
+        // Nothing was held beside what was loaded: the strip leaves the rounds
+        // loaded less those fired.
+        for (const auto& [index, rounds] : systems) {
+            EXPECT_EQ(rounds.held_stripped, aboard[rounds.munition]) << index;
+        }
+    }
+
     KcTempFolder m_folder;
 };
 
@@ -588,87 +723,10 @@ TEST_F(FlightHarnessTest, AHailInCameraThreeDrawsThePortraitAndTheKeysAnswerIt)
     }
 }
 
-// The AI flight of the settings' "HarnessAI" section, the player's ship
-// holding still and firing ahead: the raider pair attacks it, the rounds of
-// both sides hit (the raider ahead, the tug in the raiders' way), and the
-// tug's escort breaks formation to fight one of the raiders; the freighter
-// docks at the post's port; the convoy bound for lumen queues at kestrel's
-// gate and jumps, its wingman with it. Each AI ship's agent, its state,
-// target, hit points, docking, jump stage and system are traced every frame.
-TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationToFightThem)
-{
-    ASSERT_EQ(Run("", "--frames 740 --events ai.events --ai_section HarnessAI"), 0);
-    const std::string log = m_folder.ReadBytes("tarn.log");
-    const double player = Number(log, "Harness ship");
-    const double station = Number(log, "station", log.find("Harness ship"));
-    ASSERT_GT(player, 0);
-    // Per AI ship: its id, the agents it ran and their targets, and its
-    // hit points first and last.
-    struct sShip
-    {
-        double id = -1;
-        std::set<std::pair<std::string, double>> flown;
-        double first_hit_points = -1;
-        double last_hit_points = -1;
-        bool docked = false;
-        std::set<double> jump_stages;
-        bool in_lumen = false;
-    };
-    std::map<int, sShip> ships;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t placed = line.find("Harness AI ship ");
-        if (placed != std::string::npos) {
-            std::istringstream words(line.substr(placed + 16));
-            int index = -1;
-            char open = 0;
-            words >> index >> open;
-            words >> ships[index].id;
-            continue;
-        }
-        if (line.find("Harness ai frame") == std::string::npos) {
-            continue;
-        }
-        sShip& ship = ships[static_cast<int>(Number(line, "ship"))];
-        const std::size_t agent = line.find("agent ");
-        ship.flown.insert({line.substr(agent + 6, line.find(' ', agent + 6) - agent - 6), Number(line, "target")});
-        ship.last_hit_points = Number(line, "points");
-        ship.docked = ship.docked || Number(line, "docked") == 1;
-        ship.jump_stages.insert(Number(line, "stage"));
-        ship.in_lumen = ship.in_lumen || line.find("system map:/geog/fellmarch/lumen") != std::string::npos;
-        if (ship.first_hit_points < 0) {
-            ship.first_hit_points = ship.last_hit_points;
-        }
-    }
-    ASSERT_EQ(ships.size(), 7u);
-    for (int raider : {0, 1}) {
-        EXPECT_TRUE(ships[raider].flown.count({"Attack", player})) << raider << " attacks the player";
-    }
-    EXPECT_LT(ships[0].last_hit_points, ships[0].first_hit_points) << "the player's rounds hit the raider ahead";
-    sShip& tug = ships[2];
-    tug.id = Number(log, "escorts");
-    const sShip& escort = ships[3];
-    EXPECT_LT(tug.last_hit_points, tug.first_hit_points) << "the raiders' rounds hit the tug";
-    EXPECT_TRUE(escort.flown.count({"Formate", tug.id})) << "in formation on the tug";
-    EXPECT_TRUE(escort.flown.count({"Attack", ships[0].id}) || escort.flown.count({"Attack", ships[1].id}))
-        << "a sortie against a raider";
-    EXPECT_TRUE(ships[4].flown.count({"Dock", station})) << "the freighter's dock order on the post";
-    EXPECT_TRUE(ships[4].docked) << "the freighter docks at the post";
-    const sShip& leader = ships[5];
-    EXPECT_TRUE(leader.flown.count({"Approach", Number(log, "glimmer_mine id")})) << "the convoy's order on the mine";
-    for (double stage : {1, 2, 3, 4})
-        EXPECT_TRUE(leader.jump_stages.count(stage)) << "the leader's jump stage " << stage;
-    EXPECT_TRUE(leader.in_lumen) << "the leader jumps to lumen";
-    EXPECT_TRUE(ships[6].flown.count({"Formate", leader.id})) << "the wingman in formation on the leader";
-    EXPECT_TRUE(ships[6].in_lumen) << "the wingman jumps with its leader";
-}
-
-// The AI flight's script with the player's ship built by the loadout from
-// the standard preset: the inventory holds slug throwers in place of light
-// cannons, so both cannon mounts take one and the loadout links them, and
-// the launcher takes the seeker missiles. Both throwers fire, and after the
-// strip the inventory holds the rounds loaded less those fired.
-TEST_F(FlightHarnessTest, ThePresetBuiltShipFiresItsLinkedCannonsAndTheStripReturnsTheRoundsLeft)
+// The AI flight of the settings' "HarnessAI" section, the player's ship,
+// built by the loadout from the standard preset, holding still and firing
+// ahead: one run serves the checks of its AI ships and of the preset ship.
+TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackTheEscortFightsThemAndThePresetShipsStripReturnsTheRoundsLeft)
 {
     {
         std::ofstream settings(m_folder.Path("resource/harness.ini"), std::ios::app | std::ios::binary);
@@ -682,58 +740,15 @@ TEST_F(FlightHarnessTest, ThePresetBuiltShipFiresItsLinkedCannonsAndTheStripRetu
         cargo.replace(at, from.size(), to);
     }
     m_folder.WriteBytes("resource/harness_cargo.ini", cargo);
-    ASSERT_EQ(Run("", "--frames 320 --events ai.events --ai_section HarnessAI"), 0);
+    ASSERT_EQ(Run("", "--frames 740 --events ai.events --ai_section HarnessAI"), 0);
     const std::string log = m_folder.ReadBytes("tarn.log");
-    EXPECT_NE(
-        log.find("Harness loadout built preset 1 ship ini:/sims/ships/player/fast_attack good to go 1 gun links 1\n"),
-        std::string::npos);
-    // Per system holding rounds, by subsim index: its rounds' munition, the
-    // rounds loaded, aboard at the end and held once stripped, and whether
-    // it is a slug thrower.
-    struct sRounds
     {
-        std::string munition;
-        bool slug_thrower = false;
-        double loaded = -1, aboard = -1, held_loaded = -1, held_stripped = -1;
-    };
-    std::map<int, sRounds> systems;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("Harness loadout ") == std::string::npos || line.find(" rounds ") == std::string::npos) {
-            continue;
-        }
-        sRounds& rounds = systems[static_cast<int>(Number(line, "system"))];
-        const std::size_t of = line.find(" of ") + 4;
-        rounds.munition = line.substr(of, line.find(' ', of) - of);
-        rounds.slug_thrower = line.find("slug_thrower rounds") != std::string::npos;
-        if (line.find("loadout loaded ") != std::string::npos) {
-            rounds.loaded = Number(line, "rounds");
-            rounds.held_loaded = Number(line, "held");
-        } else if (line.find("loadout aboard ") != std::string::npos) {
-            rounds.aboard = Number(line, "rounds");
-        } else if (line.find("loadout stripped ") != std::string::npos) {
-            rounds.held_stripped = Number(line, "held");
-        }
+        SCOPED_TRACE("the AI ships");
+        ExpectTheAIShipsOrders(log);
     }
-    std::map<std::string, double> aboard;
-    unsigned throwers = 0;
-    for (const auto& [index, rounds] : systems) {
-        EXPECT_EQ(rounds.held_loaded, 0) << index << " every round held was loaded";
-        EXPECT_GE(rounds.aboard, 0) << index;
-        EXPECT_LE(rounds.aboard, rounds.loaded) << index;
-        aboard[rounds.munition] += rounds.aboard;
-        if (rounds.slug_thrower) {
-            ++throwers;
-            EXPECT_EQ(rounds.loaded, 200) << index;
-            EXPECT_LT(rounds.aboard, rounds.loaded) << index << " fired through the link";
-        }
-    }
-    EXPECT_EQ(throwers, 2u);
-    EXPECT_EQ(aboard.count("ini:/sims/munitions/seeker"), 1u) << "the launcher's magazine";
-    // Nothing was held beside what was loaded: the strip leaves the rounds
-    // loaded less those fired.
-    for (const auto& [index, rounds] : systems) {
-        EXPECT_EQ(rounds.held_stripped, aboard[rounds.munition]) << index;
+    {
+        SCOPED_TRACE("the preset ship");
+        ExpectThePresetShipsRounds(log);
     }
 }
 
