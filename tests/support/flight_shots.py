@@ -5,6 +5,7 @@ scene demo's reader).
 usage: flight_shots.py read SHOT LOG INDEX
        flight_shots.py comms SHOT
        flight_shots.py panel SHOT
+       flight_shots.py display SHOT
 
 The pose is the harness's last "Harness pose" line of LOG before "Screenshot
 INDEX written": the ship's centre and radius and the camera (eye, target, up,
@@ -50,6 +51,15 @@ below it. It prints, one per line:
   share N          the pixels of that colour, per thousand
   text N           the pixels of the HUD colour drawn solid below the title bar (y from 56, 16
                    pixels in from the other edges)
+  amber N          the pixels of the HUD's amber (1, 0.592, 0) as lines and fades leave it
+display reads the target display in the top left corner, its view 150 pixels wide from 16 to 160
+down, and the band right of it where comms writes its lines over the flight. It prints, one per line:
+  model N          the pixels of a hostile target's tint (red at least 200, green under half of it,
+                   blue under 32) in the view
+  portrait N       the pixels of a light grey (every channel at least 150, within 24 of each other)
+                   in the view, as the speaker's portrait shows
+  comms N          the pixels of the HUD colour (127 or 128, 255, 0) in the band (x from 160 to 640,
+                   y from 24 to 140)
 """
 import hashlib
 import math
@@ -66,6 +76,8 @@ WIDTH, HEIGHT = demo_shots.WIDTH, demo_shots.HEIGHT
 RETICLE_REACH = (84, 85)
 TITLE_REACH = (40, 12)
 RADAR_SIDE = 144
+DISPLAY_VIEW = (0, 16, 150, 160)
+COMMS_BAND = (160, 24, 640, 140)
 NEAR_CENTRE = 73
 # Pixel centres and rounding at the edge of a projection.
 SLACK = 2.0
@@ -271,6 +283,28 @@ def panel(shot):
     print('backdrop %d %d %d' % backdrop)
     print('share %d' % (1000 * count // (WIDTH * HEIGHT)))
     print('text %d' % count_in_box(pixels, is_hud, 16, 56, WIDTH - 16, HEIGHT - 16))
+    print('amber %d' % count_in_box(pixels, is_amber, 0, 0, WIDTH, HEIGHT))
+
+
+def display(shot):
+    pixels = read_pixels(shot)
+    print('model %d' % count_in_box(pixels, is_hostile_tint, *DISPLAY_VIEW))
+    print('portrait %d' % count_in_box(pixels, is_light_grey, *DISPLAY_VIEW))
+    print('comms %d' % count_in_box(pixels, is_hud, *COMMS_BAND))
+
+
+def is_amber(colour):
+    r, g, b = colour
+    return r >= 120 and 0.5 * r <= g <= 0.85 * r and b <= 8
+
+
+def is_hostile_tint(colour):
+    r, g, b = colour
+    return r >= 200 and 2 * g < r and b < 32
+
+
+def is_light_grey(colour):
+    return min(colour) >= 150 and max(colour) - min(colour) <= 24
 
 
 def main():
@@ -280,6 +314,8 @@ def main():
         comms(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == 'panel':
         panel(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == 'display':
+        display(sys.argv[2])
     else:
         sys.exit(__doc__)
 

@@ -2,8 +2,9 @@
 // in a window under Xvfb: on the player pilot's bound keys the ship flies
 // towards the station, targets and fires at the drone (the first rounds break
 // up a gunnery target on the way, which shakes the view), engages the approach
-// to the station through the HUD's menu, crosses to kestrel's gate in LDS,
-// jumps to lumen and saves the game there, then opens the log panel; the camera
+// to the station through the HUD's menu, answers a hail, crosses to kestrel's
+// gate in LDS, its destination chosen on the star map on the way, jumps through
+// it to lumen and saves the game there, then opens the log panel; the camera
 // director shows it all, from the cockpit as the flight fades in and then, on
 // the camera keys, from behind the ship, with the HUD's reticle over it; the
 // screenshots show what the traced poses say and the event log's events are in
@@ -31,15 +32,23 @@ namespace
 const unsigned whole_script = 925;
 // The shots the script takes: from the cockpit before the throttle, then
 // from behind the ship: with the drone targeted, with the HUD's menu open,
-// after the throttle, after firing, after the turn to the gate, in lumen
-// after the jump, and there with the log panel open.
-const unsigned shots = 8;
+// after the throttle, after firing, after the turn to the gate, as the
+// hail's question types, with the star map choosing the gate's destination,
+// in lumen after the jump, and there with the log panel open.
+const unsigned shots = 10;
 const unsigned drone_shot = 1;
 const unsigned menu_shot = 2;
 const unsigned gate_shot = 5;
-const unsigned lumen_shot = 6;
-const unsigned log_shot = 7;
+const unsigned hail_shot = 6;
+const unsigned map_shot = 7;
+const unsigned lumen_shot = 8;
+const unsigned log_shot = 9;
 const char* const gate = "kestrel_lumen_gate";
+const char* const lumen_gate = "lumen_kestrel_gate";
+// The star map's states: a system's chart, and the choice of a jump
+// destination.
+const double map_system = 2;
+const double map_destination = 4;
 // Lumen's flat backdrop on 0..255, as the content gives it, and how far a
 // shot's may stray from it.
 const double lumen_backdrop[3] = {0.06 * 255, 0.28 * 255, 0.30 * 255};
@@ -80,7 +89,11 @@ protected:
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    static std::string Shot(unsigned index) { return "shot000" + std::to_string(index) + ".bmp"; }
+    static std::string Shot(unsigned index)
+    {
+        const std::string number = std::to_string(index);
+        return "shot" + std::string(4 - number.size(), '0') + number + ".bmp";
+    }
     std::string Read(unsigned index) const
     {
         return RunSupportScript("flight_shots.py", "read '" + m_folder.Path(Shot(index)) + "' '" +
@@ -276,9 +289,14 @@ protected:
     // The flight's shots show the reticle's ring, hollow, the speed readout
     // and the orb radar's block; the HUD's menu hides the ring and writes its
     // root's title solid at the centre instead, where the ring is hollow.
+    // During the hail the nose is on the gate, whose marker's label reaches
+    // into the title's place, though far less of it than the title.
     static void ExpectTheHUDsInstrumentsAndMenu(const std::vector<std::string>& reads)
     {
         for (unsigned i = 1; i < log_shot; ++i) {
+            if (i == map_shot) {
+                continue;
+            }
             const std::string& read = reads[i];
             EXPECT_GT(Number(read, "readout"), 0) << "the speed readout\n" << i << "\n" << read;
             EXPECT_GT(Number(read, "radar"), 0) << "the radar's block\n" << i << "\n" << read;
@@ -289,7 +307,11 @@ protected:
             }
             EXPECT_GT(Number(read, "ring"), 600) << i << "\n" << read;
             EXPECT_LT(Number(read, "hollow"), 100) << i << "\n" << read;
-            EXPECT_EQ(Number(read, "title"), 0) << i << "\n" << read;
+            if (i == hail_shot) {
+                EXPECT_LT(Number(read, "title"), 30) << read;
+            } else {
+                EXPECT_EQ(Number(read, "title"), 0) << i << "\n" << read;
+            }
         }
     }
 
@@ -300,15 +322,104 @@ protected:
     {
         EXPECT_EQ(Number(read, "ring"), 0) << read;
         EXPECT_EQ(Number(read, "radar"), 0) << read;
-        const std::string panel = RunSupportScript("flight_shots.py", "panel '" + m_folder.Path(Shot(log_shot)) + "'");
+        EXPECT_GT(Number(ReadPanelOver(log_shot, lumen), "text"), 0);
+    }
+
+    // What a shot with a panel open reads, once the panel's backdrop is seen
+    // over most of the screen, laid over the flight's backdrop that another
+    // shot's reading gives.
+    std::string ReadPanelOver(unsigned shot, const std::string& flight) const
+    {
+        const std::string panel = RunSupportScript("flight_shots.py", "panel '" + m_folder.Path(Shot(shot)) + "'");
         const std::vector<double> over = Backdrop(panel);
-        const std::vector<double> under = Backdrop(lumen);
+        const std::vector<double> under = Backdrop(flight);
         for (unsigned c = 0; c < 3; ++c) {
-            EXPECT_NEAR(over[c], under[c] * (1 - panel_alpha) + panel_shade[c] * panel_alpha, 1.5) << c << "\n"
-                                                                                                   << panel;
+            EXPECT_NEAR(over[c], under[c] * (1 - panel_alpha) + panel_shade[c] * panel_alpha, 1.5)
+                << shot << " " << c << "\n"
+                << panel;
         }
-        EXPECT_GT(Number(panel, "share"), 500) << "the backdrop over most of the screen\n" << panel;
-        EXPECT_GT(Number(panel, "text"), 0) << panel;
+        EXPECT_GT(Number(panel, "share"), 500) << "the backdrop over most of the screen\n" << shot << "\n" << panel;
+        return panel;
+    }
+
+    // The hail, answered on the way to the gate, takes the target display
+    // over: Harrow's portrait in its view and the question in the HUD colour
+    // beside it, where no shot before shows either; the drone's shot, before
+    // it, shows the drone's model in the view, in the tint of a hostile
+    // target. The comms lines and the answer, the second response, are in the
+    // traced event log.
+    void ExpectTheHailInTheTargetDisplay(const std::string& log) const
+    {
+        for (unsigned i = 1; i <= hail_shot; ++i) {
+            const std::string read = RunSupportScript("flight_shots.py", "display '" + m_folder.Path(Shot(i)) + "'");
+            if (i == hail_shot) {
+                EXPECT_GT(Number(read, "portrait"), 4000) << read;
+                EXPECT_GT(Number(read, "comms"), 0) << read;
+                continue;
+            }
+            EXPECT_EQ(Number(read, "portrait"), 0) << i << "\n" << read;
+            EXPECT_EQ(Number(read, "comms"), 0) << i << "\n" << read;
+            if (i == drone_shot) {
+                EXPECT_GT(Number(read, "model"), 2000) << read;
+            }
+        }
+        for (const char* line : {" 99 Harrow: Fighter, this is Harrow at the post. Do you read?",
+                                 " 99 Bryn: Not now, Harrow.", "hail answered 2"}) {
+            EXPECT_NE(log.find(line), std::string::npos) << line;
+        }
+    }
+
+    // The star map, opened on its key in the LDS run, lays its panel over the
+    // flight and draws the system's orbits in amber; it opens on the post,
+    // the nearest entry, moves on to the gate and up to its destinations;
+    // lumen's gate chosen, the map closes, the gate is the target and lumen's
+    // gate its destination, which none was before, and the ship, flown into
+    // the gate, jumps through it by itself and arrives at lumen's gate.
+    void ExpectTheStarMapToChooseTheJump(const std::string& log, const std::string& read,
+                                         const std::string& kestrel) const
+    {
+        EXPECT_GT(Number(ReadPanelOver(map_shot, kestrel), "amber"), 300);
+        std::vector<std::pair<double, std::string>> steps;
+        long closed = -1;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("Harness starmap frame") == std::string::npos) {
+                continue;
+            }
+            std::istringstream words(line.substr(line.find("highlighted ") + 12));
+            std::string highlighted, word, destination;
+            words >> highlighted >> word >> destination;
+            const std::pair<double, std::string> step(Number(line, "state"), highlighted + " " + destination);
+            if (steps.empty() || steps.back() != step) {
+                steps.push_back(step);
+            }
+            closed = static_cast<long>(Number(line, "frame"));
+        }
+        const std::vector<std::pair<double, std::string>> expected = {
+            {map_system, "lumen_gate_post none"},
+            {map_system, std::string(gate) + " none"},
+            {map_destination, std::string(gate) + " " + lumen_gate}};
+        EXPECT_EQ(steps, expected);
+        // Traced lines by the frame.
+        const auto line_of = [&log](const std::string& what, long frame) {
+            const std::size_t at = log.find("Harness " + what + " frame " + std::to_string(frame) + " ");
+            return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+        };
+        const long shot_frame = static_cast<long>(Number(read, "frame"));
+        EXPECT_EQ(Number(line_of("starmap", shot_frame), "state"), map_destination) << read;
+        const std::string destination = std::string(" destination ") + lumen_gate;
+        const long opened = static_cast<long>(Number(log, "frame", log.find("Harness starmap frame")));
+        EXPECT_NE(line_of("lpoint", opened).find(std::string(gate) + " distance "), std::string::npos);
+        EXPECT_NE(line_of("lpoint", opened).find(" destination none"), std::string::npos) << opened;
+        EXPECT_NE(line_of("lpoint", closed).find(" destination none"), std::string::npos) << closed;
+        EXPECT_NE(line_of("lpoint", closed + 1).find(destination), std::string::npos) << closed;
+        const std::string target = line_of("pilot", closed + 1);
+        EXPECT_EQ(target.substr(target.rfind(' ') + 1), gate) << target;
+        const std::size_t arrived = log.find("Harness lpoint frame", log.find("system map:/geog/fellmarch/lumen"));
+        ASSERT_NE(arrived, std::string::npos);
+        const std::string arrival = log.substr(arrived, log.find('\n', arrived) - arrived);
+        EXPECT_NE(arrival.find(std::string(" ") + lumen_gate + " distance "), std::string::npos) << arrival;
+        EXPECT_LT(Number(arrival, "distance"), 500) << arrival;
     }
 
     // The same script in a window under Xvfb shows what the headless run's
@@ -507,6 +618,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     }
     ExpectTheHUDsInstrumentsAndMenu(reads);
     ExpectTheLogPanel(reads[log_shot], reads[lumen_shot]);
+    ExpectTheHailInTheTargetDisplay(log);
     // The station ahead grows as the ship closes in; the HUD's cues for it
     // as the target hide it in the shots between these two.
     EXPECT_GT(Number(reads[drone_shot], "station"), 0) << reads[drone_shot];
@@ -606,10 +718,11 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     EXPECT_GT(reached, dropped);
 
     // At the gate the ship fires a missile (it outlives the wait before the
-    // jump; the trigger is let go as the jump begins), jumps and arrives in
-    // lumen: the last shot shows its backdrop, kestrel is quiet and none of
-    // the rounds fired there are left.
-    EXPECT_NE(log.find("jump lumen_kestrel_gate"), std::string::npos);
+    // jump; the trigger is let go as the jump begins), jumps through the gate
+    // to the destination the star map chose and arrives in lumen: the last
+    // shot shows its backdrop, kestrel is quiet and none of the rounds fired
+    // there are left.
+    ExpectTheStarMapToChooseTheJump(log, reads[map_shot], reads[gate_shot]);
     EXPECT_NE(log.find("system map:/geog/fellmarch/lumen", log.rfind("Harness pose frame")), std::string::npos);
     const std::vector<double> first = Backdrop(reads[1]);
     const std::vector<double> last = Backdrop(reads[lumen_shot]);

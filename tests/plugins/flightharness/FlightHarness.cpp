@@ -2,7 +2,7 @@
 // a single-player session on the sample universe, puts the player's ship at
 // the start waypoint with a hostile drone ahead, leaves the flying to the
 // player pilot's bound keys (its own "Harness." commands are only for what
-// has no command of its own: jump, skip, save), has the game's client draw
+// has no command of its own: skip, save), has the game's client draw
 // the flight (the world through the camera director, the HUD over it) and
 // traces what a run's checks need, the event log's events, the director's
 // view and where the drone is among them, in "tarn.log". As the story's
@@ -44,6 +44,8 @@
 #include "game/frontend/SPMasterScreen.h"
 #include "game/hud/Camera.h"
 #include "game/hud/Director.h"
+#include "game/hud/HUD.h"
+#include "game/hud/HUDStarmap.h"
 #include "game/player/Comms.h"
 #include "game/player/Conversation.h"
 #include "game/player/EmailStore.h"
@@ -57,6 +59,7 @@
 #include "game/universe/CapsuleSpace.h"
 #include "game/universe/Cluster.h"
 #include "game/universe/Factions.h"
+#include "game/universe/Geography.h"
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/SolarSystem.h"
 
@@ -103,14 +106,13 @@ double Seconds(tRealClock::duration duration)
 
 enum eCommand : unsigned
 {
-    C_Jump,
     C_Skip,
     C_Save,
     C_Hail,
     C_Count
 };
 
-const char* const command_names[C_Count] = {"Harness.Jump", "Harness.Skip", "Harness.Save", "Harness.Hail"};
+const char* const command_names[C_Count] = {"Harness.Skip", "Harness.Save", "Harness.Hail"};
 
 // The flight's frame, for the event log's listener, which has no object.
 unsigned long g_frame = 0;
@@ -184,7 +186,7 @@ private:
     const qcLagrangePointWaypoint* NearestLPoint(double& distance) const;
     void TraceNearestLPoint() const;
     void TraceAIShips() const;
-    void Jump() const;
+    void TraceStarmap() const;
     void Skip() const;
     void Save() const;
     void Hail();
@@ -440,9 +442,6 @@ void kcFlightHarnessFlight::OnMessage(KcPtr<KmBase> message)
         const auto* button = static_cast<const KmInputButton*>(message.Get());
         if (button->Command() < C_Count) {
             const bool pressed = (button->Event() & KcInputMapper::event_pressed) != 0;
-            if (button->Command() == C_Jump && pressed) {
-                Jump();
-            }
             if (button->Command() == C_Skip && pressed) {
                 Skip();
             }
@@ -502,6 +501,7 @@ void kcFlightHarnessFlight::Render()
     m_timing.m_render += tRealClock::now() - start;
     TracePose();
     TraceDirector();
+    TraceStarmap();
     TraceAIShips();
 }
 
@@ -582,7 +582,9 @@ void kcFlightHarnessFlight::TraceNearestLPoint() const
 {
     double distance = 0;
     if (const qcLagrangePointWaypoint* nearest = NearestLPoint(distance)) {
-        KTrace(1, "Harness lpoint frame %lu %s distance %.1f\n", m_frame, nearest->Name().CString(), distance);
+        const qcLagrangePointWaypoint* chosen = nearest->Destination();
+        KTrace(1, "Harness lpoint frame %lu %s distance %.1f destination %s\n", m_frame, nearest->Name().CString(),
+               distance, chosen ? chosen->Name().CString() : "none");
     }
 }
 
@@ -610,6 +612,24 @@ void kcFlightHarnessFlight::TraceAIShips() const
     }
 }
 
+// The star map while it is open: its state, the entry highlighted and, while
+// a jump destination is chosen, the destination highlighted.
+void kcFlightHarnessFlight::TraceStarmap() const
+{
+    const qcHUD* hud = qcHUD::Instance();
+    const auto* map = hud ? dynamic_cast<const qcHUDStarmap*>(hud->OpenPanel()) : nullptr;
+    if (!map) {
+        return;
+    }
+    const unsigned child = map->HighlightedChild();
+    const qcGeography* entry = child < map->Children().Count() ? map->Children()[child] : nullptr;
+    const unsigned choice = map->HighlightedDestination();
+    const bool choosing = map->State() == qcHUDStarmap::S_Destination && choice < map->Destinations().Count();
+    KTrace(1, "Harness starmap frame %lu state %d highlighted %s destination %s\n", m_frame, map->State(),
+           entry ? entry->Name().CString() : "none",
+           choosing ? map->Destinations()[choice].m_p_point->Name().CString() : "none");
+}
+
 // Whether the start system is active and the rounds in it (bullets and
 // missiles), before the ship leaves it and after.
 void kcFlightHarnessFlight::TraceStartSystem() const
@@ -624,18 +644,6 @@ void kcFlightHarnessFlight::TraceStartSystem() const
     }
     KTrace(1, "Harness start system frame %lu active %d rounds %u\n", m_frame, KcWorld::ActiveWorld() == start ? 1 : 0,
            rounds);
-}
-
-// The player's jump: through the nearest point to the first place it leads,
-// its partner in another system when it has one.
-void kcFlightHarnessFlight::Jump() const
-{
-    double distance = 0;
-    auto* point = m_p_ship ? const_cast<qcLagrangePointWaypoint*>(NearestLPoint(distance)) : nullptr;
-    qcLagrangePointWaypoint* destination =
-        point && point->Destinations().Count() != 0 ? point->Destinations()[0] : nullptr;
-    const bool jumped = destination && point->TryToJump(*m_p_ship, destination, false, nullptr);
-    KTrace(1, "Harness frame %lu jump %s\n", m_frame, jumped ? destination->Name().CString() : "refused");
 }
 
 // As the director's skip command: the tunnel rides in progress end.
