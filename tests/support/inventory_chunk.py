@@ -15,10 +15,8 @@ from archive_reader import Stream, read_string
 FACTION_RECORDS = 53
 
 
-def main(path):
-    with open(path, "rb") as f:
-        s = Stream(f.read())
-    out = []
+def decode(s, out):
+    """Appends the chunk's lines to out, from the stream's place to the chunk's end."""
     for _ in range(FACTION_RECORDS):
         name = read_string(s)
         feelings = [s.take(">f") for _ in range(s.take(">I"))]
@@ -44,6 +42,13 @@ def main(path):
         out.append("trade faction %d offered %d of %d class %d wanted %d of %d offers %d"
                    % (allegiance, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]))
     out.append("ships %d" % s.take(">I"))
+
+
+def main(path):
+    with open(path, "rb") as f:
+        s = Stream(f.read())
+    out = []
+    decode(s, out)
     out.append("rest %d" % (len(s.data) - s.at))
     print("\n".join(out))
 

@@ -422,6 +422,38 @@ protected:
         EXPECT_LT(Number(arrival, "distance"), 500) << arrival;
     }
 
+    // The saved game, read chunk by chunk by an independent reader, to its
+    // last byte: the session's start, its records, the script's hook counter
+    // and the systems visited as the harness traced them when it saved.
+    void ExpectTheSaveToDecode(const sSavedState& saved) const
+    {
+        const std::string decoded = RunSupportScript("saved_game.py", "'" + m_folder.Path("saves/savegame1.sav") + "'");
+        std::vector<std::string> chunks;
+        std::set<std::string> visited;
+        std::istringstream lines(decoded);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("chunk ", 0) == 0) {
+                chunks.push_back(line.substr(6, line.find(' ', 6) - 6));
+            } else if (line.rfind("visited ", 0) == 0 && line.size() > 8) {
+                visited.insert(line.substr(8));
+            }
+        }
+        EXPECT_EQ(chunks, (std::vector<std::string>{"header", "name", "start", "objectives", "inventory", "loadout",
+                                                    "email", "score", "globals", "states", "application", "text",
+                                                    "geography", "visited"}))
+            << decoded;
+        for (const char* fields :
+             {"chunk header 20\n123094867\n1\n", "chunk name 11\nflight\n",
+              "\nmap:/geog/fellmarch/kestrel\nlumen_gate_post\n", "\nobjectives 2\n", "\ninbox 2\n", "\nrest 0\n"}) {
+            EXPECT_NE(decoded.find(fields), std::string::npos) << fields << "\n" << decoded;
+        }
+        EXPECT_NE(
+            decoded.find("global g_systems_entered type 0 access 2 " + std::to_string(saved.m_hook_counter) + "\n"),
+            std::string::npos)
+            << decoded;
+        EXPECT_EQ(visited, saved.m_visited) << decoded;
+    }
+
     // The same script in a window under Xvfb shows what the headless run's
     // shots, already in the folder, show, pixel for pixel.
     void ExpectAWindowShowsTheSame() const
@@ -749,6 +781,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     for (const char* system : {"map:/geog/fellmarch/kestrel", "map:/geog/fellmarch/lumen"}) {
         EXPECT_EQ(loaded.m_visited.count(system), 1u) << system;
     }
+    ExpectTheSaveToDecode(saved);
 
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs it)";
