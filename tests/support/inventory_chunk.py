@@ -10,7 +10,7 @@ trades, the ship flags and "rest N", the bytes left over.
 """
 import sys
 
-from archive_reader import Stream, read_string
+from archive_reader import Stream, print_decoded, read_string
 
 FACTION_RECORDS = 53
 
@@ -44,16 +44,7 @@ def decode(s, out):
     out.append("ships %d" % s.take(">I"))
 
 
-def main(path):
-    with open(path, "rb") as f:
-        s = Stream(f.read())
-    out = []
-    decode(s, out)
-    out.append("rest %d" % (len(s.data) - s.at))
-    print("\n".join(out))
-
-
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    main(sys.argv[1])
+    print_decoded(sys.argv[1], Stream, decode)

@@ -13,7 +13,7 @@ import sys
 
 import inventory_chunk
 import session_records
-from archive_reader import read, read_string
+from archive_reader import print_decoded, read, read_string
 
 GLOBAL_PAYLOADS = {0: "i32", 1: "f32", 2: "bool", 4: "str"}
 GLOBAL_STATE = 3
@@ -46,28 +46,27 @@ def record_list(s, out, name, fields):
         out.append(" ".join(line))
 
 
+def nested_lists(s, out, name, inner, fields):
+    """A count, then that many lists of records of the fields."""
+    count = s.u32()
+    out.append("%s %d" % (name, count))
+    for _ in range(count):
+        record_list(s, out, inner, fields)
+
+
 def loadout(s, out):
     out.append("ship %d" % s.u32())
     for template in ("template", "turret template", "turret template"):
         out.append(template)
         read(s, INI.split(":"), out)
-    count = s.u32()
-    out.append("property overrides %d" % count)
-    for _ in range(count):
-        record_list(s, out, "overrides", "str value")
-    count = s.u32()
-    out.append("system upgrades %d" % count)
-    for _ in range(count):
-        record_list(s, out, "upgrades", "str")
+    nested_lists(s, out, "property overrides", "overrides", "str value")
+    nested_lists(s, out, "system upgrades", "upgrades", "str")
     out.append("cargo %d" % s.i32())
     record_list(s, out, "ship loadouts", "u32 str")
     out.append("vital systems %d" % s.i32())
     out.append("reserved %d %d" % (s.u32(), s.u32()))
     record_list(s, out, "programs", "str")
-    count = s.u32()
-    out.append("launcher magazines %d" % count)
-    for _ in range(count):
-        record_list(s, out, "magazine", "i32")
+    nested_lists(s, out, "launcher magazines", "magazine", "i32")
     out.append("unused cargo slots %d" % s.i32())
     out.append("salvo fire %s" % s.flag())
     out.append("pylons %d %d" % (s.i32(), s.i32()))
@@ -129,20 +128,15 @@ CHUNKS = [
 ]
 
 
-def main(path):
-    with open(path, "rb") as f:
-        s = Stream(f.read())
-    out = []
+def chunks(s, out):
     for name, decode in CHUNKS:
         start, lines = s.at, []
         decode(s, lines)
         out.append("chunk %s %d" % (name, s.at - start))
         out.extend(lines)
-    out.append("rest %d" % (len(s.data) - s.at))
-    print("\n".join(out))
 
 
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    main(sys.argv[1])
+    print_decoded(sys.argv[1], Stream, chunks)
