@@ -1,14 +1,15 @@
 // The flight harness run by the launcher on the sample universe, headless and
-// in a window under Xvfb: on the player pilot's bound keys the ship flies
-// towards the station, targets and fires at the drone (the first rounds break
-// up a gunnery target on the way, which shakes the view), engages the approach
-// to the station through the HUD's menu, answers a hail, crosses to kestrel's
-// gate in LDS, its destination chosen on the star map on the way, jumps through
-// it to lumen and saves the game there, then opens the log panel; the camera
-// director shows it all, from the cockpit as the flight fades in and then, on
-// the camera keys, from behind the ship, with the HUD's reticle over it; the
-// screenshots show what the traced poses say and the event log's events are in
-// "tarn.log". A second run loads the save.
+// in a window under Xvfb: on the player pilot's bound keys the ship, built by
+// the loadout from the standard preset, flies towards the station, targets
+// and fires at the drone (the first rounds break up a gunnery target on the
+// way, which shakes the view), engages the approach to the station through
+// the HUD's menu, answers a hail, crosses to kestrel's gate in LDS, its
+// destination chosen on the star map on the way, jumps through it to lumen
+// and saves the game there, then opens the log panel; the camera director
+// shows it all, from the cockpit as the flight fades in and then, on the
+// camera keys, from behind the ship, with the HUD's reticle over it; the
+// screenshots show what the traced poses say and the event log's events are
+// in "tarn.log". A second run loads the save.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -618,7 +619,8 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     ASSERT_EQ(Run(""), 0);
     const std::string log = m_folder.ReadBytes("tarn.log");
     for (const char* line :
-         {"Harness running orrery2", "Harness start system map:/geog/fellmarch/kestrel active", "Harness ship"}) {
+         {"Harness running orrery2", "Harness start system map:/geog/fellmarch/kestrel active", "Harness ship",
+          "Harness loadout built preset 1 ship ini:/sims/ships/player/fast_attack good to go 1"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
     }
     std::vector<std::string> reads;
@@ -874,10 +876,6 @@ TEST_F(FlightHarnessTest, AHailInCameraThreeDrawsThePortraitAndTheKeysAnswerIt)
 // ahead: one run serves the checks of its AI ships and of the preset ship.
 TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackTheEscortFightsThemAndThePresetShipsStripReturnsTheRoundsLeft)
 {
-    {
-        std::ofstream settings(m_folder.Path("resource/harness.ini"), std::ios::app | std::ios::binary);
-        settings << "player_loadout = 1\r\n";
-    }
     std::string cargo = m_folder.ReadBytes("resource/harness_cargo.ini");
     for (const auto& [from, to] :
          {std::pair<std::string, std::string>{"units[23] = 2", "units[23] = 0"}, {"units[25] = 1", "units[25] = 2"}}) {
