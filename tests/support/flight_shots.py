@@ -5,7 +5,6 @@ scene demo's reader).
 usage: flight_shots.py read SHOT LOG INDEX
        flight_shots.py comms SHOT
        flight_shots.py panel SHOT
-       flight_shots.py display SHOT
 
 The pose is the harness's last "Harness pose" line of LOG before "Screenshot
 INDEX written": the ship's centre and radius and the camera (eye, target, up,
@@ -16,7 +15,8 @@ line of the same frame where the drone is. read prints, one per line:
   camera C         the director's camera
   fade F           how far the view was faded out, 0..1
   backdrop R G B   the picture's commonest colour
-  ship X Y R       where the ship's bounding sphere projects, in pixels
+  ship X Y R       where the ship's bounding sphere projects, in pixels (-1 -1 -1 with the eye
+                   inside the sphere, as in the cockpit, where the next three read 0)
   centre 0|1       whether the ship's centre pixel is unlike the backdrop
   cover N          the pixels unlike the backdrop inside that projection, per thousand
   stray N          the pixels of the ship's centre colour near the ship but outside it
@@ -36,6 +36,14 @@ line of the same frame where the drone is. read prints, one per line:
   near 0|1         whether that is within 73 pixels of the picture's centre
   marker N         the pixels of the hostile target's red (blue 0, red at least 16 and above
                    four times green) within 40 pixels of the drone's projection
+and of the target display in the top left corner, its view 150 pixels wide from 16 to 160 down,
+and the band right of it where comms writes its lines over the flight:
+  model N          the pixels of a hostile target's tint (red at least 200, green under half of it,
+                   blue under 32) in the view
+  portrait N       the pixels of a light grey (every channel at least 150, within 24 of each other)
+                   in the view, as the speaker's portrait shows
+  comms N          the pixels of the HUD colour (127 or 128, 255, 0) in the band (x from 160 to 640,
+                   y from 24 to 140)
 comms reads where the client draws comms over a camera without the HUD, with
 a = the picture's height / 8: the portrait in (5, 5)-(a - 5, a - 5), the text
 beside it. It prints, one per line:
@@ -52,14 +60,6 @@ below it. It prints, one per line:
   text N           the pixels of the HUD colour drawn solid below the title bar (y from 56, 16
                    pixels in from the other edges)
   amber N          the pixels of the HUD's amber (1, 0.592, 0) as lines and fades leave it
-display reads the target display in the top left corner, its view 150 pixels wide from 16 to 160
-down, and the band right of it where comms writes its lines over the flight. It prints, one per line:
-  model N          the pixels of a hostile target's tint (red at least 200, green under half of it,
-                   blue under 32) in the view
-  portrait N       the pixels of a light grey (every channel at least 150, within 24 of each other)
-                   in the view, as the speaker's portrait shows
-  comms N          the pixels of the HUD colour (127 or 128, 255, 0) in the band (x from 160 to 640,
-                   y from 24 to 140)
 """
 import hashlib
 import math
@@ -166,7 +166,24 @@ def read(shot, log_path, index):
     backdrop = Counter(p for row in pixels for p in row).most_common(1)[0][0]
     print('backdrop %d %d %d' % backdrop)
     camera = Camera(pose)
-    x, y, r = camera.project(numbers_after(pose, 'ship', 3), numbers_after(pose, 'radius', 1)[0])
+    read_ship(pixels, camera, numbers_after(pose, 'ship', 3), numbers_after(pose, 'radius', 1)[0], backdrop)
+    print('station %d' % station_pixels(pixels, camera, waypoint, backdrop))
+    print('ring %d' % square_in_hud_colour(pixels, 0))
+    print('hollow %d' % square_in_hud_colour(pixels, 6))
+    print('readout %d %s' % readout(pixels))
+    print('title %d' % count_in_box(pixels, is_hud, WIDTH // 2 - TITLE_REACH[0], HEIGHT // 2 - TITLE_REACH[1],
+                                    WIDTH // 2 + TITLE_REACH[0] + 1, HEIGHT // 2 + TITLE_REACH[1] + 1))
+    print('radar %d' % count_in_box(pixels, is_hud_shade, WIDTH - RADAR_SIDE, 0, WIDTH, RADAR_SIDE))
+    read_drone(pixels, camera, drone)
+    read_target_display(pixels)
+
+
+def read_ship(pixels, camera, centre, radius, backdrop):
+    if dot(sub(centre, camera.eye), camera.forward) <= radius:
+        # The eye inside the ship's sphere, as in the cockpit: no projection to measure.
+        print('ship -1 -1 -1\ncentre 0\ncover 0\nstray 0')
+        return
+    x, y, r = camera.project(centre, radius)
     print('ship %.1f %.1f %.1f' % (x, y, r))
     own = pixels[int(y)][int(x)]
     print('centre %d' % (own != backdrop))
@@ -181,14 +198,6 @@ def read(shot, log_path, index):
                 stray += 1
     print('cover %d' % (1000 * changed // max(inside, 1)))
     print('stray %d' % stray)
-    print('station %d' % station_pixels(pixels, camera, waypoint, backdrop))
-    print('ring %d' % square_in_hud_colour(pixels, 0))
-    print('hollow %d' % square_in_hud_colour(pixels, 6))
-    print('readout %d %s' % readout(pixels))
-    print('title %d' % count_in_box(pixels, is_hud, WIDTH // 2 - TITLE_REACH[0], HEIGHT // 2 - TITLE_REACH[1],
-                                    WIDTH // 2 + TITLE_REACH[0] + 1, HEIGHT // 2 + TITLE_REACH[1] + 1))
-    print('radar %d' % count_in_box(pixels, is_hud_shade, WIDTH - RADAR_SIDE, 0, WIDTH, RADAR_SIDE))
-    read_drone(pixels, camera, drone)
 
 
 def station_pixels(pixels, camera, waypoint, backdrop):
@@ -286,8 +295,7 @@ def panel(shot):
     print('amber %d' % count_in_box(pixels, is_amber, 0, 0, WIDTH, HEIGHT))
 
 
-def display(shot):
-    pixels = read_pixels(shot)
+def read_target_display(pixels):
     print('model %d' % count_in_box(pixels, is_hostile_tint, *DISPLAY_VIEW))
     print('portrait %d' % count_in_box(pixels, is_light_grey, *DISPLAY_VIEW))
     print('comms %d' % count_in_box(pixels, is_hud, *COMMS_BAND))
@@ -314,8 +322,6 @@ def main():
         comms(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == 'panel':
         panel(sys.argv[2])
-    elif len(sys.argv) == 3 and sys.argv[1] == 'display':
-        display(sys.argv[2])
     else:
         sys.exit(__doc__)
 
