@@ -5,6 +5,7 @@ scene demo's reader).
 usage: flight_shots.py read SHOT LOG INDEX
        flight_shots.py comms SHOT
        flight_shots.py panel SHOT
+       flight_shots.py contrails SHOT EARLIER LOG INDEX
 
 The pose is the harness's last "Harness pose" line of LOG before "Screenshot
 INDEX written": the ship's centre and radius and the camera (eye, target, up,
@@ -60,6 +61,14 @@ below it. It prints, one per line:
   text N           the pixels of the HUD colour drawn solid below the title bar (y from 56, 16
                    pixels in from the other edges)
   amber N          the pixels of the HUD's amber (1, 0.592, 0) as lines and fades leave it
+contrails reads each contrail the harness traced before the shot's pose, its last 16 samples where
+they lie relative to the pose's graphics focus: of the points a quarter of the way apart along its
+segments but the first and the last two (clear of the cues at either end), ahead of the eye and
+on the picture, it prints, one line per contrail,
+  trail SIM ON OF  the sim's id; of OF points where the EARLIER shot shows the backdrop within 2 of
+                   them (open sky then, not under the HUD), those with a pixel within 2 drawn
+                   towards the trail's colour from the backdrop (each channel that differs from the
+                   backdrop by more than 32 in the colour moved at least 8 its way)
 """
 import hashlib
 import math
@@ -78,6 +87,7 @@ TITLE_REACH = (40, 12)
 RADAR_SIDE = 144
 DISPLAY_VIEW = (0, 16, 150, 160)
 COMMS_BAND = (160, 24, 640, 140)
+TRAIL_SAMPLES = 16
 NEAR_CENTRE = 73
 # Pixel centres and rounding at the edge of a projection.
 SLACK = 2.0
@@ -301,6 +311,45 @@ def read_target_display(pixels):
     print('comms %d' % count_in_box(pixels, is_hud, *COMMS_BAND))
 
 
+def contrails(shot, earlier, log_path, index):
+    pixels, before = read_pixels(shot), read_pixels(earlier)
+    backdrop = Counter(p for row in pixels for p in row).most_common(1)[0][0]
+    with open(log_path, encoding='latin-1') as f:
+        log = f.read()
+    pose = trace_before_shot(log, index)[0]
+    camera = Camera(pose)
+    focus = sub(numbers_after(pose, 'at', 3), numbers_after(pose, 'ship', 3))
+    trails = {}
+    for line in log.splitlines():
+        if 'Harness contrail frame' in line and frame_of(line) <= frame_of(pose):
+            sim = int(numbers_after(line, 'sim', 1)[0])
+            trail = trails.setdefault(sim, [])
+            trail.append((sub(numbers_after(line, 'sample', 3), focus), numbers_after(line, 'colour', 3)))
+            del trail[:-TRAIL_SAMPLES]
+    for sim, trail in sorted(trails.items()):
+        colour = [255 * c for c in trail[-1][1]]
+        on = of = 0
+        for (start, _), (end, _) in zip(trail[1:-2], trail[2:-1]):
+            for t in (0.125, 0.375, 0.625, 0.875):
+                point = [a + t * (b - a) for a, b in zip(start, end)]
+                if dot(sub(point, camera.eye), camera.forward) <= 1:
+                    continue
+                x, y, _ = camera.project(point)
+                if not (2 <= x < WIDTH - 2 and 2 <= y < HEIGHT - 2):
+                    continue
+                box = [(px, py) for py in range(int(y) - 2, int(y) + 3) for px in range(int(x) - 2, int(x) + 3)]
+                if any(before[py][px] != backdrop for px, py in box):
+                    continue
+                of += 1
+                on += any(towards(pixels[py][px], backdrop, colour) for px, py in box)
+        print('trail %d %d %d' % (sim, on, of))
+
+
+def towards(pixel, backdrop, colour):
+    moved = [(c - b, p - b) for p, b, c in zip(pixel, backdrop, colour) if abs(c - b) > 32]
+    return bool(moved) and all(d * m > 0 and abs(m) >= 8 for d, m in moved)
+
+
 def is_amber(colour):
     r, g, b = colour
     return r >= 120 and 0.5 * r <= g <= 0.85 * r and b <= 8
@@ -322,6 +371,8 @@ def main():
         comms(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == 'panel':
         panel(sys.argv[2])
+    elif len(sys.argv) == 6 and sys.argv[1] == 'contrails':
+        contrails(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]))
     else:
         sys.exit(__doc__)
 

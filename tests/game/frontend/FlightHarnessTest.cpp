@@ -550,6 +550,27 @@ protected:
         EXPECT_TRUE(ships[6].in_lumen) << "the wingman jumps with its leader";
     }
 
+    // The raider ahead, passing under the player's ship in its attack,
+    // leaves a contrail in its colour across what was open sky in the shot
+    // taken before it came.
+    void ExpectThePassingRaidersContrail(const std::string& log) const
+    {
+        const std::size_t placed = log.find("Harness AI ship 0 (");
+        ASSERT_NE(placed, std::string::npos);
+        const long raider = std::stol(log.substr(placed + 19));
+        const std::string read =
+            RunSupportScript("flight_shots.py", "contrails '" + m_folder.Path(Shot(1)) + "' '" +
+                                                    m_folder.Path(Shot(0)) + "' '" + m_folder.Path("tarn.log") + "' 1");
+        const std::size_t trail = read.find("trail " + std::to_string(raider) + " ");
+        ASSERT_NE(trail, std::string::npos) << read;
+        std::istringstream words(read.substr(trail));
+        std::string word;
+        long id = 0, on = -1, of = -1;
+        words >> word >> id >> on >> of;
+        EXPECT_GE(of, 10) << read;
+        EXPECT_GE(on, of * 4 / 5) << read;
+    }
+
     // The player's ship built by the loadout from the standard preset: the
     // inventory holds slug throwers in place of light cannons, so both cannon
     // mounts take one and the loadout links them, and the launcher takes the
@@ -873,7 +894,8 @@ TEST_F(FlightHarnessTest, AHailInCameraThreeDrawsThePortraitAndTheKeysAnswerIt)
 
 // The AI flight of the settings' "HarnessAI" section, the player's ship,
 // built by the loadout from the standard preset, holding still and firing
-// ahead: one run serves the checks of its AI ships and of the preset ship.
+// ahead: one run serves the checks of its AI ships, of the preset ship and of
+// the contrail a passing raider leaves on the HUD.
 TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackTheEscortFightsThemAndThePresetShipsStripReturnsTheRoundsLeft)
 {
     std::string cargo = m_folder.ReadBytes("resource/harness_cargo.ini");
@@ -894,6 +916,7 @@ TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackTheEscortFightsThemAndThePres
         SCOPED_TRACE("the preset ship");
         ExpectThePresetShipsRounds(log);
     }
+    ExpectThePassingRaidersContrail(log);
 }
 
 }  // namespace

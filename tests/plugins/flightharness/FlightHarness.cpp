@@ -45,6 +45,7 @@
 #include "game/hud/Camera.h"
 #include "game/hud/Director.h"
 #include "game/hud/HUD.h"
+#include "game/hud/HUDContrails.h"
 #include "game/hud/HUDStarmap.h"
 #include "game/player/Comms.h"
 #include "game/player/Conversation.h"
@@ -63,6 +64,7 @@
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/SolarSystem.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -187,6 +189,7 @@ private:
     void TraceNearestLPoint() const;
     void TraceAIShips() const;
     void TraceStarmap() const;
+    void TraceContrails();
     void Skip() const;
     void Save() const;
     void Hail();
@@ -205,6 +208,8 @@ private:
     unsigned m_start_system = 0;
     unsigned m_hail = 0;
     std::vector<unsigned> m_ai_ships;
+    // Per contrail slot, the sim and the place of the last sample traced.
+    std::array<std::pair<unsigned, unsigned>, qcHUDContrails::trail_count> m_contrail_samples{};
     unsigned long m_frame = 0;
     bool m_started = false;
     bool m_loading = false;
@@ -502,6 +507,7 @@ void kcFlightHarnessFlight::Render()
     TracePose();
     TraceDirector();
     TraceStarmap();
+    TraceContrails();
     TraceAIShips();
 }
 
@@ -628,6 +634,34 @@ void kcFlightHarnessFlight::TraceStarmap() const
     KTrace(1, "Harness starmap frame %lu state %d highlighted %s destination %s\n", m_frame, map->State(),
            entry ? entry->Name().CString() : "none",
            choosing ? map->Destinations()[choice].m_p_point->Name().CString() : "none");
+}
+
+// Of a flight with its own AI ships, each sample a contrail takes, where it
+// lies in the world (the trail keeps it relative to the graphics focus), and
+// its colour: what the shots show of the trail.
+void kcFlightHarnessFlight::TraceContrails()
+{
+    const qcHUD* hud = qcHUD::Instance();
+    const auto* contrails =
+        hud ? dynamic_cast<const qcHUDContrails*>(hud->FindElement(qcHUDContrails::StaticClassID())) : nullptr;
+    if (g_ai_section.IsEmpty() || !contrails) {
+        return;
+    }
+    const KcWorld* world = m_p_ship->World();
+    for (unsigned slot = 0; slot < qcHUDContrails::trail_count; ++slot) {
+        const qcHUDContrails::sTrail& trail = contrails->Trail(slot);
+        const std::pair<unsigned, unsigned> taken(trail.m_sim_id, trail.m_next);
+        if (!trail.m_p_entry || trail.m_count == 0 || taken == m_contrail_samples[slot]) {
+            continue;
+        }
+        m_contrail_samples[slot] = taken;
+        const unsigned count = qcHUDContrails::sample_count;
+        const qcHUDContrails::sSample& sample = trail.m_samples[(trail.m_next + count - 1) % count];
+        const tPosition at =
+            world->GraphicsFocus() + tPosition(sample.m_position.x, sample.m_position.y, sample.m_position.z);
+        KTrace(1, "Harness contrail frame %lu sim %u sample %.1f %.1f %.1f colour %g %g %g\n", m_frame, trail.m_sim_id,
+               at.x, at.y, at.z, sample.m_colour.r, sample.m_colour.g, sample.m_colour.b);
+    }
 }
 
 // Whether the start system is active and the rounds in it (bullets and
