@@ -11,9 +11,9 @@
 // answers it.
 // Given "--load_game NAME" it loads that saved game as the session starts;
 // given "--ai_section NAME" it takes its AI ships from that section of its
-// settings instead, and traces them every frame. With "player_loadout" set to
-// a preset the player's ship is the loadout's, built from the inventory, and
-// stripped back into it as the session ends.
+// settings instead, and traces them and their contrails. With
+// "player_loadout" set to a preset the player's ship is the loadout's, built
+// from the inventory, and stripped back into it as the session ends.
 #include "HarnessAIShips.h"
 #include "HarnessCargo.h"
 #include "HarnessLoadout.h"
