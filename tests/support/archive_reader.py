@@ -155,18 +155,27 @@ def skip(kinds):
     return rest
 
 
+def print_decoded(path, stream, decode):
+    """Prints the lines decode(s, out) makes of the file through a stream of the class given, then
+    the bytes left over."""
+    with open(path, "rb") as f:
+        s = stream(f.read())
+    out = []
+    decode(s, out)
+    out.append("rest %d" % (len(s.data) - s.at))
+    print("\n".join(out))
+
+
 def main():
     args = sys.argv[1:]
     wire = args[0] == "--wire"
     if wire:
         args = args[1:]
-    with open(args[0], "rb") as f:
-        s = Stream(f.read(), "<" if wire else ">")
-    out = []
-    for item in args[1:]:
-        read(s, item.split(":"), out)
-    out.append("rest %d" % (len(s.data) - s.at))
-    print("\n".join(out))
+
+    def decode(s, out):
+        for item in args[1:]:
+            read(s, item.split(":"), out)
+    print_decoded(args[0], lambda data: Stream(data, "<" if wire else ">"), decode)
 
 
 if __name__ == "__main__":

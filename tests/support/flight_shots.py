@@ -5,6 +5,7 @@ scene demo's reader).
 usage: flight_shots.py read SHOT LOG INDEX
        flight_shots.py comms SHOT
        flight_shots.py panel SHOT
+       flight_shots.py contrails SHOT EARLIER LOG INDEX
 
 The pose is the harness's last "Harness pose" line of LOG before "Screenshot
 INDEX written": the ship's centre and radius and the camera (eye, target, up,
@@ -15,7 +16,8 @@ line of the same frame where the drone is. read prints, one per line:
   camera C         the director's camera
   fade F           how far the view was faded out, 0..1
   backdrop R G B   the picture's commonest colour
-  ship X Y R       where the ship's bounding sphere projects, in pixels
+  ship X Y R       where the ship's bounding sphere projects, in pixels (-1 -1 -1 with the eye
+                   inside the sphere, as in the cockpit, where the next three read 0)
   centre 0|1       whether the ship's centre pixel is unlike the backdrop
   cover N          the pixels unlike the backdrop inside that projection, per thousand
   stray N          the pixels of the ship's centre colour near the ship but outside it
@@ -35,6 +37,14 @@ line of the same frame where the drone is. read prints, one per line:
   near 0|1         whether that is within 73 pixels of the picture's centre
   marker N         the pixels of the hostile target's red (blue 0, red at least 16 and above
                    four times green) within 40 pixels of the drone's projection
+and of the target display in the top left corner, its view 150 pixels wide from 16 to 160 down,
+and the band right of it where comms writes its lines over the flight:
+  model N          the pixels of a hostile target's tint (red at least 200, green under half of it,
+                   blue under 32) in the view
+  portrait N       the pixels of a light grey (every channel at least 150, within 24 of each other)
+                   in the view, as the speaker's portrait shows
+  comms N          the pixels of the HUD colour (127 or 128, 255, 0) in the band (x from 160 to 640,
+                   y from 24 to 140)
 comms reads where the client draws comms over a camera without the HUD, with
 a = the picture's height / 8: the portrait in (5, 5)-(a - 5, a - 5), the text
 beside it. It prints, one per line:
@@ -50,6 +60,15 @@ below it. It prints, one per line:
   share N          the pixels of that colour, per thousand
   text N           the pixels of the HUD colour drawn solid below the title bar (y from 56, 16
                    pixels in from the other edges)
+  amber N          the pixels of the HUD's amber (1, 0.592, 0) as lines and fades leave it
+contrails reads each contrail the harness traced before the shot's pose, its last 16 samples where
+they lie relative to the pose's graphics focus: of the points a quarter of the way apart along its
+segments but the first and the last two (clear of the cues at either end), ahead of the eye and
+on the picture, it prints, one line per contrail,
+  trail SIM ON OF  the sim's id; of OF points where the EARLIER shot shows the backdrop within 2 of
+                   them (open sky then, not under the HUD), those with a pixel within 2 drawn
+                   towards the trail's colour from the backdrop (each channel that differs from the
+                   backdrop by more than 32 in the colour moved at least 8 its way)
 """
 import hashlib
 import math
@@ -66,6 +85,9 @@ WIDTH, HEIGHT = demo_shots.WIDTH, demo_shots.HEIGHT
 RETICLE_REACH = (84, 85)
 TITLE_REACH = (40, 12)
 RADAR_SIDE = 144
+DISPLAY_VIEW = (0, 16, 150, 160)
+COMMS_BAND = (160, 24, 640, 140)
+TRAIL_SAMPLES = 16
 NEAR_CENTRE = 73
 # Pixel centres and rounding at the edge of a projection.
 SLACK = 2.0
@@ -154,7 +176,24 @@ def read(shot, log_path, index):
     backdrop = Counter(p for row in pixels for p in row).most_common(1)[0][0]
     print('backdrop %d %d %d' % backdrop)
     camera = Camera(pose)
-    x, y, r = camera.project(numbers_after(pose, 'ship', 3), numbers_after(pose, 'radius', 1)[0])
+    read_ship(pixels, camera, numbers_after(pose, 'ship', 3), numbers_after(pose, 'radius', 1)[0], backdrop)
+    print('station %d' % station_pixels(pixels, camera, waypoint, backdrop))
+    print('ring %d' % square_in_hud_colour(pixels, 0))
+    print('hollow %d' % square_in_hud_colour(pixels, 6))
+    print('readout %d %s' % readout(pixels))
+    print('title %d' % count_in_box(pixels, is_hud, WIDTH // 2 - TITLE_REACH[0], HEIGHT // 2 - TITLE_REACH[1],
+                                    WIDTH // 2 + TITLE_REACH[0] + 1, HEIGHT // 2 + TITLE_REACH[1] + 1))
+    print('radar %d' % count_in_box(pixels, is_hud_shade, WIDTH - RADAR_SIDE, 0, WIDTH, RADAR_SIDE))
+    read_drone(pixels, camera, drone)
+    read_target_display(pixels)
+
+
+def read_ship(pixels, camera, centre, radius, backdrop):
+    if dot(sub(centre, camera.eye), camera.forward) <= radius:
+        # The eye inside the ship's sphere, as in the cockpit: no projection to measure.
+        print('ship -1 -1 -1\ncentre 0\ncover 0\nstray 0')
+        return
+    x, y, r = camera.project(centre, radius)
     print('ship %.1f %.1f %.1f' % (x, y, r))
     own = pixels[int(y)][int(x)]
     print('centre %d' % (own != backdrop))
@@ -169,14 +208,6 @@ def read(shot, log_path, index):
                 stray += 1
     print('cover %d' % (1000 * changed // max(inside, 1)))
     print('stray %d' % stray)
-    print('station %d' % station_pixels(pixels, camera, waypoint, backdrop))
-    print('ring %d' % square_in_hud_colour(pixels, 0))
-    print('hollow %d' % square_in_hud_colour(pixels, 6))
-    print('readout %d %s' % readout(pixels))
-    print('title %d' % count_in_box(pixels, is_hud, WIDTH // 2 - TITLE_REACH[0], HEIGHT // 2 - TITLE_REACH[1],
-                                    WIDTH // 2 + TITLE_REACH[0] + 1, HEIGHT // 2 + TITLE_REACH[1] + 1))
-    print('radar %d' % count_in_box(pixels, is_hud_shade, WIDTH - RADAR_SIDE, 0, WIDTH, RADAR_SIDE))
-    read_drone(pixels, camera, drone)
 
 
 def station_pixels(pixels, camera, waypoint, backdrop):
@@ -271,6 +302,66 @@ def panel(shot):
     print('backdrop %d %d %d' % backdrop)
     print('share %d' % (1000 * count // (WIDTH * HEIGHT)))
     print('text %d' % count_in_box(pixels, is_hud, 16, 56, WIDTH - 16, HEIGHT - 16))
+    print('amber %d' % count_in_box(pixels, is_amber, 0, 0, WIDTH, HEIGHT))
+
+
+def read_target_display(pixels):
+    print('model %d' % count_in_box(pixels, is_hostile_tint, *DISPLAY_VIEW))
+    print('portrait %d' % count_in_box(pixels, is_light_grey, *DISPLAY_VIEW))
+    print('comms %d' % count_in_box(pixels, is_hud, *COMMS_BAND))
+
+
+def contrails(shot, earlier, log_path, index):
+    pixels, before = read_pixels(shot), read_pixels(earlier)
+    backdrop = Counter(p for row in pixels for p in row).most_common(1)[0][0]
+    with open(log_path, encoding='latin-1') as f:
+        log = f.read()
+    pose = trace_before_shot(log, index)[0]
+    camera = Camera(pose)
+    focus = sub(numbers_after(pose, 'at', 3), numbers_after(pose, 'ship', 3))
+    trails = {}
+    for line in log.splitlines():
+        if 'Harness contrail frame' in line and frame_of(line) <= frame_of(pose):
+            sim = int(numbers_after(line, 'sim', 1)[0])
+            trail = trails.setdefault(sim, [])
+            trail.append((sub(numbers_after(line, 'sample', 3), focus), numbers_after(line, 'colour', 3)))
+            del trail[:-TRAIL_SAMPLES]
+    for sim, trail in sorted(trails.items()):
+        colour = [255 * c for c in trail[-1][1]]
+        on = of = 0
+        for (start, _), (end, _) in zip(trail[1:-2], trail[2:-1]):
+            for t in (0.125, 0.375, 0.625, 0.875):
+                point = [a + t * (b - a) for a, b in zip(start, end)]
+                if dot(sub(point, camera.eye), camera.forward) <= 1:
+                    continue
+                x, y, _ = camera.project(point)
+                if not (2 <= x < WIDTH - 2 and 2 <= y < HEIGHT - 2):
+                    continue
+                box = [(px, py) for py in range(int(y) - 2, int(y) + 3) for px in range(int(x) - 2, int(x) + 3)]
+                if any(before[py][px] != backdrop for px, py in box):
+                    continue
+                of += 1
+                on += any(towards(pixels[py][px], backdrop, colour) for px, py in box)
+        print('trail %d %d %d' % (sim, on, of))
+
+
+def towards(pixel, backdrop, colour):
+    moved = [(c - b, p - b) for p, b, c in zip(pixel, backdrop, colour) if abs(c - b) > 32]
+    return bool(moved) and all(d * m > 0 and abs(m) >= 8 for d, m in moved)
+
+
+def is_amber(colour):
+    r, g, b = colour
+    return r >= 120 and 0.5 * r <= g <= 0.85 * r and b <= 8
+
+
+def is_hostile_tint(colour):
+    r, g, b = colour
+    return r >= 200 and 2 * g < r and b < 32
+
+
+def is_light_grey(colour):
+    return min(colour) >= 150 and max(colour) - min(colour) <= 24
 
 
 def main():
@@ -280,6 +371,8 @@ def main():
         comms(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == 'panel':
         panel(sys.argv[2])
+    elif len(sys.argv) == 6 and sys.argv[1] == 'contrails':
+        contrails(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]))
     else:
         sys.exit(__doc__)
 

@@ -10,15 +10,13 @@ trades, the ship flags and "rest N", the bytes left over.
 """
 import sys
 
-from archive_reader import Stream, read_string
+from archive_reader import Stream, print_decoded, read_string
 
 FACTION_RECORDS = 53
 
 
-def main(path):
-    with open(path, "rb") as f:
-        s = Stream(f.read())
-    out = []
+def decode(s, out):
+    """Appends the chunk's lines to out, from the stream's place to the chunk's end."""
     for _ in range(FACTION_RECORDS):
         name = read_string(s)
         feelings = [s.take(">f") for _ in range(s.take(">I"))]
@@ -44,11 +42,9 @@ def main(path):
         out.append("trade faction %d offered %d of %d class %d wanted %d of %d offers %d"
                    % (allegiance, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]))
     out.append("ships %d" % s.take(">I"))
-    out.append("rest %d" % (len(s.data) - s.at))
-    print("\n".join(out))
 
 
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    main(sys.argv[1])
+    print_decoded(sys.argv[1], Stream, decode)

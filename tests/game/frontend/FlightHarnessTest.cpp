@@ -1,13 +1,15 @@
 // The flight harness run by the launcher on the sample universe, headless and
-// in a window under Xvfb: on the player pilot's bound keys the ship flies
-// towards the station, targets and fires at the drone (the first rounds break
-// up a gunnery target on the way, which shakes the view), engages the approach
-// to the station through the HUD's menu, crosses to kestrel's gate in LDS,
-// jumps to lumen and saves the game there, then opens the log panel; the camera
-// director shows it all, from the cockpit as the flight fades in and then, on
-// the camera keys, from behind the ship, with the HUD's reticle over it; the
-// screenshots show what the traced poses say and the event log's events are in
-// "tarn.log". A second run loads the save.
+// in a window under Xvfb: on the player pilot's bound keys the ship, built by
+// the loadout from the standard preset, flies towards the station, targets
+// and fires at the drone (the first rounds break up a gunnery target on the
+// way, which shakes the view), engages the approach to the station through
+// the HUD's menu, answers a hail, crosses to kestrel's gate in LDS, its
+// destination chosen on the star map on the way, jumps through it to lumen
+// and saves the game there, then opens the log panel; the camera director
+// shows it all, from the cockpit as the flight fades in and then, on the
+// camera keys, from behind the ship, with the HUD's reticle over it; the
+// screenshots show what the traced poses say and the event log's events are
+// in "tarn.log". A second run loads the save.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,15 +33,23 @@ namespace
 const unsigned whole_script = 925;
 // The shots the script takes: from the cockpit before the throttle, then
 // from behind the ship: with the drone targeted, with the HUD's menu open,
-// after the throttle, after firing, after the turn to the gate, in lumen
-// after the jump, and there with the log panel open.
-const unsigned shots = 8;
+// after the throttle, after firing, after the turn to the gate, as the
+// hail's question types, with the star map choosing the gate's destination,
+// in lumen after the jump, and there with the log panel open.
+const unsigned shots = 10;
 const unsigned drone_shot = 1;
 const unsigned menu_shot = 2;
 const unsigned gate_shot = 5;
-const unsigned lumen_shot = 6;
-const unsigned log_shot = 7;
+const unsigned hail_shot = 6;
+const unsigned map_shot = 7;
+const unsigned lumen_shot = 8;
+const unsigned log_shot = 9;
 const char* const gate = "kestrel_lumen_gate";
+const char* const lumen_gate = "lumen_kestrel_gate";
+// The star map's states: a system's chart, and the choice of a jump
+// destination.
+const double map_system = 2;
+const double map_destination = 4;
 // Lumen's flat backdrop on 0..255, as the content gives it, and how far a
 // shot's may stray from it.
 const double lumen_backdrop[3] = {0.06 * 255, 0.28 * 255, 0.30 * 255};
@@ -80,7 +90,11 @@ protected:
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    static std::string Shot(unsigned index) { return "shot000" + std::to_string(index) + ".bmp"; }
+    static std::string Shot(unsigned index)
+    {
+        const std::string number = std::to_string(index);
+        return "shot" + std::string(4 - number.size(), '0') + number + ".bmp";
+    }
     std::string Read(unsigned index) const
     {
         return RunSupportScript("flight_shots.py", "read '" + m_folder.Path(Shot(index)) + "' '" +
@@ -276,9 +290,14 @@ protected:
     // The flight's shots show the reticle's ring, hollow, the speed readout
     // and the orb radar's block; the HUD's menu hides the ring and writes its
     // root's title solid at the centre instead, where the ring is hollow.
+    // During the hail the nose is on the gate, whose marker's label reaches
+    // into the title's place, though far less of it than the title.
     static void ExpectTheHUDsInstrumentsAndMenu(const std::vector<std::string>& reads)
     {
         for (unsigned i = 1; i < log_shot; ++i) {
+            if (i == map_shot) {
+                continue;
+            }
             const std::string& read = reads[i];
             EXPECT_GT(Number(read, "readout"), 0) << "the speed readout\n" << i << "\n" << read;
             EXPECT_GT(Number(read, "radar"), 0) << "the radar's block\n" << i << "\n" << read;
@@ -289,7 +308,11 @@ protected:
             }
             EXPECT_GT(Number(read, "ring"), 600) << i << "\n" << read;
             EXPECT_LT(Number(read, "hollow"), 100) << i << "\n" << read;
-            EXPECT_EQ(Number(read, "title"), 0) << i << "\n" << read;
+            if (i == hail_shot) {
+                EXPECT_LT(Number(read, "title"), 30) << read;
+            } else {
+                EXPECT_EQ(Number(read, "title"), 0) << i << "\n" << read;
+            }
         }
     }
 
@@ -300,15 +323,136 @@ protected:
     {
         EXPECT_EQ(Number(read, "ring"), 0) << read;
         EXPECT_EQ(Number(read, "radar"), 0) << read;
-        const std::string panel = RunSupportScript("flight_shots.py", "panel '" + m_folder.Path(Shot(log_shot)) + "'");
+        EXPECT_GT(Number(ReadPanelOver(log_shot, lumen), "text"), 0);
+    }
+
+    // What a shot with a panel open reads, once the panel's backdrop is seen
+    // over most of the screen, laid over the flight's backdrop that another
+    // shot's reading gives.
+    std::string ReadPanelOver(unsigned shot, const std::string& flight) const
+    {
+        const std::string panel = RunSupportScript("flight_shots.py", "panel '" + m_folder.Path(Shot(shot)) + "'");
         const std::vector<double> over = Backdrop(panel);
-        const std::vector<double> under = Backdrop(lumen);
+        const std::vector<double> under = Backdrop(flight);
         for (unsigned c = 0; c < 3; ++c) {
-            EXPECT_NEAR(over[c], under[c] * (1 - panel_alpha) + panel_shade[c] * panel_alpha, 1.5) << c << "\n"
-                                                                                                   << panel;
+            EXPECT_NEAR(over[c], under[c] * (1 - panel_alpha) + panel_shade[c] * panel_alpha, 1.5)
+                << shot << " " << c << "\n"
+                << panel;
         }
-        EXPECT_GT(Number(panel, "share"), 500) << "the backdrop over most of the screen\n" << panel;
-        EXPECT_GT(Number(panel, "text"), 0) << panel;
+        EXPECT_GT(Number(panel, "share"), 500) << "the backdrop over most of the screen\n" << shot << "\n" << panel;
+        return panel;
+    }
+
+    // The hail, answered on the way to the gate, takes the target display
+    // over: Harrow's portrait in its view and the question in the HUD colour
+    // beside it, where no shot before shows either; the drone's shot, before
+    // it, shows the drone's model in the view, in the tint of a hostile
+    // target. The comms lines and the answer, the second response, are in the
+    // traced event log.
+    static void ExpectTheHailInTheTargetDisplay(const std::vector<std::string>& reads, const std::string& log)
+    {
+        for (unsigned i = 1; i <= hail_shot; ++i) {
+            const std::string& read = reads[i];
+            if (i == hail_shot) {
+                EXPECT_GT(Number(read, "portrait"), 2000) << read;
+                EXPECT_GT(Number(read, "comms"), 0) << read;
+                continue;
+            }
+            EXPECT_EQ(Number(read, "portrait"), 0) << i << "\n" << read;
+            EXPECT_EQ(Number(read, "comms"), 0) << i << "\n" << read;
+            if (i == drone_shot) {
+                EXPECT_GT(Number(read, "model"), 2000) << read;
+            }
+        }
+        for (const char* line : {" 99 Harrow: Fighter, this is Harrow at the post. Do you read?",
+                                 " 99 Bryn: Not now, Harrow.", "hail answered 2"}) {
+            EXPECT_NE(log.find(line), std::string::npos) << line;
+        }
+    }
+
+    // The star map, opened on its key in the LDS run, lays its panel over the
+    // flight and draws the system's orbits in amber; it opens on the post,
+    // the nearest entry, moves on to the gate and up to its destinations;
+    // lumen's gate chosen, the map closes, the gate is the target and lumen's
+    // gate its destination, which none was before, and the ship, flown into
+    // the gate, jumps through it by itself and arrives at lumen's gate.
+    void ExpectTheStarMapToChooseTheJump(const std::string& log, const std::string& read,
+                                         const std::string& kestrel) const
+    {
+        EXPECT_GT(Number(ReadPanelOver(map_shot, kestrel), "amber"), 300);
+        std::vector<std::pair<double, std::string>> steps;
+        long closed = -1;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("Harness starmap frame") == std::string::npos) {
+                continue;
+            }
+            std::istringstream words(line.substr(line.find("highlighted ") + 12));
+            std::string highlighted, word, destination;
+            words >> highlighted >> word >> destination;
+            const std::pair<double, std::string> step(Number(line, "state"), highlighted + " " + destination);
+            if (steps.empty() || steps.back() != step) {
+                steps.push_back(step);
+            }
+            closed = static_cast<long>(Number(line, "frame"));
+        }
+        const std::vector<std::pair<double, std::string>> expected = {
+            {map_system, "lumen_gate_post none"},
+            {map_system, std::string(gate) + " none"},
+            {map_destination, std::string(gate) + " " + lumen_gate}};
+        EXPECT_EQ(steps, expected);
+        // Traced lines by the frame.
+        const auto line_of = [&log](const std::string& what, long frame) {
+            const std::size_t at = log.find("Harness " + what + " frame " + std::to_string(frame) + " ");
+            return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+        };
+        const long shot_frame = static_cast<long>(Number(read, "frame"));
+        EXPECT_EQ(Number(line_of("starmap", shot_frame), "state"), map_destination) << read;
+        const std::string destination = std::string(" destination ") + lumen_gate;
+        const long opened = static_cast<long>(Number(log, "frame", log.find("Harness starmap frame")));
+        EXPECT_NE(line_of("lpoint", opened).find(std::string(gate) + " distance "), std::string::npos);
+        EXPECT_NE(line_of("lpoint", opened).find(" destination none"), std::string::npos) << opened;
+        EXPECT_NE(line_of("lpoint", closed).find(" destination none"), std::string::npos) << closed;
+        EXPECT_NE(line_of("lpoint", closed + 1).find(destination), std::string::npos) << closed;
+        const std::string target = line_of("pilot", closed + 1);
+        EXPECT_EQ(target.substr(target.rfind(' ') + 1), gate) << target;
+        const std::size_t arrived = log.find("Harness lpoint frame", log.find("system map:/geog/fellmarch/lumen"));
+        ASSERT_NE(arrived, std::string::npos);
+        const std::string arrival = log.substr(arrived, log.find('\n', arrived) - arrived);
+        EXPECT_NE(arrival.find(std::string(" ") + lumen_gate + " distance "), std::string::npos) << arrival;
+        EXPECT_LT(Number(arrival, "distance"), 500) << arrival;
+    }
+
+    // The saved game, read chunk by chunk by an independent reader, to its
+    // last byte: the session's start, its records, the script's hook counter
+    // and the systems visited as the harness traced them when it saved.
+    void ExpectTheSaveToDecode(const sSavedState& saved) const
+    {
+        const std::string decoded = RunSupportScript("saved_game.py", "'" + m_folder.Path("saves/savegame1.sav") + "'");
+        std::vector<std::string> chunks;
+        std::set<std::string> visited;
+        std::istringstream lines(decoded);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("chunk ", 0) == 0) {
+                chunks.push_back(line.substr(6, line.find(' ', 6) - 6));
+            } else if (line.rfind("visited ", 0) == 0 && line.size() > 8) {
+                visited.insert(line.substr(8));
+            }
+        }
+        EXPECT_EQ(chunks, (std::vector<std::string>{"header", "name", "start", "objectives", "inventory", "loadout",
+                                                    "email", "score", "globals", "states", "application", "text",
+                                                    "geography", "visited"}))
+            << decoded;
+        for (const char* fields :
+             {"chunk header 20\n123094867\n1\n", "chunk name 11\nflight\n",
+              "\nmap:/geog/fellmarch/kestrel\nlumen_gate_post\n", "\nobjectives 2\n", "\ninbox 2\n", "\nrest 0\n"}) {
+            EXPECT_NE(decoded.find(fields), std::string::npos) << fields << "\n" << decoded;
+        }
+        EXPECT_NE(
+            decoded.find("global g_systems_entered type 0 access 2 " + std::to_string(saved.m_hook_counter) + "\n"),
+            std::string::npos)
+            << decoded;
+        EXPECT_EQ(visited, saved.m_visited) << decoded;
     }
 
     // The same script in a window under Xvfb shows what the headless run's
@@ -332,6 +476,162 @@ protected:
         }
     }
 
+    // The AI ships of the AI flight: the raider pair attacks the player's
+    // ship, the rounds of both sides hit (the raider ahead, the tug in the
+    // raiders' way), and the tug's escort breaks formation to fight one of
+    // the raiders; the freighter docks at the post's port; the convoy bound
+    // for lumen queues at kestrel's gate and jumps, its wingman with it. Each
+    // AI ship's agent, its state, target, hit points, docking, jump stage
+    // and system are traced every frame.
+    static void ExpectTheAIShipsOrders(const std::string& log)
+    {
+        const double player = Number(log, "Harness ship");
+        const double station = Number(log, "station", log.find("Harness ship"));
+        ASSERT_GT(player, 0);
+        // Per AI ship: its id, the agents it ran and their targets, and its
+        // hit points first and last.
+        struct sShip
+        {
+            double id = -1;
+            std::set<std::pair<std::string, double>> flown;
+            double first_hit_points = -1;
+            double last_hit_points = -1;
+            bool docked = false;
+            std::set<double> jump_stages;
+            bool in_lumen = false;
+        };
+        std::map<int, sShip> ships;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t placed = line.find("Harness AI ship ");
+            if (placed != std::string::npos) {
+                std::istringstream words(line.substr(placed + 16));
+                int index = -1;
+                char open = 0;
+                words >> index >> open;
+                words >> ships[index].id;
+                continue;
+            }
+            if (line.find("Harness ai frame") == std::string::npos) {
+                continue;
+            }
+            sShip& ship = ships[static_cast<int>(Number(line, "ship"))];
+            const std::size_t agent = line.find("agent ");
+            ship.flown.insert({line.substr(agent + 6, line.find(' ', agent + 6) - agent - 6), Number(line, "target")});
+            ship.last_hit_points = Number(line, "points");
+            ship.docked = ship.docked || Number(line, "docked") == 1;
+            ship.jump_stages.insert(Number(line, "stage"));
+            ship.in_lumen = ship.in_lumen || line.find("system map:/geog/fellmarch/lumen") != std::string::npos;
+            if (ship.first_hit_points < 0) {
+                ship.first_hit_points = ship.last_hit_points;
+            }
+        }
+        ASSERT_EQ(ships.size(), 7u);
+        for (int raider : {0, 1}) {
+            EXPECT_TRUE(ships[raider].flown.count({"Attack", player})) << raider << " attacks the player";
+        }
+        EXPECT_LT(ships[0].last_hit_points, ships[0].first_hit_points) << "the player's rounds hit the raider ahead";
+        sShip& tug = ships[2];
+        tug.id = Number(log, "escorts");
+        const sShip& escort = ships[3];
+        EXPECT_LT(tug.last_hit_points, tug.first_hit_points) << "the raiders' rounds hit the tug";
+        EXPECT_TRUE(escort.flown.count({"Formate", tug.id})) << "in formation on the tug";
+        EXPECT_TRUE(escort.flown.count({"Attack", ships[0].id}) || escort.flown.count({"Attack", ships[1].id}))
+            << "a sortie against a raider";
+        EXPECT_TRUE(ships[4].flown.count({"Dock", station})) << "the freighter's dock order on the post";
+        EXPECT_TRUE(ships[4].docked) << "the freighter docks at the post";
+        const sShip& leader = ships[5];
+        EXPECT_TRUE(leader.flown.count({"Approach", Number(log, "glimmer_mine id")}))
+            << "the convoy's order on the mine";
+        for (double stage : {1, 2, 3, 4})
+            EXPECT_TRUE(leader.jump_stages.count(stage)) << "the leader's jump stage " << stage;
+        EXPECT_TRUE(leader.in_lumen) << "the leader jumps to lumen";
+        EXPECT_TRUE(ships[6].flown.count({"Formate", leader.id})) << "the wingman in formation on the leader";
+        EXPECT_TRUE(ships[6].in_lumen) << "the wingman jumps with its leader";
+    }
+
+    // The raider ahead, passing under the player's ship in its attack,
+    // leaves a contrail in its colour across what was open sky in the shot
+    // taken before it came.
+    void ExpectThePassingRaidersContrail(const std::string& log) const
+    {
+        const std::size_t placed = log.find("Harness AI ship 0 (");
+        ASSERT_NE(placed, std::string::npos);
+        const long raider = std::stol(log.substr(placed + 19));
+        const std::string read =
+            RunSupportScript("flight_shots.py", "contrails '" + m_folder.Path(Shot(1)) + "' '" +
+                                                    m_folder.Path(Shot(0)) + "' '" + m_folder.Path("tarn.log") + "' 1");
+        const std::size_t trail = read.find("trail " + std::to_string(raider) + " ");
+        ASSERT_NE(trail, std::string::npos) << read;
+        std::istringstream words(read.substr(trail));
+        std::string word;
+        long id = 0, on = -1, of = -1;
+        words >> word >> id >> on >> of;
+        EXPECT_GE(of, 10) << read;
+        EXPECT_GE(on, of * 4 / 5) << read;
+    }
+
+    // The player's ship built by the loadout from the standard preset: the
+    // inventory holds slug throwers in place of light cannons, so both cannon
+    // mounts take one and the loadout links them, and the launcher takes the
+    // seeker missiles. Both throwers fire, and after the strip the inventory
+    // holds the rounds loaded less those fired.
+    static void ExpectThePresetShipsRounds(const std::string& log)
+    {
+        EXPECT_NE(
+            log.find(
+                "Harness loadout built preset 1 ship ini:/sims/ships/player/fast_attack good to go 1 gun links 1\n"),
+            std::string::npos);
+        // Per system holding rounds, by subsim index: its rounds' munition, the
+        // rounds loaded, aboard at the end and held once stripped, and whether
+        // it is a slug thrower.
+        struct sRounds
+        {
+            std::string munition;
+            bool slug_thrower = false;
+            double loaded = -1, aboard = -1, held_loaded = -1, held_stripped = -1;
+        };
+        std::map<int, sRounds> systems;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("Harness loadout ") == std::string::npos || line.find(" rounds ") == std::string::npos) {
+                continue;
+            }
+            sRounds& rounds = systems[static_cast<int>(Number(line, "system"))];
+            const std::size_t of = line.find(" of ") + 4;
+            rounds.munition = line.substr(of, line.find(' ', of) - of);
+            rounds.slug_thrower = line.find("slug_thrower rounds") != std::string::npos;
+            if (line.find("loadout loaded ") != std::string::npos) {
+                rounds.loaded = Number(line, "rounds");
+                rounds.held_loaded = Number(line, "held");
+            } else if (line.find("loadout aboard ") != std::string::npos) {
+                rounds.aboard = Number(line, "rounds");
+            } else if (line.find("loadout stripped ") != std::string::npos) {
+                rounds.held_stripped = Number(line, "held");
+            }
+        }
+        std::map<std::string, double> aboard;
+        unsigned throwers = 0;
+        for (const auto& [index, rounds] : systems) {
+            EXPECT_EQ(rounds.held_loaded, 0) << index << " every round held was loaded";
+            EXPECT_GE(rounds.aboard, 0) << index;
+            EXPECT_LE(rounds.aboard, rounds.loaded) << index;
+            aboard[rounds.munition] += rounds.aboard;
+            if (rounds.slug_thrower) {
+                ++throwers;
+                EXPECT_EQ(rounds.loaded, 200) << index;
+                EXPECT_LT(rounds.aboard, rounds.loaded) << index << " fired through the link";
+            }
+        }
+        EXPECT_EQ(throwers, 2u);
+        EXPECT_EQ(aboard.count("ini:/sims/munitions/seeker"), 1u) << "the launcher's magazine";
+        // Nothing was held beside what was loaded: the strip leaves the rounds
+        // loaded less those fired.
+        for (const auto& [index, rounds] : systems) {
+            EXPECT_EQ(rounds.held_stripped, aboard[rounds.munition]) << index;
+        }
+    }
+
     KcTempFolder m_folder;
 };
 
@@ -340,7 +640,8 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     ASSERT_EQ(Run(""), 0);
     const std::string log = m_folder.ReadBytes("tarn.log");
     for (const char* line :
-         {"Harness running orrery2", "Harness start system map:/geog/fellmarch/kestrel active", "Harness ship"}) {
+         {"Harness running orrery2", "Harness start system map:/geog/fellmarch/kestrel active", "Harness ship",
+          "Harness loadout built preset 1 ship ini:/sims/ships/player/fast_attack good to go 1"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
     }
     std::vector<std::string> reads;
@@ -372,6 +673,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     }
     ExpectTheHUDsInstrumentsAndMenu(reads);
     ExpectTheLogPanel(reads[log_shot], reads[lumen_shot]);
+    ExpectTheHailInTheTargetDisplay(reads, log);
     // The station ahead grows as the ship closes in; the HUD's cues for it
     // as the target hide it in the shots between these two.
     EXPECT_GT(Number(reads[drone_shot], "station"), 0) << reads[drone_shot];
@@ -471,10 +773,11 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     EXPECT_GT(reached, dropped);
 
     // At the gate the ship fires a missile (it outlives the wait before the
-    // jump; the trigger is let go as the jump begins), jumps and arrives in
-    // lumen: the last shot shows its backdrop, kestrel is quiet and none of
-    // the rounds fired there are left.
-    EXPECT_NE(log.find("jump lumen_kestrel_gate"), std::string::npos);
+    // jump; the trigger is let go as the jump begins), jumps through the gate
+    // to the destination the star map chose and arrives in lumen: the last
+    // shot shows its backdrop, kestrel is quiet and none of the rounds fired
+    // there are left.
+    ExpectTheStarMapToChooseTheJump(log, reads[map_shot], reads[gate_shot]);
     EXPECT_NE(log.find("system map:/geog/fellmarch/lumen", log.rfind("Harness pose frame")), std::string::npos);
     const std::vector<double> first = Backdrop(reads[1]);
     const std::vector<double> last = Backdrop(reads[lumen_shot]);
@@ -501,6 +804,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     for (const char* system : {"map:/geog/fellmarch/kestrel", "map:/geog/fellmarch/lumen"}) {
         EXPECT_EQ(loaded.m_visited.count(system), 1u) << system;
     }
+    ExpectTheSaveToDecode(saved);
 
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs it)";
@@ -588,92 +892,12 @@ TEST_F(FlightHarnessTest, AHailInCameraThreeDrawsThePortraitAndTheKeysAnswerIt)
     }
 }
 
-// The AI flight of the settings' "HarnessAI" section, the player's ship
-// holding still and firing ahead: the raider pair attacks it, the rounds of
-// both sides hit (the raider ahead, the tug in the raiders' way), and the
-// tug's escort breaks formation to fight one of the raiders; the freighter
-// docks at the post's port; the convoy bound for lumen queues at kestrel's
-// gate and jumps, its wingman with it. Each AI ship's agent, its state,
-// target, hit points, docking, jump stage and system are traced every frame.
-TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackAndTheEscortBreaksFormationToFightThem)
+// The AI flight of the settings' "HarnessAI" section, the player's ship,
+// built by the loadout from the standard preset, holding still and firing
+// ahead: one run serves the checks of its AI ships, of the preset ship and of
+// the contrail a passing raider leaves on the HUD.
+TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackTheEscortFightsThemAndThePresetShipsStripReturnsTheRoundsLeft)
 {
-    ASSERT_EQ(Run("", "--frames 740 --events ai.events --ai_section HarnessAI"), 0);
-    const std::string log = m_folder.ReadBytes("tarn.log");
-    const double player = Number(log, "Harness ship");
-    const double station = Number(log, "station", log.find("Harness ship"));
-    ASSERT_GT(player, 0);
-    // Per AI ship: its id, the agents it ran and their targets, and its
-    // hit points first and last.
-    struct sShip
-    {
-        double id = -1;
-        std::set<std::pair<std::string, double>> flown;
-        double first_hit_points = -1;
-        double last_hit_points = -1;
-        bool docked = false;
-        std::set<double> jump_stages;
-        bool in_lumen = false;
-    };
-    std::map<int, sShip> ships;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t placed = line.find("Harness AI ship ");
-        if (placed != std::string::npos) {
-            std::istringstream words(line.substr(placed + 16));
-            int index = -1;
-            char open = 0;
-            words >> index >> open;
-            words >> ships[index].id;
-            continue;
-        }
-        if (line.find("Harness ai frame") == std::string::npos) {
-            continue;
-        }
-        sShip& ship = ships[static_cast<int>(Number(line, "ship"))];
-        const std::size_t agent = line.find("agent ");
-        ship.flown.insert({line.substr(agent + 6, line.find(' ', agent + 6) - agent - 6), Number(line, "target")});
-        ship.last_hit_points = Number(line, "points");
-        ship.docked = ship.docked || Number(line, "docked") == 1;
-        ship.jump_stages.insert(Number(line, "stage"));
-        ship.in_lumen = ship.in_lumen || line.find("system map:/geog/fellmarch/lumen") != std::string::npos;
-        if (ship.first_hit_points < 0) {
-            ship.first_hit_points = ship.last_hit_points;
-        }
-    }
-    ASSERT_EQ(ships.size(), 7u);
-    for (int raider : {0, 1}) {
-        EXPECT_TRUE(ships[raider].flown.count({"Attack", player})) << raider << " attacks the player";
-    }
-    EXPECT_LT(ships[0].last_hit_points, ships[0].first_hit_points) << "the player's rounds hit the raider ahead";
-    sShip& tug = ships[2];
-    tug.id = Number(log, "escorts");
-    const sShip& escort = ships[3];
-    EXPECT_LT(tug.last_hit_points, tug.first_hit_points) << "the raiders' rounds hit the tug";
-    EXPECT_TRUE(escort.flown.count({"Formate", tug.id})) << "in formation on the tug";
-    EXPECT_TRUE(escort.flown.count({"Attack", ships[0].id}) || escort.flown.count({"Attack", ships[1].id}))
-        << "a sortie against a raider";
-    EXPECT_TRUE(ships[4].flown.count({"Dock", station})) << "the freighter's dock order on the post";
-    EXPECT_TRUE(ships[4].docked) << "the freighter docks at the post";
-    const sShip& leader = ships[5];
-    EXPECT_TRUE(leader.flown.count({"Approach", Number(log, "glimmer_mine id")})) << "the convoy's order on the mine";
-    for (double stage : {1, 2, 3, 4})
-        EXPECT_TRUE(leader.jump_stages.count(stage)) << "the leader's jump stage " << stage;
-    EXPECT_TRUE(leader.in_lumen) << "the leader jumps to lumen";
-    EXPECT_TRUE(ships[6].flown.count({"Formate", leader.id})) << "the wingman in formation on the leader";
-    EXPECT_TRUE(ships[6].in_lumen) << "the wingman jumps with its leader";
-}
-
-// The AI flight's script with the player's ship built by the loadout from
-// the standard preset: the inventory holds slug throwers in place of light
-// cannons, so both cannon mounts take one and the loadout links them, and
-// the launcher takes the seeker missiles. Both throwers fire, and after the
-// strip the inventory holds the rounds loaded less those fired.
-TEST_F(FlightHarnessTest, ThePresetBuiltShipFiresItsLinkedCannonsAndTheStripReturnsTheRoundsLeft)
-{
-    {
-        std::ofstream settings(m_folder.Path("resource/harness.ini"), std::ios::app | std::ios::binary);
-        settings << "player_loadout = 1\r\n";
-    }
     std::string cargo = m_folder.ReadBytes("resource/harness_cargo.ini");
     for (const auto& [from, to] :
          {std::pair<std::string, std::string>{"units[23] = 2", "units[23] = 0"}, {"units[25] = 1", "units[25] = 2"}}) {
@@ -682,59 +906,17 @@ TEST_F(FlightHarnessTest, ThePresetBuiltShipFiresItsLinkedCannonsAndTheStripRetu
         cargo.replace(at, from.size(), to);
     }
     m_folder.WriteBytes("resource/harness_cargo.ini", cargo);
-    ASSERT_EQ(Run("", "--frames 320 --events ai.events --ai_section HarnessAI"), 0);
+    ASSERT_EQ(Run("", "--frames 740 --events ai.events --ai_section HarnessAI"), 0);
     const std::string log = m_folder.ReadBytes("tarn.log");
-    EXPECT_NE(
-        log.find("Harness loadout built preset 1 ship ini:/sims/ships/player/fast_attack good to go 1 gun links 1\n"),
-        std::string::npos);
-    // Per system holding rounds, by subsim index: its rounds' munition, the
-    // rounds loaded, aboard at the end and held once stripped, and whether
-    // it is a slug thrower.
-    struct sRounds
     {
-        std::string munition;
-        bool slug_thrower = false;
-        double loaded = -1, aboard = -1, held_loaded = -1, held_stripped = -1;
-    };
-    std::map<int, sRounds> systems;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("Harness loadout ") == std::string::npos || line.find(" rounds ") == std::string::npos) {
-            continue;
-        }
-        sRounds& rounds = systems[static_cast<int>(Number(line, "system"))];
-        const std::size_t of = line.find(" of ") + 4;
-        rounds.munition = line.substr(of, line.find(' ', of) - of);
-        rounds.slug_thrower = line.find("slug_thrower rounds") != std::string::npos;
-        if (line.find("loadout loaded ") != std::string::npos) {
-            rounds.loaded = Number(line, "rounds");
-            rounds.held_loaded = Number(line, "held");
-        } else if (line.find("loadout aboard ") != std::string::npos) {
-            rounds.aboard = Number(line, "rounds");
-        } else if (line.find("loadout stripped ") != std::string::npos) {
-            rounds.held_stripped = Number(line, "held");
-        }
+        SCOPED_TRACE("the AI ships");
+        ExpectTheAIShipsOrders(log);
     }
-    std::map<std::string, double> aboard;
-    unsigned throwers = 0;
-    for (const auto& [index, rounds] : systems) {
-        EXPECT_EQ(rounds.held_loaded, 0) << index << " every round held was loaded";
-        EXPECT_GE(rounds.aboard, 0) << index;
-        EXPECT_LE(rounds.aboard, rounds.loaded) << index;
-        aboard[rounds.munition] += rounds.aboard;
-        if (rounds.slug_thrower) {
-            ++throwers;
-            EXPECT_EQ(rounds.loaded, 200) << index;
-            EXPECT_LT(rounds.aboard, rounds.loaded) << index << " fired through the link";
-        }
+    {
+        SCOPED_TRACE("the preset ship");
+        ExpectThePresetShipsRounds(log);
     }
-    EXPECT_EQ(throwers, 2u);
-    EXPECT_EQ(aboard.count("ini:/sims/munitions/seeker"), 1u) << "the launcher's magazine";
-    // Nothing was held beside what was loaded: the strip leaves the rounds
-    // loaded less those fired.
-    for (const auto& [index, rounds] : systems) {
-        EXPECT_EQ(rounds.held_stripped, aboard[rounds.munition]) << index;
-    }
+    ExpectThePassingRaidersContrail(log);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // a single-player session on the sample universe, puts the player's ship at
 // the start waypoint with a hostile drone ahead, leaves the flying to the
 // player pilot's bound keys (its own "Harness." commands are only for what
-// has no command of its own: jump, skip, save), has the game's client draw
+// has no command of its own: skip, save), has the game's client draw
 // the flight (the world through the camera director, the HUD over it) and
 // traces what a run's checks need, the event log's events, the director's
 // view and where the drone is among them, in "tarn.log". As the story's
@@ -12,9 +12,9 @@
 // near the start, for the target display's modes.
 // Given "--load_game NAME" it loads that saved game as the session starts;
 // given "--ai_section NAME" it takes its AI ships from that section of its
-// settings instead, and traces them every frame. With "player_loadout" set to
-// a preset the player's ship is the loadout's, built from the inventory, and
-// stripped back into it as the session ends.
+// settings instead, and traces them and their contrails. With
+// "player_loadout" set to a preset the player's ship is the loadout's, built
+// from the inventory, and stripped back into it as the session ends.
 #include "HarnessAIShips.h"
 #include "HarnessCargo.h"
 #include "HarnessLoadout.h"
@@ -46,6 +46,9 @@
 #include "game/frontend/SPMasterScreen.h"
 #include "game/hud/Camera.h"
 #include "game/hud/Director.h"
+#include "game/hud/HUD.h"
+#include "game/hud/HUDContrails.h"
+#include "game/hud/HUDStarmap.h"
 #include "game/player/Comms.h"
 #include "game/player/Conversation.h"
 #include "game/player/EmailStore.h"
@@ -59,9 +62,11 @@
 #include "game/universe/CapsuleSpace.h"
 #include "game/universe/Cluster.h"
 #include "game/universe/Factions.h"
+#include "game/universe/Geography.h"
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/SolarSystem.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -105,14 +110,13 @@ double Seconds(tRealClock::duration duration)
 
 enum eCommand : unsigned
 {
-    C_Jump,
     C_Skip,
     C_Save,
     C_Hail,
     C_Count
 };
 
-const char* const command_names[C_Count] = {"Harness.Jump", "Harness.Skip", "Harness.Save", "Harness.Hail"};
+const char* const command_names[C_Count] = {"Harness.Skip", "Harness.Save", "Harness.Hail"};
 
 // The flight's frame, for the event log's listener, which has no object.
 unsigned long g_frame = 0;
@@ -186,7 +190,8 @@ private:
     const qcLagrangePointWaypoint* NearestLPoint(double& distance) const;
     void TraceNearestLPoint() const;
     void TraceAIShips() const;
-    void Jump() const;
+    void TraceStarmap() const;
+    void TraceContrails();
     void Skip() const;
     void Save() const;
     void Hail();
@@ -205,6 +210,8 @@ private:
     unsigned m_start_system = 0;
     unsigned m_hail = 0;
     std::vector<unsigned> m_ai_ships;
+    // Per contrail slot, the sim and the place of the last sample traced.
+    std::array<std::pair<unsigned, unsigned>, qcHUDContrails::trail_count> m_contrail_samples{};
     unsigned long m_frame = 0;
     bool m_started = false;
     bool m_loading = false;
@@ -450,9 +457,6 @@ void kcFlightHarnessFlight::OnMessage(KcPtr<KmBase> message)
         const auto* button = static_cast<const KmInputButton*>(message.Get());
         if (button->Command() < C_Count) {
             const bool pressed = (button->Event() & KcInputMapper::event_pressed) != 0;
-            if (button->Command() == C_Jump && pressed) {
-                Jump();
-            }
             if (button->Command() == C_Skip && pressed) {
                 Skip();
             }
@@ -512,6 +516,8 @@ void kcFlightHarnessFlight::Render()
     m_timing.m_render += tRealClock::now() - start;
     TracePose();
     TraceDirector();
+    TraceStarmap();
+    TraceContrails();
     TraceAIShips();
 }
 
@@ -592,7 +598,9 @@ void kcFlightHarnessFlight::TraceNearestLPoint() const
 {
     double distance = 0;
     if (const qcLagrangePointWaypoint* nearest = NearestLPoint(distance)) {
-        KTrace(1, "Harness lpoint frame %lu %s distance %.1f\n", m_frame, nearest->Name().CString(), distance);
+        const qcLagrangePointWaypoint* chosen = nearest->Destination();
+        KTrace(1, "Harness lpoint frame %lu %s distance %.1f destination %s\n", m_frame, nearest->Name().CString(),
+               distance, chosen ? chosen->Name().CString() : "none");
     }
 }
 
@@ -620,6 +628,52 @@ void kcFlightHarnessFlight::TraceAIShips() const
     }
 }
 
+// The star map while it is open: its state, the entry highlighted and, while
+// a jump destination is chosen, the destination highlighted.
+void kcFlightHarnessFlight::TraceStarmap() const
+{
+    const qcHUD* hud = qcHUD::Instance();
+    const auto* map = hud ? dynamic_cast<const qcHUDStarmap*>(hud->OpenPanel()) : nullptr;
+    if (!map) {
+        return;
+    }
+    const unsigned child = map->HighlightedChild();
+    const qcGeography* entry = child < map->Children().Count() ? map->Children()[child] : nullptr;
+    const unsigned choice = map->HighlightedDestination();
+    const bool choosing = map->State() == qcHUDStarmap::S_Destination && choice < map->Destinations().Count();
+    KTrace(1, "Harness starmap frame %lu state %d highlighted %s destination %s\n", m_frame, map->State(),
+           entry ? entry->Name().CString() : "none",
+           choosing ? map->Destinations()[choice].m_p_point->Name().CString() : "none");
+}
+
+// Of a flight with its own AI ships, each sample a contrail takes, where it
+// lies in the world (the trail keeps it relative to the graphics focus), and
+// its colour: what the shots show of the trail.
+void kcFlightHarnessFlight::TraceContrails()
+{
+    const qcHUD* hud = qcHUD::Instance();
+    const auto* contrails =
+        hud ? dynamic_cast<const qcHUDContrails*>(hud->FindElement(qcHUDContrails::StaticClassID())) : nullptr;
+    if (g_ai_section.IsEmpty() || !contrails) {
+        return;
+    }
+    const KcWorld* world = m_p_ship->World();
+    for (unsigned slot = 0; slot < qcHUDContrails::trail_count; ++slot) {
+        const qcHUDContrails::sTrail& trail = contrails->Trail(slot);
+        const std::pair<unsigned, unsigned> taken(trail.m_sim_id, trail.m_next);
+        if (!trail.m_p_entry || trail.m_count == 0 || taken == m_contrail_samples[slot]) {
+            continue;
+        }
+        m_contrail_samples[slot] = taken;
+        const unsigned count = qcHUDContrails::sample_count;
+        const qcHUDContrails::sSample& sample = trail.m_samples[(trail.m_next + count - 1) % count];
+        const tPosition at =
+            world->GraphicsFocus() + tPosition(sample.m_position.x, sample.m_position.y, sample.m_position.z);
+        KTrace(1, "Harness contrail frame %lu sim %u sample %.1f %.1f %.1f colour %g %g %g\n", m_frame, trail.m_sim_id,
+               at.x, at.y, at.z, sample.m_colour.r, sample.m_colour.g, sample.m_colour.b);
+    }
+}
+
 // Whether the start system is active and the rounds in it (bullets and
 // missiles), before the ship leaves it and after.
 void kcFlightHarnessFlight::TraceStartSystem() const
@@ -634,18 +688,6 @@ void kcFlightHarnessFlight::TraceStartSystem() const
     }
     KTrace(1, "Harness start system frame %lu active %d rounds %u\n", m_frame, KcWorld::ActiveWorld() == start ? 1 : 0,
            rounds);
-}
-
-// The player's jump: through the nearest point to the first place it leads,
-// its partner in another system when it has one.
-void kcFlightHarnessFlight::Jump() const
-{
-    double distance = 0;
-    auto* point = m_p_ship ? const_cast<qcLagrangePointWaypoint*>(NearestLPoint(distance)) : nullptr;
-    qcLagrangePointWaypoint* destination =
-        point && point->Destinations().Count() != 0 ? point->Destinations()[0] : nullptr;
-    const bool jumped = destination && point->TryToJump(*m_p_ship, destination, false, nullptr);
-    KTrace(1, "Harness frame %lu jump %s\n", m_frame, jumped ? destination->Name().CString() : "refused");
 }
 
 // As the director's skip command: the tunnel rides in progress end.
