@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "NullGraphicsDevice.h"
 #include "engine/app/GUIScreen.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/ListBox.h"
@@ -28,6 +27,7 @@
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
+#include "support/NullGraphicsDevice.h"
 #include "support/RunningGame.h"
 #include "support/TempFolder.h"
 #include "support/TestFontFile.h"
