@@ -438,8 +438,10 @@ void qcSolarSystem::BecomeActiveWorld()
 {
     SetAsActiveWorld();
     OnBecomeActive();
+    // The tunnel loads no file and has no name: it is no place on the map
+    // the player could have been in, and a save would keep an empty record.
     KcSet<KcString>& visited = qcSaveGame::Instance().SystemsVisited();
-    if (!visited.Contains(Name())) {
+    if (!Name().IsEmpty() && !visited.Contains(Name())) {
         visited.Add(Name());
     }
 }

@@ -132,7 +132,7 @@ public:
     virtual void OnBecomeActive();
     virtual void OnBecomeInactive();
     // The engine's active world, with its focus histories cleared, active
-    // and among the systems the player has visited.
+    // and, when it has a name, among the systems the player has visited.
     void BecomeActiveWorld();
 
     // The object of record 0; null before loading.

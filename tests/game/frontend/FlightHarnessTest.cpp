@@ -425,7 +425,8 @@ protected:
 
     // The saved game, read chunk by chunk by an independent reader, to its
     // last byte: the session's start, its records, the script's hook counter
-    // and the systems visited as the harness traced them when it saved.
+    // and the systems visited as the harness traced them when it saved (a
+    // nameless record, which the trace cannot show, fails the comparison).
     void ExpectTheSaveToDecode(const sSavedState& saved) const
     {
         const std::string decoded = RunSupportScript("saved_game.py", "'" + m_folder.Path("saves/savegame1.sav") + "'");
@@ -435,7 +436,7 @@ protected:
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("chunk ", 0) == 0) {
                 chunks.push_back(line.substr(6, line.find(' ', 6) - 6));
-            } else if (line.rfind("visited ", 0) == 0 && line.size() > 8) {
+            } else if (line.rfind("visited ", 0) == 0) {
                 visited.insert(line.substr(8));
             }
         }

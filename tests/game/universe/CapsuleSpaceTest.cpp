@@ -402,6 +402,7 @@ TEST_F(PlayerJumpTest, ThePlayerRidesTheTunnelAndArrivesWithTheDestinationActive
     EXPECT_EQ(rider->World(), tunnel) << "what the ship carries rides along";
     EXPECT_EQ(rider->Velocity(), tVector(0, 0, 0));
     EXPECT_EQ(rider->Orientation(), tQuaternion(1, 0, 0, 0));
+    EXPECT_EQ(qcSaveGame::Instance().SystemsVisited().Count(), 1u) << "the tunnel is no system the player has been in";
 
     // Other sims sent into capsule space land in the system left behind.
     auto* stray = new qcGeography;
@@ -421,6 +422,8 @@ TEST_F(PlayerJumpTest, ThePlayerRidesTheTunnelAndArrivesWithTheDestinationActive
     EXPECT_EQ(m_p_ship->World(), m_p_lumen);
     EXPECT_EQ(m_p_cluster->ActiveSystem(), m_p_lumen);
     EXPECT_TRUE(qcSaveGame::Instance().SystemsVisited().Contains(m_p_lumen->Name()));
+    EXPECT_TRUE(qcSaveGame::Instance().SystemsVisited().Contains(m_p_kestrel->Name()));
+    EXPECT_EQ(qcSaveGame::Instance().SystemsVisited().Count(), 2u);
     EXPECT_EQ(m_p_space->EffectState(), qcCapsuleSpace::ES_Left);
     EXPECT_EQ(CountCues(qcDirector::C_CapsuleArrival), arrivals + 2) << "the arrival and leaving the tunnel";
     EXPECT_NEAR(m_p_ship->Velocity().Length(), qcCapsuleSpace::min_exit_speed, 1e-2f);
