@@ -2,14 +2,16 @@
 // in a window under Xvfb: on the player pilot's bound keys the ship, built by
 // the loadout from the standard preset, flies towards the station, targets
 // and fires at the drone (the first rounds break up a gunnery target on the
-// way, which shakes the view), engages the approach to the station through
-// the HUD's menu, answers a hail, crosses to kestrel's gate in LDS, its
-// destination chosen on the star map on the way, jumps through it to lumen
-// and saves the game there, then opens the log panel; the camera director
-// shows it all, from the cockpit as the flight fades in and then, on the
-// camera keys, from behind the ship, with the HUD's reticle over it; the
-// screenshots show what the traced poses say and the event log's events are
-// in "tarn.log". A second run loads the save.
+// way, which shakes the view; the hits break the drone's escort, a raider,
+// out of formation to fight while another raider attacks the ship too),
+// engages the approach to the station through the HUD's menu, answers a
+// hail, crosses to kestrel's gate in LDS, its destination chosen on the star
+// map on the way, jumps through it to lumen and saves the game there, then
+// opens the log panel; the camera director shows it all, from the cockpit as
+// the flight fades in and then, on the camera keys, from behind the ship,
+// with the HUD's reticle over it; the screenshots show what the traced poses
+// say and the event log's events are in "tarn.log". A second run loads the
+// save.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -477,31 +479,23 @@ protected:
         }
     }
 
-    // The AI ships of the AI flight: the raider pair attacks the player's
-    // ship, the rounds of both sides hit (the raider ahead, the tug in the
-    // raiders' way), and the tug's escort breaks formation to fight one of
-    // the raiders; the freighter docks at the post's port; the convoy bound
-    // for lumen queues at kestrel's gate and jumps, its wingman with it. Each
-    // AI ship's agent, its state, target, hit points, docking, jump stage
-    // and system are traced every frame.
-    static void ExpectTheAIShipsOrders(const std::string& log)
+    // Per AI ship of a flight, as its lines traced it: its id, the agents it
+    // ran and their targets, each with the first frame it ran, and its hit
+    // points first and last. Each AI ship's agent, its state, target, hit
+    // points, docking, jump stage and system are traced every frame.
+    struct sAIShip
     {
-        const double player = Number(log, "Harness ship");
-        const double station = Number(log, "station", log.find("Harness ship"));
-        ASSERT_GT(player, 0);
-        // Per AI ship: its id, the agents it ran and their targets, and its
-        // hit points first and last.
-        struct sShip
-        {
-            double id = -1;
-            std::set<std::pair<std::string, double>> flown;
-            double first_hit_points = -1;
-            double last_hit_points = -1;
-            bool docked = false;
-            std::set<double> jump_stages;
-            bool in_lumen = false;
-        };
-        std::map<int, sShip> ships;
+        double id = -1;
+        std::map<std::pair<std::string, double>, long> flown;
+        double first_hit_points = -1;
+        double last_hit_points = -1;
+        bool docked = false;
+        std::set<double> jump_stages;
+        bool in_lumen = false;
+    };
+    static std::map<int, sAIShip> AIShips(const std::string& log)
+    {
+        std::map<int, sAIShip> ships;
         std::istringstream lines(log);
         for (std::string line; std::getline(lines, line);) {
             const std::size_t placed = line.find("Harness AI ship ");
@@ -516,9 +510,10 @@ protected:
             if (line.find("Harness ai frame") == std::string::npos) {
                 continue;
             }
-            sShip& ship = ships[static_cast<int>(Number(line, "ship"))];
+            sAIShip& ship = ships[static_cast<int>(Number(line, "ship"))];
             const std::size_t agent = line.find("agent ");
-            ship.flown.insert({line.substr(agent + 6, line.find(' ', agent + 6) - agent - 6), Number(line, "target")});
+            ship.flown.insert({{line.substr(agent + 6, line.find(' ', agent + 6) - agent - 6), Number(line, "target")},
+                               static_cast<long>(Number(line, "frame"))});
             ship.last_hit_points = Number(line, "points");
             ship.docked = ship.docked || Number(line, "docked") == 1;
             ship.jump_stages.insert(Number(line, "stage"));
@@ -527,21 +522,65 @@ protected:
                 ship.first_hit_points = ship.last_hit_points;
             }
         }
+        return ships;
+    }
+
+    // The raiders of the whole flight: the one beyond the post attacks the
+    // player's ship, and the drone's escort, in formation on it, breaks
+    // formation to fight the player once the player's rounds have hit the
+    // drone.
+    static void ExpectTheRaidersAttackAndTheEscortJoins(const std::string& log, const std::map<long, sFrame>& frames,
+                                                        double drone)
+    {
+        const double player = Number(log, "Harness ship");
+        std::map<int, sAIShip> ships = AIShips(log);
+        ASSERT_EQ(ships.size(), 7u);
+        EXPECT_TRUE(ships[5].flown.count({"Attack", player})) << "the raider attacks the player";
+        EXPECT_EQ(Number(log, "escorts"), drone);
+        const sAIShip& escort = ships[6];
+        ASSERT_TRUE(escort.flown.count({"Formate", drone})) << "in formation on the drone";
+        ASSERT_TRUE(escort.flown.count({"Attack", player})) << "a sortie against the player";
+        const long formed = escort.flown.at({"Formate", drone});
+        const long sortie = escort.flown.at({"Attack", player});
+        EXPECT_LT(formed, sortie);
+        double whole = -1;
+        long hit = -1;
+        for (const auto& [frame, at] : frames) {
+            whole = whole < 0 ? at.m_drone : whole;
+            if (hit < 0 && at.m_drone >= 0 && at.m_drone < whole) {
+                hit = frame;
+            }
+        }
+        ASSERT_GT(hit, 0) << "the player's rounds hit the drone";
+        EXPECT_LT(hit, sortie) << "the escort fights whoever hit the drone";
+    }
+
+    // The AI ships of the AI flight: the raider pair attacks the player's
+    // ship, the rounds of both sides hit (the raider ahead, the tug in the
+    // raiders' way), and the tug's escort breaks formation to fight one of
+    // the raiders; the freighter docks at the post's port; the convoy bound
+    // for lumen queues at kestrel's gate and jumps, its wingman with it.
+    static void ExpectTheAIShipsOrders(const std::string& log)
+    {
+        const double player = Number(log, "Harness ship");
+        const double station = Number(log, "station", log.find("Harness ship"));
+        ASSERT_GT(player, 0);
+        std::map<int, sAIShip> ships = AIShips(log);
         ASSERT_EQ(ships.size(), 7u);
         for (int raider : {0, 1}) {
             EXPECT_TRUE(ships[raider].flown.count({"Attack", player})) << raider << " attacks the player";
         }
         EXPECT_LT(ships[0].last_hit_points, ships[0].first_hit_points) << "the player's rounds hit the raider ahead";
-        sShip& tug = ships[2];
+        sAIShip& tug = ships[2];
         tug.id = Number(log, "escorts");
-        const sShip& escort = ships[3];
+        const sAIShip& escort = ships[3];
         EXPECT_LT(tug.last_hit_points, tug.first_hit_points) << "the raiders' rounds hit the tug";
         EXPECT_TRUE(escort.flown.count({"Formate", tug.id})) << "in formation on the tug";
         EXPECT_TRUE(escort.flown.count({"Attack", ships[0].id}) || escort.flown.count({"Attack", ships[1].id}))
             << "a sortie against a raider";
         EXPECT_TRUE(ships[4].flown.count({"Dock", station})) << "the freighter's dock order on the post";
         EXPECT_TRUE(ships[4].docked) << "the freighter docks at the post";
-        const sShip& leader = ships[5];
+        const sAIShip& leader = ships[5];
         EXPECT_TRUE(leader.flown.count({"Approach", Number(log, "glimmer_mine id")}))
             << "the convoy's order on the mine";
         for (double stage : {1, 2, 3, 4})
@@ -692,6 +731,10 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     const std::map<long, sFrame> frames = Frames(log);
     ExpectDirectorsView(frames);
     ExpectTheBurstShakesTheView(log, frames);
+    {
+        SCOPED_TRACE("the raiders");
+        ExpectTheRaidersAttackAndTheEscortJoins(log, frames, drone);
+    }
     long pressed = -1;
     long released = -1;
     for (const auto& [frame, at] : frames) {

@@ -11,8 +11,8 @@
 // answers it. Its settings may place a waypoint and a shipper's cargo pod
 // near the start, for the target display's modes.
 // Given "--load_game NAME" it loads that saved game as the session starts;
-// given "--ai_section NAME" it takes its AI ships from that section of its
-// settings instead, and traces them and their contrails. With
+// it traces its AI ships each frame; given "--ai_section NAME" it takes them
+// from that section of its settings instead, and traces their contrails. With
 // "player_loadout" set to a preset the player's ship is the loadout's, built
 // from the inventory, and stripped back into it as the session ends.
 #include "HarnessAIShips.h"
@@ -411,7 +411,7 @@ bool kcFlightHarnessFlight::PlaceShips()
     if (waypoint_radius > 0) {
         waypoint->SetRadius(waypoint_radius);
     }
-    m_ai_ships = PlaceHarnessAIShips(m_settings, ai_section, *system, *waypoint, m_p_ship, AttachHull);
+    m_ai_ships = PlaceHarnessAIShips(m_settings, ai_section, *system, *waypoint, m_p_ship, drone, AttachHull);
     if (!PlaceHarnessMarkers(m_settings, section, *system, *waypoint, AttachHull)) {
         return false;
     }
@@ -604,11 +604,11 @@ void kcFlightHarnessFlight::TraceNearestLPoint() const
     }
 }
 
-// Of a flight with its own AI ships, each one's hit points, agent, target,
-// docking and jumping, and the player ship's hit points.
+// Of a flight with AI ships, each one's hit points, agent, target, docking
+// and jumping, and the player ship's hit points.
 void kcFlightHarnessFlight::TraceAIShips() const
 {
-    if (g_ai_section.IsEmpty()) {
+    if (m_ai_ships.empty()) {
         return;
     }
     KTrace(1, "Harness player frame %lu hit points %g\n", m_frame, m_p_ship->HitPoints());

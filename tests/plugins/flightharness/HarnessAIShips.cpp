@@ -25,12 +25,16 @@ void Order(qcShip& ship, const qcAITarget::cData& description, qcAIServices::tOr
     qcAIServices::Instance()->GiveOrder(&ship, order, &data);
 }
 
-// The AI ship a key names, null when it names none or the ship itself. A
-// numbered key that is not given below one that is reads as empty.
+// The ship a key names, an AI ship by its index or the flight's drone by
+// "drone", null when it names none or the ship itself. A numbered key that
+// is not given below one that is reads as empty.
 qcShip* Named(const KcINIFile& settings, const KcString& section, const char* key, unsigned i,
-              const std::vector<qcShip*>& placed)
+              const std::vector<qcShip*>& placed, qcShip* drone)
 {
     const KcString text = settings.NumberedString(section, key, i, KcString());
+    if (text == "drone") {
+        return drone;
+    }
     const int other = text.IsEmpty() ? -1 : text.ToInt();
     if (other < 0 || static_cast<unsigned>(other) >= placed.size() || placed[other] == placed[i]) {
         return nullptr;
@@ -58,7 +62,7 @@ qiSim* FindInCluster(const KcString& name)
 }
 
 void OrderShip(const KcINIFile& settings, const KcString& section, unsigned i, const std::vector<qcShip*>& placed,
-               const qiSim& waypoint, qiSim* player)
+               const qiSim& waypoint, qiSim* player, qcShip* drone)
 {
     qcShip& ship = *placed[i];
     const auto flag = [&](const char* key) { return settings.NumberedInteger(section, key, i, 0) == 1; };
@@ -77,13 +81,13 @@ void OrderShip(const KcINIFile& settings, const KcString& section, unsigned i, c
     } else if (flag("ai_attack") && player) {
         Order(ship, qcAIServices::DefaultAttack(player), qcAIServices::Attack);
         KTrace(1, "Harness AI ship %u (%u) attacks the player's ship\n", i, ship.ID());
-    } else if (qcShip* escorted = Named(settings, section, "ai_escort", i, placed)) {
+    } else if (qcShip* escorted = Named(settings, section, "ai_escort", i, placed, drone)) {
         // The leash rides in the completion velocity.
         qcAITarget::cData data = qcAIServices::DefaultFormate(&ship, escorted);
         data.SetCompletionVelocity(settings.NumberedFloat(section, "ai_leash", i, default_leash));
         Order(ship, data, qcAIServices::Escort);
         KTrace(1, "Harness AI ship %u (%u) escorts %u\n", i, ship.ID(), escorted->ID());
-    } else if (qcShip* leader = Named(settings, section, "ai_leader", i, placed)) {
+    } else if (qcShip* leader = Named(settings, section, "ai_leader", i, placed, drone)) {
         qcAITarget::cData data = qcAIServices::DefaultFormate(&ship, leader);
         // A wingman takes its very place, not anywhere in the leader's
         // stand-off sphere round it.
@@ -96,7 +100,7 @@ void OrderShip(const KcINIFile& settings, const KcString& section, unsigned i, c
 }  // namespace
 
 std::vector<unsigned> PlaceHarnessAIShips(const KcINIFile& settings, const KcString& section, KcWorld& world,
-                                          const qiSim& waypoint, qiSim* player,
+                                          const qiSim& waypoint, qiSim* player, qcShip* drone,
                                           void (*attach_hull)(KiSim& sim, const KcString& scene))
 {
     std::vector<qcShip*> placed;
@@ -124,7 +128,7 @@ std::vector<unsigned> PlaceHarnessAIShips(const KcINIFile& settings, const KcStr
     // wingmen.
     for (unsigned i = 0; i < placed.size(); ++i) {
         if (placed[i]) {
-            OrderShip(settings, section, i, placed, waypoint, player);
+            OrderShip(settings, section, i, placed, waypoint, player, drone);
         }
     }
     std::vector<unsigned> ids;

@@ -6,6 +6,7 @@ class KcINIFile;
 class KcString;
 class KcWorld;
 class KiSim;
+class qcShip;
 class qiSim;
 
 // The harness's AI ships: each "ai_ship[i]" template is placed at its
@@ -17,8 +18,9 @@ class qiSim;
 // ("ai_dock[i]" 1), to attack the player's ship ("ai_attack[i]" 1), to
 // escort the AI ship "ai_escort[i]" on a leash of "ai_leash[i]" metres
 // (5000 without one) or to formate on the AI ship "ai_leader[i]" at its
-// "ai_formation[i]" place; without any it is given no order. The ids of the
-// ships, 0 for a template that made none.
+// "ai_formation[i]" place; without any it is given no order. Either key may
+// name the flight's drone by "drone" instead. The ids of the ships, 0 for a
+// template that made none.
 std::vector<unsigned> PlaceHarnessAIShips(const KcINIFile& settings, const KcString& section, KcWorld& world,
-                                          const qiSim& waypoint, qiSim* player,
+                                          const qiSim& waypoint, qiSim* player, qcShip* drone,
                                           void (*attach_hull)(KiSim& sim, const KcString& scene));
