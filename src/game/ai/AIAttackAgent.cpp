@@ -1,3 +1,5 @@
+#include "game/core/ContactList.h"
+#include "game/core/PlayerSeat.h"
 #include "game/ai/AIAttackAgent.h"
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include "engine/world/Group.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/Ship.h"
-#include "game/player/PlayerContactList.h"
 #include "game/systems/Weapon.h"
 
 namespace
@@ -312,7 +313,7 @@ void qcAIAttackAgent::Choose(bool vary)
 
 void qcAIAttackAgent::MarkAsPlayerAttacker(const qiSim& target) const
 {
-    qcPlayerContactList* list = qcPlayerContactList::Instance();
+    qiPlayerContacts* list = qiPlayerSeat::Contacts();
     if (list && KObjectCast<qcShip>(&target) && target.IsPlayerShip())
         list->SetSimAsHostile(Pilot()->Ship()->ID());
 }

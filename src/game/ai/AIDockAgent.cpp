@@ -1,3 +1,4 @@
+#include "game/core/WorldCues.h"
 #include "game/ai/AIDockAgent.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include "game/ai/AIServices.h"
 #include "game/ai/SteeringLaws.h"
 #include "game/core/Ship.h"
-#include "game/hud/Director.h"
 #include "game/player/Log.h"
 #include "game/systems/DockPort.h"
 #include "game/universe/Station.h"
@@ -206,8 +206,7 @@ qcAIAgent::eAgentReturnCode qcAIDockAgent::Think(float /*seconds*/)
     if (!ValidatePorts()) {
         const qcShip* ship = OwnShip();
         if (ship && ship->IsPlayerShip()) {
-            if (qcLog* log = qcLog::Instance())
-                log->LogEvent(qcLog::E_NoCompatiblePorts);
+            qcWorldCues::Log(qcLog::E_NoCompatiblePorts);
             return Finish();
         }
         return m_may_retry ? RC_Running : Finish();
@@ -316,8 +315,7 @@ void qcAIDockAgent::ApproachStandOff()
     data.SetCompletionRadius(line_up_completion_radius);
     data.SetAvoidanceException(port_sim->ID());
     data.SetTargetSim(port_sim->ID());
-    if (qcDirector* director = qcDirector::Instance())
-        director->Cue(qcDirector::C_Docking, *ship, port_sim);
+    qcWorldCues::DirectorCue(qsDirectorCue::C_Docking, ship, port_sim);
     SetState(S_LineUp);
 }
 

@@ -1,3 +1,4 @@
+#include "game/core/PlayerSeat.h"
 #include "game/ai/AIPilot.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include "game/ai/AIServices.h"
 #include "game/ai/AISimpleAgents.h"
 #include "game/core/Ship.h"
-#include "game/player/PlayerPilot.h"
 #include "game/universe/Factions.h"
 
 namespace
@@ -386,7 +386,7 @@ bool qcAIPilot::OnAttack(const qiSim* attacker) const
     if (!attacker)
         return true;
     const qcShip* enemy = KObjectCast<qcShip>(attacker);
-    if (!enemy || !enemy->Pilot() || enemy->Pilot() != qcPlayerPilot::Instance() || !Ship())
+    if (!enemy || !enemy->Pilot() || !qiPlayerSeat::IsPlayerPilot(enemy->Pilot()) || !Ship())
         return false;
     const qcFaction* own = Ship()->Faction();
     const qcFaction* theirs = enemy->Faction();

@@ -1,3 +1,4 @@
+#include "game/core/ContactList.h"
 #include "game/ai/AITarget.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include "game/ai/AIServices.h"
 #include "game/core/Ship.h"
 #include "game/core/SimFrame.h"
-#include "game/player/PlayerContactList.h"
 #include "game/systems/Capacitor.h"
 #include "game/systems/LDSDrive.h"
 #include "game/systems/Sensor.h"

@@ -1,5 +1,6 @@
 // Jump routing: a target in another star system is reached through capsule
 // jumps between Lagrange points, flown as stages of an auxiliary record.
+#include "game/core/WorldCues.h"
 #include "game/ai/AITarget.h"
 
 #include <memory>
@@ -54,9 +55,8 @@ constexpr unsigned complete_flags = qcAITarget::F_PositionComplete | qcAITarget:
 
 void LogForPlayer(const qcShip& ship, qcLog::eEvent event)
 {
-    qcLog* log = qcLog::Instance();
-    if (log && ship.IsPlayerShip())
-        log->LogEvent(event);
+    if (ship.IsPlayerShip())
+        qcWorldCues::Log(event);
 }
 
 bool IsDriveWorking(const qcCapsuleDrive* drive)

@@ -1,3 +1,4 @@
+#include "game/core/PlayerSeat.h"
 #include "game/ai/SteeringLaws.h"
 
 #include <algorithm>
@@ -6,7 +7,6 @@
 #include "game/ai/AIPilot.h"
 #include "game/ai/AITarget.h"
 #include "game/core/Ship.h"
-#include "game/player/PlayerPilot.h"
 #include "game/systems/Drive.h"
 #include "game/systems/Thrusters.h"
 
@@ -290,7 +290,7 @@ void qcAITarget::ComputeLateralControl(float seconds)
     if (plan.done && !data.IsFlagSet(tData::F_NeverCompletePosition))
         SetFlag(F_PositionComplete);
     m_lateral_velocity_request = plan.request;
-    const qcPlayerPilot* player = qcPlayerPilot::Instance();
+    const qiPlayerSeat* player = qiPlayerSeat::Current();
     m_lateral_yoke = qcSteeringLaws::ComputeLateralYoke(plan.request, lateral.velocity, lateral.limits.max_speed,
                                                         seconds, m_p_sim->MaxAIAccel(), IsFlagSet(F_AssistedMode),
                                                         player && player->AIFrozen());

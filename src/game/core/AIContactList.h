@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/player/PlayerContactList.h"
+#include "game/core/ContactList.h"
 
 // The contact list of a ship the AI flies: of each refresh it keeps only
 // the nearest identified hostile vessel or station.

@@ -1,3 +1,4 @@
+#include "game/core/WorldCues.h"
 #include "game/core/Beam.h"
 
 #include <cmath>
@@ -83,7 +84,7 @@ void qcBeam::HitNearest(float dt)
         m_extension = m_nearest_hit_distance / m_length;
     sim->qiSim::ApplyWeaponDamage(dt * m_damage_rate, m_penetration * penetration_factor, m_nearest_hit_point,
                                   m_nearest_hit_normal, *this, m_aggressor, DS_WeaponBypassingShields);
-    if (qcVisualEffects::Instance() && !KiSimNetwork::Instance().IsServerSession())
+    if (qcWorldCues::IsHeard(qcWorldCues::L_VisualEffects) && !KiSimNetwork::Instance().IsServerSession())
         qiProjectile::AddImpactMark(qcVisualEffects::VE_BeamHit, *sim, m_nearest_hit_point, m_nearest_hit_normal);
 }
 

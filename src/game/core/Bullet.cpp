@@ -6,8 +6,8 @@
 #include "engine/world/LineCollider.h"
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
+#include "game/core/WorldCues.h"
 #include "game/core/Projectile.h"
-#include "game/hud/Director.h"
 #include "game/visuals/VisualEffects.h"
 
 KM_DEFINE_CLASS(qcBullet, qiProjectile);
@@ -16,7 +16,6 @@ float qcBullet::m_mass_scale = 0.01f;
 
 namespace
 {
-constexpr unsigned cue_projectile_hit = 7;
 // The tracer grows at this share of the bullet's speed.
 constexpr float growth_share = 0.75f;
 constexpr float inertia_per_mass = 160.0f;
@@ -111,9 +110,8 @@ void qcBullet::OnCollision(KiSim& other, const tPosition& point, const tVector& 
     const bool server = KiSimNetwork::Instance().IsServerSession();
     if (!server)
         CountHit(Aggressor(), false);
-    if (qcDirector::Instance())
-        qcDirector::Instance()->Cue(cue_projectile_hit, this, struck);
-    if (!struck || server || !qcVisualEffects::Instance() || !(dealt > 0 || struck->IsIndestructible()))
+    qcWorldCues::DirectorCue(qsDirectorCue::C_ProjectileHit, this, struck);
+    if (!struck || server || !qcWorldCues::IsHeard(qcWorldCues::L_VisualEffects) || !(dealt > 0 || struck->IsIndestructible()))
         return;
     const unsigned kind =
         struck->Type() == T_Asteroid ? qcVisualEffects::VE_AsteroidHit : qcVisualEffects::VE_BulletHit;

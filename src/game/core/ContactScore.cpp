@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/player/PlayerContactList.h"
+#include "game/core/ContactList.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
+#include "game/core/WorldCues.h"
 #include "game/core/Explosion.h"
 
 #include "engine/world/World.h"
-#include "game/hud/Director.h"
 #include "game/visuals/VisualEffects.h"
 
 KM_DEFINE_CLASS(qcExplosion, qiSim);
@@ -48,15 +48,11 @@ void qcExplosion::Simulate(float dt)
             return;
         }
     } else {
-        if (qcVisualEffects* effects = qcVisualEffects::Instance()) {
-            unsigned kind = m_kind;
-            if (kind == K_BySize)
-                kind = Radius() < small_radius ? qcVisualEffects::VE_SmallExplosion : qcVisualEffects::VE_Explosion;
-            effects->AddEffect(kind, *this, tVector(0, 0, 0), tQuaternion(1, 0, 0, 0), Radius());
-        }
-        if (qcDirector* director = qcDirector::Instance()) {
-            director->ShakeCamera(1.0f, 1.0f, Position(), Radius() * shake_reach);
-        }
+        unsigned kind = m_kind;
+        if (kind == K_BySize)
+            kind = Radius() < small_radius ? qcVisualEffects::VE_SmallExplosion : qcVisualEffects::VE_Explosion;
+        qcWorldCues::VisualEffect(kind, *this, tVector(0, 0, 0), tQuaternion(1, 0, 0, 0), Radius());
+        qcWorldCues::ShakeCamera(1.0f, 1.0f, Position(), Radius() * shake_reach);
         m_started = true;
     }
     tPosition position = Position();

@@ -1,3 +1,5 @@
+#include "game/core/WorldCues.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Missile.h"
 
 #include <algorithm>
@@ -12,14 +14,11 @@
 #include "game/core/Projectile.h"
 #include "game/core/Ship.h"
 #include "game/core/Shockwave.h"
-#include "game/hud/Director.h"
-#include "game/player/PlayerPilot.h"
 #include "game/systems/LDSDrive.h"
 #include "game/universe/Factions.h"
 
 namespace
 {
-constexpr unsigned cue_missile_hit = 8;
 // Ships of this radius are disrupted for exactly the disruptor time.
 constexpr float disruption_reference_radius = 150.0f;
 constexpr float min_disruption = 2.0f;
@@ -263,8 +262,7 @@ void qcMissile::OnCollision(KiSim& other, const tPosition& point, const tVector&
     if (struck && !IsSet(m_explode_radius))
         struck->ApplyWeaponDamage(m_damage, m_penetration, point, other.ID() < ID() ? -normal : normal, *this,
                                   m_aggressor, DS_Blast);
-    if (qcDirector::Instance())
-        qcDirector::Instance()->Cue(cue_missile_hit, this, struck);
+    qcWorldCues::DirectorCue(qsDirectorCue::C_MissileHit, this, struck);
     SetVelocity(tVector(0, 0, 0));
     if (struck)
         CheckForDisruption(*struck);
@@ -285,8 +283,7 @@ void qcMissile::CheckForDisruption(qiSim& struck)
     if (m_disruptor_time <= 0 || !ship)
         return;
     float scale = 1.0f;
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    if (pilot && pilot->Ship()) {
+    if (qiPlayerSeat::FlownShip()) {
         if (!IsSet(ship->Radius()))
             return;
         scale = disruption_reference_radius / ship->Radius();

@@ -1,3 +1,4 @@
+#include "game/core/WorldCues.h"
 #include "game/core/Projectile.h"
 
 #include "engine/render/SceneNode.h"
@@ -6,13 +7,10 @@
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
 #include "game/core/Missile.h"
-#include "game/hud/Director.h"
-#include "game/player/ScoreTable.h"
 #include "game/visuals/VisualEffects.h"
 
 namespace
 {
-constexpr unsigned cue_projectile_hit = 7;
 }  // namespace
 
 KM_DEFINE_CLASS(qiProjectile, qiSim);
@@ -97,17 +95,14 @@ void qiProjectile::AddImpactMark(unsigned kind, qiSim& struck, const tPosition& 
     tVector local_normal = struck.ToBodyFrame(normal);
     if (local_normal.Length() >= 1e-6f)
         local_normal.Normalise();
-    qcVisualEffects::Instance()->AddEffect(kind, struck, struck.ToBodyFrame(offset),
-                                           KRotationBetween(tVector::UnitZ(), local_normal), 1.0f);
+    qcWorldCues::VisualEffect(kind, struck, struck.ToBodyFrame(offset), KRotationBetween(tVector::UnitZ(), local_normal),
+                              1.0f);
 }
 
 void qiProjectile::CountHit(unsigned aggressor, bool missile)
 {
-    qcScoreTable* table = qcScoreTable::Instance();
-    if (!table || !table->LoggingEnabled() || !aggressor)
-        return;
-    qcScoreTable::cStats& row = table->CurrentStatistics(aggressor);
-    ++(missile ? row.m_missiles_hit : row.m_shots_hit);
+    if (aggressor)
+        qcWorldCues::ShotHit(aggressor, missile);
 }
 
 // ---- Rocket ----
@@ -155,8 +150,7 @@ void qcRocket::OnCollision(KiSim& other, const tPosition& point, const tVector& 
     qiSim::OnCollision(other, point, normal);
     if (qiSim* struck = dynamic_cast<qiSim*>(&other))
         struck->ApplyWeaponDamage(Damage(), Penetration(), point, normal, *this, Aggressor(), DS_Blast);
-    if (qcDirector::Instance())
-        qcDirector::Instance()->Cue(cue_projectile_hit, this, dynamic_cast<qiSim*>(&other));
+    qcWorldCues::DirectorCue(qsDirectorCue::C_ProjectileHit, this, dynamic_cast<qiSim*>(&other));
     SetVelocity(tVector(0, 0, 0));
     OnExplode();
     CountHit(Aggressor(), true);

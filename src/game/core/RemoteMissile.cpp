@@ -1,10 +1,10 @@
+#include "game/core/PlayerSeat.h"
 #include "game/core/RemoteMissile.h"
 
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
 #include "game/core/Explosion.h"
 #include "game/core/Shockwave.h"
-#include "game/player/PlayerPilot.h"
 
 namespace
 {
@@ -60,7 +60,7 @@ void qcRemoteMissile::Think(float dt)
     qcShip::Think(dt);
     if (m_age <= safe_time)
         return;
-    qcPlayerPilot* player = qcPlayerPilot::Instance();
+    qiPlayerSeat* player = qiPlayerSeat::Current();
     // A link to another ship is left alone: asking again would end it.
     if (player && !Pilot() && !player->IsRemotePiloting())
         player->RemoteLink(this);

@@ -1,3 +1,5 @@
+#include "game/core/WorldCues.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
 
 #include <algorithm>
@@ -7,9 +9,6 @@
 #include "engine/world/SimNetwork.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/AIContactList.h"
-#include "game/hud/HUD.h"
-#include "game/player/PlayerContactList.h"
-#include "game/player/PlayerPilot.h"
 #include "game/systems/Autorepair.h"
 #include "game/systems/CPU.h"
 #include "game/systems/Capacitor.h"
@@ -64,11 +63,6 @@ bool InSession()
 {
     const KiSimNetwork& network = KiSimNetwork::Instance();
     return network.IsServerSession() || network.IsClientSession();
-}
-
-bool IsPlayerPilot(const qiPilot* pilot)
-{
-    return pilot && pilot == qcPlayerPilot::Instance();
 }
 
 void AddToBudget(float& budget, float x)
@@ -252,10 +246,9 @@ void qcShip::ResetHeat()
 // The player's ship answers its autopilot while one flies it.
 qiPilot* qcShip::AIPilot() const
 {
-    if (!IsPlayerPilot(m_p_pilot))
+    if (!qiPlayerSeat::IsPlayerPilot(m_p_pilot))
         return m_p_pilot;
-    qcPlayerPilot* player = qcPlayerPilot::Instance();
-    return player->AutopilotEngaged() ? &player->AutopilotAI() : nullptr;
+    return qiPlayerSeat::Current()->EngagedAutopilot();
 }
 
 void qcShip::AttachPilot(qiPilot* pilot)
@@ -267,15 +260,15 @@ void qcShip::AttachPilot(qiPilot* pilot)
     m_p_ai_pilot = dynamic_cast<qcAIPilot*>(pilot);
     if (!pilot)
         return;
-    if (IsPlayerPilot(pilot))
+    if (qiPlayerSeat::IsPlayerPilot(pilot))
         AttachPlayerPilot();
     else
         AttachAIPilot();
     pilot->SetShip(this);
     if (m_p_contact_list)
         m_p_contact_list->SetOwner(this);
-    if (IsPlayerPilot(pilot))
-        qcPlayerPilot::Instance()->CycleToBestWeapon();
+    if (qiPlayerSeat::IsPlayerPilot(pilot))
+        qiPlayerSeat::Current()->CycleToBestWeapon();
 }
 
 void qcShip::AttachAIPilot()
@@ -295,10 +288,9 @@ void qcShip::AttachPlayerPilot()
 {
     ConfigureWeaponsForPlayer();
     EnableAIThrusters(false);
-    m_p_contact_list = qcPlayerContactList::Instance();
+    m_p_contact_list = qiPlayerSeat::Contacts();
     SetSimFlag(sim_always_interesting);
-    if (qcHUD* hud = qcHUD::Instance())
-        hud->SetMode(1);
+    qcWorldCues::HUDMode(1);
 }
 
 // Something for weapons to hit where the thrusters would be.
@@ -329,17 +321,17 @@ void qcShip::DetachPilot()
     m_p_pilot = nullptr;
     m_p_ai_pilot = nullptr;
     // The player's selection comes back when the pilot returns.
-    if (IsPlayerPilot(pilot))
-        qcPlayerPilot::Instance()->StoreWeapon();
+    if (qiPlayerSeat::IsPlayerPilot(pilot))
+        qiPlayerSeat::Current()->StoreWeapon();
     pilot->SetShip(nullptr);
     pilot->ClearLDSFlag();
-    if (!IsPlayerPilot(pilot))
+    if (!qiPlayerSeat::IsPlayerPilot(pilot))
         delete pilot;
-    else if (qcHUD* hud = qcHUD::Instance())
-        hud->SetMode(1);
+    else
+        qcWorldCues::HUDMode(1);
     if (m_p_contact_list) {
         m_p_contact_list->SetOwner(nullptr);
-        if (m_p_contact_list != qcPlayerContactList::Instance())
+        if (!qiPlayerSeat::IsPlayerContacts(m_p_contact_list))
             delete m_p_contact_list;
         m_p_contact_list = nullptr;
     }

@@ -6,11 +6,12 @@
 #include "engine/utils/Registry.h"
 #include "engine/world/Group.h"
 #include "engine/world/SimNetwork.h"
+#include "game/core/WorldCues.h"
+#include "game/core/ContactList.h"
+#include "game/core/PlayerSeat.h"
 #include "game/ai/Pilot.h"
 #include "game/core/Projectile.h"
 #include "game/core/Ship.h"
-#include "game/player/PlayerContactList.h"
-#include "game/player/PlayerPilot.h"
 #include "game/systems/Autorepair.h"
 #include "game/systems/HeatSink.h"
 #include "game/systems/LDA.h"
@@ -72,7 +73,7 @@ void qcShip::RecordAttacker(unsigned attacker)
         return;
     SetLastAggressor(attacker);
     CheckReaction(sim);
-    qcPlayerContactList* contacts = qcPlayerContactList::Instance();
+    qiPlayerContacts* contacts = qiPlayerSeat::Contacts();
     if (contacts && (IsPlayerShip() || IsPlayerTrueShip()))
         contacts->AddAttacker(attacker);
 }
@@ -175,8 +176,7 @@ float qcShip::Strike(KcSubsim* subsim, float scale, float taken)
 void qcShip::ShowSystemDamage(float worst_share, const tVector& body_point, const tVector& direction,
                               const qiSim& weapon)
 {
-    qcVisualEffects* effects = qcVisualEffects::Instance();
-    if (!Avatar() || !effects)
+    if (!Avatar() || !qcWorldCues::IsHeard(qcWorldCues::L_VisualEffects))
         return;
     if (Roll() >= 2 * (1 - HitPoints() / MaxHitPoints()) * worst_share)
         return;
@@ -184,8 +184,9 @@ void qcShip::ShowSystemDamage(float worst_share, const tVector& body_point, cons
     if (weapon.ID() > ID())
         along = -along;
     along.Normalise();
-    effects->AddEffect(qcVisualEffects::VE_SystemDamage, *this, body_point, KRotationBetween(tVector(0, 0, 1), along),
-                       std::min(spark_size_share * Radius(), largest_spark));
+    qcWorldCues::VisualEffect(qcVisualEffects::VE_SystemDamage, *this, body_point,
+                              KRotationBetween(tVector(0, 0, 1), along),
+                              std::min(spark_size_share * Radius(), largest_spark));
 }
 
 // ---- Death ----
@@ -197,8 +198,8 @@ void qcShip::OnKilled()
                                !IsSimFlagSet(sim_destruction_confirmed);
     if (!awaits_server) {
         EnableDrift(true);
-        qcPlayerPilot* player = qcPlayerPilot::Instance();
-        if (player && player->IsRemotePiloting() && player->Ship() == this)
+        qiPlayerSeat* player = qiPlayerSeat::Current();
+        if (player && player->IsRemotePiloting() && player->SeatedPilot().Ship() == this)
             player->SeverRemoteLink();
     }
     qiSim::OnKilled();

@@ -6,6 +6,7 @@
 
 #include "engine/render/SceneNode.h"
 #include "engine/world/SimNetwork.h"
+#include "game/core/WorldCues.h"
 #include "game/ai/AIPilot.h"
 #include "game/ai/SteeringLaws.h"
 #include "game/core/Ship.h"
@@ -159,8 +160,7 @@ void qcShip::OnPotentialCollision(const KiSim& other, const tVector& offset)
     if (steering)
         steering->SetAvoidanceParameters(point, time, alignment, other.ID());
     if (player)
-        if (qcLog* log = qcLog::Instance())
-            log->LogEvent(qcLog::E_ProximityWarning);
+        qcWorldCues::Log(qcLog::E_ProximityWarning);
 }
 
 bool qcShip::IsFlownByHand() const

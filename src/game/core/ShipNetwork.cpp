@@ -10,12 +10,12 @@
 #include "engine/utils/Registry.h"
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
+#include "game/core/ContactList.h"
+#include "game/core/PlayerSeat.h"
 #include "game/ai/AIPilot.h"
 #include "game/ai/AIServices.h"
 #include "game/core/Ship.h"
 #include "game/core/SimMemento.h"
-#include "game/player/PlayerContactList.h"
-#include "game/player/PlayerPilot.h"
 #include "game/systems/Gun.h"
 
 namespace
@@ -382,8 +382,7 @@ void qcShip::ReadClientUpdate(KcBitArchive& archive, float time, float brightnes
 // A ship docked on the player's moves with it, not with the packets.
 bool qcShip::ReadsPlayerShipPosition() const
 {
-    const qcPlayerPilot* player = qcPlayerPilot::Instance();
-    qcShip* player_ship = player ? player->Ship() : nullptr;
+    qcShip* player_ship = qiPlayerSeat::FlownShip();
     return player_ship && Parent() == player_ship && const_cast<qcShip*>(this)->IsDockedTo(player_ship, false);
 }
 
@@ -440,13 +439,13 @@ qcAIPilot& qcShip::EnsureAIPilot() const
 
 void qcShip::WriteAIStatus(KcBitArchive& archive) const
 {
-    qcPlayerPilot* player = qcPlayerPilot::Instance();
+    qiPlayerSeat* player = qiPlayerSeat::Current();
     const qcContact* target = m_p_contact_list ? m_p_contact_list->Target() : nullptr;
     const bool news = player && player->AutoPilotCommandInitiated() && target;
     archive.StoreBit(news);
     if (!news)
         return;
-    unsigned mode = player->Autopilot();
+    unsigned mode = player->AutopilotMode();
     if (m_yoke.m_autopilot_cancelled) {
         mode = mode_cancel;
         const_cast<qcShip*>(this)->m_yoke.m_autopilot_cancelled = false;

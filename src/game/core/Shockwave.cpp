@@ -1,3 +1,4 @@
+#include "game/core/WorldCues.h"
 #include "game/core/Shockwave.h"
 
 #include <cmath>
@@ -6,7 +7,6 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/world/SimNetwork.h"
 #include "engine/world/SphereCollider.h"
-#include "game/hud/Director.h"
 #include "game/visuals/VisualEffects.h"
 
 KM_DEFINE_CLASS(qcShockwave, qiSim);
@@ -60,10 +60,9 @@ bool qcShockwave::Load(const KcINIFile& ini)
 
 void qcShockwave::Simulate(float dt)
 {
-    qcVisualEffects* effects = qcVisualEffects::Instance();
-    if (!Avatar() && effects && !KiSimNetwork::Instance().IsServerSession()) {
+    if (!Avatar() && !KiSimNetwork::Instance().IsServerSession()) {
         const unsigned kind = m_antimatter ? qcVisualEffects::VE_AntimatterShockwave : qcVisualEffects::VE_Shockwave;
-        effects->AddEffect(kind, *this, tVector(0, 0, 0), tQuaternion(1, 0, 0, 0), Radius());
+        qcWorldCues::VisualEffect(kind, *this, tVector(0, 0, 0), tQuaternion(1, 0, 0, 0), Radius());
     }
     m_age += dt;
     if (m_age > m_lifetime)
@@ -116,7 +115,6 @@ void qcShockwave::OnCollision(KiSim& other, const tPosition& /*point*/, const tV
     const float push = m_final_radius * 0.5f / m_lifetime;
     if (outward < push)
         other.SetVelocity(other.Velocity() + direction * (push - outward));
-    qcDirector* director = qcDirector::Instance();
-    if (sim && sim->IsPlayerShip() && director && director->Camera() == shaken_camera)
-        director->ShakeCameraAmbient(player_shake);
+    if (sim && sim->IsPlayerShip())
+        qcWorldCues::ShakePlayerShip(shaken_camera, player_shake);
 }

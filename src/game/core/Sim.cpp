@@ -1,3 +1,5 @@
+#include "game/core/WorldCues.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Sim.h"
 
 #include <cmath>
@@ -16,9 +18,7 @@
 #include "game/core/Shockwave.h"
 #include "game/core/SimErrors.h"
 #include "game/core/SimMemento.h"
-#include "game/hud/HUD.h"
 #include "game/player/Log.h"
-#include "game/player/PlayerPilot.h"
 #include "game/systems/AggressorShield.h"
 #include "game/systems/DockPort.h"
 #include "game/systems/Sensor.h"
@@ -91,11 +91,10 @@ void qiSim::ForceFullSensorVisibility(bool on)
 // The flown ship itself is skipped: it may be the sim being destroyed.
 void qiSim::SetSensorOverride(bool on)
 {
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    const qiSim* flown = pilot ? pilot->Ship() : nullptr;
+    qcShip* flown = qiPlayerSeat::FlownShip();
     if (!flown || flown == this)
         return;
-    if (qcSensor* sensor = pilot->Ship()->Sensor())
+    if (qcSensor* sensor = flown->Sensor())
         sensor->SetOverride(this, on);
 }
 
@@ -207,13 +206,13 @@ bool qiSim::IsGeographyBased() const
 
 bool qiSim::IsPlayerShip() const
 {
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    return pilot && pilot->Ship() && static_cast<const KiSim*>(pilot->Ship()) == this;
+    const qcShip* flown = qiPlayerSeat::FlownShip();
+    return flown && static_cast<const KiSim*>(flown) == this;
 }
 
 bool qiSim::IsPlayerTrueShip() const
 {
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+    const qiPlayerSeat* pilot = qiPlayerSeat::Current();
     return pilot && pilot->TrueShip() && static_cast<const KiSim*>(pilot->TrueShip()) == this;
 }
 
@@ -268,7 +267,7 @@ bool qiSim::RequireUsableBox(float mass, const tVector& inertia) const
 void qiSim::Destroy()
 {
     const KiSimNetwork& network = KiSimNetwork::Instance();
-    if (qcPlayerPilot::Instance())
+    if (qiPlayerSeat::Current())
         LockDownWeapons();
     if (IsPlayerTrueShip() && !network.IsServerSession() && !network.IsClientSession()) {
         SetSimFlag(sim_hidden);
@@ -374,11 +373,11 @@ void qiSim::OnCollision(KiSim& other, const tPosition& point, const tVector& nor
         KiSim::OnCollision(other, point, normal);
     if (!IsPlayerShip())
         return;
-    if (qcHUD* hud = qcHUD::Instance()) {
+    if (qcWorldCues::IsHeard(qcWorldCues::L_HUD)) {
         tVector offset;
         KPositionSubtract(point, Position(), offset);
         const KcGraphicsEngine::sCamera& camera = KcGraphicsEngine::Instance().Camera();
-        hud->SetHitDirection(
+        qcWorldCues::HitDirection(
             tVector(offset.Dot(camera.m_right), offset.Dot(camera.m_up), offset.Dot(camera.m_forward)));
     }
     if (m_p_feedback)

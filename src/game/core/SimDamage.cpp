@@ -13,13 +13,13 @@
 #include "engine/world/Group.h"
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
+#include "game/core/WorldCues.h"
+#include "game/core/ContactList.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Explosion.h"
 #include "game/core/Ship.h"
 #include "game/core/Shockwave.h"
-#include "game/hud/Director.h"
 #include "game/player/Log.h"
-#include "game/player/PlayerContactList.h"
-#include "game/player/ScoreTable.h"
 
 namespace
 {
@@ -87,16 +87,13 @@ void qiSim::ApplyDamage(float amount, eDamageSource source)
         OnKilled();
         return;
     }
-    if (amount > 0 && qcLog::Instance() && IsPlayerShip() && source <= DS_Catastrophic)
-        qcLog::Instance()->LogEvent(damage_events[source]);
+    if (amount > 0 && IsPlayerShip() && source <= DS_Catastrophic)
+        qcWorldCues::Log(damage_events[source]);
 }
 
 // Only the highest mark a hit passes is logged.
 void qiSim::LogDamageThresholds(float amount) const
 {
-    qcLog* log = qcLog::Instance();
-    if (!log)
-        return;
     const float before = m_hit_points;
     const float after = m_hit_points - amount;
     const struct
@@ -108,7 +105,7 @@ void qiSim::LogDamageThresholds(float amount) const
     for (const auto& mark : marks) {
         const float level = mark.m_share * m_max_hit_points;
         if (before > level && level >= after) {
-            log->LogEvent(mark.m_event, *this, 0);
+            qcWorldCues::Log(mark.m_event, *this, 0);
             return;
         }
     }
@@ -134,16 +131,13 @@ void qiSim::OnKilled()
     }
     if (IsPlayerShip())
         KcScriptableBindings::Instance().Suspend();
-    qcScoreTable* scores = qcScoreTable::Instance();
-    if (LiveObject<qcShip>(m_last_aggressor) && scores && scores->LoggingEnabled() && !m_self_killed)
-        scores->Credit(m_last_aggressor, m_type);
+    if (LiveObject<qcShip>(m_last_aggressor) && !m_self_killed)
+        qcWorldCues::KillCredited(m_last_aggressor, m_type);
     LockDownWeapons();
-    const qcPlayerContactList* contacts = qcPlayerContactList::Instance();
-    if (qcLog::Instance() && contacts && contacts->Find(ID()))
-        qcLog::Instance()->LogEvent(m_mission_critical ? qcLog::E_CriticalVesselDestroyed : qcLog::E_VesselDestroyed,
-                                    *this, 0);
-    if (qcDirector* director = qcDirector::Instance())
-        director->Cue(qcDirector::C_SimKilled, this, nullptr);
+    const qiPlayerContacts* contacts = qiPlayerSeat::Contacts();
+    if (contacts && contacts->Find(ID()))
+        qcWorldCues::Log(m_mission_critical ? qcLog::E_CriticalVesselDestroyed : qcLog::E_VesselDestroyed, *this, 0);
+    qcWorldCues::DirectorCue(qsDirectorCue::C_SimKilled, this, nullptr);
     if (Group())
         Group()->RemoveSim(this);
     if (OnExplode())

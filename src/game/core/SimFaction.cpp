@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "engine/utils/BitArchive.h"
+#include "game/core/WorldCues.h"
 #include "game/core/Sim.h"
 #include "game/player/Log.h"
 #include "game/universe/Factions.h"
@@ -21,8 +22,8 @@ void qiSim::SetFaction(qcFaction* faction)
     if (!faction || faction == m_p_faction)
         return;
     m_p_faction = faction;
-    if (IsPlayerShip() && qcLog::Instance())
-        qcLog::Instance()->LogEvent(qcLog::E_IFFChanged, faction->Name());
+    if (IsPlayerShip())
+        qcWorldCues::Log(qcLog::E_IFFChanged, faction->Name());
 }
 
 // ---- Network ----

@@ -1,3 +1,5 @@
+#include "game/core/WorldCues.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/ThrusterSim.h"
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "engine/utils/Archive.h"
 #include "engine/world/Collider.h"
 #include "game/player/Log.h"
-#include "game/player/PlayerPilot.h"
 #include "game/systems/LDSDrive.h"
 #include "game/visuals/ElectricEffectAvatar.h"
 
@@ -328,8 +329,8 @@ void qiThrusterSim::EnterSpeedLimitRegion(float limit)
 {
     ++m_speed_limit_count;
     m_speed_limit = std::min(m_speed_limit, limit);
-    if (IsPlayerShip() && qcLog::Instance())
-        qcLog::Instance()->LogEvent(qcLog::E_EnteringTrafficControlRegion, KcString(), static_cast<int>(m_speed_limit));
+    if (IsPlayerShip())
+        qcWorldCues::Log(qcLog::E_EnteringTrafficControlRegion, KcString(), static_cast<int>(m_speed_limit));
 }
 
 // Once out of every region the sim is free of every limit it met.
@@ -340,26 +341,24 @@ void qiThrusterSim::LeaveSpeedLimitRegion(float /*limit*/)
     if (--m_speed_limit_count != 0)
         return;
     m_speed_limit = no_limit;
-    if (IsPlayerShip() && qcLog::Instance())
-        qcLog::Instance()->LogEvent(qcLog::E_LeavingTrafficControlRegion);
+    if (IsPlayerShip())
+        qcWorldCues::Log(qcLog::E_LeavingTrafficControlRegion);
 }
 
 void qiThrusterSim::EnterLDSInhibitRegion(const qcLDSIRegion& region)
 {
     if (++m_ldsi_count != 1 || !IsPlayerShip())
         return;
-    if (qcLog::Instance())
-        qcLog::Instance()->LogEvent(qcLog::E_EnteringLDSIRegion);
-    qcPlayerPilot::Instance()->SetLDSIRegion(&region);
+    qcWorldCues::Log(qcLog::E_EnteringLDSIRegion);
+    qiPlayerSeat::Current()->SetLDSIRegion(&region);
 }
 
 void qiThrusterSim::LeaveLDSInhibitRegion(const qcLDSIRegion& /*region*/)
 {
     if (m_ldsi_count == 0 || --m_ldsi_count != 0 || !IsPlayerShip())
         return;
-    if (qcLog::Instance())
-        qcLog::Instance()->LogEvent(qcLog::E_LeavingLDSIRegion);
-    qcPlayerPilot::Instance()->SetLDSIRegion(nullptr);
+    qcWorldCues::Log(qcLog::E_LeavingLDSIRegion);
+    qiPlayerSeat::Current()->SetLDSIRegion(nullptr);
 }
 
 // ---- Alien infection ----

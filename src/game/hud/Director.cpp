@@ -166,6 +166,13 @@ void Shaken(KcGraphicsEngine::sCamera& camera, float pitch, float yaw)
     camera.m_up *= turn;
     camera.m_forward *= turn;
 }
+
+qiWorldCueListener* DirectorListener()
+{
+    return qcDirector::Instance();
+}
+
+const bool director_subscribed = (qcWorldCues::Subscribe(qcWorldCues::L_Director, &DirectorListener), true);
 }  // namespace
 
 qcDirector::tCueListener qcDirector::SetCueListener(tCueListener listener)
@@ -857,6 +864,18 @@ float qcDirector::ShakeWeight(const sShake& shake, const KcGenericVector<float>&
     }
     const float falloff = 1.0f - QApproximateDistance(d) / r;
     return shake.m_strength * std::min(1.0f, falloff * falloff);
+}
+
+void qcDirector::OnPlayerShipShaken(unsigned camera, float amount)
+{
+    if (m_camera == camera)
+        ShakeCameraAmbient(amount);
+}
+
+void qcDirector::OnPlayerJumpFinished()
+{
+    if (m_mode != M_Cutscene)
+        ChangeMode(M_Player, false);
 }
 
 void qcDirector::ShakeCamera(float strength, float duration, const KcGenericVector<float>& position, float radius)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/core/Singleton.h"
+#include "game/core/WorldCues.h"
 #include "game/hud/HUDTicker.h"
 
 #include "engine/render/GraphicsEngine.h"
@@ -24,7 +25,7 @@ class qiSim;
 // the sound listener. Around that it cuts between shots cued by the game,
 // runs scripted cut-scenes, fades, letterbox and captions, shakes the view,
 // and shows the obituary after the player's death. One per flight world.
-class qcDirector : public KcObject, public qcSingleton<qcDirector>
+class qcDirector : public KcObject, public qcSingleton<qcDirector>, public qiWorldCueListener
 {
     KM_DECLARE_CLASS(qcDirector);
     KM_DECLARE_PROPERTIES()
@@ -71,28 +72,8 @@ public:
     };
 
     // The rows of the event table; the names are those the game cues by.
-    enum eEvent : unsigned
-    {
-        C_None,
-        C_Ambient,
-        C_Docking,
-        C_Undock,
-        C_WeaponFired,
-        C_Unused5,
-        C_Unused6,
-        C_ProjectileHit,
-        C_MissileHit,
-        C_Unused9,
-        C_Unused10,
-        C_SimKilled,
-        C_LDSWarmUp,
-        C_LDSBreakout,
-        C_CapsuleJumpBegins,
-        C_CapsuleTunnel,
-        C_CapsuleArrival,
-        C_Obituary,
-        event_count
-    };
+    using eEvent = qsDirectorCue::eEvent;
+    using enum qsDirectorCue::eEvent;
 
     // The change flags.
     enum eChange : unsigned
@@ -234,6 +215,18 @@ public:
     void ShakeCamera(float strength, float duration, const KcGenericVector<float>& position, float radius);
     void ShakeCamera(float strength, float duration, const KcGenericVector<double>& position, float radius);
     void ShakeCameraAmbient(float amount) { m_ambient_gathered += amount; }
+
+    // ---- The world's cues ----
+    void OnDirectorCue(unsigned event, const qiSim* focus, const qiSim* secondary) override
+    {
+        Cue(event, focus, secondary);
+    }
+    void OnCameraShake(float strength, float duration, const KcGenericVector<double>& position, float radius) override
+    {
+        ShakeCamera(strength, duration, position, radius);
+    }
+    void OnPlayerShipShaken(unsigned camera, float amount) override;
+    void OnPlayerJumpFinished() override;
     // What this frame has gathered so far.
     float AmbientShake() const { return m_ambient_gathered; }
     float AmbientShakeInUse() const { return m_ambient; }

@@ -224,6 +224,13 @@ float RandomUnit()
 {
     return static_cast<float>(KRand()) / 32767.0f;
 }
+
+qiWorldCueListener* HUDListener()
+{
+    return qcHUD::Instance();
+}
+
+const bool cues_subscribed = (qcWorldCues::Subscribe(qcWorldCues::L_HUD, &HUDListener), true);
 }  // namespace
 
 // ---- Life ----

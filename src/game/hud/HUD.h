@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/core/Singleton.h"
+#include "game/core/WorldCues.h"
 #include "game/hud/HUDMenu.h"
 
 #include "engine/utils/Array.h"
@@ -26,7 +27,7 @@ struct qcContact;
 // player ship's status and a screen box for every contact, sounds the
 // missile warning and the klaxon, flashes and shakes on hits, and draws the
 // elements: underlays, the corner blocks, overlays, or the open panel.
-class qcHUD : public KcObject, public qcSingleton<qcHUD>
+class qcHUD : public KcObject, public qcSingleton<qcHUD>, public qiWorldCueListener
 {
     KM_DECLARE_CLASS(qcHUD);
     KM_DECLARE_PROPERTIES()
@@ -196,6 +197,11 @@ public:
     // The point where the player's ship was hit, relative to the ship in
     // the camera's frame.
     void SetHitDirection(const tVector& direction);
+
+    // ---- The world's cues ----
+    void OnHitDirection(const tVector& direction) override { SetHitDirection(direction); }
+    void OnHUDMode(unsigned mode) override { SetMode(mode); }
+    void OnHUDMenuLocked(bool locked) override { SetMenuLocked(locked); }
     sHitFlash& HitFlash() { return m_hit_flash; }
     const sHitFlash& HitFlash() const { return m_hit_flash; }
     // The frame's screen shake, in pixels.

@@ -137,6 +137,13 @@ const unsigned message_capacity = 8;
 // Ships farther than this on any axis, or in all, are not worth telling.
 const float far_axis = 50000.0f;
 const float far_squared = 2.5e9f;
+
+qiWorldCueListener* LogListener()
+{
+    return qcLog::Instance();
+}
+
+const bool cues_subscribed = (qcWorldCues::Subscribe(qcWorldCues::L_Log, &LogListener), true);
 }  // namespace
 
 qcLog::tListener qcLog::SetListener(tListener replacement)

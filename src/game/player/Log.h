@@ -3,6 +3,7 @@
 #include "engine/utils/Array.h"
 #include "engine/utils/Object.h"
 #include "game/core/Singleton.h"
+#include "game/core/WorldCues.h"
 
 class qiSim;
 
@@ -11,7 +12,7 @@ class qiSim;
 // panel), the message line, or the single pending caution, as its class
 // says. Every part of the game logs through the instance, which exists while
 // a world does.
-class qcLog : public KcObject, public qcSingleton<qcLog>
+class qcLog : public KcObject, public qcSingleton<qcLog>, public qiWorldCueListener
 {
     KM_DECLARE_CLASS(qcLog);
 
@@ -201,6 +202,17 @@ public:
     void LogEvent(eEvent event, const qiSim& sim, int value);
     // About a sim, as "name (world)"; nothing when it is in no world.
     void LogEventWithWorld(eEvent event, const qiSim& sim, int value);
+
+    // ---- The world's cues ----
+    void OnLogEvent(unsigned event) override { LogEvent(static_cast<eEvent>(event)); }
+    void OnLogKeyEvent(unsigned event, const KcString& key, int value) override
+    {
+        LogEvent(static_cast<eEvent>(event), key, value);
+    }
+    void OnLogSimEvent(unsigned event, const qiSim& sim, int value) override
+    {
+        LogEvent(static_cast<eEvent>(event), sim, value);
+    }
     // A comms line, already localised.
     void LogComms(const KcString& text);
 

@@ -1,5 +1,7 @@
 #include "game/player/PlayerContactList.h"
 
+#include "game/core/PlayerSeat.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -58,6 +60,14 @@ qcContact NavigationRecord(unsigned id)
     contact.m_level = 2;
     return contact;
 }
+
+// The world below reaches the player's contacts through the seat's lookup.
+qiPlayerContacts* PlayerContacts()
+{
+    return qcPlayerContactList::Instance();
+}
+
+const bool contacts_lookup_set = (qiPlayerSeat::SetContactsLookup(&PlayerContacts), true);
 }  // namespace
 
 float QApproximateDistance(const KcGenericVector<float>& v)

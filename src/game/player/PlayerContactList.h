@@ -1,72 +1,15 @@
 #pragma once
 
+#include "game/core/ContactList.h"
 #include "game/core/Singleton.h"
 
 #include "engine/utils/Array.h"
 #include "engine/utils/Set.h"
 #include "engine/utils/Vector.h"
 
-class qcShip;
-
-// One sensed object as a sensor hands it to a contact list.
-struct qcContact
-{
-    // Contact flags: the disposition's class, then what kind of object it is.
-    enum eFlags : unsigned
-    {
-        CF_Friendly = 0x1,
-        CF_Neutral = 0x2,
-        CF_Hostile = 0x4,
-        CF_NotIdentified = 0x8,
-        CF_Vessel = 0x10,
-        CF_SensorType1 = 0x20,
-        CF_Navigation = 0x80
-    };
-
-    unsigned m_id = 0;
-    KcGenericVector<float> m_relative_position{0, 0, 0};
-    // The largest float for an object in another star system.
-    float m_range = 0;
-    float m_signal = 0;
-    float m_threat = 0;
-    unsigned m_flags = 0;
-    // Feeling type of the owner's faction towards the object; below 2 an
-    // enemy.
-    unsigned m_disposition = 0;
-    // 2 marks a contact for navigation only.
-    unsigned m_level = 0;
-
-    // Weighs the contact as a target by the criteria of the mask, nearer
-    // being better under 0x400 (range); a better score than the best so far
-    // takes its place, with this contact's id. The mask's kind bits (0-2 and
-    // 4-7) pass only contacts of one of those kinds.
-    void ScoreAsTarget(unsigned mask, float& best_score, unsigned& best_id) const;
-};
-
-// A cheap stand-in for a vector's length (never below it, at most about a
-// third above): the largest component plus weighted shares of the others.
-float QApproximateDistance(const KcGenericVector<float>& v);
-
-// What a sensor fills on each refresh.
-class qiContactList
-{
-public:
-    virtual ~qiContactList() = default;
-    virtual const qcContact* Target() const = 0;
-    virtual void PreProcess() = 0;
-    virtual void Process(const qcContact& contact) = 0;
-    virtual void PostProcess() = 0;
-
-    qcShip* Owner() const { return m_p_owner; }
-    void SetOwner(qcShip* owner) { m_p_owner = owner; }
-
-private:
-    qcShip* m_p_owner = nullptr;
-};
-
 // The contacts of the ship the player flies, nearest first, with the
 // player's target and its sub-target kept by id across refreshes.
-class qcPlayerContactList : public qiContactList, public qcSingleton<qcPlayerContactList>
+class qcPlayerContactList : public qiPlayerContacts, public qcSingleton<qcPlayerContactList>
 {
 public:
     qcPlayerContactList();
@@ -86,19 +29,19 @@ public:
     void PostProcess() override;
 
     // The object id of the selected part of the target, 0 for none.
-    unsigned SubTarget() const { return m_sub_target; }
+    unsigned SubTarget() const override { return m_sub_target; }
     unsigned Count() const { return m_sorted.Count(); }
     int TargetIndex() const { return m_target_index; }
     // The contact at a place in range order; null past the end.
     const qcContact* Contact(unsigned index) const { return index < m_sorted.Count() ? m_sorted[index] : nullptr; }
     bool Contains(unsigned id) const { return Find(id) != nullptr; }
     // The contact of that object, or null.
-    const qcContact* Find(unsigned id) const;
+    const qcContact* Find(unsigned id) const override;
     // True for two refreshes after a targeting command of the player.
     bool PlayerChangedTarget() const { return m_changed_target != 0; }
     const qcContact* NearestLagrangePoint() const { return m_p_nearest_lagrange_point; }
     unsigned UserNavTarget() const { return m_user_nav_target; }
-    bool IsExplicitHostile(unsigned id) const { return m_explicit_hostiles.Contains(id); }
+    bool IsExplicitHostile(unsigned id) const override { return m_explicit_hostiles.Contains(id); }
 
     void TargetPreviousContact();
     void TargetNextContact();
@@ -116,13 +59,13 @@ public:
     // Listed even where the sensor does not see it; anything but a sim
     // clears it.
     void SetUserNavTarget(unsigned id);
-    void SetSimAsHostile(unsigned id) { m_explicit_hostiles.Add(id); }
+    void SetSimAsHostile(unsigned id) override { m_explicit_hostiles.Add(id); }
     void RemoveSimAsHostile(unsigned id) { m_explicit_hostiles.Remove(id); }
 
     // Aims at one part of the target directly, as a script may.
     void SelectSubTarget(unsigned id) { m_sub_target = id; }
     // The sims that attacked the player's ship.
-    void AddAttacker(unsigned id) { m_attackers.Add(id); }
+    void AddAttacker(unsigned id) override { m_attackers.Add(id); }
     bool IsAttacker(unsigned id) const { return m_attackers.Contains(id); }
 
 private:

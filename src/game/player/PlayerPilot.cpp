@@ -89,6 +89,14 @@ KiSim::tQuaternion FacingRotation(const KcGenericVector<float>& d)
     const float s = std::sin(angle * 0.5f);
     return KiSim::tQuaternion(std::cos(angle * 0.5f), axis.x * s, axis.y * s, axis.z * s);
 }
+// The world below asks for the player's seat through the lookup, never by
+// this class's name.
+qiPlayerSeat* PlayerSeat()
+{
+    return qcPlayerPilot::Instance();
+}
+
+const bool seat_lookup_set = (qiPlayerSeat::SetLookup(&PlayerSeat), true);
 }  // namespace
 
 const qcPlayerPilot::sCommand qcPlayerPilot::m_commands[command_count] = {
@@ -188,6 +196,11 @@ void qcPlayerPilot::SetShip(qcShip* ship)
     RecacheWeapons();
     if (ship->Pilot() != this)
         ship->AttachPilot(this);
+}
+
+qiPilot* qcPlayerPilot::EngagedAutopilot()
+{
+    return AutopilotEngaged() ? m_p_autopilot_ai : nullptr;
 }
 
 qcShip* qcPlayerPilot::TrueShip() const

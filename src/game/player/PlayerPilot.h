@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/core/PlayerSeat.h"
 #include "game/core/Singleton.h"
 
 #include "engine/app/InputMapper.h"
@@ -21,7 +22,7 @@ class qcMissile;
 // cautions, the incoming-missile range and the zoom up to date. It can hand
 // the ship to an embedded autopilot or fly another ship by a remote link.
 // There is one at a time.
-class qcPlayerPilot : public qiPilot, public qcSingleton<qcPlayerPilot>
+class qcPlayerPilot : public qiPilot, public qcSingleton<qcPlayerPilot>, public qiPlayerSeat
 {
     KM_DECLARE_CLASS(qcPlayerPilot);
     KM_DECLARE_PROPERTIES()
@@ -124,9 +125,10 @@ public:
     void ClearLDSFlag() override { m_lds_requested = false; }
     const sYoke& Yoke() const override { return m_yoke; }
     bool LDSEngaged() const override;
+    const qiPilot& SeatedPilot() const override { return *this; }
 
     // The ship the player sits in; the ship flown while no remote link exists.
-    qcShip* TrueShip() const;
+    qcShip* TrueShip() const override;
     // Every demand to 0; the three flags stay.
     void ResetYoke();
     // The yoke, the throttle and the fire trigger to rest, and the flown ship
@@ -153,17 +155,17 @@ public:
     // Sets the whole yoke, as a tool driving the ship directly does.
     void SetYoke(const sYoke& yoke) { m_yoke = yoke; }
     // Nothing the driver demanded carries over.
-    void ClearControlInputs()
+    void ClearControlInputs() override
     {
         m_yoke.Clear();
         m_fire_held = false;
     }
 
-    bool CurrentWeaponFire() const { return m_fire_held; }
+    bool CurrentWeaponFire() const override { return m_fire_held; }
     void SetWeaponFire(bool held) { m_fire_held = held; }
     // The id of the selected weapon or weapon link, 0 for none: the entry
     // the player chose from the ship's list, or one a tool selects directly.
-    unsigned SelectedWeapon() const { return m_selected_weapon; }
+    unsigned SelectedWeapon() const override { return m_selected_weapon; }
     void SelectWeapon(unsigned id) { m_selected_weapon = id; }
 
     // ---- Weapon selection ----
@@ -171,19 +173,19 @@ public:
     bool HasSelectedWeapon() const { return m_weapon_selection.HasSelectedWeapon(); }
     unsigned CurrentWeapon() const { return m_weapon_selection.CurrentWeapon(); }
     void RecacheWeapons();
-    void StoreWeapon() { m_weapon_selection.StoreWeapon(); }
+    void StoreWeapon() override { m_weapon_selection.StoreWeapon(); }
     void CycleWeapon();
     void CyclePrimaryWeapon();
     void CycleSecondaryWeapon();
-    void CycleToBestWeapon();
+    void CycleToBestWeapon() override;
     qiGun* CurrentGun() const { return m_weapon_selection.CurrentGun(); }
     void ToggleWeaponLinking() const { qcPlayerWeaponSelection::ToggleWeaponLinking(Ship()); }
 
     // Off, the player's guns fire straight ahead.
-    bool AimAssist() const { return m_aim_assist; }
+    bool AimAssist() const override { return m_aim_assist; }
     void EnableAimAssist(bool on);
     // 1 while the view is not zoomed.
-    float ZoomFactor() const { return m_zoom_factor; }
+    float ZoomFactor() const override { return m_zoom_factor; }
     bool IsZoomed() const { return m_zoom_factor != 1.0f; }
     void EnableZoom(bool on);
     // Sets the ship systems' power balance for a power command.
@@ -192,16 +194,16 @@ public:
     void DestroyCurrentTarget() const;
     void JumpToCurrentTarget() const;
 
-    bool IsRemotePiloting() const { return m_remote_link; }
-    bool ShowAllContacts() const { return m_show_all_contacts; }
+    bool IsRemotePiloting() const override { return m_remote_link; }
+    bool ShowAllContacts() const override { return m_show_all_contacts; }
     bool ShowPlayerContact() const { return m_show_player_contact; }
     bool IsSkipping() const { return m_skipping; }
     unsigned IncomingMissileCount() const { return m_incoming_missiles.Count(); }
     float NearestMissileRange() const { return m_nearest_missile_range; }
-    void SetLDSIRegion(const qcLDSIRegion* region) { m_p_ldsi_region = region; }
+    void SetLDSIRegion(const qcLDSIRegion* region) override { m_p_ldsi_region = region; }
     const qcLDSIRegion* LDSIRegion() const { return m_p_ldsi_region; }
     // The developer's switch that makes every AI ship brake.
-    bool AIFrozen() const { return m_ai_frozen; }
+    bool AIFrozen() const override { return m_ai_frozen; }
     void SetAIFrozen(bool frozen) { m_ai_frozen = frozen; }
     // The square of the farthest a remotely flown ship may be from the own.
     float RemoteDistanceSquared() const { return m_rem_distance_squared; }
@@ -212,17 +214,19 @@ public:
     void RemoveAutopilot() { DisengageAutopilot(AP_Off, nullptr); }
     bool AutopilotEngaged() const { return m_autopilot != AP_Off; }
     eAutopilot Autopilot() const { return m_autopilot; }
+    unsigned AutopilotMode() const override { return m_autopilot; }
+    qiPilot* EngagedAutopilot() override;
     qcAIPilot& AutopilotAI() { return *m_p_autopilot_ai; }
     const qcAIPilot& AutopilotAI() const { return *m_p_autopilot_ai; }
-    bool AutoPilotCommandInitiated() const { return m_command_initiated; }
-    void ClearAutoPilotCommandInitiated() { m_command_initiated = false; }
+    bool AutoPilotCommandInitiated() const override { return m_command_initiated; }
+    void ClearAutoPilotCommandInitiated() override { m_command_initiated = false; }
     // The autopilot carries the ship under LDS towards the sim.
     bool IsAutopilotLDSTarget(const qiSim* sim) const;
     // Flies a ship that takes remote protocols from the ship the player sits
     // in, or ends the active link; whether a link is active afterwards.
-    bool RemoteLink(qcShip* ship);
+    bool RemoteLink(qcShip* ship) override;
     // The player's own ship is flown again.
-    void SeverRemoteLink();
+    void SeverRemoteLink() override;
 
     // A cheap distance: the largest component plus shares of the others.
     static float ApproximateDistance(const KcGenericVector<float>& v);

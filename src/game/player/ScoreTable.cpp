@@ -75,6 +75,13 @@ KcString AccuracyText(unsigned long long hit, unsigned long long fired)
     text.Format("%llu", qcScoreTable::Accuracy(hit, fired));
     return text;
 }
+
+qiWorldCueListener* ScoresListener()
+{
+    return qcScoreTable::Instance();
+}
+
+const bool cues_subscribed = (qcWorldCues::Subscribe(qcWorldCues::L_Scores, &ScoresListener), true);
 }  // namespace
 
 void qcScoreTable::cStats::Accumulate(const cStats& other)
@@ -160,6 +167,28 @@ qcScoreTable::cStats& qcScoreTable::CurrentStatistics(unsigned id)
 qcScoreTable::cStats& qcScoreTable::AggregateStatistics(unsigned id)
 {
     return Statistics(m_aggregate, id);
+}
+
+void qcScoreTable::OnShotFired(unsigned shooter, bool missile)
+{
+    if (!m_logging_enabled)
+        return;
+    cStats& stats = CurrentStatistics(shooter);
+    ++(missile ? stats.m_missiles_fired : stats.m_shots_fired);
+}
+
+void qcScoreTable::OnShotHit(unsigned aggressor, bool missile)
+{
+    if (!m_logging_enabled)
+        return;
+    cStats& stats = CurrentStatistics(aggressor);
+    ++(missile ? stats.m_missiles_hit : stats.m_shots_hit);
+}
+
+void qcScoreTable::OnKillCredited(unsigned aggressor, unsigned type)
+{
+    if (m_logging_enabled)
+        Credit(aggressor, static_cast<qiSim::eType>(type));
 }
 
 void qcScoreTable::Credit(unsigned id, qiSim::eType type)

@@ -5,6 +5,7 @@
 #include "engine/utils/Object.h"
 #include "game/core/Sim.h"
 #include "game/core/Singleton.h"
+#include "game/core/WorldCues.h"
 
 #include <cstdint>
 
@@ -12,7 +13,7 @@
 // type, their score, shots and missiles fired and hit, pirated cargo. Credits
 // go into the current record of a player; the mission scripts commit it into
 // the aggregate record, which the saved game keeps for the local player.
-class qcScoreTable : public KcObject, public qcSingleton<qcScoreTable>
+class qcScoreTable : public KcObject, public qcSingleton<qcScoreTable>, public qiWorldCueListener
 {
     KM_DECLARE_CLASS(qcScoreTable);
 
@@ -64,6 +65,11 @@ public:
     // A kill of a sim of the type by the sim with the id; types outside 12 to
     // 30 only create the record.
     void Credit(unsigned id, qiSim::eType type);
+
+    // ---- The world's cues, counted while logging is enabled ----
+    void OnShotFired(unsigned shooter, bool missile) override;
+    void OnShotHit(unsigned aggressor, bool missile) override;
+    void OnKillCredited(unsigned aggressor, unsigned type) override;
     // Pirated cargo: pods and their worth at the cargo type's value.
     void Credit(unsigned id, int cargo_type, unsigned amount);
 

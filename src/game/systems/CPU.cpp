@@ -1,3 +1,4 @@
+#include "game/core/WorldCues.h"
 #include "game/systems/CPU.h"
 
 #include "game/player/Log.h"
@@ -46,14 +47,11 @@ bool qcCPU::HasProgram(eProgram program) const
 {
     if (IsWorking() && IsInstalled(program))
         return true;
-    qcLog* log = qcLog::Instance();
-    if (!log)
-        return false;
     if (!IsWorking())
-        log->LogEvent(qcLog::E_CPUOffline);
+        qcWorldCues::Log(qcLog::E_CPUOffline);
     else if (program == P_PursuitAutopilot)
-        log->LogEvent(qcLog::E_NoPursuitProgram);
+        qcWorldCues::Log(qcLog::E_NoPursuitProgram);
     else if (program == P_Zoom)
-        log->LogEvent(qcLog::E_NoZoomProgram);
+        qcWorldCues::Log(qcLog::E_NoZoomProgram);
     return false;
 }

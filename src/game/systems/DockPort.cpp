@@ -1,3 +1,4 @@
+#include "game/core/WorldCues.h"
 #include "game/systems/DockPort.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include "engine/utils/Matrix.h"
 #include "game/core/Sim.h"
 #include "game/core/ThrusterSim.h"
-#include "game/hud/Director.h"
 #include "game/player/Log.h"
 
 KM_DEFINE_CLASS(qcDockPort, qiShipSystem);
@@ -197,9 +197,8 @@ void qcDockPort::AttachPartner(qiSim& sim, qiSim& partner) const
 void qcDockPort::Free(bool no_push)
 {
     if (m_locked) {
-        qcLog* log = qcLog::Instance();
-        if (log && m_docked && m_p_reserved && IsPlayer(true))
-            log->LogEvent(qcLog::E_DockportNotReady);
+        if (m_docked && m_p_reserved && IsPlayer(true))
+            qcWorldCues::Log(qcLog::E_DockportNotReady);
         return;
     }
     if (m_docked && m_p_reserved)
@@ -224,15 +223,14 @@ void qcDockPort::Free(bool no_push)
 // The carried sim first.
 void qcDockPort::CueUndock() const
 {
-    qcDirector* director = qcDirector::Instance();
-    if (!director)
+    if (!qcWorldCues::IsHeard(qcWorldCues::L_Director))
         return;
     const qiSim* sim = GameSim();
     const qiSim* partner = m_p_reserved->GameSim();
     if (partner && partner->Parent() == Sim())
-        director->Cue(qcDirector::C_Undock, partner, sim);
+        qcWorldCues::DirectorCue(qsDirectorCue::C_Undock, partner, sim);
     else
-        director->Cue(qcDirector::C_Undock, sim, partner);
+        qcWorldCues::DirectorCue(qsDirectorCue::C_Undock, sim, partner);
 }
 
 void qcDockPort::OnFree(bool no_push)
@@ -240,9 +238,8 @@ void qcDockPort::OnFree(bool no_push)
     qiSim* sim = GameSim();
     qiSim* partner = m_p_reserved ? m_p_reserved->GameSim() : nullptr;
     if (sim && partner) {
-        qcLog* log = qcLog::Instance();
-        if (log && IsPlayer(true))
-            log->LogEvent(qcLog::E_Undocking);
+        if (IsPlayer(true))
+            qcWorldCues::Log(qcLog::E_Undocking);
         if (partner->Parent() == sim && !no_push)
             Launch(*sim, *partner);
         sim->OnFree(partner);

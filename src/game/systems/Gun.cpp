@@ -1,3 +1,5 @@
+#include "engine/utils/Debug.h"
+#include "game/core/PlayerSeat.h"
 #include "game/systems/Gun.h"
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "game/core/Projectile.h"
 #include "game/core/Ship.h"
 #include "game/core/SimErrors.h"
-#include "game/player/PlayerPilot.h"
 #include "game/systems/CPU.h"
 
 KM_DEFINE_ABSTRACT_CLASS(qiGun, qiWeapon);
@@ -130,7 +131,7 @@ bool qiGun::IsInFireArc(const tVector& direction, float horizontal_arc, float ve
 
 bool qiGun::ComputeFiringSolution(const KcObject* target, tVector& direction) const
 {
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+    const qiPlayerSeat* pilot = qiPlayerSeat::Current();
     if (IsPlayer(true) && pilot && !pilot->AimAssist()) {
         direction = tVector(0, 0, 1);
         return true;
@@ -164,7 +165,7 @@ void qiGun::AddJitter(const KcObject* target, tVector& position) const
 {
     const qiSim* sim = dynamic_cast<const qiSim*>(target);
     const KiNetworkDevice* device = KiNetworkDevice::Instance();
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+    const qiPlayerSeat* pilot = qiPlayerSeat::Current();
     qcShip* ship = Ship();
     if (m_no_jitter || !ship || (device && device->IsInSession()) || !sim || sim->Radius() < least_jittered_radius)
         return;

@@ -1,3 +1,4 @@
+#include "game/core/WorldCues.h"
 #include "game/systems/LDA.h"
 
 #include <algorithm>
@@ -86,8 +87,7 @@ void qiLDA::WorldToLocal(const tVector& world, tVector& local) const
 void qiLDA::ShowFieldImpact(const tPosition& position, const tVector& local_direction)
 {
     qcShip* ship = Ship();
-    qcVisualEffects* effects = qcVisualEffects::Instance();
-    if (!ship || !ship->Avatar() || !effects)
+    if (!ship || !ship->Avatar() || !qcWorldCues::IsHeard(qcWorldCues::L_VisualEffects))
         return;
     const tVector radii(field_width_share * ship->Width(), field_height_share * ship->Height(),
                         field_length_share * ship->Length());
@@ -101,7 +101,8 @@ void qiLDA::ShowFieldImpact(const tPosition& position, const tVector& local_dire
     const tVector p = FarCrossing(ship->ToBodyFrame(offset), ship->ToBodyFrame(world_direction), radii);
     tVector normal(p.x / radii.x, p.y / radii.y, p.z / radii.z);
     normal.Normalise();
-    effects->AddEffect(qcVisualEffects::VE_PointDefenceImpact, *ship, p, KRotationBetween(tVector(0, 0, 1), normal), 1);
+    qcWorldCues::VisualEffect(qcVisualEffects::VE_PointDefenceImpact, *ship, p, KRotationBetween(tVector(0, 0, 1), normal),
+                              1);
 }
 
 // ---- The AI's point defence ----

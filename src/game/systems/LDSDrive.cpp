@@ -1,3 +1,5 @@
+#include "game/core/WorldCues.h"
+#include "game/core/PlayerSeat.h"
 #include "game/systems/LDSDrive.h"
 
 #include <algorithm>
@@ -8,8 +10,6 @@
 #include "engine/utils/String.h"
 #include "game/ai/Pilot.h"
 #include "game/core/Ship.h"
-#include "game/hud/Director.h"
-#include "game/player/PlayerPilot.h"
 
 KM_DEFINE_CLASS(qcLDSDrive, qiShipSystem);
 
@@ -27,8 +27,7 @@ const char* const state_names[] = {"Off", "Warming up", "Running", "LDSI inhibit
 
 void Cue(unsigned cue, const qcShip* ship)
 {
-    if (qcDirector* director = qcDirector::Instance())
-        director->Cue(cue, ship, nullptr);
+    qcWorldCues::DirectorCue(cue, ship, nullptr);
 }
 
 KcGenericVector<float> Heading(const qcShip& ship)
@@ -230,8 +229,7 @@ float qcLDSDrive::ForwardSpeed() const
 
 void qcLDSDrive::UpdateFeedback(const qcShip* ship, bool want) const
 {
-    const qcPlayerPilot* player = qcPlayerPilot::Instance();
-    if (!m_p_feedback || !player || !ship || player->Ship() != ship)
+    if (!m_p_feedback || !ship || qiPlayerSeat::FlownShip() != ship)
         return;
     m_p_feedback->Play(feedback_with_strength, FeedbackStrength(want, m_target_speed), KcGenericVector<float>(0, 0, 0));
 }

@@ -1,3 +1,5 @@
+#include "game/core/WorldCues.h"
+#include "game/core/PlayerSeat.h"
 #include "game/systems/Magazine.h"
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "game/core/Ship.h"
 #include "game/core/SimErrors.h"
 #include "game/player/Log.h"
-#include "game/player/PlayerPilot.h"
 #include "game/systems/MissileLauncher.h"
 
 KM_DEFINE_CLASS(qcMagazine, qiWeapon);
@@ -183,8 +184,7 @@ void qcMagazine::Fire(const tVector& /*direction*/, const unsigned& target)
 
 void qcMagazine::FireFeedbackEffect() const
 {
-    const qcPlayerPilot* player = qcPlayerPilot::Instance();
-    if (!m_p_feedback || !player || !Ship() || player->Ship() != Ship())
+    if (!m_p_feedback || !Ship() || qiPlayerSeat::FlownShip() != Ship())
         return;
     m_p_feedback->Play(feedback_restart, 1.0f, KcGenericVector<float>(0, 0, 0));
 }
@@ -324,7 +324,6 @@ bool qcCounterMeasureMagazine::ComputeFiringSolution(const KcObject* /*target*/,
 void qcCounterMeasureMagazine::Fire(const tVector& direction, const unsigned& target)
 {
     if (IsPlayer(true))
-        if (qcLog* log = qcLog::Instance())
-            log->LogEvent(qcLog::E_CounterMeasureLaunch);
+        qcWorldCues::Log(qcLog::E_CounterMeasureLaunch);
     qcMagazine::Fire(direction, target);
 }

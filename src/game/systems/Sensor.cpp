@@ -1,3 +1,5 @@
+#include "game/core/ContactList.h"
+#include "game/core/PlayerSeat.h"
 #include "game/systems/Sensor.h"
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
 #include "game/core/Ship.h"
-#include "game/player/PlayerPilot.h"
 #include "game/systems/CPU.h"
 #include "game/universe/Factions.h"
 
@@ -212,9 +213,9 @@ void qcSensor::UpdateContacts()
 // Never while this machine hosts a network game.
 bool qcSensor::IsSeeingAll(const qcShip& ship) const
 {
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+    const qiPlayerSeat* pilot = qiPlayerSeat::Current();
     return !KiSimNetwork::Instance().IsServerSession() && KcDeveloperMode::IsEnabled() && pilot &&
-           pilot->Ship() == &ship && pilot->ShowAllContacts();
+           qiPlayerSeat::FlownShip() == &ship && pilot->ShowAllContacts();
 }
 
 // Every sim of the active world, killed ones and the ship itself too, as
@@ -282,7 +283,7 @@ void qcSensor::Scan()
         if (qiSim* sim = as_game_sim(it.Current()))
             Sense(list, *ship, *sim, thresholds);
     }
-    if (&list == qcPlayerContactList::Instance())
+    if (qiPlayerSeat::IsPlayerContacts(&list))
         SenseOverridesElsewhere(list, *ship, thresholds);
     g_sensor_timer.Stop();
     list.PostProcess();

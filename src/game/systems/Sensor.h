@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/player/PlayerContactList.h"
+#include "game/core/ContactList.h"
 #include "game/systems/ShipSystem.h"
 
 class qcActiveSensor;

@@ -1,3 +1,5 @@
+#include "game/core/WorldCues.h"
+#include "game/core/PlayerSeat.h"
 #include "game/systems/ShipSystem.h"
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "engine/world/World.h"
 #include "game/core/Ship.h"
 #include "game/player/Log.h"
-#include "game/player/PlayerPilot.h"
 #include "game/systems/Reactor.h"
 
 KM_DEFINE_ABSTRACT_CLASS(qiShipSystem, KcSubsim);
@@ -105,11 +106,11 @@ qcShip* qiShipSystem::Ship() const
 
 bool qiShipSystem::IsPlayer(bool also_flown) const
 {
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+    const qiPlayerSeat* pilot = qiPlayerSeat::Current();
     const qcShip* ship = Ship();
     if (!pilot || !ship)
         return false;
-    if (also_flown && pilot->Ship() == ship)
+    if (also_flown && qiPlayerSeat::FlownShip() == ship)
         return true;
     return pilot->TrueShip() == ship;
 }
@@ -190,8 +191,7 @@ void qiShipSystem::CapForHeat()
 
 void qiShipSystem::LogEvent(unsigned event) const
 {
-    if (qcLog* log = qcLog::Instance())
-        log->LogEvent(static_cast<qcLog::eEvent>(event), Name());
+    qcWorldCues::Log(event, Name());
 }
 
 void qiShipSystem::InflictDamage(float amount, bool flag)

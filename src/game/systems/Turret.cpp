@@ -1,3 +1,5 @@
+#include "game/core/ContactList.h"
+#include "game/core/PlayerSeat.h"
 #include "game/systems/Turret.h"
 
 #include <algorithm>
@@ -10,8 +12,6 @@
 #include "engine/world/World.h"
 #include "game/core/Missile.h"
 #include "game/core/Ship.h"
-#include "game/player/PlayerContactList.h"
-#include "game/player/PlayerPilot.h"
 #include "game/universe/Factions.h"
 #include "game/universe/Geography.h"
 
@@ -287,7 +287,7 @@ bool qcTurret::IsHostile(const qiSim& sim) const
     const qcFaction* theirs = sim.Faction();
     if (faction && theirs && qcFactions::FeelingType(faction->Feeling(theirs->FactionID())) == qcFactions::FT_Hate)
         return true;
-    const qcPlayerContactList* contacts = qcPlayerContactList::Instance();
+    const qiPlayerContacts* contacts = qiPlayerSeat::Contacts();
     return IsOnPlayerPilotShip() && contacts && contacts->IsExplicitHostile(sim.ID());
 }
 

@@ -1,3 +1,6 @@
+#include "game/core/WorldCues.h"
+#include "game/core/ContactList.h"
+#include "game/core/PlayerSeat.h"
 #include "game/systems/Weapon.h"
 
 #include <algorithm>
@@ -12,11 +15,7 @@
 #include "engine/utils/Matrix.h"
 #include "engine/utils/Registry.h"
 #include "game/core/Ship.h"
-#include "game/hud/Director.h"
 #include "game/player/Log.h"
-#include "game/player/PlayerContactList.h"
-#include "game/player/PlayerPilot.h"
-#include "game/player/ScoreTable.h"
 #include "game/systems/LDSDrive.h"
 #include "game/systems/Turret.h"
 #include "game/systems/WeaponLink.h"
@@ -183,8 +182,7 @@ unsigned qiWeapon::EnergyPercentage(float energy, float capacity)
 
 bool qiWeapon::IsOnPlayerPilotShip() const
 {
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    return pilot && Ship() && pilot->Ship() == Ship();
+    return Ship() && qiPlayerSeat::FlownShip() == Ship();
 }
 
 bool qiWeapon::IsKindOfClass(const char* class_name) const
@@ -204,7 +202,7 @@ void qiWeapon::ShareNetRole(const KiSim& own, KiSim& launched)
 qiWeapon::eFireResult qiWeapon::ChooseTarget(KcObject*& object)
 {
     if (m_mode == M_Player) {
-        const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+        const qiPlayerSeat* pilot = qiPlayerSeat::Current();
         if (!IsPlayer(true) || !pilot || !pilot->CurrentWeaponFire())
             return FR_NotSelected;
         const unsigned selected = m_p_link ? m_p_link->ID() : ID();
@@ -237,7 +235,7 @@ KcObject* qiWeapon::ContactTarget() const
     if (!ship || m_fire_channel == FC_Autonomous || !ship->ContactList())
         return nullptr;
     const qiContactList* list = ship->ContactList();
-    const qcPlayerContactList* player_list = dynamic_cast<const qcPlayerContactList*>(list);
+    const qiPlayerContacts* player_list = dynamic_cast<const qiPlayerContacts*>(list);
     if (player_list && player_list->SubTarget() != 0) {
         if (KcObject* sub_target = KcRegistry::Instance().FindInstance(player_list->SubTarget()))
             return sub_target;
@@ -312,8 +310,7 @@ qiWeapon::eFireResult qiWeapon::AttemptToActivateWeapon(float /*dt*/)
     m_explicit_network_firing = false;
     Fire(direction, target);
     RecordShot(object, target, from_network);
-    if (qcDirector* director = qcDirector::Instance())
-        director->Cue(qcDirector::C_WeaponFired, dynamic_cast<const qiSim*>(Sim()), dynamic_cast<const qiSim*>(object));
+    qcWorldCues::DirectorCue(qsDirectorCue::C_WeaponFired, dynamic_cast<const qiSim*>(Sim()), dynamic_cast<const qiSim*>(object));
     if (Avatar())
         Avatar()->SetChannelValue(fire_channel, 1);
     return FR_Fired;
@@ -324,14 +321,7 @@ void qiWeapon::RecordShot(const KcObject* object, unsigned target, bool from_net
     qcShip* ship = Ship();
     if (!ship)
         return;
-    qcScoreTable* scores = qcScoreTable::Instance();
-    if (scores && scores->LoggingEnabled()) {
-        qcScoreTable::cStats& stats = scores->CurrentStatistics(ship->ID());
-        if (IsKindOfClass("qcMagazine"))
-            ++stats.m_missiles_fired;
-        else
-            ++stats.m_shots_fired;
-    }
+    qcWorldCues::ShotFired(ship->ID(), IsKindOfClass("qcMagazine"));
     if (!from_network && KiNetworkDevice::Instance() && !(m_p_link && m_p_link->FireMessageSent())) {
         SendFireMessage(object, target);
         if (m_p_link)
@@ -364,19 +354,18 @@ void qiWeapon::SendFireMessage(const KcObject* object, unsigned target) const
 
 void qiWeapon::LogFireResult(qiShipSystem* system, eFireResult result)
 {
-    qcLog* log = qcLog::Instance();
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    if (!system || system->TriedAndFailedToFireLastTick() || !log || !pilot || !system->Ship() ||
-        pilot->Ship() != system->Ship())
+    const qiPlayerSeat* pilot = qiPlayerSeat::Current();
+    if (!system || system->TriedAndFailedToFireLastTick() || !pilot || !system->Ship() ||
+        qiPlayerSeat::FlownShip() != system->Ship())
         return;
     switch (result) {
     case FR_Overheated:
     case FR_NoPower:
-    case FR_Disrupted: log->LogEvent(qcLog::E_WeaponShutdown); break;
-    case FR_Damaged: log->LogEvent(qcLog::E_WeaponDamaged); break;
-    case FR_Empty: log->LogEvent(qcLog::E_WeaponEmpty); break;
-    case FR_Docked: log->LogEvent(qcLog::E_ControlOverrideDocked); break;
-    case FR_InLDS: log->LogEvent(qcLog::E_CannotFireInLDS); break;
+    case FR_Disrupted: qcWorldCues::Log(qcLog::E_WeaponShutdown); break;
+    case FR_Damaged: qcWorldCues::Log(qcLog::E_WeaponDamaged); break;
+    case FR_Empty: qcWorldCues::Log(qcLog::E_WeaponEmpty); break;
+    case FR_Docked: qcWorldCues::Log(qcLog::E_ControlOverrideDocked); break;
+    case FR_InLDS: qcWorldCues::Log(qcLog::E_CannotFireInLDS); break;
     default: break;
     }
 }

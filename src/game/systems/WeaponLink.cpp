@@ -1,3 +1,4 @@
+#include "game/core/PlayerSeat.h"
 #include "game/systems/WeaponLink.h"
 
 #include "engine/net/NetworkDevice.h"
@@ -5,7 +6,6 @@
 #include "engine/utils/Registry.h"
 #include "game/core/Ship.h"
 #include "game/frontend/SpaceFlightScreenOverlay.h"
-#include "game/player/PlayerPilot.h"
 #include "game/systems/BeamProjector.h"
 #include "game/systems/Gun.h"
 
@@ -109,9 +109,9 @@ bool qcWeaponLink::FiresAutomatically() const
 
 void qcWeaponLink::FireForPlayer(float dt)
 {
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+    const qiPlayerSeat* pilot = qiPlayerSeat::Current();
     qcShip* ship = Ship();
-    if (!pilot || !ship || pilot->Ship() != ship)
+    if (!pilot || !ship || qiPlayerSeat::FlownShip() != ship)
         return;
     const bool trigger = pilot->CurrentWeaponFire() && pilot->SelectedWeapon() == ID();
     const unsigned mode = ship->WeaponLinkingMode();

@@ -1,3 +1,6 @@
+#include "game/core/WorldCues.h"
+#include "game/core/ContactList.h"
+#include "game/core/PlayerSeat.h"
 #include "game/universe/CapsuleSpace.h"
 
 #include "engine/render/GraphicsEngine.h"
@@ -5,11 +8,7 @@
 #include "engine/utils/Random.h"
 #include "engine/utils/Registry.h"
 #include "game/core/Ship.h"
-#include "game/hud/Director.h"
-#include "game/hud/HUD.h"
 #include "game/player/Log.h"
-#include "game/player/PlayerContactList.h"
-#include "game/player/PlayerPilot.h"
 #include "game/systems/CPU.h"
 #include "game/universe/Cluster.h"
 #include "game/visuals/SceneryAvatars.h"
@@ -44,12 +43,10 @@ constexpr float max_full_effect_delay = 5.0f;
 constexpr float min_ride = 8.0f;
 constexpr float max_ride = 12.0f;
 // The director's mode that keeps its camera through a jump's end.
-constexpr unsigned cutscene_mode = 1;
 
 qcShip* PlayerShip()
 {
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    return pilot ? pilot->Ship() : nullptr;
+    return qiPlayerSeat::FlownShip();
 }
 
 bool IsPlayerOrDescendant(const KiSim* sim)
@@ -88,23 +85,17 @@ KiSim::tQuaternion Unturned()
 
 void Cue(unsigned event, const qiSim& sim)
 {
-    if (qcDirector* director = qcDirector::Instance()) {
-        director->Cue(event, &sim, nullptr);
-    }
+    qcWorldCues::DirectorCue(event, &sim, nullptr);
 }
 
 void Log(qcLog::eEvent event, const qiSim& sim)
 {
-    if (qcLog* log = qcLog::Instance()) {
-        log->LogEvent(event, sim, 0);
-    }
+    qcWorldCues::Log(event, sim, 0);
 }
 
 void SetHUDCapsuleJump(bool jumping)
 {
-    if (qcHUD* hud = qcHUD::Instance()) {
-        hud->SetMenuLocked(jumping);
-    }
+    qcWorldCues::HUDMenuLocked(jumping);
 }
 
 void EndDrift(KiSim& sim)
@@ -205,7 +196,7 @@ void DoCapsuleJump(qiSim& sim, const qiSim& destination, const qcCapsuleSpace::s
     sim.SetVelocity(forward * speed);
     sim.SetPosition(destination.Position() + Widened(destination.ToWorldFrame(jump.m_lateral_offset)) -
                     Widened(forward * sim.Radius()));
-    Cue(qcDirector::C_CapsuleArrival, sim);
+    Cue(qsDirectorCue::C_CapsuleArrival, sim);
 }
 }  // namespace
 
@@ -262,7 +253,7 @@ void qcCapsuleSpace::RegisterJump(qiSim& sim, const qiSim& destination, float x,
 void qcCapsuleSpace::TrackJump(qiSim& sim, const qiSim& destination) const
 {
     const qcShip* player = PlayerShip();
-    const qcPlayerContactList* contacts = qcPlayerContactList::Instance();
+    const qiPlayerContacts* contacts = qiPlayerSeat::Contacts();
     const qcContact* target = contacts ? contacts->Target() : nullptr;
     if (!player || !player->CPU() || !target || target->m_id != sim.ID() ||
         !player->CPU()->HasProgram(qcCPU::P_ContactList)) {
@@ -367,9 +358,9 @@ void qcCapsuleSpace::MakeEffect(sJump& jump, qiSim& sim, const qiSim& destinatio
     if (&sim == player) {
         jump.m_state = S_PlayerWaits;
         jump.m_timer = player_delay;
-        qcPlayerPilot::Instance()->ClearControlInputs();
+        qiPlayerSeat::Current()->ClearControlInputs();
         SetHUDCapsuleJump(true);
-        Cue(qcDirector::C_CapsuleJumpBegins, sim);
+        Cue(qsDirectorCue::C_CapsuleJumpBegins, sim);
         return;
     }
     jump.m_timer = 0;
@@ -417,7 +408,7 @@ void qcCapsuleSpace::EnterTunnel(sJump& jump, qiSim& sim)
 
 void qcCapsuleSpace::RideTunnel(sJump& jump, qiSim& sim, const qiSim& destination)
 {
-    Cue(qcDirector::C_CapsuleTunnel, sim);
+    Cue(qsDirectorCue::C_CapsuleTunnel, sim);
     if (&sim == PlayerShip()) {
         if (jump.m_timer > 0) {
             return;
@@ -433,10 +424,8 @@ void qcCapsuleSpace::RideTunnel(sJump& jump, qiSim& sim, const qiSim& destinatio
 
 void qcCapsuleSpace::FinishJump(const qiSim& sim) const
 {
-    qcDirector* director = qcDirector::Instance();
-    if (&sim == PlayerShip() && director && director->Mode() != cutscene_mode) {
-        director->ChangeMode(0, false);
-    }
+    if (&sim == PlayerShip())
+        qcWorldCues::PlayerJumpFinished();
     SetHUDCapsuleJump(false);
 }
 
@@ -446,7 +435,7 @@ bool qcCapsuleSpace::OnEffectEnter()
         return false;
     }
     m_effect_state = ES_Entered;
-    Cue(qcDirector::C_CapsuleTunnel, *m_p_current_sim);
+    Cue(qsDirectorCue::C_CapsuleTunnel, *m_p_current_sim);
     return true;
 }
 
@@ -455,7 +444,7 @@ bool qcCapsuleSpace::OnEffectExit()
     if (!m_p_current_sim || m_p_current_sim != PlayerShip()) {
         return false;
     }
-    Cue(qcDirector::C_CapsuleArrival, *m_p_current_sim);
+    Cue(qsDirectorCue::C_CapsuleArrival, *m_p_current_sim);
     m_effect_state = ES_Left;
     return true;
 }

@@ -1,3 +1,4 @@
+#include "game/core/PlayerSeat.h"
 #include "game/universe/Planet.h"
 
 #include <algorithm>
@@ -6,7 +7,6 @@
 #include "engine/world/SphereCollider.h"
 #include "engine/world/World.h"
 #include "game/core/Ship.h"
-#include "game/player/PlayerPilot.h"
 #include "game/universe/Station.h"
 #include "game/visuals/SceneryAvatars.h"
 
@@ -88,8 +88,7 @@ void qcPlanet::Think(float dt)
 
 void qcPlanet::HeatPlayerShip(const qiSim& body, float dt, float scale)
 {
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    qcShip* ship = pilot ? pilot->Ship() : nullptr;
+    qcShip* ship = qiPlayerSeat::FlownShip();
     if (!ship || !body.World() || body.World() != KcWorld::ActiveWorld() || ship->World() != body.World()) {
         return;
     }

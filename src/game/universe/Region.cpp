@@ -1,10 +1,10 @@
+#include "game/core/PlayerSeat.h"
 #include "game/universe/Region.h"
 
 #include <cmath>
 
 #include "engine/utils/Registry.h"
 #include "game/core/Ship.h"
-#include "game/player/PlayerPilot.h"
 #include "game/universe/SolarSystem.h"
 
 KM_DEFINE_ABSTRACT_CLASS(qiRegion, KcObject);
@@ -13,8 +13,7 @@ namespace
 {
 qiThrusterSim* PlayerShip()
 {
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    return pilot ? pilot->Ship() : nullptr;
+    return qiPlayerSeat::FlownShip();
 }
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "game/core/PlayerSeat.h"
 #include "game/universe/SolarSystem.h"
 
 #include <cmath>
@@ -15,7 +16,6 @@
 #include "engine/utils/Statistic.h"
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
-#include "game/player/PlayerPilot.h"
 #include "game/universe/AsteroidBelt.h"
 #include "game/universe/Cluster.h"
 #include "game/universe/FieldSphere.h"
@@ -99,8 +99,8 @@ KcNestedStatisticTimer& LoadTimer()
 
 bool IsPlayerShip(const KiSim* sim)
 {
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    return pilot && pilot->Ship() && pilot->Ship() == sim;
+    const qcShip* flown = qiPlayerSeat::FlownShip();
+    return flown && flown == sim;
 }
 
 void Place(qcGeography& geography, const qcSolarSystem::sEntity& entity, unsigned index)
@@ -496,8 +496,7 @@ void qcSolarSystem::Tick()
         m_region_index = (m_region_index + 1) % m_regions.Count();
         m_regions[m_region_index]->Tick(DeltaTime());
     }
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    if (pilot && pilot->Ship()) {
+    if (qiPlayerSeat::FlownShip()) {
         for (qiRegion* region : m_regions) {
             region->CheckPlayer();
         }

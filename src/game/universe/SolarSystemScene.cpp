@@ -1,5 +1,6 @@
 // The star system while it is the active world: its backdrop scene, the
 // lights its suns set, nebula fog, and what it keeps when it goes quiet.
+#include "game/core/PlayerSeat.h"
 #include "game/universe/SolarSystem.h"
 
 #include <cmath>
@@ -11,7 +12,6 @@
 #include "engine/utils/Registry.h"
 #include "game/core/Ship.h"
 #include "game/frontend/ScriptHooks.h"
-#include "game/player/PlayerPilot.h"
 #include "game/universe/Geography.h"
 #include "game/universe/SimField.h"
 #include "game/universe/Station.h"
@@ -224,8 +224,7 @@ void qcSolarSystem::OnBecomeInactive()
     }
     DeleteRegions();
     ResetFields();
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    const KiSim* player_ship = pilot ? pilot->Ship() : nullptr;
+    const KiSim* player_ship = qiPlayerSeat::FlownShip();
     // By id: a sim deleted with the root that carried it is looked up no more.
     KcArray<unsigned> ids;
     for (KcCompactArrayIterator<KiSim*> it = Sims(); !it.IsDone(); it.Next()) {

@@ -4,6 +4,16 @@
 #include "engine/world/World.h"
 #include "game/core/Sim.h"
 
+namespace
+{
+qiWorldCueListener* EffectsListener()
+{
+    return qcVisualEffects::Instance();
+}
+
+const bool cues_subscribed = (qcWorldCues::Subscribe(qcWorldCues::L_VisualEffects, &EffectsListener), true);
+}  // namespace
+
 void qcVisualEffects::AddEffect(unsigned kind, qiSim& sim, const KcGenericVector<float>& position,
                                 const KcGenericUnitQuaternion<float>& rotation, float scale)
 {

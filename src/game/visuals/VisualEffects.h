@@ -4,12 +4,13 @@
 #include "engine/utils/Quaternion.h"
 #include "engine/utils/Vector.h"
 #include "game/core/Singleton.h"
+#include "game/core/WorldCues.h"
 
 class qiSim;
 
 // The effects manager: explosions, hits and shockwaves as nodes on the
 // avatars of the sims they belong to.
-class qcVisualEffects : public qcSingleton<qcVisualEffects>
+class qcVisualEffects : public qcSingleton<qcVisualEffects>, public qiWorldCueListener
 {
 public:
     enum eEffect : unsigned
@@ -36,6 +37,12 @@ public:
     // or becomes it when the sim has none.
     void AddEffect(unsigned kind, qiSim& sim, const KcGenericVector<float>& position,
                    const KcGenericUnitQuaternion<float>& rotation, float scale);
+
+    void OnVisualEffect(unsigned kind, qiSim& sim, const KcGenericVector<float>& offset,
+                        const KcGenericUnitQuaternion<float>& rotation, float scale) override
+    {
+        AddEffect(kind, sim, offset, rotation, scale);
+    }
 
     // Every effect added, oldest first.
     const KcArray<sEffect>& Effects() const { return m_effects; }
