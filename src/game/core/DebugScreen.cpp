@@ -4,8 +4,6 @@
 #include "engine/app/InputMessages.h"
 #include "engine/gui/Font.h"
 #include "engine/render/GraphicsEngine.h"
-#include "engine/resources/File.h"
-#include "engine/resources/ResourceManager.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/Registry.h"
 #include "engine/utils/Statistic.h"
@@ -60,26 +58,6 @@ void ApplyCamera()
         director->Apply();
 }
 }  // namespace
-
-KcFont* QLoadDebugFont(const char* url)
-{
-    KcResourceManager& resources = KcResourceManager::Instance();
-    KiFile* file = resources.FindFile(url);
-    if (!file)
-        return nullptr;
-    delete file;
-    KiResource* resource = resources.Load(url);
-    if (!resource || !resource->IsKindOf(KcFont::StaticClass()))
-        return nullptr;
-    resource->IncRef();
-    return static_cast<KcFont*>(resource);
-}
-
-void QReleaseDebugFont(KcFont* font)
-{
-    if (font)
-        font->Release();
-}
 
 qcDebugScreen::qcDebugScreen()
 {

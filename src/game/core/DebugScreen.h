@@ -1,15 +1,11 @@
 #pragma once
 
 #include "engine/app/ScreenOverlayManager.h"
+#include "game/core/DebugFont.h"
 
 class KcFont;
 class KiSim;
 class qiSim;
-
-// A developer font holding one reference; null when the file is missing
-// (rather than the resource manager's stand-in) or holds no font.
-KcFont* QLoadDebugFont(const char* url);
-void QReleaseDebugFont(KcFont* font);
 
 // The developer's overlays of space flight: information on the player's
 // target and the collision and steering geometry of the active world. The

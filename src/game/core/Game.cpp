@@ -6,7 +6,6 @@
 #include "engine/app/SoundDevice.h"
 #include "engine/net/Client.h"
 #include "engine/net/NetworkDevice.h"
-#include "engine/net/ServerBrowser.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/Args.h"
@@ -260,19 +259,4 @@ bool qcGame::HasSession()
 {
     return qcObjectives::Instance() && qcInventory::Instance() && qcLoadout::Instance() && qcEmailStore::Instance() &&
            qcScoreTable::Instance();
-}
-
-void QVersionString(KcString& version)
-{
-    version = "orrery2 0.1";
-}
-
-unsigned QSaveGameVersion()
-{
-    return 1;
-}
-
-KcString QServerListKey()
-{
-    return KcServerBrowser::m_query_key;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/app/Game.h"
+#include "game/core/GameVersion.h"
 
 // The game's application: the engine's game with the game's start-up (lobby
 // check, input commands, first screen and movies), its developer commands,
@@ -84,10 +85,3 @@ private:
     bool m_sound_held = false;
 };
 
-// The text that identifies this build of the game.
-void QVersionString(KcString& version);
-// The format version of saved games.
-unsigned QSaveGameVersion();
-// The game's key for the server-list and query services: the server
-// browser's "query_key" setting.
-KcString QServerListKey();

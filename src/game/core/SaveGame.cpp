@@ -101,6 +101,16 @@ qcSaveGame& qcSaveGame::Instance()
     return instance;
 }
 
+namespace
+{
+qiSavedGeography& SavedGeography()
+{
+    return qcSaveGame::Instance();
+}
+
+const bool geography_lookup_set = (qiSavedGeography::SetLookup(&SavedGeography), true);
+}  // namespace
+
 KcString qcSaveGame::SlotFilename(int slot)
 {
     KcString name = KcString(m_save_game_path) + m_save_game_name;

@@ -3,11 +3,10 @@
 #include "engine/utils/Map.h"
 #include "engine/utils/Set.h"
 #include "engine/utils/String.h"
+#include "game/core/SavedGeography.h"
 
 class KcArchive;
 class KcFileArchive;
-class qcGeography;
-class qcSolarSystem;
 
 // Module 0x40: game core, saved games.
 enum eSaveGameError : unsigned
@@ -20,19 +19,11 @@ enum eSaveGameError : unsigned
 // The single-player game's save store: the save files of the slots and of
 // the autosave, and the two tables of the saved state that belong to no
 // other object, the geography flags per system and the visited systems.
-class qcSaveGame
+class qcSaveGame : public qiSavedGeography
 {
 public:
     using FlagMap = KcMap<unsigned, unsigned>;
     using GeographyFlags = KcMap<KcString, FlagMap>;
-
-    enum eFlag : unsigned
-    {
-        F_Hidden = 0x1,
-        F_MapHidden = 0x2,
-        F_Destroyed = 0x4,
-        F_NotKnown = 0x8
-    };
 
     static qcSaveGame& Instance();
 
@@ -40,7 +31,7 @@ public:
     qcSaveGame& operator=(const qcSaveGame&) = default;
 
     unsigned NumberOfSaveSlots() const { return m_number_of_save_slots; }
-    KcSet<KcString>& SystemsVisited() { return m_systems_visited; }
+    KcSet<KcString>& SystemsVisited() override { return m_systems_visited; }
     // Empties the geography flags of every system; the visited systems stay.
     void ResetGeography() { m_geography_flags.RemoveAll(); }
 
@@ -61,15 +52,11 @@ public:
     bool LoadAutosave();
     bool AutosaveSaved() const;
 
-    void SetHidden(const qcSolarSystem& system, const qcGeography& geography, bool hidden);
-    void SetMapHidden(const qcSolarSystem& system, const qcGeography& geography, bool hidden);
-    void SetDestroyed(const qcSolarSystem& system, const qcGeography& geography, bool destroyed);
-    void SetKnown(const qcSolarSystem& system, const qcGeography& geography, bool known);
-    bool IsHidden(const qcSolarSystem& system, unsigned index) const { return Flags(system, index) & F_Hidden; }
-    bool IsHiddenOnMap(const qcSolarSystem& system, unsigned index) const { return Flags(system, index) & F_MapHidden; }
-    bool IsDestroyed(const qcSolarSystem& system, unsigned index) const { return Flags(system, index) & F_Destroyed; }
-    bool IsKnown(const qcSolarSystem& system, unsigned index) const { return !(Flags(system, index) & F_NotKnown); }
-    unsigned Flags(const qcSolarSystem& system, unsigned index) const;
+    void SetHidden(const qcSolarSystem& system, const qcGeography& geography, bool hidden) override;
+    void SetMapHidden(const qcSolarSystem& system, const qcGeography& geography, bool hidden) override;
+    void SetDestroyed(const qcSolarSystem& system, const qcGeography& geography, bool destroyed) override;
+    void SetKnown(const qcSolarSystem& system, const qcGeography& geography, bool known) override;
+    unsigned Flags(const qcSolarSystem& system, unsigned index) const override;
 
     const GeographyFlags& GeographyFlagTable() const { return m_geography_flags; }
 

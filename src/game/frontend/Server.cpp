@@ -9,7 +9,7 @@
 #include "engine/utils/Registry.h"
 #include "engine/world/Subsim.h"
 #include "game/ai/AIPilot.h"
-#include "game/core/Game.h"
+#include "game/core/GameVersion.h"
 #include "game/core/Ship.h"
 #include "game/frontend/NetworkFire.h"
 #include "game/player/PlayerContactList.h"

@@ -1,7 +1,7 @@
 #include "game/hud/HUDStarmap.h"
 
 #include "game/ai/AIPilot.h"
-#include "game/core/SaveGame.h"
+#include "game/core/SavedGeography.h"
 #include "game/core/Ship.h"
 #include "game/hud/HUD.h"
 #include "game/player/PlayerContactList.h"
@@ -451,7 +451,7 @@ void qcHUDStarmap::BuildClusterLists()
             m_systems.Add(system);
         }
     }
-    const KcSet<KcString>& visited = qcSaveGame::Instance().SystemsVisited();
+    const KcSet<KcString>& visited = qiSavedGeography::Current().SystemsVisited();
     for (unsigned i = 0; i < m_systems.Count(); ++i) {
         for (unsigned j = i + 1; j < m_systems.Count(); ++j) {
             if (!cluster->AreDirectlyConnected(*m_systems[i], *m_systems[j])) {

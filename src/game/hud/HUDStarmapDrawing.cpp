@@ -1,7 +1,7 @@
 // The star map's charts, drawn every frame while its panel is open.
 #include "game/hud/HUDStarmap.h"
 
-#include "game/core/SaveGame.h"
+#include "game/core/SavedGeography.h"
 #include "game/core/Ship.h"
 #include "game/hud/HUD.h"
 #include "game/player/PlayerPilot.h"
@@ -266,7 +266,7 @@ void qcHUDStarmap::DrawClusterChart()
     const auto map_y = [&](float y) { return (y - m_cluster_centre[1]) * m_cluster_scale + oy; };
     float mx = 0, my = 0;
     const int under_mouse = MouseFromCentre(mx, my) ? SystemUnderMouse(mx, my) : -1;
-    const KcSet<KcString>& visited = qcSaveGame::Instance().SystemsVisited();
+    const KcSet<KcString>& visited = qiSavedGeography::Current().SystemsVisited();
     for (unsigned i = 0; i < m_systems.Count(); ++i) {
         const qcSolarSystem& system = *m_systems[i];
         const bool bright = i == m_highlighted_system || static_cast<int>(i) == under_mouse;

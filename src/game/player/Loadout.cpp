@@ -6,7 +6,7 @@
 #include "engine/world/ObjectTemplate.h"
 #include "engine/world/Sim.h"
 #include "engine/world/Subsim.h"
-#include "game/core/DebugScreen.h"
+#include "game/core/DebugFont.h"
 #include "game/player/Inventory.h"
 #include "game/player/LoadoutSupport.h"
 #include "game/systems/Drive.h"

@@ -11,7 +11,7 @@
 #include "engine/script/ScriptEngine.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
-#include "game/core/SaveGame.h"
+#include "game/core/SavedGeography.h"
 #include "game/core/Ship.h"
 #include "game/universe/CapsuleSpace.h"
 #include "game/universe/Factions.h"
@@ -42,7 +42,7 @@ double DistanceSquared(const KiSim& a, const KiSim& b)
 
 bool IsVisited(const qcSolarSystem& system)
 {
-    return qcSaveGame::Instance().SystemsVisited().Contains(system.Name());
+    return qiSavedGeography::Current().SystemsVisited().Contains(system.Name());
 }
 }  // namespace
 

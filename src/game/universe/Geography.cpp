@@ -3,7 +3,7 @@
 #include "engine/render/SceneNode.h"
 #include "engine/world/Collider.h"
 #include "engine/world/World.h"
-#include "game/core/SaveGame.h"
+#include "game/core/SavedGeography.h"
 #include "game/universe/SolarSystem.h"
 
 KM_DEFINE_ABSTRACT_CLASS(qcGeography, qiSim);
@@ -68,7 +68,7 @@ qcSolarSystem* qcGeography::System() const
 unsigned qcGeography::SavedFlags() const
 {
     const qcSolarSystem* system = System();
-    return system ? qcSaveGame::Instance().Flags(*system, static_cast<unsigned>(int{m_geography_index})) : 0;
+    return system ? qiSavedGeography::Current().Flags(*system, static_cast<unsigned>(int{m_geography_index})) : 0;
 }
 
 void qcGeography::SetHidden(bool hidden, bool keep_sensor_visibility)
@@ -77,7 +77,7 @@ void qcGeography::SetHidden(bool hidden, bool keep_sensor_visibility)
         return;
     }
     if (const qcSolarSystem* system = System()) {
-        qcSaveGame::Instance().SetHidden(*system, *this, hidden);
+        qiSavedGeography::Current().SetHidden(*system, *this, hidden);
     }
     ApplyHidden(hidden, keep_sensor_visibility);
 }
@@ -103,31 +103,31 @@ void qcGeography::ApplyHidden(bool hidden, bool keep_sensor_visibility)
 
 bool qcGeography::IsHidden() const
 {
-    return !System() || (SavedFlags() & qcSaveGame::F_Hidden);
+    return !System() || (SavedFlags() & qiSavedGeography::F_Hidden);
 }
 
 void qcGeography::SetMapVisibility(bool visible)
 {
     if (const qcSolarSystem* system = System()) {
-        qcSaveGame::Instance().SetMapHidden(*system, *this, !visible);
+        qiSavedGeography::Current().SetMapHidden(*system, *this, !visible);
     }
 }
 
 bool qcGeography::IsVisibleOnMap() const
 {
-    return System() && !(SavedFlags() & qcSaveGame::F_MapHidden);
+    return System() && !(SavedFlags() & qiSavedGeography::F_MapHidden);
 }
 
 void qcGeography::SetDestroyed(bool destroyed)
 {
     if (const qcSolarSystem* system = System()) {
-        qcSaveGame::Instance().SetDestroyed(*system, *this, destroyed);
+        qiSavedGeography::Current().SetDestroyed(*system, *this, destroyed);
     }
 }
 
 bool qcGeography::IsDestroyed() const
 {
-    return SavedFlags() & qcSaveGame::F_Destroyed;
+    return SavedFlags() & qiSavedGeography::F_Destroyed;
 }
 
 qcGeography* qcGeography::GeogParent() const

@@ -6,7 +6,7 @@
 #include "engine/utils/Registry.h"
 #include "engine/world/Group.h"
 #include "game/ai/AITarget.h"
-#include "game/core/SaveGame.h"
+#include "game/core/SavedGeography.h"
 #include "game/core/Ship.h"
 #include "game/systems/Capacitor.h"
 #include "game/universe/CapsuleSpace.h"
@@ -76,13 +76,13 @@ qcLagrangePointWaypoint* qcLagrangePointWaypoint::Destination() const
 bool qcLagrangePointWaypoint::IsKnown() const
 {
     const auto* system = dynamic_cast<const qcSolarSystem*>(World());
-    return !system || qcSaveGame::Instance().IsKnown(*system, static_cast<unsigned>(int{GeographyIndex()}));
+    return !system || qiSavedGeography::Current().IsKnown(*system, static_cast<unsigned>(int{GeographyIndex()}));
 }
 
 void qcLagrangePointWaypoint::RecordKnown(bool known)
 {
     if (const auto* system = dynamic_cast<const qcSolarSystem*>(World())) {
-        qcSaveGame::Instance().SetKnown(*system, *this, known);
+        qiSavedGeography::Current().SetKnown(*system, *this, known);
     }
 }
 

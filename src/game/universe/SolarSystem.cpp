@@ -14,7 +14,7 @@
 #include "engine/utils/Debug.h"
 #include "engine/utils/Random.h"
 #include "engine/utils/Statistic.h"
-#include "game/core/SaveGame.h"
+#include "game/core/SavedGeography.h"
 #include "game/core/Ship.h"
 #include "game/universe/AsteroidBelt.h"
 #include "game/universe/Cluster.h"
@@ -273,7 +273,7 @@ qcGeography* qcSolarSystem::BuildStation(const qcPackedRecord& record, unsigned 
     Place(*station, entity, index);
     station->SetBrightness(-1);
     station->Load(entity, parent);
-    if (qcSaveGame::Instance().IsDestroyed(*this, index)) {
+    if (qiSavedGeography::Current().IsDestroyed(*this, index)) {
         AddSim(station);
         station->Destroy();
     }
@@ -313,11 +313,11 @@ void qcSolarSystem::AddGunstarRing(const qcGeography& marker)
 
 void qcSolarSystem::ApplySavedFlags(qcGeography& geography)
 {
-    const unsigned flags = qcSaveGame::Instance().Flags(*this, static_cast<unsigned>(int{geography.GeographyIndex()}));
-    if (flags & qcSaveGame::F_Hidden) {
+    const unsigned flags = qiSavedGeography::Current().Flags(*this, static_cast<unsigned>(int{geography.GeographyIndex()}));
+    if (flags & qiSavedGeography::F_Hidden) {
         geography.RestoreHidden();
     }
-    if (flags & qcSaveGame::F_MapHidden) {
+    if (flags & qiSavedGeography::F_MapHidden) {
         geography.SetMapVisibility(false);
     }
 }
@@ -440,7 +440,7 @@ void qcSolarSystem::BecomeActiveWorld()
     OnBecomeActive();
     // The tunnel loads no file and has no name: it is no place on the map
     // the player could have been in, and a save would keep an empty record.
-    KcSet<KcString>& visited = qcSaveGame::Instance().SystemsVisited();
+    KcSet<KcString>& visited = qiSavedGeography::Current().SystemsVisited();
     if (!Name().IsEmpty() && !visited.Contains(Name())) {
         visited.Add(Name());
     }
