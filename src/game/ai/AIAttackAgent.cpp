@@ -1,5 +1,3 @@
-#include "game/core/ContactList.h"
-#include "game/core/PlayerSeat.h"
 #include "game/ai/AIAttackAgent.h"
 
 #include <algorithm>
@@ -8,6 +6,8 @@
 #include "engine/utils/Random.h"
 #include "engine/world/Group.h"
 #include "game/ai/AIPilot.h"
+#include "game/core/ContactList.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
 #include "game/systems/Weapon.h"
 

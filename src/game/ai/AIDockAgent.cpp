@@ -1,4 +1,3 @@
-#include "game/core/WorldCues.h"
 #include "game/ai/AIDockAgent.h"
 
 #include <algorithm>
@@ -7,8 +6,9 @@
 #include "game/ai/AIPilot.h"
 #include "game/ai/AIServices.h"
 #include "game/ai/SteeringLaws.h"
+#include "game/core/LogEvents.h"
 #include "game/core/Ship.h"
-#include "game/player/Log.h"
+#include "game/core/WorldCues.h"
 #include "game/systems/DockPort.h"
 #include "game/universe/Station.h"
 
@@ -206,7 +206,7 @@ qcAIAgent::eAgentReturnCode qcAIDockAgent::Think(float /*seconds*/)
     if (!ValidatePorts()) {
         const qcShip* ship = OwnShip();
         if (ship && ship->IsPlayerShip()) {
-            qcWorldCues::Log(qcLog::E_NoCompatiblePorts);
+            qcWorldCues::Log(qsLogEvent::E_NoCompatiblePorts);
             return Finish();
         }
         return m_may_retry ? RC_Running : Finish();

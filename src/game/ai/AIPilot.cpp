@@ -1,4 +1,3 @@
-#include "game/core/PlayerSeat.h"
 #include "game/ai/AIPilot.h"
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "game/ai/AIEscortAgent.h"
 #include "game/ai/AIServices.h"
 #include "game/ai/AISimpleAgents.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
 #include "game/universe/Factions.h"
 

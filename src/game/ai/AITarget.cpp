@@ -1,4 +1,3 @@
-#include "game/core/ContactList.h"
 #include "game/ai/AITarget.h"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "engine/world/World.h"
 #include "game/ai/AIPilot.h"
 #include "game/ai/AIServices.h"
+#include "game/core/ContactList.h"
 #include "game/core/Ship.h"
 #include "game/core/SimFrame.h"
 #include "game/systems/Capacitor.h"

@@ -1,14 +1,14 @@
 // Jump routing: a target in another star system is reached through capsule
 // jumps between Lagrange points, flown as stages of an auxiliary record.
-#include "game/core/WorldCues.h"
 #include "game/ai/AITarget.h"
+#include "game/core/WorldCues.h"
 
 #include <memory>
 
 #include "engine/utils/Random.h"
 #include "engine/world/World.h"
+#include "game/core/LogEvents.h"
 #include "game/core/Ship.h"
-#include "game/player/Log.h"
 #include "game/systems/Capacitor.h"
 #include "game/universe/CapsuleSpace.h"
 #include "game/universe/Cluster.h"
@@ -53,7 +53,7 @@ constexpr unsigned poll_flags =
     qcAITarget::F_PollLPQueuing | qcAITarget::F_PollWorldChange | qcAITarget::F_PollForJumping;
 constexpr unsigned complete_flags = qcAITarget::F_PositionComplete | qcAITarget::F_OrientationComplete;
 
-void LogForPlayer(const qcShip& ship, qcLog::eEvent event)
+void LogForPlayer(const qcShip& ship, qsLogEvent::eEvent event)
 {
     if (ship.IsPlayerShip())
         qcWorldCues::Log(event);
@@ -89,7 +89,7 @@ bool qcAITarget::ComputeLPRouting()
     const bool routed =
         cluster ? cluster->GetLPointRoute(m_p_ship, target, entry, exit, true) : target->World() == m_p_ship->World();
     if (!routed) {
-        LogForPlayer(*m_p_ship, qcLog::E_NoLPointRoute);
+        LogForPlayer(*m_p_ship, qsLogEvent::E_NoLPointRoute);
         return false;
     }
     if (entry && exit)
@@ -103,7 +103,7 @@ void qcAITarget::InformNoLPRoute()
 {
     const qcCapsuleDrive* drive = m_p_ship ? m_p_ship->CapsuleDrive() : nullptr;
     if (m_p_ship && !IsDriveWorking(drive))
-        LogForPlayer(*m_p_ship, drive ? qcLog::E_CapsuleDriveDestroyed : qcLog::E_NoCapsuleDrive);
+        LogForPlayer(*m_p_ship, drive ? qsLogEvent::E_CapsuleDriveDestroyed : qsLogEvent::E_NoCapsuleDrive);
     SetFlag(F_RequestAbortion);
     ValidateTargetSim(true);
 }

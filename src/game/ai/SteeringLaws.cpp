@@ -1,4 +1,3 @@
-#include "game/core/PlayerSeat.h"
 #include "game/ai/SteeringLaws.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 
 #include "game/ai/AIPilot.h"
 #include "game/ai/AITarget.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
 #include "game/systems/Drive.h"
 #include "game/systems/Thrusters.h"

@@ -1,4 +1,3 @@
-#include "game/core/WorldCues.h"
 #include "game/core/Beam.h"
 
 #include <cmath>
@@ -11,6 +10,7 @@
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
 #include "game/core/Projectile.h"
+#include "game/core/WorldCues.h"
 #include "game/visuals/VisualEffects.h"
 
 KM_DEFINE_CLASS(qcBeam, qiSim);

@@ -6,8 +6,8 @@
 #include "engine/world/LineCollider.h"
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
-#include "game/core/WorldCues.h"
 #include "game/core/Projectile.h"
+#include "game/core/WorldCues.h"
 #include "game/visuals/VisualEffects.h"
 
 KM_DEFINE_CLASS(qcBullet, qiProjectile);
@@ -111,7 +111,8 @@ void qcBullet::OnCollision(KiSim& other, const tPosition& point, const tVector& 
     if (!server)
         CountHit(Aggressor(), false);
     qcWorldCues::DirectorCue(qsDirectorCue::C_ProjectileHit, this, struck);
-    if (!struck || server || !qcWorldCues::IsHeard(qcWorldCues::L_VisualEffects) || !(dealt > 0 || struck->IsIndestructible()))
+    if (!struck || server || !qcWorldCues::IsHeard(qcWorldCues::L_VisualEffects) ||
+        !(dealt > 0 || struck->IsIndestructible()))
         return;
     const unsigned kind =
         struck->Type() == T_Asteroid ? qcVisualEffects::VE_AsteroidHit : qcVisualEffects::VE_BulletHit;

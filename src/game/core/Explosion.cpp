@@ -1,7 +1,7 @@
-#include "game/core/WorldCues.h"
 #include "game/core/Explosion.h"
 
 #include "engine/world/World.h"
+#include "game/core/WorldCues.h"
 #include "game/visuals/VisualEffects.h"
 
 KM_DEFINE_CLASS(qcExplosion, qiSim);

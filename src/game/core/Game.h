@@ -84,4 +84,3 @@ private:
     bool m_window_restored = false;
     bool m_sound_held = false;
 };
-

@@ -1,5 +1,3 @@
-#include "game/core/WorldCues.h"
-#include "game/core/PlayerSeat.h"
 #include "game/core/Missile.h"
 
 #include <algorithm>
@@ -11,9 +9,11 @@
 #include "engine/world/Subsim.h"
 #include "engine/world/World.h"
 #include "game/core/Explosion.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Projectile.h"
 #include "game/core/Ship.h"
 #include "game/core/Shockwave.h"
+#include "game/core/WorldCues.h"
 #include "game/systems/LDSDrive.h"
 #include "game/universe/Factions.h"
 

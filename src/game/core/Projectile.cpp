@@ -1,4 +1,3 @@
-#include "game/core/WorldCues.h"
 #include "game/core/Projectile.h"
 
 #include "engine/render/SceneNode.h"
@@ -7,11 +6,11 @@
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
 #include "game/core/Missile.h"
+#include "game/core/WorldCues.h"
 #include "game/visuals/VisualEffects.h"
 
 namespace
-{
-}  // namespace
+{}  // namespace
 
 KM_DEFINE_CLASS(qiProjectile, qiSim);
 KM_BEGIN_PROPERTIES(qiProjectile)
@@ -95,8 +94,8 @@ void qiProjectile::AddImpactMark(unsigned kind, qiSim& struck, const tPosition& 
     tVector local_normal = struck.ToBodyFrame(normal);
     if (local_normal.Length() >= 1e-6f)
         local_normal.Normalise();
-    qcWorldCues::VisualEffect(kind, struck, struck.ToBodyFrame(offset), KRotationBetween(tVector::UnitZ(), local_normal),
-                              1.0f);
+    qcWorldCues::VisualEffect(kind, struck, struck.ToBodyFrame(offset),
+                              KRotationBetween(tVector::UnitZ(), local_normal), 1.0f);
 }
 
 void qiProjectile::CountHit(unsigned aggressor, bool missile)

@@ -1,9 +1,9 @@
-#include "game/core/PlayerSeat.h"
 #include "game/core/RemoteMissile.h"
 
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
 #include "game/core/Explosion.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Shockwave.h"
 
 namespace

@@ -1,5 +1,3 @@
-#include "game/core/WorldCues.h"
-#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
 
 #include <algorithm>
@@ -9,6 +7,8 @@
 #include "engine/world/SimNetwork.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/AIContactList.h"
+#include "game/core/PlayerSeat.h"
+#include "game/core/WorldCues.h"
 #include "game/systems/Autorepair.h"
 #include "game/systems/CPU.h"
 #include "game/systems/Capacitor.h"

@@ -6,11 +6,11 @@
 
 #include "engine/render/SceneNode.h"
 #include "engine/world/SimNetwork.h"
-#include "game/core/WorldCues.h"
 #include "game/ai/AIPilot.h"
 #include "game/ai/SteeringLaws.h"
+#include "game/core/LogEvents.h"
 #include "game/core/Ship.h"
-#include "game/player/Log.h"
+#include "game/core/WorldCues.h"
 #include "game/systems/Drive.h"
 #include "game/systems/Thrusters.h"
 
@@ -160,7 +160,7 @@ void qcShip::OnPotentialCollision(const KiSim& other, const tVector& offset)
     if (steering)
         steering->SetAvoidanceParameters(point, time, alignment, other.ID());
     if (player)
-        qcWorldCues::Log(qcLog::E_ProximityWarning);
+        qcWorldCues::Log(qsLogEvent::E_ProximityWarning);
 }
 
 bool qcShip::IsFlownByHand() const

@@ -1,4 +1,3 @@
-#include "game/core/WorldCues.h"
 #include "game/core/Shockwave.h"
 
 #include <cmath>
@@ -7,6 +6,7 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/world/SimNetwork.h"
 #include "engine/world/SphereCollider.h"
+#include "game/core/WorldCues.h"
 #include "game/visuals/VisualEffects.h"
 
 KM_DEFINE_CLASS(qcShockwave, qiSim);

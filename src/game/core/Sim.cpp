@@ -1,5 +1,3 @@
-#include "game/core/WorldCues.h"
-#include "game/core/PlayerSeat.h"
 #include "game/core/Sim.h"
 
 #include <cmath>
@@ -13,12 +11,14 @@
 #include "engine/world/HullMesh.h"
 #include "engine/world/SimNetwork.h"
 #include "game/core/Explosion.h"
+#include "game/core/LogEvents.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/PowerUp.h"
 #include "game/core/Ship.h"
 #include "game/core/Shockwave.h"
 #include "game/core/SimErrors.h"
 #include "game/core/SimMemento.h"
-#include "game/player/Log.h"
+#include "game/core/WorldCues.h"
 #include "game/systems/AggressorShield.h"
 #include "game/systems/DockPort.h"
 #include "game/systems/Sensor.h"

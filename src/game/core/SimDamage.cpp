@@ -13,13 +13,13 @@
 #include "engine/world/Group.h"
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
-#include "game/core/WorldCues.h"
 #include "game/core/ContactList.h"
-#include "game/core/PlayerSeat.h"
 #include "game/core/Explosion.h"
+#include "game/core/LogEvents.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
 #include "game/core/Shockwave.h"
-#include "game/player/Log.h"
+#include "game/core/WorldCues.h"
 
 namespace
 {
@@ -28,8 +28,9 @@ constexpr float max_explosion_seconds = 30.0f;
 const char* const reactor_explosion = "ini:/sims/explosions/reactor_explosion";
 
 // The log's event for damage of each source taken by the player's ship.
-const qcLog::eEvent damage_events[] = {qcLog::E_WeaponDamage, qcLog::E_WeaponDamage,    qcLog::E_BlastDamage,
-                                       qcLog::E_HeatDamage,   qcLog::E_CollisionDamage, qcLog::E_CatastrophicDamage};
+const qsLogEvent::eEvent damage_events[] = {qsLogEvent::E_WeaponDamage,    qsLogEvent::E_WeaponDamage,
+                                            qsLogEvent::E_BlastDamage,     qsLogEvent::E_HeatDamage,
+                                            qsLogEvent::E_CollisionDamage, qsLogEvent::E_CatastrophicDamage};
 
 bool IsServer()
 {
@@ -99,9 +100,10 @@ void qiSim::LogDamageThresholds(float amount) const
     const struct
     {
         float m_share;
-        qcLog::eEvent m_event;
-    } marks[] = {
-        {0.75f, qcLog::E_CriticalVessel75}, {0.5f, qcLog::E_CriticalVessel50}, {0.25f, qcLog::E_CriticalVessel25}};
+        qsLogEvent::eEvent m_event;
+    } marks[] = {{0.75f, qsLogEvent::E_CriticalVessel75},
+                 {0.5f, qsLogEvent::E_CriticalVessel50},
+                 {0.25f, qsLogEvent::E_CriticalVessel25}};
     for (const auto& mark : marks) {
         const float level = mark.m_share * m_max_hit_points;
         if (before > level && level >= after) {
@@ -136,7 +138,8 @@ void qiSim::OnKilled()
     LockDownWeapons();
     const qiPlayerContacts* contacts = qiPlayerSeat::Contacts();
     if (contacts && contacts->Find(ID()))
-        qcWorldCues::Log(m_mission_critical ? qcLog::E_CriticalVesselDestroyed : qcLog::E_VesselDestroyed, *this, 0);
+        qcWorldCues::Log(m_mission_critical ? qsLogEvent::E_CriticalVesselDestroyed : qsLogEvent::E_VesselDestroyed,
+                         *this, 0);
     qcWorldCues::DirectorCue(qsDirectorCue::C_SimKilled, this, nullptr);
     if (Group())
         Group()->RemoveSim(this);

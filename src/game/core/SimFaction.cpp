@@ -1,9 +1,9 @@
 #include <cmath>
 
 #include "engine/utils/BitArchive.h"
-#include "game/core/WorldCues.h"
+#include "game/core/LogEvents.h"
 #include "game/core/Sim.h"
-#include "game/player/Log.h"
+#include "game/core/WorldCues.h"
 #include "game/universe/Factions.h"
 
 qcFaction* qiSim::DefaultFaction()
@@ -23,7 +23,7 @@ void qiSim::SetFaction(qcFaction* faction)
         return;
     m_p_faction = faction;
     if (IsPlayerShip())
-        qcWorldCues::Log(qcLog::E_IFFChanged, faction->Name());
+        qcWorldCues::Log(qsLogEvent::E_IFFChanged, faction->Name());
 }
 
 // ---- Network ----

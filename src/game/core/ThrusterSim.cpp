@@ -1,5 +1,3 @@
-#include "game/core/WorldCues.h"
-#include "game/core/PlayerSeat.h"
 #include "game/core/ThrusterSim.h"
 
 #include <algorithm>
@@ -10,7 +8,9 @@
 #include "engine/resources/INIFile.h"
 #include "engine/utils/Archive.h"
 #include "engine/world/Collider.h"
-#include "game/player/Log.h"
+#include "game/core/LogEvents.h"
+#include "game/core/PlayerSeat.h"
+#include "game/core/WorldCues.h"
 #include "game/systems/LDSDrive.h"
 #include "game/visuals/ElectricEffectAvatar.h"
 
@@ -330,7 +330,7 @@ void qiThrusterSim::EnterSpeedLimitRegion(float limit)
     ++m_speed_limit_count;
     m_speed_limit = std::min(m_speed_limit, limit);
     if (IsPlayerShip())
-        qcWorldCues::Log(qcLog::E_EnteringTrafficControlRegion, KcString(), static_cast<int>(m_speed_limit));
+        qcWorldCues::Log(qsLogEvent::E_EnteringTrafficControlRegion, KcString(), static_cast<int>(m_speed_limit));
 }
 
 // Once out of every region the sim is free of every limit it met.
@@ -342,14 +342,14 @@ void qiThrusterSim::LeaveSpeedLimitRegion(float /*limit*/)
         return;
     m_speed_limit = no_limit;
     if (IsPlayerShip())
-        qcWorldCues::Log(qcLog::E_LeavingTrafficControlRegion);
+        qcWorldCues::Log(qsLogEvent::E_LeavingTrafficControlRegion);
 }
 
 void qiThrusterSim::EnterLDSInhibitRegion(const qcLDSIRegion& region)
 {
     if (++m_ldsi_count != 1 || !IsPlayerShip())
         return;
-    qcWorldCues::Log(qcLog::E_EnteringLDSIRegion);
+    qcWorldCues::Log(qsLogEvent::E_EnteringLDSIRegion);
     qiPlayerSeat::Current()->SetLDSIRegion(&region);
 }
 
@@ -357,7 +357,7 @@ void qiThrusterSim::LeaveLDSInhibitRegion(const qcLDSIRegion& /*region*/)
 {
     if (m_ldsi_count == 0 || --m_ldsi_count != 0 || !IsPlayerShip())
         return;
-    qcWorldCues::Log(qcLog::E_LeavingLDSIRegion);
+    qcWorldCues::Log(qsLogEvent::E_LeavingLDSIRegion);
     qiPlayerSeat::Current()->SetLDSIRegion(nullptr);
 }
 

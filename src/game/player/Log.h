@@ -2,6 +2,7 @@
 
 #include "engine/utils/Array.h"
 #include "engine/utils/Object.h"
+#include "game/core/LogEvents.h"
 #include "game/core/Singleton.h"
 #include "game/core/WorldCues.h"
 
@@ -19,119 +20,9 @@ class qcLog : public KcObject, public qcSingleton<qcLog>, public qiWorldCueListe
 public:
     using qcSingleton::Create;
 
-    // The kinds named after their text keys; 60 (a weapon shut down) shares
-    // the text of 59.
-    enum eEvent : unsigned
-    {
-        E_AutopilotApproachEngaged = 0,
-        E_AutopilotFormateEngaged = 1,
-        E_AutopilotDockEngaged = 2,
-        E_AutopilotPursuitEngaged = 3,
-        E_NoPursuitProgram = 4,
-        E_AutopilotDisengaged = 5,
-        E_NoTargetForAutopilot = 6,
-        E_NoDockportAvailable = 7,
-        E_AutopilotTargetLost = 8,
-        E_FlightAssistDisengaged = 9,
-        E_FlightAssistEngaged = 10,
-        E_ControlOverrideDocked = 11,
-        E_Undocking = 12,
-        E_NotDocked = 13,
-        E_AlreadyDocked = 14,
-        E_DockportNotReady = 15,
-        E_NoCompatiblePorts = 16,
-        E_LDSInhibited = 17,
-        E_LDSRunning = 18,
-        E_LDSDamaged = 19,
-        E_LDSAvoidance = 20,
-        E_NoCapsuleDrive = 21,
-        E_CapsuleDriveDestroyed = 22,
-        E_CapsuleDriveCharging = 23,
-        E_CapsuleDriveCharged = 24,
-        E_EnteringLagrangePoint = 25,
-        E_ExitingLagrangePoint = 26,
-        E_NoLPointRoute = 27,
-        E_UsingLPRoute = 28,
-        E_QueuingForLP = 29,
-        E_WeaponDamaged = 30,
-        E_WeaponEmpty = 31,
-        E_CannotFireInLDS = 32,
-        E_MissileAway = 33,
-        E_RapidFireEnabled = 34,
-        E_RapidFireDisabled = 35,
-        E_AimAssistEnabled = 36,
-        E_AimAssistDisabled = 37,
-        E_ZoomEnabled = 38,
-        E_ZoomDisabled = 39,
-        E_NoZoomProgram = 40,
-        E_SalvoFireMode = 41,
-        E_ChainFireMode = 42,
-        E_NoWeaponLink = 43,
-        E_EnteringLDSIRegion = 44,
-        E_LeavingLDSIRegion = 45,
-        E_EnteringTrafficControlRegion = 46,
-        E_LeavingTrafficControlRegion = 47,
-        E_WarningIncomingMissile = 48,
-        E_CounterMeasureLaunch = 49,
-        E_NoREMTarget = 50,
-        E_NoREMProtocol = 51,
-        E_REMRangeWarning = 52,
-        E_REMInterferenceWarning = 53,
-        E_REMLinkAborted = 54,
-        E_REMLinkCompleted = 55,
-        E_REMLinkActive = 56,
-        E_SystemDamaged = 57,
-        E_SystemDestroyed = 58,
-        E_SystemShutdown = 59,
-        // A weapon shut down; shown with the text of E_SystemShutdown.
-        E_WeaponShutdown = 60,
-        E_SystemWorking = 61,
-        E_EPSDischarging = 62,
-        E_EPSNotCharged = 63,
-        E_EPSCharging = 64,
-        E_CPUOffline = 65,
-        E_NoCPU = 66,
-        // The power balance, told with the HUD's own texts.
-        E_TRIOffensive = 67,
-        E_TRIDefensive = 68,
-        E_TRIPropulsion = 69,
-        E_TRICentre = 70,
-        E_IFFChanged = 71,
-        E_VesselDocked = 72,
-        E_VesselUndocked = 73,
-        E_VesselEnteredLDS = 74,
-        E_VesselLeftLDS = 75,
-        E_VesselJumpedIn = 76,
-        E_VesselJumpedOut = 77,
-        E_VesselDestroyed = 78,
-        E_VesselFiredLDSI = 79,
-        E_CriticalVessel75 = 80,
-        E_CriticalVessel50 = 81,
-        E_CriticalVessel25 = 82,
-        E_CriticalVesselDestroyed = 83,
-        E_NewUnknownContact = 84,
-        E_NewHostileContact = 85,
-        E_NewNeutralContact = 86,
-        E_NewFriendlyContact = 87,
-        E_WeaponDamage = 88,
-        E_BlastDamage = 89,
-        E_CollisionDamage = 90,
-        E_HeatDamage = 91,
-        E_CatastrophicDamage = 92,
-        E_HullCritical = 93,
-        E_TemperatureCritical = 94,
-        E_PowerCritical = 95,
-        E_BrightnessCritical = 96,
-        E_ProximityWarning = 97,
-        E_ExceedingPortSpeed = 98,
-        E_CommsMessage = 99,
-        E_NewObjective = 100,
-        E_ObjectiveFailed = 101,
-        E_ObjectiveSucceeded = 102,
-        E_HyperSpaceTracker = 103,
-        E_ScriptEvent = 104,
-        event_count = 105
-    };
+    // The kinds named after their text keys (core/LogEvents.h).
+    using eEvent = qsLogEvent::eEvent;
+    using enum qsLogEvent::eEvent;
 
     // Argument flags of an event.
     enum eFlags : unsigned

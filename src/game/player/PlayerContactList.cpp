@@ -1,7 +1,5 @@
 #include "game/player/PlayerContactList.h"
 
-#include "game/core/PlayerSeat.h"
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "engine/utils/Matrix.h"
 #include "engine/utils/Registry.h"
 #include "engine/utils/Statistic.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
 #include "game/player/PlayerPilot.h"
 #include "game/systems/CPU.h"

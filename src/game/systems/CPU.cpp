@@ -1,7 +1,7 @@
-#include "game/core/WorldCues.h"
 #include "game/systems/CPU.h"
 
-#include "game/player/Log.h"
+#include "game/core/LogEvents.h"
+#include "game/core/WorldCues.h"
 
 namespace
 {
@@ -48,10 +48,10 @@ bool qcCPU::HasProgram(eProgram program) const
     if (IsWorking() && IsInstalled(program))
         return true;
     if (!IsWorking())
-        qcWorldCues::Log(qcLog::E_CPUOffline);
+        qcWorldCues::Log(qsLogEvent::E_CPUOffline);
     else if (program == P_PursuitAutopilot)
-        qcWorldCues::Log(qcLog::E_NoPursuitProgram);
+        qcWorldCues::Log(qsLogEvent::E_NoPursuitProgram);
     else if (program == P_Zoom)
-        qcWorldCues::Log(qcLog::E_NoZoomProgram);
+        qcWorldCues::Log(qsLogEvent::E_NoZoomProgram);
     return false;
 }

@@ -1,4 +1,3 @@
-#include "game/core/WorldCues.h"
 #include "game/systems/DockPort.h"
 
 #include <algorithm>
@@ -7,9 +6,10 @@
 #include "engine/render/SceneNode.h"
 #include "engine/render/SoundNode.h"
 #include "engine/utils/Matrix.h"
+#include "game/core/LogEvents.h"
 #include "game/core/Sim.h"
 #include "game/core/ThrusterSim.h"
-#include "game/player/Log.h"
+#include "game/core/WorldCues.h"
 
 KM_DEFINE_CLASS(qcDockPort, qiShipSystem);
 KM_BEGIN_PROPERTIES(qcDockPort)
@@ -198,7 +198,7 @@ void qcDockPort::Free(bool no_push)
 {
     if (m_locked) {
         if (m_docked && m_p_reserved && IsPlayer(true))
-            qcWorldCues::Log(qcLog::E_DockportNotReady);
+            qcWorldCues::Log(qsLogEvent::E_DockportNotReady);
         return;
     }
     if (m_docked && m_p_reserved)
@@ -239,7 +239,7 @@ void qcDockPort::OnFree(bool no_push)
     qiSim* partner = m_p_reserved ? m_p_reserved->GameSim() : nullptr;
     if (sim && partner) {
         if (IsPlayer(true))
-            qcWorldCues::Log(qcLog::E_Undocking);
+            qcWorldCues::Log(qsLogEvent::E_Undocking);
         if (partner->Parent() == sim && !no_push)
             Launch(*sim, *partner);
         sim->OnFree(partner);

@@ -1,13 +1,13 @@
-#include "engine/utils/Debug.h"
-#include "game/core/PlayerSeat.h"
 #include "game/systems/Gun.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/net/NetworkDevice.h"
+#include "engine/utils/Debug.h"
 #include "engine/utils/Matrix.h"
 #include "engine/world/World.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Projectile.h"
 #include "game/core/Ship.h"
 #include "game/core/SimErrors.h"

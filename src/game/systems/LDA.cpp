@@ -1,4 +1,3 @@
-#include "game/core/WorldCues.h"
 #include "game/systems/LDA.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 
 #include "engine/utils/Random.h"
 #include "game/core/Ship.h"
+#include "game/core/WorldCues.h"
 #include "game/visuals/VisualEffects.h"
 
 KM_DEFINE_ABSTRACT_CLASS(qiLDA, qiShipSystem);
@@ -101,8 +101,8 @@ void qiLDA::ShowFieldImpact(const tPosition& position, const tVector& local_dire
     const tVector p = FarCrossing(ship->ToBodyFrame(offset), ship->ToBodyFrame(world_direction), radii);
     tVector normal(p.x / radii.x, p.y / radii.y, p.z / radii.z);
     normal.Normalise();
-    qcWorldCues::VisualEffect(qcVisualEffects::VE_PointDefenceImpact, *ship, p, KRotationBetween(tVector(0, 0, 1), normal),
-                              1);
+    qcWorldCues::VisualEffect(qcVisualEffects::VE_PointDefenceImpact, *ship, p,
+                              KRotationBetween(tVector(0, 0, 1), normal), 1);
 }
 
 // ---- The AI's point defence ----

@@ -1,5 +1,3 @@
-#include "game/core/WorldCues.h"
-#include "game/core/PlayerSeat.h"
 #include "game/systems/LDSDrive.h"
 
 #include <algorithm>
@@ -9,7 +7,9 @@
 #include "engine/render/SceneNode.h"
 #include "engine/utils/String.h"
 #include "game/ai/Pilot.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
+#include "game/core/WorldCues.h"
 
 KM_DEFINE_CLASS(qcLDSDrive, qiShipSystem);
 

@@ -1,5 +1,3 @@
-#include "game/core/WorldCues.h"
-#include "game/core/PlayerSeat.h"
 #include "game/systems/Magazine.h"
 
 #include <algorithm>
@@ -7,17 +5,20 @@
 
 #include "engine/app/ForceFeedback.h"
 #include "engine/resources/INIFile.h"
+#include "engine/utils/Debug.h"
 #include "engine/utils/Matrix.h"
 #include "engine/utils/Random.h"
 #include "engine/world/World.h"
 #include "game/ai/AIPilot.h"
 #include "game/ai/AIServices.h"
+#include "game/core/LogEvents.h"
 #include "game/core/Missile.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Projectile.h"
 #include "game/core/RemoteMissile.h"
 #include "game/core/Ship.h"
 #include "game/core/SimErrors.h"
-#include "game/player/Log.h"
+#include "game/core/WorldCues.h"
 #include "game/systems/MissileLauncher.h"
 
 KM_DEFINE_CLASS(qcMagazine, qiWeapon);
@@ -324,6 +325,6 @@ bool qcCounterMeasureMagazine::ComputeFiringSolution(const KcObject* /*target*/,
 void qcCounterMeasureMagazine::Fire(const tVector& direction, const unsigned& target)
 {
     if (IsPlayer(true))
-        qcWorldCues::Log(qcLog::E_CounterMeasureLaunch);
+        qcWorldCues::Log(qsLogEvent::E_CounterMeasureLaunch);
     qcMagazine::Fire(direction, target);
 }

@@ -1,5 +1,3 @@
-#include "game/core/ContactList.h"
-#include "game/core/PlayerSeat.h"
 #include "game/systems/Sensor.h"
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include "engine/utils/Statistic.h"
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
+#include "game/core/ContactList.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
 #include "game/systems/CPU.h"
 #include "game/universe/Factions.h"

@@ -1,5 +1,3 @@
-#include "game/core/WorldCues.h"
-#include "game/core/PlayerSeat.h"
 #include "game/systems/ShipSystem.h"
 
 #include <algorithm>
@@ -10,8 +8,10 @@
 #include "engine/utils/Random.h"
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
+#include "game/core/LogEvents.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
-#include "game/player/Log.h"
+#include "game/core/WorldCues.h"
 #include "game/systems/Reactor.h"
 
 KM_DEFINE_ABSTRACT_CLASS(qiShipSystem, KcSubsim);
@@ -144,7 +144,7 @@ void qiShipSystem::Simulate(float dt)
         m_efficiency = 0;
     const bool working = IsWorking();
     if (working != was_working && IsPlayer(true))
-        LogEvent(working ? qcLog::E_SystemWorking : qcLog::E_SystemShutdown);
+        LogEvent(working ? qsLogEvent::E_SystemWorking : qsLogEvent::E_SystemShutdown);
 }
 
 bool qiShipSystem::Repair(float dt, float& health)
@@ -200,7 +200,7 @@ void qiShipSystem::InflictDamage(float amount, bool flag)
         return;
     m_hit_points -= amount;
     if (amount > heavy_damage_share * m_max_hit_points && IsPlayer(true))
-        LogEvent(qcLog::E_SystemDamaged);
+        LogEvent(qsLogEvent::E_SystemDamaged);
 }
 
 void qiShipSystem::Destroy()

@@ -1,5 +1,3 @@
-#include "game/core/ContactList.h"
-#include "game/core/PlayerSeat.h"
 #include "game/systems/Turret.h"
 
 #include <algorithm>
@@ -10,7 +8,9 @@
 #include "engine/utils/Matrix.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/World.h"
+#include "game/core/ContactList.h"
 #include "game/core/Missile.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
 #include "game/universe/Factions.h"
 #include "game/universe/Geography.h"

@@ -1,10 +1,10 @@
-#include "game/core/ContactList.h"
 #include "game/systems/TurretShip.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/utils/Registry.h"
+#include "game/core/ContactList.h"
 #include "game/systems/Gun.h"
 #include "game/systems/Sensor.h"
 

@@ -1,6 +1,3 @@
-#include "game/core/WorldCues.h"
-#include "game/core/ContactList.h"
-#include "game/core/PlayerSeat.h"
 #include "game/systems/Weapon.h"
 
 #include <algorithm>
@@ -14,8 +11,11 @@
 #include "engine/resources/INIFile.h"
 #include "engine/utils/Matrix.h"
 #include "engine/utils/Registry.h"
+#include "game/core/ContactList.h"
+#include "game/core/LogEvents.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
-#include "game/player/Log.h"
+#include "game/core/WorldCues.h"
 #include "game/systems/LDSDrive.h"
 #include "game/systems/Turret.h"
 #include "game/systems/WeaponLink.h"
@@ -310,7 +310,8 @@ qiWeapon::eFireResult qiWeapon::AttemptToActivateWeapon(float /*dt*/)
     m_explicit_network_firing = false;
     Fire(direction, target);
     RecordShot(object, target, from_network);
-    qcWorldCues::DirectorCue(qsDirectorCue::C_WeaponFired, dynamic_cast<const qiSim*>(Sim()), dynamic_cast<const qiSim*>(object));
+    qcWorldCues::DirectorCue(qsDirectorCue::C_WeaponFired, dynamic_cast<const qiSim*>(Sim()),
+                             dynamic_cast<const qiSim*>(object));
     if (Avatar())
         Avatar()->SetChannelValue(fire_channel, 1);
     return FR_Fired;
@@ -361,11 +362,11 @@ void qiWeapon::LogFireResult(qiShipSystem* system, eFireResult result)
     switch (result) {
     case FR_Overheated:
     case FR_NoPower:
-    case FR_Disrupted: qcWorldCues::Log(qcLog::E_WeaponShutdown); break;
-    case FR_Damaged: qcWorldCues::Log(qcLog::E_WeaponDamaged); break;
-    case FR_Empty: qcWorldCues::Log(qcLog::E_WeaponEmpty); break;
-    case FR_Docked: qcWorldCues::Log(qcLog::E_ControlOverrideDocked); break;
-    case FR_InLDS: qcWorldCues::Log(qcLog::E_CannotFireInLDS); break;
+    case FR_Disrupted: qcWorldCues::Log(qsLogEvent::E_WeaponShutdown); break;
+    case FR_Damaged: qcWorldCues::Log(qsLogEvent::E_WeaponDamaged); break;
+    case FR_Empty: qcWorldCues::Log(qsLogEvent::E_WeaponEmpty); break;
+    case FR_Docked: qcWorldCues::Log(qsLogEvent::E_ControlOverrideDocked); break;
+    case FR_InLDS: qcWorldCues::Log(qsLogEvent::E_CannotFireInLDS); break;
     default: break;
     }
 }

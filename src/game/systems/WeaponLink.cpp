@@ -1,9 +1,9 @@
-#include "game/core/PlayerSeat.h"
 #include "game/systems/WeaponLink.h"
 
 #include "engine/net/NetworkDevice.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
 #include "game/frontend/SpaceFlightScreenOverlay.h"
 #include "game/systems/BeamProjector.h"

@@ -1,14 +1,14 @@
-#include "game/core/WorldCues.h"
-#include "game/core/ContactList.h"
-#include "game/core/PlayerSeat.h"
 #include "game/universe/CapsuleSpace.h"
 
 #include "engine/render/GraphicsEngine.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
 #include "engine/utils/Registry.h"
+#include "game/core/ContactList.h"
+#include "game/core/LogEvents.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
-#include "game/player/Log.h"
+#include "game/core/WorldCues.h"
 #include "game/systems/CPU.h"
 #include "game/universe/Cluster.h"
 #include "game/visuals/SceneryAvatars.h"
@@ -88,7 +88,7 @@ void Cue(unsigned event, const qiSim& sim)
     qcWorldCues::DirectorCue(event, &sim, nullptr);
 }
 
-void Log(qcLog::eEvent event, const qiSim& sim)
+void Log(qsLogEvent::eEvent event, const qiSim& sim)
 {
     qcWorldCues::Log(event, sim, 0);
 }
@@ -260,7 +260,7 @@ void qcCapsuleSpace::TrackJump(qiSim& sim, const qiSim& destination) const
         return;
     }
     player->CPU()->TrackJump(sim.ID(), destination.ID());
-    Log(qcLog::E_HyperSpaceTracker, destination);
+    Log(qsLogEvent::E_HyperSpaceTracker, destination);
     sim.SetSimFlag(KiSim::sim_non_cullable);
 }
 
@@ -369,16 +369,16 @@ void qcCapsuleSpace::MakeEffect(sJump& jump, qiSim& sim, const qiSim& destinatio
     const bool ends_here = here && destination.World() == here;
     if (leaves_here && ends_here) {
         FullEffect(jump, sim);
-        Log(qcLog::E_VesselJumpedIn, sim);
+        Log(qsLogEvent::E_VesselJumpedIn, sim);
     } else if (leaves_here) {
         AttachEffect(sim);
         jump.m_state = S_Leaving;
-        Log(qcLog::E_VesselJumpedOut, sim);
+        Log(qsLogEvent::E_VesselJumpedOut, sim);
     } else if (ends_here) {
         AttachEffect(sim);
         DoCapsuleJump(sim, destination, jump);
         jump.m_state = S_Entering;
-        Log(qcLog::E_VesselJumpedIn, sim);
+        Log(qsLogEvent::E_VesselJumpedIn, sim);
     }
 }
 

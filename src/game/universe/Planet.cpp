@@ -1,4 +1,3 @@
-#include "game/core/PlayerSeat.h"
 #include "game/universe/Planet.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 
 #include "engine/world/SphereCollider.h"
 #include "engine/world/World.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
 #include "game/universe/Station.h"
 #include "game/visuals/SceneryAvatars.h"

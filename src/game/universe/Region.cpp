@@ -1,9 +1,9 @@
-#include "game/core/PlayerSeat.h"
 #include "game/universe/Region.h"
 
 #include <cmath>
 
 #include "engine/utils/Registry.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
 #include "game/universe/SolarSystem.h"
 

@@ -1,4 +1,3 @@
-#include "game/core/PlayerSeat.h"
 #include "game/universe/SolarSystem.h"
 
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "engine/utils/Debug.h"
 #include "engine/utils/Random.h"
 #include "engine/utils/Statistic.h"
+#include "game/core/PlayerSeat.h"
 #include "game/core/SavedGeography.h"
 #include "game/core/Ship.h"
 #include "game/universe/AsteroidBelt.h"
@@ -313,7 +313,8 @@ void qcSolarSystem::AddGunstarRing(const qcGeography& marker)
 
 void qcSolarSystem::ApplySavedFlags(qcGeography& geography)
 {
-    const unsigned flags = qiSavedGeography::Current().Flags(*this, static_cast<unsigned>(int{geography.GeographyIndex()}));
+    const unsigned flags =
+        qiSavedGeography::Current().Flags(*this, static_cast<unsigned>(int{geography.GeographyIndex()}));
     if (flags & qiSavedGeography::F_Hidden) {
         geography.RestoreHidden();
     }
