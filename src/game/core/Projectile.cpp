@@ -9,9 +9,6 @@
 #include "game/core/WorldCues.h"
 #include "game/visuals/VisualEffects.h"
 
-namespace
-{}  // namespace
-
 KM_DEFINE_CLASS(qiProjectile, qiSim);
 KM_BEGIN_PROPERTIES(qiProjectile)
 KM_RW_PROPERTY(qiProjectile, m_penetration, "penetration", KtFloat),

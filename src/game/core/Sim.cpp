@@ -11,7 +11,6 @@
 #include "engine/world/HullMesh.h"
 #include "engine/world/SimNetwork.h"
 #include "game/core/Explosion.h"
-#include "game/core/LogEvents.h"
 #include "game/core/PlayerSeat.h"
 #include "game/core/PowerUp.h"
 #include "game/core/Ship.h"
