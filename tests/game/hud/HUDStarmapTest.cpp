@@ -393,6 +393,20 @@ TEST_F(HUDStarmapTest, TheFramesRecordsKeepTheirRoomAfterWarmUp)
     EXPECT_EQ(m_map->DrawList().Count(), count);
 }
 
+// Its charts draw with their own line widths and leave the engine's as they
+// found them, so a panel drawn after has its own.
+TEST_F(HUDStarmapTest, TheChartsLeaveTheLineWidthsAsTheyFoundThem)
+{
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    Open();
+    for (const unsigned command : {qcHUD::CMD_MenuUp, qcHUD::CMD_MenuDown, qcHUD::CMD_MenuDown}) {
+        Frames(5);
+        EXPECT_EQ(engine.LineWidth(), 1.0f);
+        EXPECT_EQ(engine.LineFadeWidth(), 0.0f);
+        Input(command);
+    }
+}
+
 TEST_F(HUDStarmapTest, WithoutAShipNothingOpens)
 {
     m_world.World().AddSim(m_ship);
