@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <unordered_set>
 
 KM_DEFINE_CLASS(qcHUDStarmap, qiHUDMenuElement);
 
@@ -45,6 +47,28 @@ void Cue(qiHUDElement::eAudioCue cue)
 {
     qiHUDElement::PlayAudioCue(cue, 1, 1);
 }
+
+// The two ends of a connection, the same whichever way round it is given.
+struct sLinkEnds
+{
+    sLinkEnds(const void* a, const void* b)
+        : m_low(std::min(a, b, std::less<>())), m_high(std::max(a, b, std::less<>()))
+    {}
+    bool operator==(const sLinkEnds& other) const { return m_low == other.m_low && m_high == other.m_high; }
+
+    class cHash
+    {
+    public:
+        std::size_t operator()(const sLinkEnds& ends) const
+        {
+            const std::hash<const void*> hash;
+            return hash(ends.m_low) * 31 + hash(ends.m_high);
+        }
+    };
+
+    const void* m_low;
+    const void* m_high;
+};
 
 double HorizontalDistance(const qiSim& a, const qiSim& b)
 {
@@ -509,17 +533,20 @@ void qcHUDStarmap::BuildGeographyIndex()
         m_names[static_cast<unsigned>(index)] = KcLocalisedText::Instance().Field(geography->Name(), 0);
         m_system_extent = std::max(m_system_extent, static_cast<float>(geography->Position().Length()));
     }
+    BuildLinks();
+}
+
+// Each connection once, either way round, where it first comes.
+void qcHUDStarmap::BuildLinks()
+{
+    std::unordered_set<sLinkEnds, sLinkEnds::cHash> listed;
     for (qcGeography* geography : m_geography) {
         auto* point = dynamic_cast<qcLagrangePointWaypoint*>(geography);
         if (!point || !point->IsVisibleOnMap()) {
             continue;
         }
         for (qcLagrangePointWaypoint* destination : point->Destinations()) {
-            const bool listed = std::any_of(m_links.begin(), m_links.end(), [&](const sLink& link) {
-                return (link.m_p_point == point && link.m_p_destination == destination) ||
-                       (link.m_p_point == destination && link.m_p_destination == point);
-            });
-            if (destination && !listed) {
+            if (destination && listed.insert(sLinkEnds(point, destination)).second) {
                 m_links.Add(sLink{point, destination});
             }
         }

@@ -168,6 +168,7 @@ private:
     // ---- Lists ----
     void BuildClusterLists();
     void BuildGeographyIndex();
+    void BuildLinks();
     void BuildChildList();
     void BuildRoute();
     qcGeography* Geography(int index) const;

@@ -12,11 +12,13 @@
 #include "game/universe/Cluster.h"
 #include "game/universe/Geography.h"
 #include "game/universe/LagrangePoint.h"
+#include "game/universe/PackedSystemFile.h"
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
 
 #include "engine/resources/LocalisedText.h"
 #include "engine/script/ScriptEngine.h"
+#include "support/CostTesting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,8 +120,9 @@ protected:
         ADD_FAILURE() << name;
         return *Lumen().SystemCentre();
     }
-    // A geography object of lumen below the parent, at an offset from it.
-    void AddChild(const char* name, const qcGeography& parent, double x, double z)
+    // A geography object of lumen (a plain one unless given) below the
+    // parent, at an offset from it.
+    void AddChild(const char* name, const qcGeography& parent, double x, double z, qcGeography* child = nullptr)
     {
         short next = 0;
         for (KcCompactArrayIterator<KiSim*> it = Lumen().Sims(); !it.IsDone(); it.Next()) {
@@ -127,7 +130,7 @@ protected:
                 next = std::max<short>(next, static_cast<short>(g->GeographyIndex() + 1));
             }
         }
-        auto* child = new qcGeography;
+        child = child ? child : new qcGeography;
         child->SetName(name);
         child->SetGeographyIndex(next);
         child->SetGeographyParentIndex(parent.GeographyIndex());
@@ -405,6 +408,63 @@ TEST_F(HUDStarmapTest, TheChartsLeaveTheLineWidthsAsTheyFoundThem)
         EXPECT_EQ(engine.LineFadeWidth(), 0.0f);
         Input(command);
     }
+}
+
+// Points joined both ways, twice, or to nothing: each connection is listed
+// once, where it first comes; a point hidden from the map lists none.
+TEST_F(HUDStarmapTest, TheLinksListEachConnectionOnceWhereItFirstComes)
+{
+    const qcGeography& centre = *Lumen().SystemCentre();
+    qcLagrangePointWaypoint* points[4];
+    const char* const names[4] = {"link_a", "link_b", "link_c", "link_hidden"};
+    for (unsigned i = 0; i < 4; ++i) {
+        points[i] = new qcLagrangePointWaypoint;
+        AddChild(names[i], centre, 1e9 * (i + 1), 0, points[i]);
+    }
+    qcLagrangePointWaypoint *a = points[0], *b = points[1], *c = points[2], *hidden = points[3];
+    hidden->SetMapVisibility(false);
+    for (qcLagrangePointWaypoint* to : {b, c, b}) {
+        a->AddDestination(to);
+    }
+    b->AddDestination(a);
+    b->AddDestination(c);
+    c->AddDestination(nullptr);
+    c->AddDestination(a);
+    hidden->AddDestination(a);
+    Open();
+    std::vector<std::string> links;
+    for (const M::sLink& link : m_map->Links()) {
+        if (std::find(points, points + 4, link.m_p_point) != points + 4) {
+            links.push_back(std::string(link.m_p_point->Name()) + ">" + std::string(link.m_p_destination->Name()));
+        }
+    }
+    EXPECT_EQ(links, (std::vector<std::string>{"link_a>link_b", "link_a>link_c", "link_b>link_c"}));
+}
+
+// As many points as a system may hold, each leading to every other: the map
+// opens on them at once, each pair one link.
+TEST_F(HUDStarmapTest, ASystemFullOfJoinedPointsOpensAtOnce)
+{
+    const qcGeography& centre = *Lumen().SystemCentre();
+    std::vector<qcLagrangePointWaypoint*> points;
+    for (unsigned i = 0; i < QMostLagrangePoints; ++i) {
+        points.push_back(new qcLagrangePointWaypoint);
+        AddChild(("joined_" + std::to_string(i)).c_str(), centre, 1e9 * (i + 1), 0, points.back());
+    }
+    for (qcLagrangePointWaypoint* point : points) {
+        for (qcLagrangePointWaypoint* other : points) {
+            if (other != point) {
+                point->AddDestination(other);
+            }
+        }
+    }
+    const double seconds = KLeastProcessorSeconds([&] { Open(); }, 1);
+    EXPECT_LT(seconds, 0.25);
+    unsigned joined = 0;
+    for (const M::sLink& link : m_map->Links()) {
+        joined += std::find(points.begin(), points.end(), link.m_p_point) != points.end();
+    }
+    EXPECT_EQ(joined, QMostLagrangePoints * (QMostLagrangePoints - 1) / 2);
 }
 
 TEST_F(HUDStarmapTest, WithoutAShipNothingOpens)
