@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -154,6 +155,8 @@ protected:
         }
         return nullptr;
     }
+
+    void OpenOnAFullSystem(double step);
 
     KcTemplateFolder m_templates;
     qcCluster* m_cluster = nullptr;
@@ -465,6 +468,59 @@ TEST_F(HUDStarmapTest, ASystemFullOfJoinedPointsOpensAtOnce)
         joined += std::find(points.begin(), points.end(), link.m_p_point) != points.end();
     }
     EXPECT_EQ(joined, QMostLagrangePoints * (QMostLagrangePoints - 1) / 2);
+}
+
+// The sanitised build runs the same work several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double slowdown = 8;
+#else
+constexpr double slowdown = 1;
+#endif
+
+// As many bodies as a file may hold below lumen's centre, each the step
+// nearer than the one before: the map opens on them at once, nearest first,
+// ties in the order they come.
+void HUDStarmapTest::OpenOnAFullSystem(double step)
+{
+    unsigned next = 0;
+    for (KcCompactArrayIterator<KiSim*> it = Lumen().Sims(); !it.IsDone(); it.Next()) {
+        if (auto* g = dynamic_cast<qcGeography*>(it.Current())) {
+            next = std::max(next, static_cast<unsigned>(g->GeographyIndex()) + 1);
+        }
+    }
+    const unsigned count = QMostSystemRecords - next;
+    const qcGeography& centre = *Lumen().SystemCentre();
+    std::vector<qcGeography*> bodies;
+    for (unsigned i = 0; i < count; ++i) {
+        bodies.push_back(new qcGeography);
+        bodies.back()->SetGeographyIndex(static_cast<short>(next + i));
+        bodies.back()->SetGeographyParentIndex(centre.GeographyIndex());
+        bodies.back()->SetMapVisibility(true);
+        bodies.back()->SetPosition(centre.Position() + KiSim::tPosition(5e9 + step * (count - i), 0, 0));
+        Lumen().AddSim(bodies.back());
+    }
+    EXPECT_LT(KLeastProcessorSeconds([&] { Open(); }, 1), 0.05 * slowdown);
+    const std::unordered_set<const qcGeography*> added(bodies.begin(), bodies.end());
+    std::vector<qcGeography*> listed;
+    for (qcGeography* child : m_map->Children()) {
+        if (added.count(child) != 0) {
+            listed.push_back(child);
+        }
+    }
+    if (step > 0) {
+        std::reverse(bodies.begin(), bodies.end());
+    }
+    EXPECT_TRUE(listed == bodies);
+}
+
+TEST_F(HUDStarmapTest, AFullSystemFarthestFirstOpensAtOnce)
+{
+    OpenOnAFullSystem(1e7);
+}
+
+TEST_F(HUDStarmapTest, AFullSystemAtOnePointOpensAtOnce)
+{
+    OpenOnAFullSystem(0);
 }
 
 TEST_F(HUDStarmapTest, WithoutAShipNothingOpens)
