@@ -508,9 +508,11 @@ void qcHUDStarmap::BuildClusterLists()
         }
     }
     const KcSet<KcString>& visited = qcSaveGame::Instance().SystemsVisited();
+    KcSet<const qcSolarSystem*> connected;
     for (unsigned i = 0; i < m_systems.Count(); ++i) {
+        cluster->DirectConnections(*m_systems[i], connected);
         for (unsigned j = i + 1; j < m_systems.Count(); ++j) {
-            if (!cluster->AreDirectlyConnected(*m_systems[i], *m_systems[j])) {
+            if (!connected.Contains(m_systems[j])) {
                 continue;
             }
             sConnection line{};
