@@ -448,6 +448,8 @@ public:
     // 2D drawing in the current camera, normally the pixel camera.
     void SetLineWidth(float width);
     void SetLineFadeWidth(float width);
+    float LineWidth() const { return m_line_width; }
+    float LineFadeWidth() const { return m_line_fade_width; }
     void SetChordTolerance(float tolerance);
     // The alphas are factors of the solid part's alpha at either end.
     void DrawLine(float x1, float y1, float x2, float y2, float start_alpha, float end_alpha);

@@ -136,9 +136,12 @@ void Sprites(F draw)
     E::Instance().End();
 }
 
+// One pixel wide and hard-edged, whatever the panel drawn before left.
 void DrawHUDLine(float x1, float y1, float x2, float y2)
 {
     E& engine = E::Instance();
+    engine.SetLineWidth(1);
+    engine.SetLineFadeWidth(0);
     engine.SetTextureImage(nullptr);
     engine.SetColour(K::hud_colour);
     engine.SetAlpha(1);

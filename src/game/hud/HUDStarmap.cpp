@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <unordered_set>
 
 KM_DEFINE_CLASS(qcHUDStarmap, qiHUDMenuElement);
 
@@ -46,9 +48,63 @@ void Cue(qiHUDElement::eAudioCue cue)
     qiHUDElement::PlayAudioCue(cue, 1, 1);
 }
 
+// The two ends of a connection, the same whichever way round it is given.
+struct sLinkEnds
+{
+    sLinkEnds(const void* a, const void* b)
+        : m_low(std::min(a, b, std::less<>())), m_high(std::max(a, b, std::less<>()))
+    {}
+    bool operator==(const sLinkEnds& other) const { return m_low == other.m_low && m_high == other.m_high; }
+
+    class cHash
+    {
+    public:
+        std::size_t operator()(const sLinkEnds& ends) const
+        {
+            const std::hash<const void*> hash;
+            return hash(ends.m_low) * 31 + hash(ends.m_high);
+        }
+    };
+
+    const void* m_low;
+    const void* m_high;
+};
+
 double HorizontalDistance(const qiSim& a, const qiSim& b)
 {
     return std::hypot(a.Position().x - b.Position().x, a.Position().z - b.Position().z);
+}
+
+bool Before(const qcHUDStarmap::sChildKey& a, const qcHUDStarmap::sChildKey& b)
+{
+    if (std::fabs(a.m_distance - b.m_distance) > same_distance) {
+        return a.m_distance < b.m_distance;
+    }
+    return a.m_angle < b.m_angle;
+}
+
+// Runs of doubling width merged bottom-up, the left run first on a tie.
+void MergeSort(KcCompactArray<qcHUDStarmap::sChildKey>& keys, KcCompactArray<qcHUDStarmap::sChildKey>& scratch)
+{
+    const unsigned n = keys.Count();
+    scratch.SetSize(n);
+    qcHUDStarmap::sChildKey* from = keys.begin();
+    qcHUDStarmap::sChildKey* to = scratch.begin();
+    for (unsigned width = 1; width < n; width *= 2) {
+        for (unsigned start = 0; start < n; start += 2 * width) {
+            const unsigned middle = std::min(start + width, n), end = std::min(start + 2 * width, n);
+            unsigned left = start, right = middle, out = start;
+            while (left < middle && right < end) {
+                to[out++] = Before(from[right], from[left]) ? from[right++] : from[left++];
+            }
+            std::copy(from + left, from + middle, to + out);
+            std::copy(from + right, from + end, to + out + (middle - left));
+        }
+        std::swap(from, to);
+    }
+    if (from != keys.begin()) {
+        std::copy(from, from + n, keys.begin());
+    }
 }
 
 qcShip* PlayerShip()
@@ -452,9 +508,11 @@ void qcHUDStarmap::BuildClusterLists()
         }
     }
     const KcSet<KcString>& visited = qiSavedGeography::Current().SystemsVisited();
+    KcSet<const qcSolarSystem*> connected;
     for (unsigned i = 0; i < m_systems.Count(); ++i) {
+        cluster->DirectConnections(*m_systems[i], connected);
         for (unsigned j = i + 1; j < m_systems.Count(); ++j) {
-            if (!cluster->AreDirectlyConnected(*m_systems[i], *m_systems[j])) {
+            if (!connected.Contains(m_systems[j])) {
                 continue;
             }
             sConnection line{};
@@ -509,17 +567,20 @@ void qcHUDStarmap::BuildGeographyIndex()
         m_names[static_cast<unsigned>(index)] = KcLocalisedText::Instance().Field(geography->Name(), 0);
         m_system_extent = std::max(m_system_extent, static_cast<float>(geography->Position().Length()));
     }
+    BuildLinks();
+}
+
+// Each connection once, either way round, where it first comes.
+void qcHUDStarmap::BuildLinks()
+{
+    std::unordered_set<sLinkEnds, sLinkEnds::cHash> listed;
     for (qcGeography* geography : m_geography) {
         auto* point = dynamic_cast<qcLagrangePointWaypoint*>(geography);
         if (!point || !point->IsVisibleOnMap()) {
             continue;
         }
         for (qcLagrangePointWaypoint* destination : point->Destinations()) {
-            const bool listed = std::any_of(m_links.begin(), m_links.end(), [&](const sLink& link) {
-                return (link.m_p_point == point && link.m_p_destination == destination) ||
-                       (link.m_p_point == destination && link.m_p_destination == point);
-            });
-            if (destination && !listed) {
+            if (destination && listed.insert(sLinkEnds(point, destination)).second) {
                 m_links.Add(sLink{point, destination});
             }
         }
@@ -659,30 +720,25 @@ unsigned qcHUDStarmap::PlaceOfChild(const qcGeography* geography) const
     return 0;
 }
 
-// Insertion sort: the order (distance, then angle among near ties) is not
-// transitive, which a library sort may not be given.
+// The children's order: nearer first, and among near ties the smaller angle.
+// It is not transitive (near ties chain), which a library sort may not be
+// given; a stable merge of it gives what insertion gives wherever it orders
+// the list consistently, and never leaves the list.
 void qcHUDStarmap::SortChildren()
 {
     const qcGeography* p = m_p_parent;
     if (!p) {
         return;
     }
-    const auto before = [p](const qcGeography* a, const qcGeography* b) {
-        const double da = HorizontalDistance(*a, *p);
-        const double db = HorizontalDistance(*b, *p);
-        if (std::fabs(da - db) > same_distance) {
-            return da < db;
-        }
-        return std::atan2(a->Position().z - p->Position().z, a->Position().x - p->Position().x) <
-               std::atan2(b->Position().z - p->Position().z, b->Position().x - p->Position().x);
-    };
-    for (unsigned i = 1; i < m_children.Count(); ++i) {
-        qcGeography* moving = m_children[i];
-        unsigned j = i;
-        for (; j > 0 && before(moving, m_children[j - 1]); --j) {
-            m_children[j] = m_children[j - 1];
-        }
-        m_children[j] = moving;
+    m_child_keys.SetSize(m_children.Count());
+    for (unsigned i = 0; i < m_children.Count(); ++i) {
+        const KiSim::tPosition& at = m_children[i]->Position();
+        m_child_keys[i] = sChildKey{HorizontalDistance(*m_children[i], *p),
+                                    std::atan2(at.z - p->Position().z, at.x - p->Position().x), m_children[i]};
+    }
+    MergeSort(m_child_keys, m_key_scratch);
+    for (unsigned i = 0; i < m_children.Count(); ++i) {
+        m_children[i] = m_child_keys[i].m_p_child;
     }
 }
 

@@ -68,6 +68,14 @@ public:
         qcLagrangePointWaypoint* m_p_destination;
     };
 
+    // A child with what its place in the list is decided by.
+    struct sChildKey
+    {
+        double m_distance;
+        double m_angle;
+        qcGeography* m_p_child;
+    };
+
     struct sDestination
     {
         qcLagrangePointWaypoint* m_p_point;
@@ -168,6 +176,7 @@ private:
     // ---- Lists ----
     void BuildClusterLists();
     void BuildGeographyIndex();
+    void BuildLinks();
     void BuildChildList();
     void BuildRoute();
     qcGeography* Geography(int index) const;
@@ -240,6 +249,8 @@ private:
     double m_system_centre_target[3] = {0, 0, 0};
     qcGeography* m_p_parent = nullptr;
     KcCompactArray<qcGeography*> m_children;
+    KcCompactArray<sChildKey> m_child_keys;
+    KcCompactArray<sChildKey> m_key_scratch;
     KcCompactArray<sDestination> m_destinations;
     unsigned m_highlighted_destination = 0;
     qcLagrangePointWaypoint* m_p_examined = nullptr;

@@ -88,6 +88,25 @@ float BlinkAlpha(float saved_alpha)
     return saved_alpha * static_cast<float>(std::fabs(phase - 0.5) * 1.8 + 0.1);
 }
 
+// The charts' line widths last while the panel draws; the engine has them
+// back as they were when it ends.
+class cLineWidths
+{
+public:
+    cLineWidths() : m_width(E::Instance().LineWidth()), m_fade_width(E::Instance().LineFadeWidth()) {}
+    ~cLineWidths()
+    {
+        E::Instance().SetLineWidth(m_width);
+        E::Instance().SetLineFadeWidth(m_fade_width);
+    }
+    cLineWidths(const cLineWidths&) = delete;
+    cLineWidths& operator=(const cLineWidths&) = delete;
+
+private:
+    float m_width;
+    float m_fade_width;
+};
+
 void DrawOne(float x, float y, int sprite)
 {
     K::BeginSprites(true, K::Sprite(sprite).m_texture);
@@ -100,6 +119,7 @@ void qcHUDStarmap::RenderPanel()
 {
     E& engine = E::Instance();
     const qcHUD* hud = Owner();
+    const cLineWidths kept;
     engine.Push(E::D_GlobalAlpha);
     const float saved_alpha = engine.GlobalAlpha();
     const float dt = KnTimeWin32::GameDeltaTimeSeconds();

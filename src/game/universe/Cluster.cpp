@@ -16,6 +16,7 @@
 #include "game/universe/CapsuleSpace.h"
 #include "game/universe/Factions.h"
 #include "game/universe/LagrangePoint.h"
+#include "game/universe/RouteSearch.h"
 #include "game/universe/SolarSystem.h"
 
 KM_DEFINE_CLASS(qcCluster, KcObject);
@@ -419,92 +420,16 @@ qcCluster::tRoute qcCluster::GetInterstellarLPForSystem(const qcSolarSystem& sys
     return points;
 }
 
-void qcCluster::GetCleanExitsFromSystem(const qcSolarSystem& system, const tVisited& visited,
-                                        const qcLagrangePointWaypoint& point, const qiSim* traveller, tRoute& exits)
-{
-    exits.Clear(false);
-    if (!point.IsInterstellar() || !IsUsable(point, traveller)) {
-        return;
-    }
-    for (qcLagrangePointWaypoint* destination : point.Destinations()) {
-        const qcSolarSystem* leads_to = SystemOf(*destination);
-        if (leads_to == &system || visited.Contains(leads_to)) {
-            continue;
-        }
-        bool listed = false;
-        for (const qcLagrangePointWaypoint* exit : exits) {
-            listed = listed || exit == destination;
-        }
-        if (!listed) {
-            exits.Add(destination);
-        }
-    }
-}
-
-// Only the routes there were on entry grow: the first exit extends a route,
-// each further one branches a copy of it as it was.
-int qcCluster::ExpandRoutes(tVisited& visited, KcArray<tRoute>& routes, const qcSolarSystem& target,
-                            const qiSim* traveller)
-{
-    const unsigned count = routes.Count();
-    bool found = false;
-    int total = 0;
-    tRoute exits;
-    for (unsigned i = 0; i < count; ++i) {
-        qcLagrangePointWaypoint* last = routes[i][routes[i].Count() - 1];
-        const qcSolarSystem* system = SystemOf(*last);
-        GetCleanExitsFromSystem(*system, visited, *last, traveller, exits);
-        total += static_cast<int>(exits.Count());
-        for (unsigned k = 1; k < exits.Count(); ++k) {
-            tRoute branch(routes[i]);
-            branch.Add(exits[k]);
-            routes.Add(branch);
-        }
-        if (exits.Count() > 0) {
-            routes[i].Add(exits[0]);
-        }
-        for (const qcLagrangePointWaypoint* exit : exits) {
-            found = found || SystemOf(*exit) == &target;
-        }
-        if (!visited.Contains(system)) {
-            visited.Add(system);
-        }
-    }
-    return found ? -1 : total;
-}
-
 qcCluster::tRoute qcCluster::FullLPointRoute(const qcSolarSystem* from, const qcSolarSystem* to, const qiSim* traveller,
                                              bool skip_visited) const
 {
     if (!from || !to) {
         return tRoute();
     }
-    tVisited visited;
-    KcArray<tRoute> routes;
-    for (qcLagrangePointWaypoint* point : GetInterstellarLPForSystem(*from, traveller)) {
-        tRoute route;
-        route.Add(point);
-        routes.Add(route);
-    }
-    while (ExpandRoutes(visited, routes, *to, traveller) > 0) {
-    }
-    const tRoute* best = nullptr;
-    double best_distance = 0;
-    for (const tRoute& route : routes) {
-        if (SystemOf(*route[route.Count() - 1]) != to) {
-            continue;
-        }
-        const double distance = traveller ? DistanceSquared(*route[0], *traveller) : 0;
-        if (!best || distance < best_distance) {
-            best = &route;
-            best_distance = distance;
-        }
-    }
-    if (!best) {
-        return tRoute();
-    }
-    tRoute route(*best);
-    if (skip_visited) {
+    qcRouteSearch search(GetInterstellarLPForSystem(*from, traveller), traveller);
+    search.Reach(*to);
+    tRoute route = search.BestInto(*to);
+    if (skip_visited && route.Count() > 0) {
         SkipVisited(route);
     }
     return route;
@@ -537,9 +462,23 @@ void qcCluster::NextInterstellarLPointForRoute(const qcSolarSystem* from, const 
 
 bool qcCluster::AreDirectlyConnected(const qcSolarSystem& first, const qcSolarSystem& second) const
 {
-    qcLagrangePointWaypoint* entry = nullptr;
-    qcLagrangePointWaypoint* exit = nullptr;
-    NextInterstellarLPointForRoute(&first, &second, first.SystemCentre(), entry, exit, false);
-    return entry && exit && SystemOf(*entry) == &first && SystemOf(*exit) == &second && entry->IsVisibleOnMap() &&
-           exit->IsVisibleOnMap();
+    KcSet<const qcSolarSystem*> connected;
+    DirectConnections(first, connected);
+    return connected.Contains(&second);
+}
+
+// The first round of the search from the system settles every pair at once:
+// a route found later takes more than one jump.
+void qcCluster::DirectConnections(const qcSolarSystem& first, KcSet<const qcSolarSystem*>& connected) const
+{
+    connected.RemoveAll();
+    const qiSim* centre = first.SystemCentre();
+    qcRouteSearch search(GetInterstellarLPForSystem(first, centre), centre);
+    search.TakeRound(nullptr);
+    for (const qcSolarSystem* system : search.EndSystems()) {
+        const tRoute route = search.BestInto(*system);
+        if (route.Count() == 2 && route[0]->IsVisibleOnMap() && route[1]->IsVisibleOnMap()) {
+            connected.Add(system);
+        }
+    }
 }

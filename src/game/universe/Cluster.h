@@ -77,13 +77,15 @@ public:
                                         qcLagrangePointWaypoint*& entry, qcLagrangePointWaypoint*& exit,
                                         bool skip_visited) const;
     bool AreDirectlyConnected(const qcSolarSystem& first, const qcSolarSystem& second) const;
+    // Every system the first is directly connected to, found in one search.
+    void DirectConnections(const qcSolarSystem& first, KcSet<const qcSolarSystem*>& connected) const;
+    // Whether the traveller (null for none) may use the point.
+    static bool IsUsable(const qcLagrangePointWaypoint& point, const qiSim* traveller);
 
     // The shortening a local jump must bring to be worth queueing for.
     static float m_lp_queueing_distance_equiv;
 
 private:
-    using tVisited = KcSet<const qcSolarSystem*>;
-
     static KcString ClusterFile();
     void LoadSystems(const KcArray<KcString>& paths, const KcINIFile& ini, const KcString& cluster);
     void LoadLabels(const KcINIFile& ini, const KcString& cluster);
@@ -100,15 +102,10 @@ private:
     qcLagrangePointWaypoint* PointLeadingTo(qcSolarSystem& destination, const qcSolarSystem& system,
                                             KcArray<sPartner>& partners) const;
 
-    static bool IsUsable(const qcLagrangePointWaypoint& point, const qiSim* traveller);
     void NearestLocalLPoint(const qiSim& traveller, qcLagrangePointWaypoint*& point, float& distance) const;
     bool CheckForLocalLPoints(const qiSim& from, const qiSim& to, qcLagrangePointWaypoint*& entry,
                               qcLagrangePointWaypoint*& exit) const;
     tRoute GetInterstellarLPForSystem(const qcSolarSystem& system, const qiSim* traveller) const;
-    static void GetCleanExitsFromSystem(const qcSolarSystem& system, const tVisited& visited,
-                                        const qcLagrangePointWaypoint& point, const qiSim* traveller, tRoute& exits);
-    static int ExpandRoutes(tVisited& visited, KcArray<tRoute>& routes, const qcSolarSystem& target,
-                            const qiSim* traveller);
     static void SkipVisited(tRoute& route);
     void DeleteSystems();
 

@@ -104,9 +104,16 @@ bool QReadPackedSystem(KiFile& file, KcArray<qcPackedRecord>& records)
 {
     records.Clear(true);
     records.SetCapacity((file.Size() - file.Where()) / qcSolarSystem::sEntity::size);
+    unsigned points = 0;
     while (file.Where() < file.Size()) {
-        records.SetSize(records.Count() + 1);
-        if (!ReadRecord(file, records.Count() - 1, records[records.Count() - 1])) {
+        const unsigned index = records.Count();
+        records.SetSize(index + 1);
+        bool read = ReadRecord(file, index, records[index]);
+        points += read && records[index].m_entity.Type() == qcSolarSystem::sEntity::T_LagrangePoint;
+        if (read && points > QMostLagrangePoints) {
+            read = Fail(error_system_too_many_points, index, "more Lagrange points than a system may join");
+        }
+        if (!read) {
             records.Clear(true);
             return false;
         }

@@ -15,7 +15,8 @@ enum eSystemFileError : unsigned
     error_system_record_truncated = 0x4B0105,
     error_system_line_truncated = 0x4B0106,
     error_system_line_too_long = 0x4B0107,
-    error_system_too_many_records = 0x4B0108
+    error_system_too_many_records = 0x4B0108,
+    error_system_too_many_points = 0x4B0109
 };
 
 // One record of a packed star-system file and, for a Lagrange point, the
@@ -30,11 +31,16 @@ struct qcPackedRecord
 constexpr unsigned QLongestDestinationLine = 4095;
 // Geography indexes are signed 16-bit.
 constexpr unsigned QMostSystemRecords = 32767;
+// The points of a system each lead to every other, so their joins grow with
+// the square of their number: far more than any system has, and a system's
+// joins stay within half a megabyte.
+constexpr unsigned QMostLagrangePoints = 256;
 
 // Reads the whole file from its current position and checks every record
 // before handing any out: a known type, a NUL inside the name, a parent that
 // is an earlier record (record 0's is not read), the destination line whole
-// and not too long, no record cut short. On a failure the error is signalled
+// and not too long, no record cut short, no more Lagrange points than the
+// bound. On a failure the error is signalled
 // with the record's index, a trace names it, records is left empty and the
 // result is false.
 bool QReadPackedSystem(KiFile& file, KcArray<qcPackedRecord>& records);

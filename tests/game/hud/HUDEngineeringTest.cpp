@@ -18,6 +18,7 @@
 namespace
 {
 typedef qcHUDEngineering G;
+typedef KcGraphicsEngine E;
 typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
 
 constexpr float third = 1.0f / 3;
@@ -349,5 +350,23 @@ TEST_F(HUDEngineeringTest, TheStatusIconsTurnAmberOnLowHullAndWithoutPower)
     EXPECT_EQ(icon_at(39), 65);
     m_ship->AddPower(10);
     EXPECT_EQ(icon_at(109), 52);
+}
+// The star map leaves half-pixel lines with soft edges behind; the panel's
+// ticks on the systems line are still single hard pixels.
+TEST_F(HUDEngineeringTest, ItsLinesAreOnePixelWhateverTheLastPanelLeft)
+{
+    Enter();
+    E& engine = E::Instance();
+    engine.SetLineWidth(0.5f);
+    engine.SetLineFadeWidth(1.5f);
+    unsigned ticks = 0;
+    for (const tPrimitive& p : Drawn()) {
+        const bool tick = p.m_type == E::PT_LineList && p.m_vertices.size() == 2 && p.m_vertices[0].m_y == 151 &&
+                          p.m_vertices[1].m_y == 151;
+        ticks += tick ? 1 : 0;
+    }
+    engine.SetLineWidth(1);
+    engine.SetLineFadeWidth(0);
+    EXPECT_EQ(ticks, 3u);
 }
 }  // namespace

@@ -12,17 +12,20 @@
 #include "game/universe/Cluster.h"
 #include "game/universe/Geography.h"
 #include "game/universe/LagrangePoint.h"
+#include "game/universe/PackedSystemFile.h"
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
 
 #include "engine/resources/LocalisedText.h"
 #include "engine/script/ScriptEngine.h"
+#include "support/CostTesting.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -118,8 +121,9 @@ protected:
         ADD_FAILURE() << name;
         return *Lumen().SystemCentre();
     }
-    // A geography object of lumen below the parent, at an offset from it.
-    void AddChild(const char* name, const qcGeography& parent, double x, double z)
+    // A geography object of lumen (a plain one unless given) below the
+    // parent, at an offset from it.
+    void AddChild(const char* name, const qcGeography& parent, double x, double z, qcGeography* child = nullptr)
     {
         short next = 0;
         for (KcCompactArrayIterator<KiSim*> it = Lumen().Sims(); !it.IsDone(); it.Next()) {
@@ -127,7 +131,7 @@ protected:
                 next = std::max<short>(next, static_cast<short>(g->GeographyIndex() + 1));
             }
         }
-        auto* child = new qcGeography;
+        child = child ? child : new qcGeography;
         child->SetName(name);
         child->SetGeographyIndex(next);
         child->SetGeographyParentIndex(parent.GeographyIndex());
@@ -151,6 +155,8 @@ protected:
         }
         return nullptr;
     }
+
+    void OpenOnAFullSystem(double step);
 
     KcTemplateFolder m_templates;
     qcCluster* m_cluster = nullptr;
@@ -391,6 +397,130 @@ TEST_F(HUDStarmapTest, TheFramesRecordsKeepTheirRoomAfterWarmUp)
     EXPECT_EQ(m_map->DrawList().begin(), draw_list);
     EXPECT_EQ(m_map->Circles().begin(), circles);
     EXPECT_EQ(m_map->DrawList().Count(), count);
+}
+
+// Its charts draw with their own line widths and leave the engine's as they
+// found them, so a panel drawn after has its own.
+TEST_F(HUDStarmapTest, TheChartsLeaveTheLineWidthsAsTheyFoundThem)
+{
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    Open();
+    for (const unsigned command : {qcHUD::CMD_MenuUp, qcHUD::CMD_MenuDown, qcHUD::CMD_MenuDown}) {
+        Frames(5);
+        EXPECT_EQ(engine.LineWidth(), 1.0f);
+        EXPECT_EQ(engine.LineFadeWidth(), 0.0f);
+        Input(command);
+    }
+}
+
+// Points joined both ways, twice, or to nothing: each connection is listed
+// once, where it first comes; a point hidden from the map lists none.
+TEST_F(HUDStarmapTest, TheLinksListEachConnectionOnceWhereItFirstComes)
+{
+    const qcGeography& centre = *Lumen().SystemCentre();
+    qcLagrangePointWaypoint* points[4];
+    const char* const names[4] = {"link_a", "link_b", "link_c", "link_hidden"};
+    for (unsigned i = 0; i < 4; ++i) {
+        points[i] = new qcLagrangePointWaypoint;
+        AddChild(names[i], centre, 1e9 * (i + 1), 0, points[i]);
+    }
+    qcLagrangePointWaypoint *a = points[0], *b = points[1], *c = points[2], *hidden = points[3];
+    hidden->SetMapVisibility(false);
+    for (qcLagrangePointWaypoint* to : {b, c, b}) {
+        a->AddDestination(to);
+    }
+    b->AddDestination(a);
+    b->AddDestination(c);
+    c->AddDestination(nullptr);
+    c->AddDestination(a);
+    hidden->AddDestination(a);
+    Open();
+    std::vector<std::string> links;
+    for (const M::sLink& link : m_map->Links()) {
+        if (std::find(points, points + 4, link.m_p_point) != points + 4) {
+            links.push_back(std::string(link.m_p_point->Name()) + ">" + std::string(link.m_p_destination->Name()));
+        }
+    }
+    EXPECT_EQ(links, (std::vector<std::string>{"link_a>link_b", "link_a>link_c", "link_b>link_c"}));
+}
+
+// As many points as a system may hold, each leading to every other: the map
+// opens on them at once, each pair one link.
+TEST_F(HUDStarmapTest, ASystemFullOfJoinedPointsOpensAtOnce)
+{
+    const qcGeography& centre = *Lumen().SystemCentre();
+    std::vector<qcLagrangePointWaypoint*> points;
+    for (unsigned i = 0; i < QMostLagrangePoints; ++i) {
+        points.push_back(new qcLagrangePointWaypoint);
+        AddChild(("joined_" + std::to_string(i)).c_str(), centre, 1e9 * (i + 1), 0, points.back());
+    }
+    for (qcLagrangePointWaypoint* point : points) {
+        for (qcLagrangePointWaypoint* other : points) {
+            if (other != point) {
+                point->AddDestination(other);
+            }
+        }
+    }
+    const double seconds = KLeastProcessorSeconds([&] { Open(); }, 1);
+    EXPECT_LT(seconds, 0.25);
+    unsigned joined = 0;
+    for (const M::sLink& link : m_map->Links()) {
+        joined += std::find(points.begin(), points.end(), link.m_p_point) != points.end();
+    }
+    EXPECT_EQ(joined, QMostLagrangePoints * (QMostLagrangePoints - 1) / 2);
+}
+
+// The sanitised build runs the same work several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double slowdown = 8;
+#else
+constexpr double slowdown = 1;
+#endif
+
+// As many bodies as a file may hold below lumen's centre, each the step
+// nearer than the one before: the map opens on them at once, nearest first,
+// ties in the order they come.
+void HUDStarmapTest::OpenOnAFullSystem(double step)
+{
+    unsigned next = 0;
+    for (KcCompactArrayIterator<KiSim*> it = Lumen().Sims(); !it.IsDone(); it.Next()) {
+        if (auto* g = dynamic_cast<qcGeography*>(it.Current())) {
+            next = std::max(next, static_cast<unsigned>(g->GeographyIndex()) + 1);
+        }
+    }
+    const unsigned count = QMostSystemRecords - next;
+    const qcGeography& centre = *Lumen().SystemCentre();
+    std::vector<qcGeography*> bodies;
+    for (unsigned i = 0; i < count; ++i) {
+        bodies.push_back(new qcGeography);
+        bodies.back()->SetGeographyIndex(static_cast<short>(next + i));
+        bodies.back()->SetGeographyParentIndex(centre.GeographyIndex());
+        bodies.back()->SetMapVisibility(true);
+        bodies.back()->SetPosition(centre.Position() + KiSim::tPosition(5e9 + step * (count - i), 0, 0));
+        Lumen().AddSim(bodies.back());
+    }
+    EXPECT_LT(KLeastProcessorSeconds([&] { Open(); }, 1), 0.05 * slowdown);
+    const std::unordered_set<const qcGeography*> added(bodies.begin(), bodies.end());
+    std::vector<qcGeography*> listed;
+    for (qcGeography* child : m_map->Children()) {
+        if (added.count(child) != 0) {
+            listed.push_back(child);
+        }
+    }
+    if (step > 0) {
+        std::reverse(bodies.begin(), bodies.end());
+    }
+    EXPECT_TRUE(listed == bodies);
+}
+
+TEST_F(HUDStarmapTest, AFullSystemFarthestFirstOpensAtOnce)
+{
+    OpenOnAFullSystem(1e7);
+}
+
+TEST_F(HUDStarmapTest, AFullSystemAtOnePointOpensAtOnce)
+{
+    OpenOnAFullSystem(0);
 }
 
 TEST_F(HUDStarmapTest, WithoutAShipNothingOpens)

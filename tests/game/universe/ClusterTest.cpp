@@ -3,6 +3,7 @@
 #include "game/universe/Cluster.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/script/ScriptEngine.h"
+#include "engine/utils/Registry.h"
 #include "game/core/CoreTesting.h"
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
@@ -12,13 +13,19 @@
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
+#include "support/CostTesting.h"
 #include "support/GraphicsTesting.h"
+#include "support/PackedSystemWriter.h"
 #include "support/SimTesting.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -454,5 +461,218 @@ TEST_F(MadeClusterTest, TheTickIndexWrapsWhenTheListShrinksBeneathIt)
         EXPECT_EQ(sims[i]->m_calls.m_think, 2u) << i;
     }
     cluster.Stop();
+}
+}  // namespace
+
+namespace
+{
+// Clusters made as graphs: each system's points with their places along x
+// and the systems they name, written as packed files.
+class RouteGraphTest : public MadeClusterTest
+{
+protected:
+    struct sGraphPoint
+    {
+        double x;
+        std::vector<unsigned> leads_to;
+    };
+    using tGraph = std::vector<std::vector<sGraphPoint>>;
+
+    static std::string SystemName(unsigned system) { return "n" + std::to_string(system); }
+    qcCluster& LoadGraph(const tGraph& graph)
+    {
+        std::vector<std::string> names;
+        for (unsigned s = 0; s < graph.size(); ++s) {
+            KcPackedSystemWriter writer;
+            writer.AddBody("centre", 0, 0, 0);
+            for (unsigned k = 0; k < graph[s].size(); ++k) {
+                std::string line;
+                for (const unsigned to : graph[s][k].leads_to) {
+                    line += (line.empty() ? "" : ";") + SystemName(to);
+                }
+                writer.AddLagrangePoint(SystemName(s) + "_" + std::to_string(k), graph[s][k].x, 0, 0,
+                                        line.empty() ? "0" : line);
+            }
+            names.push_back(SystemName(s));
+            m_templates.Write("geog/test/" + names.back() + ".map", writer.Bytes());
+        }
+        WriteCluster(names);
+        return Load("test");
+    }
+
+    // The search as it once was: every route copied whole, each exit beyond
+    // the first a copy of its route, a system passed only once a route
+    // ending in it has been taken further. Exponential: small graphs only.
+    static tRoute ExhaustiveRoute(const qcSolarSystem& from, const qcSolarSystem& to, const qiSim* traveller)
+    {
+        const auto system_of = [](const KiSim* sim) { return dynamic_cast<const qcSolarSystem*>(sim->World()); };
+        std::vector<tRoute> routes;
+        for (unsigned id : from.LagrangePointSet()) {
+            auto* point = dynamic_cast<qcLagrangePointWaypoint*>(KcRegistry::Instance().FindInstance(id));
+            if (point && point->IsInterstellar() && qcCluster::IsUsable(*point, traveller)) {
+                routes.emplace_back();
+                routes.back().Add(point);
+            }
+        }
+        std::set<const qcSolarSystem*> passed;
+        for (bool found = false, grew = true; !found && grew;) {
+            grew = false;
+            const size_t count = routes.size();
+            for (size_t i = 0; i < count; ++i) {
+                const qcLagrangePointWaypoint* last = routes[i][routes[i].Count() - 1];
+                std::vector<qcLagrangePointWaypoint*> exits;
+                for (qcLagrangePointWaypoint* d : last->Destinations()) {
+                    const qcSolarSystem* s = system_of(d);
+                    if (last->IsInterstellar() && qcCluster::IsUsable(*last, traveller) && s != system_of(last) &&
+                        !passed.count(s) && std::find(exits.begin(), exits.end(), d) == exits.end()) {
+                        exits.push_back(d);
+                        found = found || s == &to;
+                    }
+                }
+                for (size_t k = 1; k < exits.size(); ++k) {
+                    routes.push_back(routes[i]);
+                    routes.back().Add(exits[k]);
+                }
+                if (!exits.empty()) {
+                    routes[i].Add(exits[0]);
+                }
+                grew = grew || !exits.empty();
+                passed.insert(system_of(last));
+            }
+        }
+        const tRoute* best = nullptr;
+        double best_distance = 0;
+        for (const tRoute& route : routes) {
+            const double distance = traveller ? (route[0]->Position() - traveller->Position()).LengthSquared() : 0;
+            if (system_of(route[route.Count() - 1]) == &to && (!best || distance < best_distance)) {
+                best = &route;
+                best_distance = distance;
+            }
+        }
+        return best ? *best : tRoute();
+    }
+
+    // Every pair of systems, from every traveller place: the route and the
+    // direct connections the exhaustive search finds.
+    void ExpectTheRoutesOfTheExhaustiveSearch(const tGraph& graph, const std::vector<double>& places)
+    {
+        qcCluster& cluster = LoadGraph(graph);
+        for (unsigned from = 0; from < graph.size(); ++from) {
+            qcSolarSystem& start = System(SystemName(from).c_str());
+            KcSet<const qcSolarSystem*> connected;
+            cluster.DirectConnections(start, connected);
+            for (unsigned to = 0; to < graph.size(); ++to) {
+                const qcSolarSystem& end = System(SystemName(to).c_str());
+                for (const double x : places) {
+                    const qiSim& traveller = Traveller(start, KiSim::tPosition(x, 0, 0));
+                    const tRoute expected = ExhaustiveRoute(start, end, &traveller);
+                    EXPECT_EQ(Names(cluster.FullLPointRoute(&start, &end, &traveller, false)), Names(expected))
+                        << from << " to " << to << " from " << x;
+                    ++m_lengths[expected.Count()];
+                }
+                const tRoute direct = ExhaustiveRoute(start, end, start.SystemCentre());
+                EXPECT_EQ(connected.Contains(&end), direct.Count() == 2) << from << " to " << to;
+            }
+        }
+    }
+
+    // Layers of systems, every point of each leading to every system of the
+    // layers either side, the first layer holding the way in.
+    static tGraph Layers(unsigned layers, unsigned width, unsigned points)
+    {
+        tGraph graph(layers * width);
+        for (unsigned s = 0; s < graph.size(); ++s) {
+            const unsigned layer = s / width;
+            for (unsigned k = 0; k < points; ++k) {
+                sGraphPoint point{1e9 * ((s + k) % 3), {}};
+                for (unsigned to = 0; to < graph.size(); ++to) {
+                    const unsigned other = to / width;
+                    if (other + 1 == layer || other == layer + 1) {
+                        point.leads_to.push_back(to);
+                    }
+                }
+                if (k % 2 == 1) {
+                    std::reverse(point.leads_to.begin(), point.leads_to.end());
+                }
+                graph[s].push_back(point);
+            }
+        }
+        return graph;
+    }
+
+    // How many routes of each length the exhaustive search found.
+    std::map<unsigned, unsigned> m_lengths;
+};
+
+TEST_F(RouteGraphTest, LayeredSystemsRouteAsTheExhaustiveSearchDid)
+{
+    ExpectTheRoutesOfTheExhaustiveSearch(Layers(4, 3, 2), {0, 1e9, 2e9});
+    EXPECT_GT(m_lengths[3] + m_lengths[4], 0u) << "routes of several jumps";
+}
+
+// A ring, chords across it, dead ends, points leading nowhere and to their
+// own system, and two gates naming the same system twice.
+TEST_F(RouteGraphTest, RingsChordsAndDeadEndsRouteAsTheExhaustiveSearchDid)
+{
+    const tGraph graph = {
+        {{0, {1, 5}}, {1e9, {4}}, {2e9, {}}},
+        {{0, {0, 2, 2}}, {1e9, {3}}},
+        {{5e8, {1, 3, 1}}, {0, {6}}},
+        {{0, {2, 4}}, {1e9, {1, 3}}},
+        {{0, {3, 5, 0}}},
+        {{0, {4, 0}}, {2e9, {6, 7}}},
+        {{0, {}}},
+        {{0, {5, 2}}, {1e9, {7}}},
+    };
+    ExpectTheRoutesOfTheExhaustiveSearch(graph, {0, 1e9, 2e9, -1e9});
+    EXPECT_GT(m_lengths[3] + m_lengths[4], 0u) << "routes of several jumps";
+}
+
+// Graphs drawn at random: gates to any system, several to one, points in a
+// few places so that travellers tie.
+TEST_F(RouteGraphTest, RandomGraphsRouteAsTheExhaustiveSearchDid)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        tGraph graph(7);
+        for (std::vector<sGraphPoint>& points : graph) {
+            points.resize(1 + random() % 2);
+            for (sGraphPoint& point : points) {
+                point.x = 1e9 * (random() % 3);
+                point.leads_to.resize(1 + random() % 4);
+                for (unsigned& to : point.leads_to) {
+                    to = random() % graph.size();
+                }
+            }
+        }
+        SCOPED_TRACE(seed);
+        ExpectTheRoutesOfTheExhaustiveSearch(graph, {0, 2e9});
+        delete m_p_cluster;
+        m_p_cluster = nullptr;
+        KiSim::DestroyCache();
+    }
+    EXPECT_GT(m_lengths[3] + m_lengths[4], 0u) << "routes of several jumps";
+}
+
+// Systems in layers of three: the exhaustive search copies routes past a
+// million; this one reaches the last layer and maps the cluster at once.
+TEST_F(RouteGraphTest, FortyTwoSystemsInLayersOfThreeRouteAtOnce)
+{
+    qcCluster& cluster = LoadGraph(Layers(14, 3, 1));
+    const qcSolarSystem& first = System("n0");
+    const qcSolarSystem& last = System("n41");
+    tRoute route;
+    const double seconds =
+        KLeastProcessorSeconds([&] { route = cluster.FullLPointRoute(&first, &last, nullptr, false); });
+    EXPECT_LT(seconds, 0.05);
+    EXPECT_EQ(route.Count(), 14u);
+    const double map_seconds = KLeastProcessorSeconds([&] {
+        KcSet<const qcSolarSystem*> connected;
+        for (unsigned s = 0; s < 42; ++s) {
+            cluster.DirectConnections(System(SystemName(s).c_str()), connected);
+            EXPECT_EQ(connected.Count(), s < 3 || s >= 39 ? 3u : 6u) << s;
+        }
+    });
+    EXPECT_LT(map_seconds, 0.05);
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/resources/DiskFile.h"
 #include "engine/resources/MemoryFile.h"
 #include "support/ArchiveTesting.h"
+#include "support/PackedSystemWriter.h"
 #include "support/SupportScript.h"
 #include "support/TempFolder.h"
 #include "support/TraceCapture.h"
@@ -236,6 +237,27 @@ TEST(PackedSystemFile, DamagedFilesFailNamingTheRecordAndGiveNothing)
     }
     // Record 0's parent is not read.
     EXPECT_EQ(ReadWhole(Changed(0, Entity::O_ParentIndex, "\7\0")).Count(), gate_index + 1);
+}
+
+// Every point of a system leads to every other, so a file of more points
+// than the bound is refused at the first point past it.
+TEST(PackedSystemFile, ASystemHoldsAtMostItsBoundOfLagrangePoints)
+{
+    KcPackedSystemWriter writer;
+    writer.AddBody("Centre", 0, 0, 0);
+    for (unsigned i = 0; i < QMostLagrangePoints; ++i) {
+        writer.AddLagrangePoint("p" + std::to_string(i), i, 0, 0, "0");
+    }
+    writer.AddBody("Moon", 0, 1, 0);
+    EXPECT_EQ(ReadWhole(writer.Bytes()).Count(), QMostLagrangePoints + 2);
+    writer.AddLagrangePoint("one_more", 0, 0, 1, "alpha");
+    KcTraceCapture trace;
+    KcArray<qcPackedRecord> records = ReadWhole(writer.Bytes().substr(0, Entity::size));
+    bool read = true;
+    EXPECT_EQ(SignalledBy([&] { read = Read(writer.Bytes(), records); }), error_system_too_many_points);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(records.Count(), 0u);
+    EXPECT_TRUE(trace.Contains("record 258:"));
 }
 
 TEST(PackedSystemFile, OneCentreRecordIsAWholeSystem)
