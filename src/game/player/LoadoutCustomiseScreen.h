@@ -26,7 +26,6 @@ public:
     qcLoadoutCustomiseScreen(const qcLoadoutCustomiseScreen&) = delete;
     qcLoadoutCustomiseScreen& operator=(const qcLoadoutCustomiseScreen&) = delete;
 
-public:
     enum eCustomisationMode : int
     {
         CM_ShipOverview = 0,
