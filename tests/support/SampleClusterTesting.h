@@ -6,6 +6,7 @@
 
 #include "engine/script/ScriptEngine.h"
 #include "engine/world/Subsim.h"
+#include "game/core/CoreTesting.h"
 #include "game/core/SaveGame.h"
 #include "game/universe/CapsuleSpace.h"
 #include "game/universe/Cluster.h"
@@ -113,4 +114,19 @@ private:
     KcTemplateFolder m_templates;
     qcCapsuleSpace* m_p_space = nullptr;
     qcCluster* m_p_cluster = nullptr;
+};
+
+// The jump tests' world: a session and its clock over the running sample
+// cluster, with kestrel, lumen, kestrel's gate to lumen and lumen's gate it
+// leads to.
+class SampleJump
+{
+protected:
+    GameSession m_session;
+    GameClock m_clock;
+    SampleCluster m_cluster;
+    qcSolarSystem* m_p_kestrel = &m_cluster.System("kestrel");
+    qcSolarSystem* m_p_lumen = &m_cluster.System("lumen");
+    qcLagrangePointWaypoint* m_p_gate = m_cluster.KestrelGate();
+    qcLagrangePointWaypoint* m_p_exit = m_cluster.LumenGate();
 };

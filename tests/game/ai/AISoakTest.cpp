@@ -47,13 +47,11 @@ constexpr float leash = 5000;
 constexpr unsigned hatch = 1;
 constexpr unsigned station_port = 3;
 
-class AISoakTest : public ::testing::Test
+class AISoakTest : public ::testing::Test, protected SampleJump
 {
 protected:
     void SetUp() override
     {
-        m_p_kestrel = &m_cluster.System("kestrel");
-        m_p_gate = m_cluster.KestrelGate();
         qcFactions::Create();
         m_sides[0] = qcFactions::Instance()->CreateFaction("navy", 1);
         m_sides[1] = qcFactions::Instance()->CreateFaction("raiders", 2);
@@ -271,11 +269,6 @@ protected:
         return bad;
     }
 
-    GameSession m_session;
-    GameClock m_clock;
-    SampleCluster m_cluster;
-    qcSolarSystem* m_p_kestrel = nullptr;
-    qcLagrangePointWaypoint* m_p_gate = nullptr;
     qiSim* m_p_marker = nullptr;
     std::mt19937 m_random{6363};
     qcFaction* m_sides[2] = {nullptr, nullptr};

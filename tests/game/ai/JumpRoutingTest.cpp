@@ -28,15 +28,11 @@ public:
     using qcCapsuleDrive::Destroy;
 };
 
-class JumpRoutingTest : public ::testing::Test
+class JumpRoutingTest : public ::testing::Test, protected SampleJump
 {
 protected:
     JumpRoutingTest()
     {
-        m_p_kestrel = &m_cluster.System("kestrel");
-        m_p_lumen = &m_cluster.System("lumen");
-        m_p_gate = m_cluster.KestrelGate();
-        m_p_exit = m_cluster.LumenGate();
         m_p_space = &m_cluster.Space();
         // Jumps far from the player's ship wait for ever: it watches from
         // beside the gate.
@@ -103,14 +99,7 @@ protected:
         m_cluster.Tick();
     }
 
-    GameSession m_session;
-    GameClock m_clock;
-    SampleCluster m_cluster;
     qcCapsuleSpace* m_p_space = nullptr;
-    qcSolarSystem* m_p_kestrel = nullptr;
-    qcSolarSystem* m_p_lumen = nullptr;
-    qcLagrangePointWaypoint* m_p_gate = nullptr;
-    qcLagrangePointWaypoint* m_p_exit = nullptr;
     qcShip* m_p_player = nullptr;
     qiSim* m_p_marker = nullptr;
 };
