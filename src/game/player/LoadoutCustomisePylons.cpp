@@ -10,6 +10,7 @@
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Loadout.h"
 #include "game/player/LoadoutCustomiseScreen.h"
+#include "game/player/LoadoutCustomiseSupport.h"
 #include "game/player/LoadoutSupport.h"
 #include "game/systems/DockPort.h"
 #include "game/systems/MountPoint.h"
