@@ -27,6 +27,7 @@
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
+#include "game/player/LoadoutCustomiseScreen.h"
 #include "support/NullGraphicsDevice.h"
 #include "support/RunningGame.h"
 #include "support/TempFolder.h"
@@ -219,13 +220,20 @@ constexpr int first_program_cargo = 600;
 class BenchCustomisation : public BenchLoadout
 {
 public:
-    using qcLoadout::SetCustomisedLoadoutMode;
-
     BenchCustomisation()
     {
         m_ship = S_CommandSection;
         SetLoadoutSubsim(computer, "ini:/subsims/systems/player/cpu", KcString());
     }
+};
+
+// The screen over that loadout, opened on the computer's programs.
+class BenchCustomiseScreen : public qcLoadoutCustomiseScreen
+{
+public:
+    using qcLoadoutCustomiseScreen::qcLoadoutCustomiseScreen;
+    using qcLoadoutCustomiseScreen::SetCustomisedLoadoutMode;
+
     void Open(KcSplitterWindow* splitter, KcTextWindow* text)
     {
         StartCustomisedLoadout(splitter, text);
@@ -294,12 +302,13 @@ void BM_CustomisationModeChange(benchmark::State& state)
 {
     ScreenFixture& screen = Screen();
     BenchCustomisation loadout;
-    loadout.Open(screen.m_splitter, screen.m_text);
-    loadout.SetCustomisedLoadoutMode(qcLoadout::CM_CPUPrograms);
+    BenchCustomiseScreen customise(loadout);
+    customise.Open(screen.m_splitter, screen.m_text);
+    customise.SetCustomisedLoadoutMode(qcLoadoutCustomiseScreen::CM_CPUPrograms);
     for (auto _ : state) {
-        loadout.SetCustomisedLoadoutMode(qcLoadout::CM_CPUPrograms);
+        customise.SetCustomisedLoadoutMode(qcLoadoutCustomiseScreen::CM_CPUPrograms);
     }
-    loadout.EndCustomisedLoadout();
+    customise.EndCustomisedLoadout();
     const KcListBox* list = KcListBox::Cast(KcWindow::Cast(screen.m_splitter->BottomWindow()->FirstChild()));
     state.counters["entries"] = list ? static_cast<double>(list->NumEntries()) : 0.0;
 }

@@ -1,6 +1,7 @@
 #include "game/core/Missile.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/SceneNode.h"
 #include "engine/utils/Registry.h"
@@ -71,11 +72,9 @@ qcMissile::qcMissile()
 }
 
 qcMissile::qcMissile(const qcMissile& other)
-    : qiThrusterSim(other), m_arm_time(other.m_arm_time), m_lifetime(other.m_lifetime),
-      m_penetration(other.m_penetration), m_damage(other.m_damage), m_explode_radius(other.m_explode_radius),
-      m_blast_radius(other.m_blast_radius), m_sensor_radius(other.m_sensor_radius),
-      m_disruptor_time(other.m_disruptor_time), m_full_disruption(other.m_full_disruption),
-      m_antimatter_radius(other.m_antimatter_radius), m_missile_type(other.m_missile_type)
+    : qiThrusterSim(other), qcWarhead(other), m_arm_time(other.m_arm_time), m_explode_radius(other.m_explode_radius),
+      m_sensor_radius(other.m_sensor_radius), m_disruptor_time(other.m_disruptor_time),
+      m_full_disruption(other.m_full_disruption), m_missile_type(other.m_missile_type)
 {
     m_brain.SetSim(this);
 }
@@ -83,23 +82,16 @@ qcMissile::qcMissile(const qcMissile& other)
 qcMissile& qcMissile::operator=(const qcMissile& other)
 {
     qiThrusterSim::operator=(other);
+    qcWarhead::operator=(other);
     m_arm_time = other.m_arm_time;
-    m_lifetime = other.m_lifetime;
-    m_penetration = other.m_penetration;
-    m_damage = other.m_damage;
     m_explode_radius = other.m_explode_radius;
-    m_blast_radius = other.m_blast_radius;
     m_sensor_radius = other.m_sensor_radius;
     m_disruptor_time = other.m_disruptor_time;
     m_full_disruption = other.m_full_disruption;
-    m_antimatter_radius = other.m_antimatter_radius;
     m_missile_type = other.m_missile_type;
     m_state = other.m_state;
     m_brain = other.m_brain;
     m_brain.SetSim(this);
-    m_aggressor = other.m_aggressor;
-    m_target = other.m_target;
-    m_age = other.m_age;
     m_search_timer = other.m_search_timer;
     return *this;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cmath>
-
 #include "game/ai/AITarget.h"
 #include "game/core/ThrusterSim.h"
+#include "game/core/Warhead.h"
 
 class qcCounterMeasure;
 
@@ -11,7 +10,7 @@ class qcCounterMeasure;
 // steering, and explodes on impact, on reaching its explode radius or at
 // the end of its lifetime: a direct hit, a blast that falls off with
 // distance, or an antimatter shockwave. Its warhead may disrupt ships.
-class qcMissile : public qiThrusterSim
+class qcMissile : public qiThrusterSim, public qcWarhead
 {
     KM_DECLARE_CLASS(qcMissile);
     KM_DECLARE_PROPERTIES()
@@ -50,7 +49,7 @@ class qcMissile : public qiThrusterSim
     void OnCollision(KiSim& other, const tPosition& point, const tVector& normal) override;
     void OnNetworkCollision(KiSim& other, const tPosition& point, const tVector& normal) override;
     bool OnExplode() override;
-    bool IsAntimatterBasedWeapon() const override { return std::fabs(m_antimatter_radius) >= 1e-6f; }
+    bool IsAntimatterBasedWeapon() const override { return IsAntimatter(); }
     qcAITarget* AITarget() override { return &m_brain; }
     const qcAITarget* AITarget() const override { return &m_brain; }
 
@@ -61,20 +60,10 @@ class qcMissile : public qiThrusterSim
 
     // A subsim target is steered for at its place on its owner.
     void SetTarget(unsigned id);
-    unsigned Target() const { return m_target; }
-    unsigned Aggressor() const { return m_aggressor; }
-    void SetAggressor(unsigned id) { m_aggressor = id; }
-    float Penetration() const { return m_penetration; }
-    void SetPenetration(float penetration) { m_penetration = penetration; }
-    float Damage() const { return m_damage; }
-    void SetDamage(float damage) { m_damage = damage; }
     float ExplodeRadius() const { return m_explode_radius; }
-    float BlastRadius() const { return m_blast_radius; }
     float SensorRadius() const { return m_sensor_radius; }
-    float Lifetime() const { return m_lifetime; }
     void SetLifetime(float lifetime) { m_lifetime = lifetime; }
     float ArmTime() const { return m_arm_time; }
-    float Age() const { return m_age; }
     bool IsBlind() const { return m_state == S_Blind; }
     bool IsTracking() const { return m_state == S_Tracking; }
     eMissileType MissileType() const { return m_missile_type; }
@@ -100,21 +89,13 @@ private:
     void ShowExplosion();
 
     float m_arm_time = 0;
-    float m_lifetime = 0;
-    float m_penetration = 0;
-    float m_damage = 0;
     float m_explode_radius = 0;
-    float m_blast_radius = 0;
     float m_sensor_radius = 0;
     float m_disruptor_time = 0;
     bool m_full_disruption = false;
-    float m_antimatter_radius = 0;
     eMissileType m_missile_type = MT_Guided;
     eState m_state = S_Arming;
     qcAITarget m_brain;
-    unsigned m_aggressor = 0;
-    unsigned m_target = 0;
-    float m_age = 0;
     float m_search_timer = 0;
 };
 

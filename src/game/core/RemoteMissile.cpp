@@ -1,5 +1,7 @@
 #include "game/core/RemoteMissile.h"
 
+#include <cmath>
+
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
 #include "game/core/Explosion.h"
@@ -35,22 +37,12 @@ qcRemoteMissile::qcRemoteMissile()
     SetCollisionMask(static_cast<eCollisionMask>(2));
 }
 
-qcRemoteMissile::qcRemoteMissile(const qcRemoteMissile& other)
-    : qcShip(other), m_penetration(other.m_penetration), m_damage(other.m_damage), m_blast_radius(other.m_blast_radius),
-      m_antimatter_radius(other.m_antimatter_radius), m_lifetime(other.m_lifetime)
-{}
+qcRemoteMissile::qcRemoteMissile(const qcRemoteMissile& other) : qcShip(other), qcWarhead(other) {}
 
 qcRemoteMissile& qcRemoteMissile::operator=(const qcRemoteMissile& other)
 {
     qcShip::operator=(other);
-    m_penetration = other.m_penetration;
-    m_damage = other.m_damage;
-    m_blast_radius = other.m_blast_radius;
-    m_antimatter_radius = other.m_antimatter_radius;
-    m_lifetime = other.m_lifetime;
-    m_aggressor = other.m_aggressor;
-    m_target = other.m_target;
-    m_age = other.m_age;
+    qcWarhead::operator=(other);
     return *this;
 }
 

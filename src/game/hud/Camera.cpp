@@ -21,35 +21,29 @@ KM_STATIC_PROPERTY(qcArcadeCamera::m_speed, "speed", KtFloat),
     KM_STATIC_PROPERTY(qcArcadeCamera::m_field_of_view, "field_of_view", KtFloat),
     KM_END_PROPERTIES(qcArcadeCamera, qiCamera);
 
-float qcChaseCamera::m_speed = 1.0f;
-float qcChaseCamera::m_initial_range = 4.0f;
-float qcChaseCamera::m_min_range = 2.0f;
-float qcChaseCamera::m_max_range = 10.0f;
-float qcChaseCamera::m_field_of_view = 1.2f;
+KM_DEFINE_ABSTRACT_CLASS(qiRangedCamera, qiCamera);
 
-KM_DEFINE_CLASS(qcChaseCamera, qiCamera);
+qiRangedCamera::sTunables qcChaseCamera::m_tunables{1.0f, 4.0f, 2.0f, 10.0f, 1.2f};
+
+KM_DEFINE_CLASS(qcChaseCamera, qiRangedCamera);
 KM_BEGIN_PROPERTIES(qcChaseCamera)
-KM_STATIC_PROPERTY(qcChaseCamera::m_speed, "speed", KtFloat),
-    KM_STATIC_PROPERTY(qcChaseCamera::m_initial_range, "initial_range", KtFloat),
-    KM_STATIC_PROPERTY(qcChaseCamera::m_min_range, "min_range", KtFloat),
-    KM_STATIC_PROPERTY(qcChaseCamera::m_max_range, "max_range", KtFloat),
-    KM_STATIC_PROPERTY(qcChaseCamera::m_field_of_view, "field_of_view", KtFloat),
-    KM_END_PROPERTIES(qcChaseCamera, qiCamera);
+KM_STATIC_PROPERTY(qcChaseCamera::m_tunables.m_speed, "speed", KtFloat),
+    KM_STATIC_PROPERTY(qcChaseCamera::m_tunables.m_initial_range, "initial_range", KtFloat),
+    KM_STATIC_PROPERTY(qcChaseCamera::m_tunables.m_min_range, "min_range", KtFloat),
+    KM_STATIC_PROPERTY(qcChaseCamera::m_tunables.m_max_range, "max_range", KtFloat),
+    KM_STATIC_PROPERTY(qcChaseCamera::m_tunables.m_field_of_view, "field_of_view", KtFloat),
+    KM_END_PROPERTIES(qcChaseCamera, qiRangedCamera);
 
-float qcDollyCamera::m_speed = 1.0f;
-float qcDollyCamera::m_initial_range = 4.0f;
-float qcDollyCamera::m_min_range = 2.0f;
-float qcDollyCamera::m_max_range = 10.0f;
-float qcDollyCamera::m_field_of_view = 1.2f;
+qiRangedCamera::sTunables qcDollyCamera::m_tunables{1.0f, 4.0f, 2.0f, 10.0f, 1.2f};
 
-KM_DEFINE_CLASS(qcDollyCamera, qiCamera);
+KM_DEFINE_CLASS(qcDollyCamera, qiRangedCamera);
 KM_BEGIN_PROPERTIES(qcDollyCamera)
-KM_STATIC_PROPERTY(qcDollyCamera::m_speed, "speed", KtFloat),
-    KM_STATIC_PROPERTY(qcDollyCamera::m_initial_range, "initial_range", KtFloat),
-    KM_STATIC_PROPERTY(qcDollyCamera::m_min_range, "min_range", KtFloat),
-    KM_STATIC_PROPERTY(qcDollyCamera::m_max_range, "max_range", KtFloat),
-    KM_STATIC_PROPERTY(qcDollyCamera::m_field_of_view, "field_of_view", KtFloat),
-    KM_END_PROPERTIES(qcDollyCamera, qiCamera);
+KM_STATIC_PROPERTY(qcDollyCamera::m_tunables.m_speed, "speed", KtFloat),
+    KM_STATIC_PROPERTY(qcDollyCamera::m_tunables.m_initial_range, "initial_range", KtFloat),
+    KM_STATIC_PROPERTY(qcDollyCamera::m_tunables.m_min_range, "min_range", KtFloat),
+    KM_STATIC_PROPERTY(qcDollyCamera::m_tunables.m_max_range, "max_range", KtFloat),
+    KM_STATIC_PROPERTY(qcDollyCamera::m_tunables.m_field_of_view, "field_of_view", KtFloat),
+    KM_END_PROPERTIES(qcDollyCamera, qiRangedCamera);
 
 namespace
 {
@@ -187,42 +181,37 @@ void qcArcadeCamera::Update(float dt, const sFocus& focus, const sFocus& /*secon
     SetView(m_eye + up * (arcade_lift * focus.m_radius), forward * look_distance, up, m_field_of_view);
 }
 
-// ---- Chase ----
+// ---- Ranged ----
 
-bool qcChaseCamera::CanFrame(const sFocus& focus, const sFocus& /*secondary*/) const
+bool qiRangedCamera::CanFrame(const sFocus& focus, const sFocus& /*secondary*/) const
 {
     return focus.m_sim != 0;
 }
 
-void qcChaseCamera::Reset(const sFocus& focus, const sFocus& /*secondary*/)
+void qiRangedCamera::Reset(const sFocus& focus, const sFocus& /*secondary*/)
 {
-    m_range = m_initial_range;
+    m_range = Tunables().m_initial_range;
     m_orientation = focus.m_orientation;
     m_eye = Axis(focus, 2) * (-4.0f * focus.m_radius * m_range);
 }
+
+void qiRangedCamera::Zoom(float dt, const sInput* input)
+{
+    m_range = Zoomed(m_range, dt, input, Tunables().m_min_range, Tunables().m_max_range);
+}
+
+// ---- Chase ----
 
 void qcChaseCamera::Update(float dt, const sFocus& focus, const sFocus& /*secondary*/, const sInput* input)
 {
-    m_range = Zoomed(m_range, dt, input, m_min_range, m_max_range);
-    const float t = m_range > 0 ? Clamped01(dt * m_speed * m_max_range / m_range) : 1.0f;
+    Zoom(dt, input);
+    const float t = m_range > 0 ? Clamped01(dt * m_tunables.m_speed * m_tunables.m_max_range / m_range) : 1.0f;
     const tVector forward = Axis(focus, 2);
     Follow(m_eye, m_orientation, forward * (-2.0f * focus.m_radius * m_range), focus.m_orientation, t);
-    SetView(m_eye, forward * look_distance, UpOf(m_orientation), m_field_of_view);
+    SetView(m_eye, forward * look_distance, UpOf(m_orientation), m_tunables.m_field_of_view);
 }
 
 // ---- Dolly ----
-
-bool qcDollyCamera::CanFrame(const sFocus& focus, const sFocus& /*secondary*/) const
-{
-    return focus.m_sim != 0;
-}
-
-void qcDollyCamera::Reset(const sFocus& focus, const sFocus& /*secondary*/)
-{
-    m_range = m_initial_range;
-    m_orientation = focus.m_orientation;
-    m_eye = Axis(focus, 2) * (-4.0f * focus.m_radius * m_range);
-}
 
 void qcDollyCamera::Update(float dt, const sFocus& focus, const sFocus& secondary, const sInput* input)
 {
@@ -231,7 +220,7 @@ void qcDollyCamera::Update(float dt, const sFocus& focus, const sFocus& secondar
         return;
     }
     const qcDolly& dolly = static_cast<const qcDolly&>(*object);
-    m_range = Zoomed(m_range, dt, input, m_min_range, m_max_range);
+    Zoom(dt, input);
     const qcDolly::eViewOrientation mode = dolly.UseOrientation();
     m_orientation = secondary.m_orientation;
     if (mode == qcDolly::VO_Default) {
@@ -244,5 +233,5 @@ void qcDollyCamera::Update(float dt, const sFocus& focus, const sFocus& secondar
     }
     m_eye = Narrowed(secondary.m_position - focus.m_position);
     const tVector target = mode == qcDolly::VO_Forward ? m_eye + ForwardOf(m_orientation) : tVector(0, 0, 0);
-    SetView(m_eye, target, UpOf(m_orientation), m_field_of_view);
+    SetView(m_eye, target, UpOf(m_orientation), m_tunables.m_field_of_view);
 }

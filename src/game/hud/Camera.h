@@ -96,54 +96,70 @@ private:
     tQuaternion m_orientation{1, 0, 0, 0};
 };
 
-// Follows the primary focus from behind at a range the player zooms.
-class qcChaseCamera : public qiCamera
+// A camera at a range from the primary focus that the player zooms, in
+// focus radii, with its class's tunables; it keeps its range, eye and
+// orientation from frame to frame.
+class qiRangedCamera : public qiCamera
 {
-    KM_DECLARE_CLASS(qcChaseCamera);
-    KM_DECLARE_PROPERTIES()
+    KM_DECLARE_ABSTRACT_CLASS(qiRangedCamera);
 
 public:
-    static float m_speed;
-    static float m_initial_range;
-    static float m_min_range;
-    static float m_max_range;
-    static float m_field_of_view;
+    struct sTunables
+    {
+        float m_speed;
+        float m_initial_range;
+        float m_min_range;
+        float m_max_range;
+        float m_field_of_view;
+    };
 
     bool CanFrame(const sFocus& focus, const sFocus& secondary) const override;
+    // At the initial range behind the focus, turned as it is.
     void Reset(const sFocus& focus, const sFocus& secondary) override;
-    void Update(float dt, const sFocus& focus, const sFocus& secondary, const sInput* input) override;
 
     float Range() const { return m_range; }
     const tVector& Eye() const { return m_eye; }
     const tQuaternion& Orientation() const { return m_orientation; }
 
-private:
+protected:
+    // The class's tunables outlive its cameras.
+    explicit qiRangedCamera(const sTunables& tunables) : m_p_tunables(&tunables) {}
+    const sTunables& Tunables() const { return *m_p_tunables; }
+    // The range zoomed by the input within the tunables' bounds.
+    void Zoom(float dt, const sInput* input);
+
     float m_range = 0;
     tVector m_eye{0, 0, 0};
     tQuaternion m_orientation{1, 0, 0, 0};
+
+private:
+    const sTunables* m_p_tunables;
+};
+
+// Follows the primary focus from behind at a range the player zooms.
+class qcChaseCamera : public qiRangedCamera
+{
+    KM_DECLARE_CLASS(qcChaseCamera);
+    KM_DECLARE_PROPERTIES()
+
+public:
+    static sTunables m_tunables;
+
+    qcChaseCamera() : qiRangedCamera(m_tunables) {}
+
+    void Update(float dt, const sFocus& focus, const sFocus& secondary, const sInput* input) override;
 };
 
 // Rides a dolly sim, the secondary focus, watching the primary focus.
-class qcDollyCamera : public qiCamera
+class qcDollyCamera : public qiRangedCamera
 {
     KM_DECLARE_CLASS(qcDollyCamera);
     KM_DECLARE_PROPERTIES()
 
 public:
-    static float m_speed;
-    static float m_initial_range;
-    static float m_min_range;
-    static float m_max_range;
-    static float m_field_of_view;
+    static sTunables m_tunables;
 
-    bool CanFrame(const sFocus& focus, const sFocus& secondary) const override;
-    void Reset(const sFocus& focus, const sFocus& secondary) override;
+    qcDollyCamera() : qiRangedCamera(m_tunables) {}
+
     void Update(float dt, const sFocus& focus, const sFocus& secondary, const sInput* input) override;
-
-    float Range() const { return m_range; }
-
-private:
-    float m_range = 0;
-    tVector m_eye{0, 0, 0};
-    tQuaternion m_orientation{1, 0, 0, 0};
 };

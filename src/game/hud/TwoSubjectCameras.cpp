@@ -10,23 +10,25 @@ float qcTwoShotCamera::m_field_of_view = 1.1f;
 float qcConversationCamera::m_field_of_view = 1.0f;
 float qcConversationCamera::m_rotation_rate = 0.1f;
 
-KM_DEFINE_CLASS(qcTacticalCamera, qiCamera);
+KM_DEFINE_ABSTRACT_CLASS(qiTwoSubjectCamera, qiCamera);
+
+KM_DEFINE_CLASS(qcTacticalCamera, qiTwoSubjectCamera);
 KM_BEGIN_PROPERTIES(qcTacticalCamera)
 KM_STATIC_PROPERTY(qcTacticalCamera::m_field_of_view, "field_of_view", KtFloat),
-    KM_END_PROPERTIES(qcTacticalCamera, qiCamera);
+    KM_END_PROPERTIES(qcTacticalCamera, qiTwoSubjectCamera);
 
-KM_DEFINE_CLASS(qcTwoShotCamera, qiCamera);
+KM_DEFINE_CLASS(qcTwoShotCamera, qiTwoSubjectCamera);
 KM_BEGIN_PROPERTIES(qcTwoShotCamera)
 KM_STATIC_PROPERTY(qcTwoShotCamera::m_field_of_view, "field_of_view", KtFloat),
-    KM_END_PROPERTIES(qcTwoShotCamera, qiCamera);
+    KM_END_PROPERTIES(qcTwoShotCamera, qiTwoSubjectCamera);
 
-KM_DEFINE_CLASS(qcConversationCamera, qiCamera);
+KM_DEFINE_CLASS(qcConversationCamera, qiTwoSubjectCamera);
 KM_BEGIN_PROPERTIES(qcConversationCamera)
 KM_STATIC_PROPERTY(qcConversationCamera::m_field_of_view, "field_of_view", KtFloat),
     KM_STATIC_PROPERTY(qcConversationCamera::m_rotation_rate, "rotation_rate", KtFloat),
-    KM_END_PROPERTIES(qcConversationCamera, qiCamera);
+    KM_END_PROPERTIES(qcConversationCamera, qiTwoSubjectCamera);
 
-KM_DEFINE_CLASS(qcContactCamera, qiCamera);
+KM_DEFINE_CLASS(qcContactCamera, qiTwoSubjectCamera);
 
 namespace
 {
@@ -54,21 +56,16 @@ tVector Turned(tVector v, const tVector& axis, float angle)
     v *= turn;
     return v;
 }
+}  // namespace
 
-bool BothNamed(const qiCamera::sFocus& focus, const qiCamera::sFocus& secondary)
+bool qiTwoSubjectCamera::CanFrame(const sFocus& focus, const sFocus& secondary) const
 {
     return focus.m_sim != 0 && secondary.m_sim != 0;
 }
-}  // namespace
+
+void qiTwoSubjectCamera::Reset(const sFocus& /*focus*/, const sFocus& /*secondary*/) {}
 
 // ---- Tactical ----
-
-bool qcTacticalCamera::CanFrame(const sFocus& focus, const sFocus& secondary) const
-{
-    return BothNamed(focus, secondary);
-}
-
-void qcTacticalCamera::Reset(const sFocus& /*focus*/, const sFocus& /*secondary*/) {}
 
 void qcTacticalCamera::Update(float /*dt*/, const sFocus& focus, const sFocus& secondary, const sInput* /*input*/)
 {
@@ -86,13 +83,6 @@ void qcTacticalCamera::Update(float /*dt*/, const sFocus& focus, const sFocus& s
 }
 
 // ---- Two-shot ----
-
-bool qcTwoShotCamera::CanFrame(const sFocus& focus, const sFocus& secondary) const
-{
-    return BothNamed(focus, secondary);
-}
-
-void qcTwoShotCamera::Reset(const sFocus& /*focus*/, const sFocus& /*secondary*/) {}
 
 void qcTwoShotCamera::Update(float /*dt*/, const sFocus& focus, const sFocus& secondary, const sInput* /*input*/)
 {
@@ -124,11 +114,6 @@ void qcTwoShotCamera::Update(float /*dt*/, const sFocus& focus, const sFocus& se
 
 // ---- Conversation ----
 
-bool qcConversationCamera::CanFrame(const sFocus& focus, const sFocus& secondary) const
-{
-    return BothNamed(focus, secondary);
-}
-
 void qcConversationCamera::Reset(const sFocus& /*focus*/, const sFocus& /*secondary*/)
 {
     m_orbit_angle = 0;
@@ -157,13 +142,6 @@ void qcConversationCamera::Update(float dt, const sFocus& focus, const sFocus& s
 }
 
 // ---- Contact ----
-
-bool qcContactCamera::CanFrame(const sFocus& focus, const sFocus& secondary) const
-{
-    return BothNamed(focus, secondary);
-}
-
-void qcContactCamera::Reset(const sFocus& /*focus*/, const sFocus& /*secondary*/) {}
 
 void qcContactCamera::Update(float /*dt*/, const sFocus& focus, const sFocus& secondary, const sInput* /*input*/)
 {

@@ -4,9 +4,19 @@
 
 // Cameras that need both foci. Each looks from or over the primary focus
 // towards the secondary focus; none takes the player's input.
+class qiTwoSubjectCamera : public qiCamera
+{
+    KM_DECLARE_ABSTRACT_CLASS(qiTwoSubjectCamera);
+
+public:
+    // Both foci name a sim.
+    bool CanFrame(const sFocus& focus, const sFocus& secondary) const override;
+    // Nothing to start afresh, unless a shot says otherwise.
+    void Reset(const sFocus& focus, const sFocus& secondary) override;
+};
 
 // Looks over the primary focus's shoulder at the secondary focus.
-class qcTacticalCamera : public qiCamera
+class qcTacticalCamera : public qiTwoSubjectCamera
 {
     KM_DECLARE_CLASS(qcTacticalCamera);
     KM_DECLARE_PROPERTIES()
@@ -14,13 +24,11 @@ class qcTacticalCamera : public qiCamera
 public:
     static float m_field_of_view;
 
-    bool CanFrame(const sFocus& focus, const sFocus& secondary) const override;
-    void Reset(const sFocus& focus, const sFocus& secondary) override;
     void Update(float dt, const sFocus& focus, const sFocus& secondary, const sInput* input) override;
 };
 
 // Frames both foci in one picture.
-class qcTwoShotCamera : public qiCamera
+class qcTwoShotCamera : public qiTwoSubjectCamera
 {
     KM_DECLARE_CLASS(qcTwoShotCamera);
     KM_DECLARE_PROPERTIES()
@@ -28,8 +36,6 @@ class qcTwoShotCamera : public qiCamera
 public:
     static float m_field_of_view;
 
-    bool CanFrame(const sFocus& focus, const sFocus& secondary) const override;
-    void Reset(const sFocus& focus, const sFocus& secondary) override;
     void Update(float dt, const sFocus& focus, const sFocus& secondary, const sInput* input) override;
 
     // Where the last update looked, from the primary focus.
@@ -40,7 +46,7 @@ private:
 };
 
 // Circles two sims that talk, a full turn in 40 seconds.
-class qcConversationCamera : public qiCamera
+class qcConversationCamera : public qiTwoSubjectCamera
 {
     KM_DECLARE_CLASS(qcConversationCamera);
     KM_DECLARE_PROPERTIES()
@@ -50,7 +56,6 @@ public:
     // Read from the settings; the orbit keeps its own pace.
     static float m_rotation_rate;
 
-    bool CanFrame(const sFocus& focus, const sFocus& secondary) const override;
     void Reset(const sFocus& focus, const sFocus& secondary) override;
     void Update(float dt, const sFocus& focus, const sFocus& secondary, const sInput* input) override;
 
@@ -63,12 +68,10 @@ private:
 
 // Looks from the primary focus at the secondary one, zoomed so that it fills
 // the picture.
-class qcContactCamera : public qiCamera
+class qcContactCamera : public qiTwoSubjectCamera
 {
     KM_DECLARE_CLASS(qcContactCamera);
 
 public:
-    bool CanFrame(const sFocus& focus, const sFocus& secondary) const override;
-    void Reset(const sFocus& focus, const sFocus& secondary) override;
     void Update(float dt, const sFocus& focus, const sFocus& secondary, const sInput* input) override;
 };

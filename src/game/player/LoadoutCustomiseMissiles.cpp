@@ -9,6 +9,8 @@
 #include "engine/world/Subsim.h"
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Loadout.h"
+#include "game/player/LoadoutCustomiseScreen.h"
+#include "game/player/LoadoutCustomiseSupport.h"
 #include "game/player/LoadoutSupport.h"
 #include "game/systems/CPU.h"
 #include "game/systems/MissileLauncher.h"
@@ -57,8 +59,8 @@ int MagazineOfSlot(const KcArray<KcList<int>>& launcher_magazines, int launcher,
 
 // ---- magazine types, shared with the turret fighters' magazines ----
 
-void qcLoadout::DetermineMissileInfo(sMissile& missile, const KcString& magazine_template,
-                                     const KcString& category) const
+void qcLoadoutCustomiseScreen::DetermineMissileInfo(sMissile& missile, const KcString& magazine_template,
+                                                    const KcString& category) const
 {
     std::unique_ptr<KcSubsim> owned;
     const KcSubsim* magazine = TemplateSubsimToRead(magazine_template, owned);
@@ -67,12 +69,12 @@ void qcLoadout::DetermineMissileInfo(sMissile& missile, const KcString& magazine
     missile.m_name = magazine ? UpperCased(LocalisedKey(magazine->Name())) : KcString();
 }
 
-KcArray<KcString> qcLoadout::AvailableMissileCategories() const
+KcArray<KcString> qcLoadoutCustomiseScreen::AvailableMissileCategories() const
 {
     KcArray<KcString> available;
-    for (const KcString& category : m_missile_categories) {
-        for (const KcString& url : Priorities("Priority", category)) {
-            if (AvailableAmmo(url) > 0) {
+    for (const KcString& category : qcLoadout::m_missile_categories) {
+        for (const KcString& url : m_loadout.Priorities("Priority", category)) {
+            if (m_loadout.AvailableAmmo(url) > 0) {
                 available.Add(category);
                 break;
             }
@@ -81,12 +83,12 @@ KcArray<KcString> qcLoadout::AvailableMissileCategories() const
     return available;
 }
 
-void qcLoadout::AddMissileOptions(const KcString& category, const KcString& current)
+void qcLoadoutCustomiseScreen::AddMissileOptions(const KcString& category, const KcString& current)
 {
-    for (const KcString& url : Priorities("Priority", category)) {
+    for (const KcString& url : m_loadout.Priorities("Priority", category)) {
         sMissile missile;
         DetermineMissileInfo(missile, url, category);
-        if (AvailableAmmo(url) > 0) {
+        if (m_loadout.AvailableAmmo(url) > 0) {
             AddCustomisedLoadoutButton(static_cast<int>(m_missile_options.Count()), missile.m_name,
                                        url == current ? A::I_Chosen : A::I_NotChosen);
             m_missile_options.Add(missile);
@@ -96,24 +98,25 @@ void qcLoadout::AddMissileOptions(const KcString& category, const KcString& curr
 
 // The upgrade fitted counts even where its template does not set the flag,
 // so that it is never fitted twice.
-bool qcLoadout::InternalMagazineFitted(unsigned launcher, const qcMissileLauncher& made) const
+bool qcLoadoutCustomiseScreen::InternalMagazineFitted(unsigned launcher, const qcMissileLauncher& made) const
 {
-    return made.InternalMagazine() ||
-           (launcher < m_system_upgrades.Count() && m_system_upgrades[launcher].Contains(internal_magazine_template));
+    return made.InternalMagazine() || (launcher < m_loadout.m_system_upgrades.Count() &&
+                                       m_loadout.m_system_upgrades[launcher].Contains(internal_magazine_template));
 }
 
-void qcLoadout::CreateMissileLauncherOptions()
+void qcLoadoutCustomiseScreen::CreateMissileLauncherOptions()
 {
     const int launcher_index = CustomisationLevelIndex(0);
-    const std::unique_ptr<KcSubsim> made(launcher_index >= 0 ? CreateShipSubsim(static_cast<unsigned>(launcher_index))
-                                                             : nullptr);
+    const std::unique_ptr<KcSubsim> made(
+        launcher_index >= 0 ? m_loadout.CreateShipSubsim(static_cast<unsigned>(launcher_index)) : nullptr);
     UpdateCustomisationSplitterWindow(made ? LocalisedKey(made->Name()) : KcString());
     const auto* launcher = KObjectCast<qcMissileLauncher>(made.get());
     if (!launcher) {
         return;
     }
     const unsigned index = static_cast<unsigned>(launcher_index);
-    const KcList<int> magazines = index < m_launcher_magazines.Count() ? m_launcher_magazines[index] : KcList<int>();
+    const KcList<int> magazines =
+        index < m_loadout.m_launcher_magazines.Count() ? m_loadout.m_launcher_magazines[index] : KcList<int>();
     auto* node = magazines.Head();
     for (unsigned slot = 0; slot < SlotCount(*launcher); ++slot, node = decltype(magazines)::Next(node)) {
         const KcSubsim* magazine = node ? FittedSubsim(node->m_value) : nullptr;
@@ -125,27 +128,27 @@ void qcLoadout::CreateMissileLauncherOptions()
     }
     if (InternalMagazineFitted(index, *launcher)) {
         AddCustomisedLoadoutButton(internal_magazine_entry, LocalisedKey("Cargo_InternalMissileMagazine"), A::I_Fitted);
-    } else if (NumberOfCargoInInventory(internal_magazine_template) != 0) {
+    } else if (qcLoadout::NumberOfCargoInInventory(internal_magazine_template) != 0) {
         AddCustomisedLoadoutButton(internal_magazine_entry, LocalisedKey("Cargo_InternalMissileMagazine"),
                                    A::I_NotFitted);
     }
     AddCustomisedLoadoutButton(fill_all_entry, LocalisedKey("customise_fillall"), A::I_Occupied);
 }
 
-void qcLoadout::CreateMissileLauncherText(int id)
+void qcLoadoutCustomiseScreen::CreateMissileLauncherText(int id)
 {
     const int launcher_index = CustomisationLevelIndex(0);
     const KcSubsim* launcher = FittedSubsim(launcher_index);
     const int launcher_id = launcher ? static_cast<int>(launcher->ID()) : -1;
-    const KcSubsim* magazine = FittedSubsim(MagazineOfSlot(m_launcher_magazines, launcher_index, id));
+    const KcSubsim* magazine = FittedSubsim(MagazineOfSlot(m_loadout.m_launcher_magazines, launcher_index, id));
     KcString text;
     if (id == internal_magazine_entry) {
         AddLocalisedKey(text, "Cargo_InternalMissileMagazine", true);
         const std::unique_ptr<KcSubsim> made(
-            launcher_index >= 0 ? CreateShipSubsim(static_cast<unsigned>(launcher_index)) : nullptr);
+            launcher_index >= 0 ? m_loadout.CreateShipSubsim(static_cast<unsigned>(launcher_index)) : nullptr);
         if (IntegerProperty(made.get(), "missile_capacity") > largest_plain_capacity) {
             text += LocalisedKey("customise_usedcargospace") + " 1\n";
-        } else if (m_unused_internal_cargo_slots <= 0) {
+        } else if (m_loadout.m_unused_internal_cargo_slots <= 0) {
             AddRedLine(text, UpperCased(LocalisedKey("customise_insufficientcargospace")));
             SetCargoSpaceWarning(true);
         } else {
@@ -155,7 +158,7 @@ void qcLoadout::CreateMissileLauncherText(int id)
     } else if (id >= 0 && magazine) {
         AddLocalisedKey(text, magazine->Name(), true);
         text += LocalisedKey("customise_maximumcapacity") + Number(IntegerProperty(magazine, "max_ammo_count")) + "\n";
-        ScrollManifest(MakeMissileTag(static_cast<unsigned>(launcher_id), magazine->Name()));
+        ScrollManifest(qcLoadout::MakeMissileTag(static_cast<unsigned>(launcher_id), magazine->Name()));
     } else {
         if (id != fill_all_entry) {
             AddLocalisedKey(text, "customise_emptymagazine", true);
@@ -165,7 +168,7 @@ void qcLoadout::CreateMissileLauncherText(int id)
     SetCustomisationText(text);
 }
 
-void qcLoadout::SelectMissileLauncher(int id)
+void qcLoadoutCustomiseScreen::SelectMissileLauncher(int id)
 {
     const int launcher_index = CustomisationLevelIndex(0);
     if (launcher_index < 0) {
@@ -176,16 +179,17 @@ void qcLoadout::SelectMissileLauncher(int id)
         return;
     }
     if (id != internal_magazine_entry) {
-        ChangeCustomisationMode(MagazineOfSlot(m_launcher_magazines, launcher_index, id), CM_MissileCategoriesView);
+        ChangeCustomisationMode(MagazineOfSlot(m_loadout.m_launcher_magazines, launcher_index, id),
+                                CM_MissileCategoriesView);
         return;
     }
     const unsigned index = static_cast<unsigned>(launcher_index);
-    const std::unique_ptr<KcSubsim> made(CreateShipSubsim(index));
+    const std::unique_ptr<KcSubsim> made(m_loadout.CreateShipSubsim(index));
     const auto* launcher = KObjectCast<qcMissileLauncher>(made.get());
     if (launcher && InternalMagazineFitted(index, *launcher)) {
         KcWindow::QueueSound(CS_UpgradeRemoved);
         RemoveCustomisedSystemUpgrade(index, internal_magazine_template);
-    } else if (m_unused_internal_cargo_slots <= 0) {
+    } else if (m_loadout.m_unused_internal_cargo_slots <= 0) {
         KcWindow::QueueSound(CS_Refused);
         return;
     } else {
@@ -197,7 +201,7 @@ void qcLoadout::SelectMissileLauncher(int id)
 
 // The level below keeps the entry it will focus when the screen comes back
 // to it.
-void qcLoadout::RefreshMissileLauncherView(unsigned launcher)
+void qcLoadoutCustomiseScreen::RefreshMissileLauncherView(unsigned launcher)
 {
     m_customise_levels.RemoveHead();
     auto* below = m_customise_levels.Head();
@@ -210,7 +214,7 @@ void qcLoadout::RefreshMissileLauncherView(unsigned launcher)
 
 // ---- the category view ----
 
-void qcLoadout::CreateMissileCategoriesOptions()
+void qcLoadoutCustomiseScreen::CreateMissileCategoriesOptions()
 {
     UpdateCustomisationSplitterWindow(LocalisedKey("customise_category"));
     const int launcher = CustomisationLevelIndex(1);
@@ -225,14 +229,14 @@ void qcLoadout::CreateMissileCategoriesOptions()
     AddCustomisedNoneButton(true);
 }
 
-void qcLoadout::CreateMissileCategoriesText(int)
+void qcLoadoutCustomiseScreen::CreateMissileCategoriesText(int)
 {
     if (const KcSubsim* launcher = FittedSubsim(CustomisationLevelIndex(1))) {
         ScrollManifest(static_cast<int>(launcher->ID()));
     }
 }
 
-void qcLoadout::SelectMissileCategories(int id)
+void qcLoadoutCustomiseScreen::SelectMissileCategories(int id)
 {
     ChangeCustomisationMode(id, CM_MissileMagazineView);
     if (id == none_entry) {
@@ -242,7 +246,7 @@ void qcLoadout::SelectMissileCategories(int id)
 
 // ---- the magazine view ----
 
-void qcLoadout::CreateMissileMagazineOptions()
+void qcLoadoutCustomiseScreen::CreateMissileMagazineOptions()
 {
     m_missile_options.Clear(false);
     const int option = CustomisationLevelIndex(0);
@@ -263,7 +267,7 @@ void qcLoadout::CreateMissileMagazineOptions()
     AddCustomisedNoneButton(!chosen);
 }
 
-void qcLoadout::CreateMissileMagazineText(int id)
+void qcLoadoutCustomiseScreen::CreateMissileMagazineText(int id)
 {
     if (id < 0 || static_cast<unsigned>(id) >= m_missile_options.Count()) {
         return;
@@ -279,7 +283,7 @@ void qcLoadout::CreateMissileMagazineText(int id)
     SetCustomisationText(text);
 }
 
-void qcLoadout::SelectMissileMagazine(int id)
+void qcLoadoutCustomiseScreen::SelectMissileMagazine(int id)
 {
     const int magazine = CustomisationLevelIndex(1);
     const int launcher = CustomisationLevelIndex(2);
@@ -298,7 +302,8 @@ void qcLoadout::SelectMissileMagazine(int id)
         }
         ReplaceMissileMagazine(id, magazine, static_cast<unsigned>(launcher));
     } else if (option) {
-        AddMissileMagazine(m_missile_options[static_cast<unsigned>(id)].m_template, static_cast<unsigned>(launcher));
+        m_loadout.AddMissileMagazine(m_missile_options[static_cast<unsigned>(id)].m_template,
+                                     static_cast<unsigned>(launcher));
     } else {
         // An empty slot stays empty: the view of no magazines stays.
         return;
@@ -309,23 +314,24 @@ void qcLoadout::SelectMissileMagazine(int id)
     OnCustomiseScreenBack();
 }
 
-void qcLoadout::ReplaceMissileMagazine(int option, int magazine, unsigned launcher)
+void qcLoadoutCustomiseScreen::ReplaceMissileMagazine(int option, int magazine, unsigned launcher)
 {
     RemoveSubsim(static_cast<unsigned>(magazine));
     if (option >= 0) {
-        AddMissileMagazine(m_missile_options[static_cast<unsigned>(option)].m_template, launcher);
+        m_loadout.AddMissileMagazine(m_missile_options[static_cast<unsigned>(option)].m_template, launcher);
     }
 }
 
-void qcLoadout::FillLauncher(int option, unsigned launcher)
+void qcLoadoutCustomiseScreen::FillLauncher(int option, unsigned launcher)
 {
     launcher = RemoveLauncherMagazines(launcher);
     if (option < 0) {
         return;
     }
-    const std::unique_ptr<KcSubsim> made(CreateShipSubsim(launcher));
+    const std::unique_ptr<KcSubsim> made(m_loadout.CreateShipSubsim(launcher));
     const auto* fitted = KObjectCast<qcMissileLauncher>(made.get());
     const KcString& url = m_missile_options[static_cast<unsigned>(option)].m_template;
-    for (unsigned added = 0; fitted && added < SlotCount(*fitted) && AddMissileMagazine(url, launcher); ++added) {
+    for (unsigned added = 0; fitted && added < SlotCount(*fitted) && m_loadout.AddMissileMagazine(url, launcher);
+         ++added) {
     }
 }

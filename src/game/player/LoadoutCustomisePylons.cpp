@@ -9,6 +9,8 @@
 #include "engine/world/Subsim.h"
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Loadout.h"
+#include "game/player/LoadoutCustomiseScreen.h"
+#include "game/player/LoadoutCustomiseSupport.h"
 #include "game/player/LoadoutSupport.h"
 #include "game/systems/DockPort.h"
 #include "game/systems/MountPoint.h"
@@ -73,20 +75,20 @@ KcString OnLine(const KcString& place)
 
 // ---- the pylon view ----
 
-void qcLoadout::CreatePylonOptions()
+void qcLoadoutCustomiseScreen::CreatePylonOptions()
 {
     UpdateCustomisationSplitterWindow(LocalisedKey("customise_pylon"));
     const bool docked = KObjectCast<qcDockPort>(FittedSubsim(CustomisationLevelIndex(0))) != nullptr;
     if (docked) {
         AddCustomisedLoadoutButton(turret_fighter_entry, LocalisedKey("customise_turretfighter"), A::I_Occupied);
-    } else if (Held(turret_fighter_cargo) > 0) {
+    } else if (Held(qcLoadout::turret_fighter_cargo) > 0) {
         AddCustomisedLoadoutButton(turret_fighter_entry, LocalisedKey("customise_turretfighter"), A::I_Empty);
     }
     AddCustomisedLoadoutButton(hardpoint_entry, LocalisedKey("customise_pylonhardpoint"),
                                docked ? A::I_Empty : A::I_Occupied);
 }
 
-void qcLoadout::CreatePylonText(int id)
+void qcLoadoutCustomiseScreen::CreatePylonText(int id)
 {
     const int index = CustomisationLevelIndex(0);
     const KcSubsim* fitted = FittedSubsim(index);
@@ -114,7 +116,7 @@ void qcLoadout::CreatePylonText(int id)
     SetCustomisationText(text);
 }
 
-void qcLoadout::SelectPylon(int id)
+void qcLoadoutCustomiseScreen::SelectPylon(int id)
 {
     const int index = CustomisationLevelIndex(0);
     if (index < 0 || (id != turret_fighter_entry && id != hardpoint_entry)) {
@@ -133,17 +135,18 @@ void qcLoadout::SelectPylon(int id)
             UndoTurretFighter(i, slot);
         } else {
             RemoveSubsim(i);
-            if (slot >= 0 && m_pylon_mountpoints[slot] >= 0) {
-                RemoveSubsim(static_cast<unsigned>(m_pylon_mountpoints[slot]));
-                m_pylon_mountpoints[slot] = -1;
+            if (slot >= 0 && m_loadout.m_pylon_mountpoints[slot] >= 0) {
+                RemoveSubsim(static_cast<unsigned>(m_loadout.m_pylon_mountpoints[slot]));
+                m_loadout.m_pylon_mountpoints[slot] = -1;
             }
         }
         if (id == turret_fighter_entry) {
-            SetLoadoutSubsim(i, general_port, KcString());
-            TakeFromInventory(turret_fighter_cargo);
-            m_turret_fighter_present[slot] = true;
-            m_turret_fighter_templates[slot] = LoadTemplate(turret_fighter_ini);
-            m_turret_fighter_templates[slot].SetValue("Properties", "name", m_turret_fighter_names[slot]);
+            m_loadout.SetLoadoutSubsim(i, general_port, KcString());
+            TakeFromInventory(qcLoadout::turret_fighter_cargo);
+            m_loadout.m_turret_fighter_present[slot] = true;
+            m_loadout.m_turret_fighter_templates[slot] = LoadTemplate(turret_fighter_ini);
+            m_loadout.m_turret_fighter_templates[slot].SetValue("Properties", "name",
+                                                                qcLoadout::m_turret_fighter_names[slot]);
             UpdateManifest();
             ScrollManifest(FighterTag(slot));
             ChangeCustomisationMode(slot, CM_TurretFighterView);
@@ -161,38 +164,38 @@ void qcLoadout::SelectPylon(int id)
 
 // The fighter's ship is not needed to give back its hull and cannon, so
 // none is built for it.
-void qcLoadout::UndoTurretFighter(unsigned index, int slot)
+void qcLoadoutCustomiseScreen::UndoTurretFighter(unsigned index, int slot)
 {
-    if (slot >= 0 && m_turret_fighter_present[slot]) {
-        EmptyTurretFighter(nullptr, static_cast<unsigned>(slot));
-        m_turret_fighter_present[slot] = false;
-        m_turret_fighter_templates[slot] = LoadTemplate(turret_fighter_ini);
+    if (slot >= 0 && m_loadout.m_turret_fighter_present[slot]) {
+        m_loadout.EmptyTurretFighter(nullptr, static_cast<unsigned>(slot));
+        m_loadout.m_turret_fighter_present[slot] = false;
+        m_loadout.m_turret_fighter_templates[slot] = LoadTemplate(turret_fighter_ini);
     }
-    SetLoadoutSubsim(index, pylon_mount, KcString());
+    m_loadout.SetLoadoutSubsim(index, pylon_mount, KcString());
 }
 
 // ---- the turret fighter view ----
 
-KcString qcLoadout::FighterCannon(int fighter) const
+KcString qcLoadoutCustomiseScreen::FighterCannon(int fighter) const
 {
-    return m_turret_fighter_templates[fighter].NumberedString("Subsims", "template", m_turret_fighter_cannon_index,
-                                                              KcString(cannon_mount));
+    return m_loadout.m_turret_fighter_templates[fighter].NumberedString(
+        "Subsims", "template", qcLoadout::m_turret_fighter_cannon_index, KcString(cannon_mount));
 }
 
-void qcLoadout::CreateTurretFighterOptions()
+void qcLoadoutCustomiseScreen::CreateTurretFighterOptions()
 {
     UpdateCustomisationSplitterWindow(LocalisedKey("customise_turretfighter"));
     const int fighter = CustomisationLevelIndex(0);
     if (fighter < 0 || fighter > 1) {
         return;
     }
-    const KcINIFile& ini = m_turret_fighter_templates[fighter];
+    const KcINIFile& ini = m_loadout.m_turret_fighter_templates[fighter];
     const KcString cannon = FighterCannon(fighter);
     AddCustomisedLoadoutButton(cannon_entry, TemplateTitle(cannon),
                                cannon == KcString(cannon_mount) ? A::I_Empty : A::I_Occupied);
     const unsigned count = ini.CountNumber("Subsims", "template");
     for (unsigned slot = 0; slot < 2; ++slot) {
-        const unsigned entry = m_turret_fighter_num_subsims + slot;
+        const unsigned entry = qcLoadout::m_turret_fighter_num_subsims + slot;
         if (entry < count) {
             AddCustomisedLoadoutButton(static_cast<int>(slot),
                                        TemplateTitle(ini.NumberedString("Subsims", "template", entry, KcString())),
@@ -203,13 +206,13 @@ void qcLoadout::CreateTurretFighterOptions()
     }
 }
 
-void qcLoadout::CreateTurretFighterText(int id)
+void qcLoadoutCustomiseScreen::CreateTurretFighterText(int id)
 {
     const int fighter = CustomisationLevelIndex(0);
     if (fighter < 0 || fighter > 1) {
         return;
     }
-    const KcINIFile& ini = m_turret_fighter_templates[fighter];
+    const KcINIFile& ini = m_loadout.m_turret_fighter_templates[fighter];
     KcString text;
     if (id == cannon_entry) {
         const KcString cannon = FighterCannon(fighter);
@@ -221,9 +224,9 @@ void qcLoadout::CreateTurretFighterText(int id)
             ScrollManifest(FighterTag(fighter) + "_gun");
         }
     } else {
-        const unsigned entry = m_turret_fighter_num_subsims + static_cast<unsigned>(id);
+        const unsigned entry = qcLoadout::m_turret_fighter_num_subsims + static_cast<unsigned>(id);
         if (id >= 0 && entry < ini.CountNumber("Subsims", "template")) {
-            ScrollManifest(MakeFighterMissileTag(
+            ScrollManifest(qcLoadout::MakeFighterMissileTag(
                 fighter, TemplateNameKey(ini.NumberedString("Subsims", "template", entry, KcString()))));
         } else {
             ScrollManifest(FighterTag(fighter));
@@ -232,7 +235,7 @@ void qcLoadout::CreateTurretFighterText(int id)
     SetCustomisationText(text);
 }
 
-void qcLoadout::SelectTurretFighter(int id)
+void qcLoadoutCustomiseScreen::SelectTurretFighter(int id)
 {
     if (id == cannon_entry) {
         ChangeCustomisationMode(0, CM_TurretFighterCannonView);
@@ -243,7 +246,7 @@ void qcLoadout::SelectTurretFighter(int id)
 
 // ---- the turret fighter's cannon ----
 
-void qcLoadout::CreateTurretFighterCannonOptions()
+void qcLoadoutCustomiseScreen::CreateTurretFighterCannonOptions()
 {
     UpdateCustomisationSplitterWindow(LocalisedKey("mountpoint_turret_fighter_cannon_mount"));
     const int fighter = CustomisationLevelIndex(1);
@@ -251,9 +254,9 @@ void qcLoadout::CreateTurretFighterCannonOptions()
         return;
     }
     const KcString current = FighterCannon(fighter);
-    const KcArray<KcString> cannons = Priorities("Priority", "turret_fighter_cannon_mount");
+    const KcArray<KcString> cannons = m_loadout.Priorities("Priority", "turret_fighter_cannon_mount");
     for (unsigned k = 0; k < cannons.Count(); ++k) {
-        if (cannons[k] == current || NumberOfCargoInInventory(cannons[k]) != 0) {
+        if (cannons[k] == current || qcLoadout::NumberOfCargoInInventory(cannons[k]) != 0) {
             AddCustomisedLoadoutButton(static_cast<int>(k), TemplateTitle(cannons[k]),
                                        cannons[k] == current ? A::I_Chosen : A::I_NotChosen);
         }
@@ -261,7 +264,7 @@ void qcLoadout::CreateTurretFighterCannonOptions()
     AddCustomisedNoneButton(current == KcString(cannon_mount));
 }
 
-void qcLoadout::CreateTurretFighterCannonText(int)
+void qcLoadoutCustomiseScreen::CreateTurretFighterCannonText(int)
 {
     const int fighter = CustomisationLevelIndex(1);
     if (fighter < 0 || fighter > 1) {
@@ -271,25 +274,25 @@ void qcLoadout::CreateTurretFighterCannonText(int)
     ScrollManifest(current == KcString(cannon_mount) ? FighterTag(fighter) : FighterTag(fighter) + "_gun");
 }
 
-void qcLoadout::SelectTurretFighterCannon(int id)
+void qcLoadoutCustomiseScreen::SelectTurretFighterCannon(int id)
 {
     const int fighter = CustomisationLevelIndex(1);
-    const KcArray<KcString> cannons = Priorities("Priority", "turret_fighter_cannon_mount");
+    const KcArray<KcString> cannons = m_loadout.Priorities("Priority", "turret_fighter_cannon_mount");
     const bool option = id >= 0 && static_cast<unsigned>(id) < cannons.Count();
     if (fighter < 0 || fighter > 1 || (!option && id != none_entry)) {
         return;
     }
-    KcINIFile& ini = m_turret_fighter_templates[fighter];
+    KcINIFile& ini = m_loadout.m_turret_fighter_templates[fighter];
     const KcString current = FighterCannon(fighter);
     const KcString chosen = option ? cannons[static_cast<unsigned>(id)] : KcString(cannon_mount);
     if (chosen != current) {
         KcWindow::QueueSound(CS_Changed);
         if (current != KcString(cannon_mount)) {
             ReturnToInventory(current);
-            ini.SetValue("Subsims", "template", m_turret_fighter_cannon_index, cannon_mount);
+            ini.SetValue("Subsims", "template", qcLoadout::m_turret_fighter_cannon_index, cannon_mount);
         }
         if (option) {
-            ini.SetValue("Subsims", "template", m_turret_fighter_cannon_index, chosen);
+            ini.SetValue("Subsims", "template", qcLoadout::m_turret_fighter_cannon_index, chosen);
             TakeFromInventory(LoadoutCargoType(chosen));
         }
         UpdateManifest();
@@ -309,14 +312,15 @@ unsigned FighterMagazineEntry(const KcINIFile& ini, int slot, unsigned first)
 }
 }  // namespace
 
-KcString qcLoadout::FighterMagazine(int fighter) const
+KcString qcLoadoutCustomiseScreen::FighterMagazine(int fighter) const
 {
-    const KcINIFile& ini = m_turret_fighter_templates[fighter];
-    const unsigned entry = FighterMagazineEntry(ini, CustomisationLevelIndex(0), m_turret_fighter_num_subsims);
+    const KcINIFile& ini = m_loadout.m_turret_fighter_templates[fighter];
+    const unsigned entry =
+        FighterMagazineEntry(ini, CustomisationLevelIndex(0), qcLoadout::m_turret_fighter_num_subsims);
     return ini.NumberedString("Subsims", "template", entry, KcString());
 }
 
-void qcLoadout::CreateTurretFighterMagazineOptions()
+void qcLoadoutCustomiseScreen::CreateTurretFighterMagazineOptions()
 {
     m_missile_options.Clear(false);
     UpdateCustomisationSplitterWindow(LocalisedKey("customise_magazine"));
@@ -330,27 +334,28 @@ void qcLoadout::CreateTurretFighterMagazineOptions()
     AddCustomisedNoneButton(current.IsEmpty());
 }
 
-void qcLoadout::CreateTurretFighterMagazineText(int)
+void qcLoadoutCustomiseScreen::CreateTurretFighterMagazineText(int)
 {
     const int fighter = CustomisationLevelIndex(1);
     if (fighter < 0 || fighter > 1) {
         return;
     }
     const KcString current = FighterMagazine(fighter);
-    ScrollManifest(current.IsEmpty() ? FighterTag(fighter) : MakeFighterMissileTag(fighter, TemplateNameKey(current)));
+    ScrollManifest(current.IsEmpty() ? FighterTag(fighter)
+                                     : qcLoadout::MakeFighterMissileTag(fighter, TemplateNameKey(current)));
 }
 
 // A removed magazine is marked first and the two slots compacted after, so
 // that slot 1's magazine moves up into slot 0's entry.
-void qcLoadout::SelectTurretFighterMagazine(int id)
+void qcLoadoutCustomiseScreen::SelectTurretFighterMagazine(int id)
 {
     const int fighter = CustomisationLevelIndex(1);
     const bool option = id >= 0 && static_cast<unsigned>(id) < m_missile_options.Count();
     if (fighter < 0 || fighter > 1 || (!option && id != none_entry)) {
         return;
     }
-    KcINIFile& ini = m_turret_fighter_templates[fighter];
-    const unsigned first = m_turret_fighter_num_subsims;
+    KcINIFile& ini = m_loadout.m_turret_fighter_templates[fighter];
+    const unsigned first = qcLoadout::m_turret_fighter_num_subsims;
     const unsigned count = ini.CountNumber("Subsims", "template");
     // A fighter template without its own subsims has no magazine entries.
     if (count < first) {
@@ -382,7 +387,7 @@ void qcLoadout::SelectTurretFighterMagazine(int id)
 
 // ---- the dock-on mount ----
 
-void qcLoadout::CreateDockOnArmsOptions()
+void qcLoadoutCustomiseScreen::CreateDockOnArmsOptions()
 {
     UpdateCustomisationSplitterWindow(LocalisedKey("customise_dockedarmaments"));
     const bool turret = KObjectCast<qcTurret>(FittedSubsim(CustomisationLevelIndex(0))) != nullptr;
@@ -390,24 +395,24 @@ void qcLoadout::CreateDockOnArmsOptions()
         AddCustomisedLoadoutButton(turret_entry, LocalisedKey("Cargo_DockOnAutoTurret"),
                                    turret ? A::I_Chosen : A::I_NotChosen);
     }
-    if (m_remote_fighter_mounted || Held(remote_fighter_cargo) > 0) {
+    if (m_loadout.m_remote_fighter_mounted || Held(qcLoadout::remote_fighter_cargo) > 0) {
         AddCustomisedLoadoutButton(remote_fighter_entry, LocalisedKey("Cargo_RemoteFighter"),
-                                   m_remote_fighter_mounted ? A::I_Chosen : A::I_NotChosen);
+                                   m_loadout.m_remote_fighter_mounted ? A::I_Chosen : A::I_NotChosen);
     }
-    AddCustomisedNoneButton(!turret && !m_remote_fighter_mounted);
+    AddCustomisedNoneButton(!turret && !m_loadout.m_remote_fighter_mounted);
 }
 
-void qcLoadout::CreateDockOnArmsText(int)
+void qcLoadoutCustomiseScreen::CreateDockOnArmsText(int)
 {
     const KcSubsim* fitted = FittedSubsim(CustomisationLevelIndex(0));
     if (KObjectCast<qcTurret>(fitted)) {
         ScrollManifest(static_cast<int>(fitted->ID()));
     } else {
-        ScrollManifest(KcString(m_remote_fighter_mounted ? "remote_fighter" : "offensive"));
+        ScrollManifest(KcString(m_loadout.m_remote_fighter_mounted ? "remote_fighter" : "offensive"));
     }
 }
 
-void qcLoadout::SelectDockOnArms(int id)
+void qcLoadoutCustomiseScreen::SelectDockOnArms(int id)
 {
     const int index = CustomisationLevelIndex(0);
     if (index < 0 || (id != turret_entry && id != remote_fighter_entry && id != none_entry)) {
@@ -415,7 +420,7 @@ void qcLoadout::SelectDockOnArms(int id)
     }
     const unsigned i = static_cast<unsigned>(index);
     const bool turret = KObjectCast<qcTurret>(FittedSubsim(index)) != nullptr;
-    const int current = turret ? turret_entry : m_remote_fighter_mounted ? remote_fighter_entry : none_entry;
+    const int current = turret ? turret_entry : m_loadout.m_remote_fighter_mounted ? remote_fighter_entry : none_entry;
     // A turret that cannot be made would take its item for nothing.
     std::unique_ptr<KcSubsim> owned;
     if (id == turret_entry && id != current && !KObjectCast<qcTurret>(TemplateSubsimToRead(dock_on_turret, owned))) {
@@ -425,19 +430,20 @@ void qcLoadout::SelectDockOnArms(int id)
     if (id != current) {
         KcWindow::QueueSound(CS_Changed);
         if (current == remote_fighter_entry) {
-            m_remote_fighter_mounted = false;
-            AddToInventory(remote_fighter_cargo);
+            m_loadout.m_remote_fighter_mounted = false;
+            AddToInventory(qcLoadout::remote_fighter_cargo);
         } else if (current == turret_entry) {
-            m_unused_internal_cargo_slots += IntegerProperty(FittedSubsim(index)->TemplateName(), "cargo_space");
+            m_loadout.m_unused_internal_cargo_slots +=
+                IntegerProperty(FittedSubsim(index)->TemplateName(), "cargo_space");
             AddToInventory(dock_on_turret_cargo);
         }
-        SetLoadoutSubsim(i, dock_on_turret_mount, KcString());
+        m_loadout.SetLoadoutSubsim(i, dock_on_turret_mount, KcString());
         if (id == turret_entry) {
-            AddShipSystem(sMountPoint{TemplateMount(i), i}, dock_on_turret_cargo, dock_on_turret,
-                          IntegerProperty(KcString(dock_on_turret), "cargo_space"));
+            m_loadout.AddShipSystem(qcLoadout::sMountPoint{TemplateMount(i), i}, dock_on_turret_cargo, dock_on_turret,
+                                    IntegerProperty(KcString(dock_on_turret), "cargo_space"));
         } else if (id == remote_fighter_entry) {
-            m_remote_fighter_mounted = true;
-            TakeFromInventory(remote_fighter_cargo);
+            m_loadout.m_remote_fighter_mounted = true;
+            TakeFromInventory(qcLoadout::remote_fighter_cargo);
         }
         UpdateManifest();
     }

@@ -12,6 +12,8 @@
 #include "engine/resources/LocalisedText.h"
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Loadout.h"
+#include "game/player/LoadoutCustomiseScreen.h"
+#include "game/player/LoadoutCustomiseSupport.h"
 #include "game/player/LoadoutSupport.h"
 #include "game/systems/BeamProjector.h"
 #include "game/systems/CPU.h"
@@ -118,30 +120,31 @@ int ShiftedIndex(int index, unsigned removed)
 
 // ---- the ship's subsims ----
 
-const KcSubsim* qcLoadout::TemplateSubsim(unsigned index) const
+const KcSubsim* qcLoadoutCustomiseScreen::TemplateSubsim(unsigned index) const
 {
-    return m_ship < ship_count && index < m_template_subsims[m_ship].Count() ? m_template_subsims[m_ship][index]
-                                                                             : nullptr;
+    return m_loadout.m_ship < qcLoadout::ship_count && index < m_loadout.m_template_subsims[m_loadout.m_ship].Count()
+               ? m_loadout.m_template_subsims[m_loadout.m_ship][index]
+               : nullptr;
 }
 
-const qcMountPoint* qcLoadout::TemplateMount(unsigned index) const
+const qcMountPoint* qcLoadoutCustomiseScreen::TemplateMount(unsigned index) const
 {
     return KObjectCast<qcMountPoint>(TemplateSubsim(index));
 }
 
-const KcSubsim* qcLoadout::FittedSubsim(int index) const
+const KcSubsim* qcLoadoutCustomiseScreen::FittedSubsim(int index) const
 {
-    return index >= 0 && static_cast<unsigned>(index) < m_fitted_subsims.Count()
-               ? m_fitted_subsims[static_cast<unsigned>(index)]
+    return index >= 0 && static_cast<unsigned>(index) < m_loadout.m_fitted_subsims.Count()
+               ? m_loadout.m_fitted_subsims[static_cast<unsigned>(index)]
                : nullptr;
 }
 
-bool qcLoadout::IsExtraSubsim(unsigned index) const
+bool qcLoadoutCustomiseScreen::IsExtraSubsim(unsigned index) const
 {
-    return m_ship >= ship_count || index >= m_template_subsims[m_ship].Count();
+    return m_loadout.m_ship >= qcLoadout::ship_count || index >= m_loadout.m_template_subsims[m_loadout.m_ship].Count();
 }
 
-KcString qcLoadout::MountTypeName(unsigned index) const
+KcString qcLoadoutCustomiseScreen::MountTypeName(unsigned index) const
 {
     if (IsExtraSubsim(index)) {
         return pylon_cannon_type;
@@ -153,13 +156,13 @@ KcString qcLoadout::MountTypeName(unsigned index) const
     return mount ? mount->MountPointTypeName() : KcString();
 }
 
-KcString qcLoadout::CurrentSystem(unsigned index) const
+KcString qcLoadoutCustomiseScreen::CurrentSystem(unsigned index) const
 {
     const KcSubsim* fitted = FittedSubsim(index);
     return fitted && !KObjectCast<qcMountPoint>(fitted) ? fitted->TemplateName() : KcString();
 }
 
-int qcLoadout::CustomisationLevelIndex(unsigned depth) const
+int qcLoadoutCustomiseScreen::CustomisationLevelIndex(unsigned depth) const
 {
     auto* node = m_customise_levels.Head();
     for (unsigned k = 0; node && k < depth; ++k) {
@@ -168,34 +171,35 @@ int qcLoadout::CustomisationLevelIndex(unsigned depth) const
     return node ? node->m_value.m_index : -1;
 }
 
-unsigned qcLoadout::HeadSubsimIndex() const
+unsigned qcLoadoutCustomiseScreen::HeadSubsimIndex() const
 {
     const int index = CustomisationLevelIndex(0);
-    return index >= 0 ? static_cast<unsigned>(index) : m_fitted_subsims.Count();
+    return index >= 0 ? static_cast<unsigned>(index) : m_loadout.m_fitted_subsims.Count();
 }
 
-KcArray<KcString> qcLoadout::PlayersSystemUpgrades(unsigned index) const
+KcArray<KcString> qcLoadoutCustomiseScreen::PlayersSystemUpgrades(unsigned index) const
 {
-    const KcList<KcString>* fitted = index < m_system_upgrades.Count() ? &m_system_upgrades[index] : nullptr;
+    const KcList<KcString>* fitted =
+        index < m_loadout.m_system_upgrades.Count() ? &m_loadout.m_system_upgrades[index] : nullptr;
     KcArray<KcString> options;
-    for (const KcString& url : Priorities("Upgrades", MountTypeName(index))) {
-        if (NumberOfCargoInInventory(url) != 0 || (fitted && fitted->Contains(url))) {
+    for (const KcString& url : m_loadout.Priorities("Upgrades", MountTypeName(index))) {
+        if (qcLoadout::NumberOfCargoInInventory(url) != 0 || (fitted && fitted->Contains(url))) {
             options.Add(url);
         }
     }
     return options;
 }
 
-unsigned qcLoadout::SystemUpgradeCount(unsigned index) const
+unsigned qcLoadoutCustomiseScreen::SystemUpgradeCount(unsigned index) const
 {
     const KcArray<KcString> options = PlayersSystemUpgrades(index);
     return static_cast<unsigned>(std::count_if(options.begin(), options.end(),
                                                [](const KcString& url) { return url != internal_magazine_template; }));
 }
 
-int qcLoadout::PylonOfIndex(unsigned index) const
+int qcLoadoutCustomiseScreen::PylonOfIndex(unsigned index) const
 {
-    const KcString null_name = m_loadout_template.NumberedString("Subsims", "null", index, KcString());
+    const KcString null_name = m_loadout.m_loadout_template.NumberedString("Subsims", "null", index, KcString());
     for (int pylon = 0; pylon < 2; ++pylon) {
         if (null_name == pylon_nulls[pylon]) {
             return pylon;
@@ -204,19 +208,20 @@ int qcLoadout::PylonOfIndex(unsigned index) const
     return -1;
 }
 
-int qcLoadout::PylonOfCannonMount(unsigned index) const
+int qcLoadoutCustomiseScreen::PylonOfCannonMount(unsigned index) const
 {
     for (int pylon = 0; pylon < 2; ++pylon) {
-        if (m_pylon_mountpoints[pylon] >= 0 && static_cast<unsigned>(m_pylon_mountpoints[pylon]) == index) {
+        if (m_loadout.m_pylon_mountpoints[pylon] >= 0 &&
+            static_cast<unsigned>(m_loadout.m_pylon_mountpoints[pylon]) == index) {
             return pylon;
         }
     }
     return -1;
 }
 
-const KcSubsim* qcLoadout::PylonSubsim(int pylon) const
+const KcSubsim* qcLoadoutCustomiseScreen::PylonSubsim(int pylon) const
 {
-    const KcINIFile::Values& nulls = m_loadout_template.StringKeys("Subsims", "null");
+    const KcINIFile::Values& nulls = m_loadout.m_loadout_template.StringKeys("Subsims", "null");
     for (unsigned i = 0; pylon >= 0 && pylon < 2 && i < nulls.Count(); ++i) {
         if (nulls[i] == pylon_nulls[pylon]) {
             return FittedSubsim(i);
@@ -225,72 +230,72 @@ const KcSubsim* qcLoadout::PylonSubsim(int pylon) const
     return nullptr;
 }
 
-unsigned qcLoadout::AppendPylonCannonMount(int pylon)
+unsigned qcLoadoutCustomiseScreen::AppendPylonCannonMount(int pylon)
 {
-    const unsigned index = m_fitted_subsims.Count();
+    const unsigned index = m_loadout.m_fitted_subsims.Count();
     KcString null_name = pylon_nulls[pylon];
     null_name += "_missile";
-    SetLoadoutSubsim(index, pylon_cannon_mount, null_name);
-    m_pylon_mountpoints[pylon] = static_cast<int>(index);
+    m_loadout.SetLoadoutSubsim(index, pylon_cannon_mount, null_name);
+    m_loadout.m_pylon_mountpoints[pylon] = static_cast<int>(index);
     return index;
 }
 
-void qcLoadout::RemovePylonCannonMount(int pylon)
+void qcLoadoutCustomiseScreen::RemovePylonCannonMount(int pylon)
 {
-    if (pylon < 0 || pylon > 1 || m_pylon_mountpoints[pylon] < 0) {
+    if (pylon < 0 || pylon > 1 || m_loadout.m_pylon_mountpoints[pylon] < 0) {
         return;
     }
-    RemoveSubsim(static_cast<unsigned>(m_pylon_mountpoints[pylon]));
-    m_pylon_mountpoints[pylon] = -1;
+    RemoveSubsim(static_cast<unsigned>(m_loadout.m_pylon_mountpoints[pylon]));
+    m_loadout.m_pylon_mountpoints[pylon] = -1;
 }
 
 // ---- taking a subsim off ----
 
-void qcLoadout::RemoveSubsim(unsigned index)
+void qcLoadoutCustomiseScreen::RemoveSubsim(unsigned index)
 {
-    if (index >= m_fitted_subsims.Count()) {
+    if (index >= m_loadout.m_fitted_subsims.Count()) {
         return;
     }
-    const std::unique_ptr<KcSubsim> system(CreateShipSubsim(index));
+    const std::unique_ptr<KcSubsim> system(m_loadout.CreateShipSubsim(index));
     if (KObjectCast<qiShipSystem>(system.get())) {
-        m_unused_internal_cargo_slots += IntegerProperty(system.get(), "cargo_space");
+        m_loadout.m_unused_internal_cargo_slots += IntegerProperty(system.get(), "cargo_space");
         index = RemoveLauncherMagazines(index);
         if (KObjectCast<qcCPU>(system.get())) {
-            m_programs.RemoveAll();
+            m_loadout.m_programs.RemoveAll();
         }
-        if (index < m_system_upgrades.Count()) {
-            for (const KcString& upgrade : m_system_upgrades[index]) {
+        if (index < m_loadout.m_system_upgrades.Count()) {
+            for (const KcString& upgrade : m_loadout.m_system_upgrades[index]) {
                 ReturnToInventory(upgrade);
             }
         }
         // The ship type's own systems and the magazines were never taken.
-        if (CameFromInventory(index)) {
+        if (m_loadout.CameFromInventory(index)) {
             ReturnToInventory(system->TemplateName());
         }
     }
-    if (index < m_system_upgrades.Count()) {
-        m_system_upgrades[index].RemoveAll();
+    if (index < m_loadout.m_system_upgrades.Count()) {
+        m_loadout.m_system_upgrades[index].RemoveAll();
     }
-    if (index < m_property_overrides.Count()) {
-        m_property_overrides[index].RemoveAll();
+    if (index < m_loadout.m_property_overrides.Count()) {
+        m_loadout.m_property_overrides[index].RemoveAll();
     }
-    if (index < m_subsim_avatars.Count()) {
-        m_subsim_avatars[index].MakeEmpty();
+    if (index < m_loadout.m_subsim_avatars.Count()) {
+        m_loadout.m_subsim_avatars[index].MakeEmpty();
     }
-    if (index < m_launcher_magazines.Count()) {
-        m_launcher_magazines[index].RemoveAll();
+    if (index < m_loadout.m_launcher_magazines.Count()) {
+        m_loadout.m_launcher_magazines[index].RemoveAll();
     }
     if (IsExtraSubsim(index)) {
         EraseExtraSubsim(index);
     } else {
         const KcSubsim* own = TemplateSubsim(index);
-        SetLoadoutSubsim(index, own ? own->TemplateName() : KcString(), KcString());
+        m_loadout.SetLoadoutSubsim(index, own ? own->TemplateName() : KcString(), KcString());
     }
 }
 
-unsigned qcLoadout::RemoveLauncherMagazines(unsigned launcher)
+unsigned qcLoadoutCustomiseScreen::RemoveLauncherMagazines(unsigned launcher)
 {
-    while (launcher < m_launcher_magazines.Count() && m_launcher_magazines[launcher].Count() > 0) {
+    while (launcher < m_loadout.m_launcher_magazines.Count() && m_loadout.m_launcher_magazines[launcher].Count() > 0) {
         launcher = DropMagazine(launcher, true);
     }
     return launcher;
@@ -298,12 +303,12 @@ unsigned qcLoadout::RemoveLauncherMagazines(unsigned launcher)
 
 // An entry naming no extra subsim of its own (the launcher, a template
 // index) is only dropped from the list, so that every call shortens it.
-unsigned qcLoadout::DropMagazine(unsigned launcher, bool first)
+unsigned qcLoadoutCustomiseScreen::DropMagazine(unsigned launcher, bool first)
 {
-    KcList<int>& magazines = m_launcher_magazines[launcher];
+    KcList<int>& magazines = m_loadout.m_launcher_magazines[launcher];
     const int magazine = first ? magazines.Head()->m_value : magazines.Tail()->m_value;
     const unsigned at = static_cast<unsigned>(magazine);
-    if (magazine < 0 || at == launcher || !IsExtraSubsim(at) || at >= m_fitted_subsims.Count()) {
+    if (magazine < 0 || at == launcher || !IsExtraSubsim(at) || at >= m_loadout.m_fitted_subsims.Count()) {
         magazines.Remove(first ? magazines.Head() : magazines.Tail());
         return launcher;
     }
@@ -312,20 +317,20 @@ unsigned qcLoadout::DropMagazine(unsigned launcher, bool first)
     return at < launcher ? launcher - 1 : launcher;
 }
 
-void qcLoadout::EraseExtraSubsim(unsigned index)
+void qcLoadoutCustomiseScreen::EraseExtraSubsim(unsigned index)
 {
-    delete m_fitted_subsims[index];
-    RemoveInOrder(m_fitted_subsims, index);
-    m_loadout_template.RemoveNumbered("Subsims", "template", index);
-    m_loadout_template.RemoveNumbered("Subsims", "null", index);
-    RemoveInOrder(m_property_overrides, index);
-    RemoveInOrder(m_system_upgrades, index);
-    RemoveInOrder(m_subsim_avatars, index);
-    RemoveInOrder(m_launcher_magazines, index);
-    for (int& mount : m_pylon_mountpoints) {
+    delete m_loadout.m_fitted_subsims[index];
+    RemoveInOrder(m_loadout.m_fitted_subsims, index);
+    m_loadout.m_loadout_template.RemoveNumbered("Subsims", "template", index);
+    m_loadout.m_loadout_template.RemoveNumbered("Subsims", "null", index);
+    RemoveInOrder(m_loadout.m_property_overrides, index);
+    RemoveInOrder(m_loadout.m_system_upgrades, index);
+    RemoveInOrder(m_loadout.m_subsim_avatars, index);
+    RemoveInOrder(m_loadout.m_launcher_magazines, index);
+    for (int& mount : m_loadout.m_pylon_mountpoints) {
         mount = ShiftedIndex(mount, index);
     }
-    for (KcList<int>& magazines : m_launcher_magazines) {
+    for (KcList<int>& magazines : m_loadout.m_launcher_magazines) {
         KcList<int> kept;
         for (const int magazine : magazines) {
             if (magazine < 0 || static_cast<unsigned>(magazine) != index) {
@@ -338,7 +343,7 @@ void qcLoadout::EraseExtraSubsim(unsigned index)
 
 // ---- the category view ----
 
-bool qcLoadout::CategoryShows(unsigned index, int category) const
+bool qcLoadoutCustomiseScreen::CategoryShows(unsigned index, int category) const
 {
     const KcSubsim* fitted = FittedSubsim(index);
     if (!fitted || KObjectCast<qcMagazine>(fitted) || KObjectCast<qcCrew>(fitted) ||
@@ -351,7 +356,7 @@ bool qcLoadout::CategoryShows(unsigned index, int category) const
     return category == CC_Offensive && PylonOfCannonMount(index) != -1;
 }
 
-void qcLoadout::CategoryEntry(unsigned index, KcString& text, int& icon) const
+void qcLoadoutCustomiseScreen::CategoryEntry(unsigned index, KcString& text, int& icon) const
 {
     const KcSubsim* fitted = FittedSubsim(index);
     const qcMountPoint* mount = TemplateMount(index);
@@ -363,17 +368,17 @@ void qcLoadout::CategoryEntry(unsigned index, KcString& text, int& icon) const
     } else if (IsPylonMount(mount) && KObjectCast<qcDockPort>(fitted)) {
         text = LocalisedKey("customise_turretfighter");
     } else if (IsDockOnTurretMount(mount) && empty) {
-        text = LocalisedKey(m_remote_fighter_mounted ? "Cargo_RemoteFighter" : "customise_dockedarmaments");
-        icon = m_remote_fighter_mounted ? A::I_Occupied : A::I_Empty;
+        text = LocalisedKey(m_loadout.m_remote_fighter_mounted ? "Cargo_RemoteFighter" : "customise_dockedarmaments");
+        icon = m_loadout.m_remote_fighter_mounted ? A::I_Occupied : A::I_Empty;
     }
 }
 
-void qcLoadout::CreateCategoryViewOptions()
+void qcLoadoutCustomiseScreen::CreateCategoryViewOptions()
 {
     const int category = CustomisationLevelIndex(0);
     const bool known = category >= CC_Propulsion && category <= CC_General;
     UpdateCustomisationSplitterWindow(known ? LocalisedKey(m_customisation_category_names[category]) : KcString());
-    for (unsigned index = 0; index < m_fitted_subsims.Count(); ++index) {
+    for (unsigned index = 0; index < m_loadout.m_fitted_subsims.Count(); ++index) {
         if (CategoryShows(index, category)) {
             KcString text;
             int icon = A::I_None;
@@ -381,17 +386,17 @@ void qcLoadout::CreateCategoryViewOptions()
             AddCustomisedLoadoutButton(static_cast<int>(index), text, icon);
         }
     }
-    if (category == CC_Offensive && Held(weapon_link_cargo) > 0) {
-        AddCustomisedLoadoutButton(fire_mode_entry, LocalisedKey(FireModeKey(m_salvo_fire)), A::I_Fitted);
+    if (category == CC_Offensive && Held(qcLoadout::weapon_link_cargo) > 0) {
+        AddCustomisedLoadoutButton(fire_mode_entry, LocalisedKey(FireModeKey(m_loadout.m_salvo_fire)), A::I_Fitted);
     }
 }
 
-void qcLoadout::CreateCategoryViewText(int id)
+void qcLoadoutCustomiseScreen::CreateCategoryViewText(int id)
 {
     KcString text;
     if (id == fire_mode_entry) {
         ScrollManifest(KcString("offensive"));
-        AddLocalisedKey(text, FireModeKey(m_salvo_fire), false);
+        AddLocalisedKey(text, FireModeKey(m_loadout.m_salvo_fire), false);
         SetCustomisationText(text);
         return;
     }
@@ -416,7 +421,7 @@ void qcLoadout::CreateCategoryViewText(int id)
         AddLocalisedKey(text, fitted->Name(), true);
     }
 
-    if (dock_on && m_remote_fighter_mounted) {
+    if (dock_on && m_loadout.m_remote_fighter_mounted) {
         ScrollManifest(KcString("remote_fighter"));
     } else if (pylon != -1) {
         AddOnLine(text, LocalisedName(PylonSubsim(pylon)));
@@ -431,7 +436,7 @@ void qcLoadout::CreateCategoryViewText(int id)
     }
 
     if (dock_on) {
-        if (m_remote_fighter_mounted) {
+        if (m_loadout.m_remote_fighter_mounted) {
             AddLocalisedKey(text, "Cargo_RemoteFighter", false);
         } else if (KObjectCast<qcTurret>(fitted)) {
             AddLocalisedKey(text, "Cargo_DockOnAutoTurret", false);
@@ -449,16 +454,16 @@ void qcLoadout::CreateCategoryViewText(int id)
     SetCustomisationText(text);
 }
 
-void qcLoadout::SelectCategoryView(int id)
+void qcLoadoutCustomiseScreen::SelectCategoryView(int id)
 {
     if (id == fire_mode_entry) {
-        m_salvo_fire = m_salvo_fire != 0 ? 0 : 1;
+        m_loadout.m_salvo_fire = m_loadout.m_salvo_fire != 0 ? 0 : 1;
         const KcListBox* list = CustomiseList();
         KcWindow* button = list && list->FocusedEntry() >= 0
                                ? KcWindow::FindWindow(list->Entry(static_cast<unsigned>(list->FocusedEntry())))
                                : nullptr;
         if (button) {
-            button->SetTitle(LocalisedKey(FireModeKey(m_salvo_fire)));
+            button->SetTitle(LocalisedKey(FireModeKey(m_loadout.m_salvo_fire)));
         }
         return;
     }
@@ -477,7 +482,7 @@ void qcLoadout::SelectCategoryView(int id)
 
 // ---- the system view ----
 
-void qcLoadout::CreateSystemViewOptions()
+void qcLoadoutCustomiseScreen::CreateSystemViewOptions()
 {
     const unsigned index = HeadSubsimIndex();
     const KcSubsim* fitted = FittedSubsim(index);
@@ -492,12 +497,12 @@ void qcLoadout::CreateSystemViewOptions()
                                                            : CustomisationSubsimTitle(TemplateSubsim(index)));
     const KcString current = CurrentSystem(index);
     const bool upgrades = SystemUpgradeCount(index) > 0;
-    const KcArray<KcString> options = Priorities("Priority", MountTypeName(index));
+    const KcArray<KcString> options = m_loadout.Priorities("Priority", MountTypeName(index));
     unsigned shown = 0;
     bool current_shown = false;
     for (unsigned j = 0; j < options.Count(); ++j) {
         const bool is_current = !current.IsEmpty() && options[j] == current;
-        if (!is_current && NumberOfCargoInInventory(options[j]) == 0) {
+        if (!is_current && qcLoadout::NumberOfCargoInInventory(options[j]) == 0) {
             continue;
         }
         std::unique_ptr<KcSubsim> owned;
@@ -515,7 +520,7 @@ void qcLoadout::CreateSystemViewOptions()
     }
 }
 
-void qcLoadout::CreateSystemViewText(int id)
+void qcLoadoutCustomiseScreen::CreateSystemViewText(int id)
 {
     const unsigned index = HeadSubsimIndex();
     const KcSubsim* fitted = FittedSubsim(index);
@@ -525,9 +530,9 @@ void qcLoadout::CreateSystemViewText(int id)
     KcString url;
     if (id == reactor_entry) {
         url = CurrentSystem(index);
-        option = ShipSubsimToRead(index, owned);
+        option = m_loadout.ShipSubsimToRead(index, owned);
     } else {
-        const KcArray<KcString> options = Priorities("Priority", MountTypeName(index));
+        const KcArray<KcString> options = m_loadout.Priorities("Priority", MountTypeName(index));
         if (id < 0 || static_cast<unsigned>(id) >= options.Count()) {
             return;
         }
@@ -543,7 +548,7 @@ void qcLoadout::CreateSystemViewText(int id)
     if (KObjectCast<qiShipSystem>(option) && IntegerProperty(option, "cargo_space") > 0) {
         if (is_fitted) {
             text += LocalisedKey("customise_usedcargospace") + " 1\n";
-        } else if (m_unused_internal_cargo_slots < 1) {
+        } else if (m_loadout.m_unused_internal_cargo_slots < 1) {
             AddRedLine(text, UpperCased(LocalisedKey("customise_insufficientcargospace")));
             SetCargoSpaceWarning(true);
         } else {
@@ -562,12 +567,13 @@ void qcLoadout::CreateSystemViewText(int id)
 
 // The rounds the thrower would carry: what the inventory holds beyond the
 // fitted systems' capacity, its own capacity counted back when it is fitted.
-void qcLoadout::AddSlugThrowerAmmunition(KcString& text, const KcString& url, const KcSubsim& thrower, bool fitted)
+void qcLoadoutCustomiseScreen::AddSlugThrowerAmmunition(KcString& text, const KcString& url, const KcSubsim& thrower,
+                                                        bool fitted)
 {
-    RegisterAmmoType(url);
-    const sAmmoType* ammo = m_ammo_types.FindValue(url);
+    m_loadout.RegisterAmmoType(url);
+    const qcLoadout::sAmmoType* ammo = m_loadout.m_ammo_types.FindValue(url);
     const int capacity = std::max(IntegerProperty(&thrower, "max_ammo_count"), 0);
-    std::int64_t available = -std::int64_t{AmmoDrain(url)} + (fitted ? capacity : 0);
+    std::int64_t available = -std::int64_t{m_loadout.AmmoDrain(url)} + (fitted ? capacity : 0);
     if (ammo) {
         available += std::int64_t{Held(ammo->m_pod_type)} * std::max(ammo->m_holds, 0) + Held(ammo->m_ammo_type);
     }
@@ -582,7 +588,7 @@ void qcLoadout::AddSlugThrowerAmmunition(KcString& text, const KcString& url, co
     }
 }
 
-void qcLoadout::FitSystem(unsigned index, const KcString& url, int cargo_type, int cargo_space)
+void qcLoadoutCustomiseScreen::FitSystem(unsigned index, const KcString& url, int cargo_type, int cargo_space)
 {
     const qcMountPoint* mount = TemplateMount(index);
     std::unique_ptr<KcSubsim> temporary;
@@ -590,13 +596,13 @@ void qcLoadout::FitSystem(unsigned index, const KcString& url, int cargo_type, i
         temporary.reset(KcSubsim::Create(pylon_cannon_mount));
         mount = KObjectCast<qcMountPoint>(temporary.get());
     }
-    AddShipSystem(sMountPoint{mount, index}, cargo_type, url, cargo_space);
+    m_loadout.AddShipSystem(qcLoadout::sMountPoint{mount, index}, cargo_type, url, cargo_space);
 }
 
-void qcLoadout::SelectSystemView(int id)
+void qcLoadoutCustomiseScreen::SelectSystemView(int id)
 {
     const int level = CustomisationLevelIndex(0);
-    if (level < 0 || static_cast<unsigned>(level) >= m_fitted_subsims.Count()) {
+    if (level < 0 || static_cast<unsigned>(level) >= m_loadout.m_fitted_subsims.Count()) {
         return;
     }
     unsigned index = static_cast<unsigned>(level);
@@ -608,7 +614,7 @@ void qcLoadout::SelectSystemView(int id)
     if (id == reactor_entry) {
         chosen = current;
     } else if (id != none_entry) {
-        const KcArray<KcString> options = Priorities("Priority", MountTypeName(index));
+        const KcArray<KcString> options = m_loadout.Priorities("Priority", MountTypeName(index));
         if (id < 0 || static_cast<unsigned>(id) >= options.Count()) {
             return;
         }
@@ -620,8 +626,8 @@ void qcLoadout::SelectSystemView(int id)
         const KcSubsim* system = chosen.IsEmpty() ? nullptr : TemplateSubsimToRead(chosen, owned);
         const int cargo_space = IntegerProperty(system, "cargo_space");
         // A system the inventory does not hold would be made from nothing.
-        if (m_unused_internal_cargo_slots - cargo_space < 0 ||
-            (!chosen.IsEmpty() && (!system || NumberOfCargoInInventory(chosen) == 0))) {
+        if (m_loadout.m_unused_internal_cargo_slots - cargo_space < 0 ||
+            (!chosen.IsEmpty() && (!system || qcLoadout::NumberOfCargoInInventory(chosen) == 0))) {
             KcWindow::QueueSound(CS_Refused);
             return;
         }
@@ -642,7 +648,7 @@ void qcLoadout::SelectSystemView(int id)
             FitSystem(index, chosen, LoadoutCargoType(chosen), cargo_space);
             if (pylon_mount && !IsGun(system)) {
                 RemovePylonCannonMount(pylon);
-            } else if (pylon_mount && pylon != -1 && m_pylon_mountpoints[pylon] == -1) {
+            } else if (pylon_mount && pylon != -1 && m_loadout.m_pylon_mountpoints[pylon] == -1) {
                 AppendPylonCannonMount(pylon);
             }
         }

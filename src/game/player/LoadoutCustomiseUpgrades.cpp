@@ -11,6 +11,8 @@
 #include "engine/resources/LocalisedText.h"
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Loadout.h"
+#include "game/player/LoadoutCustomiseScreen.h"
+#include "game/player/LoadoutCustomiseSupport.h"
 #include "game/player/LoadoutSupport.h"
 #include "game/systems/CPU.h"
 #include "game/systems/Magazine.h"
@@ -89,16 +91,16 @@ bool ProgramEntry(const qcLoadout& loadout, unsigned index, int id, sProgramEntr
 }
 }  // namespace
 
-void qcLoadout::ScrollManifestToFitted(unsigned index)
+void qcLoadoutCustomiseScreen::ScrollManifestToFitted(unsigned index)
 {
-    if (index < m_fitted_subsims.Count() && m_fitted_subsims[index]) {
-        ScrollManifest(static_cast<int>(m_fitted_subsims[index]->ID()));
+    if (index < m_loadout.m_fitted_subsims.Count() && m_loadout.m_fitted_subsims[index]) {
+        ScrollManifest(static_cast<int>(m_loadout.m_fitted_subsims[index]->ID()));
     }
 }
 
 // ---- the upgrades of one system ----
 
-void qcLoadout::CreateUpgradeViewOptions()
+void qcLoadoutCustomiseScreen::CreateUpgradeViewOptions()
 {
     UpdateCustomisationSplitterWindow(LocalisedKey("customise_upgrades"));
     if (KcListBox* list = CustomiseList()) {
@@ -110,13 +112,14 @@ void qcLoadout::CreateUpgradeViewOptions()
         if (upgrades[k] == internal_magazine_template) {
             continue;
         }
-        const bool fitted = index < m_system_upgrades.Count() && m_system_upgrades[index].Contains(upgrades[k]);
-        AddCustomisedLoadoutButton(static_cast<int>(k), LocalisedKey(InfoFromINI(upgrades[k]).m_name),
+        const bool fitted =
+            index < m_loadout.m_system_upgrades.Count() && m_loadout.m_system_upgrades[index].Contains(upgrades[k]);
+        AddCustomisedLoadoutButton(static_cast<int>(k), LocalisedKey(m_loadout.InfoFromINI(upgrades[k]).m_name),
                                    FittedIcon(fitted));
     }
 }
 
-void qcLoadout::CreateUpgradeViewText(int id)
+void qcLoadoutCustomiseScreen::CreateUpgradeViewText(int id)
 {
     const unsigned index = HeadSubsimIndex();
     const KcArray<KcString> upgrades = PlayersSystemUpgrades(index);
@@ -124,15 +127,15 @@ void qcLoadout::CreateUpgradeViewText(int id)
         return;
     }
     const KcString& url = upgrades[static_cast<unsigned>(id)];
-    const std::unique_ptr<KcSubsim> system(CreateShipSubsim(index));
+    const std::unique_ptr<KcSubsim> system(m_loadout.CreateShipSubsim(index));
     const int cargo_before = IntegerProperty(system.get(), "cargo_space");
     const int memory_before = IntegerProperty(system.get(), "memory_slots");
     int growth = 0;
-    const bool fits = CheckUpgradeCargoSpaceRequirement(system.get(), url, growth);
+    const bool fits = m_loadout.CheckUpgradeCargoSpaceRequirement(system.get(), url, growth);
     KcString text;
-    AddLocalisedKey(text, InfoFromINI(url).m_name, true);
+    AddLocalisedKey(text, m_loadout.InfoFromINI(url).m_name, true);
     if (IntegerProperty(system.get(), "cargo_space") > cargo_before) {
-        if (index < m_system_upgrades.Count() && m_system_upgrades[index].Contains(url)) {
+        if (index < m_loadout.m_system_upgrades.Count() && m_loadout.m_system_upgrades[index].Contains(url)) {
             text += LocalisedKey("customise_usedcargospace") + " 1\n";
         } else if (!fits) {
             AddRedLine(text, UpperCased(LocalisedKey("customise_insufficientcargospace")));
@@ -146,14 +149,14 @@ void qcLoadout::CreateUpgradeViewText(int id)
         text.AppendFormat("+%d\n", IntegerProperty(system.get(), "memory_slots") - memory_before);
     }
     SetCustomisationText(text);
-    const bool anchored = index < m_fitted_subsims.Count() && m_fitted_subsims[index] &&
-                          ScrollManifest(MakeUpgradeTag(m_fitted_subsims[index]->ID(), url));
+    const bool anchored = index < m_loadout.m_fitted_subsims.Count() && m_loadout.m_fitted_subsims[index] &&
+                          ScrollManifest(qcLoadout::MakeUpgradeTag(m_loadout.m_fitted_subsims[index]->ID(), url));
     if (!anchored) {
         ScrollManifestToFitted(index);
     }
 }
 
-void qcLoadout::SelectUpgradeView(int id)
+void qcLoadoutCustomiseScreen::SelectUpgradeView(int id)
 {
     const unsigned index = HeadSubsimIndex();
     const KcArray<KcString> upgrades = PlayersSystemUpgrades(index);
@@ -161,14 +164,14 @@ void qcLoadout::SelectUpgradeView(int id)
         return;
     }
     const KcString url = upgrades[static_cast<unsigned>(id)];
-    const bool fitted = index < m_system_upgrades.Count() && m_system_upgrades[index].Contains(url);
-    const std::unique_ptr<KcSubsim> system(CreateShipSubsim(index));
+    const bool fitted = index < m_loadout.m_system_upgrades.Count() && m_loadout.m_system_upgrades[index].Contains(url);
+    const std::unique_ptr<KcSubsim> system(m_loadout.CreateShipSubsim(index));
     int growth = 0;
     if (fitted) {
         KcWindow::QueueSound(CS_UpgradeRemoved);
         RemoveCustomisedSystemUpgrade(index, url);
         ChangeButtonIcon(id, A::I_NotFitted);
-    } else if (!CheckUpgradeCargoSpaceRequirement(system.get(), url, growth)) {
+    } else if (!m_loadout.CheckUpgradeCargoSpaceRequirement(system.get(), url, growth)) {
         KcWindow::QueueSound(CS_Refused);
     } else {
         KcWindow::QueueSound(CS_UpgradeFitted);
@@ -176,40 +179,40 @@ void qcLoadout::SelectUpgradeView(int id)
         ChangeButtonIcon(id, A::I_Fitted);
     }
     UpdateManifest();
-    if (fitted || index >= m_fitted_subsims.Count() || !m_fitted_subsims[index]) {
+    if (fitted || index >= m_loadout.m_fitted_subsims.Count() || !m_loadout.m_fitted_subsims[index]) {
         ScrollManifestToFitted(index);
     } else {
-        ScrollManifest(MakeUpgradeTag(m_fitted_subsims[index]->ID(), url));
+        ScrollManifest(qcLoadout::MakeUpgradeTag(m_loadout.m_fitted_subsims[index]->ID(), url));
     }
 }
 
-void qcLoadout::AddCustomisedSystemUpgrade(unsigned index, const KcString& url)
+void qcLoadoutCustomiseScreen::AddCustomisedSystemUpgrade(unsigned index, const KcString& url)
 {
-    const std::unique_ptr<KcSubsim> system(CreateShipSubsim(index));
+    const std::unique_ptr<KcSubsim> system(m_loadout.CreateShipSubsim(index));
     int growth = 0;
-    CheckUpgradeCargoSpaceRequirement(system.get(), url, growth);
-    AddSystemUpgrade(sMountPoint{TemplateMount(index), index}, LoadoutCargoType(url), url, growth);
+    m_loadout.CheckUpgradeCargoSpaceRequirement(system.get(), url, growth);
+    m_loadout.AddSystemUpgrade(qcLoadout::sMountPoint{TemplateMount(index), index}, LoadoutCargoType(url), url, growth);
 }
 
-void qcLoadout::RemoveCustomisedSystemUpgrade(unsigned index, const KcString& url)
+void qcLoadoutCustomiseScreen::RemoveCustomisedSystemUpgrade(unsigned index, const KcString& url)
 {
-    if (index >= m_system_upgrades.Count() || !m_system_upgrades[index].Contains(url)) {
+    if (index >= m_loadout.m_system_upgrades.Count() || !m_loadout.m_system_upgrades[index].Contains(url)) {
         return;
     }
-    const std::unique_ptr<KcSubsim> with(CreateShipSubsim(index));
-    RemoveFirst(m_system_upgrades[index], url);
-    const std::unique_ptr<KcSubsim> without(CreateShipSubsim(index));
+    const std::unique_ptr<KcSubsim> with(m_loadout.CreateShipSubsim(index));
+    RemoveFirst(m_loadout.m_system_upgrades[index], url);
+    const std::unique_ptr<KcSubsim> without(m_loadout.CreateShipSubsim(index));
     ReturnToInventory(url);
-    m_unused_internal_cargo_slots +=
+    m_loadout.m_unused_internal_cargo_slots +=
         IntegerProperty(with.get(), "cargo_space") - IntegerProperty(without.get(), "cargo_space");
 
     if (url == internal_magazine_template) {
         const int capacity = IntegerProperty(without.get(), "missile_capacity");
-        while (index < m_launcher_magazines.Count() &&
-               static_cast<int>(m_launcher_magazines[index].Count()) > capacity) {
-            const int magazine = m_launcher_magazines[index].Tail()->m_value;
-            const std::unique_ptr<KcSubsim> made(magazine >= 0 ? CreateShipSubsim(static_cast<unsigned>(magazine))
-                                                               : nullptr);
+        while (index < m_loadout.m_launcher_magazines.Count() &&
+               static_cast<int>(m_loadout.m_launcher_magazines[index].Count()) > capacity) {
+            const int magazine = m_loadout.m_launcher_magazines[index].Tail()->m_value;
+            const std::unique_ptr<KcSubsim> made(
+                magazine >= 0 ? m_loadout.CreateShipSubsim(static_cast<unsigned>(magazine)) : nullptr);
             if (const auto* rounds = KObjectCast<qcMagazine>(made.get()); rounds && rounds->AmmoCount() > 0) {
                 AddToInventory(LoadoutCargoType(rounds->ProjectileTemplate()), rounds->AmmoCount());
             }
@@ -221,9 +224,9 @@ void qcLoadout::RemoveCustomisedSystemUpgrade(unsigned index, const KcString& ur
         return;
     }
     // The lowest in priority among the loaded programs goes.
-    const KcArray<KcString> programs = Priorities("Priority", "program");
+    const KcArray<KcString> programs = m_loadout.Priorities("Priority", "program");
     for (unsigned k = programs.Count(); k-- > 0;) {
-        const sCacheInfo info = InfoFromINI(programs[k]);
+        const qcLoadout::sCacheInfo info = m_loadout.InfoFromINI(programs[k]);
         const auto bit = static_cast<unsigned>(info.m_program_id);
         if (bit != 0 && computer->IsInstalled(bit)) {
             SetComputerProgram(index, programs[k], bit, false);
@@ -234,9 +237,9 @@ void qcLoadout::RemoveCustomisedSystemUpgrade(unsigned index, const KcString& ur
 
 // ---- the computer ----
 
-void qcLoadout::SetComputerProgram(unsigned index, const KcString& url, unsigned bit, bool load)
+void qcLoadoutCustomiseScreen::SetComputerProgram(unsigned index, const KcString& url, unsigned bit, bool load)
 {
-    const std::unique_ptr<KcSubsim> system(CreateShipSubsim(index));
+    const std::unique_ptr<KcSubsim> system(m_loadout.CreateShipSubsim(index));
     const auto* computer = KObjectCast<qcCPU>(system.get());
     if (!computer) {
         return;
@@ -244,33 +247,33 @@ void qcLoadout::SetComputerProgram(unsigned index, const KcString& url, unsigned
     unsigned programs = computer->Programs();
     if (load) {
         programs |= bit;
-        m_programs.AddTail(url);
+        m_loadout.m_programs.AddTail(url);
     } else {
         programs &= ~bit;
-        RemoveFirst(m_programs, url);
+        RemoveFirst(m_loadout.m_programs, url);
     }
-    while (m_property_overrides.Count() <= index) {
-        m_property_overrides.Add(KcList<sPropertyOverride>());
+    while (m_loadout.m_property_overrides.Count() <= index) {
+        m_loadout.m_property_overrides.Add(KcList<qcLoadout::sPropertyOverride>());
     }
-    KcList<sPropertyOverride>& overrides = m_property_overrides[index];
+    KcList<qcLoadout::sPropertyOverride>& overrides = m_loadout.m_property_overrides[index];
     for (auto* node = overrides.Head(); node;) {
-        auto* next = KcList<sPropertyOverride>::Next(node);
+        auto* next = KcList<qcLoadout::sPropertyOverride>::Next(node);
         if (node->m_value.m_name == "programs") {
             overrides.Remove(node);
         }
         node = next;
     }
-    overrides.AddTail(sPropertyOverride{"programs", KcValue(static_cast<int>(programs))});
+    overrides.AddTail(qcLoadout::sPropertyOverride{"programs", KcValue(static_cast<int>(programs))});
 }
 
-void qcLoadout::CreateCPUOptionsOptions()
+void qcLoadoutCustomiseScreen::CreateCPUOptionsOptions()
 {
     UpdateCustomisationSplitterWindow(LocalisedKey("customise_cpuoptions"));
     AddCustomisedLoadoutButton(cpu_upgrades_entry, LocalisedKey("customise_upgrades"), A::I_Occupied);
     AddCustomisedLoadoutButton(cpu_programs_entry, LocalisedKey("customise_programs"), A::I_Occupied);
 }
 
-void qcLoadout::CreateCPUOptionsText(int id)
+void qcLoadoutCustomiseScreen::CreateCPUOptionsText(int id)
 {
     const char* const key =
         id == cpu_programs_entry ? "customise_cpuprogramsinstructions" : "customise_cpuupgradesinstructions";
@@ -282,28 +285,28 @@ void qcLoadout::CreateCPUOptionsText(int id)
     ScrollManifestToFitted(HeadSubsimIndex());
 }
 
-void qcLoadout::SelectCPUOptions(int id)
+void qcLoadoutCustomiseScreen::SelectCPUOptions(int id)
 {
     const int index = static_cast<int>(HeadSubsimIndex());
     ChangeCustomisationMode(index, id == cpu_programs_entry ? CM_CPUPrograms : CM_UpgradeView);
 }
 
-void qcLoadout::CreateCPUProgramsOptions()
+void qcLoadoutCustomiseScreen::CreateCPUProgramsOptions()
 {
     UpdateCustomisationSplitterWindow(LocalisedKey("customise_programs"));
     if (KcListBox* list = CustomiseList()) {
         list->SetSelectionType(KcListBox::SELECT_MULTIPLE);
     }
-    const std::unique_ptr<KcSubsim> system(CreateShipSubsim(HeadSubsimIndex()));
+    const std::unique_ptr<KcSubsim> system(m_loadout.CreateShipSubsim(HeadSubsimIndex()));
     const auto* computer = KObjectCast<qcCPU>(system.get());
-    const KcArray<KcString> programs = Priorities("Priority", "program");
+    const KcArray<KcString> programs = m_loadout.Priorities("Priority", "program");
     bool shown = false;
     for (unsigned k = 0; k < programs.Count(); ++k) {
-        const sCacheInfo info = InfoFromINI(programs[k]);
+        const qcLoadout::sCacheInfo info = m_loadout.InfoFromINI(programs[k]);
         const bool loaded =
             computer && info.m_program_id != 0 && computer->IsInstalled(static_cast<unsigned>(info.m_program_id));
         if (info.m_class_id == qcProgram::StaticClass()->ID() &&
-            (loaded || NumberOfCargoInInventory(programs[k]) != 0)) {
+            (loaded || qcLoadout::NumberOfCargoInInventory(programs[k]) != 0)) {
             AddCustomisedLoadoutButton(static_cast<int>(k), LocalisedKey(info.m_name), FittedIcon(loaded));
             shown = true;
         }
@@ -313,11 +316,11 @@ void qcLoadout::CreateCPUProgramsOptions()
     }
 }
 
-void qcLoadout::CreateCPUProgramsText(int id)
+void qcLoadoutCustomiseScreen::CreateCPUProgramsText(int id)
 {
     const unsigned index = HeadSubsimIndex();
     sProgramEntry entry;
-    if (!ProgramEntry(*this, index, id, entry)) {
+    if (!ProgramEntry(m_loadout, index, id, entry)) {
         return;
     }
     const int remaining = RemainingMemory(*entry.m_computer);
@@ -330,13 +333,13 @@ void qcLoadout::CreateCPUProgramsText(int id)
     }
     SetCustomisationText(text);
     if (entry.m_loaded) {
-        ScrollManifest(MakeProgramTag(entry.m_info.m_program_id));
+        ScrollManifest(qcLoadout::MakeProgramTag(entry.m_info.m_program_id));
     } else {
         ScrollManifestToFitted(index);
     }
 }
 
-void qcLoadout::SelectCPUPrograms(int id)
+void qcLoadoutCustomiseScreen::SelectCPUPrograms(int id)
 {
     if (id == none_entry) {
         OnCustomiseScreenBack();
@@ -344,7 +347,7 @@ void qcLoadout::SelectCPUPrograms(int id)
     }
     const unsigned index = HeadSubsimIndex();
     sProgramEntry entry;
-    if (!ProgramEntry(*this, index, id, entry)) {
+    if (!ProgramEntry(m_loadout, index, id, entry)) {
         return;
     }
     if (entry.m_loaded) {
@@ -360,55 +363,56 @@ void qcLoadout::SelectCPUPrograms(int id)
         SetComputerProgram(index, entry.m_url, entry.m_bit, true);
         ChangeButtonIcon(id, A::I_Fitted);
         UpdateManifest();
-        ScrollManifest(MakeProgramTag(entry.m_info.m_program_id));
+        ScrollManifest(qcLoadout::MakeProgramTag(entry.m_info.m_program_id));
     }
 }
 
 // ---- the ship's own upgrades ----
 
-void qcLoadout::CreateShipUpgradesOptions()
+void qcLoadoutCustomiseScreen::CreateShipUpgradesOptions()
 {
     UpdateCustomisationSplitterWindow(LocalisedKey("customise_shipupgrades"));
     if (KcListBox* list = CustomiseList()) {
         list->SetSelectionType(KcListBox::SELECT_MULTIPLE);
     }
-    const KcArray<KcString>& fitted = m_loadout_template.StringKeys("Modifiers", "template");
-    const KcArray<KcString> upgrades = Priorities("Upgrades", "ship");
+    const KcArray<KcString>& fitted = m_loadout.m_loadout_template.StringKeys("Modifiers", "template");
+    const KcArray<KcString> upgrades = m_loadout.Priorities("Upgrades", "ship");
     for (unsigned k = 0; k < upgrades.Count(); ++k) {
         const bool on = Holds(fitted, upgrades[k]);
-        if (on || NumberOfCargoInInventory(upgrades[k]) != 0) {
-            AddCustomisedLoadoutButton(static_cast<int>(k), LocalisedKey(InfoFromINI(upgrades[k]).m_name),
+        if (on || qcLoadout::NumberOfCargoInInventory(upgrades[k]) != 0) {
+            AddCustomisedLoadoutButton(static_cast<int>(k), LocalisedKey(m_loadout.InfoFromINI(upgrades[k]).m_name),
                                        FittedIcon(on));
         }
     }
 }
 
-void qcLoadout::CreateShipUpgradesText(int id)
+void qcLoadoutCustomiseScreen::CreateShipUpgradesText(int id)
 {
-    const KcArray<KcString> upgrades = Priorities("Upgrades", "ship");
+    const KcArray<KcString> upgrades = m_loadout.Priorities("Upgrades", "ship");
     if (id < 0 || static_cast<unsigned>(id) >= upgrades.Count()) {
         return;
     }
     const KcString& url = upgrades[static_cast<unsigned>(id)];
     KcString text;
-    AddLocalisedKey(text, InfoFromINI(url).m_name, true);
+    AddLocalisedKey(text, m_loadout.InfoFromINI(url).m_name, true);
     SetCustomisationText(text);
-    ScrollManifest(Holds(m_loadout_template.StringKeys("Modifiers", "template"), url) ? url : KcString("upgrades"));
+    ScrollManifest(Holds(m_loadout.m_loadout_template.StringKeys("Modifiers", "template"), url) ? url
+                                                                                                : KcString("upgrades"));
 }
 
-void qcLoadout::SelectShipUpgrades(int id)
+void qcLoadoutCustomiseScreen::SelectShipUpgrades(int id)
 {
-    const KcArray<KcString> upgrades = Priorities("Upgrades", "ship");
+    const KcArray<KcString> upgrades = m_loadout.Priorities("Upgrades", "ship");
     if (id < 0 || static_cast<unsigned>(id) >= upgrades.Count()) {
         return;
     }
     const KcString url = upgrades[static_cast<unsigned>(id)];
-    const KcArray<KcString>& fitted = m_loadout_template.StringKeys("Modifiers", "template");
+    const KcArray<KcString>& fitted = m_loadout.m_loadout_template.StringKeys("Modifiers", "template");
     bool removed = false;
     for (unsigned n = 0; n < fitted.Count() && !removed; ++n) {
         if (fitted[n] == url) {
             KcWindow::QueueSound(CS_UpgradeRemoved);
-            m_loadout_template.RemoveNumbered("Modifiers", "template", n);
+            m_loadout.m_loadout_template.RemoveNumbered("Modifiers", "template", n);
             ChangeButtonIcon(id, A::I_NotFitted);
             ReturnToInventory(url);
             removed = true;
@@ -416,7 +420,7 @@ void qcLoadout::SelectShipUpgrades(int id)
     }
     if (!removed) {
         KcWindow::QueueSound(CS_UpgradeFitted);
-        AddShipUpgrade(LoadoutCargoType(url), url);
+        m_loadout.AddShipUpgrade(LoadoutCargoType(url), url);
         ChangeButtonIcon(id, A::I_Fitted);
     }
     UpdateManifest();

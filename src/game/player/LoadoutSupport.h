@@ -11,8 +11,8 @@
 #include "game/player/Inventory.h"
 
 // What the loadout's files share: template loading, items going back into
-// the player's inventory and what the customisation screen's modes name
-// alike.
+// the player's inventory and the templates and mounts both the manifest and
+// the customisation screen name.
 
 // While it lives, templates load without their avatars.
 class cAvatarsOff
@@ -103,42 +103,6 @@ inline KcString UpperCased(KcString text)
     return text;
 }
 
-// Later entries move down one place (the array's own removal would move the
-// last one into the hole, and the loadout's arrays go by subsim index).
-template<class T>
-void RemoveInOrder(KcArray<T>& array, unsigned index)
-{
-    if (index >= array.Count()) {
-        return;
-    }
-    const unsigned last = array.Count() - 1;
-    for (unsigned i = index; i < last; ++i) {
-        array[i] = array[i + 1];
-    }
-    // The slot beyond the new count would otherwise keep what it holds.
-    array[last] = T();
-    array.SetSize(last);
-}
-
-// The customisation screen's window cues.
-enum eCustomiseSound : int
-{
-    CS_Refused = 3,
-    CS_Changed = 5,
-    CS_ProgramLoaded = 6,
-    CS_ProgramUnloaded = 7,
-    CS_UpgradeFitted = 8,
-    CS_UpgradeRemoved = 9
-};
-
 inline constexpr const char* internal_magazine_template = "ini:/subsims/systems/player/subsystems/internal_magasine";
 // An internal countermeasure mount is the hardpoint of this code.
 inline constexpr int countermeasure_hardpoint = 32;
-
-// The line in red, as an explanation warns.
-inline void AddRedLine(KcString& text, const KcString& line)
-{
-    text += "<FONT color=#FF0000>";
-    text += line;
-    text += "</FONT>\n";
-}

@@ -16,12 +16,12 @@
 #include "game/ai/AIPilot.h"
 #include "game/ai/AIServices.h"
 #include "game/core/CoreTesting.h"
-#include "game/core/SampleClusterTesting.h"
 #include "game/systems/Capacitor.h"
 #include "game/systems/DockPort.h"
 #include "game/universe/CapsuleSpace.h"
 #include "game/universe/Factions.h"
 #include "game/universe/LagrangePoint.h"
+#include "support/SampleClusterTesting.h"
 
 namespace
 {
@@ -47,13 +47,11 @@ constexpr float leash = 5000;
 constexpr unsigned hatch = 1;
 constexpr unsigned station_port = 3;
 
-class AISoakTest : public ::testing::Test
+class AISoakTest : public ::testing::Test, protected SampleJump
 {
 protected:
     void SetUp() override
     {
-        m_p_kestrel = &m_cluster.System("kestrel");
-        m_p_gate = m_cluster.Point("kestrel", "kestrel_lumen_gate");
         qcFactions::Create();
         m_sides[0] = qcFactions::Instance()->CreateFaction("navy", 1);
         m_sides[1] = qcFactions::Instance()->CreateFaction("raiders", 2);
@@ -72,11 +70,7 @@ protected:
         return std::uniform_int_distribution<unsigned>(0, static_cast<unsigned>(count) - 1)(m_random);
     }
     // In the gate's axes from it.
-    tPosition AtGate(const tVector& offset) const
-    {
-        const tVector v = m_p_gate->ToWorldFrame(offset);
-        return m_p_gate->Position() + tPosition(v.x, v.y, v.z);
-    }
+    tPosition AtGate(const tVector& offset) const { return SampleCluster::AtPoint(*m_p_gate, offset); }
     tPosition Place()
     {
         return AtGate(tVector(Uniform(-space, space), Uniform(-space, space), Uniform(-space, space) - behind_gate));
@@ -105,11 +99,7 @@ protected:
     {
         qcShip* player = Add(new qcShip(), AtGate(tVector(20000, 0, -8000)));
         player->AttachPilot(qcPlayerPilot::Instance());
-        qcLagrangePointWaypoint* exit = m_cluster.Point("lumen", "lumen_kestrel_gate");
-        m_p_marker = new qcGeography;
-        m_p_marker->SetSimFlag(KiSim::sim_non_cullable);
-        const tVector ahead = exit->ToWorldFrame(tVector(0, 0, 20000));
-        m_cluster.System("lumen").PlaceSim(m_p_marker, exit->Position() + tPosition(ahead.x, ahead.y, ahead.z));
+        m_p_marker = m_cluster.PlaceMarkerPastLumenGate();
     }
     void PlaceStations()
     {
@@ -279,11 +269,6 @@ protected:
         return bad;
     }
 
-    GameSession m_session;
-    GameClock m_clock;
-    SampleCluster m_cluster;
-    qcSolarSystem* m_p_kestrel = nullptr;
-    qcLagrangePointWaypoint* m_p_gate = nullptr;
     qiSim* m_p_marker = nullptr;
     std::mt19937 m_random{6363};
     qcFaction* m_sides[2] = {nullptr, nullptr};

@@ -55,7 +55,11 @@ protected:
     // Of 100 hit points, the threat given at full health.
     qcShip* Place(const KcGenericVector<double>& position, qcFaction* faction, float threat = 1)
     {
-        qcShip* ship = new qcShip();
+        return Place(new qcShip(), position, faction, threat);
+    }
+    // The ship given, which the world then owns.
+    qcShip* Place(qcShip* ship, const KcGenericVector<double>& position, qcFaction* faction, float threat = 1)
+    {
         ship->SetFaction(faction);
         ship->SetMaxHitPoints(100);
         ship->SetHitPoints(100);

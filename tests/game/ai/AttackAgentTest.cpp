@@ -65,13 +65,7 @@ protected:
         const KcString url = m_templates.WriteTemplate("sims/rated" + std::to_string(m_next++),
                                                        KcTemplateFolder::ClassSection("qcShip") +
                                                            "[Properties]\nspeed=(0,0," + std::to_string(speed) + ")\n");
-        qcShip* ship = dynamic_cast<qcShip*>(KiSim::Create(url));
-        ship->SetFaction(faction);
-        ship->SetMaxHitPoints(100);
-        ship->SetHitPoints(100);
-        ship->SetProperty("threat", KcValue(threat));
-        m_world->PlaceSim(ship, position);
-        return ship;
+        return Place(dynamic_cast<qcShip*>(KiSim::Create(url)), position, faction, threat);
     }
     static void Arm(qcShip& ship, unsigned missiles, const std::vector<float>& ranges)
     {

@@ -9,11 +9,11 @@
 #include "engine/world/Subsim.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/CoreTesting.h"
-#include "game/core/SampleClusterTesting.h"
 #include "game/core/Ship.h"
 #include "game/player/Log.h"
 #include "game/player/PlayerPilot.h"
 #include "game/systems/Capacitor.h"
+#include "support/SampleClusterTesting.h"
 
 namespace
 {
@@ -28,15 +28,11 @@ public:
     using qcCapsuleDrive::Destroy;
 };
 
-class JumpRoutingTest : public ::testing::Test
+class JumpRoutingTest : public ::testing::Test, protected SampleJump
 {
 protected:
     JumpRoutingTest()
     {
-        m_p_kestrel = &m_cluster.System("kestrel");
-        m_p_lumen = &m_cluster.System("lumen");
-        m_p_gate = m_cluster.Point("kestrel", "kestrel_lumen_gate");
-        m_p_exit = m_cluster.Point("lumen", "lumen_kestrel_gate");
         m_p_space = &m_cluster.Space();
         // Jumps far from the player's ship wait for ever: it watches from
         // beside the gate.
@@ -44,18 +40,12 @@ protected:
         m_p_player->SetSimFlag(KiSim::sim_non_cullable);
         qcPlayerPilot::Instance()->SetShip(m_p_player);
         m_p_kestrel->PlaceSim(m_p_player, AtGate(tVector(3000, 0, -8000)));
-        m_p_marker = new qcGeography;
-        m_p_marker->SetSimFlag(KiSim::sim_non_cullable);
-        m_p_lumen->PlaceSim(m_p_marker, m_p_exit->Position() + Widened(m_p_exit->ToWorldFrame(tVector(0, 0, 20000))));
+        m_p_marker = m_cluster.PlaceMarkerPastLumenGate();
     }
     ~JumpRoutingTest() override { qcPlayerPilot::Instance()->SetShip(nullptr); }
 
-    static tPosition Widened(const tVector& v) { return tPosition(v.x, v.y, v.z); }
     // In the gate's axes from the gate.
-    tPosition AtGate(const tVector& offset) const
-    {
-        return m_p_gate->Position() + Widened(m_p_gate->ToWorldFrame(offset));
-    }
+    tPosition AtGate(const tVector& offset) const { return SampleCluster::AtPoint(*m_p_gate, offset); }
     // The sample drone facing along the gate's axis, with the fighter's
     // capsule drive. The drive gives out its charge in half a second: with
     // the template's output of 0 it never empties and charges again.
@@ -109,14 +99,7 @@ protected:
         m_cluster.Tick();
     }
 
-    GameSession m_session;
-    GameClock m_clock;
-    SampleCluster m_cluster;
     qcCapsuleSpace* m_p_space = nullptr;
-    qcSolarSystem* m_p_kestrel = nullptr;
-    qcSolarSystem* m_p_lumen = nullptr;
-    qcLagrangePointWaypoint* m_p_gate = nullptr;
-    qcLagrangePointWaypoint* m_p_exit = nullptr;
     qcShip* m_p_player = nullptr;
     qiSim* m_p_marker = nullptr;
 };
@@ -277,8 +260,8 @@ TEST_F(JumpRoutingTest, AWingmanNearItsPlaceJumpsWithItsLeaderAFartherOneHolds)
     for (; tick < 2000 && !Steering(*leader).IsFlagSet(qcAITarget::F_PollWorldChange); ++tick) {
         // The wingmen keep their places exactly.
         const tVector velocity = leader->Velocity();
-        near->SetPosition(leader->Position() + Widened(leader->ToWorldFrame(beside)));
-        far->SetPosition(leader->Position() + Widened(leader->ToWorldFrame(beside + tVector(0, 0, -3000))));
+        near->SetPosition(SampleCluster::AtPoint(*leader, beside));
+        far->SetPosition(SampleCluster::AtPoint(*leader, beside + tVector(0, 0, -3000)));
         for (qcShip* wingman : {near, far}) {
             wingman->SetOrientation(leader->Orientation());
             wingman->SetVelocity(velocity);

@@ -17,7 +17,7 @@ const char* const countermeasures = "ini:/subsims/systems/player/countermeasure_
 const std::string seekers = "ini:/subsims/systems/player/magazines/seeker";
 const std::string rockets = "ini:/subsims/systems/player/magazines/rocket";
 
-using L = qcLoadout;
+using L = qcLoadoutCustomiseScreen;
 
 class LoadoutCustomiseMissilesTest : public FittingScreenTest
 {
@@ -43,7 +43,7 @@ protected:
         EXPECT_EQ(Mode(), L::CM_MissileLauncherView);
         EXPECT_TRUE(CuePlayed(5));
     }
-    unsigned TemplateCount() const { return m_loadout->m_template_subsims[L::S_HeavyCorvette].Count(); }
+    unsigned TemplateCount() const { return m_loadout->m_template_subsims[qcLoadout::S_HeavyCorvette].Count(); }
 };
 
 TEST_F(LoadoutCustomiseMissilesTest, ACountermeasureLauncherOffersOnlyFlares)
@@ -89,7 +89,7 @@ TEST_F(LoadoutCustomiseMissilesTest, FillAllFitsAsManyMagazinesAsTheRoundsAllowI
         Load(-2, "DOGFIGHT");
         EXPECT_EQ(Magazines(large_external_mount), std::vector<std::string>(c.m_fitted, seekers)) << c.m_rounds;
         EXPECT_EQ(m_loadout->m_fitted_subsims.Count(), TemplateCount() + c.m_fitted);
-        EXPECT_EQ(m_loadout->m_customise_levels.Count(), 2u);
+        EXPECT_EQ(m_screen->m_customise_levels.Count(), 2u);
         std::vector<int> icons(4, 4);
         std::fill(icons.begin(), icons.begin() + c.m_fitted, 3);
         icons.insert(icons.end(), {3, 2});
@@ -140,7 +140,7 @@ TEST_F(LoadoutCustomiseMissilesTest, NoneRemovesAFilledSlotsMagazineAndLeavesAnE
     ASSERT_TRUE(Choose(0));
     ASSERT_TRUE(Choose(L::none_entry));
     EXPECT_EQ(Mode(), L::CM_MissileLauncherView);
-    EXPECT_EQ(m_loadout->m_customise_levels.Count(), 2u);
+    EXPECT_EQ(m_screen->m_customise_levels.Count(), 2u);
     EXPECT_TRUE(Magazines(launcher_mount).empty());
     // The other launcher's magazine moved down with the subsims after it.
     EXPECT_EQ(m_loadout->m_launcher_magazines[large_external_mount].Head()->m_value, rocket - 1);
@@ -168,7 +168,7 @@ TEST_F(LoadoutCustomiseMissilesTest, TheBuiltInMagazineRefreshesTheLaunchersSlot
     ASSERT_TRUE(Choose(-1));
     EXPECT_TRUE(CuePlayed(8));
     EXPECT_EQ(Mode(), L::CM_MissileLauncherView);
-    EXPECT_EQ(m_loadout->m_customise_levels.Count(), 2u) << "refreshed in place";
+    EXPECT_EQ(m_screen->m_customise_levels.Count(), 2u) << "refreshed in place";
     EXPECT_EQ(Ids(), (std::vector<int>{0, 1, 2, 3, -1, -2, L::back_entry}));
     EXPECT_EQ(Icons()[4], 5);
     EXPECT_EQ(Held(C_InternalMagazine), 0);

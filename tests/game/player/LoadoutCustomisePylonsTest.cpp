@@ -22,7 +22,7 @@ const std::string cannon_mount = "ini:/subsims/mountpoints/turret_fighter_cannon
 const std::string seekers = "ini:/subsims/systems/player/magazines/seeker";
 const std::string rockets = "ini:/subsims/systems/player/magazines/rocket";
 
-using L = qcLoadout;
+using L = qcLoadoutCustomiseScreen;
 
 class LoadoutCustomisePylonsTest : public FittingScreenTest
 {
@@ -47,7 +47,7 @@ protected:
     std::vector<std::string> FighterMagazines(unsigned fighter) const
     {
         std::vector<std::string> urls;
-        for (unsigned i = L::m_turret_fighter_num_subsims; i < FighterEntries(fighter); ++i) {
+        for (unsigned i = qcLoadout::m_turret_fighter_num_subsims; i < FighterEntries(fighter); ++i) {
             urls.push_back(FighterEntry(fighter, i));
         }
         return urls;
@@ -65,11 +65,11 @@ TEST_F(LoadoutCustomisePylonsTest, ATurretFighterGoesBackWithItsCannonAndComesAg
         EXPECT_EQ(Icons(), (std::vector<int>{4, 3, 2}));
         ASSERT_TRUE(Choose(1));
         EXPECT_EQ(Mode(), L::CM_TurretFighterView);
-        EXPECT_EQ(m_loadout->m_customise_levels.Head()->m_value.m_index, static_cast<int>(slot));
+        EXPECT_EQ(m_screen->m_customise_levels.Head()->m_value.m_index, static_cast<int>(slot));
         EXPECT_TRUE(FittedIs<qcDockPort>(pylon));
         EXPECT_EQ(Held(C_TurretFighter), 0);
         EXPECT_TRUE(m_loadout->m_turret_fighter_present[slot]);
-        EXPECT_EQ(FighterName(slot), L::m_turret_fighter_names[slot].CString());
+        EXPECT_EQ(FighterName(slot), qcLoadout::m_turret_fighter_names[slot].CString());
         EXPECT_EQ(Ids(), (std::vector<int>{-1, 0, 1, L::back_entry}));
         EXPECT_EQ(Icons(), (std::vector<int>{4, 4, 4, 2}));
 
@@ -81,7 +81,7 @@ TEST_F(LoadoutCustomisePylonsTest, ATurretFighterGoesBackWithItsCannonAndComesAg
         EXPECT_EQ(FighterEntry(slot, 0), cannon);
         EXPECT_EQ(Held(C_FighterCannon), 0);
 
-        ASSERT_TRUE(m_loadout->OnCustomiseScreenBack());
+        ASSERT_TRUE(m_screen->OnCustomiseScreenBack());
         EXPECT_EQ(Icons(), (std::vector<int>{3, 4, 2}));
         ASSERT_TRUE(Choose(2));
         EXPECT_EQ(Mode(), L::CM_SystemView) << "the weapon is chosen next";
@@ -92,12 +92,12 @@ TEST_F(LoadoutCustomisePylonsTest, ATurretFighterGoesBackWithItsCannonAndComesAg
         EXPECT_EQ(FighterName(slot), "name_ysolde");
         EXPECT_TRUE(FittedIs<qcMountPoint>(pylon));
 
-        ASSERT_TRUE(m_loadout->OnCustomiseScreenBack());
+        ASSERT_TRUE(m_screen->OnCustomiseScreenBack());
         EXPECT_EQ(Icons(), (std::vector<int>{4, 3, 2}));
         ASSERT_TRUE(Choose(1));
         EXPECT_EQ(Held(C_TurretFighter), 0);
         EXPECT_TRUE(m_loadout->m_turret_fighter_present[slot]);
-        EXPECT_EQ(FighterName(slot), L::m_turret_fighter_names[slot].CString());
+        EXPECT_EQ(FighterName(slot), qcLoadout::m_turret_fighter_names[slot].CString());
         EXPECT_EQ(FighterEntry(slot, 0), cannon_mount);
     }
 }
@@ -240,7 +240,7 @@ TEST_F(LoadoutCustomisePylonsTest, ASeededRunOfRandomMovesGivesEverythingBack)
     Fit(countermeasure_mount, "ini:/subsims/systems/player/countermeasure_launcher", C_Countermeasures);
     const struct
     {
-        qcLoadout::eCustomisationMode m_mode;
+        qcLoadoutCustomiseScreen::eCustomisationMode m_mode;
         unsigned m_index;
     } entries[] = {{L::CM_MissileLauncherView, launcher_mount},
                    {L::CM_MissileLauncherView, large_external_mount},
@@ -254,19 +254,19 @@ TEST_F(LoadoutCustomisePylonsTest, ASeededRunOfRandomMovesGivesEverythingBack)
         const unsigned entries_shown = List()->NumEntries();
         switch (random() % 3) {
         case 0: Focus(static_cast<int>(random() % (entries_shown + 1)) - 1); break;
-        case 1: m_loadout->OnCustomiseScreenSelect(); break;
-        default: m_loadout->OnCustomiseScreenBack(); break;
+        case 1: m_screen->OnCustomiseScreenSelect(); break;
+        default: m_screen->OnCustomiseScreenBack(); break;
         }
-        if (m_loadout->m_customise_levels.Count() < 2) {
+        if (m_screen->m_customise_levels.Count() < 2) {
             const auto& entry = entries[random() % std::size(entries)];
             Open(entry.m_mode, static_cast<int>(entry.m_index));
         }
-        ASSERT_EQ(m_splitter->Split(), 13 * m_loadout->m_customise_levels.Count() + 14);
+        ASSERT_EQ(m_splitter->Split(), 13 * m_screen->m_customise_levels.Count() + 14);
         ASSERT_GE(m_loadout->m_unused_internal_cargo_slots, 0);
     }
-    while (m_loadout->OnCustomiseScreenBack()) {
+    while (m_screen->OnCustomiseScreenBack()) {
     }
-    m_loadout->EndCustomisedLoadout();
+    m_screen->EndCustomisedLoadout();
     m_loadout->EmptyShip();
     for (const auto& item : stock) {
         EXPECT_EQ(Held(item[0]), item[1]) << item[0];

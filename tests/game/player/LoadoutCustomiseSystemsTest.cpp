@@ -129,7 +129,7 @@ protected:
     }
 
     // From the root: the category, then the mount.
-    void OpenMount(qcLoadout::eCustomisationCategory category, unsigned mount)
+    void OpenMount(qcLoadoutCustomiseScreen::eCustomisationCategory category, unsigned mount)
     {
         Start();
         Choose(category);
@@ -194,13 +194,13 @@ TEST_F(LoadoutCustomiseSystemsTest, TheFunctionsTheListAndItsButtonsNameReachThe
 TEST_F(LoadoutCustomiseSystemsTest, ACategoryListsItsMountsAndEachEntryLeadsToItsView)
 {
     Start();
-    Choose(qcLoadout::CC_Propulsion);
-    EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_CategoryView);
+    Choose(qcLoadoutCustomiseScreen::CC_Propulsion);
+    EXPECT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_CategoryView);
     // Heat sink, reactor, eps, thrusters, drive, lds and capsule drive.
-    EXPECT_EQ(Ids(), (std::vector<int>{0, 1, 2, 3, 4, 7, 8, qcLoadout::back_entry}));
-    ASSERT_TRUE(m_loadout->OnCustomiseScreenBack());
+    EXPECT_EQ(Ids(), (std::vector<int>{0, 1, 2, 3, 4, 7, 8, qcLoadoutCustomiseScreen::back_entry}));
+    ASSERT_TRUE(m_screen->OnCustomiseScreenBack());
 
-    Choose(qcLoadout::CC_Offensive);
+    Choose(qcLoadoutCustomiseScreen::CC_Offensive);
     const std::vector<int> offensive = Ids();
     // The turret fighter docks on the first pylon; the second carries a
     // launcher and a cannon mount.
@@ -218,16 +218,16 @@ TEST_F(LoadoutCustomiseSystemsTest, ACategoryListsItsMountsAndEachEntryLeadsToIt
     const struct
     {
         int m_id;
-        qcLoadout::eCustomisationMode m_mode;
-    } leads[] = {{first_pylon, qcLoadout::CM_PylonView},
-                 {14, qcLoadout::CM_DockOnArms},
-                 {static_cast<int>(large_internal_mount), qcLoadout::CM_SystemView},
-                 {m_loadout->m_pylon_mountpoints[1], qcLoadout::CM_SystemView}};
+        qcLoadoutCustomiseScreen::eCustomisationMode m_mode;
+    } leads[] = {{first_pylon, qcLoadoutCustomiseScreen::CM_PylonView},
+                 {14, qcLoadoutCustomiseScreen::CM_DockOnArms},
+                 {static_cast<int>(large_internal_mount), qcLoadoutCustomiseScreen::CM_SystemView},
+                 {m_loadout->m_pylon_mountpoints[1], qcLoadoutCustomiseScreen::CM_SystemView}};
     for (const auto& lead : leads) {
         Choose(lead.m_id);
-        EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), lead.m_mode) << lead.m_id;
-        EXPECT_EQ(m_loadout->m_customise_levels.Head()->m_value.m_index, lead.m_id);
-        ASSERT_TRUE(m_loadout->OnCustomiseScreenBack());
+        EXPECT_EQ(m_screen->CustomisedLoadoutMode(), lead.m_mode) << lead.m_id;
+        EXPECT_EQ(m_screen->m_customise_levels.Head()->m_value.m_index, lead.m_id);
+        ASSERT_TRUE(m_screen->OnCustomiseScreenBack());
         EXPECT_EQ(List()->FocusedEntry(), PositionOf(lead.m_id)) << "refocused";
     }
 }
@@ -240,10 +240,10 @@ TEST_F(LoadoutCustomiseSystemsTest, ReplacingASystemReturnsTheOldOneAndItsUpgrad
     ASSERT_EQ(Held(heat_sink), 0);
     ASSERT_EQ(Held(heat_exchanger), 0);
     const int slots = m_loadout->m_unused_internal_cargo_slots;
-    OpenMount(qcLoadout::CC_Propulsion, heat_sink_mount);
+    OpenMount(qcLoadoutCustomiseScreen::CC_Propulsion, heat_sink_mount);
     const int fitted_id = OptionId("heatsink", heat_sink);
     const int heavy_id = OptionId("heatsink", heavy_heat_sink);
-    EXPECT_EQ(Ids(), (std::vector<int>{fitted_id, heavy_id, qcLoadout::back_entry}));
+    EXPECT_EQ(Ids(), (std::vector<int>{fitted_id, heavy_id, qcLoadoutCustomiseScreen::back_entry}));
     Cues();
     m_manifest->SetText("<HTML><BODY>stale</BODY></HTML>");
 
@@ -263,7 +263,7 @@ TEST_F(LoadoutCustomiseSystemsTest, ReplacingASystemReturnsTheOldOneAndItsUpgrad
     }
     EXPECT_TRUE(anchored);
     // The exchanger, owned again, is an upgrade option.
-    EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_UpgradeView);
+    EXPECT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_UpgradeView);
 }
 
 TEST_F(LoadoutCustomiseSystemsTest, AChoiceNeedingMoreCargoSlotsThanAreFreeIsRefusedAndChangesNothing)
@@ -272,8 +272,8 @@ TEST_F(LoadoutCustomiseSystemsTest, AChoiceNeedingMoreCargoSlotsThanAreFreeIsRef
     const std::string fitted = Fitted(large_internal_mount);
     const std::vector<int> stock = Stock();
     m_loadout->m_unused_internal_cargo_slots = 1;
-    OpenMount(qcLoadout::CC_Offensive, large_internal_mount);
-    const unsigned levels = m_loadout->m_customise_levels.Count();
+    OpenMount(qcLoadoutCustomiseScreen::CC_Offensive, large_internal_mount);
+    const unsigned levels = m_screen->m_customise_levels.Count();
     const std::vector<int> ids = Ids();
     const int ring = OptionId("large_internal_weapon_mount", assault_ring);
     // Its explanation says how many slots it needs.
@@ -282,18 +282,18 @@ TEST_F(LoadoutCustomiseSystemsTest, AChoiceNeedingMoreCargoSlotsThanAreFreeIsRef
     EXPECT_FALSE(m_loadout->CargoSpaceWarning());
     Cues();
 
-    m_loadout->OnCustomiseScreenSelect();
+    m_screen->OnCustomiseScreenSelect();
     EXPECT_EQ(KcWindow::QueuedSoundCue(), KcWindow::S_Refused);
     EXPECT_EQ(Fitted(large_internal_mount), fitted);
     EXPECT_EQ(Stock(), stock);
     EXPECT_EQ(m_loadout->m_unused_internal_cargo_slots, 1);
-    EXPECT_EQ(m_loadout->m_customise_levels.Count(), levels);
+    EXPECT_EQ(m_screen->m_customise_levels.Count(), levels);
     EXPECT_EQ(Ids(), ids);
 
     // With no slot free the explanation warns, in red, and so does the
     // manifest.
     m_loadout->m_unused_internal_cargo_slots = 0;
-    Focus(PositionOf(qcLoadout::back_entry));
+    Focus(PositionOf(qcLoadoutCustomiseScreen::back_entry));
     Focus(PositionOf(ring));
     EXPECT_TRUE(Has(Upper("customise_insufficientcargospace"), true));
     EXPECT_TRUE(m_loadout->CargoSpaceWarning());
@@ -303,18 +303,20 @@ TEST_F(LoadoutCustomiseSystemsTest, ReselectingTheFittedSystemOnlyNavigates)
 {
     const struct
     {
-        qcLoadout::eCustomisationCategory m_category;
+        qcLoadoutCustomiseScreen::eCustomisationCategory m_category;
         unsigned m_mount;
         const char* m_type;
-        qcLoadout::eCustomisationMode m_mode;
+        qcLoadoutCustomiseScreen::eCustomisationMode m_mode;
     } cases[] = {
         // Upgrades are fitted or owned, the computer's first, a launcher's
         // magazines, nothing more to choose.
-        {qcLoadout::CC_Propulsion, heat_sink_mount, "heatsink", qcLoadout::CM_UpgradeView},
-        {qcLoadout::CC_General, cpu_mount, "cpu", qcLoadout::CM_CPUOptions},
-        {qcLoadout::CC_Offensive, medium_internal_mount, "medium_internal_weapon_mount",
-         qcLoadout::CM_MissileLauncherView},
-        {qcLoadout::CC_Propulsion, thrusters_mount, "thrusters", qcLoadout::CM_CategoryView},
+        {qcLoadoutCustomiseScreen::CC_Propulsion, heat_sink_mount, "heatsink",
+         qcLoadoutCustomiseScreen::CM_UpgradeView},
+        {qcLoadoutCustomiseScreen::CC_General, cpu_mount, "cpu", qcLoadoutCustomiseScreen::CM_CPUOptions},
+        {qcLoadoutCustomiseScreen::CC_Offensive, medium_internal_mount, "medium_internal_weapon_mount",
+         qcLoadoutCustomiseScreen::CM_MissileLauncherView},
+        {qcLoadoutCustomiseScreen::CC_Propulsion, thrusters_mount, "thrusters",
+         qcLoadoutCustomiseScreen::CM_CategoryView},
     };
     for (const auto& c : cases) {
         const std::vector<int> stock = Stock();
@@ -322,38 +324,38 @@ TEST_F(LoadoutCustomiseSystemsTest, ReselectingTheFittedSystemOnlyNavigates)
         OpenMount(c.m_category, c.m_mount);
         Cues();
         Choose(OptionId(c.m_type, fitted.c_str()));
-        EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), c.m_mode) << c.m_mount;
+        EXPECT_EQ(m_screen->CustomisedLoadoutMode(), c.m_mode) << c.m_mount;
         EXPECT_EQ(Fitted(c.m_mount), fitted);
         EXPECT_EQ(Stock(), stock) << c.m_mount;
         const std::vector<int> cues = Cues();
         EXPECT_FALSE(Contains(cues, 3) || Contains(cues, 5)) << c.m_mount;
-        m_loadout->EndCustomisedLoadout();
+        m_screen->EndCustomisedLoadout();
     }
 }
 
 TEST_F(LoadoutCustomiseSystemsTest, AVitalMountOffersNoNoneAndWhenEmptyShowsTheRedLine)
 {
-    OpenMount(qcLoadout::CC_Propulsion, heat_sink_mount);
-    EXPECT_FALSE(Contains(Ids(), qcLoadout::none_entry));
-    m_loadout->EndCustomisedLoadout();
+    OpenMount(qcLoadoutCustomiseScreen::CC_Propulsion, heat_sink_mount);
+    EXPECT_FALSE(Contains(Ids(), qcLoadoutCustomiseScreen::none_entry));
+    m_screen->EndCustomisedLoadout();
 
-    m_loadout->RemoveSubsim(heat_sink_mount);
+    m_screen->RemoveSubsim(heat_sink_mount);
     Start();
-    Choose(qcLoadout::CC_Propulsion);
+    Choose(qcLoadoutCustomiseScreen::CC_Propulsion);
     Focus(PositionOf(static_cast<int>(heat_sink_mount)));
     EXPECT_TRUE(Has(Upper("customise_nosystemmounted"))) << Plain(m_text);
     EXPECT_TRUE(Has(Upper("customise_cannotflywithoutsystem"), true));
     Choose(static_cast<int>(heat_sink_mount));
-    EXPECT_FALSE(Contains(Ids(), qcLoadout::none_entry)) << "still no None";
+    EXPECT_FALSE(Contains(Ids(), qcLoadoutCustomiseScreen::none_entry)) << "still no None";
 
     // A mount the ship flies without: no red line, and None is offered.
-    m_loadout->RemoveSubsim(active_sensors_mount);
+    m_screen->RemoveSubsim(active_sensors_mount);
     Start();
-    Choose(qcLoadout::CC_General);
+    Choose(qcLoadoutCustomiseScreen::CC_General);
     Focus(PositionOf(static_cast<int>(active_sensors_mount)));
     EXPECT_FALSE(Has(Upper("customise_cannotflywithoutsystem"), true));
     Choose(static_cast<int>(active_sensors_mount));
-    EXPECT_TRUE(Contains(Ids(), qcLoadout::none_entry));
+    EXPECT_TRUE(Contains(Ids(), qcLoadoutCustomiseScreen::none_entry));
 }
 
 TEST_F(LoadoutCustomiseSystemsTest, ACapsuleDriveMountLosesNoneOnceADriveIsListed)
@@ -368,14 +370,14 @@ TEST_F(LoadoutCustomiseSystemsTest, ACapsuleDriveMountLosesNoneOnceADriveIsListe
     const int type = qcInventory::Instance()->CargoTypeFromShipSystemTemplate(capsule_drive);
     for (const auto& c : cases) {
         if (!c.m_fitted && Fitted(capsule_drive_mount) == capsule_drive) {
-            m_loadout->RemoveSubsim(capsule_drive_mount);
+            m_screen->RemoveSubsim(capsule_drive_mount);
         }
         qcInventory::Instance()->Remove(type, Held(capsule_drive));
         qcInventory::Instance()->Add(type, c.m_owned, false);
-        OpenMount(qcLoadout::CC_Propulsion, capsule_drive_mount);
-        EXPECT_EQ(Contains(Ids(), qcLoadout::none_entry), c.m_none) << c.m_fitted << c.m_owned;
+        OpenMount(qcLoadoutCustomiseScreen::CC_Propulsion, capsule_drive_mount);
+        EXPECT_EQ(Contains(Ids(), qcLoadoutCustomiseScreen::none_entry), c.m_none) << c.m_fitted << c.m_owned;
         EXPECT_EQ(Ids().size(), 2u) << "the drive or None, then Back";
-        m_loadout->EndCustomisedLoadout();
+        m_screen->EndCustomisedLoadout();
     }
 }
 
@@ -383,7 +385,7 @@ TEST_F(LoadoutCustomiseSystemsTest, TheFireModeEntryTogglesChainAndSalvoInPlace)
 {
     qcInventory::Instance()->Add(qcLoadout::weapon_link_cargo, 1, false);
     Start();
-    Choose(qcLoadout::CC_Offensive);
+    Choose(qcLoadoutCustomiseScreen::CC_Offensive);
     const int position = PositionOf(-2);
     ASSERT_NE(position, -1);
     EXPECT_EQ(Captions()[static_cast<unsigned>(position)], Upper("E_ChainFireMode"));
@@ -391,7 +393,7 @@ TEST_F(LoadoutCustomiseSystemsTest, TheFireModeEntryTogglesChainAndSalvoInPlace)
     for (const int salvo : {1, 0}) {
         Choose(-2);
         EXPECT_EQ(m_loadout->m_salvo_fire, salvo);
-        EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_CategoryView);
+        EXPECT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_CategoryView);
         EXPECT_EQ(List()->ID(), list) << "the list stays";
         const char* key = salvo ? "E_SalvoFireMode" : "E_ChainFireMode";
         EXPECT_EQ(Entry(static_cast<unsigned>(position))->Title(), KcLocalisedText::Instance().Field(key, 0));
@@ -429,7 +431,7 @@ TEST_F(LoadoutCustomiseSystemsTest, ACategoryEntrysExplanationNamesItsSubjectAnd
     };
     m_manifest->SetText(m_loadout->LoadoutDescription());
     Start();
-    Choose(qcLoadout::CC_Offensive);
+    Choose(qcLoadoutCustomiseScreen::CC_Offensive);
     for (const auto& c : cases) {
         Focus(PositionOf(c.m_id));
         for (const std::string& line : c.m_lines) {
@@ -446,7 +448,7 @@ TEST_F(LoadoutCustomiseSystemsTest, ACategoryEntrysExplanationNamesItsSubjectAnd
 TEST_F(LoadoutCustomiseSystemsTest, AnEmptyDockOnTurretMountIsNamedByTheRemoteFighterWhenItIsMounted)
 {
     constexpr int dock_on_mount = 14;
-    m_loadout->RemoveSubsim(dock_on_mount);
+    m_screen->RemoveSubsim(dock_on_mount);
     const struct
     {
         bool m_mounted;
@@ -459,7 +461,7 @@ TEST_F(LoadoutCustomiseSystemsTest, AnEmptyDockOnTurretMountIsNamedByTheRemoteFi
     for (const auto& c : cases) {
         m_loadout->m_remote_fighter_mounted = c.m_mounted;
         Start();
-        Choose(qcLoadout::CC_Offensive);
+        Choose(qcLoadoutCustomiseScreen::CC_Offensive);
         const int position = PositionOf(dock_on_mount);
         ASSERT_NE(position, -1);
         EXPECT_EQ(Captions()[static_cast<unsigned>(position)], Upper(c.m_caption));
@@ -474,7 +476,7 @@ TEST_F(LoadoutCustomiseSystemsTest, AnEmptyDockOnTurretMountIsNamedByTheRemoteFi
         Focus(position);
         EXPECT_TRUE(Has(Upper("customise_dockedarmaments")));
         EXPECT_TRUE(Has(c.m_mounted ? Text(c.m_line) : Upper(c.m_line))) << Plain(m_text);
-        m_loadout->EndCustomisedLoadout();
+        m_screen->EndCustomisedLoadout();
     }
     m_loadout->m_remote_fighter_mounted = false;
 }
@@ -494,20 +496,20 @@ TEST_F(LoadoutCustomiseSystemsTest, ASystemsExplanationCountsItsRoundsAndMemoryS
     for (const auto& c : cases) {
         qcInventory::Instance()->Remove(bullets, qcInventory::Instance()->NumberOfCargoType(bullets));
         qcInventory::Instance()->Add(bullets, c.m_rounds, false);
-        OpenMount(qcLoadout::CC_Offensive, static_cast<unsigned>(cannon_mount));
+        OpenMount(qcLoadoutCustomiseScreen::CC_Offensive, static_cast<unsigned>(cannon_mount));
         Focus(PositionOf(OptionId("pylon_cannon_mount", slug)));
         EXPECT_TRUE(Has(Text("customise_ammunition") + c.m_shown)) << Plain(m_text);
         EXPECT_EQ(Has(c.m_shown, true), c.m_red) << c.m_rounds;
-        m_loadout->EndCustomisedLoadout();
+        m_screen->EndCustomisedLoadout();
     }
-    OpenMount(qcLoadout::CC_General, cpu_mount);
+    OpenMount(qcLoadoutCustomiseScreen::CC_General, cpu_mount);
     Focus(PositionOf(OptionId("cpu", "ini:/subsims/systems/player/cpu")));
     EXPECT_TRUE(Has(Text("customise_memoryslots") + "3")) << Plain(m_text);
 }
 
 TEST_F(LoadoutCustomiseSystemsTest, RemovingAnExtraSubsimShiftsEveryIndexPastIt)
 {
-    CustomiseProbe& loadout = *m_loadout;
+    LoadoutProbe& loadout = *m_loadout;
     ASSERT_NE(loadout.m_pylon_mountpoints[1], -1);
     const unsigned removed = static_cast<unsigned>(loadout.m_pylon_mountpoints[1]);
     ASSERT_GE(removed, loadout.m_template_subsims[loadout.Ship()].Count()) << "an extra subsim";
@@ -533,7 +535,7 @@ TEST_F(LoadoutCustomiseSystemsTest, RemovingAnExtraSubsimShiftsEveryIndexPastIt)
     const unsigned overrides = loadout.m_property_overrides.Count();
     ASSERT_GT(overrides, removed);
 
-    loadout.RemoveSubsim(removed);
+    m_screen->RemoveSubsim(removed);
     ASSERT_EQ(loadout.m_fitted_subsims.Count(), count - 1);
     for (unsigned i = 0; i + 1 < count; ++i) {
         const unsigned was = i < removed ? i : i + 1;
@@ -576,7 +578,7 @@ TEST_F(LoadoutCustomiseSystemsTest, RemovingAnExtraSubsimShiftsEveryIndexPastIt)
     const unsigned carried = loadout.m_launcher_magazines[launcher].Count();
     std::vector<std::string> returned = UpgradesAt(launcher);
     returned.push_back(launcher_system);
-    loadout.RemoveSubsim(launcher);
+    m_screen->RemoveSubsim(launcher);
     EXPECT_EQ(loadout.m_fitted_subsims.Count(), with_magazines - carried);
     EXPECT_EQ(loadout.m_launcher_magazines[launcher].Count(), 0u);
     EXPECT_EQ(Fitted(launcher), loadout.m_template_subsims[loadout.Ship()][launcher]->TemplateName().CString());
@@ -594,7 +596,7 @@ TEST_F(LoadoutCustomiseSystemsTest, RemovingAnExtraSubsimShiftsEveryIndexPastIt)
 }
 
 // What a loadout's fitted subsims hold in line with its template and records.
-void ExpectConsistent(const CustomiseProbe& loadout)
+void ExpectConsistent(const LoadoutProbe& loadout)
 {
     const unsigned count = loadout.m_fitted_subsims.Count();
     ASSERT_EQ(loadout.m_loadout_template.CountNumber("Subsims", "template"), count);
@@ -628,27 +630,27 @@ TEST_F(LoadoutCustomiseSystemsTest, ASeededSoakOfRandomMovesGivesEverythingBackW
         case 2:
         case 3: {
             const KcINIFile::Values fitted = m_loadout->m_loadout_template.StringKeys("Subsims", "template");
-            m_loadout->OnCustomiseScreenSelect();
+            m_screen->OnCustomiseScreenSelect();
             const KcINIFile::Values& now = m_loadout->m_loadout_template.StringKeys("Subsims", "template");
             changes += now.Count() != fitted.Count() || !std::equal(now.begin(), now.end(), fitted.begin());
             break;
         }
-        default: m_loadout->OnCustomiseScreenBack(); break;
+        default: m_screen->OnCustomiseScreenBack(); break;
         }
-        ASSERT_GE(m_loadout->m_customise_levels.Count(), 1u);
-        modes.insert(m_loadout->CustomisedLoadoutMode());
+        ASSERT_GE(m_screen->m_customise_levels.Count(), 1u);
+        modes.insert(m_screen->CustomisedLoadoutMode());
         if (move % 50 == 0) {
             ExpectConsistent(*m_loadout);
             ASSERT_FALSE(HasFatalFailure()) << "move " << move;
         }
     }
     EXPECT_GT(changes, 20u) << "the moves refit the ship";
-    for (int mode = 0; mode < qcLoadout::customisation_mode_count; ++mode) {
+    for (int mode = 0; mode < qcLoadoutCustomiseScreen::customisation_mode_count; ++mode) {
         EXPECT_TRUE(modes.count(mode)) << "mode " << mode << " never shown";
     }
-    while (m_loadout->OnCustomiseScreenBack()) {
+    while (m_screen->OnCustomiseScreenBack()) {
     }
-    EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_ShipOverview);
+    EXPECT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_ShipOverview);
     m_loadout->EmptyShip();
     EXPECT_EQ(Stock(), m_before);
 }
@@ -671,14 +673,14 @@ TEST_F(LoadoutCustomiseSystemsTest, AfterASessionOfChangesTheBuiltShipsSystemsAr
 {
     // A heavier heat sink, no active sensors, a slug thrower for the
     // second pylon's cannon.
-    OpenMount(qcLoadout::CC_Propulsion, heat_sink_mount);
+    OpenMount(qcLoadoutCustomiseScreen::CC_Propulsion, heat_sink_mount);
     Choose(OptionId("heatsink", heavy_heat_sink));
-    OpenMount(qcLoadout::CC_General, active_sensors_mount);
-    Choose(qcLoadout::none_entry);
+    OpenMount(qcLoadoutCustomiseScreen::CC_General, active_sensors_mount);
+    Choose(qcLoadoutCustomiseScreen::none_entry);
     const unsigned cannon = static_cast<unsigned>(m_loadout->m_pylon_mountpoints[1]);
-    OpenMount(qcLoadout::CC_Offensive, cannon);
+    OpenMount(qcLoadoutCustomiseScreen::CC_Offensive, cannon);
     Choose(OptionId("pylon_cannon_mount", "ini:/subsims/systems/player/slug_thrower"));
-    m_loadout->EndCustomisedLoadout();
+    m_screen->EndCustomisedLoadout();
     ASSERT_EQ(Fitted(active_sensors_mount), "ini:/subsims/mountpoints/active_sensors");
     ASSERT_NE(m_loadout->m_pylon_mountpoints[1], -1);
     ASSERT_EQ(Fitted(static_cast<unsigned>(m_loadout->m_pylon_mountpoints[1])),

@@ -79,7 +79,7 @@ TEST_F(LoadoutCustomiseTest, StartShowsTheCategoriesAndShipUpgradesOnlyWhenOneIs
         m_loadout->m_loadout_template.SetValue("Modifiers", "template", 0u, c.m_fitted ? "ini:/t/hull" : "");
         Start();
         EXPECT_FALSE(KiSim::AvatarLoading());
-        EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_ShipOverview);
+        EXPECT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_ShipOverview);
         std::vector<std::string> expected = categories;
         std::vector<int> ids = {0, 1, 2, 3};
         if (c.m_offered) {
@@ -100,18 +100,19 @@ TEST_F(LoadoutCustomiseTest, StartShowsTheCategoriesAndShipUpgradesOnlyWhenOneIs
             EXPECT_EQ(Entry(i)->ControlFocusCancelFunction(), KcString("qBaseGUI.SPCustomiseScreen_OnBackButton"));
         }
         qcInventory::Instance()->Remove(hull_cargo, qcInventory::Instance()->NumberOfCargoType(hull_cargo));
-        m_loadout->EndCustomisedLoadout();
+        m_screen->EndCustomisedLoadout();
     }
 }
 
 TEST_F(LoadoutCustomiseTest, TheBreadcrumbHasOneStripPerLevelOverTheList)
 {
     Start();
-    const qcLoadout::eCustomisationMode modes[] = {qcLoadout::CM_ShipOverview, qcLoadout::CM_CategoryView,
-                                                   qcLoadout::CM_SystemView};
+    const qcLoadoutCustomiseScreen::eCustomisationMode modes[] = {qcLoadoutCustomiseScreen::CM_ShipOverview,
+                                                                  qcLoadoutCustomiseScreen::CM_CategoryView,
+                                                                  qcLoadoutCustomiseScreen::CM_SystemView};
     for (unsigned levels = 1; levels <= 3; ++levels) {
         if (levels > 1) {
-            m_loadout->ChangeCustomisationMode(1, modes[levels - 1]);
+            m_screen->ChangeCustomisationMode(1, modes[levels - 1]);
         }
         EXPECT_EQ(m_splitter->Split(), 13 * levels + 14);
         const std::vector<KcStaticWindow*> strips = Children<KcStaticWindow>(m_splitter->TopWindow());
@@ -135,7 +136,7 @@ TEST_F(LoadoutCustomiseTest, TheBreadcrumbHasOneStripPerLevelOverTheList)
     }
     // Below the root every list ends with Back.
     EXPECT_EQ(Captions().back(), "BACK");
-    EXPECT_EQ(Ids().back(), qcLoadout::back_entry);
+    EXPECT_EQ(Ids().back(), qcLoadoutCustomiseScreen::back_entry);
 }
 
 TEST_F(LoadoutCustomiseTest, BackAtTheRootAnswersFalseAndChangesNothing)
@@ -143,16 +144,16 @@ TEST_F(LoadoutCustomiseTest, BackAtTheRootAnswersFalseAndChangesNothing)
     Start();
     Focus(2);
     const unsigned list = List()->ID();
-    EXPECT_FALSE(m_loadout->OnCustomiseScreenBack());
+    EXPECT_FALSE(m_screen->OnCustomiseScreenBack());
     EXPECT_EQ(List()->ID(), list);
     EXPECT_EQ(List()->FocusedEntry(), 2);
-    EXPECT_EQ(m_loadout->m_customise_levels.Count(), 1u);
-    EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_ShipOverview);
+    EXPECT_EQ(m_screen->m_customise_levels.Count(), 1u);
+    EXPECT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_ShipOverview);
 
     // A select with nothing focused does nothing either.
     List()->SetFocusedEntry(-1);
-    m_loadout->OnCustomiseScreenSelect();
-    EXPECT_EQ(m_loadout->m_customise_levels.Count(), 1u);
+    m_screen->OnCustomiseScreenSelect();
+    EXPECT_EQ(m_screen->m_customise_levels.Count(), 1u);
 }
 
 TEST_F(LoadoutCustomiseTest, GoingBackRefocusesTheEntryLeftWhileItStillExists)
@@ -160,21 +161,21 @@ TEST_F(LoadoutCustomiseTest, GoingBackRefocusesTheEntryLeftWhileItStillExists)
     qcInventory::Instance()->Add(hull_cargo, 1, false);
     Start();
     Focus(2);
-    m_loadout->OnCustomiseScreenSelect();
-    EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_CategoryView);
-    EXPECT_EQ(m_loadout->m_customise_levels.Head()->m_value.m_index, 2);
+    m_screen->OnCustomiseScreenSelect();
+    EXPECT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_CategoryView);
+    EXPECT_EQ(m_screen->m_customise_levels.Head()->m_value.m_index, 2);
     // Back by its entry.
     Focus(0);
-    m_loadout->OnCustomiseScreenSelect();
-    EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_ShipOverview);
+    m_screen->OnCustomiseScreenSelect();
+    EXPECT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_ShipOverview);
     EXPECT_EQ(List()->FocusedEntry(), 2);
 
     // The ship upgrades entry is gone when the level comes back.
     Focus(4);
-    m_loadout->OnCustomiseScreenSelect();
-    EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_ShipUpgrades);
+    m_screen->OnCustomiseScreenSelect();
+    EXPECT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_ShipUpgrades);
     qcInventory::Instance()->Remove(hull_cargo, 1);
-    EXPECT_TRUE(m_loadout->OnCustomiseScreenBack());
+    EXPECT_TRUE(m_screen->OnCustomiseScreenBack());
     EXPECT_EQ(Captions(), categories);
     EXPECT_EQ(List()->FocusedEntry(), 0);
 }
@@ -184,21 +185,21 @@ TEST_F(LoadoutCustomiseTest, FocusingBackNoneOrNothingEmptiesTheExplanationAndCa
     m_manifest->SetText("<HTML><BODY><A tarn_key=propulsion>Propulsion</A><BR><A tarn_key=offensive>Offensive</A>"
                         "</BODY></HTML>");
     Start();
-    m_loadout->ChangeCustomisationMode(0, qcLoadout::CM_CategoryView);
-    m_loadout->AddCustomisedNoneButton(true);
-    EXPECT_EQ(Ids(), (std::vector<int>{qcLoadout::back_entry, qcLoadout::none_entry}));
-    m_loadout->OnCustomiseScreenBack();
+    m_screen->ChangeCustomisationMode(0, qcLoadoutCustomiseScreen::CM_CategoryView);
+    m_screen->AddCustomisedNoneButton(true);
+    EXPECT_EQ(Ids(), (std::vector<int>{qcLoadoutCustomiseScreen::back_entry, qcLoadoutCustomiseScreen::none_entry}));
+    m_screen->OnCustomiseScreenBack();
     const int blanks[] = {-1, 0};
     for (const int blank : blanks) {
         Focus(0);
         EXPECT_TRUE(Explained());
         EXPECT_TRUE(ManifestFocused());
-        m_loadout->ChangeCustomisationMode(0, qcLoadout::CM_CategoryView);
-        m_loadout->AddCustomisedNoneButton(false);
+        m_screen->ChangeCustomisationMode(0, qcLoadoutCustomiseScreen::CM_CategoryView);
+        m_screen->AddCustomisedNoneButton(false);
         Focus(blank == -1 ? 1 : 0);
         EXPECT_FALSE(Explained()) << blank;
         EXPECT_FALSE(ManifestFocused()) << blank;
-        m_loadout->OnCustomiseScreenBack();
+        m_screen->OnCustomiseScreenBack();
     }
     // Nothing focused or selected.
     Focus(1);
@@ -211,16 +212,16 @@ TEST_F(LoadoutCustomiseTest, FocusingBackNoneOrNothingEmptiesTheExplanationAndCa
 TEST_F(LoadoutCustomiseTest, AnOverflowingListSwitchesOnceToThinButtonsWithAScrollBar)
 {
     Start();
-    m_loadout->ChangeCustomisationMode(0, qcLoadout::CM_CategoryView);
+    m_screen->ChangeCustomisationMode(0, qcLoadoutCustomiseScreen::CM_CategoryView);
     std::vector<std::string> captions = {"BACK"};
-    std::vector<int> ids = {qcLoadout::back_entry};
+    std::vector<int> ids = {qcLoadoutCustomiseScreen::back_entry};
     for (int i = 0; i < 14; ++i) {
         const std::string caption = "option " + std::to_string(i);
-        m_loadout->AddCustomisedLoadoutButton(10 + i, caption.c_str(), i % 2 ? A::I_Fitted : A::I_None);
+        m_screen->AddCustomisedLoadoutButton(10 + i, caption.c_str(), i % 2 ? A::I_Fitted : A::I_None);
         captions.push_back("OPTION " + std::to_string(i));
         ids.push_back(10 + i);
     }
-    EXPECT_TRUE(m_loadout->m_customise_scrollbar);
+    EXPECT_TRUE(m_screen->m_customise_scrollbar);
     EXPECT_EQ(Captions(), captions);
     EXPECT_EQ(Ids(), ids);
     const std::vector<KcVerticalScrollbar*> bars = Children<KcVerticalScrollbar>(m_splitter->BottomWindow());
@@ -247,63 +248,63 @@ TEST_F(LoadoutCustomiseTest, TheCargoSpaceWarningRebuildsTheManifestHalfASecondL
     Start();
     // The explanation is current: a change of focus would switch the
     // warning off.
-    m_loadout->UpdateCustomisedLoadoutTextBox();
+    m_screen->UpdateCustomisedLoadoutTextBox();
     // The empty loadout's page, without links, replaces a stale one.
     const auto stale = [this] { m_manifest->SetText("<HTML><BODY><A tarn_key=stale>stale</A></BODY></HTML>"); };
     const auto rebuilt = [this] { return m_manifest->Hotspots().empty(); };
     stale();
-    m_loadout->SetCargoSpaceWarning(true);
+    m_screen->SetCargoSpaceWarning(true);
     EXPECT_TRUE(m_loadout->CargoSpaceWarning());
-    EXPECT_EQ(m_loadout->m_manifest_update_time, KnTimeWin32::AppTime() + 500);
-    const unsigned due = m_loadout->m_manifest_update_time;
+    EXPECT_EQ(m_screen->m_manifest_update_time, KnTimeWin32::AppTime() + 500);
+    const unsigned due = m_screen->m_manifest_update_time;
     while (KnTimeWin32::AppTime() <= due) {
         EXPECT_FALSE(rebuilt());
-        m_loadout->UpdateCustomisedLoadoutTextBox();
+        m_screen->UpdateCustomisedLoadoutTextBox();
         Frame(50);
     }
-    m_loadout->UpdateCustomisedLoadoutTextBox();
+    m_screen->UpdateCustomisedLoadoutTextBox();
     EXPECT_TRUE(rebuilt());
-    EXPECT_EQ(m_loadout->m_manifest_update_time, no_update);
+    EXPECT_EQ(m_screen->m_manifest_update_time, no_update);
 
     // Off with no rebuild pending rebuilds at once; off while one is
     // pending cancels it.
     stale();
-    m_loadout->SetCargoSpaceWarning(false);
+    m_screen->SetCargoSpaceWarning(false);
     EXPECT_TRUE(rebuilt());
     stale();
-    m_loadout->SetCargoSpaceWarning(true);
-    m_loadout->SetCargoSpaceWarning(false);
-    EXPECT_EQ(m_loadout->m_manifest_update_time, no_update);
+    m_screen->SetCargoSpaceWarning(true);
+    m_screen->SetCargoSpaceWarning(false);
+    EXPECT_EQ(m_screen->m_manifest_update_time, no_update);
     EXPECT_FALSE(rebuilt());
 }
 
 TEST_F(LoadoutCustomiseTest, EndRecordsTheCustomLoadoutAndTurnsAvatarLoadingBackOn)
 {
     Start();
-    m_loadout->ChangeCustomisationMode(0, qcLoadout::CM_CategoryView);
-    m_loadout->EndCustomisedLoadout();
+    m_screen->ChangeCustomisationMode(0, qcLoadoutCustomiseScreen::CM_CategoryView);
+    m_screen->EndCustomisedLoadout();
     EXPECT_TRUE(KiSim::AvatarLoading());
     EXPECT_EQ(m_loadout->CurrentLoadout(), qcLoadout::L_Custom);
-    EXPECT_EQ(m_loadout->m_customise_levels.Count(), 0u);
+    EXPECT_EQ(m_screen->m_customise_levels.Count(), 0u);
     // Nothing is left to select or go back to.
-    m_loadout->OnCustomiseScreenSelect();
-    EXPECT_FALSE(m_loadout->OnCustomiseScreenBack());
+    m_screen->OnCustomiseScreenSelect();
+    EXPECT_FALSE(m_screen->OnCustomiseScreenBack());
 }
 
 TEST_F(LoadoutCustomiseTest, WindowsOfAnotherClassOrDestroyedAreNotUsed)
 {
-    m_loadout->StartCustomisedLoadout(m_text, m_splitter);
+    m_screen->StartCustomisedLoadout(m_text, m_splitter);
     EXPECT_EQ(List(), nullptr);
-    m_loadout->UpdateCustomisedLoadoutTextBox();
-    m_loadout->OnCustomiseScreenSelect();
+    m_screen->UpdateCustomisedLoadoutTextBox();
+    m_screen->OnCustomiseScreenSelect();
     Start();
     delete m_manifest;
     m_manifest = nullptr;
     delete m_text;
     m_text = nullptr;
     Focus(1);
-    m_loadout->SetCargoSpaceWarning(true);
-    m_loadout->SetCargoSpaceWarning(false);
+    m_screen->SetCargoSpaceWarning(true);
+    m_screen->SetCargoSpaceWarning(false);
     EXPECT_EQ(Captions().size(), 4u);
 }
 TEST_F(LoadoutCustomiseTest, ASeededRunOfRandomMovesEndsBackAtTheRootUnharmed)
@@ -315,15 +316,15 @@ TEST_F(LoadoutCustomiseTest, ASeededRunOfRandomMovesEndsBackAtTheRootUnharmed)
         const int entries = static_cast<int>(List()->NumEntries());
         switch (random() % 3) {
         case 0: Focus(static_cast<int>(random() % static_cast<unsigned>(entries + 1)) - 1); break;
-        case 1: m_loadout->OnCustomiseScreenSelect(); break;
-        default: m_loadout->OnCustomiseScreenBack(); break;
+        case 1: m_screen->OnCustomiseScreenSelect(); break;
+        default: m_screen->OnCustomiseScreenBack(); break;
         }
-        ASSERT_GE(m_loadout->m_customise_levels.Count(), 1u);
-        ASSERT_EQ(m_splitter->Split(), 13 * m_loadout->m_customise_levels.Count() + 14);
+        ASSERT_GE(m_screen->m_customise_levels.Count(), 1u);
+        ASSERT_EQ(m_splitter->Split(), 13 * m_screen->m_customise_levels.Count() + 14);
     }
-    while (m_loadout->OnCustomiseScreenBack()) {
+    while (m_screen->OnCustomiseScreenBack()) {
     }
-    EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_ShipOverview);
+    EXPECT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_ShipOverview);
     EXPECT_EQ(Captions().size(), 5u);
 }
 TEST_F(LoadoutCustomiseTest, TemplateSubsimsAreClassedByTheirMountPointType)
@@ -331,13 +332,14 @@ TEST_F(LoadoutCustomiseTest, TemplateSubsimsAreClassedByTheirMountPointType)
     const struct
     {
         int m_type;
-        qcLoadout::eCustomisationCategory m_category;
+        qcLoadoutCustomiseScreen::eCustomisationCategory m_category;
         bool m_vital;
-    } cases[] = {{1, qcLoadout::CC_Propulsion, true},       {2, qcLoadout::CC_Propulsion, false},
-                 {256, qcLoadout::CC_Propulsion, true},     {512, qcLoadout::CC_Propulsion, false},
-                 {128, qcLoadout::CC_Defensive, false},     {4096, qcLoadout::CC_Offensive, false},
-                 {0x20000, qcLoadout::CC_Offensive, false}, {32, qcLoadout::CC_General, true},
-                 {0x8000, qcLoadout::CC_General, false},    {3, qcLoadout::CC_General, false}};
+    } cases[] = {
+        {1, qcLoadoutCustomiseScreen::CC_Propulsion, true},       {2, qcLoadoutCustomiseScreen::CC_Propulsion, false},
+        {256, qcLoadoutCustomiseScreen::CC_Propulsion, true},     {512, qcLoadoutCustomiseScreen::CC_Propulsion, false},
+        {128, qcLoadoutCustomiseScreen::CC_Defensive, false},     {4096, qcLoadoutCustomiseScreen::CC_Offensive, false},
+        {0x20000, qcLoadoutCustomiseScreen::CC_Offensive, false}, {32, qcLoadoutCustomiseScreen::CC_General, true},
+        {0x8000, qcLoadoutCustomiseScreen::CC_General, false},    {3, qcLoadoutCustomiseScreen::CC_General, false}};
     qcLoadout::tSubsims& subsims = m_loadout->m_template_subsims[m_loadout->Ship()];
     const unsigned first = subsims.Count();
     for (const auto& c : cases) {
@@ -345,13 +347,13 @@ TEST_F(LoadoutCustomiseTest, TemplateSubsimsAreClassedByTheirMountPointType)
     }
     subsims.Add(new qcReactor);
     for (unsigned i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(m_loadout->SubsimCategory(first + i), cases[i].m_category) << cases[i].m_type;
+        EXPECT_EQ(m_screen->SubsimCategory(first + i), cases[i].m_category) << cases[i].m_type;
         EXPECT_EQ(CustomiseProbe::MountPointOfVitalSystem(subsims[first + i]), cases[i].m_vital) << cases[i].m_type;
     }
     const unsigned reactor = first + static_cast<unsigned>(std::size(cases));
-    EXPECT_EQ(m_loadout->SubsimCategory(reactor), qcLoadout::CC_Propulsion);
+    EXPECT_EQ(m_screen->SubsimCategory(reactor), qcLoadoutCustomiseScreen::CC_Propulsion);
     EXPECT_FALSE(CustomiseProbe::MountPointOfVitalSystem(subsims[reactor]));
     // Past the template: an extra subsim.
-    EXPECT_EQ(m_loadout->SubsimCategory(reactor + 1), qcLoadout::CC_General);
+    EXPECT_EQ(m_screen->SubsimCategory(reactor + 1), qcLoadoutCustomiseScreen::CC_General);
 }
 }  // namespace

@@ -94,6 +94,7 @@ CustomiseScreenTest::CustomiseScreenTest()
 
 CustomiseScreenTest::~CustomiseScreenTest()
 {
+    m_screen.reset();
     qcLoadout::SetInstance(nullptr);
     m_loadout.reset();
     KcWindow::UnregisterSounds();
@@ -132,8 +133,9 @@ void CustomiseScreenTest::AddTextTable(const char* name, const char* rows)
 void CustomiseScreenTest::OpenScreen()
 {
     qcInventory::Create();
-    m_loadout = std::make_unique<CustomiseProbe>();
+    m_loadout = std::make_unique<LoadoutProbe>();
     qcLoadout::SetInstance(m_loadout.get());
+    m_screen = std::make_unique<CustomiseProbe>(*m_loadout);
 
     KcGUIScreen* screen = KcGUIScreen::CurrentScreen();
     ASSERT_NE(screen, nullptr);
@@ -144,7 +146,7 @@ void CustomiseScreenTest::OpenScreen()
     m_text->Set(screen->TopWindow(), {240, 0, 400, 200}, "");
     m_manifest = new KcTextWindow(manager);
     m_manifest->Set(screen->TopWindow(), {400, 0, 600, 400}, "");
-    m_loadout->SetManifestWindow(m_manifest->ID());
+    m_screen->SetManifestWindow(m_manifest->ID());
 }
 
 void CustomiseScreenTest::Frame(unsigned milliseconds)
@@ -176,7 +178,7 @@ std::vector<std::string> CustomiseScreenTest::Captions() const
 std::vector<int> CustomiseScreenTest::Ids() const
 {
     std::vector<int> ids;
-    for (const int id : m_loadout->m_customise_entry_ids) {
+    for (const int id : m_screen->m_customise_entry_ids) {
         ids.push_back(id);
     }
     return ids;
@@ -196,7 +198,7 @@ int CustomiseScreenTest::PositionOf(int id) const
 void CustomiseScreenTest::Focus(int position)
 {
     List()->SetFocusedEntry(position);
-    m_loadout->UpdateCustomisedLoadoutTextBox();
+    m_screen->UpdateCustomisedLoadoutTextBox();
 }
 
 bool CustomiseScreenTest::Choose(int id)
@@ -207,7 +209,7 @@ bool CustomiseScreenTest::Choose(int id)
         return false;
     }
     Focus(position);
-    m_loadout->OnCustomiseScreenSelect();
+    m_screen->OnCustomiseScreenSelect();
     return true;
 }
 
@@ -215,7 +217,7 @@ int CustomiseScreenTest::Select(int position)
 {
     Focus(position);
     Cues();
-    m_loadout->OnCustomiseScreenSelect();
+    m_screen->OnCustomiseScreenSelect();
     const std::vector<int> cues = Cues();
     return cues.empty() ? -1 : cues.front();
 }

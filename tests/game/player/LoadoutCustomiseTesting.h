@@ -12,31 +12,31 @@
 #include "engine/script/Package.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
+#include "game/player/LoadoutCustomiseScreen.h"
 #include "game/player/LoadoutTesting.h"
 #include "support/GraphicsTesting.h"
 #include "support/SimTesting.h"
 #include "support/TestClock.h"
 
-// The customisation screen's protected parts the tests drive or read, over
-// the record's own.
-class CustomiseProbe : public LoadoutProbe
+// The customisation screen's protected parts the tests drive or read.
+class CustomiseProbe : public qcLoadoutCustomiseScreen
 {
 public:
-    using qcLoadout::AddCustomisedLoadoutButton;
-    using qcLoadout::AddCustomisedNoneButton;
-    using qcLoadout::AddCustomisedSystemUpgrade;
-    using qcLoadout::ChangeCustomisationMode;
-    using qcLoadout::m_customise_entry_ids;
-    using qcLoadout::m_customise_levels;
-    using qcLoadout::m_customise_scrollbar;
-    using qcLoadout::m_manifest_update_time;
-    using qcLoadout::m_missile_options;
-    using qcLoadout::MountPointOfVitalSystem;
-    using qcLoadout::RemoveCustomisedSystemUpgrade;
-    using qcLoadout::RemoveSubsim;
-    using qcLoadout::SetCargoSpaceWarning;
-    using qcLoadout::SetLoadoutSubsim;
-    using qcLoadout::SubsimCategory;
+    using qcLoadoutCustomiseScreen::AddCustomisedLoadoutButton;
+    using qcLoadoutCustomiseScreen::AddCustomisedNoneButton;
+    using qcLoadoutCustomiseScreen::AddCustomisedSystemUpgrade;
+    using qcLoadoutCustomiseScreen::ChangeCustomisationMode;
+    using qcLoadoutCustomiseScreen::m_customise_entry_ids;
+    using qcLoadoutCustomiseScreen::m_customise_levels;
+    using qcLoadoutCustomiseScreen::m_customise_scrollbar;
+    using qcLoadoutCustomiseScreen::m_manifest_update_time;
+    using qcLoadoutCustomiseScreen::m_missile_options;
+    using qcLoadoutCustomiseScreen::MountPointOfVitalSystem;
+    using qcLoadoutCustomiseScreen::qcLoadoutCustomiseScreen;
+    using qcLoadoutCustomiseScreen::RemoveCustomisedSystemUpgrade;
+    using qcLoadoutCustomiseScreen::RemoveSubsim;
+    using qcLoadoutCustomiseScreen::SetCargoSpaceWarning;
+    using qcLoadoutCustomiseScreen::SubsimCategory;
 };
 
 // Calls of the scripts' select and back functions since the fixture began.
@@ -47,7 +47,7 @@ unsigned& CustomiseBackCalls();
 // on a GUI screen of the tests' own, with the screen's fonts and the window
 // cues recorded. Once the test's content is written, OpenScreen makes the
 // inventory (which reads its text tables when made) unless the test made
-// it, the loadout (which reads its priorities when made) and the scripts'
+// it, the loadout (which reads its priorities when made), its screen and the scripts'
 // splitter, explanation and manifest windows in the screen's top window.
 // The scripts' two functions are recorders.
 class CustomiseScreenTest : public ::testing::Test
@@ -64,7 +64,7 @@ protected:
     void OpenScreen();
 
     void Frame(unsigned milliseconds = 20);
-    void Start() { m_loadout->StartCustomisedLoadout(m_splitter, m_text); }
+    void Start() { m_screen->StartCustomisedLoadout(m_splitter, m_text); }
     KcListBox* List() const;
     template<class T>
     static std::vector<T*> Children(KcWindow* parent)
@@ -112,7 +112,8 @@ protected:
     KcTemplateFolder m_templates;
     KcRecordingDeviceScope m_device;
     KcTestClock m_clock;
-    std::unique_ptr<CustomiseProbe> m_loadout;
+    std::unique_ptr<LoadoutProbe> m_loadout;
+    std::unique_ptr<CustomiseProbe> m_screen;
     KcSplitterWindow* m_splitter = nullptr;
     KcTextWindow* m_text = nullptr;
     KcTextWindow* m_manifest = nullptr;
@@ -160,10 +161,10 @@ protected:
     // The system on the mount, taken from the inventory as fitting does.
     void Fit(unsigned index, const char* system, int cargo);
     // The screen in the mode for the index, one level below the root.
-    void Open(qcLoadout::eCustomisationMode mode, int index)
+    void Open(qcLoadoutCustomiseScreen::eCustomisationMode mode, int index)
     {
         Start();
-        m_loadout->ChangeCustomisationMode(index, mode);
+        m_screen->ChangeCustomisationMode(index, mode);
     }
     std::vector<std::string> Magazines(unsigned launcher) const;
     std::string At(unsigned index) const
@@ -180,8 +181,8 @@ protected:
     {
         return m_loadout->m_turret_fighter_templates[fighter].CountNumber("Subsims", "template");
     }
-    qcLoadout::eCustomisationMode Mode() const
+    qcLoadoutCustomiseScreen::eCustomisationMode Mode() const
     {
-        return static_cast<qcLoadout::eCustomisationMode>(m_loadout->CustomisedLoadoutMode());
+        return static_cast<qcLoadoutCustomiseScreen::eCustomisationMode>(m_screen->CustomisedLoadoutMode());
     }
 };

@@ -123,9 +123,9 @@ protected:
     }
     void OpenPrograms()
     {
-        m_loadout->ChangeCustomisationMode(static_cast<int>(computer), qcLoadout::CM_CPUOptions);
+        m_screen->ChangeCustomisationMode(static_cast<int>(computer), qcLoadoutCustomiseScreen::CM_CPUOptions);
         Select(1);
-        ASSERT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_CPUPrograms);
+        ASSERT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_CPUPrograms);
     }
 };
 
@@ -134,13 +134,13 @@ TEST_F(LoadoutCustomiseUpgradesTest, FittingThenRemovingAnUpgradeLeavesTheInvent
     Give(memory);
     Give(rack);
     m_loadout->m_unused_internal_cargo_slots = 1;
-    m_loadout->ChangeCustomisationMode(static_cast<int>(computer), qcLoadout::CM_CPUOptions);
+    m_screen->ChangeCustomisationMode(static_cast<int>(computer), qcLoadoutCustomiseScreen::CM_CPUOptions);
     EXPECT_EQ(Captions(), (std::vector<std::string>{"UPGRADES", "PROGRAMS", "BACK"}));
     Select(0);
-    ASSERT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_UpgradeView);
+    ASSERT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_UpgradeView);
     EXPECT_EQ(List()->SelectionType(), KcListBox::SELECT_MULTIPLE);
     EXPECT_EQ(Captions(), (std::vector<std::string>{"MEMORY MODULE", "RACK", "BACK"}));
-    EXPECT_EQ(Ids(), (std::vector<int>{0, 1, qcLoadout::back_entry}));
+    EXPECT_EQ(Ids(), (std::vector<int>{0, 1, qcLoadoutCustomiseScreen::back_entry}));
 
     const struct
     {
@@ -171,7 +171,7 @@ TEST_F(LoadoutCustomiseUpgradesTest, FittingThenRemovingAnUpgradeLeavesTheInvent
         EXPECT_EQ(Held(c.m_item), 1);
         EXPECT_EQ(m_loadout->m_unused_internal_cargo_slots, 1);
         EXPECT_EQ(m_loadout->m_system_upgrades[computer].Count(), 0u);
-        EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_UpgradeView);
+        EXPECT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_UpgradeView);
     }
 
     // Without a free slot the rack is refused and nothing changes.
@@ -193,11 +193,11 @@ TEST_F(LoadoutCustomiseUpgradesTest, RemovingTheMemoryModuleWithEverySlotUsedUnl
         Give(item);
     }
     m_loadout->m_unused_internal_cargo_slots = 0;
-    m_loadout->ChangeCustomisationMode(static_cast<int>(computer), qcLoadout::CM_UpgradeView);
+    m_screen->ChangeCustomisationMode(static_cast<int>(computer), qcLoadoutCustomiseScreen::CM_UpgradeView);
     EXPECT_EQ(Select(0), 8);
     OpenPrograms();
     EXPECT_EQ(Captions(), (std::vector<std::string>{"TRACKING", "ZOOM", "PURSUIT", "BACK"}));
-    EXPECT_EQ(Ids(), (std::vector<int>{0, 1, 3, qcLoadout::back_entry}));
+    EXPECT_EQ(Ids(), (std::vector<int>{0, 1, 3, qcLoadoutCustomiseScreen::back_entry}));
     // Pursuit (lowest), then tracking, then zoom fill the three slots.
     for (int position : {2, 0, 1}) {
         EXPECT_EQ(Select(position), 6);
@@ -206,9 +206,9 @@ TEST_F(LoadoutCustomiseUpgradesTest, RemovingTheMemoryModuleWithEverySlotUsedUnl
     EXPECT_EQ(ProgramBits(), 64 | 32 | 4);
     EXPECT_EQ(Programs(), (std::vector<std::string>{Url(pursuit), Url(track), Url(zoom)}));
 
-    EXPECT_TRUE(m_loadout->OnCustomiseScreenBack());
-    EXPECT_TRUE(m_loadout->OnCustomiseScreenBack());
-    m_loadout->ChangeCustomisationMode(static_cast<int>(computer), qcLoadout::CM_UpgradeView);
+    EXPECT_TRUE(m_screen->OnCustomiseScreenBack());
+    EXPECT_TRUE(m_screen->OnCustomiseScreenBack());
+    m_screen->ChangeCustomisationMode(static_cast<int>(computer), qcLoadoutCustomiseScreen::CM_UpgradeView);
     EXPECT_EQ(Select(0), 9);
     EXPECT_EQ(Held(memory), 1);
     // Pursuit is last in priority among the loaded ones, though loaded first.
@@ -250,16 +250,16 @@ TEST_F(LoadoutCustomiseUpgradesTest, AProgramOfAFreeBitTakesNoMemoryYetIsRefused
         EXPECT_EQ(ProgramBits(), step.m_bits);
     }
     EXPECT_EQ(Programs(), (std::vector<std::string>{Url(zoom)}));
-    EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_CPUPrograms);
+    EXPECT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_CPUPrograms);
 }
 
 TEST_F(LoadoutCustomiseUpgradesTest, WithNoProgramOwnedOrLoadedTheListOffersAChosenNoneThatGoesBack)
 {
     OpenPrograms();
-    EXPECT_EQ(Ids(), (std::vector<int>{qcLoadout::none_entry, qcLoadout::back_entry}));
+    EXPECT_EQ(Ids(), (std::vector<int>{qcLoadoutCustomiseScreen::none_entry, qcLoadoutCustomiseScreen::back_entry}));
     EXPECT_EQ(Icon(0), A::I_Chosen);
     Select(0);
-    EXPECT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_CPUOptions);
+    EXPECT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_CPUOptions);
 }
 
 TEST_F(LoadoutCustomiseUpgradesTest, ShipUpgradesFitAndReturn)
@@ -268,7 +268,7 @@ TEST_F(LoadoutCustomiseUpgradesTest, ShipUpgradesFitAndReturn)
     Give(plating);
     Start();
     Select(4);
-    ASSERT_EQ(m_loadout->CustomisedLoadoutMode(), qcLoadout::CM_ShipUpgrades);
+    ASSERT_EQ(m_screen->CustomisedLoadoutMode(), qcLoadoutCustomiseScreen::CM_ShipUpgrades);
     EXPECT_EQ(Captions(), (std::vector<std::string>{"HULL", "PLATING", "BACK"}));
     EXPECT_EQ(Select(1), 8);
     EXPECT_EQ(Select(0), 8);
@@ -280,7 +280,7 @@ TEST_F(LoadoutCustomiseUpgradesTest, ShipUpgradesFitAndReturn)
     EXPECT_EQ(Icon(0), A::I_Fitted);
 
     // Owned no more, the fitted ones are still listed.
-    EXPECT_TRUE(m_loadout->OnCustomiseScreenBack());
+    EXPECT_TRUE(m_screen->OnCustomiseScreenBack());
     Select(4);
     EXPECT_EQ(Captions(), (std::vector<std::string>{"HULL", "PLATING", "BACK"}));
     EXPECT_EQ(Select(1), 9);
@@ -317,7 +317,7 @@ TEST_F(LoadoutCustomiseUpgradesTest, RemovingTheInternalMagazineDropsTheMagazine
     m_loadout->AddUpgrade(1, Url(internal_magazine).c_str());
     m_loadout->m_unused_internal_cargo_slots = 0;
 
-    m_loadout->RemoveCustomisedSystemUpgrade(1, Url(internal_magazine).c_str());
+    m_screen->RemoveCustomisedSystemUpgrade(1, Url(internal_magazine).c_str());
     EXPECT_EQ(m_loadout->m_system_upgrades[1].Count(), 0u);
     EXPECT_EQ(Held(internal_magazine), 1);
     EXPECT_EQ(m_loadout->m_unused_internal_cargo_slots, 1);

@@ -18,6 +18,7 @@
 #include "game/core/Cargo.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
+#include "game/player/LoadoutTesting.h"
 #include "game/systems/MissileLauncher.h"
 #include "support/GraphicsTesting.h"
 #include "support/SimTesting.h"
@@ -27,23 +28,12 @@ namespace
 {
 typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
 
-class ManifestProbe : public qcLoadout
+class ManifestProbe : public LoadoutProbe
 {
 public:
+    using LoadoutProbe::Fit;
     using qcLoadout::AddMissileDescription;
     using qcLoadout::m_cargo_space_warning;
-    using qcLoadout::m_fitted_subsims;
-    using qcLoadout::m_launcher_magazines;
-    using qcLoadout::m_loadout_template;
-    using qcLoadout::m_programs;
-    using qcLoadout::m_property_overrides;
-    using qcLoadout::m_pylon_mountpoints;
-    using qcLoadout::m_remote_fighter_mounted;
-    using qcLoadout::m_salvo_fire;
-    using qcLoadout::m_subsim_avatars;
-    using qcLoadout::m_system_upgrades;
-    using qcLoadout::m_turret_fighter_present;
-    using qcLoadout::m_turret_fighter_templates;
 
     // The templates go on mount indices 0, 1 ... with their nulls; the fitted
     // subsims follow.
@@ -57,18 +47,6 @@ public:
         for (unsigned i = 0; i < m_fitted_subsims.Count(); ++i) {
             EXPECT_NE(m_fitted_subsims[i], nullptr) << systems[i].first;
         }
-    }
-    void Replace(unsigned i, const char* system)
-    {
-        m_loadout_template.SetValue("Subsims", "template", i, system);
-        CreateSubsimsArray(m_fitted_subsims, m_loadout_template);
-    }
-    void Upgrade(unsigned i, const char* upgrade)
-    {
-        while (m_system_upgrades.Count() <= i) {
-            m_system_upgrades.Add(KcList<KcString>());
-        }
-        m_system_upgrades[i].AddTail(upgrade);
     }
     void Feed(unsigned launcher, std::initializer_list<int> magazines)
     {
@@ -209,10 +187,10 @@ protected:
                      {"ini:/t/beam", ""},
                      {"ini:/t/launcher", ""},
                      {"ini:/m/spare", ""}});
-        loadout.Upgrade(0, "ini:/t/cooler");
-        loadout.Upgrade(7, "ini:/t/cooler");
-        loadout.Upgrade(7, "ini:/subsims/systems/player/subsystems/internal_magasine");
-        loadout.Upgrade(14, "ini:/t/deep_magazine");
+        loadout.AddUpgrade(0, "ini:/t/cooler");
+        loadout.AddUpgrade(7, "ini:/t/cooler");
+        loadout.AddUpgrade(7, "ini:/subsims/systems/player/subsystems/internal_magasine");
+        loadout.AddUpgrade(14, "ini:/t/deep_magazine");
         loadout.Feed(8, {13});
         loadout.Feed(9, {10, 14, 11, 12});
         loadout.m_programs.AddTail("ini:/t/zoom");
@@ -364,8 +342,8 @@ TEST_F(LoadoutManifestTest, EmptyVitalMountsHeadTheirSectionsAndChangeNoOtherLin
     FillWholeLoadout(loadout);
     // Refitting makes every subsim afresh: the pages are compared without ids.
     const std::string whole = WithoutIds(loadout.LoadoutDescription().CString());
-    loadout.Replace(1, "ini:/m/drive");
-    loadout.Replace(3, "ini:/m/sensors");
+    loadout.Fit(1, "ini:/m/drive");
+    loadout.Fit(3, "ini:/m/sensors");
     const std::string missing = WithoutIds(loadout.LoadoutDescription().CString());
 
     std::string propulsion = Section(whole, "propulsion");
@@ -383,9 +361,9 @@ TEST_F(LoadoutManifestTest, EmptyVitalMountsHeadTheirSectionsAndChangeNoOtherLin
     }
 
     // Each empty vital mount warns, the latest on top; other mounts do not.
-    loadout.Replace(0, "ini:/m/heatsink");
-    loadout.Replace(2, "ini:/m/lds");
-    loadout.Replace(4, "ini:/m/cpu");
+    loadout.Fit(0, "ini:/m/heatsink");
+    loadout.Fit(2, "ini:/m/lds");
+    loadout.Fit(4, "ini:/m/cpu");
     EXPECT_EQ(Section(loadout.LoadoutDescription().CString(), "propulsion"),
               "<FONT color=#FF0000>No LDS drive</FONT><BR>\n<FONT color=#FF0000>No drive</FONT><BR>\n"
               "<FONT color=#FF0000>No heatsink</FONT><BR>\n");

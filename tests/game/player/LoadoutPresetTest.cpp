@@ -17,29 +17,16 @@
 #include "game/core/Cargo.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
+#include "game/player/LoadoutTesting.h"
 #include "game/universe/Factions.h"
 #include "plugins/flightharness/HarnessCargo.h"
 #include "support/SimTesting.h"
 
 namespace
 {
-class PresetProbe : public qcLoadout
+class PresetProbe : public LoadoutProbe
 {
 public:
-    using qcLoadout::EmptyShip;
-    using qcLoadout::m_fitted_subsims;
-    using qcLoadout::m_launcher_magazines;
-    using qcLoadout::m_loadout_template;
-    using qcLoadout::m_programs;
-    using qcLoadout::m_property_overrides;
-    using qcLoadout::m_pylon_mountpoints;
-    using qcLoadout::m_remote_fighter_mounted;
-    using qcLoadout::m_subsim_avatars;
-    using qcLoadout::m_system_upgrades;
-    using qcLoadout::m_turret_fighter_present;
-    using qcLoadout::m_turret_fighter_templates;
-    using qcLoadout::m_unused_internal_cargo_slots;
-
     std::string At(unsigned i) const
     {
         return m_loadout_template.NumberedString("Subsims", "template", i, "").CString();

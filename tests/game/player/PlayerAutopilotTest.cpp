@@ -1,7 +1,7 @@
 // The autopilot: one order for the embedded AI pilot, built from the
 // contact list's target, with its refusals and the yoke it hands back.
 #include "PilotTesting.h"
-#include "game/core/SampleClusterTesting.h"
+#include "support/SampleClusterTesting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -380,17 +380,15 @@ protected:
     AutopilotJumpTest()
     {
         qcSolarSystem& kestrel = m_cluster.System("kestrel");
-        m_p_gate = m_cluster.Point("kestrel", "kestrel_lumen_gate");
-        m_p_exit = m_cluster.Point("lumen", "lumen_kestrel_gate");
+        m_p_gate = m_cluster.KestrelGate();
+        m_p_exit = m_cluster.LumenGate();
         m_p_fighter = dynamic_cast<qcShip*>(KiSim::Create("ini:/sims/ships/player_fighter"));
         if (!m_p_fighter)
             return;
         m_p_fighter->SetOrientation(m_p_gate->Orientation());
         m_p_fighter->AttachPilot(&Pilot());
-        kestrel.PlaceSim(m_p_fighter, AtGate(*m_p_gate, tVector(0, 0, -60000)));
-        m_p_marker = new qcGeography;
-        m_p_marker->SetSimFlag(KiSim::sim_non_cullable);
-        m_cluster.System("lumen").PlaceSim(m_p_marker, AtGate(*m_p_exit, tVector(0, 0, 20000)));
+        kestrel.PlaceSim(m_p_fighter, SampleCluster::AtPoint(*m_p_gate, tVector(0, 0, -60000)));
+        m_p_marker = m_cluster.PlaceMarkerPastLumenGate();
         qcCapsuleDrive* drive = m_p_fighter->CapsuleDrive();
         drive->SetProperty("capacity", KcValue(1200.0f));
         SwitchOff(drive);
@@ -401,11 +399,6 @@ protected:
             m_p_fighter->DetachPilot();
     }
 
-    static KiSim::tPosition AtGate(const qiSim& gate, const tVector& offset)
-    {
-        const tVector world = gate.ToWorldFrame(offset);
-        return gate.Position() + KiSim::tPosition(world.x, world.y, world.z);
-    }
     void TickCluster()
     {
         m_clock.Advance();

@@ -14,6 +14,7 @@
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/Station.h"
 #include "support/GraphicsTesting.h"
+#include "support/SampleClusterTesting.h"
 #include "support/SimTesting.h"
 
 #include <gtest/gtest.h>
@@ -344,13 +345,7 @@ protected:
 
     qcLagrangePointWaypoint* Gate(qcSolarSystem& system, const char* name)
     {
-        for (qcLagrangePointWaypoint* point : *m_p_cluster->LagrangePoints(&system)) {
-            if (point->Name() == name) {
-                return point;
-            }
-        }
-        ADD_FAILURE() << name;
-        return nullptr;
+        return KFindLagrangePoint(*m_p_cluster, system, name);
     }
     // Ticks until the jump reaches the state, at most a minute of game time.
     void RunTo(unsigned state)

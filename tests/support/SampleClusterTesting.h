@@ -6,14 +6,27 @@
 
 #include "engine/script/ScriptEngine.h"
 #include "engine/world/Subsim.h"
+#include "game/core/CoreTesting.h"
 #include "game/core/SaveGame.h"
 #include "game/universe/CapsuleSpace.h"
 #include "game/universe/Cluster.h"
+#include "game/universe/Geography.h"
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
 #include "support/GraphicsTesting.h"
 #include "support/SimTesting.h"
+
+// The system's Lagrange point of the name; a failure, and null, when it has
+// none.
+inline qcLagrangePointWaypoint* KFindLagrangePoint(qcCluster& cluster, qcSolarSystem& system, const char* name)
+{
+    for (qcLagrangePointWaypoint* point : *cluster.LagrangePoints(&system))
+        if (point->Name() == name)
+            return point;
+    ADD_FAILURE() << name;
+    return nullptr;
+}
 
 // The sample universe's cluster "fellmarch", running, with capsule space and
 // the prototype caches of sims and subsims, as in a game, while it lives (a
@@ -56,11 +69,26 @@ public:
     }
     qcLagrangePointWaypoint* Point(const char* system, const char* name) const
     {
-        for (qcLagrangePointWaypoint* point : *m_p_cluster->LagrangePoints(&System(system)))
-            if (point->Name() == name)
-                return point;
-        ADD_FAILURE() << name;
-        return nullptr;
+        return KFindLagrangePoint(*m_p_cluster, System(system), name);
+    }
+    // The way the jump tests take, kestrel's gate to lumen, and where it
+    // leads.
+    qcLagrangePointWaypoint* KestrelGate() const { return Point("kestrel", "kestrel_lumen_gate"); }
+    qcLagrangePointWaypoint* LumenGate() const { return Point("lumen", "lumen_kestrel_gate"); }
+    // The offset in the point's axes from it.
+    static KiSim::tPosition AtPoint(const qiSim& point, const KcGenericVector<float>& offset)
+    {
+        const KcGenericVector<float> world = point.ToWorldFrame(offset);
+        return point.Position() + KiSim::tPosition(world.x, world.y, world.z);
+    }
+    // A target 20 km ahead of lumen's gate for jumps from kestrel, never
+    // culled; the system owns it.
+    qiSim* PlaceMarkerPastLumenGate() const
+    {
+        qiSim* marker = new qcGeography;
+        marker->SetSimFlag(KiSim::sim_non_cullable);
+        System("lumen").PlaceSim(marker, AtPoint(*LumenGate(), KcGenericVector<float>(0, 0, 20000)));
+        return marker;
     }
     // One client tick: the active system, one inactive system in turn, then
     // the capsule jumps.
@@ -86,4 +114,19 @@ private:
     KcTemplateFolder m_templates;
     qcCapsuleSpace* m_p_space = nullptr;
     qcCluster* m_p_cluster = nullptr;
+};
+
+// The jump tests' world: a session and its clock over the running sample
+// cluster, with kestrel, lumen, kestrel's gate to lumen and lumen's gate it
+// leads to.
+class SampleJump
+{
+protected:
+    GameSession m_session;
+    GameClock m_clock;
+    SampleCluster m_cluster;
+    qcSolarSystem* m_p_kestrel = &m_cluster.System("kestrel");
+    qcSolarSystem* m_p_lumen = &m_cluster.System("lumen");
+    qcLagrangePointWaypoint* m_p_gate = m_cluster.KestrelGate();
+    qcLagrangePointWaypoint* m_p_exit = m_cluster.LumenGate();
 };

@@ -20,6 +20,7 @@
 #include "engine/world/Sim.h"
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Loadout.h"
+#include "game/player/LoadoutCustomiseScreen.h"
 #include "game/player/LoadoutSupport.h"
 #include "game/systems/MountPoint.h"
 #include "game/systems/Reactor.h"
@@ -84,86 +85,89 @@ const KcColour black(0.0f, 0.0f, 0.0f);
 const KcColour amber(1.0f, 0.749f, 0.0f);
 }  // namespace
 
-const qcLoadout::tCreateOptionsFunction qcLoadout::m_create_options_functions[customisation_mode_count] = {
-    &qcLoadout::CreateShipOverviewOptions,  // ShipOverview
-    &qcLoadout::CreateCategoryViewOptions,  // CategoryView
-    &qcLoadout::CreateSystemViewOptions,  // SystemView
-    &qcLoadout::CreateUpgradeViewOptions,  // UpgradeView
-    &qcLoadout::CreateCPUOptionsOptions,  // CPUOptions
-    &qcLoadout::CreateCPUProgramsOptions,  // CPUPrograms
-    &qcLoadout::CreateMissileLauncherOptions,  // MissileLauncherView
-    &qcLoadout::CreateMissileCategoriesOptions,  // MissileCategoriesView
-    &qcLoadout::CreateMissileMagazineOptions,  // MissileMagazineView
-    &qcLoadout::CreatePylonOptions,  // PylonView
-    &qcLoadout::CreateTurretFighterOptions,  // TurretFighterView
-    &qcLoadout::CreateTurretFighterCannonOptions,  // TurretFighterCannonView
-    &qcLoadout::CreateTurretFighterMagazineOptions,  // TurretFighterMagazineView
-    &qcLoadout::CreateShipUpgradesOptions,  // ShipUpgrades
-    &qcLoadout::CreateDockOnArmsOptions,  // DockOnArms
+const qcLoadoutCustomiseScreen::tCreateOptionsFunction
+    qcLoadoutCustomiseScreen::m_create_options_functions[customisation_mode_count] = {
+        &qcLoadoutCustomiseScreen::CreateShipOverviewOptions,  // ShipOverview
+        &qcLoadoutCustomiseScreen::CreateCategoryViewOptions,  // CategoryView
+        &qcLoadoutCustomiseScreen::CreateSystemViewOptions,  // SystemView
+        &qcLoadoutCustomiseScreen::CreateUpgradeViewOptions,  // UpgradeView
+        &qcLoadoutCustomiseScreen::CreateCPUOptionsOptions,  // CPUOptions
+        &qcLoadoutCustomiseScreen::CreateCPUProgramsOptions,  // CPUPrograms
+        &qcLoadoutCustomiseScreen::CreateMissileLauncherOptions,  // MissileLauncherView
+        &qcLoadoutCustomiseScreen::CreateMissileCategoriesOptions,  // MissileCategoriesView
+        &qcLoadoutCustomiseScreen::CreateMissileMagazineOptions,  // MissileMagazineView
+        &qcLoadoutCustomiseScreen::CreatePylonOptions,  // PylonView
+        &qcLoadoutCustomiseScreen::CreateTurretFighterOptions,  // TurretFighterView
+        &qcLoadoutCustomiseScreen::CreateTurretFighterCannonOptions,  // TurretFighterCannonView
+        &qcLoadoutCustomiseScreen::CreateTurretFighterMagazineOptions,  // TurretFighterMagazineView
+        &qcLoadoutCustomiseScreen::CreateShipUpgradesOptions,  // ShipUpgrades
+        &qcLoadoutCustomiseScreen::CreateDockOnArmsOptions,  // DockOnArms
 };
-const qcLoadout::tCreateTextFunction qcLoadout::m_create_text_functions[customisation_mode_count] = {
-    &qcLoadout::CreateShipOverviewText,  // ShipOverview
-    &qcLoadout::CreateCategoryViewText,  // CategoryView
-    &qcLoadout::CreateSystemViewText,  // SystemView
-    &qcLoadout::CreateUpgradeViewText,  // UpgradeView
-    &qcLoadout::CreateCPUOptionsText,  // CPUOptions
-    &qcLoadout::CreateCPUProgramsText,  // CPUPrograms
-    &qcLoadout::CreateMissileLauncherText,  // MissileLauncherView
-    &qcLoadout::CreateMissileCategoriesText,  // MissileCategoriesView
-    &qcLoadout::CreateMissileMagazineText,  // MissileMagazineView
-    &qcLoadout::CreatePylonText,  // PylonView
-    &qcLoadout::CreateTurretFighterText,  // TurretFighterView
-    &qcLoadout::CreateTurretFighterCannonText,  // TurretFighterCannonView
-    &qcLoadout::CreateTurretFighterMagazineText,  // TurretFighterMagazineView
-    &qcLoadout::CreateShipUpgradesText,  // ShipUpgrades
-    &qcLoadout::CreateDockOnArmsText,  // DockOnArms
+const qcLoadoutCustomiseScreen::tCreateTextFunction
+    qcLoadoutCustomiseScreen::m_create_text_functions[customisation_mode_count] = {
+        &qcLoadoutCustomiseScreen::CreateShipOverviewText,  // ShipOverview
+        &qcLoadoutCustomiseScreen::CreateCategoryViewText,  // CategoryView
+        &qcLoadoutCustomiseScreen::CreateSystemViewText,  // SystemView
+        &qcLoadoutCustomiseScreen::CreateUpgradeViewText,  // UpgradeView
+        &qcLoadoutCustomiseScreen::CreateCPUOptionsText,  // CPUOptions
+        &qcLoadoutCustomiseScreen::CreateCPUProgramsText,  // CPUPrograms
+        &qcLoadoutCustomiseScreen::CreateMissileLauncherText,  // MissileLauncherView
+        &qcLoadoutCustomiseScreen::CreateMissileCategoriesText,  // MissileCategoriesView
+        &qcLoadoutCustomiseScreen::CreateMissileMagazineText,  // MissileMagazineView
+        &qcLoadoutCustomiseScreen::CreatePylonText,  // PylonView
+        &qcLoadoutCustomiseScreen::CreateTurretFighterText,  // TurretFighterView
+        &qcLoadoutCustomiseScreen::CreateTurretFighterCannonText,  // TurretFighterCannonView
+        &qcLoadoutCustomiseScreen::CreateTurretFighterMagazineText,  // TurretFighterMagazineView
+        &qcLoadoutCustomiseScreen::CreateShipUpgradesText,  // ShipUpgrades
+        &qcLoadoutCustomiseScreen::CreateDockOnArmsText,  // DockOnArms
 };
-const qcLoadout::tSelectFunction qcLoadout::m_select_functions[customisation_mode_count] = {
-    &qcLoadout::SelectShipOverview,  // ShipOverview
-    &qcLoadout::SelectCategoryView,  // CategoryView
-    &qcLoadout::SelectSystemView,  // SystemView
-    &qcLoadout::SelectUpgradeView,  // UpgradeView
-    &qcLoadout::SelectCPUOptions,  // CPUOptions
-    &qcLoadout::SelectCPUPrograms,  // CPUPrograms
-    &qcLoadout::SelectMissileLauncher,  // MissileLauncherView
-    &qcLoadout::SelectMissileCategories,  // MissileCategoriesView
-    &qcLoadout::SelectMissileMagazine,  // MissileMagazineView
-    &qcLoadout::SelectPylon,  // PylonView
-    &qcLoadout::SelectTurretFighter,  // TurretFighterView
-    &qcLoadout::SelectTurretFighterCannon,  // TurretFighterCannonView
-    &qcLoadout::SelectTurretFighterMagazine,  // TurretFighterMagazineView
-    &qcLoadout::SelectShipUpgrades,  // ShipUpgrades
-    &qcLoadout::SelectDockOnArms,  // DockOnArms
+const qcLoadoutCustomiseScreen::tSelectFunction qcLoadoutCustomiseScreen::m_select_functions[customisation_mode_count] =
+    {
+        &qcLoadoutCustomiseScreen::SelectShipOverview,  // ShipOverview
+        &qcLoadoutCustomiseScreen::SelectCategoryView,  // CategoryView
+        &qcLoadoutCustomiseScreen::SelectSystemView,  // SystemView
+        &qcLoadoutCustomiseScreen::SelectUpgradeView,  // UpgradeView
+        &qcLoadoutCustomiseScreen::SelectCPUOptions,  // CPUOptions
+        &qcLoadoutCustomiseScreen::SelectCPUPrograms,  // CPUPrograms
+        &qcLoadoutCustomiseScreen::SelectMissileLauncher,  // MissileLauncherView
+        &qcLoadoutCustomiseScreen::SelectMissileCategories,  // MissileCategoriesView
+        &qcLoadoutCustomiseScreen::SelectMissileMagazine,  // MissileMagazineView
+        &qcLoadoutCustomiseScreen::SelectPylon,  // PylonView
+        &qcLoadoutCustomiseScreen::SelectTurretFighter,  // TurretFighterView
+        &qcLoadoutCustomiseScreen::SelectTurretFighterCannon,  // TurretFighterCannonView
+        &qcLoadoutCustomiseScreen::SelectTurretFighterMagazine,  // TurretFighterMagazineView
+        &qcLoadoutCustomiseScreen::SelectShipUpgrades,  // ShipUpgrades
+        &qcLoadoutCustomiseScreen::SelectDockOnArms,  // DockOnArms
 };
-const KcString qcLoadout::m_customisation_category_names[4] = {"customise_propulsion", "customise_offensive",
-                                                               "customise_defensive", "customise_general"};
-const int qcLoadout::m_button_width = 196;
-const int qcLoadout::m_scrollbar_width = 12;
-const int qcLoadout::m_thin_button_width = m_button_width - m_scrollbar_width - 4;
+const KcString qcLoadoutCustomiseScreen::m_customisation_category_names[4] = {
+    "customise_propulsion", "customise_offensive", "customise_defensive", "customise_general"};
+const int qcLoadoutCustomiseScreen::m_button_width = 196;
+const int qcLoadoutCustomiseScreen::m_scrollbar_width = 12;
+const int qcLoadoutCustomiseScreen::m_thin_button_width = m_button_width - m_scrollbar_width - 4;
 
 // ---- the windows ----
 
-KcSplitterWindow* qcLoadout::CustomiseSplitter() const
+KcSplitterWindow* qcLoadoutCustomiseScreen::CustomiseSplitter() const
 {
     return WindowOfClass<KcSplitterWindow>(m_customise_splitter);
 }
 
-KcTextWindow* qcLoadout::CustomiseText() const
+KcTextWindow* qcLoadoutCustomiseScreen::CustomiseText() const
 {
     return WindowOfClass<KcTextWindow>(m_customise_text);
 }
 
-KcListBox* qcLoadout::CustomiseList() const
+KcListBox* qcLoadoutCustomiseScreen::CustomiseList() const
 {
     return WindowOfClass<KcListBox>(m_customise_list);
 }
 
-KcTextWindow* qcLoadout::ManifestWindow() const
+KcTextWindow* qcLoadoutCustomiseScreen::ManifestWindow() const
 {
     return WindowOfClass<KcTextWindow>(m_manifest_window);
 }
 
-int qcLoadout::CustomiseEntryId(int position) const
+int qcLoadoutCustomiseScreen::CustomiseEntryId(int position) const
 {
     return position >= 0 && static_cast<unsigned>(position) < m_customise_entry_ids.Count()
                ? m_customise_entry_ids[static_cast<unsigned>(position)]
@@ -172,7 +176,7 @@ int qcLoadout::CustomiseEntryId(int position) const
 
 // ---- the entry points ----
 
-void qcLoadout::StartCustomisedLoadout(KcWindow* splitter, KcWindow* text)
+void qcLoadoutCustomiseScreen::StartCustomisedLoadout(KcWindow* splitter, KcWindow* text)
 {
     // The modes create many subsims only to read their properties.
     KiSim::SetAvatarLoading(false);
@@ -183,17 +187,17 @@ void qcLoadout::StartCustomisedLoadout(KcWindow* splitter, KcWindow* text)
     SetCustomisedLoadoutMode(CM_ShipOverview);
 }
 
-void qcLoadout::EndCustomisedLoadout()
+void qcLoadoutCustomiseScreen::EndCustomisedLoadout()
 {
     m_customise_levels.RemoveAll();
-    if (m_ship < m_ship_loadouts.Count()) {
-        m_ship_loadouts[m_ship].m_id = L_Custom;
+    if (m_loadout.m_ship < m_loadout.m_ship_loadouts.Count()) {
+        m_loadout.m_ship_loadouts[m_loadout.m_ship].m_id = qcLoadout::L_Custom;
     }
     m_customise_list = 0;
     KiSim::SetAvatarLoading(true);
 }
 
-void qcLoadout::UpdateCustomisedLoadoutTextBox()
+void qcLoadoutCustomiseScreen::UpdateCustomisedLoadoutTextBox()
 {
     KcListBox* list = CustomiseList();
     int position = list ? list->FocusedEntry() : -1;
@@ -221,7 +225,7 @@ void qcLoadout::UpdateCustomisedLoadoutTextBox()
     }
 }
 
-void qcLoadout::OnCustomiseScreenSelect()
+void qcLoadoutCustomiseScreen::OnCustomiseScreenSelect()
 {
     const KcListBox* list = CustomiseList();
     const int position = list ? list->FocusedEntry() : -1;
@@ -240,7 +244,7 @@ void qcLoadout::OnCustomiseScreenSelect()
     UpdateCustomisedLoadoutTextBox();
 }
 
-bool qcLoadout::OnCustomiseScreenBack()
+bool qcLoadoutCustomiseScreen::OnCustomiseScreenBack()
 {
     if (m_customise_levels.Count() < 2) {
         return false;
@@ -252,7 +256,7 @@ bool qcLoadout::OnCustomiseScreenBack()
 
 // ---- modes and levels ----
 
-void qcLoadout::SetCustomisedLoadoutMode(eCustomisationMode mode)
+void qcLoadoutCustomiseScreen::SetCustomisedLoadoutMode(eCustomisationMode mode)
 {
     m_customisation_mode = mode;
     m_customise_scrollbar = false;
@@ -277,7 +281,7 @@ void qcLoadout::SetCustomisedLoadoutMode(eCustomisationMode mode)
     }
 }
 
-void qcLoadout::ChangeCustomisationMode(int index, eCustomisationMode mode)
+void qcLoadoutCustomiseScreen::ChangeCustomisationMode(int index, eCustomisationMode mode)
 {
     if (auto* head = m_customise_levels.Head()) {
         const KcListBox* list = CustomiseList();
@@ -287,7 +291,7 @@ void qcLoadout::ChangeCustomisationMode(int index, eCustomisationMode mode)
     SetCustomisedLoadoutMode(mode);
 }
 
-void qcLoadout::CreateListBoxEntries()
+void qcLoadoutCustomiseScreen::CreateListBoxEntries()
 {
     KcWindow::PlayQueuedSoundCue();
     if (const tCreateOptionsFunction build = m_create_options_functions[m_customisation_mode]) {
@@ -308,7 +312,7 @@ void qcLoadout::CreateListBoxEntries()
 
 // ---- the breadcrumb and the list box ----
 
-void qcLoadout::UpdateCustomisationSplitterWindow(const KcString& title)
+void qcLoadoutCustomiseScreen::UpdateCustomisationSplitterWindow(const KcString& title)
 {
     if (m_customise_levels.Head()) {
         m_customise_levels.Head()->m_value.m_title = UpperCased(title);
@@ -361,7 +365,7 @@ void qcLoadout::UpdateCustomisationSplitterWindow(const KcString& title)
 
 // ---- entries ----
 
-void qcLoadout::AddCustomisedLoadoutButton(int id, const KcString& text, int icon)
+void qcLoadoutCustomiseScreen::AddCustomisedLoadoutButton(int id, const KcString& text, int icon)
 {
     KcListBox* list = CustomiseList();
     KcButton* button =
@@ -380,7 +384,7 @@ void qcLoadout::AddCustomisedLoadoutButton(int id, const KcString& text, int ico
     m_customise_entry_ids[position] = id;
 }
 
-void qcLoadout::InitialiseAndAddListBoxEntry(KcButton* button, int icon)
+void qcLoadoutCustomiseScreen::InitialiseAndAddListBoxEntry(KcButton* button, int icon)
 {
     button->SetFont(button_font);
     if (qcCustomisableWindowAvatar* avatar = qcCustomisableWindowAvatar::Of(button)) {
@@ -400,7 +404,7 @@ void qcLoadout::InitialiseAndAddListBoxEntry(KcButton* button, int icon)
     }
 }
 
-void qcLoadout::SetCustomisationButtonIcon(KcButton* button, int icon)
+void qcLoadoutCustomiseScreen::SetCustomisationButtonIcon(KcButton* button, int icon)
 {
     if (icon == qcCustomisableWindowAvatar::I_None) {
         return;
@@ -411,7 +415,7 @@ void qcLoadout::SetCustomisationButtonIcon(KcButton* button, int icon)
     }
 }
 
-void qcLoadout::ChangeButtonIcon(int id, int icon)
+void qcLoadoutCustomiseScreen::ChangeButtonIcon(int id, int icon)
 {
     const KcListBox* list = CustomiseList();
     for (unsigned position = 0; list && position < m_customise_entry_ids.Count(); ++position) {
@@ -425,7 +429,7 @@ void qcLoadout::ChangeButtonIcon(int id, int icon)
     }
 }
 
-void qcLoadout::SetIconSelection(int& icon, bool chosen)
+void qcLoadoutCustomiseScreen::SetIconSelection(int& icon, bool chosen)
 {
     if (icon < qcCustomisableWindowAvatar::I_Chosen || icon > qcCustomisableWindowAvatar::I_NotFitted) {
         return;
@@ -438,7 +442,7 @@ void qcLoadout::SetIconSelection(int& icon, bool chosen)
     }
 }
 
-void qcLoadout::RemakeCustomisationButtonsWithScrollbar()
+void qcLoadoutCustomiseScreen::RemakeCustomisationButtonsWithScrollbar()
 {
     struct sRemembered
     {
@@ -481,27 +485,27 @@ void qcLoadout::RemakeCustomisationButtonsWithScrollbar()
     }
 }
 
-void qcLoadout::AddCustomisedNoneButton(bool chosen)
+void qcLoadoutCustomiseScreen::AddCustomisedNoneButton(bool chosen)
 {
     AddCustomisedLoadoutButton(none_entry, LocalisedKey("customise_none"),
                                chosen ? qcCustomisableWindowAvatar::I_Chosen : qcCustomisableWindowAvatar::I_NotChosen);
 }
 
-void qcLoadout::AddCustomisedBackButton()
+void qcLoadoutCustomiseScreen::AddCustomisedBackButton()
 {
     AddCustomisedLoadoutButton(back_entry, LocalisedKey("encyclopaedia_back"), qcCustomisableWindowAvatar::I_NotChosen);
 }
 
 // ---- the explanation ----
 
-void qcLoadout::AddLocalisedKey(KcString& text, const KcString& key, bool upper)
+void qcLoadoutCustomiseScreen::AddLocalisedKey(KcString& text, const KcString& key, bool upper)
 {
     const KcString field = LocalisedKey(key);
     text += upper ? UpperCased(field) : field;
     text += "\n";
 }
 
-void qcLoadout::SetCustomisationText(KcString& text)
+void qcLoadoutCustomiseScreen::SetCustomisationText(KcString& text)
 {
     if (KcTextWindow* window = CustomiseText()) {
         window->SetText(KcHTMLParser::HTMLiseString(text));
@@ -510,7 +514,7 @@ void qcLoadout::SetCustomisationText(KcString& text)
 
 // ---- the manifest ----
 
-void qcLoadout::UpdateManifest()
+void qcLoadoutCustomiseScreen::UpdateManifest()
 {
     KcTextWindow* manifest = ManifestWindow();
     if (!manifest) {
@@ -518,14 +522,14 @@ void qcLoadout::UpdateManifest()
     }
     const KcPoint<int> desired = manifest->DesiredViewOffset();
     const KcPoint<int> current = manifest->ViewOffset();
-    manifest->SetText(LoadoutDescription());
+    manifest->SetText(m_loadout.LoadoutDescription());
     manifest->SetViewOffset(current);
     manifest->SetDesiredViewOffset(desired);
 }
 
 // The page's parser lower-cases its tags, and anchors made of localised
 // names are not.
-bool qcLoadout::ScrollManifest(const KcString& tag)
+bool qcLoadoutCustomiseScreen::ScrollManifest(const KcString& tag)
 {
     KcTextWindow* manifest = ManifestWindow();
     KcString lowered = tag;
@@ -533,21 +537,21 @@ bool qcLoadout::ScrollManifest(const KcString& tag)
     return manifest && manifest->Seek(lowered);
 }
 
-bool qcLoadout::ScrollManifest(int id)
+bool qcLoadoutCustomiseScreen::ScrollManifest(int id)
 {
     KcString tag;
     tag.Format("%d", id);
     return ScrollManifest(tag);
 }
 
-void qcLoadout::CancelManifestFocus()
+void qcLoadoutCustomiseScreen::CancelManifestFocus()
 {
     if (KcTextWindow* manifest = ManifestWindow()) {
         manifest->SetFocusedTarnTag("");
     }
 }
 
-void qcLoadout::ScrollManifestToSubsim(const KcSubsim* subsim, eCustomisationCategory category)
+void qcLoadoutCustomiseScreen::ScrollManifestToSubsim(const KcSubsim* subsim, eCustomisationCategory category)
 {
     if (subsim && !subsim->IsKindOf(qcMountPoint::StaticClass())) {
         ScrollManifest(static_cast<int>(subsim->ID()));
@@ -558,12 +562,12 @@ void qcLoadout::ScrollManifestToSubsim(const KcSubsim* subsim, eCustomisationCat
     }
 }
 
-void qcLoadout::SetCargoSpaceWarning(bool on)
+void qcLoadoutCustomiseScreen::SetCargoSpaceWarning(bool on)
 {
-    if (on == m_cargo_space_warning) {
+    if (on == m_loadout.m_cargo_space_warning) {
         return;
     }
-    m_cargo_space_warning = on;
+    m_loadout.m_cargo_space_warning = on;
     if (on) {
         // The manifest shows the warning half a second later.
         m_manifest_update_time = KnTimeWin32::AppTime() + 500;
@@ -576,7 +580,7 @@ void qcLoadout::SetCargoSpaceWarning(bool on)
 
 // ---- classification of the ship's subsims ----
 
-qcLoadout::eCustomisationCategory qcLoadout::CurrentCategory() const
+qcLoadoutCustomiseScreen::eCustomisationCategory qcLoadoutCustomiseScreen::CurrentCategory() const
 {
     if (m_customise_levels.Count() < 2) {
         return CC_None;
@@ -586,9 +590,10 @@ qcLoadout::eCustomisationCategory qcLoadout::CurrentCategory() const
         decltype(m_customise_levels)::Previous(m_customise_levels.Tail())->m_value.m_index);
 }
 
-qcLoadout::eCustomisationCategory qcLoadout::SubsimCategory(unsigned index) const
+qcLoadoutCustomiseScreen::eCustomisationCategory qcLoadoutCustomiseScreen::SubsimCategory(unsigned index) const
 {
-    const tSubsims* subsims = m_ship < ship_count ? &m_template_subsims[m_ship] : nullptr;
+    const qcLoadout::tSubsims* subsims =
+        m_loadout.m_ship < qcLoadout::ship_count ? &m_loadout.m_template_subsims[m_loadout.m_ship] : nullptr;
     const KcSubsim* subsim = subsims && index < subsims->Count() ? (*subsims)[index] : nullptr;
     if (!subsim) {
         return CC_General;
@@ -606,13 +611,13 @@ qcLoadout::eCustomisationCategory qcLoadout::SubsimCategory(unsigned index) cons
     return subsim->IsKindOf(qcReactor::StaticClass()) ? CC_Propulsion : CC_General;
 }
 
-bool qcLoadout::MountPointOfVitalSystem(const KcSubsim* subsim)
+bool qcLoadoutCustomiseScreen::MountPointOfVitalSystem(const KcSubsim* subsim)
 {
     return subsim && subsim->IsKindOf(qcMountPoint::StaticClass()) &&
            TypeAmong(static_cast<const qcMountPoint*>(subsim)->Type(), vital_mounts);
 }
 
-KcString qcLoadout::CustomisationSubsimTitle(const KcSubsim* subsim)
+KcString qcLoadoutCustomiseScreen::CustomisationSubsimTitle(const KcSubsim* subsim)
 {
     if (!subsim) {
         return KcString();
@@ -625,11 +630,11 @@ KcString qcLoadout::CustomisationSubsimTitle(const KcSubsim* subsim)
 
 // ---- the ship overview ----
 
-bool qcLoadout::PlayersShipUpgrades() const
+bool qcLoadoutCustomiseScreen::PlayersShipUpgrades() const
 {
-    const auto& fitted = m_loadout_template.StringKeys("Modifiers", "template");
-    for (const KcString& url : Priorities("Upgrades", "ship")) {
-        if (NumberOfCargoInInventory(url) != 0) {
+    const auto& fitted = m_loadout.m_loadout_template.StringKeys("Modifiers", "template");
+    for (const KcString& url : m_loadout.Priorities("Upgrades", "ship")) {
+        if (qcLoadout::NumberOfCargoInInventory(url) != 0) {
             return true;
         }
         for (const KcString& upgrade : fitted) {
@@ -641,9 +646,9 @@ bool qcLoadout::PlayersShipUpgrades() const
     return false;
 }
 
-void qcLoadout::CreateShipOverviewOptions()
+void qcLoadoutCustomiseScreen::CreateShipOverviewOptions()
 {
-    UpdateCustomisationSplitterWindow(LocalisedKey(ShipName(m_ship)));
+    UpdateCustomisationSplitterWindow(LocalisedKey(m_loadout.ShipName(m_loadout.m_ship)));
     for (int category = CC_Propulsion; category <= CC_General; ++category) {
         AddCustomisedLoadoutButton(category, LocalisedKey(m_customisation_category_names[category]),
                                    qcCustomisableWindowAvatar::I_Occupied);
@@ -654,7 +659,7 @@ void qcLoadout::CreateShipOverviewOptions()
     }
 }
 
-void qcLoadout::CreateShipOverviewText(int id)
+void qcLoadoutCustomiseScreen::CreateShipOverviewText(int id)
 {
     KcString text;
     if (id >= CC_Propulsion && id <= CC_General) {
@@ -664,7 +669,7 @@ void qcLoadout::CreateShipOverviewText(int id)
             AddLocalisedKey(text, KcString(category_instructions[id]) + part, false);
         }
     } else if (id == ship_upgrades_entry) {
-        if (m_loadout_template.CountNumber("Modifiers", "template") > 0) {
+        if (m_loadout.m_loadout_template.CountNumber("Modifiers", "template") > 0) {
             ScrollManifest(KcString("upgrades"));
         } else {
             CancelManifestFocus();
@@ -676,7 +681,7 @@ void qcLoadout::CreateShipOverviewText(int id)
     SetCustomisationText(text);
 }
 
-void qcLoadout::SelectShipOverview(int id)
+void qcLoadoutCustomiseScreen::SelectShipOverview(int id)
 {
     if (id == ship_upgrades_entry) {
         ChangeCustomisationMode(-1, CM_ShipUpgrades);
