@@ -1,5 +1,6 @@
 #include "engine/script/ScriptTask.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -83,14 +84,30 @@ bool KcScriptTask::Call(const KcString& name, KcArgs& args)
         Release(p_package);
         return true;
     }
-    if (Enter(p_package, value, args)) {
-        SetName("atomic");
-        // A suspended synchronous call could never finish: it ends here.
-        while (IsRunning()) {
-            Execute(0.0f, 0);
-        }
-        if (!IsHalted()) {
-            Halt();
+    if (!Enter(p_package, value, args)) {
+        return true;
+    }
+    SetName("atomic");
+    const unsigned budget = static_cast<unsigned>(std::max(KcScriptEngine::m_call_instructions, 0));
+    const bool finished = RunWithin(budget);
+    // A suspended synchronous call could never finish: it ends here.
+    if (!IsHalted()) {
+        Halt();
+    }
+    if (!finished) {
+        KDebugSignalError(error_script_call_over_budget);
+        KTrace(1, "Script call %s halted after %u instructions, as many as call_instructions allows\n", name.CString(),
+               budget);
+    }
+    return finished;
+}
+
+// Slices may end early (EndTimeslice), so the budget is spent over them.
+bool KcScriptTask::RunWithin(unsigned budget)
+{
+    for (unsigned left = budget; IsRunning(); left -= Execute(0.0f, 0, left)) {
+        if (left == 0) {
+            return false;
         }
     }
     return true;

@@ -20,6 +20,16 @@ unsigned NextClockReading(unsigned count)
     return next & clock_window_bit ? (next | (2 * clock_window_bit - 1)) + 1 : next;
 }
 
+// The first count after this one at which the fast loop looks up from its
+// work: for the clock when timed, at the last instruction allowed when there
+// is a most (0 for none, and above the count), else a full wrap of the count
+// away, where the count is simply looked at again.
+unsigned NextCheck(unsigned count, bool timed, unsigned most)
+{
+    const unsigned clock = timed ? NextClockReading(count) : count;
+    return most != 0 && most - count - 1 < clock - count - 1 ? most : clock;
+}
+
 // A reading of n stands for the millisecond from n to n + 1, all of it later
 // than a deadline of n, so a slice of two milliseconds is spent once the
 // clock shows two more than at its start. Compared modulo 2^32, so a slice
@@ -113,7 +123,7 @@ int TruncateToInt(float value)
 
 // Execution --------------------------------------------------------------------------------
 
-unsigned KcScriptTask::Execute(float time, unsigned slice)
+unsigned KcScriptTask::Execute(float time, unsigned slice, unsigned most)
 {
     if (IsSleeping() && time > m_resume_time) {
         m_flags &= ~flag_sleeping;
@@ -128,7 +138,7 @@ unsigned KcScriptTask::Execute(float time, unsigned slice)
     m_end = false;
     unsigned count = 0;
     while (!m_end) {
-        if (RunInline(count, deadline, slice != 0 && m_atomic == 0)) {
+        if (RunInline(count, deadline, slice != 0 && m_atomic == 0, most)) {
             break;
         }
         if (m_ip >= m_code_size) {
@@ -143,7 +153,7 @@ unsigned KcScriptTask::Execute(float time, unsigned slice)
         if (!(count & clock_window_bit) && m_atomic == 0 && slice != 0 && IsPast(deadline)) {
             m_end = true;
         }
-        if (!IsRunning()) {
+        if (!IsRunning() || (most != 0 && count == most)) {
             m_end = true;
         }
     }
@@ -402,7 +412,8 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
 // next opcode byte is code, and after a jump, call or return the target is
 // checked here. Each handler keeps its own dispatch, whose jump the
 // processor predicts per opcode, instead of sharing one.
-[[gnu::optimize("no-crossjumping")]] bool KcScriptTask::RunInline(unsigned& count, unsigned deadline, bool timed)
+[[gnu::optimize("no-crossjumping")]] bool KcScriptTask::RunInline(unsigned& count, unsigned deadline, bool timed,
+                                                                  unsigned most)
 {
 // By opcode from the list, then bytes past the last opcode, which do
 // nothing; l_general hands the instruction to Step.
@@ -446,9 +457,8 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
     }
     sRegisters r = Registers(1);
     unsigned ran = count;
-    // The count after which the next clock reading is due; untimed, a full
-    // wrap of the count away, where it is simply set again.
-    unsigned due = timed ? NextClockReading(ran) : ran;
+    // The count at which the loop next looks up from its work.
+    unsigned due = NextCheck(ran, timed, most);
 
 #define QUILL_RUN(effect)                                                                                              \
     if ((effect) != effect_done)                                                                                       \
@@ -476,14 +486,11 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
     goto* handlers[r.m_p_code[r.m_ip]];
 
 l_clock:
-    if (!timed) {
-        due = ran;
-    } else if (IsPast(deadline)) {
+    if ((most != 0 && ran == most) || (timed && IsPast(deadline))) {
         m_end = true;
         goto l_general;
-    } else {
-        due = NextClockReading(ran);
     }
+    due = NextCheck(ran, timed, most);
     if (r.m_ip >= r.m_code_size) {
         goto l_general;
     }
