@@ -488,22 +488,22 @@ TEST_F(ScriptEngineTest, ALongChainOfTasksGoesWithItsRootButNotADetachedMember)
     EXPECT_TRUE(Task(member)->IsRunning());
 }
 
-TEST_F(ScriptEngineTest, TheTaskLimitIsTakenFromTheConfiguration)
+TEST_F(ScriptEngineTest, TheTaskLimitAndTheCallBudgetAreTakenFromTheConfiguration)
 {
-    EXPECT_EQ(Engine().DynamicClass()->Property("max_tasks").Int(), 16384);
-    KcConfig::Instance().SetValue("KcScriptEngine", "max_tasks", 12);
-    Engine().DynamicClass()->LoadConfiguration();
-    KcConfig::Instance().Remove("KcScriptEngine", "max_tasks");
-    EXPECT_EQ(KcScriptEngine::m_max_tasks, 12);
-}
-
-TEST_F(ScriptEngineTest, TheCallBudgetIsTakenFromTheConfiguration)
-{
-    EXPECT_EQ(Engine().DynamicClass()->Property("call_instructions").Int(), 500000000);
-    KcConfig::Instance().SetValue("KcScriptEngine", "call_instructions", 77);
-    Engine().DynamicClass()->LoadConfiguration();
-    KcConfig::Instance().Remove("KcScriptEngine", "call_instructions");
-    EXPECT_EQ(KcScriptEngine::m_call_instructions, 77);
+    const struct
+    {
+        const char* m_name;
+        int m_default;
+        int& m_value;
+    } settings[] = {{"max_tasks", 16384, KcScriptEngine::m_max_tasks},
+                    {"call_instructions", 500000000, KcScriptEngine::m_call_instructions}};
+    for (const auto& setting : settings) {
+        EXPECT_EQ(Engine().DynamicClass()->Property(setting.m_name).Int(), setting.m_default);
+        KcConfig::Instance().SetValue("KcScriptEngine", setting.m_name, 12);
+        Engine().DynamicClass()->LoadConfiguration();
+        KcConfig::Instance().Remove("KcScriptEngine", setting.m_name);
+        EXPECT_EQ(setting.m_value, 12) << setting.m_name;
+    }
 }
 
 // A function of four instructions runs within a budget of four, not three.
