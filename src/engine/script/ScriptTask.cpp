@@ -294,49 +294,6 @@ bool KcScriptTask::Reserve(unsigned char)
     return true;
 }
 
-// Calls --------------------------------------------------------------------------------
-
-bool KcScriptTask::CallOut(unsigned char opcode)
-{
-    unsigned dependency = 0;
-    unsigned value = 0;
-    unsigned n = 0;
-    KcPackage* p_callee = m_p_package;
-    if (!FetchImmediate32(dependency) || !FetchImmediate32(value) || !FetchImmediate32(n) || !HasOperands(n) ||
-        (n == 0 && !EnsureStackAllows(1)) || (opcode != op_internal_start && !Dependency(dependency, p_callee))) {
-        return false;
-    }
-    RunCallee(opcode, p_callee, value, n);
-    return true;
-}
-
-void KcScriptTask::RunCallee(unsigned char opcode, KcPackage* p_callee, unsigned value, unsigned n)
-{
-    const unsigned first = m_top + 1 - n;
-    KcArgs args;
-    for (unsigned i = 0; i < n; ++i) {
-        args.AddInt(m_p_stack[first + i].m_int);
-    }
-    m_top = first;
-    KtQuillValue result;
-    if (opcode == op_native_call || opcode == op_native_start) {
-        p_callee->CallNative(value, args, this);
-        result = opcode == op_native_call ? args.ReturnValue() : KtQuillValue();
-    } else {
-        result = KtQuillValue::FromUnsigned(KcScriptEngine::Instance().StartTask(p_callee, value, args, this));
-    }
-    // The callee may have halted this task, which frees its stack.
-    if (m_p_stack) {
-        m_p_stack[m_top] = result;
-    }
-}
-
-bool KcScriptTask::Dependency(unsigned index, KcPackage*& p_package) const
-{
-    p_package = m_p_package ? m_p_package->Dependency(index) : nullptr;
-    return p_package != nullptr;
-}
-
 bool KcScriptTask::TimedJump(unsigned char)
 {
     unsigned offset = 0;

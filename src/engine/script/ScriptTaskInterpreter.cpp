@@ -3,7 +3,9 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/script/Args.h"
 #include "engine/script/Package.h"
+#include "engine/script/ScriptEngine.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/NativeTime.h"
 
@@ -180,23 +182,26 @@ struct KcScriptTask::sRegisters
     std::int64_t m_frame;
 
     // The opcode and its immediates are code.
-    bool Fits(unsigned immediate_bytes) const { return m_ip + immediate_bytes + m_lookahead < m_code_size; }
+    [[gnu::always_inline]] bool Fits(unsigned immediate_bytes) const
+    {
+        return m_ip + immediate_bytes + m_lookahead < m_code_size;
+    }
     // The current frame holds at least n cells.
-    bool Holds(std::int64_t n) const { return m_top + 1 >= m_frame + n; }
-    bool HasRoom() const { return m_top + 1 < m_cells; }
+    [[gnu::always_inline]] bool Holds(std::int64_t n) const { return m_top + 1 >= m_frame + n; }
+    [[gnu::always_inline]] bool HasRoom() const { return m_top + 1 < m_cells; }
     // The little-endian word at this offset from the opcode, whatever the host.
-    unsigned Word(unsigned offset) const
+    [[gnu::always_inline]] unsigned Word(unsigned offset) const
     {
         const unsigned char* const at = m_p_code + m_ip + offset;
         return unsigned(at[0]) | unsigned(at[1]) << 8 | unsigned(at[2]) << 16 | unsigned(at[3]) << 24;
     }
     // The local the first immediate names, when it lies in the frame.
-    bool Local(std::int64_t& cell) const
+    [[gnu::always_inline]] bool Local(std::int64_t& cell) const
     {
         cell = m_frame + Word(1);
         return cell <= m_top;
     }
-    eEffect Next(unsigned immediate_bytes)
+    [[gnu::always_inline]] eEffect Next(unsigned immediate_bytes)
     {
         m_ip += 1 + immediate_bytes;
         return effect_done;
@@ -422,6 +427,7 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
 #define QUILL_HANDLER_target(name) &&l_##name,
 #define QUILL_HANDLER_native(name) &&l_##name,
 #define QUILL_HANDLER_general(name) &&l_general,
+#define QUILL_HANDLER_then_pop(name) &&l_##name,
 #define QUILL_HANDLER(name, bytes, fast, run) QUILL_HANDLER_##fast(name)
 #define QUILL_SKIP_4 &&l_skip, &&l_skip, &&l_skip, &&l_skip
 #define QUILL_SKIP_16 QUILL_SKIP_4, QUILL_SKIP_4, QUILL_SKIP_4, QUILL_SKIP_4
@@ -444,6 +450,7 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
 #undef QUILL_SKIP_4
 #undef QUILL_HANDLER
 #undef QUILL_HANDLER_general
+#undef QUILL_HANDLER_then_pop
 #undef QUILL_HANDLER_native
 #undef QUILL_HANDLER_target
 #undef QUILL_HANDLER_sequence
@@ -456,20 +463,21 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
         return false;
     }
     sRegisters r = Registers(1);
-    unsigned ran = count;
-    // The count at which the loop next looks up from its work.
-    unsigned due = NextCheck(ran, timed, most);
+    // The count at which the loop next looks up from its work, and the
+    // instructions until then (0 for a full wrap of the count).
+    unsigned due = NextCheck(count, timed, most);
+    unsigned left = due - count;
 
 #define QUILL_RUN(effect)                                                                                              \
     if ((effect) != effect_done)                                                                                       \
     goto l_general
 #define QUILL_DISPATCH                                                                                                 \
-    if (++ran == due) {                                                                                                \
+    if (--left == 0) {                                                                                                 \
         goto l_clock;                                                                                                  \
     }                                                                                                                  \
     goto* handlers[r.m_p_code[r.m_ip]]
 #define QUILL_TARGET_DISPATCH                                                                                          \
-    if (++ran == due) {                                                                                                \
+    if (--left == 0) {                                                                                                 \
         goto l_clock;                                                                                                  \
     }                                                                                                                  \
     if (r.m_ip >= r.m_code_size) {                                                                                     \
@@ -486,11 +494,12 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
     goto* handlers[r.m_p_code[r.m_ip]];
 
 l_clock:
-    if ((most != 0 && ran == most) || (timed && IsPast(deadline))) {
+    if ((most != 0 && due == most) || (timed && IsPast(deadline))) {
         m_end = true;
         goto l_general;
     }
-    due = NextCheck(ran, timed, most);
+    left = NextCheck(due, timed, most) - due;
+    due += left;
     if (r.m_ip >= r.m_code_size) {
         goto l_general;
     }
@@ -508,14 +517,25 @@ l_skip:
     l_##name : switch (NativeCall(r))                                                                                  \
     {                                                                                                                  \
     case effect_done: QUILL_TARGET_DISPATCH;                                                                           \
-    case effect_stopped: ++ran; goto l_general;                                                                        \
+    case effect_stopped: --left; goto l_general;                                                                       \
     default: goto l_general;                                                                                           \
     }
+// A Pop right after runs in the same turn when no look up is due between the
+// two; the first counts before the Pop runs, so Step may take the Pop as
+// usual.
+#define QUILL_LABEL_then_pop(name, run)                                                                                \
+    l_##name : QUILL_RUN(run(r, op_##name));                                                                           \
+    if (left > 1 && r.m_p_code[r.m_ip] == op_pop) {                                                                    \
+        --left;                                                                                                        \
+        QUILL_RUN(Pop(r, op_pop));                                                                                     \
+    }                                                                                                                  \
+    QUILL_DISPATCH;
 #define QUILL_LABEL_general(name, run)
 #define QUILL_LABEL(name, bytes, fast, run) QUILL_LABEL_##fast(name, run)
     KM_QUILL_OPCODES(QUILL_LABEL)
 #undef QUILL_LABEL
 #undef QUILL_LABEL_general
+#undef QUILL_LABEL_then_pop
 #undef QUILL_LABEL_native
 #undef QUILL_LABEL_target
 #undef QUILL_LABEL_sequence
@@ -528,7 +548,7 @@ l_skip:
 #undef QUILL_RUN
 
 l_general:
-    count = ran;
+    count = due - left;
     Keep(r);
     return m_end;
 }
@@ -545,6 +565,7 @@ bool KcScriptTask::Step(unsigned char opcode)
         return run(opcode);
 #define QUILL_STEP_skip(name, run)
 #define QUILL_STEP_sequence(name, run)
+#define QUILL_STEP_then_pop(name, run)
 #define QUILL_STEP_target(name, run)
 #define QUILL_STEP_native QUILL_STEP_CASE
 #define QUILL_STEP_general QUILL_STEP_CASE
@@ -557,6 +578,7 @@ bool KcScriptTask::Step(unsigned char opcode)
 #undef QUILL_STEP_general
 #undef QUILL_STEP_native
 #undef QUILL_STEP_target
+#undef QUILL_STEP_then_pop
 #undef QUILL_STEP_sequence
 #undef QUILL_STEP_skip
 #undef QUILL_STEP_CASE
@@ -618,6 +640,7 @@ KcScriptTask::eEffect KcScriptTask::Common(sRegisters& r, unsigned char opcode)
         return run(r, opcode);
 #define QUILL_COMMON_skip QUILL_COMMON_CASE
 #define QUILL_COMMON_sequence QUILL_COMMON_CASE
+#define QUILL_COMMON_then_pop QUILL_COMMON_CASE
 #define QUILL_COMMON_target QUILL_COMMON_CASE
 #define QUILL_COMMON_native(name, run)
 #define QUILL_COMMON_general(name, run)
@@ -633,7 +656,52 @@ KcScriptTask::eEffect KcScriptTask::Common(sRegisters& r, unsigned char opcode)
 #undef QUILL_COMMON_general
 #undef QUILL_COMMON_native
 #undef QUILL_COMMON_target
+#undef QUILL_COMMON_then_pop
 #undef QUILL_COMMON_sequence
 #undef QUILL_COMMON_skip
 #undef QUILL_COMMON_CASE
+}
+
+// Calls out --------------------------------------------------------------------------------
+
+bool KcScriptTask::CallOut(unsigned char opcode)
+{
+    unsigned dependency = 0;
+    unsigned value = 0;
+    unsigned n = 0;
+    KcPackage* p_callee = m_p_package;
+    if (!FetchImmediate32(dependency) || !FetchImmediate32(value) || !FetchImmediate32(n) || !HasOperands(n) ||
+        (n == 0 && !EnsureStackAllows(1)) || (opcode != op_internal_start && !Dependency(dependency, p_callee))) {
+        return false;
+    }
+    RunCallee(opcode, p_callee, value, n);
+    return true;
+}
+
+// Kept out of the fast loop, whose registers it would crowd.
+[[gnu::noinline]] void KcScriptTask::RunCallee(unsigned char opcode, KcPackage* p_callee, unsigned value, unsigned n)
+{
+    const unsigned first = m_top + 1 - n;
+    KcArgs args;
+    for (unsigned i = 0; i < n; ++i) {
+        args.AddInt(m_p_stack[first + i].m_int);
+    }
+    m_top = first;
+    KtQuillValue result;
+    if (opcode == op_native_call || opcode == op_native_start) {
+        p_callee->CallNative(value, args, this);
+        result = opcode == op_native_call ? args.ReturnValue() : KtQuillValue();
+    } else {
+        result = KtQuillValue::FromUnsigned(KcScriptEngine::Instance().StartTask(p_callee, value, args, this));
+    }
+    // The callee may have halted this task, which frees its stack.
+    if (m_p_stack) {
+        m_p_stack[m_top] = result;
+    }
+}
+
+bool KcScriptTask::Dependency(unsigned index, KcPackage*& p_package) const
+{
+    p_package = m_p_package ? m_p_package->Dependency(index) : nullptr;
+    return p_package != nullptr;
 }

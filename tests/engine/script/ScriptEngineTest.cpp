@@ -506,17 +506,24 @@ TEST_F(ScriptEngineTest, TheTaskLimitAndTheCallBudgetAreTakenFromTheConfiguratio
     }
 }
 
-// A function of four instructions runs within a budget of four, not three.
+// A function runs within a budget of as many instructions as it runs, not
+// one fewer; a budget that ends between a Store and the Pop after it, which
+// the fast loop runs together, stops before the Pop.
 TEST_F(ScriptEngineTest, ACallMayRunExactlyItsBudget)
 {
-    const std::string name = WritePackage("export main\nLoadOne\nPop\nLoadZero\nReturn\n") + ".main";
-    const std::pair<int, bool> cases[] = {{4, true}, {1000, true}, {3, false}, {1, false}, {0, false}, {-5, false}};
-    for (const auto& [budget, runs] : cases) {
-        KcScriptEngine::m_call_instructions = budget;
-        KcArgs args;
-        KDebugLastError();
-        EXPECT_EQ(Engine().CallFunction(name.c_str(), args), runs) << budget;
-        EXPECT_EQ(KDebugLastError() == error_script_call_over_budget, !runs) << budget;
+    const std::pair<const char*, int> functions[] = {{"LoadOne\nPop\nLoadZero\nReturn\n", 4},
+                                                     {"LoadOne\nLoadZero\nStore 0\nPop\nReturn\n", 5}};
+    for (const auto& [body, instructions] : functions) {
+        const std::string name = WritePackage(std::string("export main\n") + body) + ".main";
+        const std::pair<int, bool> cases[] = {{instructions, true},      {1000, true}, {instructions - 1, false},
+                                              {instructions - 2, false}, {0, false},   {-5, false}};
+        for (const auto& [budget, runs] : cases) {
+            KcScriptEngine::m_call_instructions = budget;
+            KcArgs args;
+            KDebugLastError();
+            EXPECT_EQ(Engine().CallFunction(name.c_str(), args), runs) << body << budget;
+            EXPECT_EQ(KDebugLastError() == error_script_call_over_budget, !runs) << body << budget;
+        }
     }
 }
 
