@@ -1,5 +1,6 @@
 // The interpreter against the same programs compiled as C++; the Lua
-// versions of the programs are in bench/lua/ for a comparison run by hand.
+// versions of the programs are in bench/lua/, and bench/lua/compare.py times
+// these benchmarks and them the same way.
 // Items processed are Quill instructions, for the C++ versions too (the count
 // the interpreter needs for the same work), so the rates compare directly.
 #include <benchmark/benchmark.h>

@@ -2,8 +2,10 @@
 // runs headless on SDL's dummy drivers), starts it and runs frames until it
 // quits. Exit status 0 after a normal end (or --help), 1 when the application
 // cannot be created or started or there is no display, 2 for a bad command
-// line or event script.
+// line or event script. SIGTERM and SIGINT end the run as closing the
+// window does.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,26 @@ namespace
 // Event scripts larger than this are refused before reading.
 const std::streamoff max_script_bytes = 16 * 1024 * 1024;
 
+volatile std::sig_atomic_t g_stop_signalled = 0;
+
+void OnStopSignal(int)
+{
+    g_stop_signalled = 1;
+}
+
+// Installed before the game starts, so a signal at any time ends its run at
+// the next drain of the queue (SDL leaves a handler it did not install alone).
+// A main application keeps the default actions.
+void CatchStopSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = &OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
 // The window's queue as the engine's message pump: focus changes suspend
 // and restore the game, moves and resizes move it, closing quits.
 class cWindowPump : public KiMessagePump
@@ -38,7 +60,7 @@ public:
     cWindowPump(const cWindowPump&) = delete;
     cWindowPump& operator=(const cWindowPump&) = delete;
 
-    bool Drain() override { return m_window.Pump() && !m_closed; }
+    bool Drain() override { return m_window.Pump() && !m_closed && !g_stop_signalled; }
 
 private:
     static void OnWindowEvent(KnWindow::eWindowEvent event, void* user)
@@ -165,6 +187,7 @@ bool ConfigurationFound()
 
 int RunGame(KcGame& game, const sLoaderOptions& options, const std::vector<sScriptEvent>& events)
 {
+    CatchStopSignals();
     if (!options.m_headless && !DisplayFound()) {
         KcApp::Destroy();
         return 1;

@@ -1,8 +1,13 @@
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -76,6 +81,48 @@ protected:
         const int status = pclose(pipe);
         run.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return run;
+    }
+    // The launcher in the background, its output in out.txt; 0 when it did not start.
+    static pid_t StartLauncher(const std::vector<std::string>& arguments, char** environment)
+    {
+        std::vector<std::string> words{TARN_LOADER};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = 0;
+        const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment);
+        posix_spawn_file_actions_destroy(&actions);
+        return failed ? 0 : pid;
+    }
+    // The exit status once the process ends within a minute; -1 when it was
+    // ended by a signal, or killed here after the minute.
+    static int Wait(pid_t pid)
+    {
+        int status = 0;
+        for (int tries = 0; tries < 600; ++tries) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    // Waits up to a minute for the line in the log.
+    bool AwaitLogged(const std::string& line) const
+    {
+        for (int tries = 0; tries < 600 && !Logged(line); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return Logged(line);
     }
     std::string Log() const { return m_folder.Exists("tarn.log") ? m_folder.ReadBytes("tarn.log") : ""; }
     bool Logged(const std::string& line) const { return Log().find(line) != std::string::npos; }
@@ -298,6 +345,33 @@ TEST_F(LoaderRunTest, NoDisplayIsRefusedInOneLine)
         EXPECT_FALSE(Logged("Test screen activated\n")) << environment;
     }
     EXPECT_NE(RunLauncher("--frames 5", no_x).m_output.find("(x11 not available)"), std::string::npos);
+}
+
+// The GUI game runs until it is told to stop: either signal ends it as the
+// quit command does (its screen writes its window tree as it goes), by the
+// launcher's own handling, not SDL's.
+TEST_F(LoaderRunTest, StopSignalsEndTheGameAsQuitDoes)
+{
+    std::vector<std::string> settings{"SDL_NO_SIGNAL_HANDLERS=1"};
+    for (char** variable = environ; *variable; ++variable) {
+        settings.emplace_back(*variable);
+    }
+    std::vector<char*> environment;
+    for (std::string& setting : settings) {
+        environment.push_back(setting.data());
+    }
+    environment.push_back(nullptr);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        std::filesystem::remove(m_folder.Path("tarn.log"));
+        std::filesystem::remove(m_folder.Path("windows.txt"));
+        const pid_t pid = StartLauncher({"--headless", "-ac", "loaderapp.KcLoaderGuiGame"}, environment.data());
+        ASSERT_NE(pid, 0);
+        ASSERT_TRUE(AwaitLogged("Game initialisation complete\n")) << Log();
+        kill(pid, signal);
+        EXPECT_EQ(Wait(pid), 0) << signal << ": " << m_folder.ReadBytes("out.txt");
+        EXPECT_TRUE(Logged("Application destroyed\n")) << Log();
+        EXPECT_TRUE(m_folder.Exists("windows.txt")) << signal;
+    }
 }
 
 // The GUI game's screen: a lamp lit by a button, a check box and a group of

@@ -4,8 +4,6 @@
 
 #include "engine/script/ScriptObject.h"
 
-KcArgs::KcArgs() : m_count(0), m_capacity(0), m_p_args(nullptr) {}
-
 KcArgs::KcArgs(const KcArgs& other) : m_count(0), m_capacity(0), m_p_args(nullptr)
 {
     CopyFrom(other);
@@ -18,19 +16,6 @@ KcArgs& KcArgs::operator=(const KcArgs& other)
         CopyFrom(other);
     }
     return *this;
-}
-
-KcArgs::~KcArgs()
-{
-    Release();
-}
-
-void KcArgs::Release()
-{
-    if (m_p_args != m_inline) {
-        delete[] m_p_args;
-    }
-    m_p_args = nullptr;
 }
 
 KtQuillValue* KcArgs::Storage(unsigned capacity)
@@ -49,59 +34,21 @@ void KcArgs::CopyFrom(const KcArgs& other)
     }
 }
 
-void KcArgs::AddInt(int value)
+void KcArgs::Grow()
 {
-    Append(KtQuillValue::FromInt(value));
-}
-
-void KcArgs::Add(unsigned value)
-{
-    Append(KtQuillValue::FromUnsigned(value));
-}
-
-void KcArgs::AddFloat(float value)
-{
-    Append(KtQuillValue::FromFloat(value));
-}
-
-void KcArgs::Append(KtQuillValue value)
-{
-    if (m_count == m_capacity) {
-        // Computed wide: a count near the top of the range must not wrap.
-        const unsigned long long wanted = (m_count * 3ull + 3) / 2 + 1;
-        const unsigned capacity = static_cast<unsigned>(std::min<unsigned long long>(wanted, UINT32_MAX));
-        if (capacity == m_count) {
-            return;
-        }
-        KtQuillValue* p_block = Storage(capacity);
-        if (p_block != m_p_args) {
-            std::copy(m_p_args, m_p_args + m_count, p_block);
-            Release();
-            m_p_args = p_block;
-        }
-        m_capacity = capacity;
+    // Computed wide: a count near the top of the range must not wrap.
+    const unsigned long long wanted = (m_count * 3ull + 3) / 2 + 1;
+    const unsigned capacity = static_cast<unsigned>(std::min<unsigned long long>(wanted, UINT32_MAX));
+    if (capacity == m_count) {
+        return;
     }
-    m_p_args[m_count++] = value;
-}
-
-KtQuillValue KcArgs::Arg(unsigned index) const
-{
-    return index < m_count ? m_p_args[index] : KtQuillValue();
-}
-
-void KcArgs::SetReturnValue(int value)
-{
-    m_return_value = KtQuillValue::FromInt(value);
-}
-
-void KcArgs::SetReturnValue(unsigned value)
-{
-    m_return_value = KtQuillValue::FromUnsigned(value);
-}
-
-void KcArgs::SetReturnValue(float value)
-{
-    m_return_value = KtQuillValue::FromFloat(value);
+    KtQuillValue* p_block = Storage(capacity);
+    if (p_block != m_p_args) {
+        std::copy(m_p_args, m_p_args + m_count, p_block);
+        Release();
+        m_p_args = p_block;
+    }
+    m_capacity = capacity;
 }
 
 void KcArgs::SetReturnValue(bool value)
@@ -112,9 +59,4 @@ void KcArgs::SetReturnValue(bool value)
 void KcArgs::SetReturnValue(KiScriptObject* p_object)
 {
     m_return_value = KtQuillValue::FromUnsigned(p_object ? p_object->Handle() : 0);
-}
-
-void KcArgs::SetReturnValue(KtQuillValue value)
-{
-    m_return_value = value;
 }

@@ -9,6 +9,9 @@
 // bytes follow the opcode byte; "fast loop" says how the fast loop takes it:
 //   skip      does nothing and goes on in sequence;
 //   sequence  run(registers, opcode), then the next instruction in sequence;
+//   then_pop  as sequence, and a Pop right after it runs in the same turn of
+//             the loop, without a dispatch of its own: the pair a statement
+//             that stores a value compiles to;
 //   target    run(registers, opcode), then the checked target it moved to;
 //   native    the fast loop's own call of a native, which may stop the task;
 //             the general path runs run(opcode);
@@ -27,7 +30,7 @@
     X(load_immediate_16u, 2, sequence, Load)                                                                           \
     X(load_immediate_32u, 4, sequence, Load)                                                                           \
     X(load, 4, sequence, Load)                                                                                         \
-    X(store, 4, sequence, Store)                                                                                       \
+    X(store, 4, then_pop, Store)                                                                                       \
     X(reserve, 4, general, Reserve)                                                                                    \
     X(goto, 4, target, Jump)                                                                                           \
     X(go_false, 4, target, Jump)                                                                                       \
@@ -87,7 +90,7 @@
 
 // The operand bytes after an opcode; a byte past the last opcode is an
 // instruction of its own with none.
-constexpr unsigned KQuillOperandBytes(unsigned char opcode)
+[[gnu::always_inline]] constexpr unsigned KQuillOperandBytes(unsigned char opcode)
 {
 #define KM_QUILL_OPERAND_BYTES(name, bytes, fast, run) bytes,
     constexpr unsigned char bytes[] = {KM_QUILL_OPCODES(KM_QUILL_OPERAND_BYTES)};

@@ -577,11 +577,6 @@ const KcString& KcPackage::StringLiteral(unsigned index) const
     return index < m_literals.Count() ? m_literals[index] : m_empty;
 }
 
-KcPackage* KcPackage::Dependency(unsigned index) const
-{
-    return index < m_dependencies.Count() ? m_dependencies[index] : nullptr;
-}
-
 void KcPackage::RegisterNative(const char* name, NativeFunction function)
 {
     m_exports[KcString(name)] = sExport{m_natives.Count(), true};
@@ -592,14 +587,6 @@ void KcPackage::StaticRegisterNative(const char* name, NativeFunction function)
 {
     if (m_p_native_registree)
         m_p_native_registree->RegisterNative(name, function);
-}
-
-bool KcPackage::CallNative(unsigned index, KcArgs& args, KcScriptTask* task) const
-{
-    if (index >= m_natives.Count() || !m_natives[index] || !task)
-        return false;
-    m_natives[index](args, *task);
-    return true;
 }
 
 KcPackage::cNativeRegistrar::cNativeRegistrar(const char* name, NativeFunction function)

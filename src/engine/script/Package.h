@@ -75,7 +75,10 @@ public:
     unsigned StringLiteralCount() const { return m_literals.Count(); }
     // Null for an index past the dependencies and for an entry whose
     // package has been destroyed (see Unlink).
-    KcPackage* Dependency(unsigned index) const;
+    KcPackage* Dependency(unsigned index) const
+    {
+        return index < m_dependencies.Count() ? m_dependencies[index] : nullptr;
+    }
     unsigned DependencyCount() const { return m_dependencies.Count(); }
     const std::uint8_t* Bytecode() const { return m_p_bytecode; }
     std::uint32_t BytecodeSize() const { return m_bytecode_size; }
@@ -93,7 +96,14 @@ public:
     void RegisterNative(const char* name, NativeFunction function);
     static void StaticRegisterNative(const char* name, NativeFunction function);
     // False for an index past the native table.
-    bool CallNative(unsigned index, KcArgs& args, KcScriptTask* task) const;
+    bool CallNative(unsigned index, KcArgs& args, KcScriptTask* task) const
+    {
+        if (index >= m_natives.Count() || !m_natives[index] || !task) {
+            return false;
+        }
+        m_natives[index](args, *task);
+        return true;
+    }
 
     // The package StaticRegisterNative fills; nothing in the engine sets it.
     static KcPackage* m_p_native_registree;

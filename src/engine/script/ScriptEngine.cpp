@@ -34,12 +34,16 @@ int StatisticValue(std::uint64_t value)
 int KcScriptEngine::m_overall_timeslice = 5;
 int KcScriptEngine::m_task_timeslice = 2;
 int KcScriptEngine::m_max_tasks = 16384;
+// Under a second of interpretation, far past any real hook.
+int KcScriptEngine::m_call_instructions = 500000000;
 
 KM_DEFINE_CLASS(KcScriptEngine, KcObject);
 KM_BEGIN_PROPERTIES(KcScriptEngine)
 KM_STATIC_PROPERTY(KcScriptEngine::m_overall_timeslice, "overall_timeslice", KtInt),
     KM_STATIC_PROPERTY(KcScriptEngine::m_task_timeslice, "task_timeslice", KtInt),
-    KM_STATIC_PROPERTY(KcScriptEngine::m_max_tasks, "max_tasks", KtInt), KM_END_PROPERTIES(KcScriptEngine, KcObject);
+    KM_STATIC_PROPERTY(KcScriptEngine::m_max_tasks, "max_tasks", KtInt),
+    KM_STATIC_PROPERTY(KcScriptEngine::m_call_instructions, "call_instructions", KtInt),
+    KM_END_PROPERTIES(KcScriptEngine, KcObject);
 
 KcScriptEngine& KcScriptEngine::Instance()
 {

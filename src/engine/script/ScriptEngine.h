@@ -16,6 +16,7 @@ enum eScriptEngineError : unsigned
 {
     error_script_package_failed = 0x600C9,
     error_script_function_not_exported = 0x600CA,
+    error_script_call_over_budget = 0x600CB,
     error_script_state_unnamed_task = 0x6012D
 };
 
@@ -81,6 +82,9 @@ class KcScriptEngine : public KcObject
     static int m_task_timeslice;
     // Live tasks at most; a start past it fails, and 0 or less lets none start.
     static int m_max_tasks;
+    // Instructions a synchronous call of a compiled function may run; past
+    // them it is halted and fails. 0 or less lets none run.
+    static int m_call_instructions;
 
 protected:
     // The index of the task with the id, or -1.

@@ -46,9 +46,10 @@ class KcScriptTask : public KcObject
     explicit KcScriptTask(unsigned parent_id = 0);
     ~KcScriptTask() override;
 
-    // Runs until the slice (milliseconds; 0 for no limit) is spent, the code
-    // ends its slice, or the task stops running. Returns the instructions run.
-    unsigned Execute(float time, unsigned slice);
+    // Runs until the slice (milliseconds; 0 for no limit) is spent, `most`
+    // instructions have run (0 for no limit), the code ends its slice, or the
+    // task stops running. Returns the instructions run.
+    unsigned Execute(float time, unsigned slice, unsigned most = 0);
 
     // False when the stack cannot take n more cells; the task is then halted.
     bool EnsureStackAllows(unsigned n);
@@ -64,7 +65,9 @@ class KcScriptTask : public KcObject
     // cannot run as a task.
     bool Start(const KcString& name, const KcArgs& args);
     bool Start(KcPackage* p_package, unsigned offset, const KcArgs& args);
-    // Runs the named function to completion; a native gets args itself.
+    // Runs the named function to completion; a native gets args itself. A
+    // compiled function that runs more instructions than the engine's
+    // "call_instructions" allows is halted, and the call fails.
     bool Call(const KcString& name, KcArgs& args);
     void Halt();
     void Suspend()
@@ -159,6 +162,9 @@ private:
     static bool Resolve(const KcString& name, KcPackage*& p_package, std::uint32_t& value, bool& native);
     // Gives back a task's reference without deleting the package.
     static void Release(KcPackage* p_package);
+    // Runs until the task stops running; false when it is still running after
+    // the budget's instructions.
+    bool RunWithin(unsigned budget);
     // False when the arguments do not fit; the task is then halted.
     bool Enter(KcPackage* p_package, unsigned offset, const KcArgs& args);
     void SetCodePackage(KcPackage* p_package);
@@ -182,7 +188,7 @@ private:
     };
 
     // The common instructions, run with the registers in locals.
-    bool RunInline(unsigned& count, unsigned deadline, bool timed);
+    bool RunInline(unsigned& count, unsigned deadline, bool timed, unsigned most);
 
     // One instruction's effect; false when the code is malformed.
     bool Step(unsigned char opcode);

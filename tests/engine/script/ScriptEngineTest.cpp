@@ -161,6 +161,7 @@ protected:
         KcScriptEngine::m_overall_timeslice = 5;
         KcScriptEngine::m_task_timeslice = 2;
         KcScriptEngine::m_max_tasks = 16384;
+        KcScriptEngine::m_call_instructions = 500000000;
         g_p_clock = nullptr;
     }
 
@@ -487,17 +488,47 @@ TEST_F(ScriptEngineTest, ALongChainOfTasksGoesWithItsRootButNotADetachedMember)
     EXPECT_TRUE(Task(member)->IsRunning());
 }
 
-TEST_F(ScriptEngineTest, TheTaskLimitIsTakenFromTheConfiguration)
+TEST_F(ScriptEngineTest, TheTaskLimitAndTheCallBudgetAreTakenFromTheConfiguration)
 {
-    EXPECT_EQ(Engine().DynamicClass()->Property("max_tasks").Int(), 16384);
-    KcConfig::Instance().SetValue("KcScriptEngine", "max_tasks", 12);
-    Engine().DynamicClass()->LoadConfiguration();
-    KcConfig::Instance().Remove("KcScriptEngine", "max_tasks");
-    EXPECT_EQ(KcScriptEngine::m_max_tasks, 12);
+    const struct
+    {
+        const char* m_name;
+        int m_default;
+        int& m_value;
+    } settings[] = {{"max_tasks", 16384, KcScriptEngine::m_max_tasks},
+                    {"call_instructions", 500000000, KcScriptEngine::m_call_instructions}};
+    for (const auto& setting : settings) {
+        EXPECT_EQ(Engine().DynamicClass()->Property(setting.m_name).Int(), setting.m_default);
+        KcConfig::Instance().SetValue("KcScriptEngine", setting.m_name, 12);
+        Engine().DynamicClass()->LoadConfiguration();
+        KcConfig::Instance().Remove("KcScriptEngine", setting.m_name);
+        EXPECT_EQ(setting.m_value, 12) << setting.m_name;
+    }
+}
+
+// A function runs within a budget of as many instructions as it runs, not
+// one fewer; a budget that ends between a Store and the Pop after it, which
+// the fast loop runs together, stops before the Pop.
+TEST_F(ScriptEngineTest, ACallMayRunExactlyItsBudget)
+{
+    const std::pair<const char*, int> functions[] = {{"LoadOne\nPop\nLoadZero\nReturn\n", 4},
+                                                     {"LoadOne\nLoadZero\nStore 0\nPop\nReturn\n", 5}};
+    for (const auto& [body, instructions] : functions) {
+        const std::string name = WritePackage(std::string("export main\n") + body) + ".main";
+        const std::pair<int, bool> cases[] = {{instructions, true},      {1000, true}, {instructions - 1, false},
+                                              {instructions - 2, false}, {0, false},   {-5, false}};
+        for (const auto& [budget, runs] : cases) {
+            KcScriptEngine::m_call_instructions = budget;
+            KcArgs args;
+            KDebugLastError();
+            EXPECT_EQ(Engine().CallFunction(name.c_str(), args), runs) << body << budget;
+            EXPECT_EQ(KDebugLastError() == error_script_call_over_budget, !runs) << body << budget;
+        }
+    }
 }
 
 // Trace lines of level 3 go to a log in the test's folder while it lives.
-class TaskLimitTraceTest : public ScriptEngineTest
+class TraceLogTest : public ScriptEngineTest
 {
 protected:
     void SetUp() override
@@ -524,12 +555,13 @@ protected:
         return settings;
     }
 
-    static unsigned LimitLines()
+    // The lines that hold the text.
+    static unsigned Lines(const std::string& text)
     {
         std::ifstream log(s_log);
         unsigned count = 0;
         for (std::string line; std::getline(log, line);) {
-            count += line.find("max_tasks") != std::string::npos ? 1 : 0;
+            count += line.find(text) != std::string::npos ? 1 : 0;
         }
         return count;
     }
@@ -538,11 +570,11 @@ protected:
     static std::string s_log;
 };
 
-std::string TaskLimitTraceTest::s_log;
+std::string TraceLogTest::s_log;
 
 // A task that starts itself in a loop fills the engine up to the limit; every
 // start past it gives 0, and a run of refusals traces one line.
-TEST_F(TaskLimitTraceTest, StartsPastTheLimitFailWithOneTraceLine)
+TEST_F(TraceLogTest, StartsPastTheLimitFailWithOneTraceLine)
 {
     KcScriptEngine::m_max_tasks = 40;
     const std::string bomb = WritePackage("export main\nloop:\nInternalStart 0 main 0\nPop\nGoto loop\n");
@@ -555,14 +587,39 @@ TEST_F(TaskLimitTraceTest, StartsPastTheLimitFailWithOneTraceLine)
     EXPECT_EQ(StartChild(busy, nullptr), 0u);
     EXPECT_EQ(Engine().TaskCount(), 40u);
     EXPECT_EQ(Engine().RunningTaskCount(), 40u);
-    EXPECT_EQ(LimitLines(), 1u);
+    EXPECT_EQ(Lines("max_tasks"), 1u);
 
     // Below the limit again, a start succeeds, and the next refusal traces.
     Engine().HaltAllTasks();
     ASSERT_NE(Start(bomb + ".main"), 0u);
     Engine().Tick();
     EXPECT_EQ(Engine().TaskCount(), 40u);
-    EXPECT_EQ(LimitLines(), 2u);
+    EXPECT_EQ(Lines("max_tasks"), 2u);
+}
+
+// A hook that never returns, whether it loops in the fast loop, through the
+// general path, ending its slices or calling natives, is halted past its
+// budget with the error and a line naming it; the next call runs.
+TEST_F(TraceLogTest, ACallThatNeverReturnsIsHaltedPastItsBudget)
+{
+    KcScriptEngine::m_call_instructions = 5000;
+    const char* const endless[] = {"loop:\nGoto loop\n", "loop:\nEnterAtomic\nLeaveAtomic\nGoto loop\n",
+                                   "loop:\nEndTimeslice\nGoto loop\n",
+                                   "loop:\nLoadZero\ncall enginetest.Answer 1\nPop\nGoto loop\n"};
+    const std::string finite = WritePackage("export main\nLoadOne\nReturn\n") + ".main";
+    for (const char* body : endless) {
+        const std::string name = WritePackage(std::string("export main\n") + body) + ".main";
+        KcArgs args;
+        args.AddInt(3);
+        KDebugLastError();
+        EXPECT_FALSE(Engine().CallFunction(name.c_str(), args)) << body;
+        EXPECT_EQ(KDebugLastError(), unsigned(error_script_call_over_budget)) << body;
+        EXPECT_EQ(Lines("Script call " + name + " halted after 5000 instructions"), 1u) << body;
+        EXPECT_EQ(args.Arg(0).m_int, 3) << body;
+        EXPECT_TRUE(Engine().CallFunction(finite.c_str(), args)) << body;
+        EXPECT_NE(KDebugLastError(), unsigned(error_script_call_over_budget)) << body;
+    }
+    EXPECT_EQ(Lines("call_instructions"), 4u);
 }
 
 TEST_F(ScriptEngineTest, TheAtomicTaskStartsNoChildren)
