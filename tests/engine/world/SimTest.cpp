@@ -267,15 +267,22 @@ TEST_F(SimTest, TemplatesNestedBeyondTheDepthSettingAreRefused)
 {
     struct sCase
     {
+        int m_bound;
         unsigned m_chain;
         unsigned m_depth;
         unsigned m_error;
     };
-    const sCase cases[] = {{3, 3, 0}, {4, 4, 0}, {5, 4, 0xC0004u}, {40, 4, 0xC0004u}};
     const int setting = KiSim::m_most_child_depth;
-    KiSim::m_most_child_depth = 4;
+    const sCase cases[] = {{4, 3, 3, 0},
+                           {4, 4, 4, 0},
+                           {4, 5, 4, 0xC0004u},
+                           {4, 40, 4, 0xC0004u},
+                           // A bound below one still loads the sim itself.
+                           {0, 2, 1, 0xC0004u},
+                           {-5, 2, 1, 0xC0004u}};
     for (const bool cached : {false, true}) {
         for (const sCase& c : cases) {
+            KiSim::m_most_child_depth = c.m_bound;
             KiSim::DestroyCache();
             if (cached)
                 KiSim::CreateCache();
