@@ -418,7 +418,9 @@ void qcShip::FindSystems(bool& all_systems)
 
 void qcShip::FindFirstCandidates()
 {
-    ForEachSlot([&]<class T>(T*&, qiShipSystem*& first) { first = FirstOfKind<T>(SubsimArray()); });
+    // An empty slot has no candidate to look for.
+    ForEachSlot(
+        [&]<class T>(T*& slot, qiShipSystem*& first) { first = slot ? FirstOfKind<T>(SubsimArray()) : nullptr; });
 }
 
 // The slots hold the first candidates from before the order was made.
