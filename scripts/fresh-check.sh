@@ -38,9 +38,14 @@ git -C "$chroot_root/root/tarn" log -1 --format="fresh-check: commit %h %s"
 cp /etc/resolv.conf "$chroot_root/etc/resolv.conf"
 
 commands='cd /root/tarn && time ./scripts/run.sh --headless && time ./scripts/test.sh'
-inside="mount -t proc proc '$chroot_root/proc' && mount -t sysfs sysfs '$chroot_root/sys' &&
-        mount -t tmpfs shm '$chroot_root/dev/shm' &&
-        exec chroot '$chroot_root' /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+# Terminals come from a devpts of the namespace's own, which /dev/ptmx opens:
+# without one the tests that need a terminal skip and apt warns.
+mounts="mount -t proc proc '$chroot_root/proc' && mount -t sysfs sysfs '$chroot_root/sys' &&
+        mount -t tmpfs shm '$chroot_root/dev/shm' && mkdir -p '$chroot_root/dev/pts' &&
+        mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts '$chroot_root/dev/pts' &&
+        { [ -e '$chroot_root/dev/ptmx' ] || touch '$chroot_root/dev/ptmx'; } &&
+        mount --bind '$chroot_root/dev/pts/ptmx' '$chroot_root/dev/ptmx'"
+inside="$mounts && exec chroot '$chroot_root' /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
              PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c '$commands'"
 status=0
 timeout --kill-after=30 "${minutes}m" \

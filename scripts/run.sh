@@ -32,15 +32,26 @@ if [ $headless -eq 0 ]; then
     exec "$build/bin/loader"
 fi
 
-# The shots the previous headless run wrote make room for this run's, which
-# take the same numbers; shots taken with F12 in a window stay.
-written=headless-shots.txt
-if [ -f $written ]; then
-    grep -x 'shot[0-9]\{4\}\.bmp' $written | xargs -r rm -f
-fi
+# This run's shots are those that were not there before it. The previous
+# headless run's shots go once this run has written its own, and only those
+# still as that run wrote them: a name it listed may since be a shot taken
+# with F12.
+written="headless-shots.txt"
 ls shot*.bmp 2>/dev/null | sort >headless-before.txt || true
 # The script quits the demo; the frame bound only ends a run whose quit went astray.
 "$build/bin/loader" --headless --frames 100 --events headless.events
-ls shot*.bmp 2>/dev/null | sort | comm -13 headless-before.txt - >$written || true
+mapfile -t shots < <(ls shot*.bmp 2>/dev/null | sort | comm -13 headless-before.txt - || true)
 rm headless-before.txt
-echo "Screenshots: $(tr '\n' ' ' <$written)in $build/demo"
+if [ -f $written ]; then
+    while read -r sum name; do
+        if [[ $name =~ ^shot[0-9]{4}\.bmp$ ]] && [ -f "$name" ] && [ "$(sha256sum <"$name")" = "$sum  -" ]; then
+            rm -f -- "$name"
+        fi
+    done <$written
+fi
+if [ ${#shots[@]} -eq 0 ]; then
+    : >$written
+else
+    sha256sum -- "${shots[@]}" >$written
+fi
+echo "Screenshots: ${shots[*]} in $build/demo"

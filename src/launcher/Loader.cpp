@@ -12,12 +12,14 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
 
 #include "engine/app/App.h"
 #include "engine/app/Game.h"
 #include "engine/app/System.h"
 #include "engine/resources/Config.h"
 #include "engine/utils/Debug.h"
+#include "engine/utils/Registry.h"
 #include "launcher/LoaderOptions.h"
 #include "platform/window/ScriptedEvents.h"
 #include "platform/window/Window.h"
@@ -103,17 +105,41 @@ bool ReadScript(const std::string& path, std::vector<sScriptEvent>& events)
     return true;
 }
 
+// The class named and why it made no application, from the error its
+// creation left.
+std::string CreationFailure(const KcString& qualified_name, unsigned error)
+{
+    KcString library;
+    KcString class_name;
+    KcRegistry::SplitQualifiedName(qualified_name, library, class_name);
+    const std::string named = "\"" + std::string(qualified_name.CString()) + "\": ";
+    const std::string library_named = "its library \"" + std::string(library.CString()) + "\"";
+    if (error == error_library_not_loaded) {
+        return named + library_named + " was not found or would not load";
+    }
+    if (error == error_class_name_not_registered) {
+        return named + (library.IsEmpty() ? "no class of that name is registered"
+                                          : library_named + " does not register the class");
+    }
+    return named + "the class is not an application that can be made";
+}
+
 // Makes the application, of the class asked for this run when one is; the
-// configured class stays in the settings.
-KcApp* CreateApplication(const std::string& app_class)
+// configured class stays in the settings. failure says why none was made.
+KcApp* CreateApplication(const std::string& app_class, std::string& failure)
 {
     KcConfig::Instance();
     const KcString configured = KcApp::m_class_name;
     if (!app_class.empty()) {
         KcApp::m_class_name = app_class.c_str();
     }
+    const KcString asked = KcApp::m_class_name;
+    KDebugLastError();
     KcApp::Create();
     KcApp::m_class_name = configured;
+    if (!KcApp::Instance()) {
+        failure = CreationFailure(asked, KDebugLastError());
+    }
     return KcApp::Instance();
 }
 
@@ -245,10 +271,11 @@ int main(int argc, char** argv)
     if (!ConfigurationFound()) {
         return 1;
     }
-    KcApp* app = CreateApplication(options.m_app_class);
+    std::string failure;
+    KcApp* app = CreateApplication(options.m_app_class, failure);
     if (!app) {
         // The engine has traced it.
-        std::fprintf(stderr, "loader: Failed to create application\n");
+        std::fprintf(stderr, "loader: Failed to create application %s\n", failure.c_str());
         return 1;
     }
     app->SetCommandLine(options.m_rest.c_str());

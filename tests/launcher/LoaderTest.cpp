@@ -283,12 +283,26 @@ TEST_F(LoaderRunTest, FramesEndTheRunEarly)
     EXPECT_FALSE(Logged("Test screen popping itself\n"));
 }
 
+// The line names the class and says whether its library was missing or
+// did not register it.
 TEST_F(LoaderRunTest, AnUnknownClassExitsWithOne)
 {
-    const sRun run = Run("-ac NoSuchApplication");
-    EXPECT_EQ(run.m_status, 1) << run.m_output;
-    EXPECT_NE(run.m_output.find("Failed to create application"), std::string::npos) << run.m_output;
-    EXPECT_TRUE(Logged("Failed to create application\n"));
+    const char* const cases[][2] = {
+        {"NoSuchApplication", "\"NoSuchApplication\": no class of that name is registered"},
+        {"nosuchlibrary.NoSuchGame",
+         "\"nosuchlibrary.NoSuchGame\": its library \"nosuchlibrary\" was not found or would not load"},
+        {"loaderapp.NoSuchGame", "\"loaderapp.NoSuchGame\": its library \"loaderapp\" does not register the class"},
+        {"sdlinput.kcInputDeviceSDL",
+         "\"sdlinput.kcInputDeviceSDL\": the class is not an application that can be made"},
+    };
+    for (const auto& c : cases) {
+        const sRun run = Run(std::string("-ac ") + c[0]);
+        EXPECT_EQ(run.m_status, 1) << run.m_output;
+        EXPECT_NE(run.m_output.find(std::string("loader: Failed to create application ") + c[1] + "\n"),
+                  std::string::npos)
+            << run.m_output;
+        EXPECT_TRUE(Logged("Failed to create application\n")) << c[0];
+    }
     // The class asked for this run is not saved.
     EXPECT_NE(m_folder.ReadBytes("tarn.ini").find("loaderapp.KcLoaderTestGame"), std::string::npos);
 }

@@ -37,6 +37,7 @@ public:
         bool m_join_session = true;
         bool m_join_lobby_session = false;
         unsigned char m_host_player_id = 1;
+        KcString m_join_refusal;
     };
 
     // Its making, Initialise, Terminate and its end go to the call log as
@@ -70,6 +71,7 @@ public:
     bool IsInSession() const override { return m_server || m_client; }
     void DisconnectClient(unsigned char player) override { m_disconnected.push_back(player); }
     void SetPlayerJoined(unsigned char player) override { m_joined.push_back(player); }
+    KcString JoinRefusal() const override { return m_answers.m_join_refusal; }
     // Delivers everything injected so far, in order.
     void Update() override;
     void SendMessage(unsigned char player, unsigned id, KcPtr<KmBase> message, bool guaranteed, int reserved) override;

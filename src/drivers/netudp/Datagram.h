@@ -24,7 +24,18 @@ enum eKind : std::uint8_t
     kind_accept = 6,  // nonce, token, player
     kind_full = 7,  // nonce
     kind_data = 8,  // token, ack, records
-    kind_leave = 9  // token
+    kind_leave = 9,  // token
+    // Sent before kind_full, which a joiner that does not know this kind
+    // still takes as its refusal.
+    kind_refused = 10  // nonce, reason
+};
+
+// Why a host refused a join.
+enum eRefusal : std::uint8_t
+{
+    refusal_none = 0,
+    refusal_full = 1,
+    refusal_address = 2
 };
 
 enum eRecord : std::uint8_t

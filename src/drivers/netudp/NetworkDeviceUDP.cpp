@@ -211,6 +211,7 @@ bool kcNetworkDeviceUDP::JoinSession(int index, unsigned listener)
     m_listener = listener;
     m_state = state_joining;
     m_nonce = RandomWord();
+    m_refusal = KcString();
     m_challenged = false;
     m_join_started = Now();
     SendJoinRequest();
@@ -467,11 +468,9 @@ void kcNetworkDeviceUDP::OnEcho(cReader& reader, const sAddress& from)
     if (peer) {
         RemovePeer(peer->m_player);
     }
-    if (!HasRoomFor(from)) {
-        cWriter writer;
-        writer.U8(netudp::kind_full);
-        writer.U32(nonce);
-        Send(from, writer);
+    const netudp::eRefusal refusal = RefusalOf(from);
+    if (refusal != netudp::refusal_none) {
+        SendRefusal(from, nonce, refusal);
         return;
     }
     Admit(from, nonce);
@@ -480,13 +479,27 @@ void kcNetworkDeviceUDP::OnEcho(cReader& reader, const sAddress& from)
 // Only players the listener took in count towards the limit: joiners that
 // never finish their handshake hold no slot. One address holds a few peers
 // at most, whatever they are.
-bool kcNetworkDeviceUDP::HasRoomFor(const sAddress& from) const
+netudp::eRefusal kcNetworkDeviceUDP::RefusalOf(const sAddress& from) const
 {
     const auto joined = std::count_if(m_peers.begin(), m_peers.end(), [](const sPeer& p) { return p.m_joined; });
     const auto same_address =
         std::count_if(m_peers.begin(), m_peers.end(), [&](const sPeer& p) { return p.m_address.m_ip == from.m_ip; });
-    return 1 + joined < m_max_players && static_cast<std::size_t>(same_address) < PeersPerAddress() &&
-           m_peers.size() < player_ids;
+    if (1 + joined >= m_max_players || m_peers.size() >= player_ids)
+        return netudp::refusal_full;
+    return static_cast<std::size_t>(same_address) < PeersPerAddress() ? netudp::refusal_none : netudp::refusal_address;
+}
+
+void kcNetworkDeviceUDP::SendRefusal(const sAddress& to, std::uint32_t nonce, netudp::eRefusal reason)
+{
+    cWriter refused;
+    refused.U8(netudp::kind_refused);
+    refused.U32(nonce);
+    refused.U8(reason);
+    Send(to, refused);
+    cWriter full;
+    full.U8(netudp::kind_full);
+    full.U32(nonce);
+    Send(to, full);
 }
 
 void kcNetworkDeviceUDP::SetPlayerJoined(unsigned char player)
@@ -613,6 +626,7 @@ void kcNetworkDeviceUDP::OnHostReply(netudp::eKind kind, cReader& reader)
     const std::uint32_t cookie = kind == netudp::kind_challenge ? reader.U32() : 0;
     const std::uint32_t token = kind == netudp::kind_accept ? reader.U32() : 0;
     const unsigned char player = kind == netudp::kind_accept ? reader.U8() : 0;
+    const unsigned reason = kind == netudp::kind_refused ? reader.U8() : unsigned{netudp::refusal_full};
     if (!reader.Whole() || m_state != state_joining || nonce != m_nonce) {
         // Copies of the answers to an attempt that is over are harmless.
         if (!(m_state == state_joined && nonce == m_nonce)) {
@@ -643,12 +657,18 @@ void kcNetworkDeviceUDP::OnHostReply(netudp::eKind kind, cReader& reader)
         Post(new KmNetworkClientJoin(0, player));
         return;
     }
-    case netudp::kind_full:
-        KTrace(1, "The session at %s is full\n", netudp::AddressText(m_remote).CString());
-        LoseSession();
-        return;
+    case netudp::kind_refused:
+    case netudp::kind_full: OnRefused(reason); return;
     default: Drop("of no kind a joiner reads", m_remote); return;
     }
+}
+
+void kcNetworkDeviceUDP::OnRefused(unsigned reason)
+{
+    m_refusal = reason == netudp::refusal_address ? "The session takes no more players from this address"
+                                                  : "The session is full";
+    KTrace(1, "%s (%s)\n", m_refusal.CString(), netudp::AddressText(m_remote).CString());
+    LoseSession();
 }
 
 void kcNetworkDeviceUDP::SendJoinRequest()

@@ -58,6 +58,7 @@ public:
     std::uint16_t BoundPort() const { return m_socket.Port(); }
     // This machine's player id in the session; 0 outside one.
     unsigned char PlayerID() const { return m_player; }
+    KcString JoinRefusal() const override { return m_refusal; }
     const KcString& ServerApplicationClass() const { return m_server_class; }
     // Datagrams refused since the device was made: malformed, from an
     // address or with a token not of the session, or of an unknown kind.
@@ -128,7 +129,8 @@ private:
     void OnEcho(netudp::cReader& reader, const netudp::sAddress& from);
     std::uint32_t Cookie(const netudp::sAddress& from, std::uint32_t nonce, std::uint64_t epoch) const;
     bool IsRetired(const netudp::sAddress& from, std::uint32_t nonce) const;
-    bool HasRoomFor(const netudp::sAddress& from) const;
+    netudp::eRefusal RefusalOf(const netudp::sAddress& from) const;
+    void SendRefusal(const netudp::sAddress& to, std::uint32_t nonce, netudp::eRefusal reason);
     void Admit(const netudp::sAddress& from, std::uint32_t nonce);
     unsigned char FreePlayerID();
     void SendAccept(sPeer& peer);
@@ -140,6 +142,7 @@ private:
     // Joiner side.
     void OnSession(netudp::cReader& reader, const netudp::sAddress& from);
     void OnHostReply(netudp::eKind kind, netudp::cReader& reader);
+    void OnRefused(unsigned reason);
     void SendJoinRequest();
     void LoseSession();
 
@@ -170,6 +173,7 @@ private:
     netudp::sAddress m_remote;
 
     eState m_state = state_idle;
+    KcString m_refusal;
     unsigned m_listener = 0;
     unsigned char m_player = 0;
     int m_max_players = 0;

@@ -367,6 +367,11 @@ void KcClient::OnDisconnect()
 
 void KcClient::OnSessionLost()
 {
+    const KcString refusal = m_p_device && m_state == state_joining ? m_p_device->JoinRefusal() : KcString();
+    if (!refusal.IsEmpty()) {
+        OnRejected(refusal);
+        return;
+    }
     if (m_p_device)
         m_p_device->EndSession();
     m_state = state_disconnected;

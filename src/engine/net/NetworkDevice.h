@@ -70,6 +70,9 @@ public:
     // player counts towards the session's limit. A device without a limit of
     // its own has nothing to do.
     virtual void SetPlayerJoined(unsigned char) {}
+    // Why the host refused the last join, empty when it did not or its device
+    // cannot say.
+    virtual KcString JoinRefusal() const { return KcString(); }
 
     // Seconds a host waits for each step of a joiner's handshake.
     static constexpr float m_control_timeout = 15.0f;

@@ -1,5 +1,7 @@
 #include "engine/world/Sim.h"
 
+#include <algorithm>
+
 #include "engine/render/AvatarLoader.h"
 #include "engine/render/Scene.h"
 #include "engine/render/SceneNode.h"
@@ -24,10 +26,11 @@ KM_PROPERTY(KiSim, m_position, "position", KtDoubleVector, KcClass::property_rea
     KM_PROPERTY(KiSim, m_angular_velocity, "angular_velocity", KtVector, KcClass::property_readable),
     KM_RW_PROPERTY(KiSim, m_mass, "mass", KtFloat), KM_RW_PROPERTY(KiSim, m_radius, "radius", KtFloat),
     KM_PROPERTY(KiSim, m_remote_id, "remote_id", KtOID, KcClass::property_readable),
-    KM_PROPERTY(KiSim, m_template_name, "template_name", KtString, KcClass::property_readable)
-        KM_END_PROPERTIES(KiSim, KcObject);
+    KM_PROPERTY(KiSim, m_template_name, "template_name", KtString, KcClass::property_readable),
+    KM_STATIC_PROPERTY(KiSim::m_most_child_depth, "most_child_depth", KtInt) KM_END_PROPERTIES(KiSim, KcObject);
 
 bool KiSim::m_load_avatars = true;
+int KiSim::m_most_child_depth = 256;
 KcMap<KcString, const KiSim*>* KiSim::m_p_prototypes = nullptr;
 
 namespace
@@ -95,6 +98,13 @@ KcSet<KcString>& TemplatesLoading()
 {
     static KcSet<KcString> urls;
     return urls;
+}
+
+// Each template loading inside another takes stack: a chain of thousands
+// would overflow it.
+bool IsTooDeep()
+{
+    return TemplatesLoading().Count() >= static_cast<unsigned>(std::max(KiSim::m_most_child_depth, 1));
 }
 
 class KcTemplateLoadScope
@@ -288,7 +298,7 @@ KiSim* KiSim::DoCreate(const KcString& url)
 {
     KTrace(5, "Trying to create sim from template \"%s\"\n", static_cast<const char*>(url));
     KcNestedTimerScope timed(LoadTimer());
-    if (TemplatesLoading().Contains(url)) {
+    if (TemplatesLoading().Contains(url) || IsTooDeep()) {
         KDebugSignalError(error_sim_load_failed);
         return nullptr;
     }

@@ -170,6 +170,9 @@ class KiSim : public KcObject, public KsSimState
     // Changes whenever any sim's position or bounds radius is written, so a
     // pass can tell in one comparison whether its snapshot of them still holds.
     static unsigned MotionEpoch() { return s_motion_epoch; }
+    // The most templates loading inside one another through their children
+    // (the setting "most_child_depth"); a template deeper still is refused.
+    static int m_most_child_depth;
 
     // ---- Lifetime and archive form (Sim.cpp) ----
     virtual void Destroy();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/utils/Registry.h"
+#include "engine/utils/Statistic.h"
 #include "engine/world/Sim.h"
 #include "game/ai/AITarget.h"
 #include "game/core/Missile.h"
@@ -25,6 +26,9 @@ constexpr float half_pi = 1.57079632679490f;
 // the path; an obstacle level with the ship would otherwise scale it to
 // infinity.
 constexpr float least_detour_depth = 1.0f;
+
+// Shown among the debug screen's user timers from start-up on.
+KcStatisticTimer g_avoidance_timer("AI: Avoidance", KcStatisticRegistry::Instance().UserTimer());
 
 qcSteeringLaws::tVector Unit(qcSteeringLaws::tVector v)
 {

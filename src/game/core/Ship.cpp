@@ -352,49 +352,150 @@ void qcShip::SetupSystems()
     qiThrusterSim::SetupSystems();
     bool all_systems = true;
     FindSystems(all_systems);
-    if (all_systems)
-        OrderSystems();
+    NoteFirstCandidates(all_systems ? OrderSystems() : sReorder());
+    NoteLastSubsim();
+}
+
+template<class F>
+void qcShip::ForEachSlot(F each)
+{
+    each(m_p_thrusters, m_first_candidates[0]);
+    each(m_p_drive, m_first_candidates[1]);
+    each(m_p_capsule_drive, m_first_candidates[2]);
+    each(m_p_reactor, m_first_candidates[3]);
+    each(m_p_cpu, m_first_candidates[4]);
+    each(m_p_autorepair, m_first_candidates[5]);
+    each(m_p_sensor, m_first_candidates[6]);
+    each(m_p_sensor_disruptor, m_first_candidates[7]);
+    each(m_p_active_sensor, m_first_candidates[8]);
 }
 
 namespace
 {
 template<class T>
-void Keep(T*& slot, qiShipSystem& system)
+qiShipSystem* FirstOfKind(const KiSim::tSubsimArray& subsims)
 {
-    if (!slot)
-        slot = dynamic_cast<T*>(&system);
+    for (KcSubsim* subsim : subsims) {
+        if (T* kind = dynamic_cast<T*>(subsim))
+            return kind;
+    }
+    return nullptr;
+}
+
+unsigned IndexOf(const KiSim::tSubsimArray& subsims, const KcSubsim* subsim)
+{
+    return static_cast<unsigned>(std::find(subsims.begin(), subsims.end(), subsim) - subsims.begin());
 }
 }  // namespace
 
 void qcShip::FindSystems(bool& all_systems)
 {
-    m_p_thrusters = nullptr;
-    m_p_drive = nullptr;
-    m_p_capsule_drive = nullptr;
-    m_p_reactor = nullptr;
-    m_p_cpu = nullptr;
-    m_p_autorepair = nullptr;
-    m_p_sensor = nullptr;
-    m_p_active_sensor = nullptr;
-    m_p_sensor_disruptor = nullptr;
+    ForEachSlot([]<class T>(T*& slot, qiShipSystem*) { slot = nullptr; });
+    m_foreign_subsims = 0;
     for (KcSubsim* subsim : SubsimArray()) {
         qiShipSystem* system = dynamic_cast<qiShipSystem*>(subsim);
         if (!system) {
-            all_systems = false;
+            ++m_foreign_subsims;
             continue;
         }
         system->Connect(this);
-        Keep(m_p_thrusters, *system);
-        Keep(m_p_drive, *system);
-        Keep(m_p_capsule_drive, *system);
-        Keep(m_p_reactor, *system);
-        Keep(m_p_cpu, *system);
-        Keep(m_p_autorepair, *system);
-        Keep(m_p_sensor, *system);
-        Keep(m_p_sensor_disruptor, *system);
-        Keep(m_p_active_sensor, *system);
+        ForEachSlot([&]<class T>(T*& slot, qiShipSystem*) {
+            if (!slot)
+                slot = dynamic_cast<T*>(system);
+        });
     }
+    all_systems = m_foreign_subsims == 0;
     LinkActiveSensor();
+}
+
+void qcShip::FindFirstCandidates()
+{
+    // An empty slot has no candidate to look for.
+    ForEachSlot(
+        [&]<class T>(T*& slot, qiShipSystem*& first) { first = slot ? FirstOfKind<T>(SubsimArray()) : nullptr; });
+}
+
+// The slots hold the first candidates from before the order was made.
+void qcShip::NoteFirstCandidates(const sReorder& reorder)
+{
+    if (reorder.m_kind == sReorder::RK_Many) {
+        FindFirstCandidates();
+        return;
+    }
+    ForEachSlot([]<class T>(T*& slot, qiShipSystem*& first) { first = slot; });
+    if (reorder.m_kind == sReorder::RK_None)
+        return;
+    const tSubsimArray& subsims = SubsimArray();
+    KcSubsim* moved = subsims[reorder.m_to];
+    ForEachSlot([&]<class T>(T*&, qiShipSystem*& first) {
+        T* kind = dynamic_cast<T*>(moved);
+        if (!kind)
+            return;
+        if (reorder.m_to > reorder.m_from && first == kind) {
+            first = FirstOfKind<T>(subsims);
+        } else if (reorder.m_to < reorder.m_from && reorder.m_to < IndexOf(subsims, first)) {
+            first = kind;
+        }
+    });
+}
+
+void qcShip::NoteLastSubsim()
+{
+    const tSubsimArray& subsims = SubsimArray();
+    m_p_last_subsim = subsims.Count() != 0 ? subsims[subsims.Count() - 1] : nullptr;
+}
+
+// A system fitted or removed changes only the slots it could fill, and the
+// systems stay in order but for it.
+bool qcShip::FollowSubsim(KcSubsim& subsim, bool fitted)
+{
+    if (!qiThrusterSim::FollowSubsim(subsim, fitted))
+        return false;
+    const qcActiveSensor* active = m_p_active_sensor;
+    if (fitted) {
+        FollowFitted(subsim);
+    } else {
+        FollowRemoved(subsim);
+    }
+    if (m_p_active_sensor != active) {
+        LinkActiveSensor();
+    } else if (qcSensor* sensor = fitted ? dynamic_cast<qcSensor*>(&subsim) : nullptr) {
+        sensor->SetActiveSensor(m_p_active_sensor);
+    }
+    NoteFirstCandidates(m_foreign_subsims == 0 ? OrderSystems() : sReorder());
+    NoteLastSubsim();
+    return true;
+}
+
+void qcShip::FollowFitted(KcSubsim& subsim)
+{
+    qiShipSystem* system = dynamic_cast<qiShipSystem*>(&subsim);
+    if (system) {
+        system->Connect(this);
+    } else {
+        ++m_foreign_subsims;
+    }
+    ForEachSlot([&]<class T>(T*& slot, qiShipSystem*& first) {
+        slot = first ? dynamic_cast<T*>(first) : dynamic_cast<T*>(system);
+    });
+}
+
+void qcShip::FollowRemoved(const KcSubsim& subsim)
+{
+    const qiShipSystem* system = dynamic_cast<const qiShipSystem*>(&subsim);
+    if (!system)
+        --m_foreign_subsims;
+    const tSubsimArray& subsims = SubsimArray();
+    KcSubsim* moved = m_p_last_subsim != &subsim ? m_p_last_subsim : nullptr;
+    ForEachSlot([&]<class T>(T*& slot, qiShipSystem*& first) {
+        T* moved_kind = dynamic_cast<T*>(moved);
+        if (system && first == system) {
+            first = FirstOfKind<T>(subsims);
+        } else if (moved_kind && IndexOf(subsims, moved) < IndexOf(subsims, first)) {
+            first = moved_kind;
+        }
+        slot = dynamic_cast<T*>(first);
+    });
 }
 
 // Every sensor lengthens its identification range by the first active sensor.
@@ -408,24 +509,65 @@ void qcShip::LinkActiveSensor()
 
 namespace
 {
-void PlaceNext(KiSim::tSubsimArray& subsims, KcSubsim* system, unsigned& placed)
+// Whether the system had to move.
+bool PlaceNext(KiSim::tSubsimArray& subsims, KcSubsim* system, unsigned& placed)
 {
     if (!system)
-        return;
-    std::swap(subsims[placed], *std::find(subsims.begin(), subsims.end(), system));
+        return false;
+    KcSubsim** found = std::find(subsims.begin(), subsims.end(), system);
+    const bool moved = found != subsims.begin() + placed;
+    std::swap(subsims[placed], *found);
     ++placed;
+    return moved;
+}
+
+bool HigherPriority(const KcSubsim* a, const KcSubsim* b)
+{
+    return static_cast<const qiShipSystem*>(a)->Priority() > static_cast<const qiShipSystem*>(b)->Priority();
 }
 }  // namespace
 
 // Autorepair runs first and the reactor next, so the budgets they fill are
-// there for the rest, which run by priority, highest first.
-void qcShip::OrderSystems()
+// there for the rest, which run by priority, highest first, in a stable
+// order.
+qcShip::sReorder qcShip::OrderSystems()
 {
     tSubsimArray& subsims = SubsimArray();
     unsigned placed = 0;
-    PlaceNext(subsims, m_p_autorepair, placed);
-    PlaceNext(subsims, m_p_reactor, placed);
-    std::stable_sort(subsims.begin() + placed, subsims.end(), [](const KcSubsim* a, const KcSubsim* b) {
-        return static_cast<const qiShipSystem*>(a)->Priority() > static_cast<const qiShipSystem*>(b)->Priority();
-    });
+    const bool autorepair_moved = PlaceNext(subsims, m_p_autorepair, placed);
+    const bool reactor_moved = PlaceNext(subsims, m_p_reactor, placed);
+    sReorder reorder = PlaceMisplaced(placed);
+    if (autorepair_moved || reactor_moved)
+        reorder.m_kind = sReorder::RK_Many;
+    return reorder;
+}
+
+// A stable sort of the systems from the index on. Systems fitted or removed
+// one at a time are in order but for one, the last fitted or the one a
+// removal moved into the gap: that one moves to its place.
+qcShip::sReorder qcShip::PlaceMisplaced(unsigned placed)
+{
+    tSubsimArray& subsims = SubsimArray();
+    KcSubsim** const first = subsims.begin() + placed;
+    KcSubsim** const last = subsims.end();
+    KcSubsim** const unsorted = std::is_sorted_until(first, last, HigherPriority);
+    if (unsorted == last)
+        return sReorder();
+    const auto index = [&](KcSubsim** at) { return static_cast<unsigned>(at - subsims.begin()); };
+    const bool rest_sorted = std::is_sorted(unsorted + 1, last, HigherPriority);
+    // Too late: it belongs among those before it.
+    if (rest_sorted && (unsorted + 1 == last || !HigherPriority(unsorted[1], unsorted[-1]))) {
+        KcSubsim** const to = std::upper_bound(first, unsorted, *unsorted, HigherPriority);
+        std::rotate(to, unsorted, unsorted + 1);
+        return {sReorder::RK_One, index(unsorted), index(to)};
+    }
+    // Too early: the one before belongs among those after it.
+    if (std::is_sorted(unsorted, last, HigherPriority) &&
+        (unsorted - 1 == first || !HigherPriority(unsorted[0], unsorted[-2]))) {
+        KcSubsim** const to = std::lower_bound(unsorted, last, unsorted[-1], HigherPriority);
+        std::rotate(unsorted - 1, unsorted, to);
+        return {sReorder::RK_One, index(unsorted - 1), index(to - 1)};
+    }
+    std::stable_sort(first, last, HigherPriority);
+    return {sReorder::RK_Many, 0, 0};
 }

@@ -18,6 +18,7 @@ class qcReactor;
 class qcThrusters;
 class qcAIPilot;
 class qcShipMemento;
+class qiShipSystem;
 
 // A ship: a thruster sim flown by a pilot through its yoke, carrying ship
 // systems that share its per-tick budgets of power, repair and heat.
@@ -191,6 +192,7 @@ protected:
     // Resets the budgets, simulates the systems in subsim order, repairs
     // the hull and moves the heat stores, once a tick.
     void SimulateSystems(float dt);
+    bool FollowSubsim(KcSubsim& subsim, bool fitted) override;
 
 private:
     bool IsFlownByHand() const;
@@ -201,11 +203,36 @@ private:
     void AttachAIPilot();
     void AttachPlayerPilot();
     void AddThrusterStandIn();
+    // How ordering moved the systems: not at all, only one (from an index
+    // to another), or more.
+    struct sReorder
+    {
+        enum eKind
+        {
+            RK_None,
+            RK_One,
+            RK_Many
+        };
+        eKind m_kind = RK_None;
+        unsigned m_from = 0;
+        unsigned m_to = 0;
+    };
+
     void FindSystems(bool& all_systems);
+    // Each slot with the first system, in the present order, that could
+    // fill it.
+    template<class F>
+    void ForEachSlot(F each);
+    void FindFirstCandidates();
+    void NoteFirstCandidates(const sReorder& reorder);
+    void FollowFitted(KcSubsim& subsim);
+    void FollowRemoved(const KcSubsim& subsim);
     void LinkActiveSensor();
     // What the sensor systems and a stealthy computer change.
     float SystemsBrightness() const;
-    void OrderSystems();
+    sReorder OrderSystems();
+    sReorder PlaceMisplaced(unsigned placed);
+    void NoteLastSubsim();
     void ClampSessionVelocity();
     // Counts the disruption down and ends it when its time runs out.
     void CountDownDisruption(float dt);
@@ -267,6 +294,15 @@ private:
     qcSensor* m_p_sensor = nullptr;
     qcActiveSensor* m_p_active_sensor = nullptr;
     qcSensorDisruptor* m_p_sensor_disruptor = nullptr;
+    // A slot takes the first system that could fill it when the set-up
+    // starts, before the systems are put in order.
+    qiShipSystem* m_first_candidates[9] = {};
+    // The last subsim when the set-up ended: a removal puts it in the
+    // place of the one removed.
+    KcSubsim* m_p_last_subsim = nullptr;
+    // Subsims that are no ship systems: while there are any, the systems
+    // keep the order they were fitted in.
+    unsigned m_foreign_subsims = 0;
     float m_disruption_time = 0;
     qiPilot::sYoke m_yoke;
     unsigned m_last_fire_target = 0;

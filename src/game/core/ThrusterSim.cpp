@@ -283,24 +283,64 @@ bool qiThrusterSim::CanCollideWith(const KiSim& other) const
 void qiThrusterSim::SetupSystems()
 {
     m_p_lds_drive = nullptr;
+    m_lds_drives = 0;
     for (unsigned i = 0; i < SubsimArray().Count(); ++i) {
-        if (qcLDSDrive* drive = dynamic_cast<qcLDSDrive*>(SubsimArray()[i]))
+        if (qcLDSDrive* drive = dynamic_cast<qcLDSDrive*>(SubsimArray()[i])) {
             m_p_lds_drive = drive;
+            ++m_lds_drives;
+        }
     }
+    m_followed_subsims = SubsimArray().Count();
 }
 
+// A ship built or stripped part by part would otherwise look at every part
+// for each one.
 void qiThrusterSim::OnAttachSubsim(KcSubsim& subsim)
 {
-    if (!m_loading)
-        SetupSystems();
+    FollowChange(subsim, true);
     qiSim::OnAttachSubsim(subsim);
 }
 
 void qiThrusterSim::OnDetachSubsim(KcSubsim& subsim)
 {
-    if (!m_loading)
-        SetupSystems();
+    FollowChange(subsim, false);
     qiSim::OnDetachSubsim(subsim);
+}
+
+// A change while a load runs is not followed: the next one sets up all.
+void qiThrusterSim::FollowChange(KcSubsim& subsim, bool fitted)
+{
+    if (m_loading) {
+        m_followed_subsims = unfollowed;
+    } else if (!IsOneChange(subsim, fitted) || !FollowSubsim(subsim, fitted)) {
+        SetupSystems();
+    }
+}
+
+// A subsim replaced in place is detached while it is still there.
+bool qiThrusterSim::IsOneChange(const KcSubsim& subsim, bool fitted)
+{
+    const unsigned count = SubsimArray().Count();
+    const bool one = m_followed_subsims != unfollowed &&
+                     (fitted ? count == m_followed_subsims + 1 && SubsimArray()[count - 1] == &subsim
+                             : count + 1 == m_followed_subsims);
+    if (one)
+        m_followed_subsims = count;
+    return one;
+}
+
+// With two drives, which one is kept hangs on where each stands.
+bool qiThrusterSim::FollowSubsim(KcSubsim& subsim, bool fitted)
+{
+    qcLDSDrive* drive = dynamic_cast<qcLDSDrive*>(&subsim);
+    const unsigned before = m_lds_drives;
+    if (drive)
+        m_lds_drives = fitted ? before + 1 : before - 1;
+    if (std::max(before, m_lds_drives) > 1)
+        return false;
+    if (drive)
+        m_p_lds_drive = fitted ? drive : nullptr;
+    return true;
 }
 
 bool qiThrusterSim::IsLDSEngaged() const

@@ -97,6 +97,10 @@ class qiThrusterSim : public qiSim
 protected:
     void OnAttachSubsim(KcSubsim& subsim) override;
     void OnDetachSubsim(KcSubsim& subsim) override;
+    // Follows one subsim fitted last or just removed as SetupSystems would
+    // after it, without looking at the others; false when that cannot be told
+    // from the one alone, and SetupSystems runs instead.
+    virtual bool FollowSubsim(KcSubsim& subsim, bool fitted);
 
     // Turn demand (yaw, pitch, roll) and move demand, each per axis in
     // -1..1, to a force and torque within the limits.
@@ -110,6 +114,9 @@ private:
     void ApplyLateralMinimums();
     void ComputeManeuverability();
     bool DerivedLimitsKnown() const { return m_max_torque.x != -1.0f; }
+    void FollowChange(KcSubsim& subsim, bool fitted);
+    // Whether the subsims are those the last set-up saw but for the one.
+    bool IsOneChange(const KcSubsim& subsim, bool fitted);
 
     tVector m_acceleration{0, 0, 0};
     tVector m_speed{0, 0, 0};
@@ -137,6 +144,10 @@ private:
     float m_speed_limit;
     float m_alien_infection_damage = 0;
     qcLDSDrive* m_p_lds_drive = nullptr;
+    unsigned m_lds_drives = 0;
+    // The subsims the set-up has seen, fitted while loading excepted.
+    unsigned m_followed_subsims = 0;
+    static constexpr unsigned unfollowed = ~0u;
 
     static bool m_loading;
 };

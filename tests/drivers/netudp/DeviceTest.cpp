@@ -143,7 +143,25 @@ TEST(NetworkDeviceUDPTest, JoinersAreAdmittedAsTwoAndThreeAndTheSearchCountsPlay
     ASSERT_TRUE(bed.RunUntil([&] { return !third.m_listener->m_heard.empty(); }));
     EXPECT_EQ(third.m_listener->m_heard[0]->ID(), KmNetworkSessionLost::m_KmNetworkSessionLost_id);
     EXPECT_FALSE(third.m_device->IsInSession());
+    EXPECT_EQ(third.m_device->JoinRefusal(), KcString("The session is full"));
     EXPECT_EQ(host.m_listener->m_heard.size(), 2u);
+}
+
+// A fifth joiner from one address waited for its join to time out, untold.
+TEST(NetworkDeviceUDPTest, AJoinerBeyondTheAddressBoundIsToldAtOnce)
+{
+    cTestbed bed;
+    cTestbed::sNode& host = bed.Host(8);
+    for (int i = 0; i < 4; ++i) {
+        cTestbed::sNode& joiner = bed.Joiner(Address(host));
+        ASSERT_TRUE(bed.RunUntil([&] { return joiner.m_device->IsClientSession(); })) << i;
+        EXPECT_TRUE(joiner.m_device->JoinRefusal().IsEmpty());
+    }
+    cTestbed::sNode& fifth = bed.Joiner(Address(host));
+    ASSERT_TRUE(bed.RunUntil([&] { return !fifth.m_listener->m_heard.empty(); }, 1000));
+    EXPECT_EQ(fifth.m_listener->m_heard[0]->ID(), KmNetworkSessionLost::m_KmNetworkSessionLost_id);
+    EXPECT_EQ(fifth.m_listener->m_heard.size(), 1u) << "the second refusal datagram is not a second loss";
+    EXPECT_EQ(fifth.m_device->JoinRefusal(), KcString("The session takes no more players from this address"));
 }
 
 TEST(NetworkDeviceUDPTest, MessagesCarryTheSenderPlayerOfThePeerAndReachOnlyTheListener)

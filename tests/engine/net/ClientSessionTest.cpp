@@ -211,6 +211,40 @@ TEST_F(ClientSessionTest, LeavingAndLosingTheSessionDisconnect)
     EXPECT_FALSE(m_device.IsInSession());
 }
 
+// A host that refuses a join says why through the device; a session lost
+// after the join is a disconnection whatever the device last heard.
+TEST_F(ClientSessionTest, AJoinTheHostRefusedIsARejectionWithItsReason)
+{
+    struct sCase
+    {
+        const char* m_refusal;
+        bool m_joined;
+        KcClient::eState m_state;
+    };
+    const sCase cases[] = {
+        {"", false, KcClient::state_disconnected},
+        {"The session is full", false, KcClient::state_rejected},
+        {"The session is full", true, KcClient::state_disconnected},
+    };
+    for (const sCase& c : cases) {
+        m_client.Terminate();
+        ASSERT_TRUE(m_client.InitialiseMultiPlayer(0));
+        m_client.Start();
+        if (c.m_joined) {
+            m_device.InjectDeviceMessage(new KmNetworkClientJoin(0, 5));
+            m_device.Update();
+        }
+        m_device.Answers().m_join_refusal = c.m_refusal;
+        KcTraceCapture trace;
+        m_device.InjectDeviceMessage(new KmNetworkSessionLost(0));
+        m_device.Update();
+        EXPECT_EQ(m_client.State(), c.m_state) << c.m_refusal << c.m_joined;
+        const bool traced = trace.Contains("Client has been rejected by the server - reason \"The session is full\"\n");
+        EXPECT_EQ(traced, c.m_state == KcClient::state_rejected) << c.m_refusal << c.m_joined;
+        EXPECT_FALSE(m_device.IsInSession());
+    }
+}
+
 TEST_F(ClientSessionTest, ARejectionCountsInTheHandshakeAndTheGame)
 {
     Join();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/net/Client.h"
 #include "engine/net/Server.h"
 #include "engine/utils/Debug.h"
@@ -57,16 +59,19 @@ protected:
 
 // ---- Registration, construction, flags ----
 
-TEST(SimClass, IsRegisteredAbstractUnderKcObjectWithItsSevenProperties)
+TEST(SimClass, IsRegisteredAbstractUnderKcObjectWithItsSevenPropertiesAndItsDepthSetting)
 {
     const KcClass* record = KcRegistry::Instance().FindClass("KiSim");
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->IsAbstract());
     EXPECT_EQ(record->BaseClass()->Name(), KcString("KcObject"));
-    ASSERT_EQ(record->PropertyCount(), 7u);
-    const char* names[] = {"position", "velocity", "angular_velocity", "mass", "radius", "remote_id", "template_name"};
-    for (unsigned i = 0; i < 7; ++i)
+    ASSERT_EQ(record->PropertyCount(), 8u);
+    const char* names[] = {"position", "velocity",  "angular_velocity", "mass",
+                           "radius",   "remote_id", "template_name",    "most_child_depth"};
+    for (unsigned i = 0; i < 8; ++i) {
         EXPECT_EQ(record->PropertyName(i), KcString(names[i])) << i;
+        EXPECT_EQ(record->IsPropertyStatic(i), i == 7) << i;
+    }
 
     KcTestSim sim;
     sim.SetProperty("mass", KcValue(4.0f));
@@ -253,6 +258,50 @@ TEST_F(SimTest, ATemplateThatListsItselfLoadsWithoutTheRepeatedChild)
         sim->SetSimFlag(KiSim::sim_culled);
         delete sim;
     }
+}
+
+// A chain of thousands of templates, each the child of the one before,
+// overflowed the stack; past the bound the deeper template is refused and its
+// parent loads without it, as with a template listing itself.
+TEST_F(SimTest, TemplatesNestedBeyondTheDepthSettingAreRefused)
+{
+    struct sCase
+    {
+        int m_bound;
+        unsigned m_chain;
+        unsigned m_depth;
+        unsigned m_error;
+    };
+    const int setting = KiSim::m_most_child_depth;
+    const sCase cases[] = {{4, 3, 3, 0},
+                           {4, 4, 4, 0},
+                           {4, 5, 4, 0xC0004u},
+                           {4, 40, 4, 0xC0004u},
+                           // A bound below one still loads the sim itself.
+                           {0, 2, 1, 0xC0004u},
+                           {-5, 2, 1, 0xC0004u}};
+    for (const bool cached : {false, true}) {
+        for (const sCase& c : cases) {
+            KiSim::m_most_child_depth = c.m_bound;
+            KiSim::DestroyCache();
+            if (cached)
+                KiSim::CreateCache();
+            for (unsigned i = 0; i < c.m_chain; ++i) {
+                const std::string child = i + 1 < c.m_chain ? "ini:/chain/" + std::to_string(i + 1) : "";
+                Template("chain/" + std::to_string(i), "[Children]\ntemplate[0]=" + child + "\n");
+            }
+            KiSim* sim = nullptr;
+            EXPECT_EQ(SignalledBy([&] { sim = KiSim::Create("ini:/chain/0"); }), c.m_error) << c.m_chain;
+            ASSERT_NE(sim, nullptr) << c.m_chain;
+            unsigned depth = 1;
+            for (KiSim* level = sim; level->ChildCount() != 0; level = level->Children()[0])
+                ++depth;
+            EXPECT_EQ(depth, c.m_depth) << c.m_chain << cached;
+            sim->SetSimFlag(KiSim::sim_culled);
+            delete sim;
+        }
+    }
+    KiSim::m_most_child_depth = setting;
 }
 
 TEST_F(SimTest, SubsimsAreCreatedInTemplateOrderAndSkippedWhenMissing)

@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 
+#include "engine/utils/Statistic.h"
 #include "game/ai/AIPilot.h"
 #include "game/ai/AITarget.h"
 #include "game/ai/Avoidance.h"
@@ -18,6 +20,15 @@ typedef qcAvoidance::tQuaternion tQuaternion;
 typedef KcGenericVector<double> tPosition;
 
 const tQuaternion identity(1, 0, 0, 0);
+
+TEST(AvoidanceTest, ItsTimerIsAmongTheUserTimersFromStartUp)
+{
+    KcStatistic* user = KcStatisticRegistry::Instance().UserTimer();
+    unsigned named = 0;
+    for (unsigned i = 0; i < user->ChildrenCount(); ++i)
+        named += std::string(user->NthChild(i)->Name()) == "AI: Avoidance" ? 1 : 0;
+    EXPECT_EQ(named, 1u);
+}
 
 TEST(AvoidanceTest, ObstacleOfNoSizeNeedsNoLeastRoom)
 {

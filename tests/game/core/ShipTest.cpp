@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "CoreTesting.h"
 #include "engine/app/ForceFeedback.h"
@@ -14,6 +16,7 @@
 #include "game/systems/Autorepair.h"
 #include "game/systems/CPU.h"
 #include "game/systems/Capacitor.h"
+#include "game/systems/Crew.h"
 #include "game/systems/DockPort.h"
 #include "game/systems/Drive.h"
 #include "game/systems/LDSDrive.h"
@@ -649,3 +652,149 @@ TEST_F(ShipTemplatesTest, TheFighterFlownBy600TicksReachesItsSpeedAndTurnRates)
     EXPECT_EQ(pilot->m_thoughts, 600u);
 }
 }  // namespace
+
+namespace
+{
+// A step of fitting or removing one part; a remove names the part's label.
+struct sPartStep
+{
+    char m_kind;
+    int m_priority;
+    const char* m_label;
+};
+
+KcSubsim* MakePart(char kind)
+{
+    switch (kind) {
+    case 'c': return new qcCrew();
+    case 's': return new qcSensor();
+    case 'a': return new qcActiveSensor();
+    case 'r': return new qcAutorepair();
+    case 'R': return new qcReactor();
+    case 't': return new qcThrusters();
+    case 'L': return new qcLDSDrive();
+    default: return new KcSubsim();
+    }
+}
+
+// The subsims in order, then the systems each slot holds and those the
+// sensors extend their range by.
+std::string SystemsOf(qcShip& ship, const std::map<const KcObject*, std::string>& labels)
+{
+    const auto label = [&](const KcObject* object) { return object ? labels.at(object) : std::string("-"); };
+    std::string text;
+    for (const KcSubsim* subsim : ship.SubsimArray())
+        text += label(subsim) + " ";
+    text += "| " + label(ship.Sensor()) + " " + label(ship.ActiveSensor()) + " " + label(ship.Autorepair()) + " " +
+            label(ship.Reactor()) + " " + label(ship.Thrusters()) + " " + label(ship.LDSDrive()) + " |";
+    for (const KcSubsim* subsim : ship.SubsimArray()) {
+        if (const qcSensor* sensor = dynamic_cast<const qcSensor*>(subsim))
+            text += " " + label(sensor->ActiveSensor());
+    }
+    return text;
+}
+}  // namespace
+
+// Each part fitted or removed once set up every system again and searched
+// the list (4,000 parts took 1.9 s); it follows the one part now, to the
+// same order and systems as a set-up of the whole list gives. The slots take
+// the first candidate before the systems are ordered, so a second sensor of
+// a higher priority fills the slot only at the next change.
+TEST(ShipSystems, PartsFittedAndRemovedOneAtATimeAreSetUpAsTheWholeListWouldBe)
+{
+    const sPartStep steps[] = {
+        {'c', 5, "c1"}, {'s', 1, "s1"}, {'c', 9, "c2"}, {'s', 7, "s2"}, {'c', 7, "c3"}, {'a', 3, "a1"},
+        {'r', 0, "r1"}, {'R', 2, "R1"}, {'t', 4, "t1"}, {'t', 8, "t2"}, {'L', 6, "L1"}, {'f', 0, "f1"},
+        {'c', 5, "c4"}, {'-', 0, "f1"}, {'-', 0, "s1"}, {'-', 0, "c2"}, {'-', 0, "r1"}, {'-', 0, "t2"},
+        {'L', 1, "L2"}, {'-', 0, "L1"}, {'-', 0, "s2"}, {'c', 9, "c5"}, {'-', 0, "a1"}, {'-', 0, "R1"},
+    };
+    const char* const expected[] = {
+        "c1 | - - - - - - |",
+        "c1 s1 | s1 - - - - - | -",
+        "c2 c1 s1 | s1 - - - - - | -",
+        "c2 s2 c1 s1 | s1 - - - - - | - -",
+        "c2 s2 c3 c1 s1 | s2 - - - - - | - -",
+        "c2 s2 c3 c1 a1 s1 | s2 a1 - - - - | a1 a1",
+        "r1 c2 s2 c3 c1 a1 s1 | s2 a1 r1 - - - | a1 a1",
+        "r1 R1 c2 s2 c3 c1 a1 s1 | s2 a1 r1 R1 - - | a1 a1",
+        "r1 R1 c2 s2 c3 c1 t1 a1 s1 | s2 a1 r1 R1 t1 - | a1 a1",
+        "r1 R1 c2 t2 s2 c3 c1 t1 a1 s1 | s2 a1 r1 R1 t1 - | a1 a1",
+        "r1 R1 c2 t2 s2 c3 L1 c1 t1 a1 s1 | s2 a1 r1 R1 t2 L1 | a1 a1",
+        "r1 R1 c2 t2 s2 c3 L1 c1 t1 a1 s1 f1 | s2 a1 r1 R1 t2 L1 | a1 a1",
+        "r1 R1 c2 t2 s2 c3 L1 c1 t1 a1 s1 f1 c4 | s2 a1 r1 R1 t2 L1 | a1 a1",
+        "r1 R1 c2 t2 s2 c3 L1 c1 c4 t1 a1 s1 | s2 a1 r1 R1 t2 L1 | a1 a1",
+        "r1 R1 c2 t2 s2 c3 L1 c1 c4 t1 a1 | s2 a1 r1 R1 t2 L1 | a1",
+        "r1 R1 t2 s2 c3 L1 c1 c4 t1 a1 | s2 a1 r1 R1 t2 L1 | a1",
+        "R1 t2 s2 c3 L1 c1 c4 t1 a1 | s2 a1 - R1 t2 L1 | a1",
+        "R1 s2 c3 L1 c1 c4 t1 a1 | s2 a1 - R1 t1 L1 | a1",
+        "R1 s2 c3 L1 c1 c4 t1 a1 L2 | s2 a1 - R1 t1 L2 | a1",
+        "R1 s2 c3 c1 c4 t1 a1 L2 | s2 a1 - R1 t1 L2 | a1",
+        "R1 c3 c1 c4 t1 a1 L2 | - a1 - R1 t1 L2 |",
+        "R1 c5 c3 c1 c4 t1 a1 L2 | - a1 - R1 t1 L2 |",
+        "R1 c5 c3 c1 c4 t1 L2 | - - - R1 t1 L2 |",
+        "c5 c3 c1 c4 t1 L2 | - - - - t1 L2 |",
+    };
+    static_assert(std::size(expected) == std::size(steps));
+    qcShip ship;
+    std::map<const KcObject*, std::string> labels;
+    std::map<std::string, KcSubsim*> parts;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const sPartStep& step = steps[i];
+        if (step.m_kind == '-') {
+            KcSubsim* part = parts.at(step.m_label);
+            ship.RemoveSubsim(part);
+            delete part;
+        } else {
+            KcSubsim* part = MakePart(step.m_kind);
+            part->SetProperty("priority", KcValue(step.m_priority));
+            labels[part] = step.m_label;
+            parts[step.m_label] = part;
+            ship.AddSubsim(part);
+        }
+        EXPECT_EQ(SystemsOf(ship, labels), expected[i]) << i;
+    }
+}
+
+namespace
+{
+// A crew that counts the times a ship connects it.
+class cCountedCrew : public qcCrew
+{
+public:
+    explicit cCountedCrew(unsigned& connections) : m_connections(connections) {}
+    void Connect(qcShip* ship) override
+    {
+        ++m_connections;
+        qcCrew::Connect(ship);
+    }
+
+private:
+    unsigned& m_connections;
+};
+}  // namespace
+
+TEST(ShipSystems, BuildingAndStrippingAShipConnectsEachPartOnce)
+{
+    const unsigned parts = 400;
+    unsigned connections = 0;
+    qcShip ship;
+    std::vector<KcSubsim*> fitted;
+    for (unsigned i = 0; i < parts; ++i) {
+        fitted.push_back(new cCountedCrew(connections));
+        fitted.back()->SetProperty("priority", KcValue(static_cast<int>(i % 7)));
+        ship.AddSubsim(fitted.back());
+    }
+    EXPECT_EQ(connections, parts);
+    ASSERT_EQ(ship.SubsimArray().Count(), parts);
+    for (unsigned i = 1; i < parts; ++i) {
+        EXPECT_GE(static_cast<const qiShipSystem*>(ship.SubsimArray()[i - 1])->Priority(),
+                  static_cast<const qiShipSystem*>(ship.SubsimArray()[i])->Priority())
+            << i;
+    }
+    for (KcSubsim* part : fitted) {
+        ship.RemoveSubsim(part);
+        delete part;
+    }
+    EXPECT_EQ(connections, parts) << "none connected again as the others went";
+    EXPECT_EQ(ship.SubsimArray().Count(), 0u);
+}
