@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/utils/List.h"
+#include "engine/utils/Map.h"
 #include "engine/utils/Object.h"
 #include "game/core/Singleton.h"
 
@@ -98,6 +99,14 @@ public:
 private:
     typedef KcList<qcEmail> EmailList;
 
+    // A record read aside.
+    struct sRecord
+    {
+        EmailList m_inbox;
+        EmailList m_archive;
+        unsigned m_next_id = 1;
+    };
+
     static EmailList::sNode* NodeOf(const EmailList& list, unsigned id);
     static qcEmail* Nth(const EmailList& list, unsigned n);
 
@@ -108,10 +117,16 @@ private:
     // Rows only the store holds are deleted with their messages.
     void DeleteOwnRow(const qcEmail& email) const;
     void DeleteAll(EmailList& list);
+    void Take(sRecord& loaded);
+    void AddMissingRows();
+    // A message removed no longer holds its id against the next ones.
+    void ForgetId(unsigned id);
 
     EmailList m_inbox;
     EmailList m_archive;
     unsigned m_next_id = 1;
+    // How many messages hold each id at or past the next one.
+    KcMap<unsigned, unsigned> m_ids_ahead;
     KiWindowAvatarFactory* m_p_factory = nullptr;
     KcWindowManager* m_p_window_manager = nullptr;
 };
