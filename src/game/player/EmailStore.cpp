@@ -298,7 +298,6 @@ void qcEmailStore::Serialise(KcArchive& archive)
         SerialiseList(archive, m_inbox);
         SerialiseList(archive, m_archive);
         archive << m_next_id;
-        AddMissingRows();
         return;
     }
     auto loaded = std::make_unique<sRecord>();
@@ -322,17 +321,6 @@ void qcEmailStore::Take(sRecord& loaded)
             if (email.EmailID() >= m_next_id) {
                 ++m_ids_ahead[email.EmailID()];
             }
-        }
-    }
-    AddMissingRows();
-}
-
-// Messages read back have no rows yet; one that kept its row keeps it.
-void qcEmailStore::AddMissingRows()
-{
-    for (qcEmail& email : m_archive) {
-        if (!email.Window()) {
-            AddWindow(email);
         }
     }
 }

@@ -54,9 +54,10 @@ private:
 };
 
 // The player's inbox and archive of e-mail, in arrival order, numbering the
-// messages as they arrive. Ids are never reused within a game. Every archived
-// message has a list row (sender and subject) that the archive screen's list
-// box adopts; the store's own window manager holds the rows no box holds.
+// messages as they arrive. Ids are never reused within a game. An archived
+// message has a list row (sender and subject) from when it is archived or
+// first listed, which the archive screen's list box adopts; the store's own
+// window manager holds the rows no box holds.
 class qcEmailStore : public qcSingleton<qcEmailStore>
 {
 public:
@@ -93,7 +94,8 @@ public:
     // Takes every row back from the boxes that hold it.
     void ResetWindows();
 
-    // The saved game's record; loading replaces both lists.
+    // The saved game's record; loading replaces both lists. Messages read
+    // back get their rows when a list box is filled with them.
     void Serialise(KcArchive& archive);
 
 private:
@@ -118,7 +120,6 @@ private:
     void DeleteOwnRow(const qcEmail& email) const;
     void DeleteAll(EmailList& list);
     void Take(sRecord& loaded);
-    void AddMissingRows();
     // A message removed no longer holds its id against the next ones.
     void ForgetId(unsigned id);
 
