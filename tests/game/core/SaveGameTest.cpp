@@ -300,11 +300,11 @@ TEST_F(SaveGameTest, ARefusedLoadLeavesTheWholeSessionAsItWas)
     for (std::size_t cut : cuts) {
         m_folder.WriteBytes("saves/savegame9.sav", whole.substr(0, whole.size() - cut));
         EXPECT_FALSE(Store().LoadGame(9u)) << cut;
+        EXPECT_EQ(qcObjectives::Instance()->Count(), 12u) << cut;
+        EXPECT_EQ(qcEmailStore::Instance()->InboxSize() + qcEmailStore::Instance()->ArchiveSize(), 34u) << cut;
         ASSERT_TRUE(Store().SaveGame(7, "live")) << cut;
-        EXPECT_EQ(m_folder.ReadBytes("saves/savegame7.sav"), live) << "cut by " << cut;
+        EXPECT_TRUE(m_folder.ReadBytes("saves/savegame7.sav") == live) << "cut by " << cut;
     }
-    EXPECT_EQ(qcObjectives::Instance()->Count(), 12u);
-    EXPECT_EQ(qcEmailStore::Instance()->InboxSize() + qcEmailStore::Instance()->ArchiveSize(), 34u);
 
     ASSERT_TRUE(Store().LoadGame(6u));
     EXPECT_EQ(Loaded(), KcString("kestrel"));
