@@ -33,8 +33,19 @@ KcApp::~KcApp()
 
 void KcApp::Serialise(KcArchive& archive)
 {
-    KcObject::Serialise(archive);
-    archive << m_display_name << m_short_name << m_allow_multiple_instances;
+    KcString name = Name();
+    KcString display_name = m_display_name;
+    KcString short_name = m_short_name;
+    bool allow_multiple_instances = m_allow_multiple_instances;
+    archive << name << display_name << short_name << allow_multiple_instances;
+    if (archive.IsLoading()) {
+        archive.WhenWhole([this, name, display_name, short_name, allow_multiple_instances] {
+            SetName(name);
+            m_display_name = display_name;
+            m_short_name = short_name;
+            m_allow_multiple_instances = allow_multiple_instances;
+        });
+    }
 }
 
 namespace

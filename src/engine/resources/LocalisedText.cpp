@@ -236,8 +236,10 @@ void KcLocalisedText::Serialise(KcArchive& archive)
         archive << source;
         loaded.AddTail(source);
     }
-    for (KcList<KcString>::sNode* node = loaded.Head(); node; node = node->m_p_next)
-        Add(node->m_value);
+    archive.WhenWhole([this, loaded] {
+        for (KcList<KcString>::sNode* node = loaded.Head(); node; node = node->m_p_next)
+            Add(node->m_value);
+    });
 }
 
 unsigned KcLocalisedText::TotalMemory()

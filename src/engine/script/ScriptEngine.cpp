@@ -500,9 +500,21 @@ void KcScriptEngine::LoadStates(KcArchive& archive)
     if (!archive.IsCountPlausible(count, 72, KcArchive::largest_count)) {
         return;
     }
+    KcArray<KcScriptState*> loaded;
     for (unsigned i = 0; i < count; ++i) {
         KcScriptState* state = new KcScriptState;
         state->Serialise(archive);
-        PushState(state);
+        loaded.Add(state);
     }
+    archive.WhenWhole(
+        [this, loaded] {
+            for (KcScriptState* state : loaded) {
+                PushState(state);
+            }
+        },
+        [loaded] {
+            for (KcScriptState* state : loaded) {
+                delete state;
+            }
+        });
 }

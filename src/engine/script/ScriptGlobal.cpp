@@ -188,9 +188,25 @@ void KcScriptGlobal::Serialise(KcArchive& archive)
     if (!archive.IsCountPlausible(count, 72, KcArchive::largest_count)) {
         return;
     }
+    KcArray<sNamedEntry> loaded;
     for (unsigned i = 0; i < count; ++i) {
-        LoadEntry(archive);
+        sNamedEntry entry;
+        if (LoadEntry(archive, entry)) {
+            loaded.Add(entry);
+        }
     }
+    archive.WhenWhole(
+        [this, loaded] {
+            for (const sNamedEntry& entry : loaded) {
+                Destroy(entry.m_name);
+                m_globals[entry.m_name] = entry.m_entry;
+            }
+        },
+        [loaded] {
+            for (const sNamedEntry& entry : loaded) {
+                Release(entry.m_entry);
+            }
+        });
 }
 
 void KcScriptGlobal::StoreEntry(KcArchive& archive, const KcString& name, const sEntry& entry)
@@ -219,9 +235,9 @@ void KcScriptGlobal::StoreEntry(KcArchive& archive, const KcString& name, const 
     }
 }
 
-void KcScriptGlobal::LoadEntry(KcArchive& archive)
+bool KcScriptGlobal::LoadEntry(KcArchive& archive, sNamedEntry& loaded)
 {
-    KcString name;
+    KcString& name = loaded.m_name;
     unsigned type = 0;
     unsigned access = 0;
     archive << name << type << access;
@@ -249,8 +265,6 @@ void KcScriptGlobal::LoadEntry(KcArchive& archive)
     }
     default: break;
     }
-    if (IsWrittenType(type)) {
-        Destroy(name);
-        m_globals[name] = sEntry{value, static_cast<eGlobalType>(type), static_cast<eGlobalAccess>(access)};
-    }
+    loaded.m_entry = sEntry{value, static_cast<eGlobalType>(type), static_cast<eGlobalAccess>(access)};
+    return IsWrittenType(type);
 }

@@ -72,8 +72,15 @@ private:
     static unsigned CopyObject(KtQuillValue value, eGlobalType type);
     static void Release(const sEntry& entry);
     static bool IsSaved(const sEntry& entry);
+    struct sNamedEntry
+    {
+        KcString m_name;
+        sEntry m_entry{};
+    };
+
     static void StoreEntry(KcArchive& archive, const KcString& name, const sEntry& entry);
-    void LoadEntry(KcArchive& archive);
+    // False for an entry of a type the engine never writes.
+    static bool LoadEntry(KcArchive& archive, sNamedEntry& loaded);
 
     KcMap<KcString, sEntry> m_globals;
 };

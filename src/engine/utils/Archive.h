@@ -6,6 +6,7 @@
 #include "engine/utils/Array.h"
 #include "engine/utils/Map.h"
 #include "engine/utils/Object.h"
+#include "engine/utils/PendingLoad.h"
 #include "engine/utils/Set.h"
 #include "engine/utils/String.h"
 
@@ -96,6 +97,32 @@ public:
     // was made, so that a caller can drop what it read.
     bool HasFailed() const { return m_failed; }
 
+    // With a pending list set, a loading archive's records queue their taking
+    // there, so that the caller takes them all only once the whole source has
+    // read; without one they take what they read at once. Returns the list
+    // it replaces.
+    KcPendingLoad* SetPendingLoad(KcPendingLoad* pending)
+    {
+        std::swap(pending, m_p_pending);
+        return pending;
+    }
+    // For a record read aside: take moves it into the live objects; drop
+    // frees what take would have handed over.
+    template<class Take, class Drop>
+    void WhenWhole(Take take, Drop drop)
+    {
+        if (m_p_pending) {
+            m_p_pending->Add(std::move(take), std::move(drop));
+        } else {
+            take();
+        }
+    }
+    template<class Take>
+    void WhenWhole(Take take)
+    {
+        WhenWhole(std::move(take), [] {});
+    }
+
 protected:
     KcArchive(eMode mode, bool persistent);
 
@@ -136,6 +163,7 @@ private:
     unsigned m_object_depth;
     bool m_objects_failed;
     mutable bool m_failed = false;
+    KcPendingLoad* m_p_pending = nullptr;
 };
 
 // Members of any object-pointer type go straight into an archive. A loaded

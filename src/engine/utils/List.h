@@ -2,6 +2,8 @@
 
 #include "engine/utils/Iterator.h"
 
+#include <utility>
+
 // Doubly linked list; a position is a node pointer, null being the end.
 template<class T>
 class KcList
@@ -28,6 +30,14 @@ public:
     }
 
     ~KcList() { RemoveAll(); }
+
+    // Exchanges the nodes of the two lists; no value is copied.
+    void Swap(KcList& other)
+    {
+        std::swap(m_p_head, other.m_p_head);
+        std::swap(m_p_tail, other.m_p_tail);
+        std::swap(m_count, other.m_count);
+    }
 
     void AddTail(const T& x)
     {

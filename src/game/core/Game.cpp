@@ -10,6 +10,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/Args.h"
 #include "engine/script/ScriptEngine.h"
+#include "engine/utils/Archive.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/GUID.h"
@@ -244,8 +245,17 @@ void qcGame::Terminate()
 
 void qcGame::Serialise(KcArchive& archive)
 {
-    archive << qcSPMasterScreen::m_start_system << qcSPMasterScreen::m_start_waypoint
-            << qcSPMasterScreen::m_act_package;
+    KcString system = qcSPMasterScreen::m_start_system;
+    KcString waypoint = qcSPMasterScreen::m_start_waypoint;
+    KcString act = qcSPMasterScreen::m_act_package;
+    archive << system << waypoint << act;
+    if (archive.IsLoading()) {
+        archive.WhenWhole([system, waypoint, act] {
+            qcSPMasterScreen::m_start_system = system;
+            qcSPMasterScreen::m_start_waypoint = waypoint;
+            qcSPMasterScreen::m_act_package = act;
+        });
+    }
     QSerialiseInstance<qcObjectives>(archive);
     QSerialiseInstance<qcInventory>(archive);
     QSerialiseInstance<qcLoadout>(archive);
@@ -253,6 +263,11 @@ void qcGame::Serialise(KcArchive& archive)
     QSerialiseInstance<qcScoreTable>(archive);
     KcGame::Serialise(archive);
     KcLocalisedText::Instance().Serialise(archive);
+}
+
+KcPendingLoad* QSetPendingLoad(KcArchive& archive, KcPendingLoad* pending)
+{
+    return archive.SetPendingLoad(pending);
 }
 
 bool qcGame::HasSession()

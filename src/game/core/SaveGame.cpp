@@ -249,7 +249,8 @@ bool qcSaveGame::Save(const KcString& filename, KcString name)
     });
 }
 
-// The tables are read into a copy and taken only when the whole file read.
+// The game's records and the tables are read aside and taken only when the
+// whole file read, so that a damaged file leaves the session as it was.
 // Read whole first: the archive's small reads are then copies, not calls.
 bool qcSaveGame::Load(const KcString& filename)
 {
@@ -262,7 +263,10 @@ bool qcSaveGame::Load(const KcString& filename)
     const unsigned version = Version(archive);
     KcString name;
     archive << name;
+    KcPendingLoad records;
+    archive.SetPendingLoad(&records);
     game->Serialise(archive);
+    archive.SetPendingLoad(nullptr);
     const unsigned tables = file.Where();
     const bool whole = CheckTables(archive, version) && file.Seek(static_cast<int>(tables), KiFile::FromStart);
     qcSaveGame loaded;
@@ -276,6 +280,7 @@ bool qcSaveGame::Load(const KcString& filename)
         KTrace(1, "Saved game %s is damaged and was not loaded\n", filename.CString());
         return false;
     }
+    records.TakeAll();
     m_geography_flags = loaded.m_geography_flags;
     if (version == 1) {
         m_systems_visited = loaded.m_systems_visited;

@@ -3,6 +3,7 @@
 #include "engine/utils/Debug.h"
 
 class KcArchive;
+class KcPendingLoad;
 
 // The one instance of a game service class T (CRTP): created and destroyed
 // by whoever owns the session or world, reached by every part of the game
@@ -49,6 +50,9 @@ enum eGameCoreError : unsigned
     error_game_session_singleton_missing = 0x400001,
 };
 
+// KcArchive::SetPendingLoad, for the template below.
+KcPendingLoad* QSetPendingLoad(KcArchive& archive, KcPendingLoad* pending);
+
 // The singleton's record in a saved game. Without the singleton the record
 // of a fresh one is written, or the stored one read and dropped, so that the
 // records after it stay in step.
@@ -61,5 +65,8 @@ void QSerialiseInstance(KcArchive& archive)
     }
     KDebugSignalError(error_game_session_singleton_missing);
     T stand_in;
+    // The stand-in is gone before a pending load would take its record.
+    KcPendingLoad* pending = QSetPendingLoad(archive, nullptr);
     stand_in.Serialise(archive);
+    QSetPendingLoad(archive, pending);
 }

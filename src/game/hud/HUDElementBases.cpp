@@ -309,6 +309,7 @@ void qiHUDList::Open()
         hud->SetMode(VisibilityMask());
     }
     m_last_count = 0;
+    m_last_dropped = Dropped();
     const float width = hud ? hud->ScreenWidth() : 0;
     const float height = hud ? hud->ScreenHeight() : 0;
     const float lines = m_line_pitch > 0 ? Floored((height - 16 - 90) / m_line_pitch) + 1 : 1;
@@ -382,16 +383,22 @@ void qiHUDList::RenderPanel()
     DrawLines(count, top);
 }
 
-// A new line keeps the newest one selected when it was.
+// A new line keeps the newest one selected when it was; lines gone from the
+// front keep another selected line selected. A list made anew drops nothing.
 void qiHUDList::FollowCount(unsigned count)
 {
-    if (count == m_last_count) {
+    const unsigned now = Dropped();
+    const unsigned dropped = now >= m_last_dropped ? now - m_last_dropped : 0;
+    m_last_dropped = now;
+    if (count == m_last_count && dropped == 0) {
         return;
     }
     if (count == 1) {
         Select(0);
     } else if (m_selection + 1 == m_last_count) {
         Select(count - 1);
+    } else if (dropped != 0) {
+        Select(m_selection > dropped ? m_selection - dropped : 0);
     }
     m_last_count = count;
 }

@@ -122,6 +122,9 @@ public:
     void RenderPanel() override;
     virtual unsigned Count() const = 0;
     virtual void GetItem(unsigned index, KcColour& colour, KcString& line, KcString& prefix) const = 0;
+    // How many lines have left the front of a list that keeps only its
+    // newest; a list that only grows has none.
+    virtual unsigned Dropped() const { return 0; }
 
     // Limited to the last line; scrolls the selection into view.
     void Select(unsigned index);
@@ -149,4 +152,5 @@ private:
     unsigned m_visible_lines = 0;
     qcHUDScrollingText m_detail;
     unsigned m_last_count = 0;
+    unsigned m_last_dropped = 0;
 };

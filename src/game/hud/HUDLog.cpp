@@ -18,6 +18,12 @@ unsigned qcHUDLog::Count() const
     return log ? log->MessageCount() : 0;
 }
 
+unsigned qcHUDLog::Dropped() const
+{
+    const qcLog* log = qcLog::Instance();
+    return log ? log->Dropped() : 0;
+}
+
 void qcHUDLog::GetItem(unsigned index, KcColour& colour, KcString& line, KcString& prefix) const
 {
     colour = hud_colour;

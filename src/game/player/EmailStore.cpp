@@ -8,6 +8,8 @@
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/frontend/WindowAvatarFactory.h"
 
+#include <memory>
+
 KM_DEFINE_CLASS(qcEmail, KcObject);
 
 namespace
@@ -146,11 +148,18 @@ void qcEmailStore::Add(qcEmail& email)
 {
     // Only a damaged saved game holds ids at or past the next one; they are
     // passed over so that no two messages share an id.
-    while (m_next_id == 0 || Email(m_next_id)) {
-        ++m_next_id;
+    while (m_next_id == 0 || m_ids_ahead.Contains(m_next_id)) {
+        m_ids_ahead.Remove(m_next_id++);
     }
     email.SetEmailID(m_next_id++);
     m_inbox.AddTail(email);
+}
+
+void qcEmailStore::ForgetId(unsigned id)
+{
+    if (m_ids_ahead.Contains(id) && --m_ids_ahead.Lookup(id) == 0) {
+        m_ids_ahead.Remove(id);
+    }
 }
 
 void qcEmailStore::Remove(unsigned id)
@@ -163,6 +172,7 @@ void qcEmailStore::Remove(unsigned id)
     }
     if (node) {
         DeleteOwnRow(EmailList::Value(node));
+        ForgetId(id);
         list->Remove(node);
     }
 }
@@ -284,17 +294,33 @@ void qcEmailStore::ResetWindows()
 
 void qcEmailStore::Serialise(KcArchive& archive)
 {
-    if (archive.IsLoading()) {
-        DeleteAll(m_inbox);
-        DeleteAll(m_archive);
+    if (archive.IsStoring()) {
+        SerialiseList(archive, m_inbox);
+        SerialiseList(archive, m_archive);
+        archive << m_next_id;
+        return;
     }
-    SerialiseList(archive, m_inbox);
-    SerialiseList(archive, m_archive);
-    archive << m_next_id;
-    // Messages read back have no rows yet; one that kept its row keeps it.
-    for (qcEmail& email : m_archive) {
-        if (!email.Window()) {
-            AddWindow(email);
+    auto loaded = std::make_unique<sRecord>();
+    loaded->m_next_id = m_next_id;
+    SerialiseList(archive, loaded->m_inbox);
+    SerialiseList(archive, loaded->m_archive);
+    archive << loaded->m_next_id;
+    archive.WhenWhole([this, loaded = std::move(loaded)] { Take(*loaded); });
+}
+
+void qcEmailStore::Take(sRecord& loaded)
+{
+    DeleteAll(m_inbox);
+    DeleteAll(m_archive);
+    m_inbox.Swap(loaded.m_inbox);
+    m_archive.Swap(loaded.m_archive);
+    m_next_id = loaded.m_next_id;
+    m_ids_ahead.RemoveAll();
+    for (const EmailList* list : {&m_inbox, &m_archive}) {
+        for (const qcEmail& email : *list) {
+            if (email.EmailID() >= m_next_id) {
+                ++m_ids_ahead[email.EmailID()];
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/utils/List.h"
+#include "engine/utils/Map.h"
 #include "engine/utils/Object.h"
 #include "game/core/Singleton.h"
 
@@ -53,9 +54,10 @@ private:
 };
 
 // The player's inbox and archive of e-mail, in arrival order, numbering the
-// messages as they arrive. Ids are never reused within a game. Every archived
-// message has a list row (sender and subject) that the archive screen's list
-// box adopts; the store's own window manager holds the rows no box holds.
+// messages as they arrive. Ids are never reused within a game. An archived
+// message has a list row (sender and subject) from when it is archived or
+// first listed, which the archive screen's list box adopts; the store's own
+// window manager holds the rows no box holds.
 class qcEmailStore : public qcSingleton<qcEmailStore>
 {
 public:
@@ -92,11 +94,20 @@ public:
     // Takes every row back from the boxes that hold it.
     void ResetWindows();
 
-    // The saved game's record; loading replaces both lists.
+    // The saved game's record; loading replaces both lists. Messages read
+    // back get their rows when a list box is filled with them.
     void Serialise(KcArchive& archive);
 
 private:
     typedef KcList<qcEmail> EmailList;
+
+    // A record read aside.
+    struct sRecord
+    {
+        EmailList m_inbox;
+        EmailList m_archive;
+        unsigned m_next_id = 1;
+    };
 
     static EmailList::sNode* NodeOf(const EmailList& list, unsigned id);
     static qcEmail* Nth(const EmailList& list, unsigned n);
@@ -108,10 +119,15 @@ private:
     // Rows only the store holds are deleted with their messages.
     void DeleteOwnRow(const qcEmail& email) const;
     void DeleteAll(EmailList& list);
+    void Take(sRecord& loaded);
+    // A message removed no longer holds its id against the next ones.
+    void ForgetId(unsigned id);
 
     EmailList m_inbox;
     EmailList m_archive;
     unsigned m_next_id = 1;
+    // How many messages hold each id at or past the next one.
+    KcMap<unsigned, unsigned> m_ids_ahead;
     KiWindowAvatarFactory* m_p_factory = nullptr;
     KcWindowManager* m_p_window_manager = nullptr;
 };

@@ -582,18 +582,13 @@ bool qcInventory::Load(KcArchive& archive)
     QSerialiseInstance<qcFactions>(archive);
     // Everything is read aside first, so that a chunk cut short or damaged
     // leaves the inventory as it was.
-    struct sStored
-    {
-        unsigned m_type;
-        unsigned m_word;
-    };
     unsigned count = 0;
     archive << count;
     if (!archive.IsCountPlausible(count, 64, KcArchive::largest_count)) {
         return false;
     }
-    std::vector<sStored> stored(count);
-    for (sStored& entry : stored) {
+    std::vector<sStoredCargo> stored(count);
+    for (sStoredCargo& entry : stored) {
         archive << entry.m_type << entry.m_word;
     }
     KcArray<sCargoSubset> categories;
@@ -615,19 +610,34 @@ bool qcInventory::Load(KcArchive& archive)
     }
     unsigned ship_flags = 0;
     archive << ship_flags;
-    if (archive.HasFailed()) {
+    auto drop = [trades] {
         for (qcTrade* trade : trades) {
             delete trade;
         }
+    };
+    if (archive.HasFailed()) {
+        drop();
         return false;
     }
+    archive.WhenWhole(
+        [this, stored = std::move(stored), trades, categories, supersets, manufacture_units, ship_flags] {
+            Take(stored, trades, categories, supersets);
+            m_manufacture_units = manufacture_units;
+            m_ship_flags = ship_flags;
+        },
+        drop);
+    return true;
+}
 
+void qcInventory::Take(const std::vector<sStoredCargo>& stored, const KcList<qcTrade*>& trades,
+                       const KcArray<sCargoSubset>& categories, const KcArray<sCargoSubset>& supersets)
+{
     DeleteTrades();
     m_trades = trades;
     for (sCargoItem& item : m_cargo) {
         item.m_quantity = 0;
     }
-    for (const sStored& entry : stored) {
+    for (const sStoredCargo& entry : stored) {
         // A hole of the table keeps its units; a number beyond it has none.
         if (entry.m_type < m_cargo.Count()) {
             m_cargo[entry.m_type].m_quantity = static_cast<int>(entry.m_word & 0x7FFFFFFFu);
@@ -642,7 +652,4 @@ bool qcInventory::Load(KcArchive& archive)
     DeleteHeaderWindows();
     m_categories = categories;
     m_supersets = supersets;
-    m_manufacture_units = manufacture_units;
-    m_ship_flags = ship_flags;
-    return true;
 }

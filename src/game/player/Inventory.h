@@ -6,6 +6,8 @@
 #include "engine/utils/String.h"
 #include "game/core/Singleton.h"
 
+#include <vector>
+
 class KcArchive;
 class KcListBox;
 class KcWindow;
@@ -246,8 +248,17 @@ private:
     void DeleteWindows();
     void DeleteHeaderWindows();
 
-    // Loading.
+    // A cargo entry as stored: its type and its quantity with the new flag.
+    struct sStoredCargo
+    {
+        unsigned m_type;
+        unsigned m_word;
+    };
+
+    // Loading: everything is read aside first, then taken.
     bool Load(KcArchive& archive);
+    void Take(const std::vector<sStoredCargo>& stored, const KcList<qcTrade*>& trades,
+              const KcArray<sCargoSubset>& categories, const KcArray<sCargoSubset>& supersets);
 
     KcArray<sCargoItem> m_cargo;
     KcArray<sCargoSubset> m_categories;

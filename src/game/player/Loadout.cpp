@@ -1,5 +1,6 @@
 #include "game/player/Loadout.h"
 
+#include <memory>
 #include <utility>
 
 #include "engine/utils/Archive.h"
@@ -347,13 +348,15 @@ void qcLoadout::Serialise(KcArchive& archive)
         SerialiseRecord(archive);
         return;
     }
-    qcLoadout loaded{sBare()};
-    loaded.SerialiseRecord(archive);
-    if (archive.HasFailed() || !loaded.IsConsistent()) {
+    std::unique_ptr<qcLoadout> loaded(new qcLoadout(sBare()));
+    loaded->SerialiseRecord(archive);
+    if (archive.HasFailed() || !loaded->IsConsistent()) {
         return;
     }
-    TakeRecord(loaded);
-    CreateSubsimsArray(m_fitted_subsims, m_loadout_template);
+    archive.WhenWhole([this, loaded = std::move(loaded)] {
+        TakeRecord(*loaded);
+        CreateSubsimsArray(m_fitted_subsims, m_loadout_template);
+    });
 }
 
 void qcLoadout::SerialiseRecord(KcArchive& archive)

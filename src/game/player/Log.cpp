@@ -229,7 +229,7 @@ void qcLog::LogLocalisedEvent(eEvent event, const KcString& text, int value)
     const unsigned class_bit = 1u << info.m_class;
     const sEntry* written = nullptr;
     if (m_log_classes & class_bit) {
-        sEntry& listed = m_log[m_log.Count()];
+        sEntry& listed = NextListPlace();
         Fill(listed, time, event, text, value);
         written = &listed;
     }
@@ -288,14 +288,31 @@ bool qcLog::GetCaution(KcString& text, eEvent& event)
     return true;
 }
 
+// Once the list is full its places are reused in turn, the oldest first.
+qcLog::sEntry& qcLog::NextListPlace()
+{
+    if (m_log.Count() < largest_log) {
+        return m_log[m_log.Count()];
+    }
+    sEntry& oldest = m_log[m_oldest];
+    m_oldest = (m_oldest + 1) % largest_log;
+    ++m_dropped;
+    return oldest;
+}
+
+const qcLog::sEntry& qcLog::Listed(unsigned index) const
+{
+    return m_log[(m_oldest + index) % m_log.Count()];
+}
+
 KcString qcLog::Message(unsigned index) const
 {
-    return index < m_log.Count() ? m_log[index].Message() : KcString();
+    return index < m_log.Count() ? Listed(index).Message() : KcString();
 }
 
 KcString qcLog::TimeStamp(unsigned index) const
 {
-    return index < m_log.Count() ? m_log[index].TimeStamp() : KcString();
+    return index < m_log.Count() ? Listed(index).TimeStamp() : KcString();
 }
 
 KcString qcLog::sEntry::Message() const

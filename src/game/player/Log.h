@@ -112,8 +112,13 @@ public:
     // Takes the pending caution; false when none is pending.
     bool GetCaution(KcString& text, eEvent& event);
 
+    // The log list keeps the newest this many events; the oldest go.
+    static constexpr unsigned largest_log = 4096;
+
     // The log list, oldest first.
     unsigned MessageCount() const { return m_log.Count(); }
+    // How many events have gone from the front of the list.
+    unsigned Dropped() const { return m_dropped; }
     KcString Message(unsigned index) const;
     KcString TimeStamp(unsigned index) const;
 
@@ -125,11 +130,16 @@ private:
     // Writes the event into a place of the log: the text and value the
     // row keeps, nothing of what the place held before.
     static void Fill(sEntry& entry, unsigned time, eEvent event, const KcString& text, int value);
+    sEntry& NextListPlace();
+    const sEntry& Listed(unsigned index) const;
 
     unsigned m_log_classes = 28;
     unsigned m_message_classes = 23;
     unsigned m_frame_sequence = 0;
     KcArray<sEntry> m_log;
+    // Where the oldest entry of a full list is.
+    unsigned m_oldest = 0;
+    unsigned m_dropped = 0;
     KcArray<sEntry> m_messages;
     sEntry m_caution;
     bool m_caution_pending = false;

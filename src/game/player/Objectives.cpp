@@ -5,6 +5,8 @@
 #include "engine/utils/Archive.h"
 #include "game/player/Log.h"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 KM_DEFINE_CLASS(qcObjectives, KcObject);
@@ -112,18 +114,16 @@ void qcObjectives::RemoveCompleted()
     SortObjectives();
 }
 
+// Stable, as the order of equal sequence numbers (a damaged record's) is
+// the list's own.
 void qcObjectives::SortObjectives()
 {
-    bool exchanged = true;
-    while (exchanged) {
-        exchanged = false;
-        for (unsigned i = 1; i < m_objectives.Count(); ++i) {
-            if (m_objectives[i].m_sequence < m_objectives[i - 1].m_sequence) {
-                std::swap(m_objectives[i], m_objectives[i - 1]);
-                exchanged = true;
-            }
-        }
+    if (m_objectives.Count() < 2) {
+        return;
     }
+    sObjective* first = &m_objectives[0];
+    std::stable_sort(first, first + m_objectives.Count(),
+                     [](const sObjective& a, const sObjective& b) { return a.m_sequence < b.m_sequence; });
 }
 
 bool qcObjectives::GetObjective(unsigned index, KcString& key, eState& state) const
@@ -145,21 +145,35 @@ void qcObjectives::AddToLog() const
 
 void qcObjectives::Serialise(KcArchive& archive)
 {
-    unsigned count = m_objectives.Count();
+    if (archive.IsStoring()) {
+        SerialiseRecord(archive, m_objectives, m_next_sequence);
+        return;
+    }
+    auto loaded = std::make_unique<KcArray<sObjective>>();
+    unsigned next_sequence = m_next_sequence;
+    SerialiseRecord(archive, *loaded, next_sequence);
+    archive.WhenWhole([this, loaded = std::move(loaded), next_sequence] {
+        std::swap(m_objectives, *loaded);
+        m_next_sequence = next_sequence;
+    });
+}
+
+void qcObjectives::SerialiseRecord(KcArchive& archive, KcArray<sObjective>& objectives, unsigned& next_sequence)
+{
+    unsigned count = objectives.Count();
     archive << count;
     if (archive.IsLoading()) {
-        m_objectives.Clear(false);
         if (!archive.IsCountPlausible(count, least_objective_bits, KcArchive::largest_count)) {
             return;
         }
-        m_objectives.SetSize(count);
+        objectives.SetSize(count);
     }
-    for (sObjective& objective : m_objectives) {
+    for (sObjective& objective : objectives) {
         unsigned state = objective.m_state;
         archive << objective.m_key << objective.m_sequence << state;
         objective.m_state = static_cast<eState>(state);
     }
-    archive << m_next_sequence;
+    archive << next_sequence;
 }
 
 bool qcObjectives::CurrentAct(int& act)

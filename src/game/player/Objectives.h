@@ -62,6 +62,7 @@ private:
     // The last objective fills the place; the sort restores the order.
     void RemoveAt(unsigned index);
     void SortObjectives();
+    static void SerialiseRecord(KcArchive& archive, KcArray<sObjective>& objectives, unsigned& next_sequence);
 
     KcArray<sObjective> m_objectives;
     unsigned m_next_sequence = 0;

@@ -327,10 +327,18 @@ unsigned long long qcScoreTable::Accuracy(unsigned long long hit, unsigned long 
 
 void qcScoreTable::Serialise(KcArchive& archive)
 {
-    cStats& stats = m_aggregate[local_key];
-    if (archive.IsLoading()) {
-        stats.ResetStats();
+    cStats& live = m_aggregate[local_key];
+    if (archive.IsStoring()) {
+        SerialiseStats(archive, live);
+        return;
     }
+    cStats loaded;
+    SerialiseStats(archive, loaded);
+    archive.WhenWhole([this, loaded] { m_aggregate[local_key] = loaded; });
+}
+
+void qcScoreTable::SerialiseStats(KcArchive& archive, cStats& stats)
+{
     for (uint32_t& kills : stats.m_kills) {
         archive << kills;
     }

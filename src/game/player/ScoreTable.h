@@ -99,6 +99,7 @@ public:
     static unsigned long long Accuracy(unsigned long long hit, unsigned long long fired);
 
 private:
+    static void SerialiseStats(KcArchive& archive, cStats& stats);
     typedef KcMap<unsigned, cStats> StatsMap;
 
     struct sSkillRating

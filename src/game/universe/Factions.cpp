@@ -335,13 +335,20 @@ void qcFactions::Load(KcArchive& archive)
             delete faction;
         }
     }
-    if (!whole) {
+    auto drop = [loaded] {
         for (qcFaction* faction : loaded) {
             delete faction;
         }
+    };
+    if (!whole) {
+        drop();
         SetDirty();
         return;
     }
-    DeleteFactionsExcept(loaded);
-    Rebuild();
+    archive.WhenWhole(
+        [this, loaded] {
+            DeleteFactionsExcept(loaded);
+            Rebuild();
+        },
+        drop);
 }

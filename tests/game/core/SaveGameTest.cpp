@@ -15,6 +15,7 @@
 #include "game/universe/Geography.h"
 #include "game/universe/SolarSystem.h"
 #include "support/ArchiveTesting.h"
+#include "support/GraphicsTesting.h"
 #include "support/SupportScript.h"
 #include "support/TempFolder.h"
 
@@ -83,6 +84,8 @@ protected:
         qcInventory::Destroy();
         qcObjectives::Destroy();
         qcSPMasterScreen::m_start_system = "";
+        // The archived e-mails' rows keep their font cached until purged.
+        KPurgeTestResources();
         KcApp::Destroy();
         KcApp::m_class_name = "";
     }
@@ -264,6 +267,50 @@ TEST_F(SaveGameTest, DamagedFilesLoadNothing)
         EXPECT_TRUE(Store().SystemsVisited().Contains("morrow"));
     }
     EXPECT_TRUE(Store().LoadGame(6u));
+}
+
+// Every record of the game comes before the tables, so a file cut anywhere
+// is read whole into nothing live: the session saved afterwards is the same
+// byte for byte.
+TEST_F(SaveGameTest, ARefusedLoadLeavesTheWholeSessionAsItWas)
+{
+    auto fill = [](const std::string& prefix, unsigned objectives, unsigned emails) {
+        for (unsigned i = 0; i < objectives; ++i) {
+            qcObjectives::Instance()->Add((prefix + std::to_string(i)).c_str());
+        }
+        for (unsigned i = 0; i < emails; ++i) {
+            qcEmail email("from", "about", (prefix + std::to_string(i)).c_str(), false);
+            qcEmailStore::Instance()->Add(email);
+            if (i % 3 == 0) {
+                qcEmailStore::Instance()->Archive(email.EmailID());
+            }
+        }
+    };
+    fill("saved", 3, 4);
+    Store().SetDestroyed(m_kestrel, At(5), true);
+    SaveAs(6, "saved", "kestrel");
+    const std::string whole = m_folder.ReadBytes("saves/savegame6.sav");
+
+    fill("live", 9, 30);
+    Store().ResetGeography();
+    Store().SystemsVisited().Add("morrow");
+    SaveAs(7, "live", "lumen");
+    const std::string live = m_folder.ReadBytes("saves/savegame7.sav");
+    const std::size_t cuts[] = {1, 2, 5, 30, whole.size() / 4, whole.size() / 2, whole.size() - 20};
+    for (std::size_t cut : cuts) {
+        m_folder.WriteBytes("saves/savegame9.sav", whole.substr(0, whole.size() - cut));
+        EXPECT_FALSE(Store().LoadGame(9u)) << cut;
+        EXPECT_EQ(qcObjectives::Instance()->Count(), 12u) << cut;
+        EXPECT_EQ(qcEmailStore::Instance()->InboxSize() + qcEmailStore::Instance()->ArchiveSize(), 34u) << cut;
+        ASSERT_TRUE(Store().SaveGame(7, "live")) << cut;
+        EXPECT_TRUE(m_folder.ReadBytes("saves/savegame7.sav") == live) << "cut by " << cut;
+    }
+
+    ASSERT_TRUE(Store().LoadGame(6u));
+    EXPECT_EQ(Loaded(), KcString("kestrel"));
+    EXPECT_EQ(qcObjectives::Instance()->Count(), 3u);
+    EXPECT_EQ(qcEmailStore::Instance()->InboxSize() + qcEmailStore::Instance()->ArchiveSize(), 4u);
+    EXPECT_TRUE(Store().IsDestroyed(m_kestrel, 5));
 }
 
 TEST_F(SaveGameTest, AMissingSingletonFailsWithNothingWritten)

@@ -150,6 +150,27 @@ TEST_F(HUDPanelTest, TheLogCountsItsEntriesAndSelectsAndFollowsTheNewest)
     Frame();
     EXPECT_EQ(log.Selection(), 2u) << "not once another is";
 
+    // Full, the list keeps its length: the newest stays followed and
+    // another selected entry stays selected as the oldest go.
+    for (unsigned i = 5; i < qcLog::largest_log + 2; ++i) {
+        Log(("line " + std::to_string(i)).c_str());
+    }
+    Press(H::CMD_Log);
+    Press(H::CMD_Log);
+    Frame();
+    ASSERT_EQ(log.Selection(), qcLog::largest_log - 1);
+    Log("newest");
+    Frame();
+    EXPECT_EQ(log.Selection(), qcLog::largest_log - 1);
+    EXPECT_STREQ(log.Detail().Text().CString(), "newest");
+    log.Input(H::CMD_MenuUp);
+    const KcString selected = log.Detail().Text();
+    Log("newer still");
+    Log("and again");
+    Frame();
+    EXPECT_EQ(log.Selection(), qcLog::largest_log - 4);
+    EXPECT_EQ(log.Detail().Text(), selected);
+
     qcLog::Destroy();
     EXPECT_EQ(log.Count(), 0u);
     line = "kept";

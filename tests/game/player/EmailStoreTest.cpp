@@ -5,12 +5,15 @@
 #include "engine/gui/WindowManager.h"
 #include "game/frontend/CustomisableWindowAvatar.h"
 
+#include "support/AllocationRecord.h"
 #include "support/ArchiveTesting.h"
+#include "support/CostTesting.h"
 #include "support/GraphicsTesting.h"
 #include "support/SimTesting.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -167,6 +170,48 @@ TEST_F(EmailStoreTest, ALoadedNextIdNeverRepeatsAHeldId)
     loaded.Add(next);
     EXPECT_EQ(next.EmailID(), 4u);
 }
+// A record of the store: the inbox's messages, then the archive's, with empty
+// texts (18 bytes each, the least a message takes) and ids from 1.
+std::string StoreRecord(unsigned inbox, unsigned archive, unsigned next_id)
+{
+    std::string bytes;
+    unsigned id = 0;
+    for (unsigned count : {inbox, archive}) {
+        bytes += archive_testing::Word(count);
+        for (unsigned i = 0; i < count; ++i) {
+            bytes += std::string(12, '\0') + archive_testing::Word(++id) + std::string(2, '\0');
+        }
+    }
+    return bytes + archive_testing::Word(next_id);
+}
+
+// A hundred thousand messages load in memory a small multiple of their
+// record, and a next id the record left behind its ids costs a new message
+// one look-up per id it passes.
+TEST_F(EmailStoreTest, AHundredThousandMessagesLoadLeanAndTheNextIdComesAtOnce)
+{
+    const struct
+    {
+        unsigned inbox, archive;
+    } cases[] = {{100000, 0}, {0, 100000}, {50000, 50000}};
+    for (const auto& c : cases) {
+        const std::string bytes = StoreRecord(c.inbox, c.archive, 1);
+        qcEmailStore loaded;
+        g_allocated_bytes = 0;
+        g_watching_allocations = true;
+        Deserialise(loaded, bytes);
+        g_watching_allocations = false;
+        ASSERT_EQ(loaded.InboxSize() + loaded.ArchiveSize(), 100000u);
+        // Message by message: a list node, the message and its registration,
+        // each made once more for the copy the list takes.
+        EXPECT_LE(g_allocated_bytes.load(), 24 * bytes.size()) << c.inbox << " in the inbox";
+        qcEmail next("from_dock", "about_cargo", "next", false);
+        const double seconds = KLeastProcessorSeconds([&] { loaded.Add(next); }, 1);
+        EXPECT_EQ(next.EmailID(), 100001u);
+        EXPECT_LT(seconds, 0.5);
+    }
+}
+
 // A list row: 550 x 10, the sender at x 13 (165 wide) and the subject at
 // x 201 (344 wide), both in the row font, left-aligned, in the row colours.
 TEST_F(EmailStoreTest, AnArchivedMessageGetsItsListRow)
@@ -267,14 +312,13 @@ TEST_F(EmailStoreTest, RowsAreHeldByIdWhileListBoxesComeAndGo)
     EXPECT_EQ(KcWindow::FindWindow(row_id), nullptr);
 }
 
-// Saving makes rows only for archived messages without one; loading makes
-// every archived message's row anew.
-TEST_F(EmailStoreTest, SavingAndLoadingLeaveEveryArchivedMessageARow)
+// Saving and loading make no rows; filling a list box gives every archived
+// message a row, a loaded one a new row.
+TEST_F(EmailStoreTest, AfterSavingAndLoadingTheListGivesEveryArchivedMessageARow)
 {
     AddAll({"a", "b"});
     m_store->Archive(1);
     m_store->Archive(2);
-    const unsigned kept = m_store->Email(1)->Window()->ID();
     KcWindowManager screen;
     auto* box = new KcListBox(&screen);
     box->Set(nullptr, {0, 0, 560, 200}, KcListBox::SELECT_SINGLE, KcList<unsigned>());
@@ -282,16 +326,23 @@ TEST_F(EmailStoreTest, SavingAndLoadingLeaveEveryArchivedMessageARow)
     delete box;
     ASSERT_EQ(m_store->Email(1)->Window(), nullptr);
     const std::string bytes = Serialised(*m_store);
-    ASSERT_NE(m_store->Email(1)->Window(), nullptr);
-    EXPECT_NE(m_store->Email(1)->Window()->ID(), kept);
+    EXPECT_EQ(m_store->Email(1)->Window(), nullptr);
 
     qcEmailStore loaded;
     Deserialise(loaded, bytes);
+    ASSERT_EQ(loaded.ArchiveSize(), 2u);
+    EXPECT_EQ(loaded.NthInArchive(0)->Window(), nullptr);
+    KcListBox list(&screen);
+    list.Set(nullptr, {0, 0, 560, 200}, KcListBox::SELECT_SINGLE, KcList<unsigned>());
+    loaded.FillArchivedEmailListBox(&list);
+    EXPECT_EQ(list.NumEntries(), 2u);
     for (unsigned n = 0; n < loaded.ArchiveSize(); ++n) {
         const KcWindow* row = loaded.NthInArchive(n)->Window();
         ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->Parent(), &list);
         EXPECT_EQ(KcWindow::Cast(row->FirstChild())->Title(), KcString("Your cargo"));
     }
+    loaded.ResetWindows();
 }
 
 // A damaged record whose messages share an id: each archived message still
@@ -312,17 +363,17 @@ TEST_F(EmailStoreTest, ArchivedMessagesSharingAnIdEachGetARow)
     Deserialise(loaded, bytes);
     ASSERT_EQ(loaded.ArchiveSize(), 2u);
     ASSERT_EQ(loaded.InboxSize(), 1u);
-    const KcWindow* first = loaded.NthInArchive(0)->Window();
-    const KcWindow* second = loaded.NthInArchive(1)->Window();
-    ASSERT_TRUE(first && second);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(loaded.NthInInbox(0)->Window(), nullptr);
 
     KcWindowManager screen;
     KcListBox box(&screen);
     box.Set(nullptr, {0, 0, 560, 200}, KcListBox::SELECT_SINGLE, KcList<unsigned>());
     loaded.FillArchivedEmailListBox(&box);
     EXPECT_EQ(box.NumEntries(), 2u);
+    const KcWindow* first = loaded.NthInArchive(0)->Window();
+    const KcWindow* second = loaded.NthInArchive(1)->Window();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(loaded.NthInInbox(0)->Window(), nullptr);
     loaded.ResetWindows();
 }
 }  // namespace

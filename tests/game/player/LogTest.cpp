@@ -277,6 +277,27 @@ TEST_F(LogTest, MessagesComeOutFirstThenNewestThenTheRest)
     EXPECT_FALSE(m_log->GetMessage(text, alert));
 }
 
+// The list keeps the newest 4,096 events, oldest first, whatever has gone
+// before them.
+TEST_F(LogTest, TheListKeepsTheNewestEventsInOrder)
+{
+    const unsigned counts[] = {1, qcLog::largest_log, qcLog::largest_log + 1, 3 * qcLog::largest_log + 5};
+    for (unsigned count : counts) {
+        qcLog::Destroy();
+        m_log = qcLog::Create();
+        for (unsigned i = 0; i < count; ++i)
+            m_log->LogComms(("line " + std::to_string(i)).c_str());
+        const unsigned kept = count < qcLog::largest_log ? count : qcLog::largest_log;
+        ASSERT_EQ(m_log->MessageCount(), kept) << count;
+        const unsigned first = count - kept;
+        EXPECT_EQ(m_log->Message(0), KcString(("line " + std::to_string(first)).c_str())) << count;
+        EXPECT_EQ(m_log->Message(kept / 2), KcString(("line " + std::to_string(first + kept / 2)).c_str())) << count;
+        EXPECT_EQ(m_log->Message(kept - 1), KcString(("line " + std::to_string(count - 1)).c_str())) << count;
+        EXPECT_EQ(m_log->Message(kept), KcString()) << count;
+        EXPECT_EQ(m_log->TimeStamp(kept), KcString()) << count;
+    }
+}
+
 TEST_F(LogTest, TheDisplayTextCarriesTheArgumentsItsRowKeeps)
 {
     m_log->LogEvent(qcLog::E_FlightAssistDisengaged, "osprey", 7);

@@ -5,6 +5,7 @@
 #include "game/player/Log.h"
 
 #include "support/ArchiveTesting.h"
+#include "support/CostTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,33 @@ TEST_F(ObjectivesTest, ALoadedListKeepsItsOrderAndALaterKeySortsLast)
     loaded.Add("e");
     loaded.Remove("b");
     EXPECT_EQ(ListOf(loaded), (Listed{{"c", failed}, {"d", current}, {"e", current}}));
+}
+
+// Fifty thousand objectives stored newest first, and ties of one sequence
+// number that keep the order they were stored in: removing one sorts them
+// at n log n cost, stably.
+TEST_F(ObjectivesTest, RemovingOneOfFiftyThousandStoredNewestFirstSortsAtOnce)
+{
+    constexpr unsigned count = 50000;
+    std::string bytes = archive_testing::Word(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        const unsigned sequence = i < 2 ? count : count - i;
+        bytes += archive_testing::Word(static_cast<unsigned>(key.size() + 1) | 0x80000000u) + key + '\0' +
+                 archive_testing::Word(sequence) + archive_testing::Word(i % 3);
+    }
+    bytes += archive_testing::Word(count + 1);
+    Deserialise(m_objectives, bytes);
+    ASSERT_EQ(m_objectives.Count(), count);
+    const double seconds = KLeastProcessorSeconds([&] { m_objectives.Remove("k2"); }, 1);
+    EXPECT_LT(seconds, 0.5);
+    const Listed listed = ListOf(m_objectives);
+    ASSERT_EQ(listed.size(), count - 1);
+    using Item = Listed::value_type;
+    EXPECT_EQ(listed[0], (Item{"k" + std::to_string(count - 1), succeeded}));
+    EXPECT_EQ(listed[1], (Item{"k" + std::to_string(count - 2), current}));
+    EXPECT_EQ(listed[count - 3], (Item{"k0", current}));
+    EXPECT_EQ(listed[count - 2], (Item{"k1", succeeded}));
 }
 
 TEST(ObjectivesWithoutLog, ChangesStillHappen)
