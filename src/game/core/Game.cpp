@@ -244,8 +244,7 @@ void qcGame::Terminate()
 
 void qcGame::Serialise(KcArchive& archive)
 {
-    archive << qcSPMasterScreen::m_start_system << qcSPMasterScreen::m_start_waypoint
-            << qcSPMasterScreen::m_act_package;
+    qcSPMasterScreen::StaticSerialise(archive);
     QSerialiseInstance<qcObjectives>(archive);
     QSerialiseInstance<qcInventory>(archive);
     QSerialiseInstance<qcLoadout>(archive);

@@ -52,11 +52,11 @@ void FlushPlayerScore()
 
 KcWorld* qcClient::CreateWorld(const KcString& world_name, const KcString&)
 {
-    KcSubsim::CreateCache();
-    KiSim::CreateCache();
     if (!IsNetGame()) {
         return CreateSinglePlayerWorld(world_name);
     }
+    KcSubsim::CreateCache();
+    KiSim::CreateCache();
     qcSolarSystem* system = new qcSolarSystem();
     system->SetAsActiveWorld();
     if (!system->Load(world_name)) {
@@ -109,15 +109,16 @@ KcWorld* qcClient::CreateSinglePlayerWorld(const KcString& world_name)
     return system;
 }
 
-// The cluster owns the systems of a game alone, the world among them.
+// The cluster owns the systems of a game alone, the world among them; the
+// session's screen owns its caches.
 void qcClient::DestroyWorld(KcWorld* world)
 {
     FlushPlayerScore();
-    if (IsNetGame()) {
-        KcClient::DestroyWorld(world);
-    } else {
+    if (!IsNetGame()) {
         DestroySession();
+        return;
     }
+    KcClient::DestroyWorld(world);
     KiSim::DestroyCache();
     KcSubsim::DestroyCache();
 }
@@ -230,12 +231,8 @@ void qcClient::Render(KiSim* viewpoint)
     engine.EnableFog(false);
     const bool with_hud =
         (director && (director->CameraFlags() & qiCamera::CF_HUD) != 0) || (hud && hud->IsScoreSheetOpen());
-    if (with_hud && hud) {
-        // The HUD draws under cameras of its own; the frame keeps the view
-        // the world was drawn with.
-        engine.Push(KcGraphicsEngine::D_TransformGroup);
-        hud->Render();
-        engine.Pop();
+    if (with_hud) {
+        DrawHUD();
     }
     if (director) {
         director->RenderOverlay();
@@ -243,6 +240,20 @@ void qcClient::Render(KiSim* viewpoint)
     if (!with_hud) {
         RenderComms();
     }
+    engine.Pop();
+}
+
+// The HUD draws under cameras of its own; the frame keeps the view the world
+// was drawn with.
+void qcClient::DrawHUD()
+{
+    qcHUD* hud = qcHUD::Instance();
+    if (!hud) {
+        return;
+    }
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    engine.Push(KcGraphicsEngine::D_TransformGroup);
+    hud->Render();
     engine.Pop();
 }
 

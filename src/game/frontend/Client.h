@@ -24,8 +24,9 @@ public:
     // In a network game the star system of that name, active and loaded.
     // Alone, the session's services and the cluster "fellmarch", whose
     // system of that name (else the start system) becomes the active one.
-    // Either way with the sim caches the game's weapons take their rounds
-    // from; null when it does not load.
+    // A network game makes the sim caches the game's weapons take their
+    // rounds from, which alone the session's screen makes; null when it
+    // does not load.
     KcWorld* CreateWorld(const KcString& world_name, const KcString& package_name) override;
     void DestroyWorld(KcWorld* world) override;
     // Jumps, fields and the cluster's quiet systems before the engine's tick.
@@ -33,6 +34,8 @@ public:
     // In game, the active system seen through the director's camera, with
     // the HUD over it where the camera shows the HUD.
     void Render(KiSim* viewpoint);
+    // The HUD's frame over the world, fog off.
+    static void DrawHUD();
     // Comms over a camera that shows no HUD: the portrait in the screen's
     // top left corner, an eighth of its height, and the text beside it (the
     // whole width when the speaker has no portrait).
