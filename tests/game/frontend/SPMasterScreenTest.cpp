@@ -106,7 +106,7 @@ TEST_F(SPMasterScreenTest, ANewGameRunsBothEnterHooksASavedOneTheSessionsAlone)
         tLog hooks;
         tLog screens;
     } cases[] = {
-        {"", {"session enter whole", "game enter whole"}, {"qcSPMasterScreen"}},
+        {"", {"session enter whole", "game enter whole"}, {"qcSpaceFlightScreen", "qcSPMasterScreen"}},
         {"no such game", {"session enter whole"}, {"qcSPPlayerBaseScreen", "qcSPMasterScreen"}},
     };
     for (const auto& c : cases) {
