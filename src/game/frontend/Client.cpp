@@ -361,8 +361,14 @@ bool qcClient::TickJumpedToSystem(const qcCluster& cluster) const
     return true;
 }
 
+// In game the director's camera is the view; a frame that draws nothing
+// keeps the last one.
 void qcClient::Render(KiSim* viewpoint)
 {
+    if (State() == state_in_game) {
+        RenderGame(viewpoint);
+        return;
+    }
     E::Instance().SetPixelCamera();
     switch (State()) {
     case state_disconnected: RenderMessage("mp_client_not_connected"); return;
@@ -374,7 +380,6 @@ void qcClient::Render(KiSim* viewpoint)
             qcLoadingScreen::ReleaseResources();
         }
         return;
-    case state_in_game: RenderGame(viewpoint); return;
     case state_rejected: RenderMessage("mp_client_rejected"); return;
     default: return;
     }

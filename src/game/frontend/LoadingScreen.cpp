@@ -23,7 +23,6 @@ const char* const loading_music = "sound:/audio/music/loading";
 const char* const gui_texture = "texture:/images/gui/gui";
 const char* const small_font = "font:/fonts/square721 bdex bt_8pt";
 const char* const large_font = "font:/fonts/square721 bdex bt_19pt";
-constexpr float load_frame_rate = 10;
 constexpr int border_width = 192;
 constexpr int border_height = 16;
 constexpr float bar_length = 176;
@@ -46,13 +45,6 @@ KcGame* Game()
     return dynamic_cast<KcGame*>(KcApp::Instance());
 }
 
-void SetFrameRateLimit(float frames_per_second)
-{
-    if (KcGame* game = Game()) {
-        game->SetFrameRateLimit(frames_per_second);
-    }
-}
-
 void DrawCentred(float x, float y, const KcString& text, KcFont* font)
 {
     E::Instance().DrawText(KcPoint<float>(x, y), text, font, E::AL_Centre);
@@ -67,7 +59,6 @@ void qcLoadingScreen::Begin()
     KcStatisticRegistry::Instance().LoadTimer()->Reset();
     OverallLoadTime().Enter();
     ++m_depth;
-    SetFrameRateLimit(load_frame_rate);
     KcScriptEngine::Instance().Pause();
     ReleaseResources();
     g_p_texture = new E::sTexture(gui_texture, KcString(), E::TA_Clamp, E::TA_Clamp, E::TT_Colour, E::TF_Linear,
@@ -120,7 +111,6 @@ void qcLoadingScreen::End()
 {
     m_state = LS_Idle;
     KcScriptEngine::Instance().Resume();
-    SetFrameRateLimit(0);
     if (m_depth > 0) {
         --m_depth;
         OverallLoadTime().Leave();
