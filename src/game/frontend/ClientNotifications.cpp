@@ -15,7 +15,6 @@
 #include "game/player/Comms.h"
 #include "game/player/Conversation.h"
 #include "game/player/Log.h"
-#include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
 
 #include <cctype>
@@ -156,8 +155,8 @@ void qcClient::OnSimDestruction(KiSim* sim, unsigned attacker)
 // Another ship counts for the player only when the player hit it last.
 void qcClient::OnShipDestroyed(qcShip& ship)
 {
-    const qcPlayerContactList* contacts = qcPlayerContactList::Instance();
-    const qcShip* player = contacts ? contacts->Owner() : nullptr;
+    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+    const qcShip* player = pilot ? pilot->Ship() : nullptr;
     KcArgs none;
     if (player == &ship) {
         ++m_killed_count;
