@@ -51,6 +51,8 @@ BACKDROPS = {'kestrel': ((0.35, 0.22, 0.08), (96, 64, 32)), 'lumen': ((0.06, 0.2
 # The developer screens', the HUD's and comms' fonts: file, point size, page and the X font drawn.
 FONTS = [('ocrb_8pt', 8, 'ocrb_8pt', '5x8'), ('ocrb_10pt', 10, 'ocrb_10pt', '6x10'),
          ('ocrb_18pt', 18, 'ocrb_18pt', '9x18'), ('square721 bdex bt_8pt', 8, 'square721 bdex bt_8pt', '5x8')]
+# The loading screen's heading: no X font is 19 lines high, the nearest is 20.
+FONTS += [('square721 bdex bt_19pt', 20, 'square721 bdex bt_19pt', '10x20')]
 # The inventory's and the e-mail archive's list rows, and superset headers.
 FONTS += [('handelgothic bt_8pt', 8, 'handelgothic', '5x8'), ('square721 bdex bt_6pt', 6, 'square721', '4x6')]
 # The HUD's font table, whose letter spacing of each font the stand-ins' cells are padded for.

@@ -245,17 +245,7 @@ void qcGame::Terminate()
 
 void qcGame::Serialise(KcArchive& archive)
 {
-    KcString system = qcSPMasterScreen::m_start_system;
-    KcString waypoint = qcSPMasterScreen::m_start_waypoint;
-    KcString act = qcSPMasterScreen::m_act_package;
-    archive << system << waypoint << act;
-    if (archive.IsLoading()) {
-        archive.WhenWhole([system, waypoint, act] {
-            qcSPMasterScreen::m_start_system = system;
-            qcSPMasterScreen::m_start_waypoint = waypoint;
-            qcSPMasterScreen::m_act_package = act;
-        });
-    }
+    qcSPMasterScreen::StaticSerialise(archive);
     QSerialiseInstance<qcObjectives>(archive);
     QSerialiseInstance<qcInventory>(archive);
     QSerialiseInstance<qcLoadout>(archive);

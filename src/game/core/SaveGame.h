@@ -33,7 +33,7 @@ public:
     unsigned NumberOfSaveSlots() const { return m_number_of_save_slots; }
     KcSet<KcString>& SystemsVisited() override { return m_systems_visited; }
     // Empties the geography flags of every system; the visited systems stay.
-    void ResetGeography() { m_geography_flags.RemoveAll(); }
+    void ResetGeography() override { m_geography_flags.RemoveAll(); }
 
     // False with an empty name when the slot has no file; a file without the
     // magic gives its first string.
@@ -48,7 +48,7 @@ public:
     bool LoadGame(unsigned slot);
     // The autosave under its localised name, else the lowest slot of that
     // name.
-    bool LoadGame(const KcString& name);
+    bool LoadGame(const KcString& name) override;
     bool LoadAutosave();
     bool AutosaveSaved() const;
 

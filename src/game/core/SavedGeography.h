@@ -9,7 +9,8 @@ class qcSolarSystem;
 // The saved state of the universe that belongs to none of its objects: the
 // flags of each system's geography and the systems visited. The saved games,
 // above the floors, keep it and take the lookup; the universe reads and sets
-// it through here.
+// it through here, and the session's start empties it or loads a saved game
+// by name through here.
 class qiSavedGeography
 {
 public:
@@ -27,6 +28,11 @@ public:
     static void SetLookup(tLookup lookup) { s_lookup = lookup; }
 
     virtual KcSet<KcString>& SystemsVisited() = 0;
+    // Every system's flags emptied.
+    virtual void ResetGeography() = 0;
+    // The saved game of that name read over the session; false when it is
+    // missing or damaged.
+    virtual bool LoadGame(const KcString& name) = 0;
     virtual void SetHidden(const qcSolarSystem& system, const qcGeography& geography, bool hidden) = 0;
     virtual void SetMapHidden(const qcSolarSystem& system, const qcGeography& geography, bool hidden) = 0;
     virtual void SetDestroyed(const qcSolarSystem& system, const qcGeography& geography, bool destroyed) = 0;

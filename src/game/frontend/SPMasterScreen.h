@@ -1,13 +1,48 @@
 #pragma once
 
+#include "engine/app/Screen.h"
 #include "engine/utils/String.h"
 
-// The single-player master screen. So far only where a session starts,
-// which saved games keep.
-class qcSPMasterScreen
+class KcArchive;
+
+// The invisible screen under a single-player session's visible ones: it
+// makes the session's records and caches, starts a new game through the
+// script hooks or loads the saved one, and frees it all when popped. Its
+// statics are where the session starts, set before it is made and kept by
+// saved games.
+class qcSPMasterScreen : public KiScreen
 {
+    KM_DECLARE_CLASS(qcSPMasterScreen);
+
 public:
+    static constexpr const char* session_hooks = "Session";
+    static constexpr const char* game_hooks = "Game";
+
+    qcSPMasterScreen();
+    qcSPMasterScreen(const qcSPMasterScreen&) = delete;
+    qcSPMasterScreen& operator=(const qcSPMasterScreen&) = delete;
+    ~qcSPMasterScreen() override;
+
+    void OnActivate() override {}
+    void OnDeactivate() override {}
+    void OnSuspend() override {}
+    void OnResume() override {}
+    void Tick() override {}
+    void Render() override {}
+
+    // The act's entry in flight and in the base.
+    static KcString ActSpaceScript() { return m_act_package + ".Main"; }
+    static KcString ActBaseScript() { return m_act_package + ".BaseMain"; }
+    // Where the session starts, in a saved game's order.
+    static void StaticSerialise(KcArchive& archive);
+
+    // Empty starts a new game.
+    static KcString m_saved_game;
     static KcString m_start_system;
     static KcString m_start_waypoint;
     static KcString m_act_package;
+
+private:
+    static void CreateSession();
+    static void DestroySession();
 };

@@ -34,6 +34,7 @@
 #include "engine/utils/Random.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/ObjectTemplate.h"
+#include "engine/world/Subsim.h"
 #include "game/ai/AIAgent.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/DebugScreen.h"
@@ -296,6 +297,8 @@ bool kcFlightHarnessFlight::StartSession()
 // flight's display mode as the flight screen sets it.
 void kcFlightHarnessFlight::MakeSessionRecords()
 {
+    KcSubsim::CreateCache();
+    KiSim::CreateCache();
     qcObjectives::Create();
     qcInventory::Create();
     qcLoadout::Create();
@@ -312,6 +315,8 @@ void kcFlightHarnessFlight::DeleteSessionRecords()
     qcLoadout::Destroy();
     qcInventory::Destroy();
     qcObjectives::Destroy();
+    KiSim::DestroyCache();
+    KcSubsim::DestroyCache();
 }
 
 // The settings' e-mails (sender, subject and body keys, urgency) and

@@ -1,0 +1,3 @@
+#include "game/visuals/PlanetProperties.h"
+
+KM_DEFINE_CLASS(qcPlanetProperties, KcObject);

@@ -1,0 +1,220 @@
+// The client's world made in counted steps behind the loading screen, as a
+// running game draws it between the steps, and what the client draws once
+// in game.
+#include "../core/CoreTesting.h"
+#include "engine/app/Game.h"
+#include "engine/app/Screen.h"
+#include "engine/utils/NativeTime.h"
+#include "game/core/Ship.h"
+#include "game/frontend/Client.h"
+#include "game/frontend/LoadingScreen.h"
+#include "game/frontend/SPMasterScreen.h"
+#include "game/hud/Director.h"
+#include "game/hud/HUD.h"
+#include "game/player/PlayerPilot.h"
+#include "game/universe/Cluster.h"
+#include "game/universe/SolarSystem.h"
+#include "game/universe/Station.h"
+#include "support/GraphicsTesting.h"
+#include "support/RunningGame.h"
+#include "support/SimTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+// What the game's frames saw of the load: each frame draws the client.
+struct sFrame
+{
+    std::string m_text;
+    float m_target;
+    float m_displayed;
+};
+std::vector<sFrame> g_frames;
+
+// Every reading of the clock is a long frame later, so each frame moves
+// the bar by the most it may.
+std::uint64_t g_now = 0;
+std::uint64_t LongFrames()
+{
+    return g_now += 120000000u;
+}
+
+class kcLoadWatchScreen : public KiScreen
+{
+    KM_DECLARE_CLASS(kcLoadWatchScreen);
+
+public:
+    void OnActivate() override {}
+    void OnDeactivate() override {}
+    void OnSuspend() override {}
+    void OnResume() override {}
+    void Tick() override {}
+    void Render() override
+    {
+        if (KcClient* client = KcClient::Instance()) {
+            static_cast<qcClient*>(client)->Render(nullptr);
+        }
+        g_frames.push_back({qcLoadingScreen::StepText().CString(), qcLoadingScreen::TargetProgress(),
+                            qcLoadingScreen::DisplayedProgress()});
+    }
+};
+KM_DEFINE_CLASS(kcLoadWatchScreen, KiScreen);
+
+class ClientLoadingTest : public ::testing::Test
+{
+protected:
+    ClientLoadingTest()
+    {
+        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
+                              std::filesystem::copy_options::recursive);
+        qcStation::m_ini_loaded = false;
+        qcSPMasterScreen::m_start_system = "map:/geog/fellmarch/kestrel";
+        KnTimeWin32::SetCounterSource(&LongFrames);
+        KcApp::m_class_name = "KcRunningGame";
+        KcGame::m_full_screen = false;
+        KcApp::Create();
+        KcRunningGame::Instance().Run();
+        KcRunningGame::Instance().PushScreen("kcLoadWatchScreen");
+        Frame();
+        g_frames.clear();
+    }
+    ~ClientLoadingTest() override
+    {
+        g_frames.clear();
+        KcApp::Destroy();
+        KcApp::m_class_name = "";
+        KcGame::m_full_screen = true;
+        KnTimeWin32::SetCounterSource(nullptr);
+        qcSPMasterScreen::m_start_system = KcString();
+        qcStation::m_ini_loaded = false;
+        KPurgeTestResources();
+    }
+    static void Frame() { KcRunningGame::Instance().Tick(); }
+    // Started alone and ticked into the game.
+    bool StartInGame()
+    {
+        if (!m_client.InitialiseSinglePlayer()) {
+            return false;
+        }
+        m_client.Start();
+        m_client.Tick();
+        m_client.Tick();
+        return m_client.State() == KcClient::state_in_game;
+    }
+
+    KcRecordingDeviceScope m_device{800, 600};
+    KcTemplateFolder m_templates;
+    qcClient m_client;
+};
+
+TEST_F(ClientLoadingTest, EachStepAddsItsShareAndTheLoadReturnsWithTheBarFull)
+{
+    ASSERT_TRUE(StartInGame());
+    ASSERT_GT(g_frames.size(), 29u);
+    const std::vector<std::string> texts = {"Purging resources",
+                                            "Loading planet properties",
+                                            "Creating planets avatar",
+                                            "Creating clouds",
+                                            "Creating capsule space",
+                                            "Loading stellar cluster",
+                                            "Creating director",
+                                            "Creating log",
+                                            "Preloading sims",
+                                            "Loading comms heads",
+                                            "Creating player",
+                                            "Creating contact list",
+                                            "Loading cockpit",
+                                            "Creating HUD",
+                                            "Loading visual effects",
+                                            "Loading asteroids",
+                                            "Loading debris",
+                                            "Loading LDSI text",
+                                            "Purging resources",
+                                            "Purging scratch",
+                                            "Activating system",
+                                            "Running enter space scripts",
+                                            "Running act script",
+                                            "Restoring states",
+                                            "Running final setup scripts",
+                                            "Setting camera"};
+    EXPECT_EQ(qcLoadingScreen::StepCount(), 29u);
+    std::vector<std::string> seen;
+    float last_target = 0;
+    float last_displayed = 0;
+    for (const sFrame& frame : g_frames) {
+        if (seen.empty() || seen.back() != frame.m_text) {
+            seen.push_back(frame.m_text);
+        }
+        const float step = frame.m_target - last_target;
+        EXPECT_TRUE(step == 0 || std::abs(step - 1.0f / 29) < 1e-5f) << frame.m_text << " " << step;
+        EXPECT_LE(frame.m_displayed - last_displayed, 0.1f / 1.5f + 1e-6f) << frame.m_text;
+        last_target = frame.m_target;
+        last_displayed = frame.m_displayed;
+    }
+    EXPECT_EQ(seen, texts);
+    EXPECT_EQ(g_frames.back().m_displayed, 1.0f) << "the load returns only with the bar full";
+    EXPECT_EQ(qcLoadingScreen::State(), qcLoadingScreen::LS_Idle);
+    m_client.Terminate();
+}
+
+TEST_F(ClientLoadingTest, AFailedLoadLeavesNothingAndTheLoadIdle)
+{
+    qcSPMasterScreen::m_start_system = "map:/geog/fellmarch/nowhere";
+    ASSERT_TRUE(m_client.InitialiseSinglePlayer());
+    m_client.Start();
+    m_client.Tick();
+    m_client.Tick();
+    EXPECT_NE(m_client.State(), KcClient::state_in_game);
+    EXPECT_EQ(qcLoadingScreen::State(), qcLoadingScreen::LS_Idle);
+    EXPECT_FALSE(qcLoadingScreen::HasResources());
+    EXPECT_EQ(qcCluster::Instance(), nullptr);
+    EXPECT_EQ(qcHUD::Instance(), nullptr);
+    EXPECT_EQ(qcPlayerPilot::Instance(), nullptr);
+    m_client.Terminate();
+}
+
+// The HUD writes the screen's size when it draws.
+TEST_F(ClientLoadingTest, TheHUDGoesWithItsPropertyAndTheBlackout)
+{
+    ASSERT_TRUE(StartInGame());
+    auto* ship = new qcShip;
+    qcCluster::Instance()->ActiveSystem()->AddSim(ship);
+    ship->AttachPilot(qcPlayerPilot::Instance());
+    qcDirector::Instance()->SetFocus(ship);
+    qcDirector::Instance()->ChangeCamera(qcDirector::CAM_Internal);
+    const struct
+    {
+        bool headup;
+        bool blackout;
+        float width;
+    } cases[] = {{true, true, 0}, {false, false, 0}, {true, false, 800}};
+    for (const auto& c : cases) {
+        qcClient::m_render_headup = c.headup;
+        m_client.EnableBlackout(c.blackout);
+        m_client.Render(nullptr);
+        m_client.Render(nullptr);
+        EXPECT_EQ(qcHUD::Instance()->ScreenWidth(), c.width) << c.headup << c.blackout;
+    }
+    qcClient::m_render_headup = true;
+    m_client.EnableBlackout(false);
+    m_client.Terminate();
+}
+
+TEST_F(ClientLoadingTest, ShipsButCargoPodsArePlayersAndTheHandshakeIsTheGames)
+{
+    EXPECT_EQ(m_client.ProtocolVersion(), 17u);
+    EXPECT_EQ(qcClient::product_id, 273u);
+    qcShip ship;
+    EXPECT_TRUE(m_client.IsPlayerSim(&ship));
+    ship.SetType(qiSim::T_CargoPod);
+    EXPECT_FALSE(m_client.IsPlayerSim(&ship));
+    EXPECT_FALSE(m_client.IsPlayerSim(nullptr));
+}
+}  // namespace

@@ -1,0 +1,185 @@
+// Flight on the real session road: the master screen opens it, its overlay
+// starts the client alone, and the flight commands pause it, open the PDA
+// over it and leave it.
+#include "engine/app/Game.h"
+#include "engine/app/InputMessages.h"
+#include "engine/app/ScreenOverlayManager.h"
+#include "engine/utils/NativeTime.h"
+#include "game/frontend/Client.h"
+#include "game/frontend/SPMasterScreen.h"
+#include "game/frontend/SpaceFlightScreenOverlay.h"
+#include "game/player/Loadout.h"
+#include "game/universe/Cluster.h"
+#include "game/universe/Station.h"
+#include "support/GraphicsTesting.h"
+#include "support/RunningGame.h"
+#include "support/SimTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+typedef std::vector<std::string> tLog;
+typedef qcSpaceFlightScreenOverlay O;
+
+std::uint64_t g_now = 0;
+std::uint64_t SteppedClock()
+{
+    return g_now += 40000000u;
+}
+
+class SpaceFlightScreenTest : public ::testing::Test
+{
+protected:
+    SpaceFlightScreenTest()
+    {
+        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
+                              std::filesystem::copy_options::recursive);
+        qcStation::m_ini_loaded = false;
+        qcSPMasterScreen::m_start_system = "map:/geog/fellmarch/kestrel";
+        KnTimeWin32::SetCounterSource(&SteppedClock);
+        KcApp::m_class_name = "KcRunningGame";
+        KcGame::m_full_screen = false;
+        KcApp::Create();
+        KcRunningGame::Instance().Run();
+    }
+    ~SpaceFlightScreenTest() override
+    {
+        KcApp::Destroy();
+        KcApp::m_class_name = "";
+        KcGame::m_full_screen = true;
+        KnTimeWin32::SetCounterSource(nullptr);
+        O::m_game_type = 0;
+        qcSPMasterScreen::m_start_system = KcString();
+        qcStation::m_ini_loaded = false;
+        KPurgeTestResources();
+    }
+    static KcGame& Game() { return KcRunningGame::Instance(); }
+    static void Frames(unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i) {
+            Game().Tick();
+        }
+    }
+    // The session opened as a new game, flying once the client is in game.
+    static O* Fly()
+    {
+        Game().PushScreen("qcSPMasterScreen");
+        for (unsigned i = 0; i < 10; ++i) {
+            Frames(1);
+            if (O* overlay = Overlay(); overlay && overlay->Client()->State() == KcClient::state_in_game) {
+                return overlay;
+            }
+        }
+        return nullptr;
+    }
+    static O* Overlay()
+    {
+        auto* flight = dynamic_cast<KcScreenOverlayManager*>(Game().CurrentScreen());
+        return flight ? static_cast<O*>(flight->TopOfClass("qcSpaceFlightScreenOverlay")) : nullptr;
+    }
+    static void Press(O& overlay, unsigned command) { overlay.OnMessage(KcPtr<KmBase>(new KmInputButton(command, 1))); }
+    // The stack from the top, each screen with its overlays.
+    static tLog Screens()
+    {
+        tLog names;
+        for (auto* node = Game().Screens().Head(); node; node = KcStack<KiScreen*>::Next(node)) {
+            KiScreen* screen = KcStack<KiScreen*>::Value(node);
+            names.push_back(screen->ClassName());
+            if (auto* manager = dynamic_cast<KcScreenOverlayManager*>(screen)) {
+                for (auto* overlay = manager->Overlays().Head(); overlay; overlay = KcList<KiScreen*>::Next(overlay)) {
+                    names.push_back(std::string("+") + KcList<KiScreen*>::Value(overlay)->ClassName());
+                }
+            }
+        }
+        return names;
+    }
+
+    KcRecordingDeviceScope m_device{800, 600};
+    KcTemplateFolder m_templates;
+};
+
+TEST_F(SpaceFlightScreenTest, ANewGameFliesUnderTheDebugOverlays)
+{
+    O* overlay = Fly();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(Screens(),
+              (tLog{"qcSpaceFlightScreen", "+qcSpaceFlightScreenOverlay", "+qcDebugScreen", "qcSPMasterScreen"}));
+    EXPECT_TRUE(qcCluster::Instance()->IsRunning());
+    EXPECT_EQ(KcClient::Instance(), overlay->Client());
+}
+
+// The pause command toggles alone and does nothing in a network game; the
+// PDA waits for the pause to end.
+TEST_F(SpaceFlightScreenTest, PauseTogglesAloneAndThePDAWaitsForIt)
+{
+    O* overlay = Fly();
+    ASSERT_NE(overlay, nullptr);
+    O::m_game_type = O::game_type_lobby_network;
+    Press(*overlay, O::C_Pause);
+    EXPECT_FALSE(overlay->Paused()) << "networked";
+    O::m_game_type = 0;
+    Press(*overlay, O::C_Pause);
+    Frames(1);
+    ASSERT_TRUE(overlay->Paused());
+    EXPECT_TRUE(overlay->PauseScreenShown());
+    EXPECT_FALSE(qcCluster::Instance()->IsRunning());
+    EXPECT_EQ(Screens(), (tLog{"qcSpaceFlightScreen", "+qcSpaceFlightScreenOverlay", "+qcDebugScreen", "+qcPauseScreen",
+                               "qcSPMasterScreen"}));
+    Press(*overlay, O::C_PDA);
+    Frames(1);
+    EXPECT_EQ(Game().CurrentScreen()->ClassName(), std::string("qcSpaceFlightScreen")) << "no PDA while paused";
+    Press(*overlay, O::C_Pause);
+    Frames(1);
+    EXPECT_FALSE(overlay->Paused());
+    EXPECT_TRUE(qcCluster::Instance()->IsRunning());
+    EXPECT_EQ(Screens(),
+              (tLog{"qcSpaceFlightScreen", "+qcSpaceFlightScreenOverlay", "+qcDebugScreen", "qcSPMasterScreen"}));
+}
+
+// The PDA over flight pauses it without the pause screen; losing the focus
+// shows it, and only the return of the focus takes it away.
+TEST_F(SpaceFlightScreenTest, ThePDAPausesFlightQuietlyAndFocusLossShowsThePauseScreen)
+{
+    O* overlay = Fly();
+    ASSERT_NE(overlay, nullptr);
+    overlay->OnSuspend();
+    EXPECT_TRUE(overlay->Paused() && overlay->PauseScreenShown());
+    overlay->OnResume();
+    Frames(1);
+    EXPECT_FALSE(overlay->Paused());
+    Press(*overlay, O::C_PDA);
+    Frames(1);
+    EXPECT_EQ(Screens(), (tLog{"qcPDAOverlayManager", "+qcSPFlightPDAScreen", "qcSpaceFlightScreen",
+                               "+qcSpaceFlightScreenOverlay", "+qcDebugScreen", "qcSPMasterScreen"}));
+    EXPECT_TRUE(overlay->Paused());
+    EXPECT_FALSE(overlay->PauseScreenShown());
+    Game().PopScreen();
+    Frames(1);
+    EXPECT_FALSE(overlay->Paused()) << "flight on top again";
+}
+
+// Quitting flight puts the base in its place within the session; the
+// director's quit ends the session, down to what lay under it.
+TEST_F(SpaceFlightScreenTest, QuitOpensTheBaseAndTheDirectorsQuitEndsTheSession)
+{
+    Game().PushScreen("qcMainMenuScreen");
+    O* overlay = Fly();
+    ASSERT_NE(overlay, nullptr);
+    Press(*overlay, O::C_Quit);
+    Frames(1);
+    EXPECT_EQ(Screens(), (tLog{"qcSPPlayerBaseScreen", "qcSPMasterScreen", "qcMainMenuScreen"}));
+    EXPECT_EQ(KcClient::Instance(), nullptr) << "the flight's client went with it";
+    EXPECT_NE(qcLoadout::Instance(), nullptr);
+    O::QuitToPDA();
+    Frames(1);
+    EXPECT_EQ(Screens(), tLog{"qcMainMenuScreen"});
+    EXPECT_EQ(qcLoadout::Instance(), nullptr);
+    EXPECT_FALSE(Game().QuitRequested()) << "the run goes on";
+}
+}  // namespace
