@@ -523,6 +523,25 @@ TEST_F(HUDStarmapTest, AFullSystemAtOnePointOpensAtOnce)
     OpenOnAFullSystem(0);
 }
 
+// Every body of the full system is drawn each frame, nearly all of them at
+// one icon's distance or more from the centre: their icons reach the device
+// as a few batches, not one each, and none is left out.
+TEST_F(HUDStarmapTest, AFullSystemsIconsAreDrawnInFewBatches)
+{
+    OpenOnAFullSystem(1e7);
+    Frames(3);
+    m_device->Forget();
+    Frame();
+    unsigned shown = 0;
+    for (const M::sDrawEntry& entry : m_map->DrawList()) {
+        shown += std::hypot(entry.m_offset_x, entry.m_offset_y) >= 27 && K::ContactIcon(*entry.m_p_object) != 0;
+    }
+    EXPECT_GT(shown, QMostSystemRecords / 2);
+    const auto& drawn = m_device->Primitives();
+    EXPECT_GE(Sprites(drawn).size(), shown);
+    EXPECT_LT(drawn.size(), 1000u);
+}
+
 TEST_F(HUDStarmapTest, WithoutAShipNothingOpens)
 {
     m_world.World().AddSim(m_ship);
