@@ -207,12 +207,16 @@ private:
     void DrawSystemChart();
     void BuildRecords();
     void AddOrbit(const sDrawEntry& entry, float parent_x, float parent_y);
+    sCircle* CircleNear(float x, float y, float radius);
+    unsigned& CircleSlot(float x, float y, long long band);
+    void IndexCircles();
     void DrawOrbits() const;
     void DrawLinks() const;
     void DrawRingLines() const;
     void DrawRoute() const;
     void DrawContacts() const;
-    void DrawObject(const sDrawEntry& entry, bool highlighted) const;
+    class cSpriteRun;
+    void DrawObject(const sDrawEntry& entry, bool highlighted, cSpriteRun& sprites) const;
     void DrawZoomIcons(float saved_alpha) const;
     void DrawStatusLines();
     void ComposeStatusLines();
@@ -257,6 +261,9 @@ private:
     KcCompactArray<qiSim*> m_route;
     float m_fade_in = 0;
     KcCompactArray<sCircle> m_circles;
+    // The circles by centre and radius band, for the orbits that share one:
+    // each slot a circle's index + 1, or 0 for none; never more than half full.
+    KcCompactArray<unsigned> m_circle_slots;
     KcCompactArray<sRingLine> m_ring_lines;
     KcCompactArray<sTangent> m_tangents;
     KcCompactArray<sDrawEntry> m_draw_list;

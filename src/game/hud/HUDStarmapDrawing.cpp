@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -106,6 +108,12 @@ private:
     float m_width;
     float m_fade_width;
 };
+
+// Radii in bands of width 2.
+long long RadiusBand(float radius)
+{
+    return static_cast<long long>(std::floor(radius * 0.5f));
+}
 
 void DrawOne(float x, float y, int sprite)
 {
@@ -314,6 +322,48 @@ void qcHUDStarmap::DrawClusterChart()
 
 // ---- System chart ----
 
+// The icons drawn one after another from one texture go in one batch: the
+// same triangles in the same order as a batch each, for a fraction of the
+// cost. The engine's texture is left as drawing them one by one leaves it.
+class qcHUDStarmap::cSpriteRun
+{
+public:
+    cSpriteRun() = default;
+    cSpriteRun(const cSpriteRun&) = delete;
+    cSpriteRun& operator=(const cSpriteRun&) = delete;
+    ~cSpriteRun() { Reset(); }
+
+    void Draw(float x, float y, int sprite)
+    {
+        const int texture = K::Sprite(sprite).m_texture;
+        if (!m_open || texture != m_texture) {
+            Close();
+            K::BeginSprites(true, texture);
+            m_open = true;
+            m_texture = texture;
+        }
+        K::DrawSprite(x, y, sprite, 0, 0);
+    }
+    // Before something else is drawn just after the last icon.
+    void Close()
+    {
+        if (m_open) {
+            E::Instance().End();
+            m_open = false;
+        }
+    }
+    // Before something else is drawn, with no icon just before it.
+    void Reset()
+    {
+        Close();
+        E::Instance().SetTextureImage(nullptr);
+    }
+
+private:
+    bool m_open = false;
+    int m_texture = 0;
+};
+
 void qcHUDStarmap::ScreenPoint(const qiSim& sim, float& x, float& y) const
 {
     const auto* other = dynamic_cast<const qcSolarSystem*>(sim.World());
@@ -376,10 +426,15 @@ void qcHUDStarmap::DrawSystemChart()
     float mx = 0, my = 0;
     const int under_mouse = MouseFromCentre(mx, my) ? EntryUnderMouse(mx, my) : -1;
     const qcGeography* highlighted = HighlightedGeography();
-    for (unsigned i = 0; i < m_draw_list.Count(); ++i) {
-        const sDrawEntry& entry = m_draw_list[i];
-        DrawObject(entry, entry.m_p_object == highlighted || entry.m_p_object == m_p_parent ||
-                              static_cast<int>(i) == under_mouse);
+    {
+        cSpriteRun sprites;
+        for (unsigned i = 0; i < m_draw_list.Count(); ++i) {
+            const sDrawEntry& entry = m_draw_list[i];
+            DrawObject(entry,
+                       entry.m_p_object == highlighted || entry.m_p_object == m_p_parent ||
+                           static_cast<int>(i) == under_mouse,
+                       sprites);
+        }
     }
     DrawOrbits();
     DrawLinks();
@@ -401,6 +456,7 @@ void qcHUDStarmap::BuildRecords()
     m_circles.Clear(false);
     m_tangents.Clear(false);
     m_ring_lines.Clear(false);
+    std::fill(m_circle_slots.begin(), m_circle_slots.end(), 0u);
     for (unsigned index = 1; index < m_geography.Count(); ++index) {
         qcGeography* object = m_geography[index];
         const qcGeography* p = object && object->IsVisibleOnMap() ? ParentOf(*object) : nullptr;
@@ -437,17 +493,79 @@ void qcHUDStarmap::AddOrbit(const sDrawEntry& entry, float px, float py)
     }
     const bool highlighted = entry.m_p_object == HighlightedGeography();
     if (radius <= 12 * h) {
-        for (sCircle& circle : m_circles) {
-            if (circle.m_x == px && circle.m_y == py && std::fabs(circle.m_radius - radius) <= 2) {
-                circle.m_highlighted = circle.m_highlighted || highlighted;
-                return;
-            }
+        if (sCircle* circle = CircleNear(px, py, radius)) {
+            circle->m_highlighted = circle->m_highlighted || highlighted;
+            return;
         }
         m_circles.Add(sCircle{px, py, radius, fade, highlighted});
+        if (2 * m_circles.Count() > m_circle_slots.Count()) {
+            IndexCircles();
+        } else {
+            CircleSlot(px, py, RadiusBand(radius)) = m_circles.Count();
+        }
         return;
     }
     m_tangents.Add(
         sTangent{entry.m_x, entry.m_y, -entry.m_offset_y / radius, entry.m_offset_x / radius, fade, highlighted});
+}
+
+// The first circle drawn about the point whose radius is within 2 of this
+// one, or null. Circles about one point are more than 2 apart, so a band of
+// width 2 holds one at most, and the radius within 2 lies in its own band or
+// a neighbour.
+qcHUDStarmap::sCircle* qcHUDStarmap::CircleNear(float x, float y, float radius)
+{
+    if (m_circle_slots.Count() == 0) {
+        return nullptr;
+    }
+    const long long band = RadiusBand(radius);
+    unsigned first = 0;
+    for (long long near = band - 1; near <= band + 1; ++near) {
+        const unsigned index = CircleSlot(x, y, near);
+        if (index != 0 && std::fabs(m_circles[index - 1].m_radius - radius) <= 2 && (first == 0 || index < first)) {
+            first = index;
+        }
+    }
+    return first ? &m_circles[first - 1] : nullptr;
+}
+
+// The slot of the circle about the point in the band, else the free slot
+// where it would go.
+unsigned& qcHUDStarmap::CircleSlot(float x, float y, long long band)
+{
+    // Adding zero makes -0 the +0 it equals.
+    const float cx = x + 0.0f, cy = y + 0.0f;
+    std::uint32_t bits[2];
+    std::memcpy(&bits[0], &cx, sizeof cx);
+    std::memcpy(&bits[1], &cy, sizeof cy);
+    std::uint64_t hash = (std::uint64_t{bits[0]} << 32 | bits[1]) * 0x9E3779B97F4A7C15ull;
+    hash ^= static_cast<std::uint64_t>(band) * 0xC2B2AE3D27D4EB4Full;
+    hash ^= hash >> 29;
+    const unsigned mask = m_circle_slots.Count() - 1;
+    for (unsigned slot = static_cast<unsigned>(hash) & mask;; slot = (slot + 1) & mask) {
+        unsigned& at = m_circle_slots[slot];
+        if (at == 0) {
+            return at;
+        }
+        const sCircle& circle = m_circles[at - 1];
+        if (circle.m_x == x && circle.m_y == y && RadiusBand(circle.m_radius) == band) {
+            return at;
+        }
+    }
+}
+
+void qcHUDStarmap::IndexCircles()
+{
+    unsigned slots = std::max(16u, m_circle_slots.Count());
+    while (slots < 2 * m_circles.Count()) {
+        slots *= 2;
+    }
+    m_circle_slots.SetSize(slots);
+    std::fill(m_circle_slots.begin(), m_circle_slots.end(), 0u);
+    for (unsigned i = 0; i < m_circles.Count(); ++i) {
+        const sCircle& circle = m_circles[i];
+        CircleSlot(circle.m_x, circle.m_y, RadiusBand(circle.m_radius)) = i + 1;
+    }
 }
 
 void qcHUDStarmap::DrawOrbits() const
@@ -553,7 +671,7 @@ void qcHUDStarmap::DrawContacts() const
     }
 }
 
-void qcHUDStarmap::DrawObject(const sDrawEntry& entry, bool highlighted) const
+void qcHUDStarmap::DrawObject(const sDrawEntry& entry, bool highlighted, cSpriteRun& sprites) const
 {
     const float s = Distance(entry.m_offset_x, entry.m_offset_y);
     const float icon_alpha = highlighted ? 1 : Ramp(s, 27, 50);
@@ -561,19 +679,26 @@ void qcHUDStarmap::DrawObject(const sDrawEntry& entry, bool highlighted) const
     const float x = entry.m_x + Owner()->ScreenWidth() / 2, y = entry.m_y + Owner()->ScreenHeight() / 2;
     E& engine = E::Instance();
     engine.SetColour(IsOnRoute(*entry.m_p_object) ? red : amber);
+    const int icon = icon_alpha > 0 ? ContactIcon(*entry.m_p_object) : 0;
     if (icon_alpha > 0) {
         engine.SetAlpha(icon_alpha);
-        if (const int icon = ContactIcon(*entry.m_p_object)) {
-            DrawOne(x, y, icon);
+        if (icon) {
+            sprites.Draw(x, y, icon);
         }
         if (highlighted) {
-            DrawOne(x, y, sprite_highlight);
+            sprites.Draw(x, y, sprite_highlight);
         }
     }
-    if (label_alpha > 0) {
+    // A nameless object has no label to draw, and its icons run on.
+    const KcString& name = m_names[static_cast<unsigned>(entry.m_p_object->GeographyIndex())];
+    if (label_alpha > 0 && !name.IsEmpty()) {
+        if (icon || (icon_alpha > 0 && highlighted)) {
+            sprites.Close();
+        } else {
+            sprites.Reset();
+        }
         engine.SetAlpha(label_alpha);
-        const unsigned index = static_cast<unsigned>(entry.m_p_object->GeographyIndex());
-        DrawText(0, highlighted ? 2 : 0, x, y + 16, m_names[index], A_Centre, VA_Top);
+        DrawText(0, highlighted ? 2 : 0, x, y + 16, name, A_Centre, VA_Top);
+        engine.SetTextureImage(nullptr);
     }
-    engine.SetTextureImage(nullptr);
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/utils/Archive.h"
+#include "engine/utils/NativeFileSystem.h"
 #include "engine/world/ObjectTemplate.h"
 #include "engine/world/Sim.h"
 #include "engine/world/Subsim.h"
@@ -226,8 +227,11 @@ bool qcLoadout::SetShip(eShip ship)
     return true;
 }
 
+// Each candidate tried is a part made from its template, most from a few
+// folders: those are listed once for the whole calculation.
 void qcLoadout::CalculateLoadout(eLoadout preset)
 {
+    const KnFileSystemWin32::KcLookupScope lookup;
     cAvatarsOff avatars_off;
     EmptyShip();
     if (m_ship < m_ship_loadouts.Count()) {

@@ -6,6 +6,7 @@
 
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
+#include "engine/utils/NativeFileSystem.h"
 #include "engine/world/ObjectTemplate.h"
 #include "engine/world/Subsim.h"
 #include "game/core/Ship.h"
@@ -230,8 +231,10 @@ void qcLoadout::ApplySubsimModifiers(KcSubsim& subsim, unsigned index) const
 
 // ---- The player's ship ----
 
+// The ship's parts come from a few folders, each listed once for the ship.
 qcShip* qcLoadout::CreatePlayerShip()
 {
+    const KnFileSystemWin32::KcLookupScope lookup;
     qcShip* ship = CreateShipFromINIFiles();
     if (!ship) {
         return nullptr;

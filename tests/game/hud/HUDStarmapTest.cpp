@@ -385,6 +385,46 @@ TEST_F(HUDStarmapTest, LargeOrbitsBecomeTangentLinesAndTheChartsCrossFade)
     EXPECT_EQ(m_map->State(), M::S_Cluster);
 }
 
+// Orbits about one point share the first circle within 2 pixels of their
+// radius; orbits about another point never do.
+TEST_F(HUDStarmapTest, OrbitsAboutOnePointShareTheFirstCircleWithinTwoPixels)
+{
+    Open();
+    Settle();
+    Frame();
+    const double scale = m_map->SystemScale();
+    const qcGeography& centre = *Lumen().SystemCentre();
+    AddChild("hub_a", centre, 30 / scale, 0);
+    AddChild("hub_b", centre, 0, 40 / scale);
+    const struct
+    {
+        const char* m_hub;
+        std::vector<double> m_radii;
+        std::vector<double> m_circles;
+    } cases[] = {{"hub_a", {100, 101.5, 103, 101.9, 97.5, 99.6}, {100, 103, 97.5}}, {"hub_b", {100}, {100}}};
+    for (const auto& c : cases) {
+        for (size_t i = 0; i < c.m_radii.size(); ++i) {
+            AddChild((std::string(c.m_hub) + "_moon_" + std::to_string(i)).c_str(), Geography(c.m_hub),
+                     c.m_radii[i] / scale, 0);
+        }
+    }
+    Open();
+    Settle();
+    Frame();
+    ASSERT_DOUBLE_EQ(m_map->SystemScale(), scale);
+    for (const auto& c : cases) {
+        const M::sDrawEntry* hub = Entry(c.m_hub);
+        ASSERT_NE(hub, nullptr) << c.m_hub;
+        std::vector<double> radii;
+        for (const M::sCircle& circle : m_map->Circles()) {
+            if (std::fabs(circle.m_x - hub->m_x) < 0.01f && std::fabs(circle.m_y - hub->m_y) < 0.01f) {
+                radii.push_back(std::round(circle.m_radius * 10) / 10);
+            }
+        }
+        EXPECT_EQ(radii, c.m_circles) << c.m_hub;
+    }
+}
+
 TEST_F(HUDStarmapTest, TheFramesRecordsKeepTheirRoomAfterWarmUp)
 {
     Open();
@@ -521,6 +561,25 @@ TEST_F(HUDStarmapTest, AFullSystemFarthestFirstOpensAtOnce)
 TEST_F(HUDStarmapTest, AFullSystemAtOnePointOpensAtOnce)
 {
     OpenOnAFullSystem(0);
+}
+
+// Every body of the full system is drawn each frame, nearly all of them at
+// one icon's distance or more from the centre: their icons reach the device
+// as a few batches, not one each, and none is left out.
+TEST_F(HUDStarmapTest, AFullSystemsIconsAreDrawnInFewBatches)
+{
+    OpenOnAFullSystem(1e7);
+    Frames(3);
+    m_device->Forget();
+    Frame();
+    unsigned shown = 0;
+    for (const M::sDrawEntry& entry : m_map->DrawList()) {
+        shown += std::hypot(entry.m_offset_x, entry.m_offset_y) >= 27 && K::ContactIcon(*entry.m_p_object) != 0;
+    }
+    EXPECT_GT(shown, QMostSystemRecords / 2);
+    const auto& drawn = m_device->Primitives();
+    EXPECT_GE(Sprites(drawn).size(), shown);
+    EXPECT_LT(drawn.size(), 1000u);
 }
 
 TEST_F(HUDStarmapTest, WithoutAShipNothingOpens)

@@ -3,24 +3,57 @@
 // remote fighters, over small ship templates and presets the tests write.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <dlfcn.h>
+
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/resources/ResourceManager.h"
+#include "engine/utils/NativeFileSystem.h"
 #include "engine/world/ObjectTemplate.h"
 #include "engine/world/Sim.h"
 #include "engine/world/Subsim.h"
 #include "game/core/Cargo.h"
+#include "game/core/Ship.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
 #include "game/player/LoadoutTesting.h"
 #include "game/universe/Factions.h"
 #include "plugins/flightharness/HarnessCargo.h"
 #include "support/SimTesting.h"
+
+namespace
+{
+// The folders this program lists, by the name each was opened by.
+std::mutex g_listing_mutex;
+std::map<std::string, unsigned> g_listings;
+
+std::map<std::string, unsigned> TakeListings()
+{
+    const std::lock_guard<std::mutex> lock(g_listing_mutex);
+    return std::exchange(g_listings, {});
+}
+}  // namespace
+
+// Every listing the file layer makes opens its folder here first.
+extern "C" DIR* opendir(const char* name)
+{
+    using tOpen = DIR* (*)(const char*);
+    static const tOpen next = reinterpret_cast<tOpen>(dlsym(RTLD_NEXT, "opendir"));
+    {
+        const std::lock_guard<std::mutex> lock(g_listing_mutex);
+        ++g_listings[name];
+    }
+    return next(name);
+}
 
 namespace
 {
@@ -654,6 +687,47 @@ TEST_F(LoadoutPresetTest, TheRemoteFighterTakesTheFirstEmptyDockOnMountWhenOneIs
         EXPECT_EQ(Held(qcLoadout::remote_fighter_cargo), held) << "emptying gives it back";
         qcInventory::Instance()->Remove(qcLoadout::remote_fighter_cargo, held);
     }
+}
+
+// Every held candidate is made and put back, too big for the cargo space,
+// before the plain sensor fits; then the ship is made of what was fitted.
+// Listings are forgotten before each build, so each starts by listing its
+// folders; a folder written this moment is otherwise listed again at every
+// look-up, once for each part made.
+TEST_F(LoadoutPresetTest, ABuildListsEachFolderOnceHoweverManyPartsItMakes)
+{
+    constexpr unsigned mounts = 8;
+    constexpr unsigned candidates = 40;
+    Ship("keelpod", std::vector<std::string>(mounts, "passive_sensors"), 0);
+    std::string preset = "[Priority]\n";
+    for (unsigned i = 0; i < candidates; ++i) {
+        const std::string name = "bulky_" + std::to_string(i);
+        Stock(System(name, "qcSensor", "cargo_space=1\n"), 1);
+        preset += "passive_sensors=ini:/t/" + name + "\n";
+    }
+    Stock("ini:/t/sensor", mounts);
+    Preset(preset + "passive_sensors=ini:/t/sensor\n");
+    PresetProbe loadout;
+    std::unique_ptr<qcShip> ship;
+    const std::pair<const char*, std::function<void()>> builds[] = {
+        {"preset", [&] { loadout.CalculateLoadout(qcLoadout::L_Standard); }},
+        {"ship", [&] { ship.reset(loadout.CreatePlayerShip()); }}};
+    for (const auto& [what, build] : builds) {
+        KnFileSystemWin32::ForgetFolderListings();
+        TakeListings();
+        build();
+        unsigned template_listings = 0;
+        for (const auto& [folder, times] : TakeListings()) {
+            EXPECT_EQ(times, 1u) << what << " " << folder;
+            const bool templates = folder.size() >= 3 && folder.compare(folder.size() - 3, 3, "/t/") == 0;
+            template_listings += templates ? times : 0;
+        }
+        EXPECT_GE(template_listings, 1u) << what;
+    }
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(loadout.At(mounts - 1), "ini:/t/sensor");
+    loadout.StripShip(ship.get());
+    loadout.CalculateLoadout(qcLoadout::L_None);
 }
 
 // The sample universe's presets over the flight harness's cargo: every
