@@ -22,6 +22,13 @@ struct sPackageNative
     KcPackage::NativeFunction m_function;
 };
 
+// A game function of no arguments and no result, called as a native.
+template<void (*function)()>
+void QNativeOf(KcArgs&, KcScriptTask&)
+{
+    function();
+}
+
 // Registers a library's natives, in the table's order, while the library
 // loads; a library has one.
 class qcNativeTable
