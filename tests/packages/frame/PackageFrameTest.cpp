@@ -22,7 +22,8 @@ struct sLibrary
     const char* m_package_name;
     unsigned m_natives;
 };
-const sLibrary libraries[] = {{"qHUD", "qhud", 11}, {"qObjectives", "qobjectives", 3}, {"qScore", "qscore", 12}};
+const sLibrary libraries[] = {
+    {"qDirector", "qdirector", 23}, {"qHUD", "qhud", 11}, {"qObjectives", "qobjectives", 3}, {"qScore", "qscore", 12}};
 
 TEST(PackageFrameTest, APackageLoadsFromItsLibraryOnceUnderItsLowerCaseName)
 {
