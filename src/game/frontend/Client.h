@@ -46,6 +46,9 @@ public:
     // The local player's score: the opponents the player destroyed.
     int PlayerScore() const { return m_player_score; }
     void SetPlayerScore(int score) { m_player_score = score; }
+    // A blacked-out client renders black.
+    void EnableBlackout(bool on) { m_blackout = on; }
+    bool IsBlackout() const { return m_blackout; }
 
 private:
     KcWorld* CreateSinglePlayerWorld(const KcString& world_name);
@@ -56,5 +59,6 @@ private:
     bool TickJumpedToSystem(const qcCluster& cluster) const;
 
     int m_player_score = 0;
+    bool m_blackout = false;
     unsigned m_rendered_world = 0;
 };

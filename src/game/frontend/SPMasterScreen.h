@@ -7,6 +7,8 @@
 class qcSPMasterScreen
 {
 public:
+    // Empty for a new game.
+    static KcString m_saved_game;
     static KcString m_start_system;
     static KcString m_start_waypoint;
     static KcString m_act_package;
