@@ -67,6 +67,21 @@ TEST_F(PackageScriptTest, AScriptCallsANativeWithAStringItMade)
     qcObjectives::Destroy();
 }
 
+// The sample act links against the packages it calls.
+TEST(PackageContentTest, TheSampleActLinks)
+{
+    KcResourceManager::Instance().AddSearchPath(TARN_UNIVERSE_CONTENT "/resource");
+    KcPackage* p_act = KcPackage::Load(KcString("qSampleAct"));
+    ASSERT_NE(p_act, nullptr);
+    std::uint32_t main = 0;
+    bool native = true;
+    EXPECT_TRUE(p_act->LookupFunction(KcString("Main"), main, native));
+    EXPECT_FALSE(native);
+    EXPECT_EQ(p_act->DependencyCount(), 4u);
+    p_act->DecRef();
+    KcResourceManager::Instance().OnPropertiesChanged();
+}
+
 TEST_F(PackageScriptTest, ANativeThePackageLacksFailsTheLink)
 {
     Write("stray", "package stray\nexport main\n call qObjectives.Missing 0\n Return\n");
