@@ -202,6 +202,7 @@ public:
     void FadeIn(float time, const KcColour& colour);
     void FadeOut(float time, const KcColour& colour);
     float FadeAmount() const { return m_fade; }
+    const KcColour& FadeColour() const { return m_fade_colour; }
     float FadeRate() const { return m_fade_rate; }
     float LetterboxAmount() const { return m_letterbox; }
     void SetFieldOfView(float start, float end, float time);

@@ -1,0 +1,154 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/script/Args.h"
+#include "engine/script/Package.h"
+#include "engine/script/ScriptObject.h"
+#include "engine/script/ScriptTask.h"
+#include "engine/utils/Random.h"
+#include "engine/world/World.h"
+#include "game/core/Sim.h"
+
+namespace
+{
+using tPosition = KcGenericVector<double>;
+using tVector = KcGenericVector<float>;
+
+constexpr double spread = 10000;
+constexpr float radius = 3000;
+constexpr unsigned mask = 0xFFFFFFFF;
+
+// Probes strewn about a centre at the origin, looking along +z.
+class SearchWorld
+{
+public:
+    explicit SearchWorld(unsigned count) : m_p_centre(new qiSim())
+    {
+        m_p_centre->SetType(qiSim::T_Fighter);
+        m_world.PlaceSim(m_p_centre, tPosition(0, 0, 0));
+        KcRandom random(7331);
+        for (unsigned i = 0; i < count; ++i) {
+            qiSim* sim = new qiSim();
+            sim->SetType(qiSim::T_Probe);
+            m_world.PlaceSim(sim, tPosition(random.Float(-spread, spread), random.Float(-spread, spread),
+                                            random.Float(-spread, spread)));
+        }
+        KcRegistry::Instance().FinishInstanceRegistration();
+        m_p_package = KcPackage::Load(KcString("qSim"));
+    }
+    ~SearchWorld()
+    {
+        if (m_p_package) {
+            m_p_package->DecRefNoDelete();
+        }
+    }
+
+    // The native's set, freed as the script engine would.
+    unsigned Call(const char* native, std::initializer_list<KtQuillValue> cells)
+    {
+        std::uint32_t index = 0;
+        bool is_native = false;
+        if (!m_p_package || !m_p_package->LookupFunction(KcString(native), index, is_native)) {
+            return 0;
+        }
+        KcArgs args;
+        for (KtQuillValue cell : cells) {
+            args.Add(cell.m_unsigned);
+        }
+        m_p_package->CallNative(index, args, &m_task);
+        KcScriptSet* p_set = KcScriptSet::Find(args.ReturnValue().m_handle);
+        const unsigned found = p_set ? p_set->Set().Count() : 0;
+        delete p_set;
+        return found;
+    }
+
+    // The same tests as the native, written out.
+    template<class Keep>
+    unsigned Plain(Keep keep)
+    {
+        KcSet<unsigned> found;
+        for (KcCompactArrayIterator<KiSim*> it = m_world.Sims(); !it.IsDone(); it.Next()) {
+            const qiSim* sim = KObjectCast<qiSim>(it.Current());
+            if (sim && sim != m_p_centre && (mask & (1u << (sim->Type() - 1))) != 0) {
+                const tPosition d = sim->Position() - m_p_centre->Position();
+                if (keep(tVector(float(d.x), float(d.y), float(d.z)))) {
+                    found.Add(sim->ID());
+                }
+            }
+        }
+        KcScriptSet result(found);
+        return result.Set().Count();
+    }
+
+    KtQuillValue Centre() const { return KtQuillValue::FromUnsigned(m_p_centre->ID()); }
+
+private:
+    KcWorld m_world;
+    qiSim* m_p_centre;
+    KcPackage* m_p_package = nullptr;
+    KcScriptTask m_task;
+};
+
+bool InRadius(const tVector& d)
+{
+    return std::fabs(d.x) <= radius && std::fabs(d.y) <= radius && std::fabs(d.z) <= radius &&
+           d.Dot(d) <= radius * radius;
+}
+
+// Near radius 500, far radius 3000 at a length of 5000, along +z.
+bool InCone(const tVector& d)
+{
+    static const float angle = std::atan(2500.0f / 5000.0f);
+    static const float apex = -500.0f / std::tan(angle);
+    if (d.z < 0 || d.z > 5000) {
+        return false;
+    }
+    tVector v(d.x, d.y, d.z - apex);
+    const float length = v.Length();
+    if (length >= 0.000001f) {
+        v = v * (1.0f / length);
+    }
+    return v.z >= std::cos(angle);
+}
+
+void BM_SimsInRadiusNative(benchmark::State& state)
+{
+    SearchWorld world(static_cast<unsigned>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(world.Call(
+            "SimsInRadius", {world.Centre(), KtQuillValue::FromFloat(radius), KtQuillValue::FromUnsigned(mask)}));
+    }
+}
+BENCHMARK(BM_SimsInRadiusNative)->Arg(1000)->Arg(10000);
+
+void BM_SimsInRadiusPlain(benchmark::State& state)
+{
+    SearchWorld world(static_cast<unsigned>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(world.Plain(&InRadius));
+    }
+}
+BENCHMARK(BM_SimsInRadiusPlain)->Arg(1000)->Arg(10000);
+
+void BM_SimsInConeNative(benchmark::State& state)
+{
+    SearchWorld world(static_cast<unsigned>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            world.Call("SimsInCone", {world.Centre(), KtQuillValue::FromFloat(500), KtQuillValue::FromFloat(3000),
+                                      KtQuillValue::FromFloat(5000), KtQuillValue::FromUnsigned(mask)}));
+    }
+}
+BENCHMARK(BM_SimsInConeNative)->Arg(1000)->Arg(10000);
+
+void BM_SimsInConePlain(benchmark::State& state)
+{
+    SearchWorld world(static_cast<unsigned>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(world.Plain(&InCone));
+    }
+}
+BENCHMARK(BM_SimsInConePlain)->Arg(1000)->Arg(10000);
+}  // namespace
