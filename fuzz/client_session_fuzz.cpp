@@ -380,6 +380,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         client.Tick();
         client.Terminate();
     }
+    // The client's message font stays cached once released; an input leaves nothing behind.
+    KcResourceManager::Instance().PurgeUnreferencedResources();
     KcRegistry::Instance().SetUniqueMachineID(0);
     return 0;
 }
