@@ -1,3 +1,3 @@
 #include "game/frontend/MainMenuScreen.h"
 
-KM_DEFINE_CLASS(qcMainMenuScreen, KiScreen);
+KM_DEFINE_CLASS(qcMainMenuScreen, qiBlankScreen);

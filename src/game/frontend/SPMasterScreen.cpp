@@ -17,7 +17,7 @@
 #include "game/player/ScoreTable.h"
 #include "game/universe/Factions.h"
 
-KM_DEFINE_CLASS(qcSPMasterScreen, KiScreen);
+KM_DEFINE_CLASS(qcSPMasterScreen, qiBlankScreen);
 
 KcString qcSPMasterScreen::m_saved_game;
 KcString qcSPMasterScreen::m_start_system;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/app/Screen.h"
 #include "engine/utils/String.h"
+#include "game/frontend/BlankScreens.h"
 
 class KcArchive;
 
@@ -10,7 +10,7 @@ class KcArchive;
 // script hooks or loads the saved one, and frees it all when popped. Its
 // statics are where the session starts, set before it is made and kept by
 // saved games.
-class qcSPMasterScreen : public KiScreen
+class qcSPMasterScreen : public qiBlankScreen
 {
     KM_DECLARE_CLASS(qcSPMasterScreen);
 
@@ -22,13 +22,6 @@ public:
     qcSPMasterScreen(const qcSPMasterScreen&) = delete;
     qcSPMasterScreen& operator=(const qcSPMasterScreen&) = delete;
     ~qcSPMasterScreen() override;
-
-    void OnActivate() override {}
-    void OnDeactivate() override {}
-    void OnSuspend() override {}
-    void OnResume() override {}
-    void Tick() override {}
-    void Render() override {}
 
     // The act's entry in flight and in the base.
     static KcString ActSpaceScript() { return m_act_package + ".Main"; }
