@@ -58,6 +58,16 @@ KtQuillValue cNativeCaller::Text(const char* value)
     return Id(m_objects.back()->Handle());
 }
 
+KtQuillValue cNativeCaller::List(std::initializer_list<unsigned> ids)
+{
+    KcList<unsigned> list;
+    for (unsigned id : ids) {
+        list.AddTail(id);
+    }
+    m_objects.push_back(std::make_unique<KcScriptList>(list));
+    return Id(m_objects.back()->Handle());
+}
+
 KtQuillValue cNativeCaller::Ids(std::initializer_list<unsigned> ids)
 {
     auto p_set = std::make_unique<KcScriptSet>();

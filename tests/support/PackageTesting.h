@@ -31,9 +31,11 @@ public:
     const KcScriptList* CallForList(const char* native, std::initializer_list<KtQuillValue> args = {});
     const KcScriptSet* CallForSet(const char* native, std::initializer_list<KtQuillValue> args = {});
 
-    // Cells holding new script objects that live as long as the caller.
+    // Cells holding new script objects that live as long as the caller: a
+    // string, a set of ids and a list of ids.
     KtQuillValue Text(const char* value);
     KtQuillValue Ids(std::initializer_list<unsigned> ids);
+    KtQuillValue List(std::initializer_list<unsigned> ids);
 
     static KtQuillValue Int(int value) { return KtQuillValue::FromInt(value); }
     static KtQuillValue Float(float value) { return KtQuillValue::FromFloat(value); }

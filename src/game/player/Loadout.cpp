@@ -10,6 +10,7 @@
 #include "engine/world/Subsim.h"
 #include "game/core/DebugFont.h"
 #include "game/player/Inventory.h"
+#include "game/player/LoadoutCustomiseScreen.h"
 #include "game/player/LoadoutSupport.h"
 #include "game/systems/Drive.h"
 #include "game/systems/HeatSink.h"
@@ -169,6 +170,14 @@ qcLoadout::~qcLoadout()
         DeleteSubsims(subsims);
     }
     QReleaseDebugFont(m_p_debug_font);
+}
+
+qcLoadoutCustomiseScreen& qcLoadout::CustomiseScreen()
+{
+    if (!m_p_customise_screen) {
+        m_p_customise_screen = std::make_unique<qcLoadoutCustomiseScreen>(*this);
+    }
+    return *m_p_customise_screen;
 }
 
 void qcLoadout::DeleteSubsims(tSubsims& subsims)

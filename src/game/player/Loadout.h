@@ -15,6 +15,7 @@ class KcFont;
 class KcSubsim;
 class qcMountPoint;
 class qcCPU;
+class qcLoadoutCustomiseScreen;
 class qcMissileLauncher;
 class qcShip;
 
@@ -122,6 +123,10 @@ public:
     // All five vital systems fitted, by the recorded bits or, failing them,
     // by the classes of the fitted subsims.
     bool GoodToGo() const;
+
+    // The customisation screen over this record, made on first use and
+    // gone with the record, so the scripts' screen never outlives it.
+    qcLoadoutCustomiseScreen& CustomiseScreen();
 
     // The saved game's record. Loading reads into a fresh record and takes it
     // only when it is whole and consistent (a known ship type, magazines and
@@ -386,4 +391,6 @@ private:
     bool IsConsistent() const;
     void TakeRecord(qcLoadout& loaded);
     static void DeleteSubsims(tSubsims& subsims);
+
+    std::unique_ptr<qcLoadoutCustomiseScreen> m_p_customise_screen;
 };

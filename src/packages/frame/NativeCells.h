@@ -1,10 +1,14 @@
 #pragma once
 
+#include <type_traits>
+
 #include "engine/script/Args.h"
 #include "engine/utils/List.h"
 #include "engine/utils/Object.h"
 #include "engine/utils/Set.h"
 #include "engine/utils/String.h"
+
+class KcScriptTask;
 
 // How natives read their arguments and write their results. An argument past
 // the count reads as 0. String, list and set cells hold handles into the
@@ -57,3 +61,74 @@ inline void QReturnObject(KcArgs& args, const KcObject* object)
 void QReturnString(KcArgs& args, const KcString& value);
 void QReturnList(KcArgs& args, const KcList<unsigned>& value);
 void QReturnSet(KcArgs& args, const KcSet<unsigned>& value);
+
+// A result written as its type reads: a bool as 0 or 1, a string as a new
+// script string, any integer or enumeration as an int.
+template<class T>
+void QReturnValue(KcArgs& args, const T& value)
+{
+    if constexpr (std::is_same_v<T, bool>) {
+        QReturnBool(args, value);
+    } else if constexpr (std::is_same_v<T, KcString>) {
+        QReturnString(args, value);
+    } else {
+        args.SetReturnValue(static_cast<int>(value));
+    }
+}
+
+// Makes the call and writes its result, when it has one.
+template<class Call>
+void QReturnResult(KcArgs& args, Call call)
+{
+    if constexpr (std::is_void_v<decltype(call())>) {
+        call();
+    } else {
+        QReturnValue(args, call());
+    }
+}
+
+// The body of a native that calls one member of no arguments on the object.
+template<class T, auto member>
+void QMemberOf(KcArgs& args, T& object)
+{
+    QReturnResult(args, [&] { return (object.*member)(); });
+}
+
+// A native that runs the operation on the game singleton T when there is
+// one; without it the native does nothing and gives no result.
+template<class T, void (*operation)(KcArgs& args, T& instance)>
+void QWithInstance(KcArgs& args, KcScriptTask&)
+{
+    if (T* p_instance = T::Instance()) {
+        operation(args, *p_instance);
+    }
+}
+
+// The same for one member of no arguments.
+template<class T, auto member>
+void QInstanceMemberOf(KcArgs& args, KcScriptTask& task)
+{
+    QWithInstance<T, &QMemberOf<T, member>>(args, task);
+}
+
+// Natives over the object the first argument names. Cast gives the handle
+// back when it names a T; a member reads nothing for a handle that names
+// none, a text reads as an empty string then.
+template<class T>
+void QCastOf(KcArgs& args, KcScriptTask&)
+{
+    QReturnObject(args, QArgObject<T>(args, 0));
+}
+template<class T, auto member>
+void QObjectMemberOf(KcArgs& args, KcScriptTask&)
+{
+    if (T* p_object = QArgObject<T>(args, 0)) {
+        QMemberOf<T, member>(args, *p_object);
+    }
+}
+template<class T, auto member>
+void QObjectTextOf(KcArgs& args, KcScriptTask&)
+{
+    const T* p_object = QArgObject<T>(args, 0);
+    QReturnString(args, p_object ? KcString((p_object->*member)()) : KcString());
+}

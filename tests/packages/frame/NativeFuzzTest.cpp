@@ -1,7 +1,8 @@
 // Every native of every package library, called with 0 to 12 random cells:
-// live and dead handles, 0, strings, sets and plain numbers, in a small
-// world with a session. Nothing may crash or leak. A bounded run is part of
-// the suite; TARN_NATIVE_FUZZ_SECONDS runs it for that long instead.
+// live and dead handles, 0, strings, sets, lists and plain numbers, in a
+// small world with a session and the player's economy. Nothing may crash or
+// leak. A bounded run is part of the suite; TARN_NATIVE_FUZZ_SECONDS runs it
+// for that long instead.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "FuzzEconomy.h"
 #include "engine/utils/Random.h"
 #include "game/core/CoreTesting.h"
 #include "game/player/Objectives.h"
@@ -20,7 +22,8 @@ namespace
 {
 // Natives that write saved games to the disk are left out.
 const std::set<std::string> left_out = {"qgame.SaveGame", "qgame.SaveAutosave"};
-const char* const packages[] = {"qDirector", "qGame", "qHUD", "qObjectives", "qScore", "qShip", "qSim"};
+const char* const packages[] = {"qDirector", "qGame",    "qHUD",   "qObjectives", "qScore", "qShip",
+                                "qSim",      "qLoadout", "qEmail", "qTrade",      "qCargo", "qInventory"};
 
 class NativeFuzz
 {
@@ -41,6 +44,9 @@ public:
             m_objects.emplace_back(new KcScriptString(KcString(text)));
         }
         m_objects.emplace_back(new KcScriptSet());
+        for (KiScriptObject* list : m_economy.MakeLists()) {
+            m_objects.emplace_back(list);
+        }
         KcRegistry::Instance().FinishInstanceRegistration();
     }
     ~NativeFuzz() { qcObjectives::Destroy(); }
@@ -61,12 +67,13 @@ private:
     unsigned Cell()
     {
         KcArray<qiSim*> sims = m_world.All<qiSim>();
-        switch (m_random.Int(0, 5)) {
+        switch (m_random.Int(0, 6)) {
         case 0: return 0;
         case 1: return m_dead;
         case 2: return sims.Count() ? sims[m_random.Int(0, static_cast<int>(sims.Count()) - 1)]->ID() : 0;
         case 3: return m_objects[m_random.Int(0, static_cast<int>(m_objects.size()) - 1)]->Handle();
         case 4: return KtQuillValue::FromFloat(m_random.Float(-500, 500)).m_unsigned;
+        case 5: return m_economy.Handle(m_random);
         default: return static_cast<unsigned>(m_random.Int(-3, 300));
         }
     }
@@ -84,6 +91,7 @@ private:
 
     GameSession m_session;
     GameWorld m_world;
+    cFuzzEconomy m_economy;
     KcRandom m_random;
     KcScriptTask m_task;
     unsigned m_dead = 0;

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/gui/ListBox.h"
+#include "engine/gui/SplitterWindow.h"
+#include "engine/gui/TextWindow.h"
+#include "engine/gui/WindowManager.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/world/Sim.h"
+#include "game/core/CoreTesting.h"
+#include "game/player/Inventory.h"
+#include "game/player/Loadout.h"
+#include "game/universe/Factions.h"
+#include "plugins/flightharness/HarnessCargo.h"
+#include "support/GraphicsTesting.h"
+#include "support/PackageTesting.h"
+#include "support/SimTesting.h"
+
+namespace
+{
+using C = cNativeCaller;
+
+// The loadout's record, open to the tests.
+class LoadoutRecord : public qcLoadout
+{
+public:
+    using qcLoadout::m_launcher_magazines;
+    using qcLoadout::m_turret_fighter_present;
+
+    unsigned MagazineCount() const
+    {
+        unsigned count = 0;
+        for (const KcList<int>& magazines : m_launcher_magazines) {
+            count += magazines.Count();
+        }
+        return count;
+    }
+};
+
+class LoadoutPackageTest : public ::testing::Test
+{
+protected:
+    LoadoutPackageTest()
+    {
+        qcInventory::Create();
+        qcLoadout::SetInstance(&m_loadout);
+    }
+    // The screen's fonts stay cached until purged.
+    ~LoadoutPackageTest() override
+    {
+        qcLoadout::SetInstance(nullptr);
+        qcInventory::Destroy();
+        KPurgeTestResources();
+    }
+
+    LoadoutRecord m_loadout;
+    cNativeCaller m_natives{"qLoadout"};
+};
+
+TEST_F(LoadoutPackageTest, PresetNumbersAndNamesOutsideTheirRangeGiveNone)
+{
+    ASSERT_NE(m_natives.Package(), nullptr);
+    EXPECT_EQ(m_natives.Package()->NativeCount(), 30u);
+    const struct
+    {
+        int m_n;
+        int m_loadout;
+        const char* m_name;
+    } cases[] = {{-1, 0, ""},
+                 {0, 0, ""},
+                 {1, 1, "loadoutmenu_standard"},
+                 {4, 4, "loadoutmenu_ecm"},
+                 {5, 5, "loadoutmenu_custom"},
+                 {6, 0, ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(m_natives.Call("LoadoutFromInt", {C::Int(c.m_n)}).m_int, c.m_loadout) << c.m_n;
+        const KcScriptString* name = m_natives.CallForString("LoadoutName", {C::Int(c.m_n)});
+        ASSERT_NE(name, nullptr) << c.m_n;
+        EXPECT_EQ(name->String(), c.m_name) << c.m_n;
+    }
+}
+
+TEST_F(LoadoutPackageTest, TheRecordsMembersReadAndChangeThroughTheNatives)
+{
+    m_natives.Call("SetCargo", {C::Int(42)});
+    EXPECT_EQ(m_natives.Call("Cargo").m_int, 42);
+    EXPECT_EQ(m_loadout.Cargo(), 42);
+    m_natives.Call("CalculateLoadout", {C::Int(qcLoadout::L_Custom)});
+    EXPECT_EQ(m_natives.Call("CurrentLoadout").m_int, qcLoadout::L_Custom);
+    // The tug is not owned: the ship stays, and nothing is returned.
+    EXPECT_EQ(m_natives.Call("SetShip", {C::Int(qcLoadout::S_Tug)}).m_unsigned, 0u);
+    EXPECT_EQ(m_natives.Call("Ship").m_int, qcLoadout::S_CommandSection);
+    qcInventory::Instance()->AddTug();
+    m_natives.Call("SetShip", {C::Int(qcLoadout::S_Tug)});
+    EXPECT_EQ(m_natives.Call("Ship").m_int, qcLoadout::S_Tug);
+    EXPECT_EQ(m_natives.CallForString("ShipTypeName", {C::Int(qcLoadout::S_Tug)})->String(), "ship_type_tug");
+    EXPECT_EQ(m_natives.CallForString("ShipTypeName", {C::Int(9)})->String(), "");
+    EXPECT_EQ(m_natives.Call("CustomisedLoadoutMode").m_int, 0);
+    EXPECT_EQ(m_natives.Call("OnCustomiseScreenBack").m_unsigned, 0u) << "already at the top mode";
+}
+
+TEST_F(LoadoutPackageTest, AHandleOfNoShipReachesTheTurretFightersAsANull)
+{
+    GameWorld world;
+    qcShip* ysolde = world.Add(new qcShip());
+    ysolde->SetName("name_ysolde");
+    qcShip* odrik = world.Add(new qcShip());
+    odrik->SetName("name_odrik");
+    qcShip* other = world.Add(new qcShip());
+    qiSim* rock = world.Add(MakeTarget());
+    KcRegistry::Instance().FinishInstanceRegistration();
+    const struct
+    {
+        unsigned m_ships[2];
+        bool m_kept[2];
+    } cases[] = {
+        {{rock->ID(), ysolde->ID()}, {true, false}},
+        {{0, odrik->ID()}, {false, true}},
+        {{ysolde->ID(), odrik->ID()}, {true, true}},
+        // A ship that is no fighter of the loadout ends the strip at once.
+        {{other->ID(), ysolde->ID()}, {true, true}},
+    };
+    for (const auto& c : cases) {
+        m_loadout.m_turret_fighter_present[0] = m_loadout.m_turret_fighter_present[1] = true;
+        m_natives.Call("StripTurretFighters", {m_natives.List({c.m_ships[0], c.m_ships[1]})});
+        EXPECT_EQ(m_loadout.m_turret_fighter_present[0], c.m_kept[0]);
+        EXPECT_EQ(m_loadout.m_turret_fighter_present[1], c.m_kept[1]);
+    }
+    m_loadout.m_turret_fighter_present[0] = m_loadout.m_turret_fighter_present[1] = false;
+    for (const unsigned ship : {0u, rock->ID()}) {
+        EXPECT_EQ(m_natives.Call("RearmFromRusk", {C::Id(ship)}).m_unsigned, 0u);
+        EXPECT_EQ(m_natives.Call("RearmFromThirdParty", {C::Id(ship), C::Float(1)}).m_unsigned, 0u);
+    }
+    EXPECT_EQ(m_natives.Call("RearmFromRusk", {C::Id(ysolde->ID())}).m_int, qcLoadout::RS_NoneLacking);
+}
+
+// The screen lays out its levels in the splitter the first handle names.
+TEST_F(LoadoutPackageTest, OnlyASplitterAsTheFirstWindowTakesTheCustomisationScreen)
+{
+    KcWindowManager manager(nullptr, "", KcColour(1.0f, 1.0f, 1.0f));
+    auto* box = new KcListBox(&manager);
+    box->Set(nullptr, {0, 0, 220, 200}, KcListBox::SELECT_SINGLE, {});
+    auto* splitter = new KcSplitterWindow(&manager, 2, KcSplitterWindow::SS_Horizontal);
+    splitter->Set(nullptr, {0, 0, 220, 200}, 20);
+    auto* text = new KcTextWindow(&manager);
+    text->Set(nullptr, {240, 0, 400, 200}, "");
+    KcRegistry::Instance().FinishInstanceRegistration();
+
+    m_natives.Call("StartCustomisedLoadout", {C::Id(box->ID()), C::Id(text->ID())});
+    m_natives.Call("OnCustomiseScreenSelect");
+    EXPECT_EQ(box->FirstChild(), nullptr);
+    EXPECT_EQ(box->NumEntries(), 0u);
+    EXPECT_EQ(splitter->TopWindow()->FirstChild(), nullptr);
+
+    m_natives.Call("StartCustomisedLoadout", {C::Id(splitter->ID()), C::Id(text->ID())});
+    ASSERT_NE(splitter->TopWindow(), nullptr);
+    EXPECT_NE(splitter->TopWindow()->FirstChild(), nullptr) << "the breadcrumb";
+    m_natives.Call("EndCustomisedLoadout");
+    EXPECT_EQ(m_natives.Call("CurrentLoadout").m_int, qcLoadout::L_Custom);
+    delete text;
+    delete splitter;
+    delete box;
+}
+
+TEST(LoadoutPackageWithoutLoadoutTest, NativesGiveNothing)
+{
+    cNativeCaller natives("qLoadout");
+    ASSERT_EQ(qcLoadout::Instance(), nullptr);
+    EXPECT_EQ(natives.Call("LoadoutFromInt", {C::Int(3)}).m_unsigned, 0u);
+    EXPECT_EQ(natives.Call("LoadoutName", {C::Int(1)}).m_unsigned, 0u);
+    natives.Call("StartCustomisedLoadout");
+    EXPECT_EQ(qcLoadout::Instance(), nullptr);
+}
+
+// The sample universe's standard preset over the harness's cargo fits
+// magazines only for the round types the base scripts registered.
+TEST(LoadoutPackageContentTest, RegisteredRoundsFillTheStandardPresetsMagazines)
+{
+    KiSim::DestroyCache();
+    KiSim::CreateCache();
+    KcTemplateFolder templates;
+    std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", templates.Folder().Path(),
+                          std::filesystem::copy_options::recursive);
+    qcFactions::Create();
+    qcFactions::Instance()->CreateFaction("navy", 1);
+    qcFactions::Instance()->CreateFaction("raiders", 2);
+    qcInventory::Create();
+    cNativeCaller natives("qLoadout");
+    {
+        LoadoutRecord loadout;
+        qcLoadout::SetInstance(&loadout);
+        ASSERT_TRUE(MakeHarnessCargo());
+        qcInventory::Instance()->AddHeavyCorvette();
+        natives.Call("SetShip", {C::Int(qcLoadout::S_HeavyCorvette)});
+        natives.Call("CalculateLoadout", {C::Int(qcLoadout::L_Standard)});
+        EXPECT_EQ(loadout.MagazineCount(), 0u) << "no round type is registered";
+        for (const KcString& category : qcLoadout::m_missile_categories) {
+            for (const KcString& magazine : loadout.Priorities("Priority", category)) {
+                natives.Call("RegisterAmmoType", {natives.Text(magazine.CString())});
+            }
+        }
+        natives.Call("CalculateLoadout", {C::Int(qcLoadout::L_Standard)});
+        EXPECT_GT(loadout.MagazineCount(), 0u);
+        EXPECT_EQ(natives.Call("GoodToGo").m_unsigned, 1u);
+        natives.Call("CalculateLoadout", {C::Int(qcLoadout::L_None)});
+        qcLoadout::SetInstance(nullptr);
+    }
+    qcInventory::Destroy();
+    qcFactions::Destroy();
+    KcResourceManager::Instance().PurgeUnreferencedResources();
+    KiSim::DestroyCache();
+}
+}  // namespace
