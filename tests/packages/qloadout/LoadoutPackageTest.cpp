@@ -26,6 +26,7 @@ class LoadoutRecord : public qcLoadout
 {
 public:
     using qcLoadout::m_launcher_magazines;
+    using qcLoadout::m_loadout_active;
     using qcLoadout::m_turret_fighter_present;
 
     unsigned MagazineCount() const
@@ -100,7 +101,7 @@ TEST_F(LoadoutPackageTest, TheRecordsMembersReadAndChangeThroughTheNatives)
     EXPECT_EQ(m_natives.Call("OnCustomiseScreenBack").m_unsigned, 0u) << "already at the top mode";
 }
 
-TEST_F(LoadoutPackageTest, AHandleOfNoShipReachesTheTurretFightersAsANull)
+TEST_F(LoadoutPackageTest, AHandleOfNoShipReachesTheLoadoutAsANull)
 {
     GameWorld world;
     qcShip* ysolde = world.Add(new qcShip());
@@ -133,6 +134,11 @@ TEST_F(LoadoutPackageTest, AHandleOfNoShipReachesTheTurretFightersAsANull)
         EXPECT_EQ(m_natives.Call("RearmFromThirdParty", {C::Id(ship), C::Float(1)}).m_unsigned, 0u);
     }
     EXPECT_EQ(m_natives.Call("RearmFromRusk", {C::Id(ysolde->ID())}).m_int, qcLoadout::RS_NoneLacking);
+    m_loadout.m_loadout_active = true;
+    m_natives.Call("StripShip", {C::Id(rock->ID())});
+    EXPECT_EQ(m_natives.Call("LoadoutActive").m_unsigned, 1u) << "no ship was stripped";
+    m_natives.Call("StripShip", {C::Id(other->ID())});
+    EXPECT_EQ(m_natives.Call("LoadoutActive").m_unsigned, 0u);
 }
 
 // The screen lays out its levels in the splitter the first handle names.
