@@ -11,9 +11,17 @@
 #include <vector>
 
 #include "engine/utils/Random.h"
+#include "engine/world/Group.h"
+#include "game/ai/AIPilot.h"
 #include "game/core/CoreTesting.h"
 #include "game/player/Objectives.h"
 #include "game/systems/DockPort.h"
+#include "game/universe/Factions.h"
+#include "game/universe/LagrangePoint.h"
+#include "game/universe/Planet.h"
+#include "game/universe/Region.h"
+#include "game/universe/SolarSystem.h"
+#include "game/universe/Station.h"
 #include "support/PackageTesting.h"
 
 namespace
@@ -21,6 +29,8 @@ namespace
 // Natives that write saved games to the disk are left out.
 const std::set<std::string> left_out = {"qgame.SaveGame", "qgame.SaveAutosave"};
 const char* const packages[] = {"qDirector", "qGame", "qHUD", "qObjectives", "qScore", "qShip", "qSim"};
+const char* const geography_and_ai_packages[] = {"qAI",      "qMapEntity", "qLagrangePoint", "qHabitat",    "qBody",
+                                                 "qFaction", "qDockport",  "qRegion",        "qRemotePilot"};
 
 class NativeFuzz
 {
@@ -33,6 +43,7 @@ public:
             sim->AddSubsim(new qcDockPort());
             m_world.Add(sim, KcGenericVector<double>(i * 40.0, 0, i * 10.0));
         }
+        AddGeographyAndAI();
         {
             std::unique_ptr<qiSim> gone(MakeTarget());
             m_dead = gone->ID();
@@ -43,7 +54,11 @@ public:
         m_objects.emplace_back(new KcScriptSet());
         KcRegistry::Instance().FinishInstanceRegistration();
     }
-    ~NativeFuzz() { qcObjectives::Destroy(); }
+    ~NativeFuzz()
+    {
+        qcFactions::Destroy();
+        qcObjectives::Destroy();
+    }
 
     void CallOnce(KcPackage& package, unsigned index)
     {
@@ -58,13 +73,35 @@ public:
     }
 
 private:
+    // Map entities, an AI-flown ship, a group, factions and a star system's
+    // region: what the geography and AI packages take.
+    void AddGeographyAndAI()
+    {
+        // Named as two of the strings, so that lookups by name find them.
+        qcFactions::Create();
+        int allegiance = 0;
+        for (const char* name : {"kestrel", "T_Fighter"}) {
+            m_others.push_back(qcFactions::Instance()->CreateFaction(KcString(name), ++allegiance)->ID());
+        }
+        m_world.Add(new qcStation(), KcGenericVector<double>(0, 300, 0));
+        m_world.Add(new qcPlanet(), KcGenericVector<double>(0, -300, 0))->SetRadius(50);
+        m_world.Add(new qcLagrangePointWaypoint(), KcGenericVector<double>(300, 0, 0))->SetInterstellar(true);
+        qcShip* flown = m_world.Add(new qcShip(), KcGenericVector<double>(0, 0, 300));
+        flown->AttachPilot(new qcAIPilot());
+        m_group.AddSim(flown);
+        m_others.push_back(m_group.ID());
+        auto* region = new qcLDSIRegion(KcGenericVector<double>(0, 0, 0), 200);
+        m_system.AddRegion(*region);
+        m_others.push_back(region->ID());
+    }
     unsigned Cell()
     {
         KcArray<qiSim*> sims = m_world.All<qiSim>();
-        switch (m_random.Int(0, 5)) {
+        switch (m_random.Int(0, 6)) {
         case 0: return 0;
         case 1: return m_dead;
         case 2: return sims.Count() ? sims[m_random.Int(0, static_cast<int>(sims.Count()) - 1)]->ID() : 0;
+        case 6: return m_others[m_random.Int(0, static_cast<int>(m_others.size()) - 1)];
         case 3: return m_objects[m_random.Int(0, static_cast<int>(m_objects.size()) - 1)]->Handle();
         case 4: return KtQuillValue::FromFloat(m_random.Float(-500, 500)).m_unsigned;
         default: return static_cast<unsigned>(m_random.Int(-3, 300));
@@ -84,6 +121,9 @@ private:
 
     GameSession m_session;
     GameWorld m_world;
+    KcGroup m_group;
+    qcSolarSystem m_system;
+    std::vector<unsigned> m_others;
     KcRandom m_random;
     KcScriptTask m_task;
     unsigned m_dead = 0;
@@ -96,7 +136,9 @@ TEST(NativeFuzzTest, EveryNativeTakesAnyCellsWithoutHarm)
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::seconds(seconds_text ? std::atoi(seconds_text) : 0);
     std::vector<KcPackage*> loaded;
-    for (const char* name : packages) {
+    std::vector<const char*> names(std::begin(packages), std::end(packages));
+    names.insert(names.end(), std::begin(geography_and_ai_packages), std::end(geography_and_ai_packages));
+    for (const char* name : names) {
         KcPackage* p_package = KcPackage::Load(KcString(name));
         ASSERT_NE(p_package, nullptr) << name;
         loaded.push_back(p_package);
