@@ -13,6 +13,7 @@
 #include "engine/utils/Random.h"
 #include "engine/world/Group.h"
 #include "game/ai/AIPilot.h"
+#include "game/core/CargoPod.h"
 #include "game/core/CoreTesting.h"
 #include "game/player/Objectives.h"
 #include "game/systems/DockPort.h"
@@ -73,8 +74,8 @@ public:
     }
 
 private:
-    // Map entities, an AI-flown ship, a group, factions and a star system's
-    // region: what the geography and AI packages take.
+    // Map entities, a cargo pod, an AI-flown ship, a group, factions and a
+    // star system's region: what the geography and AI packages take.
     void AddGeographyAndAI()
     {
         // Named as two of the strings, so that lookups by name find them.
@@ -84,6 +85,7 @@ private:
             m_others.push_back(qcFactions::Instance()->CreateFaction(KcString(name), ++allegiance)->ID());
         }
         m_world.Add(new qcStation(), KcGenericVector<double>(0, 300, 0));
+        m_world.Add(new qcCargoPod(), KcGenericVector<double>(0, 310, 0));
         m_world.Add(new qcPlanet(), KcGenericVector<double>(0, -300, 0))->SetRadius(50);
         m_world.Add(new qcLagrangePointWaypoint(), KcGenericVector<double>(300, 0, 0))->SetInterstellar(true);
         qcShip* flown = m_world.Add(new qcShip(), KcGenericVector<double>(0, 0, 300));

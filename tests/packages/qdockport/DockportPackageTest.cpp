@@ -6,6 +6,7 @@
 #include "game/systems/DockPort.h"
 #include "support/PackageScriptTesting.h"
 #include "support/PackageTesting.h"
+#include "support/SampleClusterTesting.h"
 
 namespace
 {
@@ -119,6 +120,32 @@ TEST_F(DockportPackageTest, DisablingLocksAPortAndEnablingFreesIt)
     EXPECT_FALSE(m_ports[2]->IsLocked());
     EXPECT_EQ(m_natives.Call("Cast", {Id(m_ports[2])}).m_unsigned, m_ports[2]->ID());
     EXPECT_EQ(m_natives.Call("Cast", {Id(m_p_ship)}).m_unsigned, 0u);
+}
+
+// A sample station's spewer rides on its port of type bit 0x04, beside the
+// station's other ports.
+TEST(DockportSampleStationTest, ASampleStationsPortsAreFoundByTheirTypes)
+{
+    GameSession session;
+    SampleCluster cluster;
+    auto* post = static_cast<qcStation*>(cluster.System("kestrel").FindFirstSimWithNameAndClass(
+        KcString("lumen_gate_post"), qcStation::StaticClassID()));
+    ASSERT_NE(post, nullptr);
+    ASSERT_TRUE(post->HasSpewer());
+    cNativeCaller natives("qDockport");
+    const KtQuillValue id = C::Id(post->ID());
+    const KcScriptSet* p_ports = natives.CallForSet("DockportsOfType", {id, C::Int(4), C::Int(4)});
+    ASSERT_NE(p_ports, nullptr);
+    EXPECT_GE(p_ports->Set().Count(), 1u);
+    for (unsigned port : p_ports->Set()) {
+        EXPECT_NE(KObjectCast<qcDockPort>(port)->Type() & 0x04u, 0u);
+    }
+    unsigned ports = 0;
+    for (KiSim::tSubsimIterator it = post->Subsims(); !it.IsDone(); it.Next()) {
+        ports += KObjectCast<qcDockPort>(it.Current()) ? 1 : 0;
+    }
+    EXPECT_GT(ports, p_ports->Set().Count());
+    EXPECT_EQ(natives.Call("Count", {id, C::Int(4), C::Int(1)}).m_unsigned, p_ports->Set().Count()) << "all free";
 }
 
 TEST_F(DockportPackageTest, AScriptRetypesAPort)
