@@ -53,10 +53,12 @@ public:
             m_objects.emplace_back(new KcScriptString(KcString(text)));
         }
         m_objects.emplace_back(new KcScriptSet());
+        m_objects.emplace_back(new KcScriptSet(Everyone()));
         KcRegistry::Instance().FinishInstanceRegistration();
     }
     ~NativeFuzz()
     {
+        qcStation::SetReactiveCallFunction(KcString());
         qcFactions::Destroy();
         qcObjectives::Destroy();
     }
@@ -95,6 +97,19 @@ private:
         auto* region = new qcLDSIRegion(KcGenericVector<double>(0, 0, 0), 200);
         m_system.AddRegion(*region);
         m_others.push_back(region->ID());
+    }
+    // The ids of every sim and other object the fuzz made, for the natives
+    // that search a set.
+    KcSet<unsigned> Everyone()
+    {
+        KcSet<unsigned> ids;
+        for (const qiSim* sim : m_world.All<qiSim>()) {
+            ids.Add(sim->ID());
+        }
+        for (unsigned id : m_others) {
+            ids.Add(id);
+        }
+        return ids;
     }
     unsigned Cell()
     {

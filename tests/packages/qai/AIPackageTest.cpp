@@ -252,7 +252,7 @@ TEST_F(AIPackageTest, ShipsWithoutAnAIOrderAndBadHandlesGetTheDocumentedAnswers)
     m_natives.Call("ClearAutopilot");
 }
 
-TEST_F(AIPackageTest, AScriptOrdersAShipToEscortAndFormate)
+TEST_F(AIPackageTest, AScriptOrdersAShipToEscortAndTakesTheOrderBack)
 {
     qcShip* ship = AIShip(20);
     qcShip* leader = Target(50);
