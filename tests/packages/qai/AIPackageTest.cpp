@@ -119,6 +119,14 @@ TEST_F(AIPackageTest, AFormationOffsetIsPushedOutByTheRoomTheTwoShipsNeed)
     EXPECT_EQ(Order(*other).Flags(), by_default.Flags()) << "a target of no size keeps the default";
     EXPECT_EQ(Order(*other).TargetVector().z, by_default.TargetVector().z);
     EXPECT_EQ(Order(*other).CompletionRadius(), by_default.CompletionRadius());
+
+    KcGroup wing;
+    wing.AddSim(leader);
+    qcShip* wingman = AIShip(20);
+    m_natives.Call("GiveFormateOrder", {Id(wingman), Id(&wing), C::Float(10), C::Float(0), C::Float(100)});
+    EXPECT_EQ(Order(*wingman).TargetVector().x, 10.0f) << "the offset from a group stays as given";
+    EXPECT_EQ(Order(*wingman).TargetVector().z, 100.0f - 0.00001f);
+    EXPECT_FLOAT_EQ(Order(*wingman).CompletionRadius(), 0.1f);
 }
 
 TEST_F(AIPackageTest, AnEscortHoldsTheLeashPollsAndFollowsTheLeader)
