@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <memory>
 
 #include "engine/world/Group.h"
 #include "game/ai/AIServices.h"
@@ -10,6 +11,7 @@
 #include "game/systems/DockPort.h"
 #include "support/PackageScriptTesting.h"
 #include "support/PackageTesting.h"
+#include "support/SampleClusterTesting.h"
 
 namespace
 {
@@ -273,5 +275,44 @@ TEST_F(AIPackageTest, AScriptOrdersAShipToEscortAndTakesTheOrderBack)
     EXPECT_FLOAT_EQ(Order(*ship).TargetVector().z, 180.0f - 0.00001f);
     ASSERT_TRUE(script.Run("", " LoadImmediate32U " + script.Cell(ship->ID()) + "\n call qAI.RemoveOrder 1\n Pop\n"));
     EXPECT_EQ(ship->GameAIPilot()->CurrentOrder(), nullptr);
+}
+}  // namespace
+
+namespace
+{
+// The sample act's opening, with the player's ship already in kestrel: the
+// freighter it docks at the yard is told to escort the player, and the yard
+// is armed.
+TEST(SampleActTest, TheActsFreighterEscortsThePlayerAndTheYardIsArmed)
+{
+    GameSession session;
+    // The client's in a game: a system going inactive lets the player's ship
+    // go.
+    const std::unique_ptr<qcShip> player(new qcShip());
+    SampleCluster cluster;
+    qcSolarSystem& kestrel = cluster.System("kestrel");
+    qcCluster::Instance()->SetActiveSystem(&kestrel);
+    auto* yard = static_cast<qcStation*>(
+        kestrel.FindFirstSimWithNameAndClass(KcString("harrow_yard"), qcStation::StaticClassID()));
+    ASSERT_NE(yard, nullptr);
+    auto* cannon = new qcCannon();
+    yard->AddSubsim(cannon);
+    yard->ConfigureWeaponsForPlayer();
+    kestrel.PlaceSim(player.get(), yard->Position() + KcGenericVector<double>(0, 0, 2000));
+    player->AttachPilot(qcPlayerPilot::Instance());
+    KcRegistry::Instance().FinishInstanceRegistration();
+    KcArgs args;
+    ASSERT_TRUE(KcScriptEngine::Instance().CallFunction(KcString("qsampleact.Main"), args));
+    KcRegistry::Instance().FinishInstanceRegistration();
+    const auto* escort = static_cast<const qcShip*>(
+        kestrel.FindFirstSimWithNameAndClass(KcString("Yard Freighter"), qcShip::StaticClassID()));
+    ASSERT_NE(escort, nullptr);
+    ASSERT_NE(escort->GameAIPilot(), nullptr);
+    const qcAIOrder* p_order = escort->GameAIPilot()->CurrentOrder();
+    ASSERT_NE(p_order, nullptr);
+    EXPECT_EQ(p_order->Agent(), qcAIOrder::A_Escort);
+    EXPECT_EQ(p_order->Data().TargetSim(), player->ID());
+    EXPECT_EQ(p_order->Data().CompletionVelocity(), 3000.0f);
+    EXPECT_EQ(cannon->Mode(), qiWeapon::M_Automatic);
 }
 }  // namespace
