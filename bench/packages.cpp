@@ -9,7 +9,9 @@
 #include "engine/script/ScriptTask.h"
 #include "engine/utils/Random.h"
 #include "engine/world/World.h"
+#include "game/core/Ship.h"
 #include "game/core/Sim.h"
+#include "game/universe/Station.h"
 
 namespace
 {
@@ -19,6 +21,27 @@ using tVector = KcGenericVector<float>;
 constexpr double spread = 10000;
 constexpr float radius = 3000;
 constexpr unsigned mask = 0xFFFFFFFF;
+
+// The count of the set the package's native gives, the set freed as the
+// script engine would.
+unsigned CallForCount(KcPackage* p_package, KcScriptTask& task, const char* native,
+                      std::initializer_list<KtQuillValue> cells)
+{
+    std::uint32_t index = 0;
+    bool is_native = false;
+    if (!p_package || !p_package->LookupFunction(KcString(native), index, is_native)) {
+        return 0;
+    }
+    KcArgs args;
+    for (KtQuillValue cell : cells) {
+        args.Add(cell.m_unsigned);
+    }
+    p_package->CallNative(index, args, &task);
+    KcScriptSet* p_set = KcScriptSet::Find(args.ReturnValue().m_handle);
+    const unsigned found = p_set ? p_set->Set().Count() : 0;
+    delete p_set;
+    return found;
+}
 
 // Probes strewn about a centre at the origin, looking along +z.
 class SearchWorld
@@ -45,23 +68,9 @@ public:
         }
     }
 
-    // The native's set, freed as the script engine would.
     unsigned Call(const char* native, std::initializer_list<KtQuillValue> cells)
     {
-        std::uint32_t index = 0;
-        bool is_native = false;
-        if (!m_p_package || !m_p_package->LookupFunction(KcString(native), index, is_native)) {
-            return 0;
-        }
-        KcArgs args;
-        for (KtQuillValue cell : cells) {
-            args.Add(cell.m_unsigned);
-        }
-        m_p_package->CallNative(index, args, &m_task);
-        KcScriptSet* p_set = KcScriptSet::Find(args.ReturnValue().m_handle);
-        const unsigned found = p_set ? p_set->Set().Count() : 0;
-        delete p_set;
-        return found;
+        return CallForCount(m_p_package, m_task, native, cells);
     }
 
     // The same tests as the native, written out.
@@ -151,4 +160,71 @@ void BM_SimsInConePlain(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SimsInConePlain)->Arg(1000)->Arg(10000);
+// Ships strewn about a station at the origin, in the active world, for the
+// map entity package's search.
+class EntityWorld
+{
+public:
+    explicit EntityWorld(unsigned count) : m_p_station(new qcStation())
+    {
+        m_world.SetAsActiveWorld();
+        m_world.PlaceSim(m_p_station, tPosition(0, 0, 0));
+        KcRandom random(7331);
+        for (unsigned i = 0; i < count; ++i) {
+            m_world.PlaceSim(new qcShip(), tPosition(random.Float(-spread, spread), random.Float(-spread, spread),
+                                                     random.Float(-spread, spread)));
+        }
+        KcRegistry::Instance().FinishInstanceRegistration();
+        m_p_package = KcPackage::Load(KcString("qMapEntity"));
+    }
+    ~EntityWorld()
+    {
+        if (m_p_package) {
+            m_p_package->DecRefNoDelete();
+        }
+    }
+
+    unsigned Native()
+    {
+        return CallForCount(m_p_package, m_task, "ShipsInRadius",
+                            {KtQuillValue::FromUnsigned(m_p_station->ID()), KtQuillValue::FromFloat(radius)});
+    }
+    // The same pass written out.
+    unsigned Plain()
+    {
+        KcSet<unsigned> found;
+        for (KcCompactArrayIterator<KiSim*> it = m_world.Sims(); !it.IsDone(); it.Next()) {
+            const KiSim* sim = KObjectCast<qiThrusterSim>(it.Current());
+            if (sim && (sim->Position() - m_p_station->Position()).Length() < radius) {
+                found.Add(sim->ID());
+            }
+        }
+        KcScriptSet result(found);
+        return result.Set().Count();
+    }
+
+private:
+    KcWorld m_world;
+    qcStation* m_p_station;
+    KcPackage* m_p_package = nullptr;
+    KcScriptTask m_task;
+};
+
+void BM_ShipsInRadiusOfEntityNative(benchmark::State& state)
+{
+    EntityWorld world(static_cast<unsigned>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(world.Native());
+    }
+}
+BENCHMARK(BM_ShipsInRadiusOfEntityNative)->Arg(1000)->Arg(10000);
+
+void BM_ShipsInRadiusOfEntityPlain(benchmark::State& state)
+{
+    EntityWorld world(static_cast<unsigned>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(world.Plain());
+    }
+}
+BENCHMARK(BM_ShipsInRadiusOfEntityPlain)->Arg(1000)->Arg(10000);
 }  // namespace

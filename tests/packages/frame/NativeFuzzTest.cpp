@@ -13,9 +13,18 @@
 
 #include "FuzzEconomy.h"
 #include "engine/utils/Random.h"
+#include "engine/world/Group.h"
+#include "game/ai/AIPilot.h"
+#include "game/core/CargoPod.h"
 #include "game/core/CoreTesting.h"
 #include "game/player/Objectives.h"
 #include "game/systems/DockPort.h"
+#include "game/universe/Factions.h"
+#include "game/universe/LagrangePoint.h"
+#include "game/universe/Planet.h"
+#include "game/universe/Region.h"
+#include "game/universe/SolarSystem.h"
+#include "game/universe/Station.h"
 #include "support/PackageTesting.h"
 
 namespace
@@ -24,6 +33,8 @@ namespace
 const std::set<std::string> left_out = {"qgame.SaveGame", "qgame.SaveAutosave"};
 const char* const packages[] = {"qDirector", "qGame",    "qHUD",   "qObjectives", "qScore", "qShip",
                                 "qSim",      "qLoadout", "qEmail", "qTrade",      "qCargo", "qInventory"};
+const char* const geography_and_ai_packages[] = {"qAI",      "qMapEntity", "qLagrangePoint", "qHabitat",    "qBody",
+                                                 "qFaction", "qDockport",  "qRegion",        "qRemotePilot"};
 
 class NativeFuzz
 {
@@ -36,6 +47,7 @@ public:
             sim->AddSubsim(new qcDockPort());
             m_world.Add(sim, KcGenericVector<double>(i * 40.0, 0, i * 10.0));
         }
+        AddGeographyAndAI();
         {
             std::unique_ptr<qiSim> gone(MakeTarget());
             m_dead = gone->ID();
@@ -44,12 +56,18 @@ public:
             m_objects.emplace_back(new KcScriptString(KcString(text)));
         }
         m_objects.emplace_back(new KcScriptSet());
+        m_objects.emplace_back(new KcScriptSet(Everyone()));
         for (KiScriptObject* list : m_economy.MakeLists()) {
             m_objects.emplace_back(list);
         }
         KcRegistry::Instance().FinishInstanceRegistration();
     }
-    ~NativeFuzz() { qcObjectives::Destroy(); }
+    ~NativeFuzz()
+    {
+        qcStation::SetReactiveCallFunction(KcString());
+        qcFactions::Destroy();
+        qcObjectives::Destroy();
+    }
 
     void CallOnce(KcPackage& package, unsigned index)
     {
@@ -64,16 +82,52 @@ public:
     }
 
 private:
+    // Map entities, a cargo pod, an AI-flown ship, a group, factions and a
+    // star system's region: what the geography and AI packages take.
+    void AddGeographyAndAI()
+    {
+        // Named as two of the strings, so that lookups by name find them.
+        qcFactions::Create();
+        int allegiance = 0;
+        for (const char* name : {"kestrel", "T_Fighter"}) {
+            m_others.push_back(qcFactions::Instance()->CreateFaction(KcString(name), ++allegiance)->ID());
+        }
+        m_world.Add(new qcStation(), KcGenericVector<double>(0, 300, 0));
+        m_world.Add(new qcCargoPod(), KcGenericVector<double>(0, 310, 0));
+        m_world.Add(new qcPlanet(), KcGenericVector<double>(0, -300, 0))->SetRadius(50);
+        m_world.Add(new qcLagrangePointWaypoint(), KcGenericVector<double>(300, 0, 0))->SetInterstellar(true);
+        qcShip* flown = m_world.Add(new qcShip(), KcGenericVector<double>(0, 0, 300));
+        flown->AttachPilot(new qcAIPilot());
+        m_group.AddSim(flown);
+        m_others.push_back(m_group.ID());
+        auto* region = new qcLDSIRegion(KcGenericVector<double>(0, 0, 0), 200);
+        m_system.AddRegion(*region);
+        m_others.push_back(region->ID());
+    }
+    // The ids of every sim and other object the fuzz made, for the natives
+    // that search a set.
+    KcSet<unsigned> Everyone()
+    {
+        KcSet<unsigned> ids;
+        for (const qiSim* sim : m_world.All<qiSim>()) {
+            ids.Add(sim->ID());
+        }
+        for (unsigned id : m_others) {
+            ids.Add(id);
+        }
+        return ids;
+    }
     unsigned Cell()
     {
         KcArray<qiSim*> sims = m_world.All<qiSim>();
-        switch (m_random.Int(0, 6)) {
+        switch (m_random.Int(0, 7)) {
         case 0: return 0;
         case 1: return m_dead;
         case 2: return sims.Count() ? sims[m_random.Int(0, static_cast<int>(sims.Count()) - 1)]->ID() : 0;
         case 3: return m_objects[m_random.Int(0, static_cast<int>(m_objects.size()) - 1)]->Handle();
         case 4: return KtQuillValue::FromFloat(m_random.Float(-500, 500)).m_unsigned;
         case 5: return m_economy.Handle(m_random);
+        case 6: return m_others[m_random.Int(0, static_cast<int>(m_others.size()) - 1)];
         default: return static_cast<unsigned>(m_random.Int(-3, 300));
         }
     }
@@ -92,6 +146,9 @@ private:
     GameSession m_session;
     GameWorld m_world;
     cFuzzEconomy m_economy;
+    KcGroup m_group;
+    qcSolarSystem m_system;
+    std::vector<unsigned> m_others;
     KcRandom m_random;
     KcScriptTask m_task;
     unsigned m_dead = 0;
@@ -104,7 +161,9 @@ TEST(NativeFuzzTest, EveryNativeTakesAnyCellsWithoutHarm)
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::seconds(seconds_text ? std::atoi(seconds_text) : 0);
     std::vector<KcPackage*> loaded;
-    for (const char* name : packages) {
+    std::vector<const char*> names(std::begin(packages), std::end(packages));
+    names.insert(names.end(), std::begin(geography_and_ai_packages), std::end(geography_and_ai_packages));
+    for (const char* name : names) {
         KcPackage* p_package = KcPackage::Load(KcString(name));
         ASSERT_NE(p_package, nullptr) << name;
         loaded.push_back(p_package);

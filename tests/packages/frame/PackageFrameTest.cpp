@@ -77,7 +77,7 @@ TEST(PackageContentTest, TheSampleActLinks)
     bool native = true;
     EXPECT_TRUE(p_act->LookupFunction(KcString("Main"), main, native));
     EXPECT_FALSE(native);
-    EXPECT_EQ(p_act->DependencyCount(), 4u);
+    EXPECT_EQ(p_act->DependencyCount(), 7u);
     p_act->DecRef();
     KcResourceManager::Instance().OnPropertiesChanged();
 }
