@@ -17,7 +17,13 @@
 #include "game/ai/AIServices.h"
 #include "game/frontend/Client.h"
 #include "game/frontend/Server.h"
+#include "game/player/PlayerContactList.h"
+#include "game/player/PlayerPilot.h"
+#include "game/player/ScoreTable.h"
 #include "game/systems/Weapon.h"
+#include "game/universe/CapsuleSpace.h"
+#include "game/universe/Cluster.h"
+#include "game/universe/Factions.h"
 #include "game/universe/SolarSystem.h"
 #include "support/CallLog.h"
 #include "support/GraphicsTesting.h"
@@ -252,5 +258,115 @@ TEST_F(GameClientTest, AShotHeardOfIsFiredByTheLocalProxyOfTheServersShipAtTheLo
     EXPECT_FALSE(cannon->ExplicitNetworkFiring());
     m_client.OnFire(server_ship, "Cannon", server_target, "");
     EXPECT_TRUE(cannon->ExplicitNetworkFiring());
+}
+}  // namespace
+
+namespace
+{
+void EndGame(KcArgs& args, KcScriptTask&)
+{
+    Record("endgame", args);
+}
+void Scores(KcArgs& args, KcScriptTask&)
+{
+    Record("scores", args);
+}
+
+// The server of a package with every callback, whose world it holds as a
+// hosting server does.
+class GameServerWorldTest : public GameServerTest
+{
+protected:
+    class cServer : public qcServer
+    {
+    public:
+        using KcServer::SetWorld;
+    };
+
+    GameServerWorldTest()
+    {
+        m_package.RegisterNative("ServerOnEndGame", &EndGame);
+        m_package.RegisterNative("ServerOnUpdateScores", &Scores);
+        m_world_server.SetPackageName("srvrules");
+        m_world_server.SetClusterName("fellmarch");
+    }
+    ~GameServerWorldTest() override
+    {
+        m_world_server.DestroyWorld(m_world_server.World());
+        m_world_server.SetWorld(nullptr, "");
+    }
+
+    cServer m_world_server;
+};
+
+TEST_F(GameServerWorldTest, EveryCallbackReachesThePackageWithItsArguments)
+{
+    m_world_server.SetWorld(m_world_server.CreateWorld(map_url), map_url);
+    ASSERT_NE(m_world_server.World(), nullptr);
+    const std::unique_ptr<qcShip> ship = Fighter();
+    m_world_server.OnPlayerEnter(ship.get());
+    m_world_server.OnPlayerKilled(ship.get());
+    m_world_server.OnUserMessage(9, 4, "data");
+    m_world_server.OnUpdateScores();
+    m_world_server.OnEndGame();
+    m_world_server.OnPlayerLeave(ship.get());
+    KcWorld* world = m_world_server.World();
+    m_world_server.SetWorld(nullptr, "");
+    m_world_server.DestroyWorld(world);
+    const std::string id = std::to_string(ship->ID());
+    const tLog calls = KcCallLog::Calls();
+    ASSERT_EQ(calls.size(), 9u);
+    EXPECT_EQ(calls[0], "main");
+    EXPECT_EQ(calls[1], "enter " + id);
+    EXPECT_EQ(calls[2], "killed " + id);
+    EXPECT_EQ(calls[3], "user 9 4 data");
+    EXPECT_EQ(calls[5], "scores");
+    EXPECT_EQ(calls[6], "endgame");
+    EXPECT_EQ(calls[7], "leave " + id);
+    EXPECT_EQ(calls[8], "exit");
+}
+
+TEST_F(GameServerWorldTest, TheClusterIsLoadedAroundTheWorldAndGoesWithIt)
+{
+    m_world_server.SetWorld(m_world_server.CreateWorld(map_url), map_url);
+    ASSERT_NE(qcCluster::Instance(), nullptr);
+    EXPECT_TRUE(qcCluster::Instance()->IsRunning());
+    EXPECT_NE(qcCapsuleSpace::Instance(), nullptr);
+    EXPECT_NE(qcScoreTable::Instance(), nullptr);
+    KcWorld* world = m_world_server.World();
+    m_world_server.SetWorld(nullptr, "");
+    m_world_server.DestroyWorld(world);
+    EXPECT_EQ(qcCluster::Instance(), nullptr);
+    EXPECT_EQ(qcCapsuleSpace::Instance(), nullptr);
+    EXPECT_EQ(qcScoreTable::Instance(), nullptr);
+    EXPECT_NE(qcFactions::Instance(), nullptr) << "the factions stay";
+}
+
+TEST_F(GameServerWorldTest, AWorldThatDoesNotLoadLeavesNothingBehindAndNoActiveWorld)
+{
+    GameWorld other;
+    EXPECT_EQ(m_world_server.CreateWorld("map:/geog/fellmarch/nowhere"), nullptr);
+    EXPECT_EQ(KcWorld::ActiveWorld(), nullptr);
+    EXPECT_EQ(qcCluster::Instance(), nullptr);
+    EXPECT_EQ(qcCapsuleSpace::Instance(), nullptr);
+    EXPECT_EQ(qcScoreTable::Instance(), nullptr);
+    EXPECT_EQ(qcPlayerPilot::Instance(), nullptr);
+    EXPECT_EQ(qcPlayerContactList::Instance(), nullptr);
+    EXPECT_TRUE(KcCallLog::Calls().empty());
+}
+
+TEST_F(GameServerWorldTest, ARestartWithoutACycleMakesTheSameWorldUnderTheSamePackage)
+{
+    ASSERT_FALSE(KcServer::IsCycling());
+    m_world_server.SetWorld(m_world_server.CreateWorld(map_url), map_url);
+    KcWorld* first = m_world_server.World();
+    ASSERT_NE(first, nullptr);
+    m_world_server.RestartWorld();
+    KcWorld* second = m_world_server.World();
+    ASSERT_NE(dynamic_cast<qcSolarSystem*>(second), nullptr);
+    EXPECT_EQ(second->Name(), map_url);
+    EXPECT_EQ(KcWorld::ActiveWorld(), second);
+    EXPECT_EQ(m_world_server.PackageName(), "srvrules");
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"main", "exit", "main"}));
 }
 }  // namespace

@@ -18,9 +18,10 @@
 
 namespace
 {
-// Natives that write saved games to the disk are left out.
-const std::set<std::string> left_out = {"qgame.SaveGame", "qgame.SaveAutosave"};
-const char* const packages[] = {"qDirector", "qGame", "qHUD", "qObjectives", "qScore", "qShip", "qSim"};
+// Natives that write saved games to the disk, or start processes, are left
+// out.
+const std::set<std::string> left_out = {"qgame.SaveGame", "qgame.SaveAutosave", "qmultiplay.ServerAppSpawn"};
+const char* const packages[] = {"qDirector", "qGame", "qHUD", "qMultiplay", "qObjectives", "qScore", "qShip", "qSim"};
 
 class NativeFuzz
 {
