@@ -8,22 +8,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
-#include "engine/net/ControlMessages.h"
 #include "engine/net/GameMessages.h"
 #include "engine/net/NetworkMessages.h"
 #include "engine/net/Server.h"
 #include "engine/resources/Config.h"
-#include "engine/utils/BitArchive.h"
 #include "engine/utils/NativeTime.h"
-#include "engine/world/SimMemento.h"
 #include "engine/world/World.h"
 #include "game/frontend/Server.h"
 #include "game/frontend/ServerApp.h"
 #include "support/CaptureNetworkDevice.h"
 #include "support/NetTesting.h"
+#include "support/ServerHosting.h"
 #include "support/TestClock.h"
 
 namespace
@@ -54,13 +51,8 @@ struct sSetting
     {
         std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
                               std::filesystem::copy_options::recursive);
-        KcConfig::Instance().SetValue("KcServer", "query_address", "127.0.0.1");
-        KcServer::StaticClass()->LoadConfiguration();
-        KcServer::SetQueryPort(0);
+        KHostOnLoopback(m_device);
         KnTimeWin32::AppTimerStart();
-        KcList<KcString> protocols;
-        protocols.AddTail("UDP");
-        m_device.SetProtocols(protocols);
         if (!m_server.Initialise("fuzzworld", "", "", 4))
             std::abort();
         m_server.Start();
@@ -84,28 +76,6 @@ void FromDevice(KcCaptureNetworkDevice& device, KmBase* message)
     device.Update();
 }
 
-// The player joins, is in the game and makes its fighter, the wire form of
-// one made here.
-void Enter(sSetting& setting, unsigned char player)
-{
-    FromDevice(setting.m_device, new KmNetworkClientJoin(0, player));
-    KcServer::Client* client = setting.m_server.FindClient(player);
-    if (!client)
-        return;
-    client->m_state = KcServer::client_in_game;
-    const std::unique_ptr<KiSim> fighter(KiSim::Create(fighter_url));
-    if (!fighter)
-        return;
-    const std::unique_ptr<KiSimMemento> memento(fighter->CreateMemento());
-    KcBitArchive packet(KcArchive::Store);
-    fighter->WriteCreatePacket(packet);
-    bool complete = true;
-    fighter->WriteUpdatePacket(packet, *memento, complete);
-    KmMultiplayCreateSim create((unsigned(player) << 24) | 1, 0.5f, fighter_url, false, packet);
-    setting.m_device.Inject(player, create);
-    setting.m_device.Update();
-}
-
 void Tick(sSetting& setting)
 {
     setting.m_clock.Advance(150);
@@ -118,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     sSetting& setting = Setting();
     for (unsigned char player : players)
-        Enter(setting, player);
+        KEnterFlying(setting.m_device, setting.m_server, player, fighter_url);
     // Both fly their fighters, which the commands may name.
     if (setting.m_server.ClientCount() != 2)
         std::abort();

@@ -12,6 +12,7 @@
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/script/ScriptObject.h"
+#include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
 #include "game/ai/AIPilot.h"
 #include "game/ai/AIServices.h"
@@ -26,7 +27,10 @@
 #include "game/universe/Factions.h"
 #include "game/universe/SolarSystem.h"
 #include "support/CallLog.h"
+#include "support/CaptureNetworkDevice.h"
 #include "support/GraphicsTesting.h"
+#include "support/ServerHosting.h"
+#include "support/TraceCapture.h"
 
 namespace
 {
@@ -368,5 +372,74 @@ TEST_F(GameServerWorldTest, ARestartWithoutACycleMakesTheSameWorldUnderTheSamePa
     EXPECT_EQ(KcWorld::ActiveWorld(), second);
     EXPECT_EQ(m_world_server.PackageName(), "srvrules");
     EXPECT_EQ(KcCallLog::Calls(), (tLog{"main", "exit", "main"}));
+}
+}  // namespace
+
+namespace
+{
+// The game's server hosting on the capture device over a plain world, its
+// one client flying the fighter.
+class GameServerScoresTest : public ::testing::Test
+{
+protected:
+    class cServer : public qcServer
+    {
+    public:
+        KcWorld* CreateWorld(const KcString&) override { return new KcWorld(); }
+        void DestroyWorld(KcWorld* world) override { delete world; }
+    };
+
+    GameServerScoresTest()
+    {
+        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
+                              std::filesystem::copy_options::recursive);
+        KiSim::CreateCache();
+        qcScoreTable::Create();
+        KHostOnLoopback(m_device);
+        KnTimeWin32::AppTimerStart();
+        m_up = m_server.Initialise("plain", "UDP", "", 4);
+        m_server.Start();
+    }
+    ~GameServerScoresTest() override
+    {
+        m_server.Terminate();
+        qcScoreTable::Destroy();
+        KiSim::DestroyCache();
+        KcServer::SetQueryPort(26900);
+        KcRegistry::Instance().SetUniqueMachineID(0);
+        KPurgeTestResources();
+    }
+
+    KcTemplateFolder m_templates;
+    KcCaptureNetworkDevice m_device;
+    cServer m_server;
+    bool m_up = false;
+};
+
+TEST_F(GameServerScoresTest, EachPlayersStatisticsGoToTheTrace)
+{
+    ASSERT_TRUE(m_up);
+    const KiSim* ship = KEnterFlying(m_device, m_server, 2, fighter_url);
+    ASSERT_NE(dynamic_cast<const qcShip*>(ship), nullptr);
+    qcScoreTable::cStats& stats = qcScoreTable::Instance()->CurrentStatistics(ship->ID());
+    stats.m_kill_count = 3;
+    stats.m_shots_fired = 40;
+    stats.m_missiles_fired = 2;
+    stats.m_shots_hit = 11;
+    stats.m_missiles_hit = 1;
+    const KcTraceCapture trace;
+    m_server.CalculateScores();
+    const std::string text = trace.Text().CString();
+    const std::string expected[] = {"** Stats for player \"" + std::string(ship->Name().CString()) + "\"\n",
+                                    "kills 3\n",
+                                    "shots 40\n",
+                                    "missiles 2\n",
+                                    "shots on target 11\n",
+                                    "missiles on target 1\n"};
+    std::size_t at = 0;
+    for (const std::string& line : expected) {
+        at = text.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << " in\n" << text;
+    }
 }
 }  // namespace
