@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../core/CoreTesting.h"
+#include "engine/net/GameMessages.h"
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/script/ScriptObject.h"
@@ -382,11 +383,26 @@ namespace
 class GameServerScoresTest : public ::testing::Test
 {
 protected:
+    // What reached the game's rules from the clients is recorded.
     class cServer : public qcServer
     {
     public:
         KcWorld* CreateWorld(const KcString&) override { return new KcWorld(); }
         void DestroyWorld(KcWorld* world) override { delete world; }
+        void OnUserMessage(const unsigned id, unsigned type, const KcString& data) override
+        {
+            m_user_lengths.push_back(data.Length());
+            qcServer::OnUserMessage(id, type, data);
+        }
+        void OnFire(unsigned sender_id, const KcString& weapon_name, unsigned target_id,
+                    const KcString& target_name) override
+        {
+            m_shooters.push_back(sender_id);
+            qcServer::OnFire(sender_id, weapon_name, target_id, target_name);
+        }
+
+        std::vector<unsigned> m_user_lengths;
+        std::vector<unsigned> m_shooters;
     };
 
     GameServerScoresTest()
@@ -441,5 +457,32 @@ TEST_F(GameServerScoresTest, EachPlayersStatisticsGoToTheTrace)
         at = text.find(line, at);
         ASSERT_NE(at, std::string::npos) << line << " in\n" << text;
     }
+}
+}  // namespace
+
+namespace
+{
+TEST_F(GameServerScoresTest, AClientsFloodOfUserMessagesAndShotsForAnothersShipReachTheRulesBounded)
+{
+    ASSERT_TRUE(m_up);
+    const KiSim* mine = KEnterFlying(m_device, m_server, 2, fighter_url);
+    const KiSim* theirs = KEnterFlying(m_device, m_server, 3, fighter_url);
+    ASSERT_TRUE(mine && theirs);
+    const KcString longest(std::string(KcServer::m_user_data_limit, 'u').c_str());
+    const KcString too_long(std::string(KcServer::m_user_data_limit + 1, 'v').c_str());
+    for (unsigned i = 0; i < 40; ++i) {
+        KmMultiplayUser user((2u << 24) | 1, 0.5f, i, i % 2 ? longest : too_long);
+        m_device.Inject(2, user);
+    }
+    for (unsigned shooter : {(3u << 24) | 1, theirs->ID(), (2u << 24) | 1}) {
+        KmMultiplayFire fire(shooter, 0.5f, "Cannon", theirs->ID(), "");
+        m_device.Inject(2, fire);
+    }
+    m_device.Update();
+    EXPECT_LE(m_server.m_user_lengths.size(), KcServer::m_relay_entry_limit);
+    EXPECT_FALSE(m_server.m_user_lengths.empty());
+    for (unsigned length : m_server.m_user_lengths)
+        EXPECT_EQ(length, KcServer::m_user_data_limit);
+    EXPECT_EQ(m_server.m_shooters, std::vector<unsigned>{mine->ID()}) << "a ship fires for its own client alone";
 }
 }  // namespace
