@@ -79,6 +79,7 @@ void qcServerProcess::Terminate()
         if (!Reaped(exit_wait_milliseconds)) {
             kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
+            KTrace(1, "The dedicated server did not stop and was killed\n");
         }
     }
     Forget();
@@ -87,8 +88,13 @@ void qcServerProcess::Terminate()
 bool qcServerProcess::Reaped(unsigned milliseconds)
 {
     for (unsigned waited = 0;; waited += poll_milliseconds) {
-        const pid_t ended = waitpid(m_pid, nullptr, WNOHANG);
-        if (ended == m_pid || (ended < 0 && errno != EINTR)) {
+        int status = 0;
+        const pid_t ended = waitpid(m_pid, &status, WNOHANG);
+        if (ended == m_pid) {
+            KTrace(2, "The dedicated server ended with status %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            return true;
+        }
+        if (ended < 0 && errno != EINTR) {
             return true;
         }
         if (waited >= milliseconds) {

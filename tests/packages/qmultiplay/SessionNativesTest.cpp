@@ -167,7 +167,11 @@ TEST_F(SpawnedServerTest, ItIsFoundOnLoopbackAndStoppedThroughItsEvent)
     m_natives.Call("ServerAppSpawn", {m_natives.Text(options.c_str())});
     EXPECT_EQ(HostedCount(), 1u) << "a second server is refused while one runs";
 
-    m_natives.Call("ServerAppTerminate");
+    {
+        const KcTraceCapture trace;
+        m_natives.Call("ServerAppTerminate");
+        EXPECT_TRUE(trace.Contains("The dedicated server ended with status 0"));
+    }
     EXPECT_EQ(m_natives.Call("IsServerAppSpawned").m_unsigned, 0u);
     EXPECT_FALSE(m_folder.Exists("orrery2_server_event"));
     const std::string log = m_folder.ReadBytes("tarn.log");
