@@ -31,6 +31,7 @@
 #include "support/CaptureNetworkDevice.h"
 #include "support/GraphicsTesting.h"
 #include "support/ServerHosting.h"
+#include "support/TestClock.h"
 #include "support/TraceCapture.h"
 
 namespace
@@ -426,7 +427,16 @@ protected:
         KPurgeTestResources();
     }
 
+    // One update pass of the server, by the test's clock.
+    void Pass()
+    {
+        m_clock.Advance(101);
+        KnTimeWin32::Tick();
+        m_server.Tick();
+    }
+
     KcTemplateFolder m_templates;
+    KcTestClock m_clock;
     KcCaptureNetworkDevice m_device;
     cServer m_server;
     bool m_up = false;
@@ -484,5 +494,37 @@ TEST_F(GameServerScoresTest, AClientsFloodOfUserMessagesAndShotsForAnothersShipR
     for (unsigned length : m_server.m_user_lengths)
         EXPECT_EQ(length, KcServer::m_user_data_limit);
     EXPECT_EQ(m_server.m_shooters, std::vector<unsigned>{mine->ID()}) << "a ship fires for its own client alone";
+}
+}  // namespace
+
+namespace
+{
+TEST_F(GameServerScoresTest, TheDeathmatchRulesCountFragsAndEndTheGameAtTheLimit)
+{
+    ASSERT_TRUE(m_up);
+    m_server.SetPackageName("qDeathMatch");
+    m_server.SetQueryFragLimit(2);
+    qcShip* hunter = dynamic_cast<qcShip*>(KEnterFlying(m_device, m_server, 2, fighter_url));
+    qcShip* prey = dynamic_cast<qcShip*>(KEnterFlying(m_device, m_server, 3, fighter_url));
+    ASSERT_TRUE(hunter && prey);
+    const unsigned hunter_index = static_cast<unsigned>(m_server.ClientIndexFromID(hunter->ID()));
+    const unsigned prey_index = static_cast<unsigned>(m_server.ClientIndexFromID(prey->ID()));
+    prey->SetLastAggressor(hunter->ID());
+    m_server.OnPlayerKilled(prey);
+    hunter->SetLastAggressor(hunter->ID());
+    m_server.OnPlayerKilled(hunter);
+    EXPECT_EQ(m_server.ClientFragCount(hunter_index), 0) << "a frag, then one lost by its own hand";
+    EXPECT_EQ(m_server.ClientKilledCount(hunter_index), 1u);
+    EXPECT_EQ(m_server.ClientKilledCount(prey_index), 1u);
+    m_server.OnPlayerKilled(prey);
+    EXPECT_EQ(m_server.ClientFragCount(hunter_index), 1);
+    Pass();
+    ASSERT_EQ(m_server.TableCount(), 2u) << "below the limit the game goes on";
+    m_server.OnPlayerKilled(prey);
+    EXPECT_EQ(m_server.ClientFragCount(hunter_index), 2);
+    EXPECT_EQ(m_server.ClientFragCount(prey_index), 0);
+    Pass();
+    EXPECT_EQ(m_server.TableCount(), 0u) << "the game ended at the limit";
+    EXPECT_NE(m_server.World(), nullptr) << "and the next began";
 }
 }  // namespace
