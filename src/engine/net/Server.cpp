@@ -211,6 +211,17 @@ void KcServer::Terminate()
     StopReporting();
 }
 
+void KcServer::SetWorld(KcWorld* world, const KcString& name)
+{
+    m_p_world = world;
+    m_world_name = name;
+    if (!world)
+        return;
+    world->SetName(name);
+    if (m_running)
+        world->Start();
+}
+
 KcString KcServer::PackageName() const
 {
     return KcString();

@@ -293,6 +293,7 @@ public:
     void SetWinningTeamName(const KcString& name) { m_winning_team = name; }
     // Bot rows are consumed by the next scores or end-game step.
     void AddBotEndGameInfo(const KcMultiplayGameInfo& row) { m_bot_rows.AddTail(row); }
+    const KcList<KcMultiplayGameInfo>& BotEndGameInfo() const { return m_bot_rows; }
     // The next pass sends the scores to the client at that index.
     void AddSendScores(unsigned index) { m_send_scores.AddTail(index); }
     // Highest score first; of equal scores the later row comes first.
@@ -329,6 +330,9 @@ protected:
     // Reported to queries; the game fills them when it makes its world.
     void SetGameName(const KcString& name) { m_game_name = name; }
     void SetGameVersion(const KcString& version) { m_game_version = version; }
+    // The game's server replaces its world between games: the new one, made
+    // from that name, runs at once when the server does; null leaves none.
+    void SetWorld(KcWorld* world, const KcString& name);
     // The whole package cycle, as the configuration gives it; the next entry
     // is its first.
     void SetCyclePackages(const KcArray<KcString>& names);

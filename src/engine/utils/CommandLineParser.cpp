@@ -81,6 +81,16 @@ void KcCommandLineParser::Parse(int count, const char* const* arguments)
     Parse(line);
 }
 
+KcList<KcString> KcCommandLineParser::Split(const KcString& line)
+{
+    KcList<KcString> words;
+    KcString rest(line);
+    for (KcString word = TakeValue(rest); !word.IsEmpty(); word = TakeValue(rest)) {
+        words.AddTail(word);
+    }
+    return words;
+}
+
 // "--" names a long name, "-" a short one. A switch reduced to its hyphens
 // would otherwise take the first parameter declared without that name.
 const KcCommandLineParser::Param* KcCommandLineParser::FindSwitch(const KcString& token) const

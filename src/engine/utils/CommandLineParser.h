@@ -42,6 +42,9 @@ public:
     // The arguments, the first one included, joined by blanks; one that holds
     // a blank is quoted.
     void Parse(int count, const char* const* arguments);
+    // The words of a line as Parse reads them: blank-separated, a value in
+    // double quotes one word without its quotes.
+    static KcList<KcString> Split(const KcString& line);
 
 private:
     void Add(Param::eKind kind, const KcString& long_name, const KcString& short_name, void* target);

@@ -13,19 +13,6 @@ KcString& ExtraSearchFolder()
     return folder;
 }
 
-// The folder of the engine library itself, found through one of its own
-// functions; libraries loaded by name live beside it.
-KcString EngineFolder()
-{
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&EngineFolder), &info) || !info.dli_fname) {
-        return ".";
-    }
-    const KcString path(info.dli_fname);
-    const int slash = path.ReverseFind('/');
-    return slash < 0 ? KcString(".") : path.Left(static_cast<unsigned>(slash));
-}
-
 KcString LibraryPath(const KcString& folder, const KcString& name)
 {
     KcString file(name);
@@ -33,6 +20,18 @@ KcString LibraryPath(const KcString& folder, const KcString& name)
     return folder + "/lib" + file + ".so";
 }
 }  // namespace
+
+// Found through one of the engine's own functions.
+KcString KnDynamicLibraryWin32::EngineFolder()
+{
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&LibraryPath), &info) || !info.dli_fname) {
+        return ".";
+    }
+    const KcString path(info.dli_fname);
+    const int slash = path.ReverseFind('/');
+    return slash < 0 ? KcString(".") : path.Left(static_cast<unsigned>(slash));
+}
 
 KnDynamicLibraryWin32::KnDynamicLibraryWin32() : m_p_handle(nullptr) {}
 

@@ -34,6 +34,9 @@ public:
 
     // Adds one folder searched after the engine library's own; an empty
     // folder removes it. Meant for tests that build libraries elsewhere.
+    // The folder of the engine library, where the programs and libraries
+    // loaded by name live.
+    static KcString EngineFolder();
     static void SetSearchFolder(const KcString& folder);
 
 private:

@@ -14,6 +14,7 @@
 #include "engine/utils/Debug.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/GUID.h"
+#include "game/core/GameVersion.h"
 #include "game/core/Ship.h"
 #include "game/frontend/SPMasterScreen.h"
 #include "game/player/EmailStore.h"
@@ -45,9 +46,6 @@ namespace
 {
 const char* const input_text = "csv:/text/input";
 const char* const server_application_class = "orrery2.qcServerApp";
-
-// {5A1C3E02-7B44-4D19-9E6A-3F08C2D71B55}
-const KcGUID application_guid(0x5A1C3E02, 0x7B44, 0x4D19, {0x9E, 0x6A, 0x3F, 0x08, 0xC2, 0xD7, 0x1B, 0x55});
 
 struct sCommand
 {
@@ -117,7 +115,7 @@ bool qcGame::CheckLobby()
         return false;
     }
     KiNetworkDevice* device = KiNetworkDevice::Instance();
-    device->SetApplicationGUID(application_guid);
+    device->SetApplicationGUID(QApplicationGUID());
     device->Initialise();
     device->SetServerApplicationClass(server_application_class);
     if (device->IsLobbySession()) {

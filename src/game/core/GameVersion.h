@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/utils/GUID.h"
 #include "engine/utils/String.h"
 
 // The text that identifies this build of the game.
@@ -9,3 +10,6 @@ unsigned QSaveGameVersion();
 // The game's key for the server-list and query services: the server
 // browser's "query_key" setting.
 KcString QServerListKey();
+// The game's network application id, which the game and its dedicated
+// server give their network device.
+const KcGUID& QApplicationGUID();

@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "engine/resources/ResourceManager.h"
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/script/ScriptObject.h"
+#include "engine/utils/Debug.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/Subsim.h"
 #include "game/ai/AIPilot.h"
@@ -15,6 +17,8 @@
 #include "game/player/PlayerContactList.h"
 #include "game/player/PlayerPilot.h"
 #include "game/player/ScoreTable.h"
+#include "game/universe/CapsuleSpace.h"
+#include "game/universe/Cluster.h"
 #include "game/universe/Factions.h"
 #include "game/universe/SolarSystem.h"
 
@@ -27,25 +31,32 @@ KiSim* FindSim(unsigned id)
     return dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(id));
 }
 
-// The services a server's game keeps while its world lives.
-void CreateServices()
+// The services a server's game keeps while its world lives, the cluster
+// loaded; a cluster that does not load leaves the system on its own.
+void CreateServices(const KcString& cluster_name)
 {
+    KcResourceManager::Instance().Purge();
     KcSubsim::CreateCache();
     KiSim::CreateCache();
     qcFactions::Create();
+    qcCapsuleSpace::Create();
+    qcCluster::Create()->Load(cluster_name);
     qcScoreTable::Create();
-    qcPlayerPilot::Create();
-    qcPlayerContactList::Create();
 }
 
-// The factions outlive the world.
+// In the reverse of their making; the factions outlive the world.
 void DestroyServices()
 {
     qcPlayerContactList::Destroy();
     qcPlayerPilot::Destroy();
+    if (qcCluster* cluster = qcCluster::Instance())
+        cluster->Stop();
+    qcCluster::Destroy();
+    qcCapsuleSpace::Destroy();
     qcScoreTable::Destroy();
     KiSim::DestroyCache();
     KcSubsim::DestroyCache();
+    KcResourceManager::Instance().Purge();
 }
 }  // namespace
 
@@ -132,17 +143,23 @@ void qcServer::OnFire(unsigned sender_id, const KcString& weapon_name, unsigned 
 
 KcWorld* qcServer::CreateWorld(const KcString& name)
 {
-    CreateServices();
+    m_world_name = name;
+    CreateServices(m_cluster_name);
     qcSolarSystem* system = new qcSolarSystem();
+    qcPlayerPilot::Create();
+    qcPlayerContactList::Create();
     system->SetAsActiveWorld();
     if (!system->Load(name)) {
+        // No longer the active world once deleted.
         delete system;
         DestroyServices();
         return nullptr;
     }
+    qcCluster::Instance()->SetActiveSystem(system);
     KcArgs args;
     CallPackageFunction("ServerMain", args);
     KcScriptEngine::Instance().RestoreAllStates();
+    qcCluster::Instance()->Start();
     SetGameName("orrery2");
     KcString version;
     QVersionString(version);
@@ -159,6 +176,38 @@ void qcServer::DestroyWorld(KcWorld* world)
     KcScriptEngine::Instance().HaltAllTasks();
     delete world;
     DestroyServices();
+}
+
+void qcServer::RestartWorld()
+{
+    KcWorld* old = World();
+    SetWorld(nullptr, m_world_name);
+    DestroyWorld(old);
+    if (IsCycling()) {
+        GetNextCycleInfo(m_package_name, m_world_name);
+        SetNextCycle();
+    }
+    const KcString name = m_world_name;
+    SetWorld(CreateWorld(name), name);
+}
+
+void qcServer::CalculateScores() const
+{
+    qcScoreTable* table = qcScoreTable::Instance();
+    if (!table)
+        return;
+    for (unsigned id : PlayerList()) {
+        const qcScoreTable::cStats& stats = table->CurrentStatistics(id);
+        const KiSim* sim = FindSim(id);
+        if (!sim)
+            continue;
+        KTrace(3, "** Stats for player \"%s\"\n", sim->Name().CString());
+        KTrace(3, "kills %d\n", stats.m_kill_count);
+        KTrace(3, "shots %d\n", static_cast<int>(stats.m_shots_fired));
+        KTrace(3, "missiles %d\n", static_cast<int>(stats.m_missiles_fired));
+        KTrace(3, "shots on target %d\n", static_cast<int>(stats.m_shots_hit));
+        KTrace(3, "missiles on target %d\n", static_cast<int>(stats.m_missiles_hit));
+    }
 }
 
 unsigned qcServer::FindLastAttacker(KiSim* sim)

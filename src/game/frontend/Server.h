@@ -24,6 +24,9 @@ public:
     // called.
     void SetPackageName(const KcString& name) { m_package_name = name; }
     KcString PackageName() const override { return m_package_name; }
+    // Set before the server is initialised: every world loads that cluster.
+    void SetClusterName(const KcString& name) { m_cluster_name = name; }
+    const KcString& ClusterName() const { return m_cluster_name; }
     bool IsPlayerSim(KiSim* sim) override;
     // Both ships, the other the sim's last aggressor, and the sim not its own.
     bool IsOpponentSim(KiSim* sim, KiSim* other) override;
@@ -38,14 +41,20 @@ public:
     KcString QueryKey() const override;
     void OnFire(unsigned sender_id, const KcString& weapon_name, unsigned target_id,
                 const KcString& target_name) override;
-    // The star system of that name with the game's services, after the
-    // package's "ServerMain"; null when the system does not load.
+    // The star system of that name with the game's services and the
+    // cluster, after the package's "ServerMain"; null, with nothing made
+    // left and no active world, when the system does not load.
     KcWorld* CreateWorld(const KcString& name) override;
     void DestroyWorld(KcWorld* world) override;
     // A ship's last aggressor, which stays recorded; 0 for any other sim.
     unsigned FindLastAttacker(KiSim* sim) override;
     void OnEndGame() override;
     void OnUpdateScores() override;
+    // After a game: the world made again, of the cycle's next package and
+    // map when the server cycles packages.
+    void RestartWorld() override;
+    // Each player's statistics of the score table, to the trace.
+    void CalculateScores() const;
 
     // Runs the function of that name of the package, when the package
     // exports it; false when it ran none.
@@ -56,4 +65,7 @@ private:
     void CallForShip(const char* function, KiSim* sim) const;
 
     KcString m_package_name;
+    KcString m_cluster_name;
+    // The world asked for last, which a restart makes again.
+    KcString m_world_name;
 };

@@ -29,10 +29,11 @@
 
 namespace
 {
-// Natives that write saved games to the disk are left out.
-const std::set<std::string> left_out = {"qgame.SaveGame", "qgame.SaveAutosave"};
-const char* const packages[] = {"qDirector", "qGame",    "qHUD",   "qObjectives", "qScore", "qShip",
-                                "qSim",      "qLoadout", "qEmail", "qTrade",      "qCargo", "qInventory"};
+// Natives that write saved games to the disk, or start processes, are left
+// out.
+const std::set<std::string> left_out = {"qgame.SaveGame", "qgame.SaveAutosave", "qmultiplay.ServerAppSpawn"};
+const char* const packages[] = {"qDirector", "qGame",    "qHUD",   "qMultiplay", "qObjectives", "qScore",    "qShip",
+                                "qSim",      "qLoadout", "qEmail", "qTrade",     "qCargo",      "qInventory"};
 const char* const geography_and_ai_packages[] = {"qAI",      "qMapEntity", "qLagrangePoint", "qHabitat",    "qBody",
                                                  "qFaction", "qDockport",  "qRegion",        "qRemotePilot"};
 

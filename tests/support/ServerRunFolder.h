@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "support/TempFolder.h"
+
+// A run folder for the dedicated server on the sample universe: its
+// resources and its "tarn.ini" with the game and query ports left to the
+// system, so that servers of tests beside each other never meet. The first
+// text replaced is replaced; extra lines end the file.
+void KMakeServerRunFolder(const KcTempFolder& folder, const std::string& universe, const std::string& replaced = "",
+                          const std::string& replacement = "", const std::string& extra = "");
+
+// The port the server in the folder hosts the named session on, from its
+// log; 0 when it says none.
+unsigned KHostedPort(const KcTempFolder& folder, const std::string& session);
+
+// Children started from now on run without the sanitizer's leak check.
+void KQuietLeaksOfChildren();
