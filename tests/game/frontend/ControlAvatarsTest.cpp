@@ -281,4 +281,59 @@ TEST_F(ControlAvatars, AScrollBarWithNothingToScrollDrawsNothingAndABorderItsFra
     EXPECT_EQ(m_device->Primitives()[0].m_vertices.size(), 8u * 6u);
     EXPECT_EQ(m_device->Primitives()[0].m_texture, "texture:/images/gui/gui");
 }
+
+TEST_F(ControlAvatars, FramesAndBarsAreTriangleListsFromTheSheet)
+{
+    // Vertices of the sheet's triangle lists: 6 a piece.
+    const auto sheet_vertices = [&](KcWindow* window, const KcRect<int>& visible) {
+        window->Avatar()->SetVisibleRect(visible);
+        m_device->Forget();
+        window->Avatar()->Draw();
+        std::vector<std::size_t> counts;
+        for (const P& p : m_device->Primitives()) {
+            if (p.m_texture == "texture:/images/gui/gui") {
+                EXPECT_EQ(p.m_type, E::PT_TriangleList);
+                counts.push_back(p.m_vertices.size());
+            }
+        }
+        return counts;
+    };
+    KcCheckBox* box = Make<KcCheckBox>({0, 0, 30, 20});
+    EXPECT_EQ(sheet_vertices(box, {0, 0, 30, 20}), std::vector<std::size_t>{48}) << "the frame alone";
+    box->SetSelected(true);
+    EXPECT_EQ(sheet_vertices(box, {0, 0, 30, 20}), (std::vector<std::size_t>{48, 18})) << "and the tick's bar";
+    auto* slider = Make<KcSliderControl>({0, 0, 100, 20});
+    ASSERT_TRUE(slider->Set(nullptr, {0, 0, 100, 20}, 0.0f, 1.0f, 0.25f));
+    EXPECT_EQ(sheet_vertices(slider, {0, 0, 100, 20}), (std::vector<std::size_t>{48, 18})) << "frame and thumb";
+    auto* splitter = Make<KcSplitterWindow>({0, 0, 100, 80}, 7u, KcSplitterWindow::SS_Horizontal);
+    splitter->SetSplit(30);
+    EXPECT_EQ(sheet_vertices(splitter, {0, 0, 100, 80}), std::vector<std::size_t>{13 * 6});
+    // Clipped to the top: the two top corners, the top edge and the two edges above the divider.
+    EXPECT_EQ(sheet_vertices(splitter, {0, 0, 100, 20}), std::vector<std::size_t>{5 * 6});
+}
+
+TEST_F(ControlAvatars, TheBackButtonLeadsALineInFromTheScreensLeftEdge)
+{
+    KcWindow* screen = Make<KcWindow>({0, 0, 640, 480});
+    KcButton* button = Make<KcButton>({0, 0, 80, 16});
+    ASSERT_TRUE(button->Set(screen, {40, 100, 120, 116}));
+    button->ReplaceAvatar("BackButton");
+    auto* avatar = dynamic_cast<qcBackButtonAvatar*>(button->Avatar());
+    ASSERT_NE(avatar, nullptr);
+    avatar->SetStateColours(qcWindowAvatar::DimmedOrange(), qcWindowAvatar::Orange(), qcWindowAvatar::BrightOrange());
+    avatar->SetVisibleRect({0, 0, 80, 16});
+    m_device->Forget();
+    avatar->Draw();
+    ASSERT_FALSE(m_device->Primitives().empty());
+    const P& line = m_device->Primitives()[0];
+    EXPECT_TRUE(line.m_texture.empty());
+    EXPECT_EQ(line.m_blend, E::B_OnePlusOne);
+    const KcRect<float> bounds = KBoundsOf(line);
+    const KcPoint<int> offset = button->GetDrawingOffset();
+    ASSERT_EQ(offset, KcPoint<int>(40, 100));
+    EXPECT_LE(bounds.left, 0.0f);
+    EXPECT_GE(bounds.right, static_cast<float>(offset.x));
+    EXPECT_FLOAT_EQ((bounds.top + bounds.bottom) / 2, static_cast<float>(offset.y + 8)) << "through the middle";
+    EXPECT_FLOAT_EQ(line.m_vertices[0].m_state.m_g, 0.4494f) << "the neutral colour";
+}
 }  // namespace
