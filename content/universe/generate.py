@@ -3,7 +3,8 @@
 
 usage: generate.py FOLDER
 
-FOLDER receives every file under data/ (tarn.ini, the input schemes in
+FOLDER receives every file under data/ (tarn.ini, and beside it the same
+configuration as defaults.ini, which the options restore, the input schemes in
 configs/, the resources under resource/ and the event script of a headless
 run), INI and CSV text with CR LF line ends as the engine's text reader takes
 it, an empty saves/ folder, and for every systems/<name>.ini the packed star
@@ -16,8 +17,9 @@ systems apart; the developer screens', the HUD's and comms' fonts under
 resource/fonts/, X's misc-fixed fonts of their point sizes drawn by
 x_font.py, those the HUD draws with a negative letter spacing padded to
 wider cells; the HUD's textures under resource/images/hud/, drawn by
-hud_atlas.py; the HUD's six audio cues under resource/audio/hud/, written by
-hud_cues.py; the flight harness's hail's speech under resource/audio/speech/, tones of set
+hud_atlas.py; the GUI sheet and the icons' alpha map under
+resource/images/gui/, drawn by gui_sheet.py; the HUD's six audio cues under
+resource/audio/hud/, written by hud_cues.py; the flight harness's hail's speech under resource/audio/speech/, tones of set
 lengths; the fighter's setup scene placing its crew; and the hull scenes
 the player's fighter, the drone and the navy yard show,
 resource/sims/<folder>/<name>_hull.lws, flat boxes of their sizes (the flight
@@ -39,6 +41,7 @@ TEXT = ('.ini', '.csv')
 sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'fuzz')]
 
 import font_file  # noqa: E402
+import gui_sheet  # noqa: E402
 import hud_atlas  # noqa: E402
 import hud_cues  # noqa: E402
 import lws_seeds  # noqa: E402
@@ -118,14 +121,20 @@ def main():
     fonts = x_font.font_files(FONTS, pads=hud_pads())
     fonts = ((os.path.join('resource', path), data) for path, data in fonts.items())
     hud = ((os.path.join('resource', path), data) for path, data in hud_atlas.textures().items())
+    gui = ((os.path.join('resource', path), data) for path, data in gui_sheet.textures().items())
     audio = ((os.path.join('resource', path), data) for path, data in hud_cues.cues().items())
     speech = ((os.path.join('resource', 'audio', 'speech', key + '.wav'),
                hud_cues.wav(hud_cues.samples([(tone, seconds)], 0.5))) for key, tone, seconds in SPEECH)
-    for relative, data in list(content()) + list(fonts) + list(hud) + list(audio) + list(speech):
+    for relative, data in list(content()) + list(fonts) + list(hud) + list(gui) + list(audio) + list(speech):
         path = os.path.join(target, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, 'wb') as out:
             out.write(data)
+    # The options' defaults are the configuration the universe ships with.
+    with open(os.path.join(target, 'tarn.ini'), 'rb') as source:
+        configuration = source.read()
+    with open(os.path.join(target, 'defaults.ini'), 'wb') as out:
+        out.write(configuration)
     write_systems(target)
     write_hulls(target)
     write_setup_scenes(target)
