@@ -33,6 +33,7 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
 #include "engine/utils/Registry.h"
+#include "engine/utils/Statistic.h"
 #include "engine/world/ObjectTemplate.h"
 #include "engine/world/Subsim.h"
 #include "game/ai/AIAgent.h"
@@ -101,6 +102,8 @@ struct sTiming
     tRealClock::time_point m_first;
     tRealClock::duration m_tick{};
     tRealClock::duration m_render{};
+    // The HUD's draw inside the renders, by its class's timer.
+    double m_hud_seconds = 0;
     unsigned long m_frames = 0;
 };
 
@@ -245,8 +248,9 @@ void kcFlightHarnessFlight::OnActivate()
 void kcFlightHarnessFlight::OnDeactivate()
 {
     if (m_timing.m_frames > 0) {
-        KTrace(1, "Harness timing %lu frames in %.3f s, ticks %.3f s, renders %.3f s\n", m_timing.m_frames,
-               Seconds(tRealClock::now() - m_timing.m_first), Seconds(m_timing.m_tick), Seconds(m_timing.m_render));
+        KTrace(1, "Harness timing %lu frames in %.3f s, ticks %.3f s, renders %.3f s, HUD %.3f s\n", m_timing.m_frames,
+               Seconds(tRealClock::now() - m_timing.m_first), Seconds(m_timing.m_tick), Seconds(m_timing.m_render),
+               m_timing.m_hud_seconds);
     }
     KcInputMapper::Instance().UnregisterRecipient(ID());
     EndSession();
@@ -279,12 +283,14 @@ bool kcFlightHarnessFlight::StartSession()
     if (!m_p_client->InitialiseSinglePlayer()) {
         return false;
     }
+    const tRealClock::time_point load = tRealClock::now();
     m_p_client->Start();
     m_p_client->Tick();
     m_p_client->Tick();
     if (m_p_client->State() != KcClient::state_in_game) {
         return false;
     }
+    KTrace(1, "Harness load %.3f s\n", Seconds(tRealClock::now() - load));
     KTrace(1, "Harness start system %s active\n", qcCluster::Instance()->ActiveSystem()->Name().CString());
     if (!PlaceShips()) {
         return false;
@@ -479,11 +485,14 @@ void kcFlightHarnessFlight::OnMessage(KcPtr<KmBase> message)
 
 // The session starts in the first tick, not in the activation, which the
 // load's own progress ticks would deliver again. Those ticks keep the clock
-// going but are not frames of the flight.
+// going but are not frames of the flight. The clock moves only here, so the
+// load's frame-rate limit, which waits on it, would hold every progress
+// tick after the first: the harness's steps pace the load instead.
 void kcFlightHarnessFlight::Tick()
 {
     g_now += m_step;
     if (m_loading) {
+        Game()->SetFrameRateLimit(0);
         return;
     }
     g_frame = ++m_frame;
@@ -519,6 +528,8 @@ void kcFlightHarnessFlight::Render()
     const tRealClock::time_point start = tRealClock::now();
     m_p_client->Render(nullptr);
     m_timing.m_render += tRealClock::now() - start;
+    // Microseconds, since the frame's tick reset it.
+    m_timing.m_hud_seconds += qcHUD::StaticClass()->Timer().Value() * 1e-6;
     TracePose();
     TraceDirector();
     TraceStarmap();
