@@ -33,7 +33,6 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
 #include "engine/utils/Registry.h"
-#include "engine/utils/Statistic.h"
 #include "engine/world/ObjectTemplate.h"
 #include "engine/world/Subsim.h"
 #include "game/ai/AIAgent.h"
@@ -102,8 +101,6 @@ struct sTiming
     tRealClock::time_point m_first;
     tRealClock::duration m_tick{};
     tRealClock::duration m_render{};
-    // The HUD's draw inside the renders, by its class's timer.
-    double m_hud_seconds = 0;
     unsigned long m_frames = 0;
 };
 
@@ -248,9 +245,8 @@ void kcFlightHarnessFlight::OnActivate()
 void kcFlightHarnessFlight::OnDeactivate()
 {
     if (m_timing.m_frames > 0) {
-        KTrace(1, "Harness timing %lu frames in %.3f s, ticks %.3f s, renders %.3f s, HUD %.3f s\n", m_timing.m_frames,
-               Seconds(tRealClock::now() - m_timing.m_first), Seconds(m_timing.m_tick), Seconds(m_timing.m_render),
-               m_timing.m_hud_seconds);
+        KTrace(1, "Harness timing %lu frames in %.3f s, ticks %.3f s, renders %.3f s\n", m_timing.m_frames,
+               Seconds(tRealClock::now() - m_timing.m_first), Seconds(m_timing.m_tick), Seconds(m_timing.m_render));
     }
     KcInputMapper::Instance().UnregisterRecipient(ID());
     EndSession();
@@ -528,8 +524,6 @@ void kcFlightHarnessFlight::Render()
     const tRealClock::time_point start = tRealClock::now();
     m_p_client->Render(nullptr);
     m_timing.m_render += tRealClock::now() - start;
-    // Microseconds, since the frame's tick reset it.
-    m_timing.m_hud_seconds += qcHUD::StaticClass()->Timer().Value() * 1e-6;
     TracePose();
     TraceDirector();
     TraceStarmap();
