@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/resources/ResourceManager.h"
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/script/ScriptObject.h"
@@ -12,6 +13,8 @@
 #include "game/core/Ship.h"
 #include "game/core/Sim.h"
 #include "game/universe/Station.h"
+#include "support/QuillAssembler.h"
+#include "support/TempFolder.h"
 
 namespace
 {
@@ -227,4 +230,103 @@ void BM_ShipsInRadiusOfEntityPlain(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ShipsInRadiusOfEntityPlain)->Arg(1000)->Arg(10000);
+
+// A native's cost from bytecode against the same native called directly:
+// main(n, sim) asks qSim.Type of the sim n times. 14 instructions a pass,
+// the call among them.
+constexpr int type_calls = 1000;
+const char* const type_loop = "package benchsimtype\n"
+                              "export main\n"
+                              "Reserve 1\n"
+                              "loop:\n"
+                              "LoadZero\nLoad 0\nGreaterI\nGoFalse done\n"
+                              "Load 1\ncall qSim.Type 1\nStore 2\nPop\n"
+                              "LoadOne\nLoad 0\nSubtractI\nStore 0\nPop\n"
+                              "Goto loop\n"
+                              "done:\n"
+                              "Load 2\nEndTimeslice\nReturn\n";
+
+class TypeCalls
+{
+public:
+    TypeCalls() : m_world(0)
+    {
+        m_folder.WriteBytes("packages/benchsimtype.pkg", AssembleQuillFile(type_loop));
+        KcResourceManager::Instance().AddSearchPath(m_folder.Path().c_str());
+        m_p_script = KcPackage::Load(KcString("benchsimtype"));
+        m_p_sim = KcPackage::Load(KcString("qSim"));
+        bool is_native = false;
+        m_found = m_p_script && m_p_sim && m_p_sim->LookupFunction(KcString("Type"), m_type, is_native) && is_native;
+    }
+    ~TypeCalls()
+    {
+        for (KcPackage* p_package : {m_p_script, m_p_sim}) {
+            if (p_package) {
+                p_package->DecRefNoDelete();
+            }
+        }
+    }
+    bool Found() const { return m_found; }
+
+    unsigned FromBytecode()
+    {
+        KcScriptTask task;
+        KcArgs args;
+        args.AddInt(type_calls);
+        args.Add(m_world.Centre().m_unsigned);
+        if (!task.Start(m_p_script, 0, args)) {
+            return 0;
+        }
+        task.Execute(0.0f, 0);
+        return task.StackCell(task.StackDepth() - 1).m_unsigned;
+    }
+    unsigned Direct()
+    {
+        unsigned type = 0;
+        for (int i = 0; i < type_calls; ++i) {
+            KcArgs args;
+            args.Add(m_world.Centre().m_unsigned);
+            m_p_sim->CallNative(m_type, args, &m_task);
+            type = args.ReturnValue().m_unsigned;
+        }
+        return type;
+    }
+
+private:
+    KcTempFolder m_folder;
+    SearchWorld m_world;
+    KcPackage* m_p_script = nullptr;
+    KcPackage* m_p_sim = nullptr;
+    std::uint32_t m_type = 0;
+    bool m_found = false;
+    KcScriptTask m_task;
+};
+
+void BM_NativeFromBytecode(benchmark::State& state)
+{
+    TypeCalls calls;
+    if (!calls.Found() || calls.FromBytecode() != calls.Direct() || calls.Direct() == 0) {
+        state.SkipWithError("the script did not load or its calls answer otherwise");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(calls.FromBytecode());
+    }
+    state.SetItemsProcessed(state.iterations() * type_calls);
+}
+BENCHMARK(BM_NativeFromBytecode);
+
+void BM_NativeDirect(benchmark::State& state)
+{
+    TypeCalls calls;
+    if (!calls.Found()) {
+        state.SkipWithError("the sim package did not load");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(calls.Direct());
+    }
+    state.SetItemsProcessed(state.iterations() * type_calls);
+}
+BENCHMARK(BM_NativeDirect);
 }  // namespace

@@ -5,8 +5,10 @@
 // the input gives. The client is the game's, and among the templates are the
 // sample universe's multiplayer fighter, whose cannons the server's fire
 // messages may name and whose packets may list power-up weapons, and its
-// power-up and bomb. Whatever arrives, the client must neither crash nor
-// leave its states.
+// power-up and bomb. Its world has a log and comms, which broadcast texts
+// reach; texts, also of users, are the input's pick of plain ones and sound
+// paths that climb out of the game's folder. Whatever arrives, the client
+// must neither crash nor leave its states.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +28,8 @@
 #include "engine/world/World.h"
 #include "game/core/Ship.h"
 #include "game/frontend/Client.h"
+#include "game/player/Comms.h"
+#include "game/player/Log.h"
 #include "support/CaptureNetworkDevice.h"
 #include "support/NetTesting.h"
 #include "support/TempFolder.h"
@@ -35,8 +39,8 @@ namespace
 constexpr const char* fighter_url = "ini:/sims/ships/multiplayer/sea_wren";
 
 // The game's client, whose world is a plain one (a star system's geography
-// is never sent) that loads in two nested ticks. Its players fly the test
-// sims too.
+// is never sent), with the session's log and comms, that loads in two nested
+// ticks. Its players fly the test sims too.
 class FuzzClient : public qcClient
 {
 public:
@@ -45,7 +49,15 @@ public:
         Tick();
         Tick();
         KiSim::CreateCache();
+        qcLog::Create();
+        qcComms::Create();
         return new KcWorld();
+    }
+    // The client deletes the log with its world; comms are the session's.
+    void DestroyWorld(KcWorld* world) override
+    {
+        qcClient::DestroyWorld(world);
+        qcComms::Destroy();
     }
     bool IsPlayerSim(KiSim* sim) override
     {
@@ -125,6 +137,24 @@ constexpr unsigned template_count = sizeof(templates) / sizeof(templates[0]);
 // The fighter's cannons, one of its other systems, and names of nothing.
 const char* const weapons[] = {"Cannon", "Wren Reactor", "gun", ""};
 constexpr unsigned max_own_sims = 4;
+// Broadcast and user texts: plain, a sound of the game's, and sounds and
+// files from elsewhere.
+const char* const texts[] = {"hello",
+                             "",
+                             "sound:/audio/music/loading",
+                             "sound:/audio/",
+                             "sound:/audio/../../etc/passwd",
+                             "sound:/audio/music/..",
+                             "sound:/audio/a b",
+                             "sound:/audio/x:y",
+                             "file:/etc/hostname",
+                             "/dev/zero",
+                             "sound:/AUDIO/music/loading"};
+
+const char* Text(cInput& input)
+{
+    return texts[input.Byte() % (sizeof(texts) / sizeof(texts[0]))];
+}
 
 float Float(cInput& input)
 {
@@ -247,12 +277,12 @@ void InjectGameMessage(cInput& input, KcCaptureNetworkDevice& device, KcClient& 
         break;
     }
     case 6: {
-        KmMultiplayBroadcastPlayer text(id, stamp, "hello", TextType(input));
+        KmMultiplayBroadcastPlayer text(id, stamp, Text(input), TextType(input));
         device.Inject(player, text);
         break;
     }
     case 7: {
-        KmMultiplayUser user(id, stamp, input.Byte(), "data");
+        KmMultiplayUser user(id, stamp, input.Byte(), Text(input));
         device.Inject(player, user);
         break;
     }
@@ -329,13 +359,13 @@ void OwnSimCall(cInput& input, KcClient& client)
 void ClientCall(cInput& input, KcClient& client)
 {
     switch (input.Byte() % 9) {
-    case 0: client.AddUserMessage(input.Byte(), input.Byte(), "data"); break;
+    case 0: client.AddUserMessage(input.Byte(), input.Byte(), Text(input)); break;
     case 1: client.ResendControlMessage(); break;
     case 2:
         client.Terminate();
         client.InitialiseMultiPlayer(0);
         break;
-    case 3: client.AddBroadcastMessage("hi", SimID(input, client), TextType(input)); break;
+    case 3: client.AddBroadcastMessage(Text(input), SimID(input, client), TextType(input)); break;
     case 4:
         client.AddBroadcastTeamMessage(input.Byte() & 1 ? "red" : "", "hi", SimID(input, client), TextType(input));
         break;

@@ -1,9 +1,10 @@
 ; The sample universe's scripts, one package found by its lower-case name.
 package qruskscript
 
-; The "System" hooks of "ini:/scripts": the systems the player enters and
-; leaves are counted in the script globals "g_systems_entered" and
-; "g_systems_left", which only natives reach.
+; The hooks of "ini:/scripts": the systems the player enters and leaves
+; are counted in the script globals "g_systems_entered" and
+; "g_systems_left", which only natives reach; the sessions, new games,
+; flights, flights set up and base visits begun and ended likewise.
 export SystemEnter
 call qsystemhooks.EnteredSystem 0
 Pop
@@ -11,6 +12,46 @@ Return
 
 export SystemExit
 call qsystemhooks.LeftSystem 0
+Pop
+Return
+
+export SessionEnter
+call qsystemhooks.EnteredSession 0
+Pop
+Return
+
+export SessionExit
+call qsystemhooks.LeftSession 0
+Pop
+Return
+
+export GameEnter
+call qsystemhooks.EnteredGame 0
+Pop
+Return
+
+export SpaceEnter
+call qsystemhooks.EnteredSpace 0
+Pop
+Return
+
+export SpaceFinalSetup
+call qsystemhooks.SetUpSpace 0
+Pop
+Return
+
+export SpaceExit
+call qsystemhooks.LeftSpace 0
+Pop
+Return
+
+export BaseEnter
+call qsystemhooks.EnteredBase 0
+Pop
+Return
+
+export BaseExit
+call qsystemhooks.LeftBase 0
 Pop
 Return
 

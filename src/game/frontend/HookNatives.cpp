@@ -1,8 +1,9 @@
 // Natives of the packages "qsystemhooks" and "qpoweruphooks". Scripts reach
-// the script globals only through natives, so the sample universe's "System"
-// hooks count the systems entered and left through these, in globals a saved
-// game keeps, and the sample multiplayer package's power-up scripts count the
-// power-ups applied and reset.
+// the script globals only through natives, so the sample universe's hooks
+// count the systems entered and left, and the sessions, games, flights and
+// base visits begun and ended, through these, in globals a saved game keeps,
+// and the sample multiplayer package's power-up scripts count the power-ups
+// applied and reset.
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/script/ScriptGlobal.h"
@@ -11,6 +12,14 @@ namespace
 {
 constexpr char systems_entered[] = "g_systems_entered";
 constexpr char systems_left[] = "g_systems_left";
+constexpr char sessions_entered[] = "g_sessions_entered";
+constexpr char sessions_left[] = "g_sessions_left";
+constexpr char games_entered[] = "g_games_entered";
+constexpr char spaces_entered[] = "g_spaces_entered";
+constexpr char spaces_set_up[] = "g_spaces_set_up";
+constexpr char spaces_left[] = "g_spaces_left";
+constexpr char bases_entered[] = "g_bases_entered";
+constexpr char bases_left[] = "g_bases_left";
 constexpr char powerups_applied[] = "g_powerups_applied";
 constexpr char powerups_reset[] = "g_powerups_reset";
 
@@ -42,6 +51,14 @@ KcPackage& PowerUpHooks()
 
 const KcPackage::cNativeRegistrar entered(SystemHooks(), "EnteredSystem", &CountInGlobal<systems_entered>);
 const KcPackage::cNativeRegistrar left(SystemHooks(), "LeftSystem", &CountInGlobal<systems_left>);
+const KcPackage::cNativeRegistrar session_entered(SystemHooks(), "EnteredSession", &CountInGlobal<sessions_entered>);
+const KcPackage::cNativeRegistrar session_left(SystemHooks(), "LeftSession", &CountInGlobal<sessions_left>);
+const KcPackage::cNativeRegistrar game_entered(SystemHooks(), "EnteredGame", &CountInGlobal<games_entered>);
+const KcPackage::cNativeRegistrar space_entered(SystemHooks(), "EnteredSpace", &CountInGlobal<spaces_entered>);
+const KcPackage::cNativeRegistrar space_set_up(SystemHooks(), "SetUpSpace", &CountInGlobal<spaces_set_up>);
+const KcPackage::cNativeRegistrar space_left(SystemHooks(), "LeftSpace", &CountInGlobal<spaces_left>);
+const KcPackage::cNativeRegistrar base_entered(SystemHooks(), "EnteredBase", &CountInGlobal<bases_entered>);
+const KcPackage::cNativeRegistrar base_left(SystemHooks(), "LeftBase", &CountInGlobal<bases_left>);
 const KcPackage::cNativeRegistrar applied(PowerUpHooks(), "Applied", &CountInGlobal<powerups_applied>);
 const KcPackage::cNativeRegistrar reset(PowerUpHooks(), "Reset", &CountInGlobal<powerups_reset>);
 }  // namespace

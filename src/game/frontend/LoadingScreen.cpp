@@ -14,6 +14,7 @@
 #include "game/frontend/WindowAvatar.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace
@@ -24,6 +25,10 @@ const char* const loading_music = "sound:/audio/music/loading";
 const char* const gui_texture = "texture:/images/gui/gui";
 const char* const small_font = "font:/fonts/square721 bdex bt_8pt";
 const char* const large_font = "font:/fonts/square721 bdex bt_19pt";
+constexpr float load_frame_rate = 10;
+// How long the bar may stand still between frames the limit holds back
+// before the load takes it that nothing draws it: two limited frames.
+constexpr std::chrono::milliseconds longest_hold(200);
 constexpr int border_width = 192;
 constexpr int border_height = 16;
 constexpr int border_thickness = 7;
@@ -47,6 +52,13 @@ KcGame* Game()
     return dynamic_cast<KcGame*>(KcApp::Instance());
 }
 
+void SetFrameRateLimit(float frames_per_second)
+{
+    if (KcGame* game = Game()) {
+        game->SetFrameRateLimit(frames_per_second);
+    }
+}
+
 void DrawCentred(float x, float y, const KcString& text, KcFont* font)
 {
     E::Instance().DrawText(KcPoint<float>(x, y), text, font, E::AL_Centre);
@@ -61,6 +73,7 @@ void qcLoadingScreen::Begin()
     KcStatisticRegistry::Instance().LoadTimer()->Reset();
     OverallLoadTime().Enter();
     ++m_depth;
+    SetFrameRateLimit(load_frame_rate);
     KcScriptEngine::Instance().Pause();
     ReleaseResources();
     g_p_texture = new E::sTexture(gui_texture, KcString(), E::TA_Clamp, E::TA_Clamp, E::TT_Colour, E::TF_Linear,
@@ -96,13 +109,25 @@ bool qcLoadingScreen::Step(const char* text, const std::function<bool()>& work)
     return done;
 }
 
-// Only a render moves the drawn bar; a load nobody draws is full at once.
+// Only a render moves the drawn bar. The limit holds ticks back undrawn; a
+// frame that runs without moving the bar, or a bar that stands still past
+// the limit's frames, is drawn by nobody, and the bar is full at once.
 void qcLoadingScreen::FillBar()
 {
     m_target = 1;
+    const KcGame* game = Game();
+    const bool limited = game && game->FrameRateLimit() > 0;
+    auto moved = std::chrono::steady_clock::now();
     while (m_displayed < 1) {
         const float before = m_displayed;
-        if (KnSystem::ProgressTick() == KnSystem::TR_Quit || m_displayed == before) {
+        const unsigned frame = KnTimeWin32::AppTime();
+        if (KnSystem::ProgressTick() == KnSystem::TR_Quit) {
+            m_displayed = 1;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (m_displayed != before) {
+            moved = now;
+        } else if (!limited || KnTimeWin32::AppTime() != frame || now - moved > longest_hold) {
             m_displayed = 1;
         }
     }
@@ -113,6 +138,7 @@ void qcLoadingScreen::End()
 {
     m_state = LS_Idle;
     KcScriptEngine::Instance().Resume();
+    SetFrameRateLimit(0);
     if (m_depth > 0) {
         --m_depth;
         OverallLoadTime().Leave();

@@ -24,8 +24,8 @@ public:
     static constexpr float progress_time = 1.5f;
     static constexpr float longest_frame = 0.1f;
 
-    // The start of a load: the loading music, scripts paused and the
-    // screen's texture and fonts taken.
+    // The start of a load: the loading music, the limit of 10 frames a
+    // second, scripts paused and the screen's texture and fonts taken.
     static void Begin();
     // The counting pass first, then the loading pass.
     static void BeginPass(eState pass);
@@ -35,7 +35,8 @@ public:
     static bool Step(const char* text, const std::function<bool()>& work);
     // Ticks until the drawn bar is full (at once when nothing draws it).
     static void FillBar();
-    // Back to idle and scripts resumed; after a failed load too.
+    // Back to idle, scripts resumed and the limit gone; after a failed load
+    // too.
     static void End();
     // The screen's texture and fonts, taken by Begin.
     static void ReleaseResources();

@@ -233,9 +233,11 @@ bool qcSpaceFlightScreenOverlay::PauseListener(KcPtr<KmBase> message, KcObject* 
     return device && device->IsClientSession();
 }
 
+// A session chosen by index after a lobby's join is the one joined.
 void qcSpaceFlightScreenOverlay::JoinNetworkGame(unsigned session_index)
 {
     m_game_type = game_type_lobby_network;
+    m_network_lobbied = false;
     m_network_session_index = session_index;
 }
 

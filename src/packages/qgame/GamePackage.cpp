@@ -97,6 +97,12 @@ void AutosaveSaved(KcArgs& args, KcScriptTask&)
     QReturnBool(args, qcSaveGame::Instance().AutosaveSaved());
 }
 
+// The next flight tick joins that session.
+void JoinNetworkGame(KcArgs& args, KcScriptTask&)
+{
+    qcSpaceFlightScreenOverlay::JoinNetworkGame(static_cast<unsigned>(QArgInt(args, 0)));
+}
+
 // There is no fog to make or clear.
 void Fog(KcArgs&, KcScriptTask&) {}
 
@@ -187,29 +193,32 @@ void GotEarnedMovie(KcArgs& args, KcScriptTask&)
     }
 }
 
-const qcNativeTable natives{{"StartNewGame", &StartNewGame},
-                            {"SetStartSystem", &SetStartSystem},
-                            {"NextAct", &NextAct},
-                            {"MovePlayerBase", &SetStartSystem},
-                            {"NumberOfSavedGameSlots", &NumberOfSavedGameSlots},
-                            {"NameOfSaveInSlot", &NameOfSaveInSlot},
-                            {"LoadGame", &LoadGame},
-                            {"SaveGame", &SaveGame},
-                            {"SaveAutosave", &SaveAutosave},
-                            {"AutosaveSaved", &AutosaveSaved},
-                            {"CreateFog", &Fog},
-                            {"DestroyFog", &Fog},
-                            {"PlayMovie", &PlayMovie},
-                            {"PlayMovieLooped", &PlayMovieLooped},
-                            {"GameTime", &GameTime},
-                            {"SystemTime", &SystemTime},
-                            {"SessionName", &SessionName},
-                            {"SetSessionName", &SetSessionName},
-                            {"ServerAddress", &ServerAddress},
-                            {"IsMultiplayerOnly", &IsMultiplayerOnly},
-                            {"RealTime", &RealTime},
-                            {"SetGameType", &SetGameType},
-                            {"GameType", &GameType},
-                            {"EnableBlackout", &EnableBlackout},
-                            {"GotEarnedMovie", &GotEarnedMovie}};
+const qcNativeTable natives{
+    {"StartNewGame", &StartNewGame},
+    {"SetStartSystem", &SetStartSystem},
+    {"NextAct", &NextAct},
+    {"MovePlayerBase", &SetStartSystem},
+    {"NumberOfSavedGameSlots", &NumberOfSavedGameSlots},
+    {"NameOfSaveInSlot", &NameOfSaveInSlot},
+    {"LoadGame", &LoadGame},
+    {"SaveGame", &SaveGame},
+    {"SaveAutosave", &SaveAutosave},
+    {"AutosaveSaved", &AutosaveSaved},
+    {"JoinNetworkGame", &JoinNetworkGame},
+    {"JoinNetworkGameFromLobby", &QNativeOf<&qcSpaceFlightScreenOverlay::JoinNetworkGameFromLobby>},
+    {"CreateFog", &Fog},
+    {"DestroyFog", &Fog},
+    {"PlayMovie", &PlayMovie},
+    {"PlayMovieLooped", &PlayMovieLooped},
+    {"GameTime", &GameTime},
+    {"SystemTime", &SystemTime},
+    {"SessionName", &SessionName},
+    {"SetSessionName", &SetSessionName},
+    {"ServerAddress", &ServerAddress},
+    {"IsMultiplayerOnly", &IsMultiplayerOnly},
+    {"RealTime", &RealTime},
+    {"SetGameType", &SetGameType},
+    {"GameType", &GameType},
+    {"EnableBlackout", &EnableBlackout},
+    {"GotEarnedMovie", &GotEarnedMovie}};
 }  // namespace

@@ -37,6 +37,7 @@ struct sFrame
     float m_target;
     float m_displayed;
     bool m_framed;  // the bar's fancy border was drawn from the GUI sheet
+    float m_limit;
 };
 std::vector<sFrame> g_frames;
 std::size_t g_primitives_seen = 0;
@@ -61,8 +62,8 @@ bool DrewTheBarsBorder()
     return framed;
 }
 
-// Every reading of the clock is a long frame later, so each frame moves
-// the bar by the most it may.
+// Every reading of the clock is a long frame later, so the frames of the
+// load's limit all run, and each moves the bar by the most it may.
 std::uint64_t g_now = 0;
 std::uint64_t LongFrames()
 {
@@ -85,7 +86,7 @@ public:
             static_cast<qcClient*>(client)->Render(nullptr);
         }
         g_frames.push_back({qcLoadingScreen::StepText().CString(), qcLoadingScreen::TargetProgress(),
-                            qcLoadingScreen::DisplayedProgress(), DrewTheBarsBorder()});
+                            qcLoadingScreen::DisplayedProgress(), DrewTheBarsBorder(), Game()->FrameRateLimit()});
     }
 };
 KM_DEFINE_CLASS(kcLoadWatchScreen, KiScreen);
@@ -181,6 +182,7 @@ TEST_F(ClientLoadingTest, EachStepAddsItsShareAndTheLoadReturnsWithTheBarFull)
         const float step = frame.m_target - last_target;
         EXPECT_TRUE(step == 0 || std::abs(step - 1.0f / 29) < 1e-5f) << frame.m_text << " " << step;
         EXPECT_LE(frame.m_displayed - last_displayed, 0.1f / 1.5f + 1e-6f) << frame.m_text;
+        EXPECT_EQ(frame.m_limit, 10.0f) << frame.m_text;
         last_target = frame.m_target;
         last_displayed = frame.m_displayed;
     }
@@ -188,6 +190,7 @@ TEST_F(ClientLoadingTest, EachStepAddsItsShareAndTheLoadReturnsWithTheBarFull)
     EXPECT_GE(framed, 29u) << "the bar's border on the loading frames";
     EXPECT_EQ(g_frames.back().m_displayed, 1.0f) << "the load returns only with the bar full";
     EXPECT_EQ(qcLoadingScreen::State(), qcLoadingScreen::LS_Idle);
+    EXPECT_EQ(KcRunningGame::Instance().FrameRateLimit(), 0.0f);
     m_client.Terminate();
 }
 
@@ -201,6 +204,7 @@ TEST_F(ClientLoadingTest, AFailedLoadLeavesNothingAndTheLoadIdle)
     EXPECT_NE(m_client.State(), KcClient::state_in_game);
     EXPECT_EQ(qcLoadingScreen::State(), qcLoadingScreen::LS_Idle);
     EXPECT_FALSE(qcLoadingScreen::HasResources());
+    EXPECT_EQ(KcRunningGame::Instance().FrameRateLimit(), 0.0f);
     EXPECT_EQ(qcCluster::Instance(), nullptr);
     EXPECT_EQ(qcHUD::Instance(), nullptr);
     EXPECT_EQ(qcPlayerPilot::Instance(), nullptr);

@@ -4,11 +4,18 @@
 #include "engine/app/Game.h"
 #include "engine/app/InputMessages.h"
 #include "engine/app/ScreenOverlayManager.h"
+#include "engine/script/Args.h"
+#include "engine/script/ScriptEngine.h"
+#include "engine/script/ScriptObject.h"
 #include "engine/utils/NativeTime.h"
+#include "game/core/Ship.h"
 #include "game/frontend/Client.h"
 #include "game/frontend/SPMasterScreen.h"
 #include "game/frontend/SpaceFlightScreenOverlay.h"
+#include "game/hud/Director.h"
 #include "game/player/Loadout.h"
+#include "game/player/Objectives.h"
+#include "game/player/PlayerPilot.h"
 #include "game/universe/Cluster.h"
 #include "game/universe/Station.h"
 #include "support/GraphicsTesting.h"
@@ -112,6 +119,32 @@ TEST_F(SpaceFlightScreenTest, ANewGameFliesUnderTheDebugOverlays)
               (tLog{"qcSpaceFlightScreen", "+qcSpaceFlightScreenOverlay", "+qcDebugScreen", "qcSPMasterScreen"}));
     EXPECT_TRUE(qcCluster::Instance()->IsRunning());
     EXPECT_EQ(KcClient::Instance(), overlay->Client());
+}
+
+// A script's new game of the sample act: the act's "Main" runs in the load
+// and gives the act's objective and caption. (Its ship comes from the
+// loadout, which a new game leaves empty until the loadout's package fills
+// it.)
+TEST_F(SpaceFlightScreenTest, TheSampleActsNewGameGivesItsObjectiveAndCaptionInTheLoad)
+{
+    KcScriptString system("map:/geog/fellmarch/kestrel");
+    KcScriptString act("qsampleact");
+    KcArgs args;
+    args.Add(system.Handle());
+    args.Add(act.Handle());
+    ASSERT_TRUE(KcScriptEngine::Instance().CallFunction("qGame.StartNewGame", args));
+    O* overlay = nullptr;
+    for (unsigned i = 0; i < 10 && !overlay; ++i) {
+        Frames(1);
+        overlay = Overlay();
+        overlay = overlay && overlay->Client()->State() == KcClient::state_in_game ? overlay : nullptr;
+    }
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(qcSPMasterScreen::m_act_package, KcString("qsampleact"));
+    EXPECT_TRUE(qcObjectives::Instance()->Contains("objective_dock_kestrel_post"));
+    EXPECT_FALSE(qcDirector::Instance()->Caption().Text().IsEmpty());
+    EXPECT_EQ(qcDirector::Instance()->Camera(), qcDirector::CAM_Internal);
+    qcSPMasterScreen::m_act_package = KcString();
 }
 
 // The pause command toggles alone and does nothing in a network game; the

@@ -7,6 +7,7 @@
 #include "engine/script/ScriptGlobal.h"
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
+#include "game/frontend/ScriptHooks.h"
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
 #include "support/GraphicsTesting.h"
@@ -137,6 +138,35 @@ TEST_F(SampleScriptsTest, EnteringAndLeavingSystemsMovesTheCounts)
     EXPECT_EQ(Count(left), 1);
     lumen.OnBecomeInactive();
     EXPECT_EQ(Count(left), 2);
+}
+
+// Each hook of the session, the game, flight and the base counts once in
+// its own global and in no other.
+TEST_F(SampleScriptsTest, EachSessionHookCountsInItsOwnGlobal)
+{
+    const struct
+    {
+        const char* section;
+        const char* key;
+        const char* global;
+    } hooks[] = {{"Session", "enter", "g_sessions_entered"},  {"Session", "exit", "g_sessions_left"},
+                 {"Game", "enter", "g_games_entered"},        {"Space", "enter", "g_spaces_entered"},
+                 {"Space", "final_setup", "g_spaces_set_up"}, {"Space", "exit", "g_spaces_left"},
+                 {"Base", "enter", "g_bases_entered"},        {"Base", "exit", "g_bases_left"}};
+    for (const auto& hook : hooks) {
+        KcScriptGlobal::Instance().Destroy(hook.global);
+    }
+    for (std::size_t i = 0; i < std::size(hooks); ++i) {
+        QRunScriptHooks(hooks[i].section, hooks[i].key);
+        for (std::size_t j = 0; j < std::size(hooks); ++j) {
+            EXPECT_EQ(KcScriptGlobal::Instance().Exists(hooks[j].global), j <= i) << hooks[i].global;
+        }
+        EXPECT_EQ(Count(hooks[i].global), 1) << hooks[i].section << " " << hooks[i].key;
+    }
+    EXPECT_FALSE(KcScriptGlobal::Instance().Exists(entered));
+    for (const auto& hook : hooks) {
+        KcScriptGlobal::Instance().Destroy(hook.global);
+    }
 }
 
 TEST_F(SampleScriptsTest, ThePodScriptIsCalledByItsMixedCaseName)

@@ -22,8 +22,9 @@ struct sLibrary
     const char* m_package_name;
     unsigned m_natives;
 };
-const sLibrary libraries[] = {{"qDirector", "qdirector", 23},    {"qGame", "qgame", 25},   {"qHUD", "qhud", 11},
-                              {"qObjectives", "qobjectives", 3}, {"qScore", "qscore", 12}, {"qSim", "qsim", 46}};
+const sLibrary libraries[] = {
+    {"qDirector", "qdirector", 23}, {"qGame", "qgame", 27}, {"qHUD", "qhud", 11},  {"qObjectives", "qobjectives", 3},
+    {"qScore", "qscore", 12},       {"qSim", "qsim", 46},   {"qShip", "qship", 42}};
 
 TEST(PackageFrameTest, APackageLoadsFromItsLibraryOnceUnderItsLowerCaseName)
 {

@@ -26,6 +26,8 @@ protected:
         KcResourceManager::Instance().OnPropertiesChanged();
         S::m_saved_game = S::m_start_system = S::m_start_waypoint = S::m_act_package = KcString();
         qcSpaceFlightScreenOverlay::m_game_type = 0;
+        qcSpaceFlightScreenOverlay::m_network_lobbied = false;
+        qcSpaceFlightScreenOverlay::m_network_session_index = 0;
         qcGame::m_keelpod_discovery = false;
     }
 
@@ -48,6 +50,24 @@ TEST_F(GamePackageTest, ANewGameSetsItsStartAndLoadingAGameClearsIt)
     EXPECT_TRUE(S::m_act_package.IsEmpty());
     m_natives.Call("MovePlayerBase", {m_natives.Text("tarsis")});
     EXPECT_EQ(S::m_start_system, "tarsis");
+}
+
+// Either join makes the next flight a network game; only the lobby's sets
+// the lobby flag, only the other names a session.
+TEST_F(GamePackageTest, JoiningANetworkGameSetsTheFlightsGameTypeAndWhatItJoins)
+{
+    m_natives.Call("JoinNetworkGame", {C::Int(4)});
+    EXPECT_TRUE(qcSpaceFlightScreenOverlay::IsNetworkGame());
+    EXPECT_EQ(qcSpaceFlightScreenOverlay::m_network_session_index, 4u);
+    EXPECT_FALSE(qcSpaceFlightScreenOverlay::m_network_lobbied);
+    qcSpaceFlightScreenOverlay::m_game_type = 0;
+    m_natives.Call("JoinNetworkGameFromLobby", {C::Int(9)});
+    EXPECT_TRUE(qcSpaceFlightScreenOverlay::IsNetworkGame());
+    EXPECT_TRUE(qcSpaceFlightScreenOverlay::m_network_lobbied);
+    EXPECT_EQ(qcSpaceFlightScreenOverlay::m_network_session_index, 4u);
+    m_natives.Call("JoinNetworkGame", {C::Int(2)});
+    EXPECT_FALSE(qcSpaceFlightScreenOverlay::m_network_lobbied) << "the session chosen after a lobby's is joined";
+    EXPECT_EQ(qcSpaceFlightScreenOverlay::m_network_session_index, 2u);
 }
 
 TEST_F(GamePackageTest, OnlyTheExactPreludeUrlEarnsItsMovie)

@@ -180,4 +180,19 @@ TEST(SimPackageWithoutWorldTest, TheActiveWorldIsNoneWithoutOne)
     EXPECT_EQ(p_name->String(), "None");
     EXPECT_EQ(natives.Call("FindByNameInSystem", {natives.Text("gate"), natives.Text("fellmarch")}).m_unsigned, 0u);
 }
+
+// Only kinds 0 and 1 stop an explosion; another kind leaves it running.
+TEST_F(SimPackageTest, OnlyTheTwoKindsOfExplosionStopOne)
+{
+    qiSim* sim = Add(qiSim::T_Fighter, tPosition(0, 0, 0));
+    const KtQuillValue id = C::Id(sim->ID());
+    m_natives.Call("StartExplosion", {id});
+    ASSERT_TRUE(sim->IsExploding());
+    for (int kind : {2, -1, 7}) {
+        m_natives.Call("StopExplosion", {id, C::Int(kind), C::Int(0)});
+        EXPECT_TRUE(sim->IsExploding()) << kind;
+    }
+    m_natives.Call("StopExplosion", {id, C::Int(0), C::Int(0)});
+    EXPECT_FALSE(sim->IsExploding());
+}
 }  // namespace

@@ -279,12 +279,14 @@ bool kcFlightHarnessFlight::StartSession()
     if (!m_p_client->InitialiseSinglePlayer()) {
         return false;
     }
+    const tRealClock::time_point load = tRealClock::now();
     m_p_client->Start();
     m_p_client->Tick();
     m_p_client->Tick();
     if (m_p_client->State() != KcClient::state_in_game) {
         return false;
     }
+    KTrace(1, "Harness load %.3f s\n", Seconds(tRealClock::now() - load));
     KTrace(1, "Harness start system %s active\n", qcCluster::Instance()->ActiveSystem()->Name().CString());
     if (!PlaceShips()) {
         return false;
@@ -479,11 +481,14 @@ void kcFlightHarnessFlight::OnMessage(KcPtr<KmBase> message)
 
 // The session starts in the first tick, not in the activation, which the
 // load's own progress ticks would deliver again. Those ticks keep the clock
-// going but are not frames of the flight.
+// going but are not frames of the flight. The clock moves only here, so the
+// load's frame-rate limit, which waits on it, would hold every progress
+// tick after the first: the harness's steps pace the load instead.
 void kcFlightHarnessFlight::Tick()
 {
     g_now += m_step;
     if (m_loading) {
+        Game()->SetFrameRateLimit(0);
         return;
     }
     g_frame = ++m_frame;
