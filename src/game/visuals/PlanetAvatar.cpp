@@ -63,6 +63,13 @@ float FastLength(const tVector& v)
     return c[2] + 0.34375f * c[1] + 0.25f * c[0];
 }
 
+// The radius truncated to an integer; 0 for one no integer holds.
+unsigned RingSeed(float radius)
+{
+    const bool fits = radius > -2147483648.0f && radius < 2147483648.0f;
+    return static_cast<unsigned>(fits ? static_cast<int>(radius) : 0);
+}
+
 bool IsServer()
 {
     const KiNetworkDevice* device = KiNetworkDevice::Instance();
@@ -174,7 +181,7 @@ void qcPlanetAvatar::BuildRings(const qcPlanet& planet)
     if (planet.Type() != qcPlanet::T_Gassy || planet.BodyType() != gassy_ringed_body_type) {
         return;
     }
-    KcRandom random(static_cast<unsigned>(static_cast<int>(planet.Radius())));
+    KcRandom random(RingSeed(planet.Radius()));
     tVector h0 = planet.SurfaceTint(0).GetHSV();
     tVector h1 = planet.SurfaceTint(1).GetHSV();
     // A grey tint has no hue: it takes the other's.

@@ -68,13 +68,13 @@ const float* StreakTable()
     return table.data();
 }
 
-// The first bucket nearest the direction, and its dot product.
-unsigned NearestBucket(const KcArray<qcStarfieldAvatar::sBucket>& buckets, const tVector& v, float& best)
+// The first direction nearest the vector, and its dot product.
+unsigned NearestDirection(const std::vector<tVector>& directions, const tVector& v, float& best)
 {
     unsigned nearest = 0;
     best = -2.0f;
-    for (unsigned i = 0; i < buckets.Count(); ++i) {
-        const float dot = v.Dot(buckets[i].m_direction);
+    for (unsigned i = 0; i < directions.size(); ++i) {
+        const float dot = v.Dot(directions[i]);
         if (dot > best) {
             best = dot;
             nearest = i;
@@ -122,8 +122,8 @@ float qcStarfieldAvatar::StreakBrightness(unsigned squared_length)
 
 void qcStarfieldAvatar::OnPropertiesChanged()
 {
-    m_bright_star_count = std::max(m_bright_star_count, 0);
-    m_dim_star_count = m_high_quality ? std::max(m_dim_star_count, 0) : 0;
+    m_bright_star_count = std::clamp(m_bright_star_count, 0, most_bright_stars);
+    m_dim_star_count = m_high_quality ? std::clamp(m_dim_star_count, 0, most_dim_stars) : 0;
     const auto bright = static_cast<unsigned>(m_bright_star_count);
     m_bright_stars.SetSize(bright);
     m_projected[0].SetSize(bright);
@@ -156,28 +156,49 @@ void qcStarfieldAvatar::GenerateIntensities()
 
 void qcStarfieldAvatar::GenerateStars()
 {
-    m_buckets.SetCapacity(bucket_count);
+    std::vector<tVector> directions;
+    directions.reserve(bucket_count);
     for (int q = -5; q <= 5; ++q) {
         const float e = static_cast<float>(q) * pi / 10.0f;
         const unsigned n = ring_buckets[q + 5];
         for (unsigned i = 0; i < n; ++i) {
             const float a = static_cast<float>(i) * 2.0f * pi / static_cast<float>(n);
-            sBucket bucket;
-            bucket.m_direction = tVector(KApproxCos(e) * KApproxCos(a), KApproxCos(e) * KApproxSin(a), KApproxSin(e));
-            m_buckets.Add(bucket);
+            directions.emplace_back(KApproxCos(e) * KApproxCos(a), KApproxCos(e) * KApproxSin(a), KApproxSin(e));
         }
     }
-    std::vector<std::vector<tVector>> stars(m_buckets.Count());
-    for (int i = 0; i < m_dim_star_count; ++i) {
-        const tVector v = KnRandom::UnitVector();
+    // Each dim star's bucket, and the widest angle each bucket reaches.
+    const auto dim = static_cast<unsigned>(m_dim_star_count);
+    std::vector<tVector> stars(dim);
+    std::vector<unsigned> owners(dim);
+    std::vector<unsigned> counts(directions.size(), 0);
+    std::vector<float> least(directions.size(), 2.0f);
+    for (unsigned i = 0; i < dim; ++i) {
+        stars[i] = KnRandom::UnitVector();
         float dot = 0;
-        sBucket& bucket = m_buckets[NearestBucket(m_buckets, v, dot)];
-        stars[&bucket - m_buckets.begin()].push_back(v);
-        bucket.m_angular_radius = std::max(bucket.m_angular_radius, std::acos(std::clamp(dot, -1.0f, 1.0f)));
+        const unsigned b = NearestDirection(directions, stars[i], dot);
+        owners[i] = b;
+        ++counts[b];
+        least[b] = std::min(least[b], dot);
     }
-    if (KiGraphicsDevice::Instance()) {
-        for (unsigned i = 0; i < m_buckets.Count(); ++i) {
-            CaptureBucket(m_buckets[i], stars[i]);
+    // The stars grouped by bucket, each group in the order received.
+    std::vector<unsigned> starts(directions.size() + 1, 0);
+    for (unsigned b = 0; b < directions.size(); ++b) {
+        starts[b + 1] = starts[b] + counts[b];
+    }
+    std::vector<tVector> grouped(dim);
+    std::vector<unsigned> next(starts.begin(), starts.end() - 1);
+    for (unsigned i = 0; i < dim; ++i) {
+        grouped[next[owners[i]]++] = stars[i];
+    }
+    const bool capture = KiGraphicsDevice::Instance() != nullptr;
+    m_buckets.SetSize(static_cast<unsigned>(directions.size()));
+    for (unsigned b = 0; b < directions.size(); ++b) {
+        sBucket& bucket = m_buckets[b];
+        bucket.m_direction = directions[b];
+        bucket.m_angular_radius = counts[b] ? std::acos(std::clamp(least[b], -1.0f, 1.0f)) : 0.0f;
+        bucket.m_p_primitive = nullptr;
+        if (capture && counts[b]) {
+            CaptureBucket(bucket, grouped.data() + starts[b], counts[b]);
         }
     }
     for (tVector& star : m_bright_stars) {
@@ -185,19 +206,17 @@ void qcStarfieldAvatar::GenerateStars()
     }
 }
 
-void qcStarfieldAvatar::CaptureBucket(sBucket& bucket, const std::vector<tVector>& stars)
+void qcStarfieldAvatar::CaptureBucket(sBucket& bucket, const tVector* stars, unsigned count)
 {
-    if (stars.empty()) {
-        return;
-    }
     E& engine = E::Instance();
     engine.Begin(E::PT_Points);
-    engine.SetAlpha(1.0f);
-    for (unsigned j = 0; j < stars.size(); ++j) {
-        KcColour colour = m_tint;
-        colour *= m_intensities[j % intensity_count];
-        engine.SetColour(colour);
-        engine.AddVertex(stars[j] * m_radius);
+    const float alpha = engine.GlobalAlpha();
+    E::sVertex* vertex = engine.AppendVertices(count);
+    for (unsigned j = 0; j < count; ++j) {
+        const tVector p = stars[j] * m_radius;
+        const float intensity = m_intensities[j % intensity_count];
+        *vertex++ =
+            E::sVertex{p.x, p.y, p.z, {m_tint.r * intensity, m_tint.g * intensity, m_tint.b * intensity, alpha, 0, 0}};
     }
     bucket.m_p_primitive = engine.Capture();
 }

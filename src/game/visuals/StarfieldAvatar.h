@@ -30,6 +30,10 @@ public:
     static constexpr unsigned intensity_count = 16;
     static constexpr unsigned streak_table_size = 1600;
     static constexpr unsigned bucket_count = 111;
+    // Counts beyond these are taken as these, so that a setting cannot ask
+    // for any memory it likes.
+    static constexpr int most_bright_stars = 65536;
+    static constexpr int most_dim_stars = 262144;
 
     static int m_bright_star_count;
     static int m_dim_star_count;
@@ -77,7 +81,7 @@ private:
     void ResetBuckets();
     void GenerateIntensities();
     void GenerateStars();
-    void CaptureBucket(sBucket& bucket, const std::vector<tVector>& stars);
+    void CaptureBucket(sBucket& bucket, const tVector* stars, unsigned count);
     void Project(KcGraphicsEngine& engine);
     // The summed brightness of the stars counted into count.
     float ListStars(const E::sViewport& viewport, unsigned& count);

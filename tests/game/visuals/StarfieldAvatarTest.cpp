@@ -243,6 +243,16 @@ TEST_F(StarfieldAvatarTest, OnlyTheBucketsInViewDraw)
     }
 }
 
+TEST_F(StarfieldAvatarTest, HugeCountsAreBounded)
+{
+    qcStarfieldAvatar::m_bright_star_count = 2147483647;
+    qcStarfieldAvatar::m_dim_star_count = 2147483647;
+    qcStarfieldAvatar field;
+    field.OnPropertiesChanged();
+    EXPECT_EQ(field.BrightStars().Count(), unsigned{qcStarfieldAvatar::most_bright_stars});
+    EXPECT_EQ(qcStarfieldAvatar::m_dim_star_count, qcStarfieldAvatar::most_dim_stars);
+}
+
 TEST_F(StarfieldAvatarTest, NegativeCountsMakeAnEmptySky)
 {
     qcStarfieldAvatar::m_bright_star_count = -5;
