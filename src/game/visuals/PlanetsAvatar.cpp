@@ -52,6 +52,13 @@ void MoveWhere(KcArray<KiSceneNode*>& from, KcArray<KiSceneNode*>& to, const tTe
     }
 }
 
+// A node without children is its own subtree: its sphere alone is tested,
+// without gathering a subtree.
+bool IsInView(KiSceneNode* node)
+{
+    return node->FirstChildNode() ? node->IsSubtreeVisible() : node->IsVisible();
+}
+
 const KcLightNode* StarLight()
 {
     const qcCluster* cluster = qcCluster::Instance();
@@ -86,8 +93,8 @@ void qcPlanetsAvatar::SetClipPlanes(KcGraphicsEngine& engine)
 
 void qcPlanetsAvatar::UpdateVisibility()
 {
-    MoveWhere(m_visible, m_hidden, [](KiSceneNode* node) { return !node->IsSubtreeVisible(); });
-    MoveWhere(m_hidden, m_visible, [](KiSceneNode* node) { return node->IsSubtreeVisible(); });
+    MoveWhere(m_visible, m_hidden, [](KiSceneNode* node) { return !IsInView(node); });
+    MoveWhere(m_hidden, m_visible, IsInView);
 }
 
 void qcPlanetsAvatar::SortByDepth(KcGraphicsEngine& engine)
