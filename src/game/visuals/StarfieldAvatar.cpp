@@ -69,17 +69,19 @@ const float* StreakTable()
 }
 
 // The first direction nearest the vector, and its dot product.
-unsigned NearestDirection(const std::vector<tVector>& directions, const tVector& v, float& best)
+unsigned NearestDirection(const std::vector<tVector>& directions, const tVector& v, float& dot)
 {
     unsigned nearest = 0;
-    best = -2.0f;
+    // Kept in a local: the result could alias the directions' floats.
+    float best = -2.0f;
     for (unsigned i = 0; i < directions.size(); ++i) {
-        const float dot = v.Dot(directions[i]);
-        if (dot > best) {
-            best = dot;
+        const float d = v.Dot(directions[i]);
+        if (d > best) {
+            best = d;
             nearest = i;
         }
     }
+    dot = best;
     return nearest;
 }
 
