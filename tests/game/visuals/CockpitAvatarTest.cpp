@@ -109,6 +109,20 @@ TEST_F(CockpitAvatarTest, OtherwiseItIsHiddenAndBuildsNothing)
     }
 }
 
+TEST_F(CockpitAvatarTest, RemotePilotingHidesTheCockpit)
+{
+    auto* drone = new qcShip;
+    m_world.AddSim(drone);
+    drone->SetProperty("remote_protocols", KcValue(true));
+    ASSERT_TRUE(qcPlayerPilot::Instance()->RemoteLink(drone));
+    qcCockpitAvatar cockpit;
+    cockpit.Prepare();
+    EXPECT_FALSE(cockpit.IsShown());
+    qcPlayerPilot::Instance()->SeverRemoteLink();
+    cockpit.Prepare();
+    EXPECT_TRUE(cockpit.IsShown());
+}
+
 TEST_F(CockpitAvatarTest, WithoutTheSceneTheCockpitHasNoChild)
 {
     std::filesystem::remove(m_folder.Path("avatars/cockpit/setup.lws"));
