@@ -1,5 +1,6 @@
 #include "game/visuals/SunAvatar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/BillBoard.h"
@@ -9,6 +10,7 @@
 #include "engine/render/Shader.h"
 #include "engine/render/Surface.h"
 #include "engine/utils/NativeTime.h"
+#include "engine/utils/Random.h"
 #include "game/universe/Sun.h"
 #include "game/visuals/PlanetAvatar.h"
 #include "game/visuals/PlanetProperties.h"
@@ -22,6 +24,16 @@ using E = KcGraphicsEngine;
 using tVector = KiSceneNode::tVector;
 
 constexpr float bounding_radius = 1.4f;
+
+// Between the class's two colours, as the sun's own colour is, but drawn from
+// a generator of the class's own: drawing a sun must not move the game's
+// random sequence, which a machine without a display would not move.
+KcColour PickFlareColour(qcSun::eClass sun_class)
+{
+    const KcColour* colours = qcSun::m_colours[std::min<unsigned>(sun_class, qcSun::C_Count - 1)];
+    KcRandom random(sun_class);
+    return KcColour::LERP(colours[0], colours[1], random.Float(0.0f, 1.0f));
+}
 
 KiShader* MakeShader(qcSun::eClass sun_class)
 {
@@ -74,7 +86,7 @@ void qcSunAvatar::Construct()
     SetRadius(bounding_radius);
     const qcSun::eClass sun_class = m_p_sun ? m_p_sun->Class() : qcSun::C_Default;
     m_p_shader = MakeShader(sun_class);
-    m_flare_colours[0] = m_flare_colours[1] = qcSun::PickColour(sun_class);
+    m_flare_colours[0] = m_flare_colours[1] = PickFlareColour(sun_class);
     if (qcPlanetsAvatar* planets = qcPlanetsAvatar::Instance()) {
         planets->AddPlanet(this);
     }

@@ -1,9 +1,11 @@
 #include "VisualsTesting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "engine/render/Shader.h"
+#include "engine/utils/Random.h"
 #include "engine/utils/Registry.h"
 #include "game/universe/Sun.h"
 #include "game/visuals/PlanetProperties.h"
@@ -100,6 +102,21 @@ TEST_F(SunAvatarTest, AfterOneHundredAndFiftySecondsTheFlaresLieOppositeAndSized
     const KcRect<float> second = KBoundsOf(*flares[1]);
     EXPECT_NEAR((second.right - second.left) / (first.right - first.left), 1.05f, 1e-3f);
     EXPECT_FALSE(m_device->SurfaceDraws().empty());
+}
+
+TEST_F(SunAvatarTest, TheFlaresTakeTheClassColourWithoutMovingTheGamesRandomSequence)
+{
+    auto sun = MakeSun(5, 100);
+    KSRand(77);
+    const int expected = KRand();
+    KSRand(77);
+    qcSunAvatar avatar(sun.get());
+    EXPECT_EQ(KRand(), expected);
+    EXPECT_EQ(avatar.FlareColour(0), avatar.FlareColour(1));
+    const KcColour& low = qcSun::m_colours[5][0];
+    const KcColour& high = qcSun::m_colours[5][1];
+    EXPECT_GE(avatar.FlareColour(0).g, std::min(low.g, high.g) - 1e-6f);
+    EXPECT_LE(avatar.FlareColour(0).g, std::max(low.g, high.g) + 1e-6f);
 }
 
 TEST_F(SunAvatarTest, AnAvatarMadeByClassNameFreesItsOwnSun)
