@@ -25,7 +25,7 @@ the player's fighter, the drone and the navy yard show,
 resource/sims/<folder>/<name>_hull.lws, flat boxes of their sizes (the flight
 harness's settings name them); comms' talking heads, resource/avatars/<who>/<scene>.lws, a camera
 looking at a flat-lit head box (head.tmo beside each scene), and its backdrop pictures
-resource/images/backgrounds/<name>.lbm.
+resource/images/backgrounds/<name>.lbm; and the looks of planets, suns and the cockpit, drawn by scenery.py.
 """
 import os
 import re
@@ -46,6 +46,7 @@ import hud_atlas  # noqa: E402
 import hud_cues  # noqa: E402
 import lws_seeds  # noqa: E402
 import make_tmo  # noqa: E402
+import scenery  # noqa: E402
 import x_font  # noqa: E402
 
 # Each system's backdrop colour (0..1) and the colour of its fill light (0..255).
@@ -125,7 +126,9 @@ def main():
     audio = ((os.path.join('resource', path), data) for path, data in hud_cues.cues().items())
     speech = ((os.path.join('resource', 'audio', 'speech', key + '.wav'),
                hud_cues.wav(hud_cues.samples([(tone, seconds)], 0.5))) for key, tone, seconds in SPEECH)
-    for relative, data in list(content()) + list(fonts) + list(hud) + list(gui) + list(audio) + list(speech):
+    bodies = ((os.path.join('resource', path), data) for path, data in scenery.files().items())
+    everything = [content(), fonts, hud, gui, audio, speech, bodies]
+    for relative, data in (item for part in everything for item in part):
         path = os.path.join(target, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, 'wb') as out:

@@ -1,0 +1,19 @@
+#include "game/hud/Director.h"
+#include "game/visuals/DirectorView.h"
+
+// The scenery's view of the director, installed once when the game loads.
+namespace
+{
+bool DirectorView(qsDirectorView& view)
+{
+    const qcDirector* director = qcDirector::Instance();
+    if (!director) {
+        return false;
+    }
+    view.m_camera_changed = director->CameraChanged();
+    view.m_camera_flags = director->CameraFlags();
+    return true;
+}
+
+[[maybe_unused]] const bool director_view_installed = (qcDirectorView::SetLookup(DirectorView), true);
+}  // namespace
