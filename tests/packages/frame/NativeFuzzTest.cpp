@@ -20,7 +20,7 @@ namespace
 {
 // Natives that write saved games to the disk are left out.
 const std::set<std::string> left_out = {"qgame.SaveGame", "qgame.SaveAutosave"};
-const char* const packages[] = {"qDirector", "qGame", "qHUD", "qObjectives", "qScore", "qShip", "qSim"};
+const char* const packages[] = {"qDirector", "qGame", "qHUD", "qObjectives", "qScore", "qShip", "qSim", "qWindowKit"};
 
 class NativeFuzz
 {
