@@ -1,16 +1,16 @@
 #pragma once
 
-#include "engine/gui/WindowAvatar.h"
-#include "engine/utils/Colour.h"
+#include "engine/utils/ReferenceTracker.h"
+#include "game/frontend/WindowAvatar.h"
 
 // The avatar whose look its owner sets at run time: per window state
-// (neutral, focused, selected) a colour, a three-piece texture and an icon,
-// and how the window's title is placed. This form records the look and draws
-// the title as plain text in the state's colour; textures and icons are
-// recorded for the screens that set them.
-class qcCustomisableWindowAvatar : public KcWindowAvatar
+// (neutral, focused, selected) a colour, a three-piece background and an
+// icon from the alpha map, and how the window's title is placed. Buttons,
+// static windows, radio buttons and edit boxes draw with it.
+class qcCustomisableWindowAvatar : public qcWindowAvatar
 {
     KM_DECLARE_CLASS(qcCustomisableWindowAvatar);
+    typedef KcGraphicsEngine E;
 
 public:
     // Cells of the icon alpha map; odd values mark the chosen or occupied
@@ -27,11 +27,12 @@ public:
         icon_count = 7
     };
 
-    // One icon slot: its cell on the alpha map (texels) and its top-left
-    // corner in the window's canvas.
+    // One icon slot: its cell on the alpha map (texels, and texture
+    // coordinates) and its top-left corner in the window's canvas.
     struct sIcon
     {
         KcRect<int> m_area{0, 0, 0, 0};
+        KcRect<float> m_texture_area{0, 0, 0, 0};
         KcPoint<int> m_position{0, 0};
         bool m_shown = true;
     };
@@ -48,7 +49,8 @@ public:
 
     // The look of the window's state, then its children.
     void Draw() override;
-    // State bit 0 focused, bit 1 selected; focus wins.
+    // State bit 0 focused, bit 1 selected: focus wins for the background
+    // and the text, selection for the icon.
     void DrawInState(int state);
 
     void SetStateColours(const KcColour& neutral, const KcColour& focused, const KcColour& selected);
@@ -57,13 +59,14 @@ public:
     const KcColour& SelectedColour() const { return m_colours[2]; }
 
     // Left, middle and right piece of the neutral, focused and selected
-    // backgrounds, in texels of the texture.
+    // backgrounds, in texels of the texture. A texture that cannot be made
+    // leaves no background and the pieces as they were.
     void SetStateTextures(const KcString& texture, const KcRect<int>& neutral_left, const KcRect<int>& neutral_middle,
                           const KcRect<int>& neutral_right, const KcRect<int>& focused_left,
                           const KcRect<int>& focused_middle, const KcRect<int>& focused_right,
                           const KcRect<int>& selected_left, const KcRect<int>& selected_middle,
                           const KcRect<int>& selected_right);
-    const KcString& StateTexture() const { return m_texture; }
+    KiTextureImage* StateTexture() const { return m_texture.Get(); }
     // Piece 0..8 in the order given to SetStateTextures.
     const KcRect<int>& StateTextureArea(unsigned piece) const { return m_texture_areas[piece < 9 ? piece : 0]; }
 
@@ -85,6 +88,8 @@ public:
     static int IconOffset() { return m_icon_offset; }
 
     static const KcString m_icon_texture;
+    // Made by the first of these avatars, kept until exit.
+    static KcPtr<KiTextureImage> m_p_alpha_map;
     static const KcPoint<int> m_icon_size;
     // Pixels from the canvas's right edge to an icon's left edge.
     static int m_icon_offset;
@@ -96,9 +101,14 @@ protected:
     void SetAlphaMappedIcon(const eIcon& icon, unsigned slot);
 
 private:
+    static void AcquireAlphaMap();
+    void DrawBackground(E& engine, int state);
+    void DrawTitle(E& engine, int state);
+    void DrawIcon(E& engine, int state);
+
     KcRect<int> m_texture_areas[9] = {};
     KcColour m_colours[3];
-    KcString m_texture;
+    KcPtr<KiTextureImage> m_texture;
     bool m_centred = true;
     unsigned m_text_offset = 0;
     sIcon m_icons_shown[3];

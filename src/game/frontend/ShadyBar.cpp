@@ -10,6 +10,7 @@
 #include "engine/utils/Random.h"
 #include "game/core/DebugFont.h"
 #include "game/frontend/BlankScreens.h"
+#include "game/frontend/WindowAvatar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,7 @@ constexpr float icon_size = 19.0f;
 constexpr float leader_start = 19.0f;
 constexpr float label_offset = 42.0f;
 constexpr float inactive_alpha = 0.6f;
+constexpr int label_border = 7;
 
 // The player base whose current diorama the button names, when the game's
 // current screen is the base and the diorama has a name.
@@ -357,6 +359,13 @@ void qcShadyBar::DrawButton()
     engine.SetColour(m_detail_colour);
     engine.SetAlpha(1.0f);
     engine.DrawLine(x + leader_start, line, x + label_offset, line, 1.0f, 1.0f);
+    KiTextureImage* sheet = m_gui_texture.Image();
+    const KcRect<int> frame(0, 0, label_width, label_height);
+    qcWindowAvatar::DrawBorder(
+        frame, frame, box, label_border, sheet,
+        qcWindowAvatar::IntToFloatTextureAreas(sheet, qcWindowAvatar::m_fancy_border_corner_int),
+        qcWindowAvatar::IntToFloatTextureAreas(sheet, qcWindowAvatar::m_fancy_border_straight_int));
+    engine.SetColour(m_detail_colour);
     if (m_p_font) {
         const KcString& label = base->CurrentDioramaName();
         float width = 0.0f, height = 0.0f;

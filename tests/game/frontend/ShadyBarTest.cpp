@@ -291,7 +291,7 @@ protected:
     static std::string Label(const std::vector<tPrimitive>& drawn)
     {
         for (const tPrimitive& primitive : drawn) {
-            if (primitive.m_type == E::PT_TriangleList) {
+            if (primitive.m_type == E::PT_TriangleList && primitive.m_texture != "texture:/images/gui/gui") {
                 return KDecodeText(primitive);
             }
         }
@@ -313,6 +313,16 @@ TEST_F(ShadyBarButtonTest, TheBaseButtonNamesTheDioramaAndAClickMovesOnOnlyWhenR
                                    [](const tPrimitive& p) { return p.m_texture == "texture:/images/gui/gui"; });
     ASSERT_NE(icon, drawn.end());
     EXPECT_EQ(KBoundsOf(*icon), KcRect<float>(24, 416, 43, 435));
+    const auto frame = std::find_if(drawn.begin(), drawn.end(), [](const tPrimitive& p) {
+        return p.m_texture == "texture:/images/gui/gui" && p.m_type == E::PT_TriangleList;
+    });
+    ASSERT_NE(frame, drawn.end()) << "the label's frame";
+    EXPECT_EQ(frame->m_vertices.size(), 8u * 6u) << "eight pieces";
+    const KcRect<float> box = KBoundsOf(*frame);
+    EXPECT_FLOAT_EQ(box.left, 66.0f);
+    EXPECT_FLOAT_EQ(box.top, 416.0f);
+    EXPECT_NEAR(box.right, 226.0f, 1.0f);
+    EXPECT_NEAR(box.bottom, 435.0f, 1.0f);
 
     Pointer(100, 420, true);
     Pointer(300, 300, false);

@@ -10,6 +10,7 @@
 #include "engine/gui/StaticWindow.h"
 #include "engine/gui/WindowManager.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/TextureImage.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Registry.h"
 #include "game/frontend/CustomisableWindowAvatar.h"
@@ -44,8 +45,10 @@ TEST(WindowAvatarFactory, StaticWindowsGetTheCustomisableAvatarOthersTheEnginesO
     EXPECT_EQ(factory->CreateAvatar(nullptr, ""), nullptr);
 }
 
-TEST(CustomisableWindowAvatar, RecordsTheLookItIsGiven)
+// Every avatar and texture it makes is gone when it returns.
+void RecordTheLook()
 {
+    KcRecordingDeviceScope device;
     KcStaticWindow window;
     window.Set(nullptr, {0, 0, 100, 16});
     A avatar(&window);
@@ -59,7 +62,8 @@ TEST(CustomisableWindowAvatar, RecordsTheLookItIsGiven)
     EXPECT_EQ(avatar.SelectedColour(), KcColour(0.7f, 0.8f, 0.9f));
     avatar.SetStateTextures("texture:/images/gui/buttons", {0, 0, 4, 16}, {4, 0, 8, 16}, {8, 0, 12, 16}, {0, 16, 4, 32},
                             {4, 16, 8, 32}, {8, 16, 12, 32}, {0, 32, 4, 48}, {4, 32, 8, 48}, {8, 32, 12, 48});
-    EXPECT_EQ(avatar.StateTexture(), KcString("texture:/images/gui/buttons"));
+    ASSERT_NE(avatar.StateTexture(), nullptr);
+    EXPECT_EQ(avatar.StateTexture()->Name(), KcString("texture:/images/gui/buttons"));
     EXPECT_EQ(avatar.StateTextureArea(4), KcRect<int>(4, 16, 8, 32));
     EXPECT_EQ(avatar.StateTextureArea(8), KcRect<int>(8, 32, 12, 48));
 
@@ -82,7 +86,7 @@ TEST(CustomisableWindowAvatar, RecordsTheLookItIsGiven)
     EXPECT_FALSE(copy.Centred());
     EXPECT_EQ(copy.TextOffset(), 20u);
     EXPECT_EQ(copy.FocusedColour(), KcColour(0.0f, 0.0f, 0.0f));
-    EXPECT_EQ(copy.StateTexture(), KcString());
+    EXPECT_EQ(copy.StateTexture(), nullptr);
     ASSERT_TRUE(copy.AlphaMappedIcon(icon, 0));
     EXPECT_EQ(icon.m_area, KcRect<int>(0, 0, 0, 0));
     KcStaticWindow other;
@@ -91,6 +95,13 @@ TEST(CustomisableWindowAvatar, RecordsTheLookItIsGiven)
     EXPECT_EQ(assigned.SelectedColour(), KcColour(0.7f, 0.8f, 0.9f));
     EXPECT_EQ(assigned.StateTextureArea(4), KcRect<int>(4, 16, 8, 32));
     EXPECT_EQ(assigned.Window(), &other);
+    EXPECT_EQ(assigned.StateTexture(), avatar.StateTexture());
+}
+
+TEST(CustomisableWindowAvatar, RecordsTheLookItIsGiven)
+{
+    RecordTheLook();
+    KPurgeTestResources();
 }
 
 TEST(CustomisableWindowAvatar, DrawsTheTitleInTheColourOfTheWindowsState)
@@ -123,11 +134,12 @@ TEST(CustomisableWindowAvatar, DrawsTheTitleInTheColourOfTheWindowsState)
             window.SetSelected(c.m_selected);
             device->Forget();
             avatar->Draw();
-            ASSERT_EQ(device->Primitives().size(), 1u);
+            // The text, then the icon slot that nothing has set.
+            ASSERT_EQ(device->Primitives().size(), 2u);
             const auto& text = device->Primitives()[0];
             EXPECT_EQ(KDecodeText(text), "Ore");
             EXPECT_FLOAT_EQ(KTextOrigin(text).x, 20.0f) << "the margin";
-            EXPECT_FLOAT_EQ(KTextOrigin(text).y, 5.0f) << "10 high in 20, centred";
+            EXPECT_FLOAT_EQ(KTextOrigin(text).y, 6.0f) << "8 high capitals in 20, centred";
             EXPECT_FLOAT_EQ(text.m_vertices[0].m_state.m_r, c.m_colour.r);
             EXPECT_FLOAT_EQ(text.m_vertices[0].m_state.m_g, c.m_colour.g);
             EXPECT_FLOAT_EQ(text.m_vertices[0].m_state.m_b, c.m_colour.b);
@@ -135,7 +147,8 @@ TEST(CustomisableWindowAvatar, DrawsTheTitleInTheColourOfTheWindowsState)
         window.SetTitle("");
         device->Forget();
         avatar->Draw();
-        EXPECT_TRUE(device->Primitives().empty()) << "no title, no text";
+        ASSERT_EQ(device->Primitives().size(), 1u) << "no title, no text";
+        EXPECT_EQ(device->Primitives()[0].m_texture, "texture:/images/gui/gui_alphamaps");
     }
     KPurgeTestResources();
 }

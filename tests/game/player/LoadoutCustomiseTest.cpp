@@ -19,6 +19,7 @@
 #include "engine/gui/SplitterWindow.h"
 #include "engine/gui/StaticWindow.h"
 #include "engine/gui/TextWindow.h"
+#include "engine/render/TextureImage.h"
 #include "engine/resources/Config.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/utils/NativeTime.h"
@@ -126,7 +127,8 @@ TEST_F(LoadoutCustomiseTest, TheBreadcrumbHasOneStripPerLevelOverTheList)
             ASSERT_NE(avatar, nullptr);
             EXPECT_EQ(avatar->TextOffset(), k == 0 ? 9u : 22u);
             EXPECT_EQ(avatar->NeutralColour(), KcColour(1.0f, 0.749f, 0.0f));
-            EXPECT_EQ(avatar->StateTexture(), KcString(k == 0 ? "" : "texture:/images/gui/gui"));
+            EXPECT_EQ(avatar->StateTexture() ? avatar->StateTexture()->Name() : KcString(),
+                      KcString(k == 0 ? "" : "texture:/images/gui/gui"));
         }
         EXPECT_EQ(strips.back()->Title(), KcString("COMMAND SECTION"));
         ASSERT_NE(List(), nullptr);
