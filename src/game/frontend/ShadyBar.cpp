@@ -100,6 +100,9 @@ KcFont* qcShadyBar::m_p_font = nullptr;
 KiSound* qcShadyBar::m_p_expand = nullptr;
 KiSound* qcShadyBar::m_p_contract = nullptr;
 
+E::sVertex qcShadyBar::m_batch[qcShadyBar::batch_vertices];
+unsigned qcShadyBar::m_batch_count = 0;
+
 qcShadyBar qcShadyBar::m_vertical;
 qcShadyBar qcShadyBar::m_horizontal;
 qcShadyBar qcShadyBar::m_rhs;
@@ -182,6 +185,7 @@ void qcShadyBar::Render(bool glow, bool button)
         for (sFlyby& flyby : m_flybys) {
             DrawFlyby(flyby, dt, band);
         }
+        DrawQuads();
     }
     TrailPointer();
     if (glow) {
@@ -191,6 +195,7 @@ void qcShadyBar::Render(bool glow, bool button)
             const sGlow& entry = m_glow[(m_glow_index + glow_count - 1 - j) % glow_count];
             DrawGlow(entry.m_x, entry.m_y, (1.0f - 0.1f * static_cast<float>(j)) * entry.m_intensity, band);
         }
+        DrawQuads();
     }
     if (button) {
         DrawButton();
@@ -217,13 +222,14 @@ void qcShadyBar::DrawEdges(const KcRect<float>& band) const
     const float w = static_cast<float>(m_edge_width);
     const E::sViewport& viewport = engine.Viewport();
     if (m_width < viewport.m_width) {
-        DrawQuad({band.left, band.top, band.left + w, band.bottom, 0, 0, 0, 0}, {a, 0, a, 0});
-        DrawQuad({band.right - w, band.top, band.right, band.bottom, 0, 0, 0, 0}, {0, a, 0, a});
+        AddQuad({band.left, band.top, band.left + w, band.bottom, 0, 0, 0, 0}, {a, 0, a, 0});
+        AddQuad({band.right - w, band.top, band.right, band.bottom, 0, 0, 0, 0}, {0, a, 0, a});
     }
     if (m_height < viewport.m_height) {
-        DrawQuad({band.left, band.top, band.right, band.top + w, 0, 0, 0, 0}, {a, a, 0, 0});
-        DrawQuad({band.left, band.bottom - w, band.right, band.bottom, 0, 0, 0, 0}, {0, 0, a, a});
+        AddQuad({band.left, band.top, band.right, band.top + w, 0, 0, 0, 0}, {a, a, 0, 0});
+        AddQuad({band.left, band.bottom - w, band.right, band.bottom, 0, 0, 0, 0}, {0, 0, a, a});
     }
+    DrawQuads();
 }
 
 void qcShadyBar::DrawDetail(const KcRect<float>& band) const
@@ -237,8 +243,9 @@ void qcShadyBar::DrawDetail(const KcRect<float>& band) const
     const float s = static_cast<float>(KnTimeWin32::AppTime()) * 0.001f;
     const float ua = s / m_u_scroll_rate;
     const float va = -s / m_v_scroll_rate;
-    DrawQuad({band.left, band.top, band.right, band.bottom, ua, va, ua + su, va + sv}, {a, a, a, a});
-    DrawQuad({band.left, band.top, band.right, band.bottom, ua, va, ua - su * 0.5f, va + sv * 0.5f}, {a, a, a, a});
+    AddQuad({band.left, band.top, band.right, band.bottom, ua, va, ua + su, va + sv}, {a, a, a, a});
+    AddQuad({band.left, band.top, band.right, band.bottom, ua, va, ua - su * 0.5f, va + sv * 0.5f}, {a, a, a, a});
+    DrawQuads();
 }
 
 void qcShadyBar::TickFlybys(float dt)
@@ -291,7 +298,7 @@ void qcShadyBar::DrawFlyby(sFlyby& flyby, float dt, const KcRect<float>& band) c
         flyby.m_height = 0.0f;
         return;
     }
-    DrawQuad(quad, {0, 0, m_edge_alpha, m_edge_alpha});
+    AddQuad(quad, {0, 0, m_edge_alpha, m_edge_alpha});
 }
 
 void qcShadyBar::TrailPointer()
@@ -316,7 +323,7 @@ void qcShadyBar::DrawGlow(float x, float y, float a, const KcRect<float>& band) 
     if (!Clip(band, quad)) {
         return;
     }
-    DrawQuad(quad, {a, a, a, a});
+    AddQuad(quad, {a, a, a, a});
 }
 
 void qcShadyBar::DrawButton()
@@ -403,18 +410,43 @@ bool qcShadyBar::Clip(const KcRect<float>& band, sQuad& q)
     return true;
 }
 
-void qcShadyBar::DrawQuad(const sQuad& q, const float (&alphas)[4])
+void qcShadyBar::AddQuad(const sQuad& q, const float (&alphas)[4])
 {
-    E& engine = E::Instance();
-    engine.Begin(E::PT_TriangleStrip);
+    if (m_batch_count + 6 > batch_vertices) {
+        DrawQuads();
+    }
+    const E& engine = E::Instance();
+    const E::sVertexState state = engine.State().m_vertex;
+    const float global_alpha = engine.GlobalAlpha();
     const float xs[4] = {q.m_xa, q.m_xb, q.m_xa, q.m_xb};
     const float ys[4] = {q.m_ya, q.m_ya, q.m_yb, q.m_yb};
     const float us[4] = {q.m_ua, q.m_ub, q.m_ua, q.m_ub};
     const float vs[4] = {q.m_va, q.m_va, q.m_vb, q.m_vb};
-    for (int i = 0; i < 4; ++i) {
-        engine.SetAlpha(alphas[i]);
-        engine.SetTexCoord(us[i], vs[i]);
-        engine.AddVertex(xs[i], ys[i], depth);
+    // The strip's two triangles: top left, top right, bottom left, and
+    // bottom left, top right, bottom right.
+    for (int corner : {0, 1, 2, 2, 1, 3}) {
+        E::sVertex& v = m_batch[m_batch_count++];
+        v = E::sVertex{xs[corner], ys[corner], depth, state};
+        v.m_state.m_alpha = alphas[corner] * global_alpha;
+        v.m_state.m_u = us[corner];
+        v.m_state.m_v = vs[corner];
     }
+}
+
+void qcShadyBar::DrawQuads()
+{
+    if (m_batch_count == 0) {
+        return;
+    }
+    E& engine = E::Instance();
+    engine.Begin(E::PT_TriangleList);
+    engine.AddVertices(m_batch, m_batch_count);
     engine.End();
+    m_batch_count = 0;
+}
+
+void qcShadyBar::DrawQuad(const sQuad& quad, const float (&alphas)[4])
+{
+    AddQuad(quad, alphas);
+    DrawQuads();
 }

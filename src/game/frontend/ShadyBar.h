@@ -104,8 +104,11 @@ private:
     // Cuts the quad to the band, moving its texture coordinates with it;
     // false when nothing of it lies inside.
     static bool Clip(const KcRect<float>& band, sQuad& quad);
-    // A four-vertex strip; the alphas are top left, top right, bottom left
-    // and bottom right.
+    // Quads of one state are drawn together, as one triangle list: AddQuad
+    // queues one in the current colour (the alphas are top left, top right,
+    // bottom left and bottom right), DrawQuads draws those queued.
+    static void AddQuad(const sQuad& quad, const float (&alphas)[4]);
+    static void DrawQuads();
     static void DrawQuad(const sQuad& quad, const float (&alphas)[4]);
 
     int m_x = 0, m_y = 0;
@@ -125,6 +128,11 @@ private:
     static KcFont* m_p_font;
     static KiSound* m_p_expand;
     static KiSound* m_p_contract;
+
+    // Room for the largest run: the glow trail.
+    static constexpr unsigned batch_vertices = glow_count * 6;
+    static KcGraphicsEngine::sVertex m_batch[batch_vertices];
+    static unsigned m_batch_count;
 
     static qcShadyBar m_vertical;
     static qcShadyBar m_horizontal;

@@ -25,6 +25,7 @@
 #include "engine/gui/WindowFrame.h"
 #include "engine/gui/WindowManager.h"
 #include "engine/utils/Debug.h"
+#include "game/frontend/CustomisableWindowAvatar.h"
 #include "packages/frame/NativeCells.h"
 #include "packages/frame/PackageFrame.h"
 
@@ -362,6 +363,79 @@ void SetWindowToScroll(KcArgs& args, KcScriptTask&)
     }
 }
 
+// The look: the factory's style, and the customisable avatar's colours,
+// pieces, text placing and icons for the neutral, focused and selected states.
+
+void SetStyle(KcArgs& args, KcScriptTask&)
+{
+    if (KcWindow* window = WindowArg(args, 0)) {
+        window->ReplaceAvatar(QArgString(args, 1));
+    }
+}
+
+qcCustomisableWindowAvatar* LookArg(const KcArgs& args)
+{
+    return qcCustomisableWindowAvatar::Of(WindowArg(args, 0));
+}
+
+KcColour ColourArg(const KcArgs& args, unsigned first)
+{
+    return KcColour(QArgFloat(args, first), QArgFloat(args, first + 1), QArgFloat(args, first + 2));
+}
+
+void SetStateColours(KcArgs& args, KcScriptTask&)
+{
+    if (qcCustomisableWindowAvatar* look = LookArg(args)) {
+        look->SetStateColours(ColourArg(args, 1), ColourArg(args, 4), ColourArg(args, 7));
+    }
+}
+
+// The texture, then left, middle and right of each state, four integers a
+// piece.
+void SetStateTextures(KcArgs& args, KcScriptTask&)
+{
+    if (qcCustomisableWindowAvatar* look = LookArg(args)) {
+        KcRect<int> pieces[9];
+        for (unsigned i = 0; i < 9; ++i) {
+            pieces[i] = RectArg(args, 2 + 4 * i);
+        }
+        look->SetStateTextures(QArgString(args, 1), pieces[0], pieces[1], pieces[2], pieces[3], pieces[4], pieces[5],
+                               pieces[6], pieces[7], pieces[8]);
+    }
+}
+
+void SetTextFormatting(KcArgs& args, KcScriptTask&)
+{
+    if (qcCustomisableWindowAvatar* look = LookArg(args)) {
+        look->SetTextFormatting(QArgBool(args, 1), static_cast<unsigned>(std::max(QArgInt(args, 2), 0)));
+    }
+}
+
+bool IconArg(const KcArgs& args, unsigned index, qcCustomisableWindowAvatar::eIcon& icon)
+{
+    const int value = QArgInt(args, index);
+    icon = static_cast<qcCustomisableWindowAvatar::eIcon>(value);
+    return value >= 0 && value < qcCustomisableWindowAvatar::icon_count;
+}
+
+void SetStateIcons(KcArgs& args, KcScriptTask&)
+{
+    qcCustomisableWindowAvatar* look = LookArg(args);
+    qcCustomisableWindowAvatar::eIcon icons[3];
+    if (look && IconArg(args, 1, icons[0]) && IconArg(args, 2, icons[1]) && IconArg(args, 3, icons[2])) {
+        look->SetStateIcons(icons[0], icons[1], icons[2]);
+    }
+}
+
+// The cell on the alpha map, its corner in the window and the slot.
+void SetAlphaMappedIcon(KcArgs& args, KcScriptTask&)
+{
+    if (qcCustomisableWindowAvatar* look = LookArg(args)) {
+        look->SetAlphaMappedIcon(RectArg(args, 1), KcPoint<int>(QArgInt(args, 5), QArgInt(args, 6)),
+                                 static_cast<unsigned>(QArgInt(args, 7)));
+    }
+}
+
 const qcNativeTable natives{{"SetScreen", &NamedScreenOperation<&KcGame::SetScreen>},
                             {"PushScreen", &NamedScreenOperation<&KcGame::PushScreen>},
                             {"PopScreen", &ScreenOperation<&KcGame::PopScreen>},
@@ -395,5 +469,11 @@ const qcNativeTable natives{{"SetScreen", &NamedScreenOperation<&KcGame::SetScre
                             {"SetResource", &SetResource},
                             {"Seek", &Seek},
                             {"SetSplit", &SetSplit},
-                            {"SetWindowToScroll", &SetWindowToScroll}};
+                            {"SetWindowToScroll", &SetWindowToScroll},
+                            {"SetStyle", &SetStyle},
+                            {"SetStateColours", &SetStateColours},
+                            {"SetStateTextures", &SetStateTextures},
+                            {"SetTextFormatting", &SetTextFormatting},
+                            {"SetStateIcons", &SetStateIcons},
+                            {"SetAlphaMappedIcon", &SetAlphaMappedIcon}};
 }  // namespace

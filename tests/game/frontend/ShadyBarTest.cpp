@@ -207,30 +207,32 @@ TEST_F(ShadyBarTest, AFullHeightBandHasOnlyItsSideEdges)
     bar.SetHeight(480);
     bar.SetOpacity(0.5f);
     const std::vector<tPrimitive> drawn = Render(bar);
-    ASSERT_GE(drawn.size(), 5u);
-    for (unsigned i = 0; i < 5; ++i) {
-        EXPECT_EQ(drawn[i].m_type, E::PT_TriangleStrip);
-        ASSERT_EQ(drawn[i].m_vertices.size(), 4u);
+    // Band, edges, detail: each run of one state is one triangle list.
+    ASSERT_GE(drawn.size(), 3u);
+    const size_t quads[3] = {1, 2, 2};
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(drawn[i].m_type, E::PT_TriangleList);
+        ASSERT_EQ(drawn[i].m_vertices.size(), quads[i] * 6) << i;
         EXPECT_FLOAT_EQ(drawn[i].m_vertices[0].m_z, 0.1f);
         EXPECT_FALSE(drawn[i].m_fog);
     }
     EXPECT_EQ(drawn[0].m_blend, E::B_AlphaPlusInvAlpha);
     EXPECT_EQ(KBoundsOf(drawn[0]), KcRect<float>(525, 0, 625, 480)) << "the right-hand bar grows leftwards";
     EXPECT_FLOAT_EQ(drawn[0].m_vertices[0].m_state.m_alpha, 0.4f);
-    EXPECT_EQ(KBoundsOf(drawn[1]), KcRect<float>(525, 0, 533, 480));
-    EXPECT_EQ(KBoundsOf(drawn[2]), KcRect<float>(617, 0, 625, 480));
-    for (const tPrimitive* edge : {&drawn[1], &drawn[2]}) {
-        EXPECT_EQ(edge->m_blend, E::B_AlphaPlusOne);
-        float outer = 0.0f, inner = 1.0f;
-        for (const E::sVertex& v : edge->m_vertices) {
+    EXPECT_EQ(drawn[1].m_blend, E::B_AlphaPlusOne);
+    for (unsigned edge = 0; edge < 2; ++edge) {
+        const std::vector<E::sVertex> strip(drawn[1].m_vertices.begin() + edge * 6,
+                                            drawn[1].m_vertices.begin() + edge * 6 + 6);
+        KcRecordingGraphicsDevice::sPrimitive piece = drawn[1];
+        piece.m_vertices = strip;
+        EXPECT_EQ(KBoundsOf(piece), edge ? KcRect<float>(617, 0, 625, 480) : KcRect<float>(525, 0, 533, 480));
+        for (const E::sVertex& v : strip) {
             const bool border = v.m_x == 525.0f || v.m_x == 625.0f;
-            (border ? outer : inner) = v.m_state.m_alpha;
+            EXPECT_FLOAT_EQ(v.m_state.m_alpha, border ? 0.1f : 0.0f) << "bright on the border, gone inside";
         }
-        EXPECT_FLOAT_EQ(outer, 0.1f);
-        EXPECT_FLOAT_EQ(inner, 0.0f);
     }
-    EXPECT_EQ(KBoundsOf(drawn[3]), KcRect<float>(525, 0, 625, 480)) << "detail, not a top edge";
-    EXPECT_FLOAT_EQ(drawn[3].m_vertices[0].m_state.m_alpha, 0.05f);
+    EXPECT_EQ(KBoundsOf(drawn[2]), KcRect<float>(525, 0, 625, 480)) << "detail, not a top edge";
+    EXPECT_FLOAT_EQ(drawn[2].m_vertices[0].m_state.m_alpha, 0.05f);
 }
 
 // The pointer through the scripted mouse: a scheme maps its axes and buttons
@@ -291,7 +293,7 @@ protected:
     static std::string Label(const std::vector<tPrimitive>& drawn)
     {
         for (const tPrimitive& primitive : drawn) {
-            if (primitive.m_type == E::PT_TriangleList && primitive.m_texture != "texture:/images/gui/gui") {
+            if (primitive.m_texture.rfind("texture:/fonts/", 0) == 0) {
                 return KDecodeText(primitive);
             }
         }
@@ -309,15 +311,15 @@ TEST_F(ShadyBarButtonTest, TheBaseButtonNamesTheDioramaAndAClickMovesOnOnlyWhenR
 {
     std::vector<tPrimitive> drawn = Pointer(100, 420, false);
     EXPECT_EQ(Label(drawn), "Main bay");
-    const auto icon = std::find_if(drawn.begin(), drawn.end(),
-                                   [](const tPrimitive& p) { return p.m_texture == "texture:/images/gui/gui"; });
+    const auto icon = std::find_if(drawn.begin(), drawn.end(), [](const tPrimitive& p) {
+        return p.m_texture == "texture:/images/gui/gui" && p.m_vertices.size() == 6;
+    });
     ASSERT_NE(icon, drawn.end());
     EXPECT_EQ(KBoundsOf(*icon), KcRect<float>(24, 416, 43, 435));
     const auto frame = std::find_if(drawn.begin(), drawn.end(), [](const tPrimitive& p) {
-        return p.m_texture == "texture:/images/gui/gui" && p.m_type == E::PT_TriangleList;
+        return p.m_texture == "texture:/images/gui/gui" && p.m_vertices.size() == 8 * 6;
     });
-    ASSERT_NE(frame, drawn.end()) << "the label's frame";
-    EXPECT_EQ(frame->m_vertices.size(), 8u * 6u) << "eight pieces";
+    ASSERT_NE(frame, drawn.end()) << "the label's frame, eight pieces";
     const KcRect<float> box = KBoundsOf(*frame);
     EXPECT_FLOAT_EQ(box.left, 66.0f);
     EXPECT_FLOAT_EQ(box.top, 416.0f);

@@ -10,9 +10,11 @@
 #include "engine/gui/ListBox.h"
 #include "engine/gui/Scrollbar.h"
 #include "engine/gui/StaticWindow.h"
+#include "engine/resources/Config.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/utils/Debug.h"
+#include "game/frontend/CustomisableWindowAvatar.h"
 #include "support/GraphicsTesting.h"
 #include "support/PackageTesting.h"
 #include "support/QuillAssembler.h"
@@ -213,6 +215,57 @@ TEST_F(WindowKitPackageTest, ListsTakeOnlyTheKitsWindowsAndBarsLetGoOfWindowsTha
     m_natives.Call("DestroyWindow", {C::Id(panel)});
     EXPECT_EQ(Window(list), nullptr) << "children go with their parent";
     EXPECT_EQ(Window(bar), nullptr);
+    Game().ClearAllScreens();
+    Tick();
+}
+
+// With the game's factory a static window gets the customisable look, which
+// scripts set state by state.
+TEST_F(WindowKitPackageTest, ScriptsSetTheCustomisableLookOfTheGamesWindows)
+{
+    KcConfig::Instance().SetValue("Game", "GUIAvatarFactory", KcString("qcWindowAvatarFactory"));
+    Game().SetScreen("KcGUIScreen");
+    Tick();
+    const unsigned caption = Make("CreateStatic", {C::Int(0), C::Int(10), C::Int(10), C::Int(170), C::Int(30)});
+    auto* look = qcCustomisableWindowAvatar::Of(Window(caption));
+    ASSERT_NE(look, nullptr);
+    m_natives.Call("SetStateColours", {C::Id(caption), C::Float(0.1f), C::Float(0.2f), C::Float(0.3f), C::Float(0.4f),
+                                       C::Float(0.5f), C::Float(0.6f), C::Float(0.7f), C::Float(0.8f), C::Float(0.9f)});
+    EXPECT_EQ(look->FocusedColour(), KcColour(0.4f, 0.5f, 0.6f));
+    EXPECT_EQ(look->SelectedColour(), KcColour(0.7f, 0.8f, 0.9f));
+    std::vector<KtQuillValue> pieces = {C::Id(caption), m_natives.Text("texture:/images/gui/gui")};
+    for (int piece = 0; piece < 9; ++piece) {
+        for (int value : {piece * 4, 0, piece * 4 + 4, 16}) {
+            pieces.push_back(C::Int(value));
+        }
+    }
+    // Thirty-eight cells: more than a call list holds comfortably.
+    KcArgs args;
+    for (const KtQuillValue& cell : pieces) {
+        args.Add(cell.m_unsigned);
+    }
+    KcScriptTask task;
+    std::uint32_t index = 0;
+    bool native = false;
+    ASSERT_TRUE(m_natives.Package()->LookupFunction(KcString("SetStateTextures"), index, native));
+    m_natives.Package()->CallNative(index, args, &task);
+    ASSERT_NE(look->StateTexture(), nullptr);
+    EXPECT_EQ(look->StateTextureArea(8), KcRect<int>(32, 0, 36, 16));
+    m_natives.Call("SetTextFormatting", {C::Id(caption), C::Int(0), C::Int(12)});
+    EXPECT_FALSE(look->Centred());
+    EXPECT_EQ(look->TextOffset(), 12u);
+    m_natives.Call("SetStateIcons", {C::Id(caption), C::Int(1), C::Int(7), C::Int(0)});
+    qcCustomisableWindowAvatar::sIcon icon;
+    look->AlphaMappedIcon(icon, 0);
+    EXPECT_EQ(icon.m_area, KcRect<int>()) << "icon 7 does not exist: nothing changes";
+    m_natives.Call("SetStateIcons", {C::Id(caption), C::Int(1), C::Int(4), C::Int(0)});
+    ASSERT_TRUE(look->AlphaMappedIcon(icon, 1));
+    EXPECT_EQ(icon.m_area, KcRect<int>(17, 0, 33, 16)) << "the empty cell";
+    m_natives.Call("SetAlphaMappedIcon",
+                   {C::Id(caption), C::Int(34), C::Int(17), C::Int(50), C::Int(33), C::Int(5), C::Int(1), C::Int(2)});
+    ASSERT_TRUE(look->AlphaMappedIcon(icon, 2));
+    EXPECT_EQ(icon.m_position, KcPoint<int>(5, 1));
+    KcConfig::Instance().SetValue("Game", "GUIAvatarFactory", KcString(""));
     Game().ClearAllScreens();
     Tick();
 }
