@@ -3,6 +3,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/gui/ListBox.h"
+#include "engine/render/GraphicsEngine.h"
+#include "game/frontend/Options.h"
+#include "game/frontend/WindowAvatarFactory.h"
+
 #include "engine/gui/Geometry.h"
 #include "engine/gui/Mouse.h"
 #include "engine/gui/ShaderWindow.h"
@@ -114,6 +119,74 @@ BENCHMARK_F(GuiFixture, DirectFilledRects)(benchmark::State& state)
             engine.DrawFilledRect(rect);
         }
     }
+}
+
+// An options page: twelve rows (integer sliders, check boxes and choice
+// boxes over engine classes' static properties) in a list box, drawn by the
+// game's avatars. Its reference is the same number of triangles drawn as
+// one triangle list: the difference is what the avatars' choices, clipping
+// and state changes cost. Every vertex the page draws counts (its text
+// and strips too), so the reference is, if anything, the larger draw.
+class OptionsPageFixture : public benchmark::Fixture
+{
+public:
+    void SetUp(const benchmark::State&) override
+    {
+        KiGraphicsDevice::Create("KcNullGraphicsDevice");
+        m_manager = new KcWindowManager(&m_factory, "", KcColour());
+        KcWindow* root = m_manager->CreateWindowFrame({0, 0, 1024, 768})->TopWindow();
+        auto* list = new KcListBox(m_manager);
+        list->Set(root, {100, 100, 700, 500});
+        for (int i = 0; i < 4; ++i) {
+            const KcString n = KcString("row") + KcString(static_cast<char>('a' + i));
+            m_options.Register(n + "w", "KcGame", "width", 640, 1600, false);
+            m_options.Register(n + "f", "KcGame", "full_screen", false);
+            m_options.Register(n + "c", "KcApp", "short_name", KcString("tarn"), false);
+            m_options.AddStringPropertyOption(n + "c", "orrery2");
+        }
+        m_options.CreateWindows(list);
+        auto* device = static_cast<KcNullGraphicsDevice*>(KiGraphicsDevice::Instance());
+        const auto before = device->m_vertices;
+        m_manager->Render();
+        m_triangles = static_cast<unsigned>((device->m_vertices - before) / 3);
+    }
+    void TearDown(const benchmark::State&) override
+    {
+        m_options.UnregisterAll();
+        delete m_manager;
+        KiGraphicsDevice::Destroy();
+    }
+
+protected:
+    qcWindowAvatarFactory m_factory;
+    KcWindowManager* m_manager = nullptr;
+    qcOptions m_options;
+    unsigned m_triangles = 0;
+};
+
+BENCHMARK_F(OptionsPageFixture, OptionsPageRender)(benchmark::State& state)
+{
+    for (auto _ : state) {
+        m_manager->Render();
+    }
+    state.counters["triangles"] = m_triangles;
+}
+
+BENCHMARK_F(OptionsPageFixture, OptionsPageQuadsAsOneList)(benchmark::State& state)
+{
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    for (auto _ : state) {
+        engine.SetOverlayState();
+        engine.SetBlend(KcGraphicsEngine::B_AlphaPlusOne);
+        engine.Begin(KcGraphicsEngine::PT_TriangleList);
+        KcGraphicsEngine::sVertex* v = engine.AppendVertices(3 * m_triangles);
+        for (unsigned i = 0; i < 3 * m_triangles; ++i) {
+            const float x = static_cast<float>(i % 600), y = static_cast<float>(i / 600);
+            v[i] = KcGraphicsEngine::sVertex{x, y, 0.1f, engine.State().m_vertex};
+        }
+        engine.End();
+    }
+    state.counters["triangles"] = m_triangles;
 }
 
 // The front end's two vertical shady bars, 300 pixels wide over a 1024 x 768

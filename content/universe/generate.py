@@ -3,7 +3,8 @@
 
 usage: generate.py FOLDER
 
-FOLDER receives every file under data/ (tarn.ini, the input schemes in
+FOLDER receives every file under data/ (tarn.ini, and beside it the same
+configuration as defaults.ini, which the options restore, the input schemes in
 configs/, the resources under resource/ and the event script of a headless
 run), INI and CSV text with CR LF line ends as the engine's text reader takes
 it, an empty saves/ folder, and for every systems/<name>.ini the packed star
@@ -138,6 +139,11 @@ def main():
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, 'wb') as out:
             out.write(data)
+    # The options' defaults are the configuration the universe ships with.
+    with open(os.path.join(target, 'tarn.ini'), 'rb') as source:
+        configuration = source.read()
+    with open(os.path.join(target, 'defaults.ini'), 'wb') as out:
+        out.write(configuration)
     write_systems(target)
     write_hulls(target)
     write_setup_scenes(target)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/render/TextureImage.h"
 #include "engine/utils/ReferenceTracker.h"
 #include "game/frontend/WindowAvatar.h"
 

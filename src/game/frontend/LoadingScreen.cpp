@@ -11,6 +11,7 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Statistic.h"
 #include "game/core/DebugFont.h"
+#include "game/frontend/WindowAvatar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@ const char* const small_font = "font:/fonts/square721 bdex bt_8pt";
 const char* const large_font = "font:/fonts/square721 bdex bt_19pt";
 constexpr int border_width = 192;
 constexpr int border_height = 16;
+constexpr int border_thickness = 7;
 constexpr float bar_length = 176;
 constexpr float bar_height = 7;
 constexpr float pulse_time = 0.5f;
@@ -181,12 +183,19 @@ void qcLoadingScreen::Display(bool network, const KcString& package, const KcStr
     DrawBar(x, y);
 }
 
-// The border is a plain frame until the GUI's window kit draws its fancy one.
+// The frame is the window kit's fancy border, its texture areas taken on
+// the screen's own sheet: no window avatar need be alive during a load.
 void qcLoadingScreen::DrawBar(int x, int y)
 {
+    typedef qcWindowAvatar W;
     E& engine = E::Instance();
+    KiTextureImage* sheet = g_p_texture->Image();
+    const KcRect<int> frame(0, 0, border_width, border_height);
+    W::DrawBorder(frame, frame, {x, y}, border_thickness, sheet,
+                  W::IntToFloatTextureAreas(sheet, W::m_fancy_border_corner_int),
+                  W::IntToFloatTextureAreas(sheet, W::m_fancy_border_straight_int));
     engine.ReleaseTextureImage();
-    engine.DrawRect(KcRect<int>(x, y, x + border_width - 1, y + border_height - 1));
+    engine.SetBlend(E::B_AlphaPlusInvAlpha);
     m_phase += KnTimeWin32::AppDeltaTimeSeconds() / pulse_time * m_phase_direction;
     if (std::fabs(m_phase) > 1) {
         m_phase = std::clamp(m_phase, -1.0f, 1.0f);

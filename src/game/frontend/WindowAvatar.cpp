@@ -217,8 +217,14 @@ void qcWindowAvatar::DrawElement(KcGraphicsEngine& engine, KiTextureImage* textu
     if (!Drawable(orientation)) {
         return;
     }
-    engine.SetTextureImage(texture);
-    engine.SetTextureFilter(E::TF_None);
+    // Bound once for a run of elements: rebinding counts and marks the state.
+    const E::sTexture& bound = engine.PolygonState().m_texture;
+    if (bound.Image() != texture) {
+        engine.SetTextureImage(texture);
+    }
+    if (bound.m_filter != E::TF_None) {
+        engine.SetTextureFilter(E::TF_None);
+    }
     float u[2] = {texture_area.left, texture_area.right};
     float v[2] = {texture_area.top, texture_area.bottom};
     if (texture) {

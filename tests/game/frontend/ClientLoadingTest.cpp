@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -35,8 +36,30 @@ struct sFrame
     std::string m_text;
     float m_target;
     float m_displayed;
+    bool m_framed;  // the bar's fancy border was drawn from the GUI sheet
 };
 std::vector<sFrame> g_frames;
+std::size_t g_primitives_seen = 0;
+
+// Whether the primitives drawn since the last frame hold the loading bar's
+// border: one triangle list of eight pieces from the GUI sheet whose first
+// corner is the bar's top left, centred across the 800 x 600 screen.
+bool DrewTheBarsBorder()
+{
+    auto* device = dynamic_cast<KcRecordingGraphicsDevice*>(KiGraphicsDevice::Instance());
+    if (!device) {
+        return false;
+    }
+    const auto& drawn = device->Primitives();
+    bool framed = false;
+    for (std::size_t i = std::min(g_primitives_seen, drawn.size()); i < drawn.size(); ++i) {
+        const auto& p = drawn[i];
+        framed = framed || (p.m_texture == "texture:/images/gui/gui" && p.m_vertices.size() == 48 &&
+                            p.m_vertices[0].m_x == 304.0f && p.m_vertices[0].m_y == 392.0f);
+    }
+    g_primitives_seen = drawn.size();
+    return framed;
+}
 
 // Every reading of the clock is a long frame later, so each frame moves
 // the bar by the most it may.
@@ -62,7 +85,7 @@ public:
             static_cast<qcClient*>(client)->Render(nullptr);
         }
         g_frames.push_back({qcLoadingScreen::StepText().CString(), qcLoadingScreen::TargetProgress(),
-                            qcLoadingScreen::DisplayedProgress()});
+                            qcLoadingScreen::DisplayedProgress(), DrewTheBarsBorder()});
     }
 };
 KM_DEFINE_CLASS(kcLoadWatchScreen, KiScreen);
@@ -84,6 +107,7 @@ protected:
         KcRunningGame::Instance().PushScreen("kcLoadWatchScreen");
         Frame();
         g_frames.clear();
+        g_primitives_seen = 0;
     }
     ~ClientLoadingTest() override
     {
@@ -148,7 +172,9 @@ TEST_F(ClientLoadingTest, EachStepAddsItsShareAndTheLoadReturnsWithTheBarFull)
     std::vector<std::string> seen;
     float last_target = 0;
     float last_displayed = 0;
+    unsigned framed = 0;
     for (const sFrame& frame : g_frames) {
+        framed += frame.m_framed ? 1 : 0;
         if (seen.empty() || seen.back() != frame.m_text) {
             seen.push_back(frame.m_text);
         }
@@ -159,6 +185,7 @@ TEST_F(ClientLoadingTest, EachStepAddsItsShareAndTheLoadReturnsWithTheBarFull)
         last_displayed = frame.m_displayed;
     }
     EXPECT_EQ(seen, texts);
+    EXPECT_GE(framed, 29u) << "the bar's border on the loading frames";
     EXPECT_EQ(g_frames.back().m_displayed, 1.0f) << "the load returns only with the bar full";
     EXPECT_EQ(qcLoadingScreen::State(), qcLoadingScreen::LS_Idle);
     m_client.Terminate();

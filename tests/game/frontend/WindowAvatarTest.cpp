@@ -23,7 +23,7 @@ namespace
 {
 typedef qcCustomisableWindowAvatar A;
 
-TEST(WindowAvatarFactory, StaticWindowsGetTheCustomisableAvatarOthersTheEnginesOwn)
+TEST(WindowAvatarFactory, StaticWindowsGetTheCustomisableAvatarOthersTheGamesOwn)
 {
     const KcClass* factory_class = KcRegistry::Instance().FindClass("qcWindowAvatarFactory");
     ASSERT_NE(factory_class, nullptr);
@@ -35,7 +35,7 @@ TEST(WindowAvatarFactory, StaticWindowsGetTheCustomisableAvatarOthersTheEnginesO
     KcWindow plain;
     KcListBox list;
     const std::pair<KcWindow*, const char*> cases[] = {
-        {&caption, "qcCustomisableWindowAvatar"}, {&plain, "KcWindowAvatar"}, {&list, "KcListBoxAvatar"}};
+        {&caption, "qcCustomisableWindowAvatar"}, {&plain, "qcWindowAvatar"}, {&list, "qcListBoxAvatar"}};
     for (const auto& c : cases) {
         std::unique_ptr<KcWindowAvatar> avatar(factory->CreateAvatar(c.first, ""));
         ASSERT_NE(avatar, nullptr) << c.second;
