@@ -11,6 +11,7 @@
 // (a control's own parts belong to the control).
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "engine/app/GUIScreen.h"
 #include "engine/app/Game.h"
@@ -26,6 +27,7 @@
 #include "engine/gui/WindowManager.h"
 #include "engine/utils/Debug.h"
 #include "game/frontend/CustomisableWindowAvatar.h"
+#include "game/frontend/Options.h"
 #include "packages/frame/NativeCells.h"
 #include "packages/frame/PackageFrame.h"
 
@@ -436,6 +438,124 @@ void SetAlphaMappedIcon(KcArgs& args, KcScriptTask&)
     }
 }
 
+// The options registry, when it exists (the options screen makes it).
+
+template<class T>
+T OptionArg(const KcArgs& args, unsigned index);
+template<>
+float OptionArg<float>(const KcArgs& args, unsigned index)
+{
+    return QArgFloat(args, index);
+}
+template<>
+int OptionArg<int>(const KcArgs& args, unsigned index)
+{
+    return QArgInt(args, index);
+}
+template<>
+bool OptionArg<bool>(const KcArgs& args, unsigned index)
+{
+    return QArgBool(args, index);
+}
+template<>
+KcString OptionArg<KcString>(const KcArgs& args, unsigned index)
+{
+    return QArgString(args, index);
+}
+
+template<class... T, std::size_t... index>
+void RegisterWith(const KcArgs& args, std::index_sequence<index...>)
+{
+    if (qcOptions* options = qcOptions::Instance()) {
+        options->Register(QArgString(args, 0), QArgString(args, 1), QArgString(args, 2),
+                          OptionArg<T>(args, 3 + index)...);
+    }
+}
+
+// Name, class and property, then the form's own: range and immediacy, or
+// immediacy alone, or the first choice and immediacy.
+template<class... T>
+void RegisterOptionNative(KcArgs& args, KcScriptTask&)
+{
+    RegisterWith<T...>(args, std::index_sequence_for<T...>{});
+}
+
+void AddStringPropertyOption(KcArgs& args, KcScriptTask&)
+{
+    if (qcOptions* options = qcOptions::Instance()) {
+        options->AddStringPropertyOption(QArgString(args, 0), QArgString(args, 1));
+    }
+}
+
+template<void (qcOptions::*operation)()>
+void OptionsOperation(KcArgs&, KcScriptTask&)
+{
+    if (qcOptions* options = qcOptions::Instance()) {
+        (options->*operation)();
+    }
+}
+
+template<void (qcOptions::*operation)() const>
+void ConstOptionsOperation(KcArgs&, KcScriptTask&)
+{
+    if (qcOptions* options = qcOptions::Instance()) {
+        (options->*operation)();
+    }
+}
+
+void CheckOption(KcArgs& args, KcScriptTask&)
+{
+    QReturnBool(args, qcOptions::CheckOption(QArgString(args, 0), QArgString(args, 1)));
+}
+
+// The options' rows in a list box of the current screen.
+template<void (qcOptions::*operation)(KcListBox*)>
+void OptionsListOperation(KcArgs& args, KcScriptTask&)
+{
+    qcOptions* options = qcOptions::Instance();
+    auto* list = WindowArg<KcListBox>(args, 0);
+    if (options && list) {
+        (options->*operation)(list);
+    }
+}
+
+void CreateGraphicsDeviceOptionButtons(KcArgs& args, KcScriptTask&)
+{
+    if (const qcOptions* options = qcOptions::Instance()) {
+        QReturnList(args, options->CreateGraphicsDeviceOptionButtons());
+    }
+}
+
+void CreateGraphicsResolutionOptionButtons(KcArgs& args, KcScriptTask&)
+{
+    if (const qcOptions* options = qcOptions::Instance()) {
+        QReturnList(args, options->CreateGraphicsResolutionOptionButtons(QArgInt(args, 0), QArgBool(args, 1)));
+    }
+}
+
+void GraphicsDeviceIndex(KcArgs& args, KcScriptTask&)
+{
+    if (const qcOptions* options = qcOptions::Instance()) {
+        args.SetReturnValue(options->GraphicsDeviceIndex());
+    }
+}
+
+template<int (qcOptions::*query)(int) const>
+void DriverQuery(KcArgs& args, KcScriptTask&)
+{
+    if (const qcOptions* options = qcOptions::Instance()) {
+        args.SetReturnValue((options->*query)(QArgInt(args, 0)));
+    }
+}
+
+template<void (qcOptions::*operation)(int, int) const>
+void DriverModeOperation(KcArgs& args, KcScriptTask&)
+{
+    if (const qcOptions* options = qcOptions::Instance()) {
+        (options->*operation)(QArgInt(args, 0), QArgInt(args, 1));
+    }
+}
+
 const qcNativeTable natives{{"SetScreen", &NamedScreenOperation<&KcGame::SetScreen>},
                             {"PushScreen", &NamedScreenOperation<&KcGame::PushScreen>},
                             {"PopScreen", &ScreenOperation<&KcGame::PopScreen>},
@@ -475,5 +595,26 @@ const qcNativeTable natives{{"SetScreen", &NamedScreenOperation<&KcGame::SetScre
                             {"SetStateTextures", &SetStateTextures},
                             {"SetTextFormatting", &SetTextFormatting},
                             {"SetStateIcons", &SetStateIcons},
-                            {"SetAlphaMappedIcon", &SetAlphaMappedIcon}};
+                            {"SetAlphaMappedIcon", &SetAlphaMappedIcon},
+                            {"RegisterFloatOption", &RegisterOptionNative<float, float, bool>},
+                            {"RegisterIntOption", &RegisterOptionNative<int, int, bool>},
+                            {"RegisterBoolOption", &RegisterOptionNative<bool>},
+                            {"RegisterStringOption", &RegisterOptionNative<KcString, bool>},
+                            {"AddStringPropertyOption", &AddStringPropertyOption},
+                            {"UnregisterAllOptions", &OptionsOperation<&qcOptions::UnregisterAll>},
+                            {"CheckOption", &CheckOption},
+                            {"CreateOptionWindows", &OptionsListOperation<&qcOptions::CreateWindows>},
+                            {"OptionsOnSelect", &OptionsListOperation<&qcOptions::OnSelect>},
+                            {"OptionsOnLeft", &OptionsListOperation<&qcOptions::OnLeft>},
+                            {"OptionsOnRight", &OptionsListOperation<&qcOptions::OnRight>},
+                            {"ApplyOptions", &ConstOptionsOperation<&qcOptions::Apply>},
+                            {"UpdateOptions", &OptionsOperation<&qcOptions::Update>},
+                            {"RestoreDefaultOptions", &OptionsOperation<&qcOptions::RestoreDefaults>},
+                            {"CreateGraphicsDeviceOptionButtons", &CreateGraphicsDeviceOptionButtons},
+                            {"CreateGraphicsResolutionOptionButtons", &CreateGraphicsResolutionOptionButtons},
+                            {"GraphicsDeviceIndex", &GraphicsDeviceIndex},
+                            {"NumberOfResolutionOptions", &DriverQuery<&qcOptions::NumberOfResolutionOptions>},
+                            {"GraphicsResolutionIndex", &DriverQuery<&qcOptions::GraphicsResolutionIndex>},
+                            {"SetGraphicsDevice", &DriverModeOperation<&qcOptions::SetGraphicsDevice>},
+                            {"RestartGraphics", &DriverModeOperation<&qcOptions::RestartGraphics>}};
 }  // namespace

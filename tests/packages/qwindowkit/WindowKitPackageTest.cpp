@@ -15,6 +15,7 @@
 #include "engine/script/ScriptEngine.h"
 #include "engine/utils/Debug.h"
 #include "game/frontend/CustomisableWindowAvatar.h"
+#include "game/frontend/Options.h"
 #include "support/GraphicsTesting.h"
 #include "support/PackageTesting.h"
 #include "support/QuillAssembler.h"
@@ -268,5 +269,30 @@ TEST_F(WindowKitPackageTest, ScriptsSetTheCustomisableLookOfTheGamesWindows)
     KcConfig::Instance().SetValue("Game", "GUIAvatarFactory", KcString(""));
     Game().ClearAllScreens();
     Tick();
+}
+
+// Options reach the registry only while the options screen holds it.
+TEST_F(WindowKitPackageTest, OptionsGoToTheRegistryWhileItExists)
+{
+    EXPECT_TRUE(m_natives.Call("CheckOption", {m_natives.Text("qcGUIMovie"), m_natives.Text("rusk")}).Bool());
+    EXPECT_FALSE(m_natives.Call("CheckOption", {m_natives.Text("qcGUIMovie"), m_natives.Text("nobody")}).Bool());
+    m_natives.Call("RegisterBoolOption",
+                   {m_natives.Text("Rusk"), m_natives.Text("qcGUIMovie"), m_natives.Text("rusk"), C::Int(0)});
+    ASSERT_NE(qcOptions::Create(), nullptr);
+    m_natives.Call("RegisterBoolOption",
+                   {m_natives.Text("Rusk"), m_natives.Text("qcGUIMovie"), m_natives.Text("rusk"), C::Int(0)});
+    m_natives.Call("RegisterIntOption", {m_natives.Text("Width"), m_natives.Text("KcGame"), m_natives.Text("width"),
+                                         C::Int(640), C::Int(1600), C::Int(0)});
+    const qcOptions::sOption* rusk = qcOptions::Instance()->Option("Rusk");
+    ASSERT_NE(rusk, nullptr);
+    EXPECT_EQ(rusk->m_type, qcOptions::OT_CheckBox);
+    const qcOptions::sOption* width = qcOptions::Instance()->Option("Width");
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(width->m_type, qcOptions::OT_IntegerSlider);
+    ASSERT_EQ(width->m_targets.Count(), 1u);
+    EXPECT_EQ(width->m_targets[0].m_maximum, 1600.0f);
+    m_natives.Call("UnregisterAllOptions");
+    EXPECT_EQ(qcOptions::Instance()->Option("Rusk"), nullptr);
+    qcOptions::Destroy();
 }
 }  // namespace
