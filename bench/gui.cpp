@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/gui/ListBox.h"
@@ -8,12 +9,16 @@
 #include "game/frontend/WindowAvatarFactory.h"
 
 #include "engine/gui/Geometry.h"
+#include "engine/gui/Mouse.h"
 #include "engine/gui/ShaderWindow.h"
 #include "engine/gui/WindowAvatar.h"
 #include "engine/gui/WindowFrame.h"
 #include "engine/gui/WindowManager.h"
 #include "engine/gui/WindowPointer.h"
+#include "engine/utils/NativeTime.h"
+#include "game/frontend/ShadyBar.h"
 #include "support/NullGraphicsDevice.h"
+#include "support/TestClock.h"
 
 namespace
 {
@@ -182,5 +187,88 @@ BENCHMARK_F(OptionsPageFixture, OptionsPageQuadsAsOneList)(benchmark::State& sta
         engine.End();
     }
     state.counters["triangles"] = m_triangles;
+}
+
+// The front end's two vertical shady bars, 300 pixels wide over a 1024 x 768
+// screen, each with its eight falling glyph columns and the pointer's glow
+// trail: one frame of both, against the same quads drawn as one triangle
+// list with one state.
+class ShadyBarFixture : public benchmark::Fixture
+{
+public:
+    void SetUp(const benchmark::State&) override
+    {
+        KiGraphicsDevice::Create("KcNullGraphicsDevice");
+        KcGraphicsEngine::Instance().SetViewport(KcGraphicsEngine::sViewport{0, 0, 1024, 768}, false);
+        m_clock = std::make_unique<KcTestClock>();
+        KnTimeWin32::AppTimerStart();
+        KcMouse::Create();
+        qcShadyBar::Create();
+        Place(qcShadyBar::Vertical(), 15);
+        Place(qcShadyBar::RHS(), 1009);
+        // Columns fall every 0 to 6 seconds: a minute of frames fills the slots.
+        for (int frame = 0; frame < 600; ++frame) {
+            m_clock->Advance(100);
+            KnTimeWin32::Tick();
+            RenderBars();
+        }
+        auto* device = static_cast<KcNullGraphicsDevice*>(KiGraphicsDevice::Instance());
+        device->m_vertices = 0;
+        RenderBars();
+        // The bars draw triangle lists too, one for each run of one state.
+        m_list.resize(device->m_vertices);
+        for (std::size_t i = 0; i < m_list.size(); ++i) {
+            const float x = static_cast<float>(i % 300), y = static_cast<float>(i % 768);
+            m_list[i] = KcGraphicsEngine::sVertex{x, y, 0.1f, KcGraphicsEngine::sVertexState()};
+        }
+    }
+    void TearDown(const benchmark::State&) override
+    {
+        qcShadyBar::Destroy();
+        KcMouse::Destroy();
+        m_clock.reset();
+        KiGraphicsDevice::Destroy();
+    }
+    static void RenderBars()
+    {
+        qcShadyBar::Vertical().Render(true, true);
+        qcShadyBar::RHS().Render(true, true);
+    }
+
+    std::unique_ptr<KcTestClock> m_clock;
+    std::vector<KcGraphicsEngine::sVertex> m_list;
+
+private:
+    static void Place(qcShadyBar& bar, int x)
+    {
+        bar.SetOrigin(x, 0);
+        bar.SetWidth(300);
+        bar.SetHeight(768);
+    }
+};
+
+BENCHMARK_F(ShadyBarFixture, ShadyBars)(benchmark::State& state)
+{
+    for (auto _ : state) {
+        m_clock->Advance(16);
+        KnTimeWin32::Tick();
+        RenderBars();
+    }
+    state.counters["quads"] = static_cast<double>(m_list.size() / 6);
+}
+
+// Reference for the bars: their quads as one triangle list.
+BENCHMARK_F(ShadyBarFixture, BarQuadsAsOneList)(benchmark::State& state)
+{
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    for (auto _ : state) {
+        m_clock->Advance(16);
+        KnTimeWin32::Tick();
+        engine.SetPixelState();
+        engine.SetBlend(KcGraphicsEngine::B_AlphaPlusOne);
+        engine.Begin(KcGraphicsEngine::PT_TriangleList);
+        engine.AddVertices(m_list.data(), static_cast<unsigned>(m_list.size()));
+        engine.End();
+    }
 }
 }  // namespace

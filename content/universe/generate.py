@@ -18,8 +18,12 @@ resource/fonts/, X's misc-fixed fonts of their point sizes drawn by
 x_font.py, those the HUD draws with a negative letter spacing padded to
 wider cells; the HUD's textures under resource/images/hud/, drawn by
 hud_atlas.py; the GUI sheet and the icons' alpha map under
-resource/images/gui/, drawn by gui_sheet.py; the HUD's six audio cues under
-resource/audio/hud/, written by hud_cues.py; the flight harness's hail's speech under resource/audio/speech/, tones of set
+resource/images/gui/, drawn by gui_sheet.py, and the shady bar's pictures
+beside them with its sounds under resource/audio/gui/, from gui_bar.py; the
+credits and talking-head movies under resource/movies/ with their pages under
+resource/html/, from gui_movies.py; the
+HUD's six audio cues under resource/audio/hud/, written by hud_cues.py; the
+flight harness's hail's speech under resource/audio/speech/, tones of set
 lengths; the fighter's setup scene placing its crew; and the hull scenes
 the player's fighter, the drone and the navy yard show,
 resource/sims/<folder>/<name>_hull.lws, flat boxes of their sizes (the flight
@@ -41,6 +45,8 @@ TEXT = ('.ini', '.csv')
 sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'fuzz')]
 
 import font_file  # noqa: E402
+import gui_bar  # noqa: E402
+import gui_movies  # noqa: E402
 import gui_sheet  # noqa: E402
 import hud_atlas  # noqa: E402
 import hud_cues  # noqa: E402
@@ -124,10 +130,12 @@ def main():
     hud = ((os.path.join('resource', path), data) for path, data in hud_atlas.textures().items())
     gui = ((os.path.join('resource', path), data) for path, data in gui_sheet.textures().items())
     audio = ((os.path.join('resource', path), data) for path, data in hud_cues.cues().items())
+    bar = ((os.path.join('resource', path), data) for path, data in gui_bar.files().items())
+    movies = ((os.path.join('resource', path), data) for path, data in gui_movies.files().items())
     speech = ((os.path.join('resource', 'audio', 'speech', key + '.wav'),
                hud_cues.wav(hud_cues.samples([(tone, seconds)], 0.5))) for key, tone, seconds in SPEECH)
     bodies = ((os.path.join('resource', path), data) for path, data in scenery.files().items())
-    everything = [content(), fonts, hud, gui, audio, speech, bodies]
+    everything = [content(), fonts, hud, gui, audio, bar, movies, speech, bodies]
     for relative, data in (item for part in everything for item in part):
         path = os.path.join(target, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)

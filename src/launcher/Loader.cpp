@@ -17,6 +17,7 @@
 #include "engine/app/App.h"
 #include "engine/app/Game.h"
 #include "engine/app/System.h"
+#include "engine/gui/WindowManager.h"
 #include "engine/resources/Config.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/Registry.h"
@@ -219,6 +220,11 @@ int RunGame(KcGame& game, const sLoaderOptions& options, const std::vector<sScri
         return 1;
     }
     const cDisplayHold display(!options.m_headless);
+    // A headless run's frames are the loop's passes, which its events count:
+    // no menu's window manager may hold one back.
+    if (options.m_headless) {
+        KcWindowManager::SetFrameRateLimiter(nullptr);
+    }
     game.PreInitialise();
     KnWindow* window =
         KnWindow::Create(KcApp::DisplayName().CString(), options.m_width, options.m_height, KcGame::FullScreen());

@@ -26,11 +26,8 @@ def picture(width, height, k):
     return rows
 
 
-def main():
-    out = sys.argv[1]
-    width, height, frames, num, den, sound_rate, channels = (int(a) for a in sys.argv[2:9])
-    mode = sys.argv[9]
-    damaged = int(sys.argv[10]) if len(sys.argv) > 10 else -1
+def movie(width, height, frames, num, den, sound_rate, channels, mode, damaged=-1, frame_picture=picture):
+    """The movie's bytes; frame_picture(width, height, k) gives frame k's rows."""
     header = struct.pack(">HHIIIIHH", width, height, frames, num, den, sound_rate, channels, 0)
     body = b"MOVI" + chunk(b"MHDR", header)
     previous = None
@@ -39,7 +36,7 @@ def main():
             count = sound_rate * den // num
             samples = [k * 100 + c for _ in range(count) for c in range(channels)]
             body += chunk(b"SND ", struct.pack("<%dh" % len(samples), *samples))
-        rows = picture(width, height, k)
+        rows = frame_picture(width, height, k)
         kind = 0
         if mode == "diff" and previous is not None:
             kind = 1
@@ -50,8 +47,17 @@ def main():
         if k == damaged:
             packed = packed[: len(packed) // 2]
         body += chunk(b"FRAM", bytes((kind,)) + packed)
+    return b"FORM" + struct.pack(">I", len(body)) + body
+
+
+def main():
+    out = sys.argv[1]
+    width, height, frames, num, den, sound_rate, channels = (int(a) for a in sys.argv[2:9])
+    mode = sys.argv[9]
+    damaged = int(sys.argv[10]) if len(sys.argv) > 10 else -1
     with open(out, "wb") as f:
-        f.write(b"FORM" + struct.pack(">I", len(body)) + body)
+        f.write(movie(width, height, frames, num, den, sound_rate, channels, mode, damaged))
 
 
-main()
+if __name__ == "__main__":
+    main()

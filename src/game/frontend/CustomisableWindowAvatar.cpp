@@ -34,6 +34,15 @@ qcCustomisableWindowAvatar::qcCustomisableWindowAvatar(const qcCustomisableWindo
     AcquireAlphaMap();
 }
 
+// The alpha map goes with the last of these avatars, so that it is not held
+// past the resources' end.
+qcCustomisableWindowAvatar::~qcCustomisableWindowAvatar()
+{
+    if (--m_alpha_map_users == 0) {
+        m_p_alpha_map = nullptr;
+    }
+}
+
 qcCustomisableWindowAvatar& qcCustomisableWindowAvatar::operator=(const qcCustomisableWindowAvatar& other)
 {
     std::copy(std::begin(other.m_texture_areas), std::end(other.m_texture_areas), std::begin(m_texture_areas));
@@ -52,6 +61,7 @@ qcCustomisableWindowAvatar* qcCustomisableWindowAvatar::Clone() const
 
 void qcCustomisableWindowAvatar::AcquireAlphaMap()
 {
+    ++m_alpha_map_users;
     KiGraphicsDevice* device = KiGraphicsDevice::Instance();
     if (!m_p_alpha_map && device) {
         m_p_alpha_map =

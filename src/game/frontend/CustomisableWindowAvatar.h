@@ -43,6 +43,7 @@ public:
     static qcCustomisableWindowAvatar* Of(KcWindow* window);
     // The window, the centring and the text offset; the rest starts empty.
     qcCustomisableWindowAvatar(const qcCustomisableWindowAvatar& other);
+    ~qcCustomisableWindowAvatar() override;
     // The whole look; the window shown stays (a scene node is not assigned).
     qcCustomisableWindowAvatar& operator=(const qcCustomisableWindowAvatar& other);
 
@@ -103,6 +104,7 @@ protected:
 
 private:
     static void AcquireAlphaMap();
+    static inline unsigned m_alpha_map_users = 0;
     void DrawBackground(E& engine, int state);
     void DrawTitle(E& engine, int state);
     void DrawIcon(E& engine, int state);

@@ -32,8 +32,9 @@ namespace
 // Natives that write saved games to the disk, or start processes, are left
 // out.
 const std::set<std::string> left_out = {"qgame.SaveGame", "qgame.SaveAutosave", "qmultiplay.ServerAppSpawn"};
-const char* const packages[] = {"qDirector", "qGame",    "qHUD",   "qMultiplay", "qObjectives", "qScore",    "qShip",
-                                "qSim",      "qLoadout", "qEmail", "qTrade",     "qCargo",      "qInventory"};
+const char* const packages[] = {"qDirector", "qGame",  "qHUD",       "qMultiplay", "qObjectives",
+                                "qScore",    "qShip",  "qSim",       "qLoadout",   "qEmail",
+                                "qTrade",    "qCargo", "qInventory", "qWindowKit"};
 const char* const geography_and_ai_packages[] = {"qAI",      "qMapEntity", "qLagrangePoint", "qHabitat",    "qBody",
                                                  "qFaction", "qDockport",  "qRegion",        "qRemotePilot"};
 

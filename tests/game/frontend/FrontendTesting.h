@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+// A folder holding the front end's small font, "font:/fonts/square721 bdex
+// bt_8pt", drawn with the fixed-width test glyphs. It lasts the whole run:
+// the resource manager remembers where it found a request.
+std::string QSmallFontFolder();

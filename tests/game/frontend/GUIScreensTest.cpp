@@ -1,0 +1,208 @@
+// The bases of the game's menu screens and the main menu: the frame's fade,
+// which script screen ticks and draws, the version text, and what the main
+// menu calls and opens.
+#include "FrontendTesting.h"
+#include "game/frontend/GUIOverlayManager.h"
+#include "game/frontend/MainMenuScreen.h"
+#include "game/frontend/SPMasterScreen.h"
+#include "game/frontend/ShadyBar.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/app/InputMessages.h"
+#include "engine/gui/Window.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/script/Args.h"
+#include "engine/script/Package.h"
+#include "engine/utils/NativeTime.h"
+#include "game/core/GameVersion.h"
+#include "support/CallLog.h"
+#include "support/GraphicsTesting.h"
+#include "support/RunningGame.h"
+#include "support/TestClock.h"
+
+// A frame for the tests; the game's own frames have screens of their own.
+class qcTestGUIOverlayManager : public qiGUIOverlayManager
+{
+    KM_DECLARE_CLASS(qcTestGUIOverlayManager);
+};
+KM_DEFINE_CLASS(qcTestGUIOverlayManager, qiGUIOverlayManager);
+
+namespace
+{
+typedef std::vector<std::string> tLog;
+
+void MainMenuScript(KcArgs& args, KcScriptTask&)
+{
+    KcCallLog::Add("main menu");
+    args.SetReturnValue(KtQuillValue::FromBool(true));
+}
+
+class GUIScreensTest : public ::testing::Test
+{
+protected:
+    GUIScreensTest()
+    {
+        m_script.SetName("qfrontendgui");
+        m_script.RegisterNative("MainMenuScreen", &MainMenuScript);
+        KcRegistry::Instance().FinishInstanceRegistration();
+        KcApp::m_class_name = "KcRunningGame";
+        KcGame::m_full_screen = false;
+        KcApp::Create();
+        KcRunningGame::Instance().Run();
+        // The game's configuration has set the search paths by now.
+        KcResourceManager::Instance().AddSearchPath(QSmallFontFolder().c_str());
+        KnTimeWin32::AppTimerStart();
+        for (int i = 0; i < 40; ++i) {
+            Step();
+        }
+        KcCallLog::Clear();
+    }
+    ~GUIScreensTest() override
+    {
+        KcApp::Destroy();
+        KcApp::m_class_name = "";
+        KcGame::m_full_screen = true;
+        qcShadyBar::Vertical() = qcShadyBar();
+        qcShadyBar::RHS() = qcShadyBar();
+        KcCallLog::Clear();
+        KcResourceManager::Instance().OnPropertiesChanged();
+        KPurgeTestResources();
+    }
+    void Step()
+    {
+        m_clock.Advance(100);
+        KnTimeWin32::Tick();
+    }
+    // One frame of the game at 0.1 s.
+    void Frame()
+    {
+        m_clock.Advance(100);
+        m_device->Forget();
+        Game().Tick();
+    }
+    static KcGame& Game() { return KcRunningGame::Instance(); }
+    static tLog Screens()
+    {
+        tLog names;
+        for (auto* node = Game().Screens().Head(); node; node = KcStack<KiScreen*>::Next(node)) {
+            names.push_back(KcStack<KiScreen*>::Value(node)->ClassName());
+        }
+        return names;
+    }
+    qiGUIOverlayManager& Manager() const { return *KObjectCast<qiGUIOverlayManager>(Game().CurrentScreen()); }
+    // The recorded texts that read as the game's version.
+    std::vector<KcRecordingGraphicsDevice::sPrimitive> VersionTexts() const
+    {
+        KcString version;
+        QVersionString(version);
+        std::vector<KcRecordingGraphicsDevice::sPrimitive> found;
+        for (const auto& primitive : m_device->Primitives()) {
+            if (primitive.m_type == KcGraphicsEngine::PT_TriangleList && KDecodeText(primitive) == version.CString()) {
+                found.push_back(primitive);
+            }
+        }
+        return found;
+    }
+
+    KcTestClock m_clock;
+    KcRecordingDeviceScope m_device;
+    KcPackage m_script;
+};
+
+// A frame that carries out screen operations has no application time, so
+// the bar grows (150 pixels a frame at 1500 a second) from the frame after;
+// once it has settled the fade climbs by 3 a second.
+TEST_F(GUIScreensTest, AScriptScreenFadesInOnlyAfterTheBarsSettle)
+{
+    Game().PushScreen("qcTestGUIOverlayManager");
+    Frame();
+    EXPECT_FLOAT_EQ(Manager().Fade(), 1.0f);
+    Game().AddOverlayScreen("qcNotYetImplementedScreen");
+    qcShadyBar::Vertical().SetTargetWidth(300);
+    Frame();
+    EXPECT_FLOAT_EQ(Manager().Fade(), 0.0f) << "restarted";
+    Frame();
+    EXPECT_EQ(qcShadyBar::Vertical().Width(), 150);
+    EXPECT_FLOAT_EQ(Manager().Fade(), 0.0f) << "the bar is still growing";
+    for (float expected : {0.3f, 0.6f, 0.9f, 1.0f, 1.0f}) {
+        Frame();
+        EXPECT_NEAR(Manager().Fade(), expected, 1e-5f);
+    }
+    EXPECT_EQ(qcShadyBar::Vertical().Width(), 300);
+    Game().AddOverlayScreen("qcPauseScreen");
+    Frame();
+    EXPECT_FLOAT_EQ(Manager().Fade(), 1.0f) << "not a script screen";
+    Game().AddOverlayScreen("qcMainMenuScreen");
+    Frame();
+    EXPECT_FLOAT_EQ(Manager().Fade(), 0.0f) << "restarted";
+    Frame();
+    EXPECT_NEAR(Manager().Fade(), 0.3f, 1e-5f);
+    Game().RemoveLastOverlay();
+    Frame();
+    EXPECT_NEAR(Manager().Fade(), 0.3f, 1e-5f) << "the pause screen on top: no restart";
+    Game().RemoveLastOverlay();
+    Frame();
+    EXPECT_FLOAT_EQ(Manager().Fade(), 0.0f) << "a script screen on top again";
+}
+
+// The lower screen's window would scroll if it ticked, and its version text
+// would show if it drew.
+TEST_F(GUIScreensTest, AScriptScreenBelowTheTopOverlayNeitherTicksNorDraws)
+{
+    Game().PushScreen("qcTestGUIOverlayManager");
+    Game().AddOverlayScreen("qcNotYetImplementedScreen");
+    Game().AddOverlayScreen("qcNotYetImplementedScreen");
+    Frame();
+    const KcList<KiScreen*>& overlays = Manager().Overlays();
+    ASSERT_EQ(overlays.Count(), 2u);
+    KcGUIScreen* lower = KObjectCast<KcGUIScreen>(KcList<KiScreen*>::Value(overlays.Head()));
+    KcGUIScreen* upper = KObjectCast<KcGUIScreen>(KcList<KiScreen*>::Value(overlays.Tail()));
+    ASSERT_NE(upper->TopWindow(), nullptr);
+    EXPECT_EQ(lower->TopWindow(), nullptr) << "deactivated when the upper one came";
+    // Given windows all the same, it leaves them alone.
+    lower->OnActivate();
+    ASSERT_NE(lower->TopWindow(), nullptr);
+    for (KcGUIScreen* screen : {lower, upper}) {
+        screen->TopWindow()->SetCanvas({0, 0, 640, 4000});
+        screen->TopWindow()->SetDesiredViewOffset({0, 2000});
+    }
+    Frame();
+    EXPECT_GT(upper->TopWindow()->ViewOffset().y, 0) << "the top screen ticks";
+    EXPECT_EQ(lower->TopWindow()->ViewOffset().y, 0);
+    const auto texts = VersionTexts();
+    ASSERT_EQ(texts.size(), 1u) << "only the top screen draws";
+}
+
+TEST_F(GUIScreensTest, TheVersionEndsFivePixelsFromTheRightFifteenFromTheBottom)
+{
+    Game().SetScreen("qcNotYetImplementedScreen");
+    Frame();
+    const auto texts = VersionTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    const KcRect<float> bounds = KBoundsOf(texts[0]);
+    EXPECT_FLOAT_EQ(bounds.right, 635.0f);
+    EXPECT_FLOAT_EQ(KTextOrigin(texts[0]).y, 465.0f);
+}
+
+// The developer bypass sets the master screen alone, which opens the new
+// game's flight screen itself: one flight screen, not two.
+TEST_F(GUIScreensTest, TheMainMenuCallsItsScriptAndTheBypassSetsTheMasterScreen)
+{
+    Game().SetScreen("qcMainMenuScreen");
+    Frame();
+    EXPECT_EQ(KcCallLog::Calls(), tLog{"main menu"});
+    EXPECT_EQ(Screens(), tLog{"qcMainMenuScreen"});
+    Game().CurrentScreen()->OnMessage(new KmInputButton(1, 0x1));
+    Frame();
+    EXPECT_EQ(Screens(), tLog{"qcMainMenuScreen"}) << "another command";
+    Game().CurrentScreen()->OnMessage(new KmInputButton(0, 0x1));
+    Frame();
+    EXPECT_EQ(Screens(), (tLog{"qcSpaceFlightScreen", "qcSPMasterScreen"}));
+    Game().ClearAllScreens();
+    Frame();
+}
+}  // namespace
