@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/utsname.h>
@@ -14,6 +13,7 @@
 
 #include "engine/utils/DebugSettings.h"
 #include "engine/utils/DeveloperMode.h"
+#include "support/TextPatterns.h"
 
 namespace fs = std::filesystem;
 
@@ -270,11 +270,10 @@ TEST_F(TraceTest, SetUpDiscardsTheOldLogAndWritesTheBanner)
     ASSERT_EQ(uname(&system), 0);
     EXPECT_EQ(lines[0], rule);
     EXPECT_EQ(lines[1], "Tarn trace output started");
-    const std::regex time(R"(Time: \w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4})");
-    EXPECT_TRUE(std::regex_match(lines[2], time)) << lines[2];
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(User: "[^"]*" on "[^"]+")"))) << lines[3];
-    EXPECT_TRUE(std::regex_match(lines[4], std::regex("Operating system: " + std::string(system.sysname) +
-                                                      R"( version \d+\.\d+ \[Build #\d+\])")))
+    EXPECT_TRUE(MatchesPattern(lines[2], R"(Time: \w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4})")) << lines[2];
+    EXPECT_TRUE(MatchesPattern(lines[3], R"(User: "[^"]*" on "[^"]+")")) << lines[3];
+    EXPECT_TRUE(MatchesPattern(lines[4], "Operating system: " + std::string(system.sysname) +
+                                             R"( version \d+\.\d+ \[Build #\d+\])"))
         << lines[4];
     EXPECT_EQ(lines[5], "Trace messages routed to log file");
     EXPECT_EQ(lines[6], rule);

@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "game/systems/WeaponLink.h"
 #include "game/universe/Factions.h"
 #include "plugins/flightharness/HarnessCargo.h"
+#include "support/TextPatterns.h"
 
 namespace
 {
@@ -688,9 +688,8 @@ TEST_F(LoadoutCustomiseSystemsTest, AfterASessionOfChangesTheBuiltShipsSystemsAr
 
     std::vector<std::string> lines;
     const std::string page = m_loadout->LoadoutDescription().CString();
-    const std::regex anchor("tarn_key=([0-9]+)>");
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), anchor); it != std::sregex_iterator(); ++it) {
-        const unsigned id = static_cast<unsigned>(std::stoul((*it)[1].str()));
+    for (const std::vector<std::string>& anchor : PatternMatches(page, "tarn_key=([0-9]+)>")) {
+        const unsigned id = static_cast<unsigned>(std::stoul(anchor[1]));
         for (const KcSubsim* subsim : m_loadout->m_fitted_subsims) {
             if (subsim && subsim->ID() == id) {
                 lines.push_back(subsim->TemplateName().CString());

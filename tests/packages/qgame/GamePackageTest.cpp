@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "engine/resources/ResourceManager.h"
 #include "game/core/CoreTesting.h"
 #include "game/core/Game.h"
@@ -11,6 +9,7 @@
 #include "support/PackageTesting.h"
 #include "support/QuillAssembler.h"
 #include "support/TempFolder.h"
+#include "support/TextPatterns.h"
 
 namespace
 {
@@ -96,8 +95,8 @@ TEST_F(GamePackageTest, ClocksReadGameSecondsAndTheLocalTime)
     const KcScriptString* p_time = m_natives.CallForString("RealTime");
     ASSERT_NE(p_time, nullptr);
     const std::string text = p_time->String().CString();
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(text, parts, std::regex(R"((\d\d):(\d\d):(\d\d) (\d\d)/(\d\d)/(\d{4,}))"))) << text;
+    std::vector<std::string> parts;
+    ASSERT_TRUE(MatchesPattern(text, R"((\d\d):(\d\d):(\d\d) (\d\d)/(\d\d)/(\d{4,}))", &parts)) << text;
     EXPECT_EQ(std::stoul(parts[4]), before.m_day) << text;
     EXPECT_EQ(std::stoul(parts[5]), before.m_month) << text;
     EXPECT_EQ(std::stoul(parts[6]), before.m_year) << "the year in full: " << text;
