@@ -209,7 +209,12 @@ bool cChartpress::ReadAll()
 {
     Title("Reading data : \n");
     KcString line;
-    for (int number = 0; !m_text.Eof() && m_text.ReadString(line); ++number) {
+    for (int number = 0; !m_text.Eof(); ++number) {
+        // A CR without its LF, or a failing read, is no line of the database.
+        if (!m_text.ReadString(line)) {
+            std::printf("\nFATAL ERROR : Line %d could not be read\n", number + 1);
+            return false;
+        }
         if (line.Length() > 0 && line.CString()[line.Length() - 1] == '\n') {
             line.TrimRight(1);
         } else if (line.IsEmpty() && m_text.Eof()) {

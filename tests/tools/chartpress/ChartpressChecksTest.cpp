@@ -91,6 +91,7 @@ TEST_F(ChartpressChecksTest, DatabasesOutOfOrderEndTheRunWithoutAMap)
          "FATAL ERROR : Entry 1 on line 2 names the parent -4, which is not an earlier entry"},
         {Body(0, 3, "Centre", {}), "FATAL ERROR : Entry 0 on line 1 names the parent 3, which is not an earlier entry"},
         {centre + "\r\n", "FATAL ERROR : Line 2 has the index 0"},
+        {centre + "1\r2\r\n", "FATAL ERROR : Line 2 could not be read"},
     };
     for (const auto& c : cases) {
         sMap map;
