@@ -48,8 +48,12 @@ void qcPopUpCommsScreen::ResetCounts()
 
 bool qcPopUpCommsScreen::Slide(int direction, int limit)
 {
-    const int step = static_cast<int>(KnTimeWin32::AppDeltaTimeSeconds() * m_speed);
-    m_position = direction > 0 ? std::min(m_position + step, limit) : std::max(m_position - step, limit);
+    constexpr double slack = 1e-3;
+    m_exact_position += direction * static_cast<double>(KnTimeWin32::AppDeltaTimeSeconds()) * m_speed;
+    if (direction > 0 ? m_exact_position >= limit - slack : m_exact_position <= limit + slack) {
+        m_exact_position = limit;
+    }
+    m_position = static_cast<int>(m_exact_position);
     return m_position == limit;
 }
 

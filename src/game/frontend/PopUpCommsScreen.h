@@ -56,11 +56,14 @@ public:
     float Speed() const { return m_speed; }
 
 private:
-    // Moves by the frame's whole pixels towards the limit; true there.
+    // Moves towards the limit by the frame's share of the speed; true
+    // there. The exact offset is kept so that whole-pixel steps add up to
+    // the slide's time.
     bool Slide(int direction, int limit);
 
     eState m_state = S_Closed;
     int m_position = closed_position;
+    double m_exact_position = closed_position;
     float m_speed = (top_margin + panel_height) / slide_seconds;
     KcGraphicsEngine::sTexture m_gui_texture;
 
