@@ -5,7 +5,8 @@ bar_detail: a tiling circuit of faint traces and pads that the bar scrolls in
 two layers; cursor_glow: a soft round glow the pointer's trail is drawn
 with; text_flybys: eight 16-pixel columns of made-up glyphs, 13 pixels a row,
 that fall down the bar; expand and contract: a rising and a falling sweep,
-the sounds of a bar widening and narrowing. The pictures are grey on black:
+the sounds of a bar widening and narrowing; camera_change: a quick dip and
+rise, the base's diorama changing. The pictures are grey on black:
 the bar draws them additively in its own orange.
 """
 import math
@@ -82,4 +83,5 @@ def files():
         'images/gui/text_flybys.lbm': font_file.ilbm(SHEET, SHEET, flybys),
         'audio/gui/expand.wav': hud_cues.wav(sweep(300, 900, 0.18)),
         'audio/gui/contract.wav': hud_cues.wav(sweep(900, 300, 0.18)),
+        'audio/gui/camera_change.wav': hud_cues.wav(sweep(1200, 600, 0.06) + sweep(600, 1200, 0.06)),
     }

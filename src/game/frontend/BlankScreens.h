@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/app/Screen.h"
-#include "engine/app/ScreenOverlayManager.h"
 #include "engine/utils/String.h"
 
 class KiSceneNode;
@@ -20,22 +19,6 @@ public:
     void OnResume() override {}
     void Tick() override {}
     void Render() override {}
-};
-
-// The PDA's frame, which holds the PDA's screens as overlays.
-class qcPDAOverlayManager : public KcScreenOverlayManager
-{
-    KM_DECLARE_CLASS(qcPDAOverlayManager);
-};
-
-class qcSPFlightPDAScreen : public qiBlankScreen
-{
-    KM_DECLARE_CLASS(qcSPFlightPDAScreen);
-};
-
-class qcPauseScreen : public qiBlankScreen
-{
-    KM_DECLARE_CLASS(qcPauseScreen);
 };
 
 // The home base. While it exists it is reachable through Instance, so that

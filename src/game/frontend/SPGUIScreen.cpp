@@ -40,13 +40,20 @@ KcScreenOverlayManager* Manager(const KcGame& game)
 bool PopUpConversationRunning()
 {
     const qcComms* comms = qcComms::Instance();
-    return comms && comms->CurrentConversation() && qcPopUpCommsScreen::IsOpen();
+    return comms && comms->CurrentConversation() && qcPopUpCommsScreen::IsShown();
 }
 
 void TickMouse()
 {
     if (KcMouse* mouse = KcMouse::Instance()) {
         mouse->Tick();
+    }
+}
+
+void TickPopUp()
+{
+    if (qcPopUpCommsScreen* panel = qcPopUpCommsScreen::Instance()) {
+        panel->Tick();
     }
 }
 }  // namespace
@@ -82,6 +89,7 @@ void qiSPGUIScreen::Tick()
             if (windows) {
                 windows->DisableInputs();
             }
+            TickPopUp();
             TickMouse();
             return;
         }
@@ -90,6 +98,7 @@ void qiSPGUIScreen::Tick()
         }
     }
     TickMouse();
+    TickPopUp();
     KcGUIScreen::Tick();
 }
 
@@ -112,6 +121,9 @@ void qiSPGUIScreen::Render()
         return;
     }
     KcGUIScreen::Render();
+    if (qcPopUpCommsScreen* panel = qcPopUpCommsScreen::Instance()) {
+        panel->Render();
+    }
     if (KcMouse* mouse = KcMouse::Instance()) {
         mouse->Render();
     }

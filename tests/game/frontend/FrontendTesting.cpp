@@ -13,7 +13,9 @@ std::string QSmallFontFolder()
     static const bool written = [] {
         std::filesystem::create_directories(folder.Path("fonts"));
         return KWriteTestFontFile(folder.Path("fonts/square721 bdex bt_8pt.frf"), "font:/fonts/square721 bdex bt_8pt",
-                                  8, false);
+                                  8, false) &&
+               KWriteTestFontFile(folder.Path("fonts/square721 bdex bt_19pt.frf"), "font:/fonts/square721 bdex bt_19pt",
+                                  19, false);
     }();
     EXPECT_TRUE(written);
     return folder.Path("");

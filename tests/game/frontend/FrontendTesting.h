@@ -3,6 +3,7 @@
 #include <string>
 
 // A folder holding the front end's small font, "font:/fonts/square721 bdex
-// bt_8pt", drawn with the fixed-width test glyphs. It lasts the whole run:
+// bt_8pt", and the pause screen's large one, "bt_19pt", drawn with the
+// fixed-width test glyphs. It lasts the whole run:
 // the resource manager remembers where it found a request.
 std::string QSmallFontFolder();

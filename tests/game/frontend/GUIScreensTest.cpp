@@ -133,7 +133,7 @@ TEST_F(GUIScreensTest, AScriptScreenFadesInOnlyAfterTheBarsSettle)
         EXPECT_NEAR(Manager().Fade(), expected, 1e-5f);
     }
     EXPECT_EQ(qcShadyBar::Vertical().Width(), 300);
-    Game().AddOverlayScreen("qcPauseScreen");
+    Game().AddOverlayScreen("qcNetworkScreen");
     Frame();
     EXPECT_FLOAT_EQ(Manager().Fade(), 1.0f) << "not a script screen";
     Game().AddOverlayScreen("qcMainMenuScreen");
@@ -143,7 +143,7 @@ TEST_F(GUIScreensTest, AScriptScreenFadesInOnlyAfterTheBarsSettle)
     EXPECT_NEAR(Manager().Fade(), 0.3f, 1e-5f);
     Game().RemoveLastOverlay();
     Frame();
-    EXPECT_NEAR(Manager().Fade(), 0.3f, 1e-5f) << "the pause screen on top: no restart";
+    EXPECT_NEAR(Manager().Fade(), 0.3f, 1e-5f) << "a screen of another kind on top: no restart";
     Game().RemoveLastOverlay();
     Frame();
     EXPECT_FLOAT_EQ(Manager().Fade(), 0.0f) << "a script screen on top again";

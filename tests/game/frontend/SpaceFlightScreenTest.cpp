@@ -215,4 +215,27 @@ TEST_F(SpaceFlightScreenTest, QuitOpensTheBaseAndTheDirectorsQuitEndsTheSession)
     EXPECT_EQ(qcLoadout::Instance(), nullptr);
     EXPECT_FALSE(Game().QuitRequested()) << "the run goes on";
 }
+// A restart screen holds flight paused, without the pause screen, while it
+// lives; over the PDA no flight overlay is on the current screen, so it
+// touches nothing.
+TEST_F(SpaceFlightScreenTest, ARestartScreenPausesTheFlightUnderItAndNothingElse)
+{
+    O* overlay = Fly();
+    ASSERT_NE(overlay, nullptr);
+    KcObject* restart = KcRegistry::Instance().CreateInstance(KcString("qcRestartScreen"));
+    ASSERT_NE(restart, nullptr);
+    EXPECT_TRUE(overlay->Paused());
+    EXPECT_FALSE(overlay->PauseScreenShown());
+    delete restart;
+    EXPECT_FALSE(overlay->Paused());
+    Game().PushScreen("qcPDAOverlayManager");
+    Frames(1);
+    overlay->Pause(false);
+    restart = KcRegistry::Instance().CreateInstance(KcString("qcRestartScreen"));
+    delete restart;
+    EXPECT_TRUE(overlay->Paused()) << "the PDA's restart screen leaves flight as it was";
+    Game().PopScreen();
+    Frames(1);
+    EXPECT_FALSE(overlay->Paused());
+}
 }  // namespace

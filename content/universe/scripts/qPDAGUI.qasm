@@ -1,0 +1,988 @@
+; The PDA's screens, found by the package's lower-case name. Each screen's
+; class calls its function here to build its windows; the pages open over
+; each other in the PDA's frame, Back closes the top one and Resume leaves
+; the PDA for the screen below it.
+package qpdagui
+string "PDA"
+string "Load"
+string ""
+string "qPDAGUI.Load"
+string "Options"
+string "qPDAGUI.Options"
+string "Back"
+string "qPDAGUI.Back"
+string "Demo"
+string "Save"
+string "qPDAGUI.Save"
+string "Resume"
+string "qPDAGUI.Leave"
+string "Controls"
+string "qPDAGUI.Controls"
+string "Devices"
+string "qPDAGUI.Devices"
+string "Graphics"
+string "qPDAGUI.Graphics"
+string "Sound"
+string "qPDAGUI.Sound"
+string "Resolution"
+string "qPDAGUI.Resolution"
+string "Control"
+string "Leave flight?"
+string "Choose a ship"
+string "Movies"
+string "Are you sure?"
+string "Restart"
+string "qcSPPDALoadScreen"
+string "qcSPPDASaveScreen"
+string "qcSPPDAOptionsScreen"
+string "qcSPPDAControlsScreen"
+string "qcSPPDADeviceScreen"
+string "qcSPPDAGraphicsScreen"
+string "qcSPPDAResolutionScreen"
+string "qcSPPDASoundScreen"
+
+export SPMainPDAScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 0
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 1
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 3
+ LoadString 2
+ LoadString 2
+ LoadString 3
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 206
+ LoadImmediate16I 400
+ LoadImmediate16I 230
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 4
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 5
+ LoadString 2
+ LoadString 2
+ LoadString 5
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 242
+ LoadImmediate16I 400
+ LoadImmediate16I 266
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export SPDemoMainScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 8
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 4
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 5
+ LoadString 2
+ LoadString 2
+ LoadString 5
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 206
+ LoadImmediate16I 400
+ LoadImmediate16I 230
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export SPBasePDAScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 0
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 1
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 3
+ LoadString 2
+ LoadString 2
+ LoadString 3
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 206
+ LoadImmediate16I 400
+ LoadImmediate16I 230
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 9
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 10
+ LoadString 2
+ LoadString 2
+ LoadString 10
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 242
+ LoadImmediate16I 400
+ LoadImmediate16I 266
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 4
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 5
+ LoadString 2
+ LoadString 2
+ LoadString 5
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 278
+ LoadImmediate16I 400
+ LoadImmediate16I 302
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 11
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 12
+ LoadString 2
+ LoadString 2
+ LoadString 12
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export SPFlightPDAScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 0
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 1
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 3
+ LoadString 2
+ LoadString 2
+ LoadString 3
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 206
+ LoadImmediate16I 400
+ LoadImmediate16I 230
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 9
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 10
+ LoadString 2
+ LoadString 2
+ LoadString 10
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 242
+ LoadImmediate16I 400
+ LoadImmediate16I 266
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 4
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 5
+ LoadString 2
+ LoadString 2
+ LoadString 5
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 278
+ LoadImmediate16I 400
+ LoadImmediate16I 302
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 11
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 12
+ LoadString 2
+ LoadString 2
+ LoadString 12
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export SPPDALoadScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 1
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export SPPDASaveScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 9
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export SPPDAOptionsScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 4
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 13
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 14
+ LoadString 2
+ LoadString 2
+ LoadString 14
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 206
+ LoadImmediate16I 400
+ LoadImmediate16I 230
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 15
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 16
+ LoadString 2
+ LoadString 2
+ LoadString 16
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 242
+ LoadImmediate16I 400
+ LoadImmediate16I 266
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 17
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 18
+ LoadString 2
+ LoadString 2
+ LoadString 18
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 278
+ LoadImmediate16I 400
+ LoadImmediate16I 302
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 19
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 20
+ LoadString 2
+ LoadString 2
+ LoadString 20
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 314
+ LoadImmediate16I 400
+ LoadImmediate16I 338
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export SPPDAControlsScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 13
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export SPPDADeviceScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 15
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export SPPDAGraphicsScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 17
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 21
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 22
+ LoadString 2
+ LoadString 2
+ LoadString 22
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 206
+ LoadImmediate16I 400
+ LoadImmediate16I 230
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export SPPDAResolutionScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 21
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export SPPDASoundScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 19
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export ControlScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 23
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export FlightConfirmScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 24
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export InstantActionShipChoiceScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 25
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export MoviesScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 26
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export PDAConfirmScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 27
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export RestartScreen
+ LoadZero
+ LoadImmediate16I 200
+ LoadImmediate16I 80
+ LoadImmediate16I 440
+ LoadImmediate16I 104
+ call qWindowKit.CreateStatic 5
+ LoadString 28
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 170
+ LoadImmediate16I 400
+ LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 6
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ LoadString 2
+ LoadString 7
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ Return
+
+export Load
+ LoadString 29
+ call qWindowKit.AddOverlayScreen 1
+ Pop
+ Return
+
+export Save
+ LoadString 30
+ call qWindowKit.AddOverlayScreen 1
+ Pop
+ Return
+
+export Options
+ LoadString 31
+ call qWindowKit.AddOverlayScreen 1
+ Pop
+ Return
+
+export Controls
+ LoadString 32
+ call qWindowKit.AddOverlayScreen 1
+ Pop
+ Return
+
+export Devices
+ LoadString 33
+ call qWindowKit.AddOverlayScreen 1
+ Pop
+ Return
+
+export Graphics
+ LoadString 34
+ call qWindowKit.AddOverlayScreen 1
+ Pop
+ Return
+
+export Resolution
+ LoadString 35
+ call qWindowKit.AddOverlayScreen 1
+ Pop
+ Return
+
+export Sound
+ LoadString 36
+ call qWindowKit.AddOverlayScreen 1
+ Pop
+ Return
+
+export Back
+ call qWindowKit.RemoveLastOverlay 0
+ Pop
+ Return
+
+export Leave
+ call qWindowKit.PopScreen 0
+ Pop
+ Return
