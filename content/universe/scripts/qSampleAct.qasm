@@ -1,6 +1,7 @@
 ; The sample story's act, one package found by its lower-case name. A new
 ; game names it; its "Main" runs once the flight world is loaded: the
-; player's ship is made, docked at the start station of the active system,
+; player's ship is made from the loadout's standard preset (a new game's
+; loadout is empty until then), docked at the start station of the active system,
 ; whose world it joins, and given its first objective and the act's caption.
 ; A freighter (the drone's hull with a hatch, so that it can dock) docked at
 ; the same station is told to escort the player, and the station is armed.
@@ -13,6 +14,9 @@ string "ini:/sims/ships/freighter"
 string "Yard Freighter"
 
 export Main
+LoadOne
+call qLoadout.CalculateLoadout 1
+Pop
 LoadString 0
 call qShip.CreatePlayerShip 1
 Copy

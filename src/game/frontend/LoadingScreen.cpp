@@ -7,6 +7,7 @@
 #include "engine/render/GraphicsEngine.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/script/ScriptEngine.h"
+#include "engine/utils/Debug.h"
 #include "engine/utils/DeveloperMode.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Statistic.h"
@@ -103,6 +104,7 @@ bool qcLoadingScreen::Step(const char* text, const std::function<bool()>& work)
     m_target = std::min(m_target + m_step_fraction, 1.0f);
     if (text) {
         m_step_text = text;
+        KTrace(1, "Load step %s\n", text);
     }
     const bool done = work();
     KnSystem::ProgressTick();

@@ -672,6 +672,24 @@ protected:
         }
     }
 
+    // The client's load, behind the loading screen, traces its steps in their
+    // order: the cluster's, the player's, then the start system's, the act's
+    // script among them, each once.
+    static void ExpectTheLoadSteps(const std::string& log)
+    {
+        std::size_t from = 0;
+        for (const char* step :
+             {"Loading planet properties", "Loading stellar cluster", "Creating director", "Creating player",
+              "Creating HUD", "Loading LDSI text", "Activating system", "Running enter space scripts",
+              "Running act script", "Restoring states", "Running final setup scripts", "Setting camera"}) {
+            const std::string line = std::string("Load step ") + step + "\n";
+            const std::size_t at = log.find(line, from);
+            ASSERT_NE(at, std::string::npos) << step;
+            EXPECT_EQ(log.find(line, at + 1), std::string::npos) << step;
+            from = at;
+        }
+    }
+
     KcTempFolder m_folder;
 };
 
@@ -684,6 +702,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
           "Harness loadout built preset 1 ship ini:/sims/ships/player/fast_attack good to go 1"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
     }
+    ExpectTheLoadSteps(log);
     std::vector<std::string> reads;
     for (unsigned i = 0; i < shots; ++i) {
         reads.push_back(Read(i));

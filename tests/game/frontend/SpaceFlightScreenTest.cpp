@@ -17,6 +17,7 @@
 #include "game/player/Objectives.h"
 #include "game/player/PlayerPilot.h"
 #include "game/universe/Cluster.h"
+#include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
 #include "support/GraphicsTesting.h"
 #include "support/RunningGame.h"
@@ -121,11 +122,11 @@ TEST_F(SpaceFlightScreenTest, ANewGameFliesUnderTheDebugOverlays)
     EXPECT_EQ(KcClient::Instance(), overlay->Client());
 }
 
-// A script's new game of the sample act: the act's "Main" runs in the load
-// and gives the act's objective and caption. (Its ship comes from the
-// loadout, which a new game leaves empty until the loadout's package fills
-// it.)
-TEST_F(SpaceFlightScreenTest, TheSampleActsNewGameGivesItsObjectiveAndCaptionInTheLoad)
+// A script's new game of the sample act: the act's "Main" runs in the load,
+// fills the empty loadout with the standard preset, makes the player's ship
+// of it, docked at the start station, and gives the act's objective and
+// caption.
+TEST_F(SpaceFlightScreenTest, TheSampleActsNewGameDocksTheLoadoutsShipAndGivesItsObjectiveAndCaption)
 {
     KcScriptString system("map:/geog/fellmarch/kestrel");
     KcScriptString act("qsampleact");
@@ -144,6 +145,13 @@ TEST_F(SpaceFlightScreenTest, TheSampleActsNewGameGivesItsObjectiveAndCaptionInT
     EXPECT_TRUE(qcObjectives::Instance()->Contains("objective_dock_kestrel_post"));
     EXPECT_FALSE(qcDirector::Instance()->Caption().Text().IsEmpty());
     EXPECT_EQ(qcDirector::Instance()->Camera(), qcDirector::CAM_Internal);
+    const qcShip* ship = qcPlayerPilot::Instance()->TrueShip();
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(ship->Name(), KcString("Kestrel Runner"));
+    EXPECT_TRUE(qcLoadout::Instance()->LoadoutActive());
+    EXPECT_EQ(qcLoadout::Instance()->CurrentLoadout(), qcLoadout::L_Standard);
+    EXPECT_TRUE(ship->IsDocked());
+    EXPECT_EQ(ship->World(), qcCluster::Instance()->ActiveSystem());
     qcSPMasterScreen::m_act_package = KcString();
 }
 

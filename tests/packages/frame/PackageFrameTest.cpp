@@ -78,7 +78,7 @@ TEST(PackageContentTest, TheSampleActLinks)
     bool native = true;
     EXPECT_TRUE(p_act->LookupFunction(KcString("Main"), main, native));
     EXPECT_FALSE(native);
-    EXPECT_EQ(p_act->DependencyCount(), 7u);
+    EXPECT_EQ(p_act->DependencyCount(), 8u);
     p_act->DecRef();
     KcResourceManager::Instance().OnPropertiesChanged();
 }
