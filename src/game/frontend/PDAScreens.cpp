@@ -4,6 +4,7 @@
 #include "engine/net/Client.h"
 #include "engine/net/NetworkDevice.h"
 #include "engine/script/ScriptEngine.h"
+#include "game/frontend/Options.h"
 #include "game/frontend/ShadyBar.h"
 #include "game/frontend/SpaceFlightScreenOverlay.h"
 #include "game/player/Comms.h"
@@ -12,11 +13,11 @@
 KM_DEFINE_CLASS(qcSPMainPDAScreen, qiSPGUIScreen);
 KM_DEFINE_CLASS(qcSPDemoMainScreen, qiSPGUIScreen);
 KM_DEFINE_CLASS(qcSPBasePDAScreen, qiSPGUIScreen);
+KM_DEFINE_CLASS(qcSPPDAOptionsScreen, qiSPGUIScreen);
 KM_DEFINE_CLASS(qcSPFlightPDAScreen, qiSPGUIScreen);
 KM_DEFINE_CLASS(qcRestartScreen, qiSPGUIScreen);
 Q_DEFINE_SCRIPT_SCREEN(qcSPPDALoadScreen, "qPDAGUI.SPPDALoadScreen")
 Q_DEFINE_SCRIPT_SCREEN(qcSPPDASaveScreen, "qPDAGUI.SPPDASaveScreen")
-Q_DEFINE_SCRIPT_SCREEN(qcSPPDAOptionsScreen, "qPDAGUI.SPPDAOptionsScreen")
 Q_DEFINE_SCRIPT_SCREEN(qcSPPDAControlsScreen, "qPDAGUI.SPPDAControlsScreen")
 Q_DEFINE_SCRIPT_SCREEN(qcSPPDADeviceScreen, "qPDAGUI.SPPDADeviceScreen")
 Q_DEFINE_SCRIPT_SCREEN(qcSPPDAGraphicsScreen, "qPDAGUI.SPPDAGraphicsScreen")
@@ -93,6 +94,21 @@ qcSPBasePDAScreen::~qcSPBasePDAScreen()
 bool qcSPBasePDAScreen::Initialise()
 {
     return InitialiseThrough("qPDAGUI.SPBasePDAScreen");
+}
+
+qcSPPDAOptionsScreen::qcSPPDAOptionsScreen()
+{
+    qcOptions::Create();
+}
+
+qcSPPDAOptionsScreen::~qcSPPDAOptionsScreen()
+{
+    qcOptions::Destroy();
+}
+
+bool qcSPPDAOptionsScreen::Initialise()
+{
+    return InitialiseThrough("qPDAGUI.SPPDAOptionsScreen");
 }
 
 qcSPFlightPDAScreen::qcSPFlightPDAScreen()

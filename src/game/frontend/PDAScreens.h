@@ -57,9 +57,21 @@ protected:
     bool Initialise() override;
 };
 
+// The options pages: the options registry lives exactly as long as the screen.
+class qcSPPDAOptionsScreen : public qiSPGUIScreen
+{
+    KM_DECLARE_CLASS(qcSPPDAOptionsScreen);
+
+public:
+    qcSPPDAOptionsScreen();
+    ~qcSPPDAOptionsScreen() override;
+
+protected:
+    bool Initialise() override;
+};
+
 Q_DECLARE_SCRIPT_SCREEN(qcSPPDALoadScreen);
 Q_DECLARE_SCRIPT_SCREEN(qcSPPDASaveScreen);
-Q_DECLARE_SCRIPT_SCREEN(qcSPPDAOptionsScreen);
 Q_DECLARE_SCRIPT_SCREEN(qcSPPDAControlsScreen);
 Q_DECLARE_SCRIPT_SCREEN(qcSPPDADeviceScreen);
 Q_DECLARE_SCRIPT_SCREEN(qcSPPDAGraphicsScreen);

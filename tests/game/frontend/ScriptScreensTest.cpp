@@ -4,6 +4,7 @@
 // scripts or the player's controls while they are open.
 #include "FrontendTesting.h"
 #include "game/frontend/BaseScreens.h"
+#include "game/frontend/Options.h"
 #include "game/frontend/PDAScreens.h"
 #include "game/frontend/PopUpCommsScreen.h"
 #include "game/frontend/SPMasterScreen.h"
@@ -307,5 +308,16 @@ TEST_F(ScriptScreensTest, TheBasePDASuspendsEveryTaskWhileItIsOpen)
     delete pda;
     EXPECT_FALSE(task->IsSuspended()) << "resumed when the PDA closed";
     KcScriptEngine::Instance().HaltAllTasks();
+}
+
+// The options pages' registry is made with their screen and goes with it.
+TEST_F(ScriptScreensTest, TheOptionsScreenOwnsTheOptionsRegistry)
+{
+    ASSERT_EQ(qcOptions::Instance(), nullptr);
+    KcObject* options = KcRegistry::Instance().CreateInstance(KcString("qcSPPDAOptionsScreen"));
+    ASSERT_NE(options, nullptr);
+    EXPECT_NE(qcOptions::Instance(), nullptr);
+    delete options;
+    EXPECT_EQ(qcOptions::Instance(), nullptr);
 }
 }  // namespace
