@@ -161,13 +161,31 @@ unsigned PrimaryCount(const qcPlayerPilot& pilot)
     return count;
 }
 
-// Steps the pilot's primary selection until it is the wanted entry, at most
-// once per primary entry.
-void CyclePrimaryTo(qcPlayerPilot& pilot, unsigned wanted)
+// The weapon of the pilot's primary entry: a link stands for its first
+// weapon, since linking again makes the link anew. 0 for none.
+unsigned PrimaryWeaponOf(const qcPlayerPilot& pilot)
+{
+    const unsigned primary = pilot.PrimaryWeapon();
+    const qcWeaponLink* link = KObjectCast<qcWeaponLink>(primary);
+    const qiWeapon* first = link ? link->FirstWeapon() : nullptr;
+    return link ? (first ? first->ID() : 0u) : primary;
+}
+
+// Whether the primary entry is the weapon or the link it belongs to.
+bool IsPrimary(const qcPlayerPilot& pilot, unsigned weapon_id)
+{
+    const unsigned primary = pilot.PrimaryWeapon();
+    const qiWeapon* weapon = KObjectCast<qiWeapon>(weapon_id);
+    return primary == weapon_id || (weapon && weapon->Link() && weapon->Link()->ID() == primary);
+}
+
+// Steps the pilot's primary selection until it is the weapon (or its link),
+// at most once per primary entry.
+void CyclePrimaryTo(qcPlayerPilot& pilot, unsigned weapon_id)
 {
     pilot.RecacheWeapons();
     const unsigned most = PrimaryCount(pilot);
-    for (unsigned i = 0; i < most && pilot.PrimaryWeapon() != wanted; ++i) {
+    for (unsigned i = 0; i < most && !IsPrimary(pilot, weapon_id); ++i) {
         pilot.CyclePrimaryWeapon();
     }
 }
@@ -435,7 +453,7 @@ void AddPowerupWeapon(KcArgs& args, KcScriptTask&)
         return;
     }
     qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    const unsigned remembered = IsClientSession() && pilot ? pilot->PrimaryWeapon() : 0;
+    const unsigned remembered = IsClientSession() && pilot ? PrimaryWeaponOf(*pilot) : 0;
     ship->UnlinkWeapons();
     qiWeapon* mount1 = MarkedWeapon(*ship, mount1_property);
     qiWeapon* mount2 = MarkedWeapon(*ship, mount2_property);
@@ -453,7 +471,7 @@ void AddPowerupWeapon(KcArgs& args, KcScriptTask&)
     if (!IsServerSession() && ship->IsPlayerShip() && pilot) {
         pilot->RecacheWeapons();
         if (weapon->FireChannel() == qiWeapon::FC_Primary) {
-            CyclePrimaryTo(*pilot, weapon->Link() ? weapon->Link()->ID() : weapon->ID());
+            CyclePrimaryTo(*pilot, weapon->ID());
         }
     }
     KeepWeapon(key, *weapon, *powerup, place == mount1);
