@@ -1,9 +1,6 @@
 #pragma once
 
-#include "engine/utils/String.h"
 #include "packages/qmultiplay/ServerControl.h"
-
-class KcServerBrowser;
 
 // The natives of the server browser: its making and ending, refreshes of the
 // internet and LAN lists, the script functions it calls back, its entries
@@ -15,8 +12,4 @@ tNative ServerBrowserSetQuillFunctions, ServerBrowserCreate, ServerBrowserDestro
     ServerBrowserBeginLAN, ServerBrowserUpdateComplete, ServerBrowserCount, ServerBrowserAddress, ServerBrowserPort,
     ServerBrowserSessionName, ServerBrowserDisplayItem, ServerBrowserPlayers, ServerBrowserMaxPlayers,
     ServerBrowserPing, ServerBrowserGameType, ServerBrowserMapName, ServerBrowserSessionIndex;
-
-// The page of entry index: every text a server reported is escaped, so
-// that none of it reads as markup.
-KcString ServerBrowserPage(const KcServerBrowser& browser, unsigned index);
 }  // namespace qmultiplay
