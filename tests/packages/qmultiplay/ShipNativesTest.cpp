@@ -230,4 +230,34 @@ TEST_F(ShipNativesTest, AnAIShipIsNetworkedWhetherOrNotItHadAPilot)
     EXPECT_FALSE(piloted.IsSimFlagSet(0x100));
     EXPECT_TRUE(piloted.IsSimFlagSet(0x10));
 }
+
+TEST_F(ShipNativesTest, ThePlayersShipTakesTheOldOnesPlaceInThePlayerList)
+{
+    Join();
+    qcShip first;
+    qcShip second;
+    EXPECT_EQ(m_natives.Call("SetPlayerShip", {C::Id(first.ID()), m_natives.Text("Ace"), C::Id(0)}).m_unsigned, 1u);
+    EXPECT_EQ(
+        m_natives.Call("SetPlayerShip", {C::Id(second.ID()), m_natives.Text("Ace"), C::Id(first.ID())}).m_unsigned, 1u);
+    ASSERT_EQ(m_client.PlayerList().Count(), 1u);
+    EXPECT_EQ(m_client.PlayerID(0), second.ID());
+    EXPECT_EQ(second.Name(), "Ace");
+    EXPECT_EQ(second.NetRole(), KiSim::net_role_client_owned);
+    EXPECT_TRUE(second.IsSimFlagSet(0x10 | 0x100 | 0x400));
+    EXPECT_EQ(m_natives.Call("SetPlayerShip", {C::Id(0), m_natives.Text("Ace"), C::Id(0)}).m_unsigned, 0u);
+}
+
+TEST_F(ShipNativesTest, AmmunitionIsAddedWithoutALimitButWithinAnInt)
+{
+    qcShip& ship = Ship();
+    KcSubsim* magazine = Fit(m_missile_url);
+    KcSubsim* gun = Fit(m_gun_url);
+    ASSERT_TRUE(magazine && gun);
+    magazine->SetProperty("max_ammo_count", KcValue(5));
+    m_natives.Call("AddAmmo", {C::Id(ship.ID()), C::Int(7)});
+    EXPECT_EQ(static_cast<int>(magazine->Property("ammo_count")), 11);
+    EXPECT_FALSE(gun->IsProperty("ammo_count"));
+    m_natives.Call("AddAmmo", {C::Id(ship.ID()), C::Int(2147483647)});
+    EXPECT_EQ(static_cast<int>(magazine->Property("ammo_count")), 2147483647);
+}
 }  // namespace
