@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -214,6 +215,19 @@ TEST_F(ClientOptionsTest, ASaveThatCannotBeWrittenLeavesTheOldFileWhole)
     SetText("ClientOptionsSetName", "Changed");
     m_natives.Call("ClientOptionsSave");
     EXPECT_EQ(m_folder.ReadBytes("saves/multiplayer.sav"), before);
+}
+
+TEST_F(ClientOptionsTest, AnIndependentReaderReadsTheDefaultsASaveWrites)
+{
+    SetBots(true, 0, 0.6f, false);
+    m_natives.Call("ClientOptionsLoad");
+    m_natives.Call("ClientOptionsSave");
+    const std::string command = "python3 '" TARN_MPOPTIONS_READER "' '" + m_folder.Path("saves/multiplayer.sav") +
+                                "' > '" + m_folder.Path("read.txt") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(m_folder.ReadBytes("read.txt"), std::string("Joe Bloggs\n") + default_ship +
+                                                  "\nfalse\n\nCorsair's Lair\nqDeathMatch\n" + default_map +
+                                                  "\n10\n600\ntrue\n0\n0.6\nfalse\n");
 }
 
 TEST_F(ClientOptionsTest, TheDefaultTauntNeedsAClient)
