@@ -172,6 +172,14 @@ public:
     const KcArray<unsigned>& Weapons() const { return m_weapon_selection.Weapons(); }
     bool HasSelectedWeapon() const { return m_weapon_selection.HasSelectedWeapon(); }
     unsigned CurrentWeapon() const { return m_weapon_selection.CurrentWeapon(); }
+    // The id of the selected primary entry, 0 for none.
+    unsigned PrimaryWeapon() const
+    {
+        const int primary = m_weapon_selection.PrimaryIndex();
+        return primary >= 0 && static_cast<unsigned>(primary) < Weapons().Count()
+                   ? Weapons()[static_cast<unsigned>(primary)]
+                   : 0u;
+    }
     void RecacheWeapons();
     void StoreWeapon() override { m_weapon_selection.StoreWeapon(); }
     void CycleWeapon();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FuzzEconomy.h"
+#include "engine/net/ServerBrowser.h"
 #include "engine/utils/Random.h"
 #include "engine/world/Group.h"
 #include "game/ai/AIPilot.h"
@@ -26,6 +27,7 @@
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
 #include "support/PackageTesting.h"
+#include "support/TempFolder.h"
 
 namespace
 {
@@ -162,6 +164,14 @@ TEST(NativeFuzzTest, EveryNativeTakesAnyCellsWithoutHarm)
     const char* seconds_text = std::getenv("TARN_NATIVE_FUZZ_SECONDS");
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::seconds(seconds_text ? std::atoi(seconds_text) : 0);
+    // What natives write (the multiplayer options) stays in a folder of the
+    // test's own, and the server browser asks loopback alone, briefly.
+    KcTempFolder folder;
+    folder.Enter();
+    KcServerBrowser::m_lan_addresses.SetSize(0);
+    KcServerBrowser::m_lan_addresses.Add("127.0.0.1");
+    KcServerBrowser::m_internet_hosts.SetSize(0);
+    KcServerBrowser::m_reply_window = 0;
     std::vector<KcPackage*> loaded;
     std::vector<const char*> names(std::begin(packages), std::end(packages));
     names.insert(names.end(), std::begin(geography_and_ai_packages), std::end(geography_and_ai_packages));
@@ -184,6 +194,7 @@ TEST(NativeFuzzTest, EveryNativeTakesAnyCellsWithoutHarm)
             }
         }
     }
+    KcServerBrowser::Destroy();
     for (KcPackage* p_package : loaded) {
         p_package->DecRefNoDelete();
     }
