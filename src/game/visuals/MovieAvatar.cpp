@@ -42,7 +42,7 @@ qcMovieAvatar::cFrameSet* MakeFrameSet(const KcString& url, int frame_count)
     auto* set = new qcMovieAvatar::cFrameSet();
     set->m_name = url;
     KiGraphicsDevice* device = KiGraphicsDevice::Instance();
-    for (int i = 0; i < frame_count; ++i) {
+    for (int i = 0; i < std::min(frame_count, qcMovieAvatar::most_frames); ++i) {
         char name[32];
         std::snprintf(name, sizeof(name), "%02d", i);
         set->m_frames.Add(device ? device->CreateTextureImage(url + name, KcString(), E::TT_Colour, E::TQ_Normal, false)

@@ -16,6 +16,8 @@ class qcMovieAvatar : public KiSceneNode
 
 public:
     static constexpr unsigned movie_render_position = 24;
+    // A template may ask for any count; frames beyond these draw without an image.
+    static constexpr int most_frames = 1000;
 
     // The frames of one url, kept while a movie uses them.
     struct cFrameSet

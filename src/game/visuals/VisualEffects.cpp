@@ -48,7 +48,7 @@ KiSceneNode* LoadScene(KcAvatarLoader& loader, const char* base, const char* suf
 }
 }  // namespace
 
-qcVisualEffects::qcVisualEffects()
+qcVisualEffects::qcVisualEffects() : m_effects(2 * kept_requests)
 {
     // A dedicated server draws nothing: no scene is loaded and nothing spawns.
     if (!KiGraphicsDevice::Instance()) {
@@ -82,12 +82,13 @@ qcVisualEffects::~qcVisualEffects()
 
 void qcVisualEffects::Remember(const sEffect& effect)
 {
-    if (m_effects.Count() >= 2 * kept_requests) {
-        KcArray<sEffect> latest;
-        for (unsigned i = m_effects.Count() - kept_requests; i < m_effects.Count(); ++i) {
-            latest.Add(m_effects[i]);
+    // The latest half moves down in place once the room is full, so that a
+    // request stores one record and never allocates.
+    if (m_effects.Count() == 2 * kept_requests) {
+        for (unsigned i = 0; i < kept_requests; ++i) {
+            m_effects[i] = m_effects[i + kept_requests];
         }
-        m_effects = latest;
+        m_effects.SetSize(kept_requests);
     }
     m_effects.Add(effect);
 }
@@ -112,7 +113,7 @@ KiSceneNode* qcVisualEffects::AddEffect(unsigned kind, qiSim& sim, const KcGener
     if (!world || world != KcWorld::ActiveWorld() || kind >= VE_Count) {
         return nullptr;
     }
-    Remember(sEffect{kind, sim.ID(), scale, position, KcGenericMatrix3x3<float>(rotation)});
+    Remember(sEffect{kind, sim.ID(), scale, position, rotation});
     KcGenericVector<float> offset = position;
     offset *= KcGenericMatrix3x3<float>(sim.Orientation());
     const KcGenericVector<double> at =

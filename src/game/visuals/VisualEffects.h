@@ -3,7 +3,6 @@
 #include <array>
 
 #include "engine/utils/Array.h"
-#include "engine/utils/Matrix.h"
 #include "engine/utils/Object.h"
 #include "engine/utils/Quaternion.h"
 #include "engine/utils/Random.h"
@@ -57,7 +56,7 @@ public:
         unsigned m_sim = 0;
         float m_scale = 0;
         KcGenericVector<float> m_position;
-        KcGenericMatrix3x3<float> m_orientation{KIdentity};
+        KcGenericUnitQuaternion<float> m_rotation;
     };
 
     static float m_cull_detail;

@@ -254,7 +254,7 @@ TEST_F(FieldImpactTest, TheFlashIsWhereTheShotMeetsTheShipsFieldFacingOut)
     EXPECT_NEAR(flash->m_position.z, 0, 1e-4f);
     tVector normal(x / 1.3f, 0.5f, 0);
     normal.Normalise();
-    const KcGenericMatrix3x3<float>& axes = flash->m_orientation;
+    const KcGenericMatrix3x3<float> axes(flash->m_rotation);
     EXPECT_NEAR(axes.m20, normal.x, 1e-4f);
     EXPECT_NEAR(axes.m21, normal.y, 1e-4f);
     EXPECT_NEAR(axes.m22, normal.z, 1e-4f);
@@ -267,7 +267,7 @@ TEST_F(FieldImpactTest, ADefenceFlashesAtTheFrontOfTheField)
     const qcVisualEffects::sEffect* flash = Flash();
     ASSERT_NE(flash, nullptr);
     EXPECT_NEAR(flash->m_position.z, 1.7f, 1e-5f);
-    EXPECT_NEAR(flash->m_orientation.m22, 1, 1e-6f);
+    EXPECT_NEAR(KcGenericMatrix3x3<float>(flash->m_rotation).m22, 1, 1e-6f);
 }
 
 TEST_F(FieldImpactTest, AStationSizedFieldIsFoundToo)

@@ -79,6 +79,10 @@ TEST_F(FlipBookTest, OneUrlLoadsItsFramesOnceForAHundredClonesAndGoesWithItsLast
     EXPECT_EQ(qcMovieAvatar::FrameSetCount(), sets + 1);
     clones.clear();
     EXPECT_EQ(qcMovieAvatar::FrameSetCount(), sets) << "the set goes with its last user";
+    // A template's count beyond reason makes no more than the most frames.
+    m_device->Forget();
+    auto huge = Movie("texture:/images/sfx/huge", 1 << 30);
+    EXPECT_EQ(TexturesMade().size(), static_cast<std::size_t>(qcMovieAvatar::most_frames));
 }
 
 TEST_F(FlipBookTest, FramesCrossFadeHalfAFramePerRenderedFrameAndHoldWhilePaused)
