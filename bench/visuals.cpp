@@ -1,16 +1,23 @@
-// The space scenery's hot paths: a starfield frame, the field's generation and
-// the planets avatar's prepare pass, each against the plain work it replaces.
+// The space scenery's hot paths: a starfield frame, the field's generation,
+// the planets avatar's prepare pass and the effects manager's requests, each
+// against the plain work it replaces.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/SceneNode.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/utils/Random.h"
+#include "engine/world/World.h"
+#include "game/core/Ship.h"
 #include "game/visuals/PlanetsAvatar.h"
 #include "game/visuals/StarfieldAvatar.h"
+#include "game/visuals/VisualEffects.h"
 #include "support/NullGraphicsDevice.h"
 
 namespace
@@ -185,4 +192,85 @@ void BM_StableSortOfDepths(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StableSortOfDepths);
+}  // namespace
+
+namespace
+{
+// A hull-impact scene of one flip-book movie in a folder of the benchmark's
+// own, the manager loaded from it, and a ship with an avatar in the active
+// world at the distance given.
+struct sEffectsScene
+{
+    explicit sEffectsScene(double distance)
+    {
+        SetUpEngine();
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarn_bench_visuals";
+        std::filesystem::create_directories(folder / "sfx");
+        std::ofstream(folder / "sfx" / "hull_impact_high_0.lws")
+            << "LWSC\n1\n\nFirstFrame 0\nLastFrame 60\nFrameStep 1\nFramesPerSecond 30\n\n"
+               "AddNullObject <node class=qcMovieAvatar url=texture:/images/sfx/explosion frame_count=16>\n"
+               "ShowObject 6 2\nObjectMotion (unnamed)\n  9\n  1\n  0 0 0 0 0 0 15 15 15\n  0 0 0 0 0\n"
+               "EndBehavior 1\n";
+        KcResourceManager::Instance().Initialise();
+        KcResourceManager::Instance().AddSearchPath(folder.c_str());
+        m_effects = std::make_unique<qcVisualEffects>();
+        m_world.SetAsActiveWorld();
+        m_ship = new qcShip;
+        m_world.AddSim(m_ship);
+        m_ship->SetPosition(KcGenericVector<double>(0, 0, distance));
+        m_ship->AttachAvatar(new KcSceneNode());
+    }
+    ~sEffectsScene()
+    {
+        m_world.RemoveSim(m_ship);
+        delete m_ship;
+        m_effects.reset();
+        KcResourceManager::Instance().Terminate();
+    }
+    sEffectsScene(const sEffectsScene&) = delete;
+    sEffectsScene& operator=(const sEffectsScene&) = delete;
+
+    KcWorld m_world;
+    std::unique_ptr<qcVisualEffects> m_effects;
+    qcShip* m_ship = nullptr;
+};
+
+// A request near enough to spawn; the copy is taken away again.
+void BM_AddEffectSpawned(benchmark::State& state)
+{
+    sEffectsScene scene(100);
+    for (auto _ : state) {
+        KiSceneNode* effect = scene.m_effects->AddEffect(qcVisualEffects::VE_BulletHit, *scene.m_ship, tVector(0, 0, 1),
+                                                         KcGenericUnitQuaternion<float>(), 1);
+        benchmark::DoNotOptimize(effect);
+        delete effect;
+    }
+}
+BENCHMARK(BM_AddEffectSpawned);
+
+// A request too far away to be seen.
+void BM_AddEffectCulled(benchmark::State& state)
+{
+    sEffectsScene scene(1e7);
+    for (auto _ : state) {
+        KiSceneNode* effect = scene.m_effects->AddEffect(qcVisualEffects::VE_BulletHit, *scene.m_ship, tVector(0, 0, 1),
+                                                         KcGenericUnitQuaternion<float>(), 1);
+        benchmark::DoNotOptimize(effect);
+    }
+}
+BENCHMARK(BM_AddEffectCulled);
+
+// The reference: a bare copy of the same scene, added and taken away.
+void BM_CloneEffectScene(benchmark::State& state)
+{
+    sEffectsScene scene(100);
+    const KiSceneNode* scene_template = scene.m_effects->HighTemplate(qcVisualEffects::VE_BulletHit, 0);
+    for (auto _ : state) {
+        auto* copy = static_cast<KiSceneNode*>(scene_template->Clone());
+        scene.m_ship->Avatar()->AddChild(copy);
+        benchmark::DoNotOptimize(copy);
+        delete copy;
+    }
+}
+BENCHMARK(BM_CloneEffectScene);
 }  // namespace

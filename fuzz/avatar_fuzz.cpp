@@ -32,7 +32,8 @@
 namespace
 {
 const char* const classes[] = {"qcStarfieldAvatar", "qcPlanetAvatar",  "qcSunAvatar",      "qcNebulaAvatar",
-                               "qcAsteroidAvatar",  "qcCockpitAvatar", "qcWaypointAvatar", "qcPlanetsAvatar"};
+                               "qcAsteroidAvatar",  "qcCockpitAvatar", "qcWaypointAvatar", "qcPlanetsAvatar",
+                               "qcMovieAvatar",     "qcSignAvatar",    "qcLDAAvatar"};
 constexpr unsigned class_count = sizeof(classes) / sizeof(classes[0]);
 
 // The templates' folder is the resource root; the clock moves 50 ms a frame.
@@ -160,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     qcPlanetsAvatar::Destroy();
     qcPlanetProperties::Destroy();
-    KcGraphicsEngine::Instance().SetTextureImage(nullptr);
+    // The engine lets go of the last image it drew, so that no input holds one.
+    KcGraphicsEngine::Instance().ReleaseTextureImage();
     KcResourceManager::Instance().PurgeUnreferencedResources();
     return 0;
 }

@@ -2,8 +2,8 @@
 """Writes the seed inputs of avatar_fuzz into corpus/avatar_fuzz/.
 
 The first byte picks the class: 0 qcStarfieldAvatar, 1 qcPlanetAvatar, 2 qcSunAvatar, 3 qcNebulaAvatar,
-4 qcAsteroidAvatar, 5 qcCockpitAvatar, 6 qcWaypointAvatar, 7 qcPlanetsAvatar. A line of "%%" starts the
-planet looks ("ini:/planets")."""
+4 qcAsteroidAvatar, 5 qcCockpitAvatar, 6 qcWaypointAvatar, 7 qcPlanetsAvatar, 8 qcMovieAvatar,
+9 qcSignAvatar, 10 qcLDAAvatar. A line of "%%" starts the planet looks ("ini:/planets")."""
 from seed_corpus import write_corpus
 
 LOOKS = (b"\n%%\natmosphere_height=2.5\ndetail_switch[]=10\ndetail_switch[]=40\ndetail_switch[]=100\n"
@@ -23,6 +23,11 @@ SEEDS = {
     "cockpit.txt": b"\5",
     "waypoint.txt": b"\6",
     "planets.txt": b"\7" + LOOKS,
+    "movie.txt": b"\x08url=texture:/images/sfx/explosion\nframe_count=16\n",
+    "long_movie.txt": b"\x08url=%s%s%s%n\nframe_count=1000\n",
+    "sign.txt": b"\x09texture=sign_on\ntexture_2=sign_off\nfps=0.5\n",
+    "odd_sign.txt": b"\x09texture=../../etc\nfps=nan\n",
+    "flash.txt": b"\x0a",
 }
 
 if __name__ == "__main__":

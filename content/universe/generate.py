@@ -45,6 +45,7 @@ TEXT = ('.ini', '.csv')
 sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'fuzz')]
 
 import font_file  # noqa: E402
+import effects  # noqa: E402
 import gui_bar  # noqa: E402
 import gui_movies  # noqa: E402
 import gui_sheet  # noqa: E402
@@ -135,7 +136,8 @@ def main():
     speech = ((os.path.join('resource', 'audio', 'speech', key + '.wav'),
                hud_cues.wav(hud_cues.samples([(tone, seconds)], 0.5))) for key, tone, seconds in SPEECH)
     bodies = ((os.path.join('resource', path), data) for path, data in scenery.files().items())
-    everything = [content(), fonts, hud, gui, audio, bar, movies, speech, bodies]
+    sfx = ((os.path.join('resource', path), data) for path, data in effects.files().items())
+    everything = [content(), fonts, hud, gui, audio, bar, movies, speech, bodies, sfx]
     for relative, data in (item for part in everything for item in part):
         path = os.path.join(target, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -1,8 +1,35 @@
 #include "game/visuals/VisualEffects.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/render/AvatarLoader.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/GraphicsEngine.h"
 #include "engine/render/SceneNode.h"
 #include "engine/world/World.h"
 #include "game/core/Sim.h"
+
+float qcVisualEffects::m_cull_detail = 0.005f;
+float qcVisualEffects::m_low_detail = 0.04f;
+
+KM_DEFINE_CLASS(qcVisualEffects, KcObject);
+KM_BEGIN_PROPERTIES(qcVisualEffects)
+KM_STATIC_PROPERTY(qcVisualEffects::m_cull_detail, "cull_detail", KtFloat),
+    KM_STATIC_PROPERTY(qcVisualEffects::m_low_detail, "low_detail", KtFloat),
+    KM_END_PROPERTIES(qcVisualEffects, KcObject);
+
+const std::array<qcVisualEffects::sKind, qcVisualEffects::VE_Count> qcVisualEffects::kinds = {{
+    {"lws:/sfx/explosion_", 20},
+    {"lws:/sfx/small_explosion_", 20},
+    {"lws:/sfx/hull_impact_", 15},
+    {"lws:/sfx/asteroid_impact_", 15},
+    {"lws:/sfx/beam_impact_", 15},
+    {"lws:/sfx/lda_impact_", 35},
+    {"lws:/sfx/plasma_fire_", 20},
+    {"lws:/sfx/reactor_explosion_", 30},
+    {"lws:/sfx/antimatter_explosion_", 30},
+}};
 
 namespace
 {
@@ -12,18 +39,100 @@ qiWorldCueListener* EffectsListener()
 }
 
 const bool cues_subscribed = (qcWorldCues::Subscribe(qcWorldCues::L_VisualEffects, &EffectsListener), true);
+
+KiSceneNode* LoadScene(KcAvatarLoader& loader, const char* base, const char* suffix)
+{
+    char url[96];
+    std::snprintf(url, sizeof(url), "%s%s", base, suffix);
+    return loader.Load(url, false, false, true);
+}
 }  // namespace
 
-void qcVisualEffects::AddEffect(unsigned kind, qiSim& sim, const KcGenericVector<float>& position,
-                                const KcGenericUnitQuaternion<float>& rotation, float scale)
+qcVisualEffects::qcVisualEffects() : m_effects(2 * kept_requests)
 {
-    if (!sim.World() || sim.World() != KcWorld::ActiveWorld())
+    // A dedicated server draws nothing: no scene is loaded and nothing spawns.
+    if (!KiGraphicsDevice::Instance()) {
         return;
-    KiSceneNode* node = new KcSceneNode();
-    node->SetTransform(position, rotation, KcGenericVector<float>(scale, scale, scale));
-    if (sim.Avatar())
-        sim.Avatar()->AddChild(node);
-    else
-        sim.AttachAvatar(node);
-    m_effects.Add(sEffect{kind, sim.ID(), scale});
+    }
+    KcAvatarLoader loader;
+    for (unsigned kind = 0; kind < VE_Count; ++kind) {
+        sTemplates& templates = m_library[kind];
+        for (unsigned variant = 0; variant < max_high_variants; ++variant) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof(suffix), "high_%u", variant);
+            templates.m_high[variant] = LoadScene(loader, kinds[kind].m_base, suffix);
+            if (!templates.m_high[variant]) {
+                break;
+            }
+            templates.m_high_count = variant + 1;
+        }
+        templates.m_low = LoadScene(loader, kinds[kind].m_base, "low");
+    }
+}
+
+qcVisualEffects::~qcVisualEffects()
+{
+    for (sTemplates& templates : m_library) {
+        delete templates.m_low;
+        for (unsigned variant = 0; variant < templates.m_high_count; ++variant) {
+            delete templates.m_high[variant];
+        }
+    }
+}
+
+void qcVisualEffects::Remember(const sEffect& effect)
+{
+    // The latest half moves down in place once the room is full, so that a
+    // request stores one record and never allocates.
+    if (m_effects.Count() == 2 * kept_requests) {
+        for (unsigned i = 0; i < kept_requests; ++i) {
+            m_effects[i] = m_effects[i + kept_requests];
+        }
+        m_effects.SetSize(kept_requests);
+    }
+    m_effects.Add(effect);
+}
+
+const KiSceneNode* qcVisualEffects::Choose(unsigned kind, bool high)
+{
+    const sTemplates& templates = m_library[kind];
+    if (!high || templates.m_high_count == 0) {
+        return templates.m_low;
+    }
+    if (templates.m_high_count == 1) {
+        return templates.m_high[0];
+    }
+    const auto variant = static_cast<unsigned>(m_random.Float() * static_cast<float>(templates.m_high_count));
+    return templates.m_high[std::min(variant, templates.m_high_count - 1)];
+}
+
+KiSceneNode* qcVisualEffects::AddEffect(unsigned kind, qiSim& sim, const KcGenericVector<float>& position,
+                                        const KcGenericUnitQuaternion<float>& rotation, float scale)
+{
+    KcWorld* world = sim.World();
+    if (!world || world != KcWorld::ActiveWorld() || kind >= VE_Count) {
+        return nullptr;
+    }
+    Remember(sEffect{kind, sim.ID(), scale, position, rotation});
+    KcGenericVector<float> offset = position;
+    offset *= KcGenericMatrix3x3<float>(sim.Orientation());
+    const KcGenericVector<double> at =
+        sim.Position() + KcGenericVector<double>(offset.x, offset.y, offset.z) - world->GraphicsFocus();
+    const double size = scale * kinds[kind].m_radius / at.Length();
+    const double t = KcGraphicsEngine::Instance().Camera().m_tan_half_fov;
+    if (size < m_cull_detail * t) {
+        return nullptr;
+    }
+    const KiSceneNode* chosen = Choose(kind, size >= m_low_detail * t);
+    KiSceneNode* effect = chosen ? static_cast<KiSceneNode*>(chosen->Clone()) : nullptr;
+    if (!effect) {
+        return nullptr;
+    }
+    effect->SetTransform(position, rotation, KcGenericVector<float>(scale, scale, scale));
+    if (sim.Avatar()) {
+        sim.Avatar()->AddChild(effect);
+    } else {
+        sim.AttachAvatar(effect);
+    }
+    return effect;
 }

@@ -1,18 +1,31 @@
 #pragma once
 
+#include <array>
+
 #include "engine/utils/Array.h"
+#include "engine/utils/Object.h"
 #include "engine/utils/Quaternion.h"
+#include "engine/utils/Random.h"
 #include "engine/utils/Vector.h"
 #include "game/core/Singleton.h"
 #include "game/core/WorldCues.h"
 
+class KiSceneNode;
 class qiSim;
 
-// The effects manager: explosions, hits and shockwaves as nodes on the
-// avatars of the sims they belong to.
-class qcVisualEffects : public qcSingleton<qcVisualEffects>, public qiWorldCueListener
+// The effects manager: a library of short-lived effect scenes (explosions,
+// hits, fires), one copy of which joins the avatar of the sim that asks,
+// in high or low detail by its size on screen, or none when too small to
+// see. Only a client world makes one: without a graphics device nothing is
+// loaded and nothing spawns.
+class qcVisualEffects : public KcObject, public qcSingleton<qcVisualEffects>, public qiWorldCueListener
 {
+    KM_DECLARE_CLASS(qcVisualEffects);
+    KM_DECLARE_PROPERTIES();
+
 public:
+    using qcSingleton::Create;
+
     enum eEffect : unsigned
     {
         VE_Explosion,
@@ -23,20 +36,42 @@ public:
         VE_PointDefenceImpact,
         VE_SystemDamage,
         VE_Shockwave,
-        VE_AntimatterShockwave
+        VE_AntimatterShockwave,
+        VE_Count
     };
+    static constexpr unsigned max_high_variants = 3;
 
+    // The scene base of each kind ("lws:/sfx/explosion_") and its radius.
+    struct sKind
+    {
+        const char* m_base;
+        float m_radius;
+    };
+    static const std::array<sKind, VE_Count> kinds;
+
+    // One request, whatever came of it: the place asked for in the sim's frame.
     struct sEffect
     {
         unsigned m_kind = 0;
         unsigned m_sim = 0;
         float m_scale = 0;
+        KcGenericVector<float> m_position;
+        KcGenericUnitQuaternion<float> m_rotation;
     };
 
-    // Only for a sim of the active world: the node joins the sim's avatar,
-    // or becomes it when the sim has none.
-    void AddEffect(unsigned kind, qiSim& sim, const KcGenericVector<float>& position,
-                   const KcGenericUnitQuaternion<float>& rotation, float scale);
+    static float m_cull_detail;
+    static float m_low_detail;
+
+    qcVisualEffects();
+    qcVisualEffects(const qcVisualEffects&) = delete;
+    qcVisualEffects& operator=(const qcVisualEffects&) = delete;
+    ~qcVisualEffects() override;
+
+    // Only for a sim of the active world that would show the effect at a
+    // visible size: the copy joins the sim's avatar, or becomes it when the
+    // sim has none. Returns the copy, null when nothing spawned.
+    KiSceneNode* AddEffect(unsigned kind, qiSim& sim, const KcGenericVector<float>& position,
+                           const KcGenericUnitQuaternion<float>& rotation, float scale);
 
     void OnVisualEffect(unsigned kind, qiSim& sim, const KcGenericVector<float>& offset,
                         const KcGenericUnitQuaternion<float>& rotation, float scale) override
@@ -44,9 +79,27 @@ public:
         AddEffect(kind, sim, offset, rotation, scale);
     }
 
-    // Every effect added, oldest first.
+    unsigned HighVariants(unsigned kind) const { return m_library[kind].m_high_count; }
+    KiSceneNode* HighTemplate(unsigned kind, unsigned variant) const { return m_library[kind].m_high[variant]; }
+    KiSceneNode* LowTemplate(unsigned kind) const { return m_library[kind].m_low; }
+    // The latest requests, oldest first; the oldest go once there are many.
     const KcArray<sEffect>& Effects() const { return m_effects; }
 
 private:
+    struct sTemplates
+    {
+        unsigned m_high_count = 0;
+        std::array<KiSceneNode*, max_high_variants> m_high{};
+        KiSceneNode* m_low = nullptr;
+    };
+    static constexpr unsigned kept_requests = 256;
+
+    void Remember(const sEffect& effect);
+    const KiSceneNode* Choose(unsigned kind, bool high);
+
+    std::array<sTemplates, VE_Count> m_library{};
     KcArray<sEffect> m_effects;
+    // The variants are the manager's own draws: spawning leaves the game's
+    // random sequence where it was.
+    KcRandom m_random;
 };

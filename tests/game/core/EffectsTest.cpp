@@ -108,7 +108,9 @@ TEST(Shockwave, GrowsLinearlyToItsFinalRadiusAndGoesAtTheEndOfItsLife)
     EXPECT_EQ(sphere->Radius(), 500.0f);
     ASSERT_EQ(qcVisualEffects::Instance()->Effects().Count(), 1u);
     EXPECT_EQ(qcVisualEffects::Instance()->Effects()[0].m_kind, 7u);
-    ASSERT_NE(wave->Avatar(), nullptr);
+    // Without effect scenes nothing spawned: an avatar of the test's shows the scaling.
+    ASSERT_EQ(wave->Avatar(), nullptr);
+    wave->AttachAvatar(new KcSceneNode());
     wave->UpdateAvatar();
     EXPECT_EQ(wave->Avatar()->Scale(), tVector(500, 500, 500));
     wave->Simulate(1.0f);
@@ -324,8 +326,7 @@ TEST_F(BeamTest, AHitLeavesAMarkOnTheSimStruck)
     ASSERT_EQ(effects.Count(), 1u);
     EXPECT_EQ(effects[0].m_kind, 4u);
     EXPECT_EQ(effects[0].m_sim, sim->ID());
-    ASSERT_NE(sim->Avatar(), nullptr);
-    EXPECT_EQ(sim->Avatar()->Position(), tVector(0, 0, -5)) << "in the struck sim's frame";
+    EXPECT_EQ(effects[0].m_position, tVector(0, 0, -5)) << "in the struck sim's frame";
 }
 
 TEST_F(BeamTest, NeverTouchesItsFirerNorItsFirersParentOrChildren)

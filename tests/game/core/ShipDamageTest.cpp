@@ -247,10 +247,8 @@ TEST_F(ShipDamageTest, AHardStrikeOnAWeakShipSparksAlongTheHit)
     EXPECT_EQ(effects[0].m_kind, qcVisualEffects::VE_SystemDamage);
     EXPECT_EQ(effects[0].m_sim, m_ship->ID());
     EXPECT_FLOAT_EQ(effects[0].m_scale, 5) << "0.05 x the radius";
-    const KiSceneNode* spark = m_ship->Avatar()->FirstChildNode();
-    ASSERT_NE(spark, nullptr);
     const float reversed = weapon->ID() > m_ship->ID() ? -1.0f : 1.0f;
-    EXPECT_NEAR(spark->Orientation().m22, reversed, 1e-5f) << "its z axis along the hit";
+    EXPECT_NEAR(KcGenericMatrix3x3<float>(effects[0].m_rotation).m22, reversed, 1e-5f) << "its z axis along the hit";
 
     m_ship->SetRadius(1000);
     m_ship->Subsims().Current()->SetProperty("hit_points", KcValue(1.0f));

@@ -223,8 +223,8 @@ protected:
         PointDefenceTest::TearDown();
     }
 
-    // The flash's node, checked to be the one effect.
-    const KiSceneNode* Flash()
+    // The flash asked for, checked to be the one effect.
+    const qcVisualEffects::sEffect* Flash()
     {
         const KcArray<qcVisualEffects::sEffect>& effects = qcVisualEffects::Instance()->Effects();
         EXPECT_EQ(effects.Count(), 1u);
@@ -232,7 +232,7 @@ protected:
             return nullptr;
         EXPECT_EQ(effects[0].m_kind, qcVisualEffects::VE_PointDefenceImpact);
         EXPECT_EQ(effects[0].m_scale, 1);
-        return m_ship->Avatar()->FirstChildNode();
+        return &effects[0];
     }
 };
 
@@ -246,15 +246,15 @@ TEST_F(FieldImpactTest, TheFlashIsWhereTheShotMeetsTheShipsFieldFacingOut)
     tVector local_side;
     lda->WorldToLocal(m_ship->ToWorldFrame(tVector(1, 0, 0)), local_side);
     lda->ShowFieldImpact(m_ship->Position() + tPosition(world_up_half.x, world_up_half.y, world_up_half.z), local_side);
-    const KiSceneNode* flash = Flash();
+    const qcVisualEffects::sEffect* flash = Flash();
     ASSERT_NE(flash, nullptr);
     const float x = 1.3f * std::sqrt(0.75f);
-    EXPECT_NEAR(flash->Position().x, x, 1e-4f);
-    EXPECT_NEAR(flash->Position().y, 0.5f, 1e-4f);
-    EXPECT_NEAR(flash->Position().z, 0, 1e-4f);
+    EXPECT_NEAR(flash->m_position.x, x, 1e-4f);
+    EXPECT_NEAR(flash->m_position.y, 0.5f, 1e-4f);
+    EXPECT_NEAR(flash->m_position.z, 0, 1e-4f);
     tVector normal(x / 1.3f, 0.5f, 0);
     normal.Normalise();
-    const KcGenericMatrix3x3<float>& axes = flash->Orientation();
+    const KcGenericMatrix3x3<float> axes(flash->m_rotation);
     EXPECT_NEAR(axes.m20, normal.x, 1e-4f);
     EXPECT_NEAR(axes.m21, normal.y, 1e-4f);
     EXPECT_NEAR(axes.m22, normal.z, 1e-4f);
@@ -264,10 +264,10 @@ TEST_F(FieldImpactTest, ADefenceFlashesAtTheFrontOfTheField)
 {
     qcAILDA* lda = FitLDA("coverage=360\n");
     ASSERT_TRUE(ShotFrom(*lda, tVector(0, 0, 1)));
-    const KiSceneNode* flash = Flash();
+    const qcVisualEffects::sEffect* flash = Flash();
     ASSERT_NE(flash, nullptr);
-    EXPECT_NEAR(flash->Position().z, 1.7f, 1e-5f);
-    EXPECT_NEAR(flash->Orientation().m22, 1, 1e-6f);
+    EXPECT_NEAR(flash->m_position.z, 1.7f, 1e-5f);
+    EXPECT_NEAR(KcGenericMatrix3x3<float>(flash->m_rotation).m22, 1, 1e-6f);
 }
 
 TEST_F(FieldImpactTest, AStationSizedFieldIsFoundToo)
@@ -277,9 +277,9 @@ TEST_F(FieldImpactTest, AStationSizedFieldIsFoundToo)
     m_ship->SetLength(20000);
     qcAILDA* lda = FitLDA("coverage=360\n");
     ASSERT_TRUE(ShotFrom(*lda, tVector(0, 0, 1)));
-    const KiSceneNode* flash = Flash();
+    const qcVisualEffects::sEffect* flash = Flash();
     ASSERT_NE(flash, nullptr);
-    EXPECT_NEAR(flash->Position().z, 17000, 0.01f);
+    EXPECT_NEAR(flash->m_position.z, 17000, 0.01f);
 }
 
 TEST_F(FieldImpactTest, NoFlashWithoutAnAvatarOrASize)

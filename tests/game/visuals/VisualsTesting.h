@@ -5,9 +5,11 @@
 #include <string>
 
 #include "engine/resources/ResourceManager.h"
+#include "engine/utils/NativeTime.h"
 #include "support/GraphicsTesting.h"
 #include "support/SupportScript.h"
 #include "support/TempFolder.h"
+#include "support/TestClock.h"
 
 // The scenery's resources in a folder of its own, entered and searched by the
 // resource manager: "ini:/planets" and its textures (an empty bitmap file is
@@ -45,4 +47,31 @@ protected:
     void WritePlanets(const std::string& section) const { m_folder.Write("planets.ini", "[Planets]\r\n" + section); }
 
     KcTempFolder m_folder;
+};
+
+// Game frames of one length while the game timer runs: the engine smooths
+// frame times over its history, which is filled with the length first.
+class KcSteadyFrames
+{
+public:
+    explicit KcSteadyFrames(unsigned milliseconds = 50) : m_milliseconds(milliseconds)
+    {
+        KnTimeWin32::GameTimerStart();
+        for (unsigned i = 0; i <= 8; ++i) {
+            Step();
+        }
+    }
+    ~KcSteadyFrames() { KnTimeWin32::GameTimerStop(); }
+    KcSteadyFrames(const KcSteadyFrames&) = delete;
+    KcSteadyFrames& operator=(const KcSteadyFrames&) = delete;
+
+    void Step()
+    {
+        m_clock.Advance(m_milliseconds);
+        KnTimeWin32::Tick();
+    }
+
+private:
+    KcTestClock m_clock;
+    unsigned m_milliseconds;
 };

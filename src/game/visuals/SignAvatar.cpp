@@ -1,0 +1,88 @@
+#include "game/visuals/SignAvatar.h"
+
+#include <cmath>
+
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/SceneGraph.h"
+#include "engine/utils/NativeTime.h"
+
+KM_DEFINE_CLASS(qcSignAvatar, KiSceneNode);
+
+KM_BEGIN_PROPERTIES(qcSignAvatar)
+KM_RW_PROPERTY(qcSignAvatar, m_texture, "texture", KtString),
+    KM_RW_PROPERTY(qcSignAvatar, m_texture_2, "texture_2", KtString),
+    KM_RW_PROPERTY(qcSignAvatar, m_fps, "fps", KtFloat), KM_END_PROPERTIES(qcSignAvatar, KiSceneNode);
+
+namespace
+{
+typedef KcGraphicsEngine E;
+
+KiTextureImage* SignImage(const KcString& name)
+{
+    KiGraphicsDevice* device = KiGraphicsDevice::Instance();
+    return device ? device->CreateTextureImage(qcSignAvatar::texture_folder + name, KcString(), E::TT_Colour,
+                                               E::TQ_Normal, false)
+                  : nullptr;
+}
+}  // namespace
+
+qcSignAvatar::qcSignAvatar()
+{
+    SetRenderPosition(sign_render_position);
+    SetRadius(1.1180340f);
+}
+
+qcSignAvatar::qcSignAvatar(const qcSignAvatar& other)
+    : KiSceneNode(other), m_texture(other.m_texture), m_texture_2(other.m_texture_2), m_fps(other.m_fps),
+      m_first(other.m_first), m_second(other.m_second)
+{}
+
+qcSignAvatar::~qcSignAvatar() = default;
+
+void qcSignAvatar::OnPropertiesChanged()
+{
+    m_first = SignImage(m_texture);
+    if (!m_texture_2.IsEmpty()) {
+        m_second = SignImage(m_texture_2);
+    }
+}
+
+void qcSignAvatar::Build(KcSceneGraph& graph)
+{
+    if (DoIsVisible(WorldRadius())) {
+        graph.PushOntoDisplayList(this);
+    }
+    KiSceneNode::Build(graph);
+}
+
+KiTextureImage* qcSignAvatar::ImageAt(unsigned game_time) const
+{
+    if (!m_second) {
+        return m_first.Get();
+    }
+    if (m_fps == 0) {
+        return m_second.Get();
+    }
+    // The cycle's length in seconds is what the property calls fps.
+    const float phase = game_time * 0.001f / m_fps;
+    return phase - std::floor(phase) > 0.5f ? m_first.Get() : m_second.Get();
+}
+
+void qcSignAvatar::Render(KcGraphicsEngine& engine)
+{
+    static const E::sPolygonState state(E::C_None, E::B_OnePlusOne, E::ZT_Less, false, false,
+                                        E::sTexture(nullptr, E::TA_Tile, E::TA_Tile, E::TF_Linear));
+    engine.SetPolygonState(state);
+    engine.SetTextureImage(ImageAt(KnTimeWin32::GameTime()));
+    engine.SetColour(1, 1, 1);
+    engine.Begin(E::PT_TriangleStrip);
+    engine.SetTexCoord(0, 1);
+    engine.AddVertex(-0.5f, 0, 0);
+    engine.SetTexCoord(1, 1);
+    engine.AddVertex(0.5f, 0, 0);
+    engine.SetTexCoord(0, 0);
+    engine.AddVertex(-0.5f, 1, 0);
+    engine.SetTexCoord(1, 0);
+    engine.AddVertex(0.5f, 1, 0);
+    engine.End();
+}
