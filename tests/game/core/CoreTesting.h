@@ -17,6 +17,7 @@
 #include "game/player/PlayerPilot.h"
 #include "game/player/ScoreTable.h"
 #include "game/visuals/VisualEffects.h"
+#include "support/GraphicsTesting.h"
 #include "support/SimTesting.h"
 #include "support/TestClock.h"
 
@@ -108,6 +109,9 @@ public:
     ~GameSession()
     {
         qcVisualEffects::Destroy();
+        // The effects' scenes held textures until now: a fixture that purged
+        // its resources before its members went could not let them go.
+        KPurgeTestResources();
         qcPlayerPilot::Destroy();
         qcPlayerContactList::Destroy();
         qcScoreTable::Destroy();
