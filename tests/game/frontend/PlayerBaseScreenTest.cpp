@@ -219,6 +219,7 @@ TEST_F(PlayerBaseScreenTest, OpenDioramasFollowTheTopScreenAndAConversationShows
     }
     Frame();
     EXPECT_EQ(base.CurrentDiorama(), 0u) << "the base's own screen is on top";
+    EXPECT_EQ(CameraPlays(), 0u) << "entering the base changes no camera";
     EXPECT_EQ(base.CurrentDioramaName(), "Main bay");
     ShowScreen("qcSPHangarScreen");
     Frames(2);
