@@ -29,7 +29,8 @@ the player's fighter, the drone and the navy yard show,
 resource/sims/<folder>/<name>_hull.lws, flat boxes of their sizes (the flight
 harness's settings name them); comms' talking heads, resource/avatars/<who>/<scene>.lws, a camera
 looking at a flat-lit head box (head.tmo beside each scene), and its backdrop pictures
-resource/images/backgrounds/<name>.lbm; and the looks of planets, suns and the cockpit, drawn by scenery.py.
+resource/images/backgrounds/<name>.lbm; the looks of planets, suns and the cockpit, drawn by scenery.py; and
+the home base's five rooms under resource/avatars/base/, from dioramas.py.
 """
 import os
 import re
@@ -44,6 +45,7 @@ TEXT = ('.ini', '.csv')
 
 sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'fuzz')]
 
+import dioramas  # noqa: E402
 import font_file  # noqa: E402
 import effects  # noqa: E402
 import gui_bar  # noqa: E402
@@ -137,7 +139,9 @@ def main():
                hud_cues.wav(hud_cues.samples([(tone, seconds)], 0.5))) for key, tone, seconds in SPEECH)
     bodies = ((os.path.join('resource', path), data) for path, data in scenery.files().items())
     sfx = ((os.path.join('resource', path), data) for path, data in effects.files().items())
-    everything = [content(), fonts, hud, gui, audio, bar, movies, speech, bodies, sfx]
+    rooms = ((os.path.join('resource', path), data)
+             for path, data in dioramas.files(glowing_model, hull_box, inward_box, flat_texture).items())
+    everything = [content(), fonts, hud, gui, audio, bar, movies, speech, bodies, sfx, rooms]
     for relative, data in (item for part in everything for item in part):
         path = os.path.join(target, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)

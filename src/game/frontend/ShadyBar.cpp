@@ -9,7 +9,7 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
 #include "game/core/DebugFont.h"
-#include "game/frontend/BlankScreens.h"
+#include "game/frontend/PlayerBaseScreen.h"
 #include "game/frontend/WindowAvatar.h"
 
 #include <algorithm>

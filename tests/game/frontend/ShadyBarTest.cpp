@@ -14,36 +14,19 @@
 #include "engine/gui/Mouse.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/SceneNode.h"
+#include "engine/resources/Config.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/ScriptGlobal.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
-#include "game/frontend/BlankScreens.h"
+#include "game/frontend/PlayerBaseScreen.h"
 #include "support/GraphicsTesting.h"
+#include "support/LWSWriter.h"
 #include "support/RecordingSoundDevice.h"
 #include "support/RunningGame.h"
 #include "support/ScriptedInputDevice.h"
 #include "support/TempFolder.h"
 #include "support/TestClock.h"
-
-// A base with two dioramas loaded, the first two of its five.
-class qcTestPlayerBaseScreen : public qcSPPlayerBaseScreen
-{
-    KM_DECLARE_CLASS(qcTestPlayerBaseScreen);
-
-public:
-    qcTestPlayerBaseScreen()
-    {
-        m_diorama_names[0] = "Main bay";
-        m_diorama_names[1] = "Office";
-        m_dioramas[0] = &m_scenes[0];
-        m_dioramas[1] = &m_scenes[1];
-    }
-
-private:
-    KcSceneNode m_scenes[2];
-};
-KM_DEFINE_CLASS(qcTestPlayerBaseScreen, qcSPPlayerBaseScreen);
 
 namespace
 {
@@ -248,6 +231,7 @@ protected:
                        "[PointerX]\r\nMouse , MouseAbsXAxis\r\n[PointerY]\r\nMouse , MouseAbsYAxis\r\n"
                        "[PointerZ]\r\nMouse , MouseZAxis\r\n[PointerButton1]\r\nMouse , MouseButton1\r\n"
                        "[PointerButton2]\r\nMouse , MouseButton2\r\n[PointerButton3]\r\nMouse , MouseButton3\r\n");
+        WriteTwoDioramas();
         KcScriptGlobal& globals = KcScriptGlobal::Instance();
         globals.Create("GUI_backbutton_left", KtQuillValue::FromInt(10), KcScriptGlobal::global_int,
                        KcScriptGlobal::access_writable);
@@ -262,7 +246,7 @@ protected:
         m_p_input = KcScriptedInputDevice::Create();
         EXPECT_TRUE(KcInputMapper::Instance().LoadScheme("configs/pointer.ini"));
         EXPECT_NE(KcMouse::Create(), nullptr);
-        KcRunningGame::Instance().SetScreen("qcTestPlayerBaseScreen");
+        KcRunningGame::Instance().SetScreen("qcSPPlayerBaseScreen");
         KcRunningGame::Instance().Tick();
         qcShadyBar& bar = qcShadyBar::Vertical();
         bar.SetOrigin(15, 0);
@@ -276,8 +260,27 @@ protected:
         KcGame::m_full_screen = true;
         KcScriptGlobal::Instance().Destroy("GUI_backbutton_left");
         KcScriptGlobal::Instance().Destroy("GUI_backbutton_rise");
+        KcScriptGlobal::Instance().Destroy("base_rooms_open");
+        KcConfig::Instance().RemoveSection("qcSPPlayerBaseScreen");
+        qcSPPlayerBaseScreen::m_main_bay_url = qcSPPlayerBaseScreen::m_office_interior_url = KcString();
+        qcSPPlayerBaseScreen::m_dioramas_global = KcString();
         KcMouse::Destroy();
         KiInputDevice::Destroy();
+    }
+    // A base with two dioramas open, the first two of its five.
+    void WriteTwoDioramas()
+    {
+        KcLWSWriter scene;
+        scene.AddLight("Lamp");
+        m_folder.Write("dioramas/bay.lws", scene.Text());
+        m_folder.Write("dioramas/office.lws", scene.Text());
+        m_folder.Write("text/dioramas.csv", "diorama_main_bay,Main bay,\r\ndiorama_office_interior,Office,\r\n");
+        KcConfig& config = KcConfig::Instance();
+        config.SetValue("qcSPPlayerBaseScreen", "main_bay_url", "lws:/dioramas/bay");
+        config.SetValue("qcSPPlayerBaseScreen", "office_interior_url", "lws:/dioramas/office");
+        config.SetValue("qcSPPlayerBaseScreen", "dioramas_global", "base_rooms_open");
+        KcScriptGlobal::Instance().Create("base_rooms_open", KtQuillValue::FromInt(1), KcScriptGlobal::global_int,
+                                          KcScriptGlobal::access_writable);
     }
     // Moves the pointer, sets its button and draws the bar with its button.
     std::vector<tPrimitive> Pointer(int x, int y, bool held)
