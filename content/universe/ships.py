@@ -140,8 +140,9 @@ def fighter(mesh, w, h, l):
     hx, hy, hz = w / 2, h / 2, l / 2
     hull_along(mesh, [(-hz * 0.9, hx * 0.48, hy * 0.95), (-hz * 0.3, hx * 0.48, hy * 0.98),
                       (hz * 0.35, hx * 0.28, hy * 0.65), (hz * 0.8, hx * 0.12, hy * 0.3), (hz, 0.02, 0.02)])
-    hull_along(mesh, [(-hz * 0.1, hx * 0.01, hy * 0.3), (hz * 0.2, hx * 0.16, hy * 0.35),
-                      (hz * 0.55, hx * 0.02, hy * 0.3)], 6, (0, hy * 0.5), surface='glass')
+    # The canopy over the crew's seat, (0, 1.5, 5) of the setup scene; the docking hatch is on the nose.
+    hull_along(mesh, [(hz * 0.25, hx * 0.02, hy * 0.3), (hz * 0.62, hx * 0.14, hy * 0.4),
+                      (hz * 0.85, hx * 0.02, hy * 0.2)], 6, (0, hy * 0.45), surface='glass')
 
     def side(s):
         slab(mesh, (s * hx * 0.25, -hy * 0.05, hz * 0.55, -hz * 0.9, hy * 0.35),
