@@ -25,12 +25,15 @@ resource/html/, from gui_movies.py; the
 HUD's six audio cues under resource/audio/hud/, written by hud_cues.py; the
 flight harness's hail's speech under resource/audio/speech/, tones of set
 lengths; the fighter's setup scene placing its crew; and the hull scenes
-the player's fighter, the drone and the navy yard show,
-resource/sims/<folder>/<name>_hull.lws, flat boxes of their sizes (the flight
-harness's settings name them); comms' talking heads, resource/avatars/<who>/<scene>.lws, a camera
-looking at a flat-lit head box (head.tmo beside each scene), and its backdrop pictures
-resource/images/backgrounds/<name>.lbm; the looks of planets, suns and the cockpit, drawn by scenery.py; and
-the home base's five rooms under resource/avatars/base/, from dioramas.py.
+of the ships, stations and gates, resource/sims/<folder>/<name>_hull.lws, the
+models and panel textures ships.py builds (the flight harness's settings name
+them); comms' talking heads, resource/avatars/<who>/<scene>.lws, a camera
+looking at the speaker's head and face painted by portraits.py (head.tmo
+beside each scene), and its backdrop pictures
+resource/images/backgrounds/<name>.lbm; the logo screen's picture
+resource/images/logos/orrery.iff, drawn by portraits.py; and the looks of
+planets, suns and the cockpit, drawn by scenery.py; and the home base's
+five rooms under resource/avatars/base/, from dioramas.py.
 """
 import os
 import re
@@ -55,7 +58,9 @@ import hud_atlas  # noqa: E402
 import hud_cues  # noqa: E402
 import lws_seeds  # noqa: E402
 import make_tmo  # noqa: E402
+import portraits  # noqa: E402
 import scenery  # noqa: E402
+import ships  # noqa: E402
 import x_font  # noqa: E402
 
 # Each system's backdrop colour (0..1) and the colour of its fill light (0..255).
@@ -74,25 +79,17 @@ HUD_FONT = re.compile(r'"font:/fonts/([^"]+)", (-?\d+)\}')
 
 # Half the side of the backdrop box: well inside the star systems' far clip.
 BACKDROP_HALF = 100000.0
-# The hulls the flights show: (folder under resource/sims, name, half extents in metres, colour 0..255). A
-# ship's box fills its width, height and length; each glows flat, unlike every backdrop.
-HULLS = [('ships', 'player_fighter', (5.0, 2.0, 7.5), (208, 208, 216)),
-         ('ships', 'drone', (20.0, 8.0, 25.0), (216, 40, 40)),
-         ('stations', 'navy_yard', (150.0, 150.0, 150.0), (160, 176, 200))]
-# Comms' head scenes (resource paths without extension) with each head's colour (0..255), and its backdrop
-# pictures with their two colours (0..255), top and bottom of a vertical gradient.
-HEAD_SCENES = [('avatars/bryn/bryn_anim01', (200, 160, 120)), ('avatars/bryn/bryn_anim_cpit', (200, 160, 120)),
-               ('avatars/dunn/dunn_anim01', (150, 110, 80)), ('avatars/harrow/harrow_anim01', (180, 180, 190)),
-               ('avatars/rusk/rusk_anim01', (120, 90, 70)), ('avatars/ysolde/ysolde_anim01', (230, 190, 160)),
-               ('avatars/odrik/odrik_anim01', (170, 130, 100)), ('avatars/marrick/marrick_anim01', (210, 170, 140)),
-               ('avatars/young_bryn/young_bryn_anim01', (220, 180, 140)),
-               ('avatars/young_bryn/young_bryn_anim01_cpit', (220, 180, 140))]
+# Comms' head scenes (resource paths without extension), each folder's head the face portraits.py paints for
+# its speaker, and its backdrop pictures with their two colours (0..255), top and bottom of a vertical gradient.
+HEAD_SCENES = ['avatars/bryn/bryn_anim01', 'avatars/bryn/bryn_anim_cpit', 'avatars/dunn/dunn_anim01',
+               'avatars/harrow/harrow_anim01', 'avatars/rusk/rusk_anim01', 'avatars/ysolde/ysolde_anim01',
+               'avatars/odrik/odrik_anim01', 'avatars/marrick/marrick_anim01', 'avatars/young_bryn/young_bryn_anim01',
+               'avatars/young_bryn/young_bryn_anim01_cpit']
 BACKDROP_PICTURES = [('turretfighter', (20, 30, 60), (60, 70, 90)), ('ship', (30, 30, 40), (80, 80, 90)),
                      ('bryn_base', (60, 40, 20), (120, 90, 50)), ('brackens_base', (20, 50, 30), (70, 110, 70)),
                      ('harrow_base', (50, 20, 20), (110, 60, 50)), ('rusk_base', (40, 40, 20), (100, 100, 50))]
-# Where a head sits before its scene's camera (metres), and its half extents.
+# Where a head sits before its scene's camera (metres).
 HEAD_DISTANCE = 2.0
-HEAD_HALF = (0.35, 0.45, 0.35)
 
 # The hail's speech, the phrase keys of the harness's text table: (key, tone in Hz, seconds).
 SPEECH = [('harness_hail', 300, 2.0), ('harness_reply_clear', 400, 1.2), ('harness_reply_later', 350, 0.8)]
@@ -179,14 +176,13 @@ def write_systems(target):
 
 
 def write_hulls(target):
-    for folder, name, half, colour in HULLS:
-        base = os.path.join(target, 'resource', 'sims', folder, name + '_hull')
-        with open(base + '.lws', 'w', newline='\r\n') as out:
-            out.write(lws_seeds.HEADER + lws_seeds.element('LoadObject Objects\\%s_hull.lwo' % name, lws_seeds.STILL))
-        with open(base + '.tmo', 'wb') as out:
-            out.write(glowing_model(name + '_hull', *hull_box(half)))
-        with open(base + '.lbm', 'wb') as out:
-            out.write(flat_texture(colour))
+    def scene_text(name):
+        return lws_seeds.HEADER + lws_seeds.element('LoadObject Objects\\%s_hull.lwo' % name, lws_seeds.STILL)
+    for relative, data in ships.hull_files(scene_text).items():
+        path = os.path.join(target, 'resource', 'sims', *relative.split('/'))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, 'wb') as out:
+            out.write(data)
 
 
 def write_setup_scenes(target):
@@ -200,7 +196,7 @@ def write_setup_scenes(target):
 
 
 def write_heads(target):
-    for path, colour in HEAD_SCENES:
+    for path in HEAD_SCENES:
         base = os.path.join(target, 'resource', *path.split('/'))
         folder = os.path.dirname(base)
         os.makedirs(folder, exist_ok=True)
@@ -209,9 +205,13 @@ def write_heads(target):
         with open(base + '.lws', 'w', newline='\r\n') as out:
             out.write(lws_seeds.HEADER + camera + head)
         with open(os.path.join(folder, 'head.tmo'), 'wb') as out:
-            out.write(glowing_model('head', *hull_box(HEAD_HALF)))
+            out.write(glowing_model('head', *portraits.head_mesh()))
         with open(os.path.join(folder, 'head.lbm'), 'wb') as out:
-            out.write(flat_texture(colour))
+            out.write(portraits.picture(os.path.basename(folder)))
+    logos = os.path.join(target, 'resource', 'images', 'logos')
+    os.makedirs(logos, exist_ok=True)
+    with open(os.path.join(logos, 'orrery.iff'), 'wb') as out:
+        out.write(portraits.logo())
     pictures = os.path.join(target, 'resource', 'images', 'backgrounds')
     os.makedirs(pictures, exist_ok=True)
     for name, top, bottom in BACKDROP_PICTURES:
