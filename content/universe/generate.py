@@ -9,7 +9,8 @@ configs/, the resources under resource/ and the event script of a headless
 run), INI and CSV text with CR LF line ends as the engine's text reader takes
 it, an empty saves/ folder, and for every systems/<name>.ini the packed star
 system resource/geog/fellmarch/<name>.map with its text table
-resource/text/geog/<name>.csv, written by mapwriter.py, and its backdrop
+resource/text/geog/<name>.csv, written by mapwriter.py, and for those and
+hobbs_world its backdrop
 scene resource/geog/fellmarch/<name>.lws: the star and fill lights the star
 system takes ("<star>", "<fill>") and a box round the camera in the system's
 own colour (<name>_backdrop.tmo beside the scene), so that a picture tells the
@@ -64,8 +65,9 @@ import ships  # noqa: E402
 import x_font  # noqa: E402
 
 # Each system's backdrop colour (0..1) and the colour of its fill light (0..255).
+# hobbs_world's map comes from chartpress; its backdrop is written here with the others'.
 BACKDROPS = {'kestrel': ((0.35, 0.22, 0.08), (96, 64, 32)), 'lumen': ((0.06, 0.28, 0.30), (32, 96, 104)),
-             'morrow': ((0.24, 0.10, 0.32), (80, 40, 112))}
+             'morrow': ((0.24, 0.10, 0.32), (80, 40, 112)), 'hobbs_world': ((0.08, 0.26, 0.12), (40, 104, 56))}
 # The developer screens', the HUD's and comms' fonts: file, point size, page and the X font drawn.
 FONTS = [('ocrb_8pt', 8, 'ocrb_8pt', '5x8'), ('ocrb_10pt', 10, 'ocrb_10pt', '6x10'),
          ('ocrb_18pt', 18, 'ocrb_18pt', '9x18'), ('square721 bdex bt_8pt', 8, 'square721 bdex bt_8pt', '5x8')]
@@ -166,7 +168,7 @@ def write_systems(target):
             continue
         subprocess.run([sys.executable, os.path.join(HERE, 'mapwriter.py'), os.path.join(SYSTEMS, name),
                         os.path.join(maps, system + '.map'), os.path.join(tables, system + '.csv')], check=True)
-        backdrop, fill = BACKDROPS[system]
+    for system, (backdrop, fill) in BACKDROPS.items():
         with open(os.path.join(maps, system + '.lws'), 'w', newline='\r\n') as out:
             out.write(scene(system, fill))
         with open(os.path.join(maps, system + '_backdrop.tmo'), 'wb') as out:

@@ -84,7 +84,7 @@ TEST_F(SinglePlayerClientTest, TheStartSystemOrTheNamedOneBecomesActiveInTheRunn
         EXPECT_EQ(world, qcCluster::Instance()->ActiveSystem()) << c.world;
         EXPECT_EQ(world->Name(), KcString(c.active));
         EXPECT_EQ(KcWorld::ActiveWorld(), world);
-        EXPECT_EQ(qcCluster::Instance()->InactiveSystems().Count(), 3u) << "two systems and capsule space";
+        EXPECT_EQ(qcCluster::Instance()->InactiveSystems().Count(), 4u) << "three systems and capsule space";
         EXPECT_TRUE(qcCluster::Instance()->IsRunning());
         EXPECT_EQ(qcDirector::Instance()->Camera(), 1u);
         m_client.DestroyWorld(world);
@@ -187,7 +187,7 @@ TEST_F(SinglePlayerClientTest, TheClustersActiveSystemTicksAfterAJump)
     }
     GameClock clock;
     cluster.SetActiveSystem(lumen);
-    ASSERT_EQ(cluster.InactiveSystems().Count(), 3u);
+    ASSERT_EQ(cluster.InactiveSystems().Count(), 4u);
     // The switch restarts the game clock, whose first step after it is empty.
     const unsigned ticks = 10;
     for (unsigned tick = 0; tick < ticks; ++tick) {
@@ -195,7 +195,7 @@ TEST_F(SinglePlayerClientTest, TheClustersActiveSystemTicksAfterAJump)
         m_client.Tick();
     }
     EXPECT_EQ(sims[1]->m_calls.m_think, ticks - 1) << "the active system";
-    EXPECT_LE(sims[0]->m_calls.m_think, ticks / 3) << "every third tick among three quiet systems";
+    EXPECT_LE(sims[0]->m_calls.m_think, ticks / 4) << "every fourth tick among four quiet systems";
     EXPECT_GE(sims[0]->m_calls.m_think, 2u);
     m_client.Terminate();
     EXPECT_TRUE(SessionGone());

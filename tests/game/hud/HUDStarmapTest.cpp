@@ -184,10 +184,10 @@ TEST_F(HUDStarmapTest, OpensOnTheShipsSystemAndWalksTheStates)
     EXPECT_EQ(m_map->State(), M::S_Cluster);
     EXPECT_EQ(Slot(0), &m_map->Hint(M::H_ZoomIn));
     EXPECT_EQ(Slot(1), nullptr);
-    ASSERT_EQ(m_map->Systems().Count(), 3u);
+    ASSERT_EQ(m_map->Systems().Count(), 4u);
     EXPECT_EQ(m_map->Systems()[0], &Lumen()) << "the active system comes first";
     EXPECT_EQ(m_map->Systems()[m_map->HighlightedSystem()], &Lumen());
-    EXPECT_EQ(m_map->Connections().Count(), 2u) << "three systems in a line";
+    EXPECT_EQ(m_map->Connections().Count(), 3u) << "three systems in a line, hobbs_world off kestrel";
     for (int icon : m_map->SystemIcons()) {
         EXPECT_EQ(icon, 57);
     }

@@ -1,6 +1,6 @@
 // Capsule jumps: registration, the states a jump runs through for other
 // sims and for the player's ship, and the ride through capsule space of the
-// sample cluster.
+// sample cluster, into lumen and into hobbs_world.
 #include "game/universe/CapsuleSpace.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/resources/ResourceManager.h"
@@ -445,6 +445,33 @@ TEST_F(PlayerJumpTest, WithoutTheTunnelThePlayerArrivesStraightAfterTheEffect)
     EXPECT_EQ(m_p_ship->World(), m_p_lumen);
     RunOut(*m_p_ship);
     EXPECT_EQ(qcDirector::Instance()->Mode(), 1u) << "a cut-scene keeps its mode";
+}
+
+// The system chartpress packs joins the cluster through kestrel's second
+// gate, whose partner is the system's own gate back.
+TEST_F(PlayerJumpTest, KestrelsHobbsGateTakesThePlayerIntoHobbsWorld)
+{
+    qcSolarSystem* hobbs = m_p_cluster->FindSystem("/hobbs_world");
+    ASSERT_NE(hobbs, nullptr);
+    qcLagrangePointWaypoint* gate = Gate(*m_p_kestrel, "kestrel_hobbs_gate");
+    qcLagrangePointWaypoint* exit = Gate(*hobbs, "hobbs_kestrel_gate");
+    ASSERT_TRUE(gate && exit);
+    ASSERT_GT(gate->Destinations().Count(), 0u);
+    EXPECT_EQ(gate->Destinations()[0], exit) << "the interstellar partner first";
+    ASSERT_GT(exit->Destinations().Count(), 0u);
+    EXPECT_EQ(exit->Destinations()[0], gate);
+    EXPECT_TRUE(gate->IsInterstellar());
+
+    qcDirector::Instance()->ChangeMode(1, false);
+    m_p_space->RegisterJump(*m_p_ship, *gate->Destinations()[0], 0, 0, 0, true);
+    RunTo(5);
+    Tick();
+    EXPECT_EQ(m_p_ship->World(), hobbs);
+    EXPECT_EQ(m_p_cluster->ActiveSystem(), hobbs);
+    EXPECT_TRUE(qcSaveGame::Instance().SystemsVisited().Contains(hobbs->Name()));
+    EXPECT_LE((m_p_ship->Position() - exit->Position()).Length(), qcCapsuleSpace::max_offset + 1);
+    RunOut(*m_p_ship);
+    EXPECT_EQ(m_p_ship->World(), hobbs);
 }
 
 TEST_F(PlayerJumpTest, EffectCallsCountOnlyForThePlayersShip)

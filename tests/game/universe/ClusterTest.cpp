@@ -111,21 +111,22 @@ protected:
     }
 };
 
-TEST_F(SampleClusterTest, FellmarchHoldsItsThreeSystemsThenCapsuleSpace)
+TEST_F(SampleClusterTest, FellmarchHoldsItsFourSystemsThenCapsuleSpace)
 {
     qcCluster& cluster = Load("fellmarch");
     EXPECT_EQ(cluster.Name(), KcString("fellmarch"));
     EXPECT_EQ(cluster.ActiveSystem(), nullptr);
-    ASSERT_EQ(cluster.InactiveSystems().Count(), 4u);
+    ASSERT_EQ(cluster.InactiveSystems().Count(), 5u);
     const char* const names[] = {"map:/geog/fellmarch/kestrel", "map:/geog/fellmarch/lumen",
-                                 "map:/geog/fellmarch/morrow"};
-    for (unsigned i = 0; i < 3; ++i) {
+                                 "map:/geog/fellmarch/morrow", "map:/geog/fellmarch/hobbs_world"};
+    for (unsigned i = 0; i < 4; ++i) {
         EXPECT_EQ(cluster.InactiveSystems()[i]->Name(), KcString(names[i]));
     }
-    EXPECT_EQ(cluster.InactiveSystems()[3], cluster.CapsuleSpaceSystem());
+    EXPECT_EQ(cluster.InactiveSystems()[4], cluster.CapsuleSpaceSystem());
     ASSERT_NE(cluster.CapsuleSpaceSystem(), nullptr);
     EXPECT_EQ(System("morrow").ClusterMapCoords(), KcGenericVector<float>(120, 0, -10));
-    ASSERT_EQ(cluster.MapLabels().Count(), 2u);
+    EXPECT_EQ(System("hobbs_world").ClusterMapCoords(), KcGenericVector<float>(-180, 0, -60));
+    ASSERT_EQ(cluster.MapLabels().Count(), 3u);
     EXPECT_EQ(cluster.MapLabels()[1].m_text, KcString("cluster_raider_reach"));
     EXPECT_EQ(cluster.MapLabels()[1].m_coords, KcGenericVector<float>(120, 0, -60));
     EXPECT_EQ(KcLocalisedText::String("cluster_fellmarch"), KcString("Fellmarch"));
@@ -134,7 +135,7 @@ TEST_F(SampleClusterTest, FellmarchHoldsItsThreeSystemsThenCapsuleSpace)
     EXPECT_EQ(cluster.FindSystem("elsewhere"), nullptr);
     cluster.SetActiveSystem(&System("lumen"));
     EXPECT_EQ(KcWorld::ActiveWorld(), cluster.ActiveSystem());
-    EXPECT_EQ(cluster.InactiveSystems().Count(), 3u);
+    EXPECT_EQ(cluster.InactiveSystems().Count(), 4u);
     EXPECT_EQ(cluster.FindSystem("lumen"), nullptr) << "a short name never finds the active system";
     EXPECT_EQ(cluster.FindSystem("map:/geog/fellmarch/lumen"), cluster.ActiveSystem());
     EXPECT_TRUE(qcSaveGame::Instance().SystemsVisited().Contains("map:/geog/fellmarch/lumen"));
@@ -160,8 +161,8 @@ TEST_F(SampleClusterTest, InterstellarPartnersComeBeforeThePointsOfTheSameSystem
     const qcLagrangePointWaypoint* hub = Point("lumen", "lumen_kestrel_gate");
     ASSERT_NE(gate, nullptr);
     ASSERT_NE(hub, nullptr);
-    EXPECT_EQ(Names(gate->Destinations()),
-              (std::vector<std::string>{"lumen_kestrel_gate", "kestrel_near_point", "kestrel_far_point"}));
+    EXPECT_EQ(Names(gate->Destinations()), (std::vector<std::string>{"lumen_kestrel_gate", "kestrel_near_point",
+                                                                     "kestrel_far_point", "kestrel_hobbs_gate"}));
     EXPECT_EQ(Names(hub->Destinations()),
               (std::vector<std::string>{"kestrel_lumen_gate", "morrow_lumen_gate", "lumen_morrow_gate"}));
     EXPECT_TRUE(gate->IsInterstellar());

@@ -71,7 +71,8 @@ TEST_F(SampleSystemsTest, EverySystemLoadsWithItsStationsGunstarsAndBackdrop)
         KcColour fill;
     } systems[] = {{"kestrel", 2, 0, 2, KcColour(96 / 255.0f, 64 / 255.0f, 32 / 255.0f)},
                    {"lumen", 1, 0, 0, KcColour(32 / 255.0f, 96 / 255.0f, 104 / 255.0f)},
-                   {"morrow", 1, 4, 1, KcColour(80 / 255.0f, 40 / 255.0f, 112 / 255.0f)}};
+                   {"morrow", 1, 4, 1, KcColour(80 / 255.0f, 40 / 255.0f, 112 / 255.0f)},
+                   {"hobbs_world", 3, 4, 2, KcColour(40 / 255.0f, 104 / 255.0f, 56 / 255.0f)}};
     for (const auto& s : systems) {
         qcSolarSystem system;
         ASSERT_TRUE(system.Load(KcString("map:/geog/fellmarch/") + s.name)) << s.name;

@@ -46,7 +46,9 @@ TEST_F(LagrangePointPackageTest, DestinationsAreTheKnownPointsOfTheirKind)
     EXPECT_FALSE(m_p_far->IsKnown());
     EXPECT_TRUE(m_p_near->IsKnown());
     EXPECT_EQ(Found("LocalDestinations", {Id(m_p_gate)}), std::set<unsigned>{m_p_near->ID()});
-    EXPECT_EQ(Found("InterstellarDestinations", {Id(m_p_near)}), std::set<unsigned>{m_p_gate->ID()});
+    const tPoint* hobbs_gate = Entity<tPoint>("kestrel", "kestrel_hobbs_gate");
+    EXPECT_EQ(Found("InterstellarDestinations", {Id(m_p_near)}),
+              (std::set<unsigned>{m_p_gate->ID(), hobbs_gate->ID()}));
     tPoint stray;
     KcRegistry::Instance().FinishInstanceRegistration();
     EXPECT_TRUE(Found("LocalDestinations", {Id(&stray)}).empty()) << "a point in no system";
