@@ -11,7 +11,7 @@ constexpr const char* default_name = "Joe Bloggs";
 constexpr const char* default_ship = "ini:/sims/ships/multiplayer/sea_wren";
 constexpr const char* default_server_name = "Corsair's Lair";
 constexpr const char* default_server_package = "qDeathMatch";
-constexpr const char* default_server_map = "map:/geog/fellmarch/hobbs_world.map";
+constexpr const char* default_server_map = "map:/geog/fellmarch/hobbs_world";
 constexpr int default_frag_limit = 10;
 constexpr int default_time_limit = 600;
 

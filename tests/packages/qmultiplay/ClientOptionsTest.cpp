@@ -46,7 +46,7 @@ std::string Float(float value)
 }
 
 const char* const default_ship = "ini:/sims/ships/multiplayer/sea_wren";
-const char* const default_map = "map:/geog/fellmarch/hobbs_world.map";
+const char* const default_map = "map:/geog/fellmarch/hobbs_world";
 
 class ClientOptionsTest : public ::testing::Test
 {
