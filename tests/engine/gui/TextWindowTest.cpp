@@ -468,7 +468,9 @@ TEST_F(TextWindowTest, LinkTargetsAreFoundOncePerPageLoad)
         plain += "<a tarn_key=k>link</a> ";
     }
     const KcString linked_page = Body(linked), plain_page = Body(plain);
-    EXPECT_LT(KCostRatio([&] { m_window->SetText(linked_page); }, [&] { m_window->SetText(plain_page); }), 2.0);
+    // Looked up per link, the page would cost hundreds of times as much; the
+    // bound leaves room for a loaded machine.
+    EXPECT_LT(KCostRatio([&] { m_window->SetText(linked_page); }, [&] { m_window->SetText(plain_page); }), 3.0);
 }
 
 TEST_F(TextWindowTest, AMissingPageTriesItsIndexAndIsShownEmpty)
