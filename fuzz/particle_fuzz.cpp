@@ -30,7 +30,7 @@ struct sWorld
     sWorld() : m_p_device(KcRecordingGraphicsDevice::Create(640, 480))
     {
         m_folder.Enter();
-        KcResourceManager::Instance().OnPropertiesChanged();
+        KcResourceManager::Instance().Initialise();
         KnTimeWin32::GameTimerStart();
         KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
         engine.SetViewportToWindow();
@@ -43,11 +43,15 @@ struct sWorld
     KcRecordingGraphicsDevice* m_p_device;
 };
 
+// Lines end in CR LF, as the engine's text files do.
 void WriteTemplate(const KcTempFolder& folder, const char* part, const char* class_name, std::string properties)
 {
     std::replace(properties.begin(), properties.end(), '[', ' ');
-    folder.Write(std::string("fx/") + part + ".ini",
-                 std::string("[Class]\nname=") + class_name + "\n[Properties]\n" + properties);
+    std::string text = std::string("[Class]\r\nname=") + class_name + "\r\n[Properties]\r\n";
+    for (const char c : properties) {
+        text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    folder.Write(std::string("fx/") + part + ".ini", text);
 }
 }  // namespace
 

@@ -14,8 +14,9 @@ hobbs_world its backdrop
 scene resource/geog/fellmarch/<name>.lws: the star and fill lights the star
 system takes ("<star>", "<fill>") and a box round the camera in the system's
 own colour (<name>_backdrop.tmo beside the scene), so that a picture tells the
-systems apart; the developer screens', the HUD's and comms' fonts under
-resource/fonts/, X's misc-fixed fonts of their point sizes drawn by
+systems apart, translucent over the starfield the scene makes and the nebula
+of a system that has one (<name>_nebula.tmo); the developer screens', the
+HUD's and comms' fonts under resource/fonts/, X's misc-fixed fonts of their point sizes drawn by
 x_font.py, those the HUD draws with a negative letter spacing padded to
 wider cells; the HUD's textures under resource/images/hud/, drawn by
 hud_atlas.py; the GUI sheet and the icons' alpha map under
@@ -81,6 +82,13 @@ HUD_FONT = re.compile(r'"font:/fonts/([^"]+)", (-?\d+)\}')
 
 # Half the side of the backdrop box: well inside the star systems' far clip.
 BACKDROP_HALF = 100000.0
+# The box's opacity: drawn over the sky, it leaves its own colour where the sky is black and lets the stars
+# and nebulae through at the rest. Its texture is the colour over the opacity, so no channel may pass it.
+BACKDROP_OPACITY = 0.4
+# The systems with a nebula in their sky: its colour (0..255), where it lies (a unit direction) and its size
+# and distance in metres, inside the backdrop box.
+NEBULAE = {'morrow': ((200, 90, 150), (0.6, 0.3, 0.74), 30000.0, 60000.0)}
+NEBULA_SIDE = 32
 # Comms' head scenes (resource paths without extension), each folder's head the face portraits.py paints for
 # its speaker, and its backdrop pictures with their two colours (0..255), top and bottom of a vertical gradient.
 HEAD_SCENES = ['avatars/bryn/bryn_anim01', 'avatars/bryn/bryn_anim_cpit', 'avatars/dunn/dunn_anim01',
@@ -175,6 +183,11 @@ def write_systems(target):
             out.write(backdrop_model(system))
         with open(os.path.join(maps, system + '_backdrop.lbm'), 'wb') as out:
             out.write(backdrop_texture(backdrop))
+        if system in NEBULAE:
+            with open(os.path.join(maps, system + '_nebula.tmo'), 'wb') as out:
+                out.write(nebula_model(system, *NEBULAE[system][1:]))
+            with open(os.path.join(maps, system + '_nebula.lbm'), 'wb') as out:
+                out.write(nebula_texture(NEBULAE[system][0]))
 
 
 def write_hulls(target):
@@ -237,19 +250,44 @@ def inward_box(half):
 
 
 def backdrop_model(system):
-    return glowing_model(system + '_backdrop', *inward_box(BACKDROP_HALF))
+    return glowing_model(system + '_backdrop', *inward_box(BACKDROP_HALF), opacity=BACKDROP_OPACITY)
 
 
 def backdrop_texture(colour):
-    return flat_texture(tuple(round(255 * c) for c in colour))
+    return flat_texture(tuple(round(255 * c / BACKDROP_OPACITY) for c in colour))
 
 
-def glowing_model(texture, vertices, indices):
+def nebula_model(system, direction, size, distance):
+    """A square facing the camera at the scene's centre, across the direction at the distance."""
+    forward = [c / sum(d * d for d in direction) ** 0.5 for c in direction]
+    side = [forward[1], -forward[0], 0.0]
+    length = sum(c * c for c in side) ** 0.5
+    side = [c / length for c in side]
+    up = [forward[1] * side[2] - forward[2] * side[1], forward[2] * side[0] - forward[0] * side[2],
+          forward[0] * side[1] - forward[1] * side[0]]
+    vertices = []
+    for u, v in ((0, 0), (1, 0), (1, 1), (0, 1)):
+        at = [distance * f + size * ((2 * u - 1) * s + (2 * v - 1) * w) for f, s, w in zip(forward, side, up)]
+        vertices.append((*at, *(-f for f in forward), u, v))
+    return glowing_model(system + '_nebula', vertices, [0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2])
+
+
+def nebula_texture(colour):
+    """The colour fading out from the centre, a cloud on a black that the translucent square adds nothing of."""
+    half = (NEBULA_SIDE - 1) / 2
+
+    def glow(x, y):
+        fall = max(0.0, 1 - ((x - half) ** 2 + (y - half) ** 2) / half ** 2)
+        return tuple(round(c * fall * fall) for c in colour)
+    return font_file.ilbm(NEBULA_SIDE, NEBULA_SIDE, glow)
+
+
+def glowing_model(texture, vertices, indices, opacity=1.0):
     """One surface glowing with the texture beside it: the same colour however the lights fall."""
     layers = ((0, 0, 0), (0, 0, 0), (1, 1, 0))
     return make_tmo.form(b'TMO ', [make_tmo.ohdr([texture + '.iff'], surfaces=1),
-                                   make_tmo.shdr(layers=layers, count=len(vertices)), make_tmo.vert(vertices),
-                                   make_tmo.indx(indices)])
+                                   make_tmo.shdr(opacity=opacity, layers=layers, count=len(vertices)),
+                                   make_tmo.vert(vertices), make_tmo.indx(indices)])
 
 
 def flat_texture(rgb):
@@ -262,7 +300,12 @@ def light(name, colour):
 
 
 def scene(system, fill):
-    return (lws_seeds.HEADER + light('<star>', (255, 255, 255)) + light('<fill>', fill)
+    """The lights, the sky's starfield and nebula, made by class name, and the backdrop box."""
+    sky = lws_seeds.element('AddNullObject <node class=qcStarfieldAvatar>', lws_seeds.STILL)
+    if system in NEBULAE:
+        sky += lws_seeds.element('AddNullObject <node class=qcNebulaAvatar url="model:/geog/fellmarch/%s_nebula">'
+                                 % system, lws_seeds.STILL)
+    return (lws_seeds.HEADER + light('<star>', (255, 255, 255)) + light('<fill>', fill) + sky
             + lws_seeds.element('LoadObject Objects\\%s_backdrop.lwo' % system, lws_seeds.STILL))
 
 

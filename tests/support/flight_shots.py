@@ -37,6 +37,9 @@ line of the same frame where the drone is. read prints, one per line:
   near 0|1         whether that is within 73 pixels of the picture's centre
   marker N         the pixels of the hostile target's red (blue 0, red at least 16 and above
                    four times green) within 40 pixels of the drone's projection
+  stars N          the pixels lifted from the backdrop by the same amount in every channel (within
+                   2 of each other), at least 16, as white stars behind a translucent backdrop leave
+                   them
 and of the target display in the top left corner, its view 150 pixels wide from 16 to 160 down,
 and the band right of it where comms writes its lines over the flight:
   model N          the pixels of a hostile target's tint (red at least 200, green under half of it,
@@ -89,6 +92,7 @@ DISPLAY_VIEW = (0, 16, 150, 160)
 COMMS_BAND = (160, 24, 640, 140)
 TRAIL_SAMPLES = 16
 NEAR_CENTRE = 73
+STAR_LIFT = 16
 # Pixel centres and rounding at the edge of a projection.
 SLACK = 2.0
 NUMBER = r'(-?[0-9.e+-]+)'
@@ -185,6 +189,7 @@ def read(shot, log_path, index):
                                     WIDTH // 2 + TITLE_REACH[0] + 1, HEIGHT // 2 + TITLE_REACH[1] + 1))
     print('radar %d' % count_in_box(pixels, is_hud_shade, WIDTH - RADAR_SIDE, 0, WIDTH, RADAR_SIDE))
     read_drone(pixels, camera, drone)
+    print('stars %d' % sum(is_star(p, backdrop) for row in pixels for p in row))
     read_target_display(pixels)
 
 
@@ -263,6 +268,11 @@ def read_drone(pixels, camera, drone):
             if math.hypot(px - x, py - y) <= 40:
                 marker += is_hostile_red(pixels[py][px])
     print('marker %d' % marker)
+
+
+def is_star(colour, backdrop):
+    lift = [c - b for c, b in zip(colour, backdrop)]
+    return min(lift) >= STAR_LIFT and max(lift) - min(lift) <= 2
 
 
 def is_hud_shade(colour):

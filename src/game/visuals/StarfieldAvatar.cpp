@@ -338,7 +338,12 @@ void qcStarfieldAvatar::DrawBrightStars(KcGraphicsEngine& engine)
 
 void qcStarfieldAvatar::Render(KcGraphicsEngine& engine)
 {
-    engine.Push(E::D_TransformGroup | E::D_FogEnabled);
+    // The polygon state, vertex colour and alpha are given back too: what
+    // draws after the sky takes them as its own, and the darkening quad's
+    // alpha would dim it.
+    const KcColour colour = engine.Colour();
+    const float alpha = engine.State().m_vertex.m_alpha;
+    engine.Push(E::D_TransformGroup | E::D_PolygonGroup | E::D_FogEnabled);
     engine.SetPolygonState(PolygonState());
     engine.SetColour(m_tint);
     engine.EnableFog(false);
@@ -360,5 +365,7 @@ void qcStarfieldAvatar::Render(KcGraphicsEngine& engine)
     }
     DrawBrightStars(engine);
     engine.Pop();
+    engine.SetColour(colour);
+    engine.SetAlpha(alpha);
     m_restart = false;
 }

@@ -56,6 +56,11 @@ const double map_destination = 4;
 // shot's may stray from it.
 const double lumen_backdrop[3] = {0.06 * 255, 0.28 * 255, 0.30 * 255};
 const double backdrop_tolerance = 12;
+// The pixels the stars in view light at the least: a tenth of the bright
+// stars in a view of about 90 degrees, some under the HUD.
+const double least_star_pixels = 20;
+// Kestrel's flat backdrop on 0..255.
+const double kestrel_backdrop[3] = {0.35 * 255, 0.22 * 255, 0.08 * 255};
 // An open panel's backdrop: the HUD colour (0.5, 1, 0) at 0.15 of its
 // brightness, at half alpha once faded in.
 const double panel_shade[3] = {0.5 * 0.15 * 255, 0.15 * 255, 0};
@@ -729,6 +734,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
         EXPECT_EQ(Number(read, "centre"), 1) << i << "\n" << read;
         EXPECT_GT(Number(read, "cover"), 150) << i << "\n" << read;
         EXPECT_EQ(Number(read, "stray"), 0) << i << "\n" << read;
+        EXPECT_EQ(Number(read, "stars"), 0) << "the settings turn the stars off\n" << i << "\n" << read;
     }
     ExpectTheHUDsInstrumentsAndMenu(reads);
     ExpectTheLogPanel(reads[log_shot], reads[lumen_shot]);
@@ -873,6 +879,27 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
         GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs it)";
     }
     ExpectAWindowShowsTheSame();
+}
+
+// With the settings' stars on, kestrel's sky shows its starfield through the
+// translucent backdrop, whose flat colour stays the commonest: one shot
+// from the cockpit once the flight has faded in.
+TEST_F(FlightHarnessTest, WithStarsOnTheSkyShowsTheStarfieldThroughTheBackdrop)
+{
+    std::string settings = m_folder.ReadBytes("resource/harness.ini");
+    const std::size_t off = settings.find("stars = 0");
+    ASSERT_NE(off, std::string::npos);
+    settings.replace(off, 9, "stars = 1");
+    m_folder.WriteBytes("resource/harness.ini", settings);
+    m_folder.WriteBytes("stars.events", "60 key-down F12\n61 key-up F12\n70 key-down F10\n71 key-up F10\n");
+    ASSERT_EQ(Run("", "--frames 100 --events stars.events"), 0);
+    const std::string read = Read(0);
+    EXPECT_EQ(Number(read, "fade"), 0) << read;
+    const std::vector<double> backdrop = Backdrop(read);
+    for (unsigned c = 0; c < 3; ++c) {
+        EXPECT_NEAR(backdrop[c], kestrel_backdrop[c], backdrop_tolerance) << c << "\n" << read;
+    }
+    EXPECT_GT(Number(read, "stars"), least_star_pixels) << read;
 }
 
 // The hail of the harness's settings, in the director's camera 3, which

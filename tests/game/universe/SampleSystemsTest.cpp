@@ -1,6 +1,7 @@
 // The sample universe's star systems load whole from its own content: every
 // location becomes its station, gunstar markers get their gunstars, each
-// backdrop gives the system its lights, and its script package's hooks run.
+// backdrop gives the system its lights and its sky (a starfield, and morrow's
+// nebula), and its script package's hooks run.
 #include "engine/render/LightNode.h"
 #include "engine/script/Args.h"
 #include "engine/script/ScriptEngine.h"
@@ -10,6 +11,8 @@
 #include "game/frontend/ScriptHooks.h"
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
+#include "game/visuals/NebulaAvatar.h"
+#include "game/visuals/StarfieldAvatar.h"
 #include "support/GraphicsTesting.h"
 #include "support/SimTesting.h"
 
@@ -57,6 +60,21 @@ protected:
         return count;
     }
 
+    // The first node of the class in the scene, depth first.
+    template<class T>
+    static T* Find(KiSceneNode* node)
+    {
+        if (auto* found = dynamic_cast<T*>(node)) {
+            return found;
+        }
+        for (KiSceneNode* child = node->FirstChildNode(); child; child = child->NextSiblingNode()) {
+            if (T* found = Find<T>(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
     KcTemplateFolder m_templates;
 };
 
@@ -69,10 +87,11 @@ TEST_F(SampleSystemsTest, EverySystemLoadsWithItsStationsGunstarsAndBackdrop)
         unsigned gunstars;
         unsigned spewers;
         KcColour fill;
-    } systems[] = {{"kestrel", 2, 0, 2, KcColour(96 / 255.0f, 64 / 255.0f, 32 / 255.0f)},
-                   {"lumen", 1, 0, 0, KcColour(32 / 255.0f, 96 / 255.0f, 104 / 255.0f)},
-                   {"morrow", 1, 4, 1, KcColour(80 / 255.0f, 40 / 255.0f, 112 / 255.0f)},
-                   {"hobbs_world", 3, 4, 2, KcColour(40 / 255.0f, 104 / 255.0f, 56 / 255.0f)}};
+        bool nebula;
+    } systems[] = {{"kestrel", 2, 0, 2, KcColour(96 / 255.0f, 64 / 255.0f, 32 / 255.0f), false},
+                   {"lumen", 1, 0, 0, KcColour(32 / 255.0f, 96 / 255.0f, 104 / 255.0f), false},
+                   {"morrow", 1, 4, 1, KcColour(80 / 255.0f, 40 / 255.0f, 112 / 255.0f), true},
+                   {"hobbs_world", 3, 4, 2, KcColour(40 / 255.0f, 104 / 255.0f, 56 / 255.0f), false}};
     for (const auto& s : systems) {
         qcSolarSystem system;
         ASSERT_TRUE(system.Load(KcString("map:/geog/fellmarch/") + s.name)) << s.name;
@@ -90,6 +109,17 @@ TEST_F(SampleSystemsTest, EverySystemLoadsWithItsStationsGunstarsAndBackdrop)
         EXPECT_NEAR(system.FillLight()->Colour().b, s.fill.b, 1e-6f) << s.name;
         ASSERT_NE(system.SceneRoot(), nullptr) << s.name;
         EXPECT_NE(system.SceneRoot()->FirstChild(), nullptr) << s.name << ": the backdrop";
+        // The sky keeps its places before the backdrop's box.
+        const qcStarfieldAvatar* stars = Find<qcStarfieldAvatar>(system.SceneRoot());
+        ASSERT_NE(stars, nullptr) << s.name;
+        EXPECT_EQ(stars->RenderPosition(), 0u) << s.name;
+        EXPECT_EQ(stars->BrightStars().Count(), 2000u) << s.name;
+        const qcNebulaAvatar* nebula = Find<qcNebulaAvatar>(system.SceneRoot());
+        ASSERT_EQ(nebula != nullptr, s.nebula) << s.name;
+        if (nebula) {
+            EXPECT_EQ(nebula->RenderPosition(), qcNebulaAvatar::nebula_render_position);
+            EXPECT_NE(nebula->Model(), nullptr) << nebula->Url().CString();
+        }
         system.OnBecomeInactive();
     }
 }

@@ -176,6 +176,28 @@ TEST_F(StarfieldAvatarTest, AStillCameraDrawsPointsAndDimsTheDimStars)
     }
 }
 
+// What draws after the sky takes the engine's state as it was: the
+// darkening quad's alpha and the stars' blend and untextured state are not
+// left behind.
+TEST_F(StarfieldAvatarTest, DrawingTheSkyLeavesTheEngineStateAsItFoundIt)
+{
+    qcStarfieldAvatar field;
+    field.OnPropertiesChanged();
+    E& engine = E::Instance();
+    engine.SetBlend(E::B_AlphaPlusInvAlpha);
+    engine.SetColour(0.5f, 1.0f, 0.0f);
+    engine.SetAlpha(1.0f);
+    const E::sPolygonState before = engine.PolygonState();
+    Frame(field, tVector(0, 0, 1));
+    ASSERT_EQ(Drawn(E::PT_TriangleStrip).size(), 1u) << "the dim stars' quad drew";
+    EXPECT_FLOAT_EQ(engine.State().m_vertex.m_alpha, 1.0f);
+    EXPECT_FLOAT_EQ(engine.Colour().g, 1.0f);
+    EXPECT_FLOAT_EQ(engine.Colour().b, 0.0f);
+    EXPECT_EQ(engine.PolygonState().m_blend, before.m_blend);
+    EXPECT_EQ(engine.PolygonState().m_use_texture_alpha, before.m_use_texture_alpha);
+    EXPECT_EQ(engine.PolygonState().m_z_test, before.m_z_test);
+}
+
 TEST_F(StarfieldAvatarTest, TurningDrawsStreaksUntilTheyAreTooLong)
 {
     qcStarfieldAvatar field;

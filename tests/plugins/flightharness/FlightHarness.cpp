@@ -14,7 +14,8 @@
 // it traces its AI ships each frame; given "--ai_section NAME" it takes them
 // from that section of its settings instead, and traces their contrails. With
 // "player_loadout" set to a preset the player's ship is the loadout's, built
-// from the inventory, and stripped back into it as the session ends.
+// from the inventory, and stripped back into it as the session ends. Its
+// "stars" setting of 0 leaves the systems' skies without stars.
 #include "HarnessAIShips.h"
 #include "HarnessCargo.h"
 #include "HarnessLoadout.h"
@@ -66,6 +67,7 @@
 #include "game/universe/Geography.h"
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/SolarSystem.h"
+#include "game/visuals/StarfieldAvatar.h"
 
 #include <array>
 #include <chrono>
@@ -234,6 +236,11 @@ void kcFlightHarnessFlight::OnActivate()
     g_now = 0;
     KnTimeWin32::SetCounterSource(&SteppingCounter);
     KSRand(static_cast<unsigned>(m_settings.Integer(section, "seed", 1)));
+    // Without stars the sky is the backdrop's flat colour alone.
+    if (m_settings.Integer(section, "stars", 1) == 0) {
+        qcStarfieldAvatar::m_bright_star_count = 0;
+        qcStarfieldAvatar::m_high_quality = false;
+    }
     for (unsigned i = 0; i < C_Count; ++i) {
         KcInputMapper::Instance().Register(ID(), command_names[i], i,
                                            KcInputMapper::event_pressed | KcInputMapper::event_released);
