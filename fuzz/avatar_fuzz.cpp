@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "RecordingWorld.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/SceneGraph.h"
 #include "engine/render/SceneNode.h"
@@ -35,25 +36,6 @@ const char* const classes[] = {"qcStarfieldAvatar", "qcPlanetAvatar",  "qcSunAva
                                "qcAsteroidAvatar",  "qcCockpitAvatar", "qcWaypointAvatar", "qcPlanetsAvatar",
                                "qcMovieAvatar",     "qcSignAvatar",    "qcLDAAvatar"};
 constexpr unsigned class_count = sizeof(classes) / sizeof(classes[0]);
-
-// The templates' folder is the resource root; the clock moves 50 ms a frame.
-struct sWorld
-{
-    sWorld() : m_p_device(KcRecordingGraphicsDevice::Create(640, 480))
-    {
-        m_folder.Enter();
-        KcResourceManager::Instance().Initialise();
-        KnTimeWin32::GameTimerStart();
-        KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-        engine.SetViewportToWindow();
-        engine.SetPinholeCamera(KcGenericVector<float>(0, 0, 0), KcGenericVector<float>(0, 0, 1),
-                                KcGenericVector<float>(0, 1, 0), 1.0f);
-    }
-
-    KcTestClock m_clock;
-    KcTempFolder m_folder;
-    KcRecordingGraphicsDevice* m_p_device;
-};
 
 // The class-wide settings a template may change.
 struct sStatics
@@ -97,11 +79,7 @@ std::string Part(const std::string& input, std::size_t start, std::size_t end)
             text[i] = ' ';
         }
     }
-    std::string lines;
-    for (char c : text) {
-        lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    }
-    return lines;
+    return KCrLfLines(text);
 }
 // The class by name with the text as its template's properties; null when it
 // makes no scene node.
@@ -130,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0 || size > 1u << 16) {
         return 0;
     }
-    static sWorld* world = new sWorld();
+    static sRecordingWorld* world = new sRecordingWorld();
     if (world->m_p_device == nullptr) {
         __builtin_trap();
     }

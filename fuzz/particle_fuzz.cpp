@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "RecordingWorld.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/ParticleEmitterNode.h"
 #include "engine/render/SceneGraph.h"
@@ -24,33 +25,11 @@ const char* const parts[] = {"emitter", "dynamics", "draw"};
 const char* const draw_classes[] = {"KcParticleDrawBillBoard", "KcParticleDrawModel", "KcParticleDrawLensFlare",
                                     "KcParticleDynamics"};
 
-// The templates' folder is the resource root; the clock moves 50 ms a frame.
-struct sWorld
-{
-    sWorld() : m_p_device(KcRecordingGraphicsDevice::Create(640, 480))
-    {
-        m_folder.Enter();
-        KcResourceManager::Instance().Initialise();
-        KnTimeWin32::GameTimerStart();
-        KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-        engine.SetViewportToWindow();
-        engine.SetPinholeCamera(KcGenericVector<float>(0, 0, 0), KcGenericVector<float>(0, 0, 1),
-                                KcGenericVector<float>(0, 1, 0), 1.0f);
-    }
-
-    KcTestClock m_clock;
-    KcTempFolder m_folder;
-    KcRecordingGraphicsDevice* m_p_device;
-};
-
-// Lines end in CR LF, as the engine's text files do.
 void WriteTemplate(const KcTempFolder& folder, const char* part, const char* class_name, std::string properties)
 {
     std::replace(properties.begin(), properties.end(), '[', ' ');
-    std::string text = std::string("[Class]\r\nname=") + class_name + "\r\n[Properties]\r\n";
-    for (const char c : properties) {
-        text += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    }
+    const std::string text =
+        std::string("[Class]\r\nname=") + class_name + "\r\n[Properties]\r\n" + KCrLfLines(properties);
     folder.Write(std::string("fx/") + part + ".ini", text);
 }
 }  // namespace
@@ -60,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0 || size > 1u << 16) {
         return 0;
     }
-    static sWorld* world = new sWorld();
+    static sRecordingWorld* world = new sRecordingWorld();
     if (world->m_p_device == nullptr) {
         __builtin_trap();
     }

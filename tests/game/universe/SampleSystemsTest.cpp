@@ -14,42 +14,16 @@
 #include "game/visuals/NebulaAvatar.h"
 #include "game/visuals/StarfieldAvatar.h"
 #include "support/GraphicsTesting.h"
+#include "support/SampleSystemsTesting.h"
 #include "support/SimTesting.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace
 {
-class SampleSystemsTest : public ::testing::Test
+class SampleSystemsTest : public cSampleSystemsTest
 {
 protected:
-    SampleSystemsTest()
-    {
-        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
-                              std::filesystem::copy_options::recursive);
-        KiSim::DestroyCache();
-        qcStation::m_ini_loaded = false;
-        qcSaveGame::Instance().ResetGeography();
-    }
-    ~SampleSystemsTest() override
-    {
-        qcStation::m_ini_loaded = false;
-        KiSim::DestroyCache();
-        KPurgeTestResources();
-    }
-
-    template<class T>
-    static unsigned Count(qcSolarSystem& system)
-    {
-        unsigned count = 0;
-        for (KcCompactArrayIterator<KiSim*> it = system.Sims(); !it.IsDone(); it.Next()) {
-            count += dynamic_cast<T*>(it.Current()) != nullptr;
-        }
-        return count;
-    }
-
     static unsigned Spewers(qcSolarSystem& system)
     {
         unsigned count = 0;
@@ -74,8 +48,6 @@ protected:
         }
         return nullptr;
     }
-
-    KcTemplateFolder m_templates;
 };
 
 TEST_F(SampleSystemsTest, EverySystemLoadsWithItsStationsGunstarsAndBackdrop)

@@ -8,44 +8,15 @@
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
 #include "support/GraphicsTesting.h"
+#include "support/SampleSystemsTesting.h"
 #include "support/SimTesting.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace
 {
-class HobbsWorldTest : public ::testing::Test
-{
-protected:
-    HobbsWorldTest()
-    {
-        std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
-                              std::filesystem::copy_options::recursive);
-        KiSim::DestroyCache();
-        qcStation::m_ini_loaded = false;
-        qcSaveGame::Instance().ResetGeography();
-    }
-    ~HobbsWorldTest() override
-    {
-        qcStation::m_ini_loaded = false;
-        KiSim::DestroyCache();
-        KPurgeTestResources();
-    }
-
-    template<class T>
-    static unsigned Count(qcSolarSystem& system)
-    {
-        unsigned count = 0;
-        for (KcCompactArrayIterator<KiSim*> it = system.Sims(); !it.IsDone(); it.Next()) {
-            count += dynamic_cast<T*>(it.Current()) != nullptr;
-        }
-        return count;
-    }
-
-    KcTemplateFolder m_templates;
-};
+class HobbsWorldTest : public cSampleSystemsTest
+{};
 
 TEST_F(HobbsWorldTest, TheSystemLoadsWithItsStationsSunBeltAndGate)
 {
