@@ -118,6 +118,8 @@ enum eCommand : unsigned
 };
 
 const char* const command_names[C_Count] = {"Harness.Skip", "Harness.Save", "Harness.Hail"};
+// The player's scheme and the harness's own keys, which no player is offered.
+const char* const harness_scheme = "harness/scheme.ini";
 
 // The flight's frame, for the event log's listener, which has no object.
 unsigned long g_frame = 0;
@@ -832,6 +834,9 @@ public:
         if (!qcGame::Initialise(window)) {
             return false;
         }
+        // Before the first frame, so that the pointer keeps what the devices
+        // report from the start.
+        KcInputMapper::Instance().LoadScheme(harness_scheme);
         KcString version;
         QVersionString(version);
         KTrace(1, "Harness running orrery2 %s\n", version.CString());
