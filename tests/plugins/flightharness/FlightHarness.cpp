@@ -25,6 +25,7 @@
 #include "engine/app/ScreenOverlayManager.h"
 #include "engine/render/AvatarLoader.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/resources/Config.h"
 #include "engine/resources/INIFile.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/script/ScriptGlobal.h"
@@ -835,8 +836,12 @@ public:
             return false;
         }
         // Before the first frame, so that the pointer keeps what the devices
-        // report from the start.
+        // report from the start; the configuration keeps naming the player's
+        // scheme, so that a later run starts as this one did.
+        const KcString players = KcInputMapper::m_input_scheme_ini;
         KcInputMapper::Instance().LoadScheme(harness_scheme);
+        KcInputMapper::m_input_scheme_ini = players;
+        KcConfig::Instance().SetValue("KcInputMapper", "input_scheme_ini", players);
         KcString version;
         QVersionString(version);
         KTrace(1, "Harness running orrery2 %s\n", version.CString());
