@@ -26,7 +26,8 @@ credits and talking-head movies under resource/movies/ with their pages under
 resource/html/, from gui_movies.py; the
 HUD's six audio cues under resource/audio/hud/, written by hud_cues.py; the
 flight harness's hail's speech under resource/audio/speech/, tones of set
-lengths; the fighter's setup scene placing its crew; and the hull scenes
+lengths; the flight harness's input scheme harness/scheme.ini, the player's
+default one with the harness's keys of harness/keys.ini; the fighter's setup scene placing its crew; and the hull scenes
 of the ships, stations and gates, resource/sims/<folder>/<name>_hull.lws, the
 models and panel textures ships.py builds (the flight harness's settings name
 them); comms' talking heads, resource/avatars/<who>/<scene>.lws, a camera
@@ -159,10 +160,28 @@ def main():
         configuration = source.read()
     with open(os.path.join(target, 'defaults.ini'), 'wb') as out:
         out.write(configuration)
+    write_harness_scheme(target)
     write_systems(target)
     write_hulls(target)
     write_setup_scenes(target)
     write_heads(target)
+
+
+def write_harness_scheme(target):
+    """The flight harness's input scheme: the player's default one without the mouse's steering (the harness
+    moves the pointer for the star map, which must not turn the ship) and with the harness's own keys, kept
+    out of configs/ so that no player is offered it."""
+    with open(os.path.join(target, 'configs', 'default.ini'), 'rb') as source:
+        lines = source.read().split(b'\r\n')
+    kept, section = [], b''
+    for line in lines:
+        section = line if line.startswith(b'[') else section
+        if not (section.startswith(b'[qcPlayerPilot.') and line.startswith(b'Mouse ,')):
+            kept.append(line)
+    with open(os.path.join(target, 'harness', 'keys.ini'), 'rb') as source:
+        own = source.read()
+    with open(os.path.join(target, 'harness', 'scheme.ini'), 'wb') as out:
+        out.write(b'\r\n'.join(kept).rstrip(b'\r\n') + b'\r\n' + own)
 
 
 def write_systems(target):

@@ -24,9 +24,12 @@ line of the same frame where the drone is. read prints, one per line:
   station N        the pixels of the colour at the start waypoint's projected centre, or, where the
                    centre lies behind the HUD's reticle, just above the reticle on the centre's
                    column (0 when that is off the picture or shows the backdrop)
-  ring N           the pixels of the HUD colour on the outline of the reticle (a square of 170
-                   pixels about the picture's centre), per thousand
-  hollow N         the same on a square 6 pixels inside it
+  ring N           the places on the reticle's ring (a circle of radius 78 about the reticle's
+                   middle) in the HUD colour at full strength in its lower left quarter, per thousand (the
+                   menu's frame, the ring's dashed upper right quarter turned four ways, is dashed
+                   there)
+  hollow N         the places in the HUD colour on a circle of radius 45 inside it, where the
+                   reticle is clear, per thousand
   readout N D      the pixels of the HUD colour where the speed readout is (right-aligned 100
                    pixels left of the centre, on its row) and a digest of where they are
   title N          the pixels of the HUD colour drawn solid (as the menu's title text, where the
@@ -84,8 +87,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import demo_shots  # noqa: E402
 
 WIDTH, HEIGHT = demo_shots.WIDTH, demo_shots.HEIGHT
-# The reticle's sprite: 170 pixels square, its hot spot 84 in from the top left.
+# The reticle's sprite: 170 pixels square, its hot spot 84 in from the top left;
+# its ring, of radius 78, is centred one pixel right of and below the hot spot.
 RETICLE_REACH = (84, 85)
+RING_RADIUS = 78
+HOLLOW_RADIUS = 45
 TITLE_REACH = (40, 12)
 RADAR_SIDE = 144
 DISPLAY_VIEW = (0, 16, 150, 160)
@@ -182,8 +188,8 @@ def read(shot, log_path, index):
     camera = Camera(pose)
     read_ship(pixels, camera, numbers_after(pose, 'ship', 3), numbers_after(pose, 'radius', 1)[0], backdrop)
     print('station %d' % station_pixels(pixels, camera, waypoint, backdrop))
-    print('ring %d' % square_in_hud_colour(pixels, 0))
-    print('hollow %d' % square_in_hud_colour(pixels, 6))
+    print('ring %d' % circle_in_hud_colour(pixels, RING_RADIUS, is_full_hud_shade, 180, 270))
+    print('hollow %d' % circle_in_hud_colour(pixels, HOLLOW_RADIUS, is_hud_shade))
     print('readout %d %s' % readout(pixels))
     print('title %d' % count_in_box(pixels, is_hud, WIDTH // 2 - TITLE_REACH[0], HEIGHT // 2 - TITLE_REACH[1],
                                     WIDTH // 2 + TITLE_REACH[0] + 1, HEIGHT // 2 + TITLE_REACH[1] + 1))
@@ -231,14 +237,16 @@ def station_pixels(pixels, camera, waypoint, backdrop):
     return sum(row.count(colour) for row in pixels)
 
 
-def square_in_hud_colour(pixels, inset):
-    """Per thousand of the pixels of the reticle's outline, moved in by inset, in the HUD colour."""
-    cx, cy = WIDTH // 2, HEIGHT // 2
-    low, high = RETICLE_REACH[0] - inset, RETICLE_REACH[1] - inset
-    span = range(-low, high + 1)
-    square = [(cx + d, cy - low) for d in span] + [(cx + d, cy + high) for d in span]
-    square += [(cx - low, cy + d) for d in span[1:-1]] + [(cx + high, cy + d) for d in span[1:-1]]
-    return 1000 * sum(is_hud_shade(pixels[y][x]) for x, y in square) // len(square)
+def circle_in_hud_colour(pixels, radius, test, first=0, last=360):
+    """Per thousand of the places one degree apart on an arc (degrees anticlockwise from the right) of a
+    circle about the reticle's middle that pass the test there or a pixel further in or out."""
+    cx, cy = WIDTH // 2 + 1, HEIGHT // 2 + 1
+    lit = 0
+    for degree in range(first, last):
+        a = math.radians(degree + 0.5)
+        lit += any(test(pixels[int(round(cy - r * math.sin(a)))][int(round(cx + r * math.cos(a)))])
+                   for r in (radius - 1, radius, radius + 1))
+    return 1000 * lit // (last - first)
 
 
 def readout(pixels):
@@ -279,6 +287,11 @@ def is_hud_shade(colour):
     """The HUD colour (0.5, 1, 0) as the sprites' shades and the text's blending leave it."""
     r, g, b = colour
     return b <= 8 and g >= 96 and g > 1.3 * r
+
+
+def is_full_hud_shade(colour):
+    """The HUD colour as a sprite drawn at full strength leaves it (the menu's frame is drawn at half)."""
+    return is_hud_shade(colour) and colour[1] >= 200
 
 
 def is_hostile_red(colour):

@@ -8,7 +8,7 @@
 package qsampleact
 string "Kestrel Runner"
 string "harrow_yard"
-string "objective_dock_kestrel_post"
+string "a1_m01_dock_kestrel_post"
 string "act_1_name"
 string "ini:/sims/ships/freighter"
 string "Yard Freighter"

@@ -166,12 +166,15 @@ struct sTextureSource
     E::eTextureAddress m_address_u;
     E::eTextureAddress m_address_v;
     E::eTextureFilter m_filter;
+    E::eTextureType m_type;
 };
+// The sprite pictures are coverage: their brightness is their alpha too, so
+// what they do not cover leaves the view behind them alone.
 const sTextureSource texture_sources[qiHUDElement::texture_count] = {
-    {"texture:/images/hud/sprites", E::TA_Clamp, E::TA_Clamp, E::TF_None},
-    {"texture:/images/hud/lcd", E::TA_Tile, E::TA_Tile, E::TF_None},
-    {"texture:/images/hud/reticle", E::TA_Clamp, E::TA_Clamp, E::TF_Linear},
-    {"texture:/images/hud/tri", E::TA_Clamp, E::TA_Clamp, E::TF_Linear}};
+    {"texture:/images/hud/sprites", E::TA_Clamp, E::TA_Clamp, E::TF_None, E::TT_ColourAlpha},
+    {"texture:/images/hud/lcd", E::TA_Tile, E::TA_Tile, E::TF_None, E::TT_Colour},
+    {"texture:/images/hud/reticle", E::TA_Clamp, E::TA_Clamp, E::TF_Linear, E::TT_ColourAlpha},
+    {"texture:/images/hud/tri", E::TA_Clamp, E::TA_Clamp, E::TF_Linear, E::TT_ColourAlpha}};
 
 const char* const short_type_keys[qiHUDElement::type_count] = {"hud_type_unknown",
                                                                "hud_type_star",
@@ -361,7 +364,7 @@ void qiHUDElement::LoadStatics()
     }
     for (int i = 0; i < texture_count; ++i) {
         const sTextureSource& source = texture_sources[i];
-        m_textures[i] = E::sTexture(source.m_request, KcString(), source.m_address_u, source.m_address_v, E::TT_Colour,
+        m_textures[i] = E::sTexture(source.m_request, KcString(), source.m_address_u, source.m_address_v, source.m_type,
                                     source.m_filter, E::TQ_Normal, false);
     }
     LocaliseTable(type_count, short_type_keys, m_short_type_text);

@@ -46,6 +46,9 @@ const unsigned hail_shot = 6;
 const unsigned map_shot = 7;
 const unsigned lumen_shot = 8;
 const unsigned log_shot = 9;
+// The solid pixels the menu's title writes at the centre at least, more than
+// any other mark there.
+const double title_solid = 90;
 const char* const gate = "kestrel_lumen_gate";
 const char* const lumen_gate = "lumen_kestrel_gate";
 // The star map's states: a system's chart, and the choice of a jump
@@ -295,10 +298,11 @@ protected:
     }
 
     // The flight's shots show the reticle's ring, hollow, the speed readout
-    // and the orb radar's block; the HUD's menu hides the ring and writes its
-    // root's title solid at the centre instead, where the ring is hollow.
-    // During the hail the nose is on the gate, whose marker's label reaches
-    // into the title's place, though far less of it than the title.
+    // and the orb radar's block; the HUD's menu hides the ring (its frame is
+    // the ring's dashed quarter) and writes its root's title solid at the
+    // centre instead, where the ring is hollow. The target's aim ring and,
+    // during the hail, the gate marker's label reach into the title's place,
+    // though far less of it than the title.
     static void ExpectTheHUDsInstrumentsAndMenu(const std::vector<std::string>& reads)
     {
         for (unsigned i = 1; i < log_shot; ++i) {
@@ -310,16 +314,12 @@ protected:
             EXPECT_GT(Number(read, "radar"), 0) << "the radar's block\n" << i << "\n" << read;
             if (i == menu_shot) {
                 EXPECT_LT(Number(read, "ring"), 600) << read;
-                EXPECT_GT(Number(read, "title"), 30) << read;
+                EXPECT_GT(Number(read, "title"), title_solid) << read;
                 continue;
             }
             EXPECT_GT(Number(read, "ring"), 600) << i << "\n" << read;
             EXPECT_LT(Number(read, "hollow"), 100) << i << "\n" << read;
-            if (i == hail_shot) {
-                EXPECT_LT(Number(read, "title"), 30) << read;
-            } else {
-                EXPECT_EQ(Number(read, "title"), 0) << i << "\n" << read;
-            }
+            EXPECT_LT(Number(read, "title"), title_solid) << i << "\n" << read;
         }
     }
 

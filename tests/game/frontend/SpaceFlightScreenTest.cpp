@@ -142,7 +142,7 @@ TEST_F(SpaceFlightScreenTest, TheSampleActsNewGameDocksTheLoadoutsShipAndGivesIt
     }
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(qcSPMasterScreen::m_act_package, KcString("qsampleact"));
-    EXPECT_TRUE(qcObjectives::Instance()->Contains("objective_dock_kestrel_post"));
+    EXPECT_TRUE(qcObjectives::Instance()->Contains("a1_m01_dock_kestrel_post"));
     EXPECT_FALSE(qcDirector::Instance()->Caption().Text().IsEmpty());
     EXPECT_EQ(qcDirector::Instance()->Camera(), qcDirector::CAM_Internal);
     const qcShip* ship = qcPlayerPilot::Instance()->TrueShip();

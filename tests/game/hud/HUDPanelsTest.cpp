@@ -372,7 +372,7 @@ TEST_F(HUDScoreTest, WithoutKillsTheSheetHasTwelveRows)
     EXPECT_EQ(Sheet().Count(), 12u);
     EXPECT_EQ(Sheet().Selection(), 0u);
     EXPECT_EQ(Column(0), (Lines{"", "", "Kills", "", "Shot accuracy", "Missile accuracy", "", "Cargo pods pirated",
-                                "Value of pirated cargo", "", "Score", "Rating"}));
+                                "Pirated cargo value", "", "Score", "Rating"}));
     EXPECT_EQ(Column(1), (Lines{"Mission", "", "0", "", "0%", "0%", "", "0", "0", "", "0", ""}));
     EXPECT_EQ(Column(2), (Lines{"Total", "", "0", "", "0%", "0%", "", "0", "0", "", "0", "Cadet"}));
 }
@@ -392,7 +392,7 @@ TEST_F(HUDScoreTest, KillRowsComeByTypeWithTheirTotals)
     const std::string station = std::string("    ") + qcScoreTable::SimTypeLongText(qiSim::eType(14)).CString();
     const std::string fighter = std::string("    ") + qcScoreTable::SimTypeLongText(qiSim::eType(21)).CString();
     EXPECT_EQ(Column(0), (Lines{"", "", "Kills", "", station, fighter, "", "Shot accuracy", "Missile accuracy", "",
-                                "Cargo pods pirated", "Value of pirated cargo", "", "Score", "Rating"}));
+                                "Cargo pods pirated", "Pirated cargo value", "", "Score", "Rating"}));
     EXPECT_EQ(Column(1), (Lines{"Mission", "", "1", "", "0", "0", "", "0%", "0%", "", "0", "0", "", "250", ""}));
     EXPECT_EQ(Column(2), (Lines{"Total", "", "8", "", "5", "2", "", "0%", "0%", "", "0", "0", "", "200", "Cadet"}));
 }

@@ -93,8 +93,8 @@ TEST_F(PlayerContentTest, TheStoryTablesHoldTheEmailAndObjectiveTexts)
     {
         const char* key;
         const char* text;
-    } texts[] = {{"objective_reach_lumen", "Reach the lumen system"},
-                 {"objective_protect_drone", "Keep the navy drone alive"},
+    } texts[] = {{"a1_reach_lumen", "Reach the lumen system"},
+                 {"a1_m01_protect_drone", "Keep the navy drone alive"},
                  {"act_2_name", "Raiders at the Gate"},
                  {"mission_1_1_name", "First Patrol"}};
     for (const auto& t : texts) {

@@ -26,6 +26,7 @@
 #include "engine/app/ScreenOverlayManager.h"
 #include "engine/render/AvatarLoader.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/resources/Config.h"
 #include "engine/resources/INIFile.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/script/ScriptGlobal.h"
@@ -120,6 +121,8 @@ enum eCommand : unsigned
 };
 
 const char* const command_names[C_Count] = {"Harness.Skip", "Harness.Save", "Harness.Hail"};
+// The player's scheme and the harness's own keys, which no player is offered.
+const char* const harness_scheme = "harness/scheme.ini";
 
 // The flight's frame, for the event log's listener, which has no object.
 unsigned long g_frame = 0;
@@ -839,6 +842,13 @@ public:
         if (!qcGame::Initialise(window)) {
             return false;
         }
+        // Before the first frame, so that the pointer keeps what the devices
+        // report from the start; the configuration keeps naming the player's
+        // scheme, so that a later run starts as this one did.
+        const KcString players = KcInputMapper::m_input_scheme_ini;
+        KcInputMapper::Instance().LoadScheme(harness_scheme);
+        KcInputMapper::m_input_scheme_ini = players;
+        KcConfig::Instance().SetValue("KcInputMapper", "input_scheme_ini", players);
         KcString version;
         QVersionString(version);
         KTrace(1, "Harness running orrery2 %s\n", version.CString());
