@@ -20,7 +20,9 @@ line of the same frame where the drone is. read prints, one per line:
                    inside the sphere, as in the cockpit, where the next three read 0)
   centre 0|1       whether the ship's centre pixel is unlike the backdrop
   cover N          the pixels unlike the backdrop inside that projection, per thousand
-  stray N          the pixels of the ship's centre colour near the ship but outside it
+  stray N          the pixels of the ship's centre colour near the ship (within twice its radius of
+                   the centre; the beacon ahead, textured as the hulls are, lies further out) but
+                   outside it
   station N        the pixels of the colour at the start waypoint's projected centre, or, where the
                    centre lies behind the HUD's reticle, just above the reticle on the centre's
                    column (0 when that is off the picture or shows the backdrop)
@@ -101,6 +103,8 @@ NEAR_CENTRE = 73
 STAR_LIFT = 16
 # Pixel centres and rounding at the edge of a projection.
 SLACK = 2.0
+# How far out, in the ship's radii, a part of it drawn outside its sphere is looked for.
+NEAR_SHIP = 2.0
 NUMBER = r'(-?[0-9.e+-]+)'
 
 
@@ -209,13 +213,14 @@ def read_ship(pixels, camera, centre, radius, backdrop):
     own = pixels[int(y)][int(x)]
     print('centre %d' % (own != backdrop))
     inside = changed = stray = 0
-    for py in range(max(0, int(y - 3 * r)), min(HEIGHT, int(y + 3 * r) + 1)):
-        for px in range(max(0, int(x - 3 * r)), min(WIDTH, int(x + 3 * r) + 1)):
+    reach = NEAR_SHIP * r
+    for py in range(max(0, int(y - reach)), min(HEIGHT, int(y + reach) + 1)):
+        for px in range(max(0, int(x - reach)), min(WIDTH, int(x + reach) + 1)):
             distance = math.hypot(px + 0.5 - x, py + 0.5 - y)
             if distance <= r:
                 inside += 1
                 changed += pixels[py][px] != backdrop
-            elif distance > r + SLACK and pixels[py][px] == own and own != backdrop:
+            elif r + SLACK < distance <= reach and pixels[py][px] == own and own != backdrop:
                 stray += 1
     print('cover %d' % (1000 * changed // max(inside, 1)))
     print('stray %d' % stray)

@@ -46,9 +46,9 @@ const unsigned hail_shot = 6;
 const unsigned map_shot = 7;
 const unsigned lumen_shot = 8;
 const unsigned log_shot = 9;
-// The solid pixels the menu's title writes at the centre at least, more than
-// any other mark there.
-const double title_solid = 90;
+// The solid pixels the menu's title writes at the centre at least (the
+// target's aim ring drawn over it hides some), more than any other mark there.
+const double title_solid = 70;
 const char* const gate = "kestrel_lumen_gate";
 const char* const lumen_gate = "lumen_kestrel_gate";
 // The star map's states: a system's chart, and the choice of a jump
