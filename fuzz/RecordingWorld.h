@@ -30,6 +30,17 @@ struct sRecordingWorld
     KcRecordingGraphicsDevice* m_p_device;
 };
 
+// The world of the fuzzing process, made at the first input; without its
+// device no input could be drawn, so that stops the run at once.
+inline sRecordingWorld& KRecordingWorld()
+{
+    static sRecordingWorld* world = new sRecordingWorld();
+    if (world->m_p_device == nullptr) {
+        __builtin_trap();
+    }
+    return *world;
+}
+
 // The text with its lines ended in CR LF, as the engine's text files are.
 inline std::string KCrLfLines(const std::string& text)
 {

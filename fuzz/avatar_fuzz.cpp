@@ -108,10 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0 || size > 1u << 16) {
         return 0;
     }
-    static sRecordingWorld* world = new sRecordingWorld();
-    if (world->m_p_device == nullptr) {
-        __builtin_trap();
-    }
+    sRecordingWorld* const world = &KRecordingWorld();
     const sStatics statics;
     const char* class_name = classes[data[0] % class_count];
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);

@@ -39,10 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0 || size > 1u << 16) {
         return 0;
     }
-    static sRecordingWorld* world = new sRecordingWorld();
-    if (world->m_p_device == nullptr) {
-        __builtin_trap();
-    }
+    sRecordingWorld* const world = &KRecordingWorld();
     const char* const classes[] = {"KcParticleEmitter", "KcParticleDynamics", draw_classes[data[0] % 4]};
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::size_t start = 0;
