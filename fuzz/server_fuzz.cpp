@@ -126,12 +126,6 @@ sSetting& Setting()
     return setting;
 }
 
-void FromDevice(KcCaptureNetworkDevice& device, KmBase* message)
-{
-    device.InjectDeviceMessage(KcPtr<KmBase>(message));
-    device.Update();
-}
-
 // An id a client might name: one of its own numbering or another player's,
 // a sim of the world, a proxy, or nothing.
 unsigned SomeID(KcServer& server, uint8_t pick)
@@ -222,8 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     KcCaptureNetworkDevice& device = setting.m_device;
     ResetWorld(*server.World());
-    FromDevice(device, new KmNetworkClientJoin(0, players[0]));
-    FromDevice(device, new KmNetworkClientJoin(0, players[1]));
+    device.DeliverDeviceMessage(new KmNetworkClientJoin(0, players[0]));
+    device.DeliverDeviceMessage(new KmNetworkClientJoin(0, players[1]));
     server.FindClient(players[0])->m_state = data[0] % state_count;
     server.FindClient(players[1])->m_state = data[0] / state_count % state_count;
     size_t at = 1;
@@ -248,8 +242,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             server.Tick();
             break;
         case 2:
-            FromDevice(device, new KmNetworkClientLeave(0, player));
-            FromDevice(device, new KmNetworkClientJoin(0, player));
+            device.DeliverDeviceMessage(new KmNetworkClientLeave(0, player));
+            device.DeliverDeviceMessage(new KmNetworkClientJoin(0, player));
             break;
         case 3: server.RejectClient(player, "fuzz"); break;
         case 4: {
@@ -267,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckClients(server);
     }
     for (unsigned char player : players)
-        FromDevice(device, new KmNetworkClientLeave(0, player));
+        device.DeliverDeviceMessage(new KmNetworkClientLeave(0, player));
     if (server.TableCount() != 0)
         std::abort();
     device.ClearSent();

@@ -70,12 +70,6 @@ sSetting& Setting()
     return setting;
 }
 
-void FromDevice(KcCaptureNetworkDevice& device, KmBase* message)
-{
-    device.InjectDeviceMessage(KcPtr<KmBase>(message));
-    device.Update();
-}
-
 void Tick(sSetting& setting)
 {
     setting.m_clock.Advance(150);
@@ -103,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Tick(setting);
     }
     for (unsigned char player : players)
-        FromDevice(setting.m_device, new KmNetworkClientLeave(0, player));
+        setting.m_device.DeliverDeviceMessage(new KmNetworkClientLeave(0, player));
     Tick(setting);
     if (setting.m_server.TableCount() != 0)
         std::abort();

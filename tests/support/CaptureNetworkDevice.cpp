@@ -105,6 +105,12 @@ void KcCaptureNetworkDevice::InjectDeviceMessage(KcPtr<KmBase> message)
     m_injected.push_back({0, 0, {}, 0, message});
 }
 
+void KcCaptureNetworkDevice::DeliverDeviceMessage(KcPtr<KmBase> message)
+{
+    InjectDeviceMessage(message);
+    Update();
+}
+
 void KcCaptureNetworkDevice::Update()
 {
     // A listener may inject or end the session while it handles a message;

@@ -100,6 +100,8 @@ public:
     // A message the device makes itself (join, leave, session lost), handed
     // over as it is.
     void InjectDeviceMessage(KcPtr<KmBase> message);
+    // The same, delivered at once with everything injected before it.
+    void DeliverDeviceMessage(KcPtr<KmBase> message);
     // Wire messages the reader refused.
     unsigned Dropped() const { return m_dropped; }
 

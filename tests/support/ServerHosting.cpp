@@ -24,8 +24,7 @@ void KHostOnLoopback(KcCaptureNetworkDevice& device)
 
 KiSim* KEnterFlying(KcCaptureNetworkDevice& device, KcServer& server, unsigned char player, const char* template_url)
 {
-    device.InjectDeviceMessage(KcPtr<KmBase>(new KmNetworkClientJoin(0, player)));
-    device.Update();
+    device.DeliverDeviceMessage(KcPtr<KmBase>(new KmNetworkClientJoin(0, player)));
     KcServer::Client* client = server.FindClient(player);
     const std::unique_ptr<KiSim> original(KiSim::Create(template_url));
     if (!client || !original)

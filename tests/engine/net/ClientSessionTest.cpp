@@ -198,15 +198,12 @@ TEST_F(ClientSessionTest, ASessionLostWhileLoadingKeepsItsState)
 TEST_F(ClientSessionTest, LeavingAndLosingTheSessionDisconnect)
 {
     Join();
-    m_device.InjectDeviceMessage(new KmNetworkClientLeave(0, 5));
-    m_device.Update();
+    m_device.DeliverDeviceMessage(new KmNetworkClientLeave(0, 5));
     EXPECT_EQ(m_client.State(), KcClient::state_disconnected);
     EXPECT_EQ(m_client.ServerPlayer(), 0);
-    m_device.InjectDeviceMessage(new KmNetworkClientJoin(0, 5));
-    m_device.Update();
+    m_device.DeliverDeviceMessage(new KmNetworkClientJoin(0, 5));
     EXPECT_EQ(m_client.State(), KcClient::state_handshake);
-    m_device.InjectDeviceMessage(new KmNetworkSessionLost(0));
-    m_device.Update();
+    m_device.DeliverDeviceMessage(new KmNetworkSessionLost(0));
     EXPECT_EQ(m_client.State(), KcClient::state_disconnected);
     EXPECT_FALSE(m_device.IsInSession());
 }
@@ -231,13 +228,11 @@ TEST_F(ClientSessionTest, AJoinTheHostRefusedIsARejectionWithItsReason)
         ASSERT_TRUE(m_client.InitialiseMultiPlayer(0));
         m_client.Start();
         if (c.m_joined) {
-            m_device.InjectDeviceMessage(new KmNetworkClientJoin(0, 5));
-            m_device.Update();
+            m_device.DeliverDeviceMessage(new KmNetworkClientJoin(0, 5));
         }
         m_device.Answers().m_join_refusal = c.m_refusal;
         KcTraceCapture trace;
-        m_device.InjectDeviceMessage(new KmNetworkSessionLost(0));
-        m_device.Update();
+        m_device.DeliverDeviceMessage(new KmNetworkSessionLost(0));
         EXPECT_EQ(m_client.State(), c.m_state) << c.m_refusal << c.m_joined;
         const bool traced = trace.Contains("Client has been rejected by the server - reason \"The session is full\"\n");
         EXPECT_EQ(traced, c.m_state == KcClient::state_rejected) << c.m_refusal << c.m_joined;

@@ -109,11 +109,7 @@ protected:
         m_device.Update();
     }
 
-    void Join(unsigned char id)
-    {
-        m_device.InjectDeviceMessage(KcPtr<KmBase>(new KmNetworkClientJoin(0, id)));
-        m_device.Update();
-    }
+    void Join(unsigned char id) { m_device.DeliverDeviceMessage(KcPtr<KmBase>(new KmNetworkClientJoin(0, id))); }
 
     // Joined and through the handshake: in the game from the next pass.
     void Enter(unsigned char id)

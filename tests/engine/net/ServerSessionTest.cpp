@@ -193,11 +193,7 @@ protected:
         m_device.Update();
     }
 
-    void FromDevice(KmBase* message)
-    {
-        m_device.InjectDeviceMessage(KcPtr<KmBase>(message));
-        m_device.Update();
-    }
+    void FromDevice(KmBase* message) { m_device.DeliverDeviceMessage(KcPtr<KmBase>(message)); }
     void Join(unsigned char id) { FromDevice(new KmNetworkClientJoin(0, id)); }
     void Leave(unsigned char id) { FromDevice(new KmNetworkClientLeave(0, id)); }
 

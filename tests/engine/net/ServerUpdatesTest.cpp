@@ -90,8 +90,7 @@ protected:
 
     void Join(unsigned char player)
     {
-        m_device.InjectDeviceMessage(KcPtr<KmBase>(new KmNetworkClientJoin(0, player)));
-        m_device.Update();
+        m_device.DeliverDeviceMessage(KcPtr<KmBase>(new KmNetworkClientJoin(0, player)));
         KcServer::Client& client = *m_server.FindClient(player);
         client.m_state = KcServer::client_in_game;
         client.m_object_id = ClientObject(player);
@@ -608,8 +607,7 @@ TEST_F(ServerUpdatesTest, AProxyDeletedElsewhereIsForgotten)
     EXPECT_EQ(client.m_p_player_sim, nullptr);
     EXPECT_EQ(m_server.ResolveProxyID(OwnID(first)), 0u);
     EXPECT_EQ(Count(Pass(first), destroy_player_id, OwnID(first)), 1u);
-    m_device.InjectDeviceMessage(KcPtr<KmBase>(new KmNetworkClientLeave(0, first)));
-    m_device.Update();
+    m_device.DeliverDeviceMessage(KcPtr<KmBase>(new KmNetworkClientLeave(0, first)));
     EXPECT_EQ(m_server.FindClient(first), nullptr);
 }
 
