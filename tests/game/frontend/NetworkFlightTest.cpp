@@ -11,6 +11,7 @@
 #include "engine/net/ControlMessages.h"
 #include "engine/net/GameMessages.h"
 #include "engine/net/NetworkMessages.h"
+#include "engine/resources/LocalisedText.h"
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/utils/NativeTime.h"
@@ -41,8 +42,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,19 +80,17 @@ float g_main_target = 0;
 float g_main_limit = 0;
 // Run by the client's start script, as the session drops under it.
 std::function<void()> g_during_main;
+bool g_make_ship = true;
 
 qcClient* Client()
 {
     return dynamic_cast<qcClient*>(KcClient::Instance());
 }
 
-// A start script as a game's package writes it: the player's fighter in the
-// active system, the client's own player, flown by the player pilot.
-void ClientMain(KcArgs&, KcScriptTask&)
+// The player's fighter in the active system, the client's own player,
+// flown by the player pilot, as a game's package makes it.
+void FlyFighter()
 {
-    g_calls.push_back("ClientMain");
-    g_main_target = qcLoadingScreen::TargetProgress();
-    g_main_limit = KcRunningGame::Instance().FrameRateLimit();
     qcShip* ship = dynamic_cast<qcShip*>(KiSim::Create(fighter_url));
     KcWorld* world = KcWorld::ActiveWorld();
     if (ship && world && Client()) {
@@ -97,6 +98,17 @@ void ClientMain(KcArgs&, KcScriptTask&)
         Client()->AddOwnPlayer(ship->ID(), 0);
         qcClient::SetPlayerShip(ship);
         qcDirector::Instance()->SetFocus(ship);
+    }
+}
+
+// A start script that flies the fighter unless told not to.
+void ClientMain(KcArgs&, KcScriptTask&)
+{
+    g_calls.push_back("ClientMain");
+    g_main_target = qcLoadingScreen::TargetProgress();
+    g_main_limit = KcRunningGame::Instance().FrameRateLimit();
+    if (g_make_ship) {
+        FlyFighter();
     }
     if (g_during_main) {
         g_during_main();
@@ -193,6 +205,8 @@ protected:
         qcStation::m_ini_loaded = false;
         g_calls.clear();
         g_during_main = nullptr;
+        g_make_ship = true;
+        qcSPMasterScreen::m_start_system = KcString();
         KcRegistry::Instance().SetUniqueMachineID(0);
         KPurgeTestResources();
     }
@@ -220,6 +234,13 @@ protected:
             }
         }
         return false;
+    }
+    // Frames until flight has left the stack.
+    static void FramesWhileFlying()
+    {
+        for (unsigned i = 0; i < frame_limit && Overlay(); ++i) {
+            Frames(1);
+        }
     }
     static tLog Screens() { return QScreenStack(); }
     static tLog NetworkScreenOverSession() { return {"qcPDAOverlayManager", "+qcNetworkScreen", "kcNetSessionScreen"}; }
@@ -283,6 +304,29 @@ protected:
     qcScoreTable* m_scores = nullptr;
 };
 
+// A line of text drawn: its top, its horizontal centre and its glyphs.
+struct sLine
+{
+    float m_top;
+    float m_centre;
+    std::size_t m_glyphs;
+    auto operator<=>(const sLine&) const = default;
+};
+
+// The lines drawn in the loading screen's small font so far.
+std::set<sLine> SmallLinesDrawn()
+{
+    std::set<sLine> lines;
+    const auto* device = dynamic_cast<KcRecordingGraphicsDevice*>(KiGraphicsDevice::Instance());
+    for (const auto& primitive : device->Primitives()) {
+        if (primitive.m_texture == "texture:/fonts/square721 bdex bt_8pt" && !primitive.m_vertices.empty()) {
+            const KcRect<float> bounds = KBoundsOf(primitive);
+            lines.insert({bounds.top, (bounds.left + bounds.right) / 2, primitive.m_vertices.size() / 6});
+        }
+    }
+    return lines;
+}
+
 std::vector<std::string> LoadSteps(const KcString& trace)
 {
     std::vector<std::string> steps;
@@ -309,6 +353,10 @@ TEST_F(NetworkFlightTest, TheClientLoadsItsWorldRunsItsScriptsAndFliesUnderTheHU
     ASSERT_TRUE(OpenFlight());
     ASSERT_TRUE(Handshake());
     ASSERT_TRUE(FramesUntil(KcClient::state_world_created));
+    // Under the title, the package upper-cased and the world lower-cased,
+    // centred under the bar in the small font, one glyph a character.
+    const std::string package_line = (KcLocalisedText::String("mp_loading_package") + "NETLOAD").CString();
+    EXPECT_EQ(SmallLinesDrawn(), (std::set<sLine>{{410, 400, package_line.size()}, {426, 400, strlen(world_url)}}));
     EXPECT_FALSE(Sent(KmMultiplayClientReady::m_KmMultiplayClientReady_id)) << "not before the world stands";
     const std::vector<std::string> steps = {"Purging resources",       "Loading planet properties",
                                             "Creating planets avatar", "Creating clouds",
@@ -399,6 +447,15 @@ TEST_F(NetworkFlightTest, ARefusedOrLostSessionEndsTheLoadOrTheGameCleanly)
              return OpenFlight() && Handshake();
          },
          with_world},
+        {"the game ended while loading",
+         [&] {
+             g_during_main = [this] {
+                 KmMultiplayEndGame end(server_object, KcList<KcMultiplayGameInfo>(), "red", "", "");
+                 m_device.Inject(server_player, end);
+             };
+             return OpenFlight() && Handshake();
+         },
+         with_world},
         {"lost in game",
          [&] {
              const bool flying = FlyNetworkGame();
@@ -418,9 +475,7 @@ TEST_F(NetworkFlightTest, ARefusedOrLostSessionEndsTheLoadOrTheGameCleanly)
     for (const auto& c : cases) {
         g_calls.clear();
         ASSERT_TRUE(c.road()) << c.name;
-        for (unsigned i = 0; i < frame_limit && Overlay(); ++i) {
-            Frames(1);
-        }
+        FramesWhileFlying();
         EXPECT_EQ(Screens(), NetworkScreenOverSession()) << c.name;
         EXPECT_EQ(g_calls, c.calls) << c.name;
         ExpectSessionAsItWas();
@@ -442,6 +497,59 @@ TEST_F(NetworkFlightTest, AServerGoingOnToItsNextGameIsLeftRunning)
     Game().PopScreen();
     Frames(1);
     EXPECT_EQ(g_calls, (tLog{"ClientMain", "ClientEndGame 1", "ClientExit"}));
+    ExpectSessionAsItWas();
+}
+
+// The first frame of a network game waits behind the loading screen until
+// a script gives the player pilot its ship; the HUD comes with the ship.
+TEST_F(NetworkFlightTest, TheFirstFrameWaitsForThePlayersShip)
+{
+    g_make_ship = false;
+    ASSERT_TRUE(FlyNetworkGame());
+    m_screen->Forget();
+    Frames(3);
+    EXPECT_TRUE(qcLoadingScreen::HasResources());
+    EXPECT_EQ(SmallLinesDrawn().size(), 2u) << "the loading screen stays";
+    EXPECT_EQ(qcHUD::Instance()->ScreenWidth(), 0.0f);
+    FlyFighter();
+    m_screen->Forget();
+    Frames(3);
+    EXPECT_FALSE(qcLoadingScreen::HasResources());
+    EXPECT_TRUE(SmallLinesDrawn().empty());
+    EXPECT_EQ(qcHUD::Instance()->ScreenWidth(), 800.0f);
+}
+
+// A server that names no world gets the start system a game alone would.
+TEST_F(NetworkFlightTest, AServerNamingNoWorldGetsTheStartSystem)
+{
+    qcSPMasterScreen::m_start_system = world_url;
+    ASSERT_TRUE(OpenFlight());
+    ASSERT_TRUE(Handshake(qcClient::protocol_version, package_name, ""));
+    ASSERT_TRUE(FramesUntil(KcClient::state_in_game));
+    EXPECT_EQ(qcCluster::Instance()->ActiveSystem()->Name(), world_url);
+    EXPECT_EQ(Client()->World(), qcCluster::Instance()->ActiveSystem());
+}
+
+// A world the cluster lacks ends the load with nothing made, the client back
+// at the start of the session's road; the server's leave then takes flight
+// back to the network screen.
+TEST_F(NetworkFlightTest, AWorldTheClusterLacksLeavesNothingMade)
+{
+    ASSERT_TRUE(OpenFlight());
+    ASSERT_TRUE(Handshake(qcClient::protocol_version, package_name, "map:/geog/fellmarch/nowhere"));
+    Frames(2);
+    EXPECT_EQ(Client()->State(), KcClient::state_joining);
+    EXPECT_EQ(Client()->World(), nullptr);
+    EXPECT_EQ(qcCluster::Instance(), nullptr);
+    EXPECT_EQ(qcPlayerPilot::Instance(), nullptr);
+    EXPECT_EQ(qcHUD::Instance(), nullptr);
+    EXPECT_EQ(qcLoadingScreen::State(), qcLoadingScreen::LS_Idle);
+    EXPECT_FALSE(qcLoadingScreen::HasResources());
+    EXPECT_EQ(Game().FrameRateLimit(), 0.0f);
+    m_device.InjectDeviceMessage(new KmNetworkClientLeave(0, 5));
+    FramesWhileFlying();
+    EXPECT_EQ(Screens(), NetworkScreenOverSession());
+    EXPECT_EQ(g_calls, tLog{"ClientSetRequestedToCycle 0"});
     ExpectSessionAsItWas();
 }
 }  // namespace
