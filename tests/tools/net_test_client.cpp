@@ -43,6 +43,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
+#include "engine/world/Subsim.h"
 #include "engine/world/World.h"
 #include "game/frontend/Client.h"
 #include "support/NetProgram.h"
@@ -337,6 +338,12 @@ int main(int argc, char** argv)
     // The package a server names is checked against the descriptions among
     // the resources, which the suspended game leaves unsearched.
     KcResourceManager::Instance().Initialise();
+    // The caches the game's weapons take their rounds from are the
+    // session's, which the game's multiplayer screen makes.
+    if (g_game) {
+        KcSubsim::CreateCache();
+        KiSim::CreateCache();
+    }
     {
         cProgram program;
         KcCommandReader commands;
@@ -349,6 +356,10 @@ int main(int argc, char** argv)
             program.Pass();
         }
         program.End();
+    }
+    if (g_game) {
+        KiSim::DestroyCache();
+        KcSubsim::DestroyCache();
     }
     KcResourceManager::Instance().Terminate();
     KcApp::Destroy();

@@ -11,7 +11,6 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
 #include "engine/utils/ScratchMemory.h"
-#include "engine/world/Subsim.h"
 #include "game/core/DebugFont.h"
 #include "game/core/Ship.h"
 #include "game/frontend/LoadingScreen.h"
@@ -114,25 +113,9 @@ qcClient::~qcClient()
     qcLoadingScreen::ReleaseResources();
 }
 
-KcWorld* qcClient::CreateWorld(const KcString& world_name, const KcString&)
-{
-    if (!IsNetGame()) {
-        return CreateSinglePlayerWorld(world_name);
-    }
-    KcSubsim::CreateCache();
-    KiSim::CreateCache();
-    qcSolarSystem* system = new qcSolarSystem();
-    system->SetAsActiveWorld();
-    if (!system->Load(world_name)) {
-        DestroyWorld(system);
-        return nullptr;
-    }
-    return system;
-}
-
 // A load that fails part way undoes what it made, so the next one starts
 // from idle.
-KcWorld* qcClient::CreateSinglePlayerWorld(const KcString& world_name)
+KcWorld* qcClient::CreateWorld(const KcString& world_name, const KcString&)
 {
     qcLoadingScreen::Begin();
     qcSolarSystem* system = nullptr;
@@ -159,7 +142,11 @@ KcWorld* qcClient::CreateSinglePlayerWorld(const KcString& world_name)
 
 bool qcClient::RunLoadSteps(const KcString& world_name, qcSolarSystem*& system)
 {
-    return RunClusterSteps() && RunPlayerSteps() && RunSystemSteps(world_name, system);
+    return RunClusterSteps() && RunPlayerSteps() && RunSystemSteps(world_name, system) && RunScriptSteps() &&
+           qcLoadingScreen::Step("Setting camera", [] {
+               qcDirector::Instance()->ChangeCamera(qcDirector::CAM_Internal);
+               return true;
+           });
 }
 
 bool qcClient::RunClusterSteps()
@@ -215,25 +202,37 @@ bool qcClient::RunSystemSteps(const KcString& world_name, qcSolarSystem*& system
                                                                        : nullptr;
         return system != nullptr;
     };
-    const auto hooks = [](const char* key) {
-        return [key] {
-            QRunScriptHooks("Space", key);
-            return true;
-        };
-    };
     return L::Step("Purging resources", Purge) &&
            L::Step("Purging scratch",
                    [] {
                        KcScratchMemory::Instance().Purge();
                        return true;
                    }) &&
-           L::Step(nullptr, find) &&
-           L::Step("Activating system",
-                   [&] {
-                       qcCluster::Instance()->SetActiveSystem(system);
-                       return true;
-                   }) &&
-           L::Step("Running enter space scripts", hooks("enter")) &&
+           L::Step(nullptr, find) && L::Step("Activating system", [&] {
+               qcCluster::Instance()->SetActiveSystem(system);
+               return true;
+           });
+}
+
+// A network game's start is its package's; a game alone starts by the
+// "Space" hooks round the act's script.
+bool qcClient::RunScriptSteps()
+{
+    typedef qcLoadingScreen L;
+    if (IsNetGame()) {
+        return L::Step("Running net client scripts", [this] {
+            KcArgs none;
+            CallScript("ClientMain", none);
+            return true;
+        });
+    }
+    const auto hooks = [](const char* key) {
+        return [key] {
+            QRunScriptHooks("Space", key);
+            return true;
+        };
+    };
+    return L::Step("Running enter space scripts", hooks("enter")) &&
            L::Step("Running act script",
                    [] {
                        KcArgs args;
@@ -245,10 +244,7 @@ bool qcClient::RunSystemSteps(const KcString& world_name, qcSolarSystem*& system
                        KcScriptEngine::Instance().RestoreAllStates();
                        return true;
                    }) &&
-           L::Step("Running final setup scripts", hooks("final_setup")) && L::Step("Setting camera", [] {
-               qcDirector::Instance()->ChangeCamera(qcDirector::CAM_Internal);
-               return true;
-           });
+           L::Step("Running final setup scripts", hooks("final_setup"));
 }
 
 void qcClient::PreloadSims()
@@ -258,23 +254,32 @@ void qcClient::PreloadSims()
     }
 }
 
-// The cluster owns the systems of a game alone, the world among them; the
-// session's screen owns its caches.
-void qcClient::DestroyWorld(KcWorld* world)
+// The cluster owns the systems, the world among them; the session's screen
+// owns the caches.
+void qcClient::DestroyWorld(KcWorld*)
 {
     FlushPlayerScore();
-    if (!IsNetGame()) {
+    if (IsNetGame()) {
+        EndNetworkGame();
+    } else {
         QRunScriptHooks("Space", "exit");
-        KcScriptEngine::Instance().HaltAllTasks();
-        DestroySession();
-        // A world never drawn still had the loading screen's resources.
-        qcLoadingScreen::ReleaseResources();
-        KcResourceManager::Instance().Purge();
-        return;
     }
-    KcClient::DestroyWorld(world);
-    KiSim::DestroyCache();
-    KcSubsim::DestroyCache();
+    KcScriptEngine::Instance().HaltAllTasks();
+    DestroySession();
+    // A world never drawn still had the loading screen's resources.
+    qcLoadingScreen::ReleaseResources();
+    KcResourceManager::Instance().Purge();
+}
+
+// A dedicated server this machine started stops with the game, unless the
+// server goes on to its next game.
+void qcClient::EndNetworkGame()
+{
+    KcArgs none;
+    if (!ServerRequestCycling()) {
+        KcScriptEngine::Instance().CallFunction("qMultiplay.ServerAppTerminate", none);
+    }
+    CallScript("ClientExit", none);
 }
 
 // The player's ship goes with its pilot: out of its world first, so that

@@ -28,13 +28,14 @@ public:
     ~qcClient() override;
 
     unsigned ProtocolVersion() const override { return protocol_version; }
-    // In a network game the star system of that name, active and loaded,
-    // with the sim caches the game's weapons take their rounds from. Alone,
-    // behind the loading screen, the flight world's managers and the
+    // Behind the loading screen, the flight world's managers and the
     // cluster "fellmarch", whose system of that name (else the start
-    // system) becomes the active one, and the "Space" hooks and the act's
-    // script run. Null when it does not load, with what it made undone.
+    // system) becomes the active one; then a network game's package runs
+    // its ClientMain, a game alone the "Space" hooks and the act's script.
+    // Null when it does not load, with what it made undone.
     KcWorld* CreateWorld(const KcString& world_name, const KcString& package_name) override;
+    // The package's ClientExit (or the "Space" exit hooks) while the world
+    // still stands, then the world's managers go.
     void DestroyWorld(KcWorld* world) override;
     // Jumps, fields and the cluster's quiet systems before the engine's tick.
     void Tick() override;
@@ -91,11 +92,12 @@ public:
     static KcArray<KcString> m_preload_sims;
 
 private:
-    KcWorld* CreateSinglePlayerWorld(const KcString& world_name);
-    static bool RunLoadSteps(const KcString& world_name, qcSolarSystem*& system);
+    bool RunLoadSteps(const KcString& world_name, qcSolarSystem*& system);
     static bool RunClusterSteps();
     static bool RunPlayerSteps();
     static bool RunSystemSteps(const KcString& world_name, qcSolarSystem*& system);
+    bool RunScriptSteps();
+    void EndNetworkGame();
     static void PreloadSims();
     static void DestroySession();
     KiSim* LocalSim(unsigned server_id) const;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "engine/app/Game.h"
+#include "engine/app/ScreenOverlayManager.h"
 #include "support/TempFolder.h"
 #include "support/TestFontFile.h"
 
@@ -19,4 +21,23 @@ std::string QSmallFontFolder()
     }();
     EXPECT_TRUE(written);
     return folder.Path("");
+}
+
+std::vector<std::string> QScreenStack()
+{
+    std::vector<std::string> names;
+    const KcGame* game = dynamic_cast<KcGame*>(KcApp::Instance());
+    if (!game) {
+        return names;
+    }
+    for (auto* node = game->Screens().Head(); node; node = KcStack<KiScreen*>::Next(node)) {
+        KiScreen* screen = KcStack<KiScreen*>::Value(node);
+        names.push_back(screen->ClassName());
+        if (auto* manager = dynamic_cast<KcScreenOverlayManager*>(screen)) {
+            for (auto* overlay = manager->Overlays().Head(); overlay; overlay = KcList<KiScreen*>::Next(overlay)) {
+                names.push_back(std::string("+") + KcList<KiScreen*>::Value(overlay)->ClassName());
+            }
+        }
+    }
+    return names;
 }

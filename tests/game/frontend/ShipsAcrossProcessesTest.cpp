@@ -121,8 +121,11 @@ TEST_F(ShipsAcrossProcessesTest, LinkedCannonsFireOnTheServerAndTheOtherClientSe
     ASSERT_EQ(RoundsNearAlpha(KSims(Client(1))), 0u);
 
     Client(0).WriteLine(std::string("trigger ") + cannons + " 1");
-    EXPECT_EQ(KAwaitLineStartingWith(*m_server, "fire ", line_wait_ms).rfind("fire alpha Cannon 0", 0), 0u);
-    EXPECT_EQ(KAwaitLineStartingWith(Client(1), "fire ", line_wait_ms).rfind("fire alpha Cannon 0", 0), 0u);
+    // The shot names the player's target, whichever contact that is, as the
+    // server tells it on.
+    const std::string heard = KAwaitLineStartingWith(*m_server, "fire ", line_wait_ms);
+    EXPECT_EQ(heard.rfind("fire alpha Cannon ", 0), 0u) << heard;
+    EXPECT_EQ(KAwaitLineStartingWith(Client(1), "fire ", line_wait_ms), heard);
     const tSimLines on_server = KAwaitSims(*m_server, [](const tSimLines& sims) { return RoundsNearAlpha(sims); });
     EXPECT_GT(RoundsNearAlpha(on_server), 0u) << KJoined(on_server);
     const tSimLines on_b = KAwaitSims(Client(1), [](const tSimLines& sims) { return RoundsNearAlpha(sims); });

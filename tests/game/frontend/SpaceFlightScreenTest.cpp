@@ -1,6 +1,7 @@
 // Flight on the real session road: the master screen opens it, its overlay
 // starts the client alone, and the flight commands pause it, open the PDA
 // over it and leave it.
+#include "FrontendTesting.h"
 #include "engine/app/Game.h"
 #include "engine/app/InputMessages.h"
 #include "engine/app/ScreenOverlayManager.h"
@@ -93,20 +94,7 @@ protected:
     }
     static void Press(O& overlay, unsigned command) { overlay.OnMessage(KcPtr<KmBase>(new KmInputButton(command, 1))); }
     // The stack from the top, each screen with its overlays.
-    static tLog Screens()
-    {
-        tLog names;
-        for (auto* node = Game().Screens().Head(); node; node = KcStack<KiScreen*>::Next(node)) {
-            KiScreen* screen = KcStack<KiScreen*>::Value(node);
-            names.push_back(screen->ClassName());
-            if (auto* manager = dynamic_cast<KcScreenOverlayManager*>(screen)) {
-                for (auto* overlay = manager->Overlays().Head(); overlay; overlay = KcList<KiScreen*>::Next(overlay)) {
-                    names.push_back(std::string("+") + KcList<KiScreen*>::Value(overlay)->ClassName());
-                }
-            }
-        }
-        return names;
-    }
+    static tLog Screens() { return QScreenStack(); }
 
     KcRecordingDeviceScope m_device{800, 600};
     KcTemplateFolder m_templates;
