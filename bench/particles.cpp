@@ -5,6 +5,11 @@
 // show that blocks come back from the global pool without a heap call.
 // BM_BillBoards batches 10,000 quads through the graphics engine; its
 // reference BM_PlainQuads writes the same vertices straight into an array.
+// BM_DustUpdate keeps the same number of space dust particles in place while
+// the focus moves to and fro; its reference BM_PlainDustUpdate does the same
+// arithmetic over one array of positions. BM_DustFrame flies the dust
+// forward, spawning, updating and drawing its flakes each frame, and counts
+// its heap allocations.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +21,9 @@
 #include "engine/utils/Bounds.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
+#include "engine/world/World.h"
+#include "game/visuals/CornflakeDraw.h"
+#include "game/visuals/TeleportDynamics.h"
 #include "support/AllocationRecord.h"
 #include "support/TestClock.h"
 
@@ -248,4 +256,126 @@ void BM_PlainQuads(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * num_quads);
 }
 BENCHMARK(BM_PlainQuads);
+// Space dust round a focus in an active world, on a 640 x 480 view (a sphere
+// of 905 m), filled at once by a move past the sphere.
+struct sDust
+{
+    explicit sDust(int max_particles)
+    {
+        Clock();
+        KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+        KcGraphicsEngine::sViewport viewport;
+        viewport.m_width = 640;
+        viewport.m_height = 480;
+        engine.SetViewport(viewport, false);
+        SetCamera();
+        world.SetAsActiveWorld();
+        world.SetGraphicsFocus(focus);
+        dynamics = new qcTeleportDynamics();
+        emitter.SetDynamics(dynamics);
+        emitter.SetDraw(new qcCornflakeDraw());
+        emitter.SetTime(0.0f);
+        KcObject::PropertyValues values;
+        values[KcString("max_particles")] = KcValue(max_particles);
+        values[KcString("min_birth_rate")] = KcValue(200.0f);
+        values[KcString("max_birth_rate")] = KcValue(200.0f);
+        dynamics->SetProperties(values);
+        emitter.Begin();
+        KSRand(1);
+        Move(tVector(0, 0, 1000));
+        emitter.OnTick();
+    }
+    void Move(const tVector& offset)
+    {
+        focus += KcGenericVector<double>(offset.x, offset.y, offset.z);
+        world.SetGraphicsFocus(focus);
+    }
+
+    KcWorld world;
+    KcGenericVector<double> focus{0, 0, 0};
+    KcParticleEmitter emitter;
+    qcTeleportDynamics* dynamics;
+};
+
+const tVector dust_step(0.01f, 0.02f, 0.03f);
+
+void BM_DustUpdate(benchmark::State& state)
+{
+    sDust dust(static_cast<int>(num_particles));
+    // To and fro: no particle leaves once those on the edge have gone.
+    for (int i = 0; i < 4; ++i) {
+        dust.Move(i % 2 ? dust_step : -dust_step);
+        dust.dynamics->Update(dt);
+    }
+    const unsigned particles = dust.dynamics->ActiveParticles();
+    if (particles < num_particles - 10) {
+        state.SkipWithError("the dust was not filled");
+        return;
+    }
+    bool back = false;
+    for (auto _ : state) {
+        dust.Move(back ? -dust_step : dust_step);
+        back = !back;
+        dust.dynamics->Update(dt);
+        benchmark::ClobberMemory();
+    }
+    state.counters["particles"] = static_cast<double>(dust.dynamics->ActiveParticles());
+    state.SetItemsProcessed(state.iterations() * particles);
+}
+BENCHMARK(BM_DustUpdate);
+
+// The same moves, tests and removals over one array of positions.
+void PlainDustUpdate(std::vector<tVector>& positions, const tVector& delta, float outer)
+{
+    for (std::size_t i = 0; i < positions.size();) {
+        tVector& p = positions[i];
+        p += delta;
+        const float d = p.LengthSquared();
+        if (d > outer || d < 25.0f) {
+            p = positions.back();
+            positions.pop_back();
+            continue;
+        }
+        ++i;
+    }
+}
+
+void BM_PlainDustUpdate(benchmark::State& state)
+{
+    const float radius = 640 * qcCornflakeDraw::flake_radius * 0.5f;
+    KSRand(1);
+    std::vector<tVector> positions;
+    while (positions.size() < num_particles) {
+        positions.push_back(KnRandom::UnitVector() * KRandomRange(0.1f * radius, 0.999f * radius));
+    }
+    bool back = false;
+    for (auto _ : state) {
+        PlainDustUpdate(positions, back ? -dust_step : dust_step, radius * radius);
+        back = !back;
+        benchmark::DoNotOptimize(positions.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * num_particles);
+}
+BENCHMARK(BM_PlainDustUpdate);
+
+// A frame of flight: 5 m forward, spawning ahead, updating and drawing.
+void BM_DustFrame(benchmark::State& state)
+{
+    sDust dust(1560);
+    for (int i = 0; i < 200; ++i) {
+        dust.Move(tVector(0, 0, 5));
+        dust.emitter.OnTick();
+        dust.emitter.OnDisplay();
+    }
+    const unsigned long before = g_allocations.load();
+    for (auto _ : state) {
+        dust.Move(tVector(0, 0, 5));
+        dust.emitter.OnTick();
+        dust.emitter.OnDisplay();
+    }
+    CountAllocations(state, before);
+    state.counters["particles"] = static_cast<double>(dust.dynamics->ActiveParticles());
+}
+BENCHMARK(BM_DustFrame);
 }  // namespace

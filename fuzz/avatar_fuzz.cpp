@@ -3,14 +3,19 @@
 // recording device, through the planets avatar for the classes it draws. A
 // second part after a line of "%%" is "ini:/planets", the planet looks the
 // bodies draw from. The class's static settings are put back after each
-// input, so that one input cannot change the next.
+// input, so that one input cannot change the next. The space dust takes the
+// text as its dynamics' properties and flies through a world whose focus
+// moves, jumps and turns, its particles never beyond their blocks; the cloud
+// takes its nebula ("far_distance", "texture", "colour", "density") from it.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "RecordingWorld.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/ParticleEmitterNode.h"
 #include "engine/render/SceneGraph.h"
 #include "engine/render/SceneNode.h"
 #include "engine/resources/INIFile.h"
@@ -18,14 +23,17 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
+#include "engine/world/World.h"
 #include "game/visuals/AsteroidAvatar.h"
 #include "game/visuals/CockpitAvatar.h"
 #include "game/visuals/NebulaAvatar.h"
 #include "game/visuals/PlanetAvatar.h"
 #include "game/visuals/PlanetProperties.h"
 #include "game/visuals/PlanetsAvatar.h"
+#include "game/visuals/SceneryAvatars.h"
 #include "game/visuals/StarfieldAvatar.h"
 #include "game/visuals/SunAvatar.h"
+#include "game/visuals/TeleportDynamics.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/TempFolder.h"
 #include "support/TestClock.h"
@@ -34,7 +42,8 @@ namespace
 {
 const char* const classes[] = {"qcStarfieldAvatar", "qcPlanetAvatar",  "qcSunAvatar",      "qcNebulaAvatar",
                                "qcAsteroidAvatar",  "qcCockpitAvatar", "qcWaypointAvatar", "qcPlanetsAvatar",
-                               "qcMovieAvatar",     "qcSignAvatar",    "qcLDAAvatar"};
+                               "qcMovieAvatar",     "qcSignAvatar",    "qcLDAAvatar",      "qcTeleportDynamics",
+                               "qcCloudAvatar"};
 constexpr unsigned class_count = sizeof(classes) / sizeof(classes[0]);
 
 // The class-wide settings a template may change.
@@ -81,10 +90,90 @@ std::string Part(const std::string& input, std::size_t start, std::size_t end)
     }
     return KCrLfLines(text);
 }
+typedef KcGenericVector<float> tVector;
+typedef KcGenericVector<double> tPosition;
+
+// The focus's move in each frame of a cycle: still, creeping, flying, a move
+// past the dust's sphere, a jump, and back.
+const float focus_moves[] = {0, 3, 40, 40, 1000, 2500, -40, 0, 500, 1e30f};
+
+// The frame's focus move, and every seventh frame a turn of the camera.
+void MoveView(KcWorld& world, tPosition& focus, int frame)
+{
+    const float move = focus_moves[frame % (sizeof(focus_moves) / sizeof(focus_moves[0]))];
+    focus += tPosition(0.6 * move, 0, 0.8 * move);
+    world.SetGraphicsFocus(focus);
+    const float turn = 0.3f * static_cast<float>(frame / 7);
+    KcGraphicsEngine::Instance().SetPinholeCamera(tVector(0, 0, 0), tVector(std::sin(turn), 0, std::cos(turn)),
+                                                  tVector(0, 1, 0), 1.0f);
+}
+
+// The dust's particles stay within its blocks and its rounded request.
+void CheckDust(const KcParticleEmitterNode& node)
+{
+    const KiParticleEmitter* emitter = node.Emitter();
+    const auto* dust = emitter ? dynamic_cast<const qcTeleportDynamics*>(emitter->Dynamics()) : nullptr;
+    if (!dust) {
+        return;
+    }
+    unsigned total = 0;
+    for (const qcTeleportDynamics::sBlock& block : dust->Blocks()) {
+        if (block.m_count > block.m_capacity || block.m_capacity != dust->BlockCapacity() ||
+            (block.m_count != 0 && !block.m_p_particles)) {
+            __builtin_trap();
+        }
+        total += block.m_count;
+    }
+    if (total > dust->MaxParticles() || dust->MaxParticles() != dust->Blocks().size() * dust->BlockCapacity() ||
+        dust->Blocks().size() > KcParticleDynamics::max_blocks) {
+        __builtin_trap();
+    }
+}
+
+// The dust's emitter node from templates of the input's dynamics.
+KcParticleEmitterNode* MakeDust(sRecordingWorld& world, const std::string& properties)
+{
+    world.m_folder.Write("dust_emitter.ini", "[Class]\r\nname=KcParticleEmitter\r\n[Properties]\r\ntime=0\r\n");
+    world.m_folder.Write("dust_dynamics.ini", "[Class]\r\nname=qcTeleportDynamics\r\n[Properties]\r\n" + properties);
+    world.m_folder.Write("dust_draw.ini", "[Class]\r\nname=qcCornflakeDraw\r\n");
+    auto* node = new KcParticleEmitterNode;
+    KcObject::PropertyValues values;
+    values[KcString("emitter")] = KcValue(KcString("ini:/dust_emitter"));
+    values[KcString("dynamics")] = KcValue(KcString("ini:/dust_dynamics"));
+    values[KcString("draw")] = KcValue(KcString("ini:/dust_draw"));
+    node->SetProperties(values);
+    return node;
+}
+
+// The cloud with the nebula the text names.
+qcCloudAvatar* MakeCloud(const std::string& properties)
+{
+    std::string text = "[Nebula]\r\n" + properties;
+    KcMemoryFile file;
+    if (!file.Open(text.data(), KiFile::mode_read, static_cast<unsigned>(text.size()), false)) {
+        return nullptr;
+    }
+    KcINIFile ini;
+    ini.Load(&file);
+    const KcString section("Nebula");
+    auto* cloud = new qcCloudAvatar;
+    const tVector colour = ini.Vector(section, "colour", tVector(1, 1, 1));
+    cloud->SetNebula(ini.Float(section, "far_distance", 10000), ini.String(section, "texture", KcString()),
+                     KcColour(colour.x, colour.y, colour.z));
+    cloud->SetDensity(ini.Float(section, "density", 1));
+    return cloud;
+}
+
 // The class by name with the text as its template's properties; null when it
 // makes no scene node.
-KiSceneNode* MakeNode(const char* class_name, std::string properties)
+KiSceneNode* MakeNode(sRecordingWorld& world, const char* class_name, std::string properties)
 {
+    if (std::string(class_name) == "qcTeleportDynamics") {
+        return MakeDust(world, properties);
+    }
+    if (std::string(class_name) == "qcCloudAvatar") {
+        return MakeCloud(properties);
+    }
     properties = "[Properties]\r\n" + properties;
     KcMemoryFile file;
     if (!file.Open(properties.data(), KiFile::mode_read, static_cast<unsigned>(properties.size()), false)) {
@@ -118,22 +207,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qcPlanetProperties::Create();
     qcPlanetsAvatar::Create();
     {
+        KcWorld flight;
+        flight.SetAsActiveWorld();
+        tPosition focus(KZero);
         KcSceneNode root;
-        if (KiSceneNode* node = MakeNode(class_name, Part(input, 0, split))) {
+        KiSceneNode* node = MakeNode(*world, class_name, Part(input, 0, split));
+        if (node) {
             node->SetPosition(KcGenericVector<float>(0, 0, 200));
             root.AddChild(node);
         }
+        auto* dust = dynamic_cast<KcParticleEmitterNode*>(node);
         KcSceneGraph graph;
         for (int frame = 0; frame < 60; ++frame) {
             world->m_clock.Advance(50);
             KnTimeWin32::Tick();
+            MoveView(flight, focus, frame);
             graph.Add(&root);
             graph.Add(qcPlanetsAvatar::Instance());
             graph.Render();
             graph.End();
             world->m_p_device->Forget();
+            if (dust) {
+                CheckDust(*dust);
+            }
         }
     }
+    KcGraphicsEngine::Instance().SetPinholeCamera(tVector(0, 0, 0), tVector(0, 0, 1), tVector(0, 1, 0), 1.0f);
     qcPlanetsAvatar::Destroy();
     qcPlanetProperties::Destroy();
     // The engine lets go of the last image it drew, so that no input holds one.

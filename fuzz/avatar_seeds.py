@@ -3,7 +3,8 @@
 
 The first byte picks the class: 0 qcStarfieldAvatar, 1 qcPlanetAvatar, 2 qcSunAvatar, 3 qcNebulaAvatar,
 4 qcAsteroidAvatar, 5 qcCockpitAvatar, 6 qcWaypointAvatar, 7 qcPlanetsAvatar, 8 qcMovieAvatar,
-9 qcSignAvatar, 10 qcLDAAvatar. A line of "%%" starts the planet looks ("ini:/planets")."""
+9 qcSignAvatar, 10 qcLDAAvatar, 11 the space dust (qcTeleportDynamics drawn by qcCornflakeDraw), 12 qcCloudAvatar.
+A line of "%%" starts the planet looks ("ini:/planets")."""
 from seed_corpus import write_corpus
 
 LOOKS = (b"\n%%\natmosphere_height=2.5\ndetail_switch[]=10\ndetail_switch[]=40\ndetail_switch[]=100\n"
@@ -28,6 +29,12 @@ SEEDS = {
     "sign.txt": b"\x09texture=sign_on\ntexture_2=sign_off\nfps=0.5\n",
     "odd_sign.txt": b"\x09texture=../../etc\nfps=nan\n",
     "flash.txt": b"\x0a",
+    "dust.txt": b"\x0bmin_birth_rate=80\nmax_birth_rate=120\nmax_particles=1560\n",
+    "dust_past_the_pool.txt": b"\x0bmin_birth_rate=1e30\nmax_birth_rate=inf\nmax_particles=2147483647\n",
+    "odd_dust.txt": b"\x0bmin_birth_rate=nan\nmax_birth_rate=-5\nmax_particles=-1\n",
+    "cloud.txt": b"\x0cfar_distance=30000\ntexture=texture:/images/sfx/cloud\ncolour=(0.7,0.3,0.1)\ndensity=0.8\n",
+    "odd_cloud.txt": b"\x0cfar_distance=nan\ndensity=inf\ncolour=(nan,inf,-1)\n",
+    "flat_cloud.txt": b"\x0cfar_distance=0\ndensity=1\n",
 }
 
 if __name__ == "__main__":

@@ -35,7 +35,8 @@ looking at the speaker's head and face painted by portraits.py (head.tmo
 beside each scene), and its backdrop pictures
 resource/images/backgrounds/<name>.lbm; the logo screen's picture
 resource/images/logos/orrery.iff, drawn by portraits.py; and the looks of
-planets, suns and the cockpit, drawn by scenery.py; and the home base's
+planets, suns and the cockpit, drawn by scenery.py; the space dust's flakes
+and the nebula clouds' wisps, drawn by dust.py; and the home base's
 five rooms under resource/avatars/base/, from dioramas.py.
 """
 import os
@@ -52,6 +53,7 @@ TEXT = ('.ini', '.csv')
 sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'fuzz')]
 
 import dioramas  # noqa: E402
+import dust  # noqa: E402
 import font_file  # noqa: E402
 import effects  # noqa: E402
 import gui_bar  # noqa: E402
@@ -147,9 +149,10 @@ def main():
                hud_cues.wav(hud_cues.samples([(tone, seconds)], 0.5))) for key, tone, seconds in SPEECH)
     bodies = ((os.path.join('resource', path), data) for path, data in scenery.files().items())
     sfx = ((os.path.join('resource', path), data) for path, data in effects.files().items())
+    flakes = ((os.path.join('resource', path), data) for path, data in dust.files().items())
     rooms = ((os.path.join('resource', path), data)
              for path, data in dioramas.files(glowing_model, hull_box, inward_box, flat_texture).items())
-    everything = [content(), fonts, hud, gui, audio, bar, movies, speech, bodies, sfx, rooms]
+    everything = [content(), fonts, hud, gui, audio, bar, movies, speech, bodies, sfx, flakes, rooms]
     for relative, data in (item for part in everything for item in part):
         path = os.path.join(target, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -1,7 +1,8 @@
 """The looks of the star systems' bodies and the player's cockpit: the planet settings "ini:/planets" with
 their surface, halo, ring and sun pictures under resource/images/planets/, the planet models at three
 levels of detail under resource/models/planets/, the cockpit scene resource/avatars/cockpit/setup.lws with
-its canopy frame, and the waypoint marker resource/avatars/boxes/greenbox.tmo.
+its canopy frame and the space dust's emitter (its templates under resource/sfx/dust/), and the waypoint
+marker resource/avatars/boxes/greenbox.tmo.
 """
 import math
 
@@ -25,6 +26,10 @@ STRUTS = [((-0.62, 0.0, 0.9), (0.02, 0.5, 0.02)), ((0.62, 0.0, 0.9), (0.02, 0.5,
           ((0.0, 0.5, 0.9), (0.64, 0.02, 0.02)), ((0.0, -0.5, 0.9), (0.64, 0.02, 0.02))]
 CANOPY_COLOUR = (70, 76, 84)
 GREENBOX_HALF = 5.0
+# The space dust's emitter in the cockpit, and how large its flakes are drawn (0.15 m at scale 1).
+DUST = '<node class=KcParticleEmitterNode emitter=ini:/sfx/dust/emitter dynamics=ini:/sfx/dust/dynamics ' \
+       'draw=ini:/sfx/dust/draw>'
+DUST_SCALE = 6.0
 
 
 def noise(x, y, seed):
@@ -170,7 +175,10 @@ def planets_ini():
 
 
 def cockpit_scene():
-    scene = lws_seeds.HEADER + lws_seeds.element('LoadObject Objects\\canopy.lwo', lws_seeds.STILL)
+    """The canopy, and the space dust the view streams past: its flakes drawn DUST_SCALE times their size."""
+    dust_motion = '(unnamed)\n  9\n  1\n  0 0 0 0 0 0 %g %g %g\n  0 0 0 0 0\nEndBehavior 1\n' % ((DUST_SCALE,) * 3)
+    scene = (lws_seeds.HEADER + lws_seeds.element('LoadObject Objects\\canopy.lwo', lws_seeds.STILL)
+             + 'AddNullObject ' + DUST + '\nShowObject 6 2\nObjectMotion ' + dust_motion + '\n')
     return scene.replace('\n', '\r\n').encode('ascii')
 
 

@@ -6,10 +6,13 @@
 #include "engine/render/AvatarLoader.h"
 #include "engine/render/Model.h"
 #include "engine/render/ModelNode.h"
+#include "engine/render/ParticleEmitterNode.h"
 #include "engine/resources/Bitmap.h"
 #include "engine/resources/ResourceManager.h"
 #include "game/visuals/CockpitAvatar.h"
+#include "game/visuals/CornflakeDraw.h"
 #include "game/visuals/PlanetProperties.h"
+#include "game/visuals/TeleportDynamics.h"
 #include "support/GraphicsTesting.h"
 
 namespace
@@ -31,10 +34,10 @@ protected:
         KcResourceManager::Instance().Terminate();
     }
 
-    static bool IsPicture(const std::string& url)
+    static bool IsPicture(const std::string& url, unsigned side = 64)
     {
         auto* bitmap = dynamic_cast<KcBitmap*>(KcResourceManager::Instance().Load(("bitmap:" + url).c_str()));
-        return bitmap && bitmap->Width() == 64 && bitmap->Height() == 64;
+        return bitmap && bitmap->Width() == side && bitmap->Height() == side;
     }
 
     KcRecordingDeviceScope m_device;
@@ -79,5 +82,24 @@ TEST_F(SceneryContentTest, TheCockpitSceneAndTheWaypointBoxLoad)
     const auto* box = dynamic_cast<const KcModelNode*>(waypoint.FirstChildNode());
     ASSERT_TRUE(box && box->Model());
     EXPECT_EQ(box->Model()->Surfaces().Count(), 1u);
+}
+
+TEST_F(SceneryContentTest, TheCockpitCarriesTheDustAsFlakesAndTheCloudsHaveTheirWisps)
+{
+    qcCockpitAvatar cockpit;
+    const auto* node =
+        dynamic_cast<const KcParticleEmitterNode*>(cockpit.FindChildByClass(KcParticleEmitterNode::StaticClassID()));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->Emitter(), nullptr);
+    EXPECT_TRUE(node->Emitter()->Eternal());
+    const auto* dust = dynamic_cast<const qcTeleportDynamics*>(node->Emitter()->Dynamics());
+    ASSERT_NE(dust, nullptr);
+    EXPECT_GT(dust->MaxParticles(), 1000u);
+    EXPECT_NE(dynamic_cast<const qcCornflakeDraw*>(node->Emitter()->Draw()), nullptr);
+    EXPECT_EQ(node->RenderPosition(), qcCornflakeDraw::flake_render_order);
+    EXPECT_NE(qcCornflakeDraw::Texture(), nullptr);
+    for (const char* name : {"cornflakes", "cornflake_masks", "cloud"}) {
+        EXPECT_TRUE(IsPicture(std::string("/images/sfx/") + name, 128)) << name;
+    }
 }
 }  // namespace
