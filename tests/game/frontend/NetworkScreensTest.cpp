@@ -1,0 +1,381 @@
+// The multiplayer screens: the master screen under the network menu, the
+// menu's network device, the LAN screen's server browser, and the menus of
+// a network game, which need the game client, keep it talking and leave when
+// the server rejects it.
+#include "game/frontend/NetworkScreens.h"
+#include "FrontendTesting.h"
+#include "game/frontend/GUIOverlayManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/InputMapper.h"
+#include "engine/app/InputMessages.h"
+#include "engine/net/ControlMessages.h"
+#include "engine/net/NetworkMessages.h"
+#include "engine/net/ServerBrowser.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/script/Args.h"
+#include "engine/script/Package.h"
+#include "game/core/GameVersion.h"
+#include "game/frontend/Client.h"
+#include "game/player/Comms.h"
+#include "game/player/EmailStore.h"
+#include "game/player/Inventory.h"
+#include "game/player/Loadout.h"
+#include "game/player/Objectives.h"
+#include "game/player/ScoreTable.h"
+#include "game/universe/Factions.h"
+#include "support/CallLog.h"
+#include "support/CaptureNetworkDevice.h"
+#include "support/GraphicsTesting.h"
+#include "support/RunningGame.h"
+#include "support/SimTesting.h"
+#include "support/TestClock.h"
+#include "support/TraceCapture.h"
+
+// A frame for the tests' overlays.
+class qcTestNetworkOverlayManager : public qiGUIOverlayManager
+{
+    KM_DECLARE_CLASS(qcTestNetworkOverlayManager);
+};
+KM_DEFINE_CLASS(qcTestNetworkOverlayManager, qiGUIOverlayManager);
+
+namespace
+{
+typedef std::vector<std::string> tLog;
+
+struct sScreen
+{
+    const char* m_class;
+    const char* m_function;
+};
+
+// The menu's screens and the exact functions of qNetworkGUI they call.
+const sScreen screens[] = {
+    {"qcNetworkScreen", "NetworkScreen"},
+    {"qcMultiplayLANScreen", "NetworkLANScreen"},
+    {"qcMultiplayOptionsScreen", "PlayerOptions"},
+    {"qcMultiplayServerScreen", "NetworkServerScreen"},
+    {"qcMultiplayServerScreenEx", "NetworkServerScreenAdvanced"},
+};
+constexpr unsigned screen_count = sizeof(screens) / sizeof(screens[0]);
+
+template<unsigned I>
+void ScreenScript(KcArgs& args, KcScriptTask&)
+{
+    KcCallLog::Add(std::string("qnetworkgui.") + screens[I].m_function);
+    args.SetReturnValue(KtQuillValue::FromBool(true));
+}
+
+void ClientGUI(KcArgs&, KcScriptTask&)
+{
+    KcCallLog::Add("nettest.ClientGUI");
+}
+
+const char* const client_screens[] = {"qcMultiplayScreen", "qcMultiplayScreenInGame", "qcMultiplayTeamScreen"};
+
+class NetworkScreensTest : public ::testing::Test
+{
+protected:
+    NetworkScreensTest()
+    {
+        RegisterScreenScripts(std::make_integer_sequence<unsigned, screen_count>());
+        m_session.SetName("nettest");
+        m_session.RegisterNative("ClientGUI", &ClientGUI);
+        m_templates.WriteTemplate("multiplayer/packages/nettest", "[Default]\nPackageName=nettest\n");
+        KcRegistry::Instance().FinishInstanceRegistration();
+        KcApp::m_class_name = "KcRunningGame";
+        KcGame::m_full_screen = false;
+        KcGame::m_network_device = "KcCaptureNetworkDevice";
+        KcApp::Create();
+        KcRunningGame::Instance().Run();
+        KcResourceManager::Instance().AddSearchPath(QSmallFontFolder().c_str());
+        KcCallLog::Clear();
+    }
+    ~NetworkScreensTest() override
+    {
+        Game().ClearAllScreens();
+        Frame();
+        if (m_client) {
+            m_client->Terminate();
+            m_client.reset();
+        }
+        KcApp::Destroy();
+        // The game leaves the device it did not make.
+        if (KiNetworkDevice::Instance()) {
+            KiNetworkDevice::Instance()->Terminate();
+            KiNetworkDevice::Destroy();
+        }
+        KcApp::m_class_name = "";
+        KcGame::m_full_screen = true;
+        KcGame::m_network_device = "";
+        KcServerBrowser::Destroy();
+        KcCallLog::Clear();
+        KcResourceManager::Instance().OnPropertiesChanged();
+        KPurgeTestResources();
+    }
+    template<unsigned... I>
+    void RegisterScreenScripts(std::integer_sequence<unsigned, I...>)
+    {
+        m_gui.SetName("qnetworkgui");
+        (m_gui.RegisterNative(screens[I].m_function, &ScreenScript<I>), ...);
+    }
+    void Frame()
+    {
+        m_clock.Advance(100);
+        Game().Tick();
+    }
+    static KcGame& Game() { return KcRunningGame::Instance(); }
+    static tLog Screens()
+    {
+        tLog names;
+        for (auto* node = Game().Screens().Head(); node; node = KcStack<KiScreen*>::Next(node)) {
+            names.push_back(KcStack<KiScreen*>::Value(node)->ClassName());
+        }
+        return names;
+    }
+    static tLog Overlays()
+    {
+        tLog names;
+        if (auto* manager = KObjectCast<KcScreenOverlayManager>(Game().CurrentScreen())) {
+            for (KiScreen* screen : manager->Overlays()) {
+                names.push_back(screen->ClassName());
+            }
+        }
+        return names;
+    }
+    static KcCaptureNetworkDevice* Device() { return KObjectCast<KcCaptureNetworkDevice>(KiNetworkDevice::Instance()); }
+    // A client of the installed package "nettest" that has heard of its
+    // world, or one still in the handshake.
+    qcClient& JoinedClient(bool world_info = true)
+    {
+        if (!Device()) {
+            EXPECT_TRUE(KiNetworkDevice::Create(KcGame::NetworkDevice()));
+        }
+        m_client = std::make_unique<qcClient>();
+        EXPECT_TRUE(m_client->InitialiseMultiPlayer(0));
+        m_client->Start();
+        Device()->InjectDeviceMessage(new KmNetworkClientJoin(0, 5));
+        m_client->Tick();
+        EXPECT_EQ(m_client->State(), KcClient::state_handshake);
+        if (world_info) {
+            // Outside the client's tick, which would go on to make the world.
+            SendWorldInfo();
+            Device()->Update();
+            EXPECT_EQ(m_client->State(), KcClient::state_world_to_create);
+        }
+        return *m_client;
+    }
+    void SendWorldInfo()
+    {
+        KmMultiplayWorldInfo info((1u << 24) | 7, 17, "map:/geog/fellmarch/kestrel", "nettest", false);
+        Device()->Inject(1, info);
+    }
+    // A script screen over the test's frame.
+    void Open(const char* screen)
+    {
+        Game().SetScreen("qcTestNetworkOverlayManager");
+        Game().AddOverlayScreen(screen);
+        Frame();
+    }
+
+    KcTestClock m_clock;
+    KcRecordingDeviceScope m_device;
+    KcTemplateFolder m_templates;
+    KcPackage m_gui, m_session;
+    std::unique_ptr<qcClient> m_client;
+};
+
+TEST_F(NetworkScreensTest, EachMenuScreenCallsExactlyItsFunction)
+{
+    for (const sScreen& screen : screens) {
+        KcCallLog::Clear();
+        Game().SetScreen(screen.m_class);
+        Frame();
+        ASSERT_NE(Game().CurrentScreen(), nullptr) << screen.m_class;
+        EXPECT_STREQ(Game().CurrentScreen()->ClassName(), screen.m_class);
+        tLog calls;
+        for (const std::string& call : KcCallLog::Calls()) {
+            if (call.find('.') != std::string::npos && call.rfind("network.", 0) != 0) {
+                calls.push_back(call);
+            }
+        }
+        EXPECT_EQ(calls, tLog{std::string("qnetworkgui.") + screen.m_function}) << screen.m_class;
+    }
+}
+
+// A record kept from before stays the one in use; the others are made, and
+// all go with the master screen.
+TEST_F(NetworkScreensTest, TheMasterScreenMakesOnlyMissingRecordsOpensTheMenuOverThePDAAndFreesThemAll)
+{
+    qcComms* kept = qcComms::Create();
+    Game().PushScreen("qcMPMasterScreen");
+    Frame();
+    EXPECT_EQ(Screens(), (tLog{"qcPDAOverlayManager", "qcMPMasterScreen"}));
+    EXPECT_EQ(Overlays(), tLog{"qcNetworkScreen"});
+    EXPECT_EQ(qcComms::Instance(), kept);
+    EXPECT_NE(qcFactions::Instance(), nullptr);
+    EXPECT_NE(qcInventory::Instance(), nullptr);
+    EXPECT_NE(qcEmailStore::Instance(), nullptr);
+    EXPECT_NE(qcScoreTable::Instance(), nullptr);
+    EXPECT_NE(qcObjectives::Instance(), nullptr);
+    EXPECT_NE(qcLoadout::Instance(), nullptr);
+    Game().PopScreensTo("qcMPMasterScreen");
+    Game().PopScreen();
+    Frame();
+    EXPECT_TRUE(Screens().empty());
+    EXPECT_EQ(qcComms::Instance(), nullptr);
+    EXPECT_EQ(qcFactions::Instance(), nullptr);
+    EXPECT_EQ(qcInventory::Instance(), nullptr);
+    EXPECT_EQ(qcEmailStore::Instance(), nullptr);
+    EXPECT_EQ(qcScoreTable::Instance(), nullptr);
+    EXPECT_EQ(qcObjectives::Instance(), nullptr);
+    EXPECT_EQ(qcLoadout::Instance(), nullptr);
+}
+
+// The device comes with the game's identifier and initialised; a device
+// class that cannot be made leaves a trace line and the menu still opens.
+TEST_F(NetworkScreensTest, TheNetworkScreenMakesTheDeviceOrTracesThatItCannot)
+{
+    Open("qcNetworkScreen");
+    ASSERT_NE(Device(), nullptr);
+    EXPECT_TRUE(Device()->ApplicationGUID() == QApplicationGUID());
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"network.Create", "network.Initialise", "qnetworkgui.NetworkScreen"}));
+    KcCallLog::Clear();
+    Open("qcNetworkScreen");
+    EXPECT_EQ(KcCallLog::Calls(), tLog{"qnetworkgui.NetworkScreen"}) << "the device there is kept";
+
+    Game().ClearAllScreens();
+    Frame();
+    KiNetworkDevice::Destroy();
+    KcGame::m_network_device = "KcNoSuchNetworkDevice";
+    KcCallLog::Clear();
+    const KcTraceCapture trace;
+    Open("qcNetworkScreen");
+    EXPECT_EQ(KiNetworkDevice::Instance(), nullptr);
+    EXPECT_TRUE(trace.Contains("Unable to create network device\n"));
+    EXPECT_EQ(KcCallLog::Calls(), tLog{"qnetworkgui.NetworkScreen"});
+}
+
+TEST_F(NetworkScreensTest, TheLANScreenMakesTheBrowserAndDeletesIt)
+{
+    ASSERT_EQ(KcServerBrowser::Instance(), nullptr);
+    KcObject* lan = KcRegistry::Instance().CreateInstance(KcString("qcMultiplayLANScreen"));
+    ASSERT_NE(lan, nullptr);
+    KcServerBrowser* browser = KcServerBrowser::Instance();
+    ASSERT_NE(browser, nullptr);
+    delete lan;
+    EXPECT_EQ(KcServerBrowser::Instance(), nullptr);
+
+    KcServerBrowser::Create();
+    browser = KcServerBrowser::Instance();
+    lan = KcRegistry::Instance().CreateInstance(KcString("qcMultiplayLANScreen"));
+    EXPECT_EQ(KcServerBrowser::Instance(), browser) << "one there already is used";
+    delete lan;
+    EXPECT_EQ(KcServerBrowser::Instance(), nullptr);
+}
+
+// Without a client the menus call nothing; with one they call its package's
+// client GUI function.
+TEST_F(NetworkScreensTest, TheGameMenusNeedTheClientAndCallItsPackagesGUIFunction)
+{
+    for (const char* screen : client_screens) {
+        KcCallLog::Clear();
+        Open(screen);
+        EXPECT_TRUE(KcCallLog::Calls().empty()) << screen;
+    }
+    JoinedClient();
+    // Opened outside the game's frames, which would tick the client on into
+    // making its world.
+    for (const char* screen : client_screens) {
+        KcInputMapper::Instance().SetIgnoreKeyboard(true);
+        KcCallLog::Clear();
+        KiScreen* menu = KObjectCast<KiScreen>(KcRegistry::Instance().CreateInstance(KcString(screen)));
+        ASSERT_NE(menu, nullptr) << screen;
+        menu->OnActivate();
+        EXPECT_EQ(KcCallLog::Calls(), tLog{"nettest.ClientGUI"}) << screen;
+        const bool keyboard = std::string(screen) != "qcMultiplayTeamScreen";
+        EXPECT_EQ(KcInputMapper::Instance().IsIgnoringKeyboard(), !keyboard) << screen;
+        menu->OnDeactivate();
+        delete menu;
+    }
+    KcInputMapper::Instance().SetIgnoreKeyboard(false);
+}
+
+// While a game menu is open the client reads its server (it answers the
+// server's request for its details); once rejected the menu's screen is
+// popped on the next tick.
+TEST_F(NetworkScreensTest, AGameMenuTicksTheClientAndIsPoppedWhenTheClientIsRejected)
+{
+    for (const char* screen : client_screens) {
+        qcClient& client = JoinedClient(false);
+        Open(screen);
+        Device()->ClearSent();
+        KmMultiplaySendClientInfo asked(0);
+        Device()->Inject(1, asked);
+        Frame();
+        EXPECT_FALSE(Device()->Sent().empty()) << screen << ": the menu ticked the client";
+        KmMultiplayRejected rejected(0, "Server full");
+        Device()->Inject(1, rejected);
+        Frame();
+        ASSERT_EQ(client.State(), KcClient::state_rejected) << screen;
+        Frame();
+        EXPECT_EQ(Screens(), tLog{"qcTestNetworkOverlayManager"}) << screen << ": popped at the next frame";
+        Frame();
+        EXPECT_TRUE(Screens().empty()) << screen;
+        m_client->Terminate();
+        m_client.reset();
+    }
+}
+
+// The end of a cycling game gives way to the network menu once it has been
+// open more than 12 seconds; the end of one that does not cycle stays.
+TEST_F(NetworkScreensTest, TheEndOfACyclingGameGivesWayToTheNetworkMenuAfterTwelveSeconds)
+{
+    const struct
+    {
+        bool cycling;
+        unsigned after;
+        const char* top;
+    } cases[] = {
+        {true, 11900, "qcMultiplayScreen"},
+        {true, 12100, "qcNetworkScreen"},
+        {false, 60000, "qcMultiplayScreen"},
+    };
+    for (const auto& c : cases) {
+        qcClient& client = JoinedClient(false);
+        client.SetServerRequestCycling(c.cycling);
+        Open("qcMultiplayScreen");
+        m_clock.Advance(c.after - 100);
+        Frame();
+        Frame();
+        ASSERT_FALSE(Overlays().empty()) << c.after;
+        EXPECT_EQ(Overlays().back(), c.top) << c.cycling << " " << c.after;
+        Game().ClearAllScreens();
+        Frame();
+        m_client->Terminate();
+        m_client.reset();
+    }
+}
+
+// The score key's release closes the menus over flight; other commands
+// leave them.
+TEST_F(NetworkScreensTest, ReleasingTheScoreKeyClosesTheInGameMenu)
+{
+    Game().SetScreen("qcTestNetworkOverlayManager");
+    Game().AddOverlayScreen("qcMultiplayScreenInGame");
+    Frame();
+    KiScreen* menu = KObjectCast<KcScreenOverlayManager>(Game().CurrentScreen())->Top();
+    ASSERT_NE(menu, nullptr);
+    menu->OnMessage(new KmInputButton(1, 0x2));
+    Frame();
+    EXPECT_EQ(Overlays(), tLog{"qcMultiplayScreenInGame"});
+    menu->OnMessage(new KmInputButton(0, 0x2));
+    Frame();
+    EXPECT_TRUE(Overlays().empty());
+}
+}  // namespace
