@@ -9,17 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
+#include "engine/gui/Window.h"
 #include "engine/net/ControlMessages.h"
 #include "engine/net/NetworkMessages.h"
 #include "engine/net/ServerBrowser.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
+#include "engine/script/ScriptEngine.h"
 #include "game/core/GameVersion.h"
 #include "game/frontend/Client.h"
 #include "game/player/Comms.h"
@@ -34,6 +37,7 @@
 #include "support/GraphicsTesting.h"
 #include "support/RunningGame.h"
 #include "support/SimTesting.h"
+#include "support/TempFolder.h"
 #include "support/TestClock.h"
 #include "support/TraceCapture.h"
 
@@ -77,6 +81,31 @@ void ClientGUI(KcArgs&, KcScriptTask&)
 }
 
 const char* const client_screens[] = {"qcMultiplayScreen", "qcMultiplayScreenInGame", "qcMultiplayTeamScreen"};
+
+KcGame& Game()
+{
+    return KcRunningGame::Instance();
+}
+
+tLog Screens()
+{
+    tLog names;
+    for (auto* node = Game().Screens().Head(); node; node = KcStack<KiScreen*>::Next(node)) {
+        names.push_back(KcStack<KiScreen*>::Value(node)->ClassName());
+    }
+    return names;
+}
+
+tLog Overlays()
+{
+    tLog names;
+    if (auto* manager = KObjectCast<KcScreenOverlayManager>(Game().CurrentScreen())) {
+        for (KiScreen* screen : manager->Overlays()) {
+            names.push_back(screen->ClassName());
+        }
+    }
+    return names;
+}
 
 class NetworkScreensTest : public ::testing::Test
 {
@@ -128,25 +157,6 @@ protected:
     {
         m_clock.Advance(100);
         Game().Tick();
-    }
-    static KcGame& Game() { return KcRunningGame::Instance(); }
-    static tLog Screens()
-    {
-        tLog names;
-        for (auto* node = Game().Screens().Head(); node; node = KcStack<KiScreen*>::Next(node)) {
-            names.push_back(KcStack<KiScreen*>::Value(node)->ClassName());
-        }
-        return names;
-    }
-    static tLog Overlays()
-    {
-        tLog names;
-        if (auto* manager = KObjectCast<KcScreenOverlayManager>(Game().CurrentScreen())) {
-            for (KiScreen* screen : manager->Overlays()) {
-                names.push_back(screen->ClassName());
-            }
-        }
-        return names;
     }
     static KcCaptureNetworkDevice* Device() { return KObjectCast<KcCaptureNetworkDevice>(KiNetworkDevice::Instance()); }
     // A client of the installed package "nettest" that has heard of its
@@ -377,5 +387,123 @@ TEST_F(NetworkScreensTest, ReleasingTheScoreKeyClosesTheInGameMenu)
     menu->OnMessage(new KmInputButton(0, 0x2));
     Frame();
     EXPECT_TRUE(Overlays().empty());
+}
+
+// The shipped menus, run from the main menu's Multiplayer row in a folder of
+// their own, so that the options file is the test's.
+class NetworkMenuContent : public ::testing::Test
+{
+protected:
+    NetworkMenuContent()
+    {
+        m_folder.Enter();
+        KcRegistry::Instance().FinishInstanceRegistration();
+        KcApp::m_class_name = "KcRunningGame";
+        KcGame::m_full_screen = false;
+        KcGame::m_network_device = "KcCaptureNetworkDevice";
+        KcApp::Create();
+        KcRunningGame::Instance().Run();
+        KcResourceManager::Instance().AddSearchPath((std::string(TARN_UNIVERSE_CONTENT) + "/resource").c_str());
+        KcResourceManager::Instance().AddSearchPath(QSmallFontFolder().c_str());
+    }
+    ~NetworkMenuContent() override
+    {
+        KcApp::Destroy();
+        if (KiNetworkDevice::Instance()) {
+            KiNetworkDevice::Instance()->Terminate();
+            KiNetworkDevice::Destroy();
+        }
+        KcApp::m_class_name = "";
+        KcGame::m_full_screen = true;
+        KcGame::m_network_device = "";
+        KcCallLog::Clear();
+        KcResourceManager::Instance().OnPropertiesChanged();
+        KPurgeTestResources();
+    }
+    // A script function, as a button runs it, then the frames that carry out
+    // what it asked.
+    void Choose(const char* function)
+    {
+        KcArgs none;
+        EXPECT_TRUE(KcScriptEngine::Instance().CallFunction(KcString(function), none)) << function;
+        Frame();
+        Frame();
+    }
+    void Frame()
+    {
+        m_clock.Advance(100);
+        Game().Tick();
+    }
+    // The titles of the top screen's windows.
+    static std::set<std::string> Titles()
+    {
+        std::set<std::string> titles;
+        const KcGUIScreen* screen = KcGUIScreen::CurrentScreen();
+        if (screen && screen->TopWindow()) {
+            Collect(screen->TopWindow(), titles);
+        }
+        return titles;
+    }
+    static void Collect(const KcTree* node, std::set<std::string>& titles)
+    {
+        for (const KcTree* child = node->FirstChild(); child; child = child->NextSibling()) {
+            if (const auto* window = dynamic_cast<const KcWindow*>(child)) {
+                titles.insert(window->Title().CString());
+            }
+            Collect(child, titles);
+        }
+    }
+    static bool Shows(std::initializer_list<const char*> texts)
+    {
+        const std::set<std::string> titles = Titles();
+        bool all = true;
+        for (const char* text : texts) {
+            const bool shown = titles.count(text) != 0;
+            EXPECT_TRUE(shown) << text;
+            all = all && shown;
+        }
+        return all;
+    }
+
+    KcTempFolder m_folder;
+    KcTestClock m_clock;
+    KcRecordingDeviceScope m_device;
+};
+
+// Without a saved file the menus show the defaults; the limits and the
+// player's page save the choices; leaving ends the session under the menu.
+TEST_F(NetworkMenuContent, TheMainMenusMultiplayerRowLeadsThroughTheMenusAndBack)
+{
+    Game().SetScreen("qcMainMenuScreen");
+    Frame();
+    Choose("qFrontendGUI.Multiplayer");
+    EXPECT_EQ(Screens(), (tLog{"qcPDAOverlayManager", "qcMPMasterScreen", "qcMainMenuScreen"}));
+    EXPECT_EQ(Overlays(), tLog{"qcNetworkScreen"});
+    ASSERT_NE(KiNetworkDevice::Instance(), nullptr);
+    EXPECT_TRUE(Shows({"Multiplayer", "Host a game", "Join a game", "Player", "Back", "Name", "Joe Bloggs"}));
+
+    Choose("qNetworkGUI.Host");
+    EXPECT_EQ(Overlays(), (tLog{"qcNetworkScreen", "qcMultiplayServerScreen"}));
+    EXPECT_TRUE(Shows({"Host a game", "Corsair's Lair", "qDeathMatch", "map:/geog/fellmarch/hobbs_world", "Start"}));
+    Choose("qNetworkGUI.Advanced");
+    EXPECT_TRUE(Shows({"10 frags, 10 minutes", "20 frags, 20 minutes"}));
+    EXPECT_FALSE(m_folder.Exists("saves/multiplayer.sav"));
+    Choose("qNetworkGUI.LongGame");
+    EXPECT_EQ(Overlays(), (tLog{"qcNetworkScreen", "qcMultiplayServerScreen"}));
+    const std::string saved = m_folder.ReadBytes("saves/multiplayer.sav");
+    EXPECT_NE(saved.find(std::string("\0\0\0\x14\0\0\x04\xB0", 8)), std::string::npos) << "20 frags, 1200 seconds";
+    Choose("qNetworkGUI.Back");
+
+    Choose("qNetworkGUI.Player");
+    EXPECT_EQ(Overlays(), (tLog{"qcNetworkScreen", "qcMultiplayOptionsScreen"}));
+    EXPECT_TRUE(Shows({"Name", "Joe Bloggs", "Ship", "ini:/sims/ships/multiplayer/sea_wren"}));
+    Choose("qNetworkGUI.SavePlayer");
+    EXPECT_EQ(Overlays(), tLog{"qcNetworkScreen"});
+
+    Choose("qNetworkGUI.Leave");
+    EXPECT_EQ(Screens(), tLog{"qcMainMenuScreen"});
+    EXPECT_EQ(qcComms::Instance(), nullptr);
+    Game().ClearAllScreens();
+    Frame();
 }
 }  // namespace
