@@ -43,7 +43,6 @@ string "qcSpaceFlightScreen"
 string "The server did not start"
 string "qNetworkGUI.Refresh"
 string "Refresh"
-string "qNetworkGUI.ServersListed"
 string "qNetworkGUI.JoinListed"
 string "No servers found"
 
@@ -582,9 +581,12 @@ failed:
  Pop
  Return
 
-; The servers that answer on this machine, listed when the scan is over;
-; choosing one joins it.
+; The servers that answer on this machine; choosing one joins it. The scan
+; runs whole inside ServerBrowserBeginLAN, so the list is there when it
+; returns. Local 0 counts the servers, local 1 holds the list.
 export NetworkLANScreen
+ LoadZero
+ LoadZero
  LoadZero
  LoadImmediate16I 200
  LoadImmediate16I 80
@@ -636,27 +638,8 @@ export NetworkLANScreen
  LoadString 1
  call qWindowKit.SetInputFunctions 10
  Pop
- LoadString 1
- LoadString 40
- call qMultiplay.ServerBrowserSetQuillFunctions 2
- Pop
  call qMultiplay.ServerBrowserBeginLAN 0
  Pop
- Return
-
-; A new scan from a new browser, with a new list.
-export Refresh
- call qWindowKit.RemoveLastOverlay 0
- Pop
- LoadString 12
- call qWindowKit.AddOverlayScreen 1
- Pop
- Return
-
-; Local 0 counts the servers, local 1 holds the list.
-export ServersListed
- LoadZero
- LoadZero
  call qMultiplay.ServerBrowserCount 0
  GoFalse none
  LoadZero
@@ -668,7 +651,7 @@ export ServersListed
  call qWindowKit.CreateListBox 6
  Store 1
  Load 1
- LoadString 41
+ LoadString 40
  call qWindowKit.SetSelectFunction 2
  Pop
 next:
@@ -702,11 +685,20 @@ none:
  LoadImmediate16I 480
  LoadImmediate16I 224
  call qWindowKit.CreateStatic 5
- LoadString 42
+ LoadString 41
  call qWindowKit.SetTitle 2
  Pop
 listed:
  Pop
+ Pop
+ Return
+
+; A new scan from a new browser, with a new list.
+export Refresh
+ call qWindowKit.RemoveLastOverlay 0
+ Pop
+ LoadString 12
+ call qWindowKit.AddOverlayScreen 1
  Pop
  Return
 

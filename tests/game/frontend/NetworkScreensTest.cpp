@@ -506,4 +506,33 @@ TEST_F(NetworkMenuContent, TheMainMenusMultiplayerRowLeadsThroughTheMenusAndBack
     Game().ClearAllScreens();
     Frame();
 }
+// No address to scan: the scan ends at once with nothing found, said on
+// the page; a refresh starts again with a new browser.
+TEST_F(NetworkMenuContent, TheLANPageSaysWhenNoServerAnswersAndARefreshMakesANewBrowser)
+{
+    const KcArray<KcString> addresses = KcServerBrowser::m_lan_addresses;
+    KcServerBrowser::m_lan_addresses = KcArray<KcString>();
+    Game().SetScreen("qcMainMenuScreen");
+    Frame();
+    Choose("qFrontendGUI.Multiplayer");
+    Choose("qNetworkGUI.JoinLAN");
+    EXPECT_EQ(Overlays(), (tLog{"qcNetworkScreen", "qcMultiplayLANScreen"}));
+    KcServerBrowser* browser = KcServerBrowser::Instance();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->IsServerListComplete());
+    EXPECT_TRUE(Shows({"Join a game", "Refresh", "Back", "No servers found"}));
+    browser->QueryAddServerEntry("127.0.0.1", 26900, "Corsair's Lair", "hobbs_world", 1, 8, "DM", 3);
+
+    Choose("qNetworkGUI.Refresh");
+    EXPECT_EQ(Overlays(), (tLog{"qcNetworkScreen", "qcMultiplayLANScreen"}));
+    ASSERT_NE(KcServerBrowser::Instance(), nullptr);
+    EXPECT_EQ(KcServerBrowser::Instance()->ServerListCount(), 0u);
+    EXPECT_TRUE(Shows({"No servers found"}));
+    Choose("qNetworkGUI.Back");
+    EXPECT_EQ(Overlays(), tLog{"qcNetworkScreen"});
+    EXPECT_EQ(KcServerBrowser::Instance(), nullptr);
+    Game().ClearAllScreens();
+    Frame();
+    KcServerBrowser::m_lan_addresses = addresses;
+}
 }  // namespace
