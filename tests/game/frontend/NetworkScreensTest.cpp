@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/app/InputMapper.h"
@@ -35,6 +36,7 @@
 #include "support/CallLog.h"
 #include "support/CaptureNetworkDevice.h"
 #include "support/GraphicsTesting.h"
+#include "support/QueryTesting.h"
 #include "support/RunningGame.h"
 #include "support/SimTesting.h"
 #include "support/TempFolder.h"
@@ -534,5 +536,40 @@ TEST_F(NetworkMenuContent, TheLANPageSaysWhenNoServerAnswersAndARefreshMakesANew
     Game().ClearAllScreens();
     Frame();
     KcServerBrowser::m_lan_addresses = addresses;
+}
+// A server answering on this machine's first query port is listed by its
+// name. The suite runs alone: its scan meets every server on those ports.
+class NetworkMenuLANTest : public NetworkMenuContent
+{
+protected:
+    NetworkMenuLANTest() : m_addresses(KcServerBrowser::m_lan_addresses)
+    {
+        KcServerBrowser::m_lan_addresses = KcArray<KcString>();
+        KcServerBrowser::m_lan_addresses.Add("127.0.0.1");
+    }
+    ~NetworkMenuLANTest() override { KcServerBrowser::m_lan_addresses = m_addresses; }
+
+    const KcArray<KcString> m_addresses;
+};
+
+TEST_F(NetworkMenuLANTest, AServerThatAnswersIsListedByName)
+{
+    const std::string name = "Lair-" + std::to_string(getpid());
+    KcTestQueryServer server(
+        KcServerBrowser::m_query_port,
+        {"\\gamename\\orrery2\\gamever\\1.0",
+         "\\hostname\\" + name + "\\hostport\\0\\mapname\\hobbs_world\\gametype\\DM\\numplayers\\1\\maxplayers\\8", "",
+         ""});
+    ASSERT_TRUE(server.IsRunning());
+    Game().SetScreen("qcMainMenuScreen");
+    Frame();
+    Choose("qFrontendGUI.Multiplayer");
+    Choose("qNetworkGUI.JoinLAN");
+    ASSERT_NE(KcServerBrowser::Instance(), nullptr);
+    EXPECT_GE(KcServerBrowser::Instance()->ServerListCount(), 1u);
+    EXPECT_TRUE(Shows({name.c_str()}));
+    EXPECT_EQ(Titles().count("No servers found"), 0u);
+    Game().ClearAllScreens();
+    Frame();
 }
 }  // namespace
