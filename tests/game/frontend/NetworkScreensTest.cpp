@@ -24,8 +24,10 @@
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/script/ScriptEngine.h"
+#include "engine/script/ScriptObject.h"
 #include "game/core/GameVersion.h"
 #include "game/frontend/Client.h"
+#include "game/frontend/SpaceFlightScreenOverlay.h"
 #include "game/player/Comms.h"
 #include "game/player/EmailStore.h"
 #include "game/player/Inventory.h"
@@ -36,8 +38,10 @@
 #include "support/CallLog.h"
 #include "support/CaptureNetworkDevice.h"
 #include "support/GraphicsTesting.h"
+#include "support/PackageTesting.h"
 #include "support/QueryTesting.h"
 #include "support/RunningGame.h"
+#include "support/ServerRunFolder.h"
 #include "support/SimTesting.h"
 #include "support/TempFolder.h"
 #include "support/TestClock.h"
@@ -571,5 +575,61 @@ TEST_F(NetworkMenuLANTest, AServerThatAnswersIsListedByName)
     EXPECT_EQ(Titles().count("No servers found"), 0u);
     Game().ClearAllScreens();
     Frame();
+}
+// Hosting from the menus starts the dedicated server beside the game, finds
+// its session on this machine and asks for a network game's flight, which
+// waits here for the networked load: the test leaves instead and stops the
+// server. The server hosts on the game's own port, where the menus look.
+class NetworkMenuHostTest : public NetworkMenuContent
+{
+protected:
+    // The game library keeps a class-wide effect it never frees, which the
+    // sanitizer's leak check of the launcher would turn into a failed exit.
+    static void SetUpTestSuite() { KQuietLeaksOfChildren(); }
+
+    NetworkMenuHostTest()
+    {
+        KMakeServerRunFolder(m_folder, TARN_UNIVERSE_CONTENT, "bind_address = 127.0.0.1", "bind_address=127.0.0.1");
+        KcGame::m_network_device = "netudp.kcNetworkDeviceUDP";
+    }
+    ~NetworkMenuHostTest() override
+    {
+        // A failed test still stops and reaps its server.
+        m_natives.Call("ServerAppTerminate");
+        qcSpaceFlightScreenOverlay::SetGameType(0);
+        qcSpaceFlightScreenOverlay::m_network_session_index = 0;
+    }
+
+    cNativeCaller m_natives{"qMultiplay"};
+};
+
+TEST_F(NetworkMenuHostTest, StartHostsTheServerOnThisMachineAndJoinsItsSession)
+{
+    Game().SetScreen("qcMainMenuScreen");
+    Frame();
+    Choose("qFrontendGUI.Multiplayer");
+    ASSERT_NE(KiNetworkDevice::Instance(), nullptr);
+    KcRegistry::Instance()
+        .ClassFromName("kcNetworkDeviceUDP")
+        ->SetProperty("bind_address", KcValue(KcString("127.0.0.1")));
+    Choose("qNetworkGUI.Host");
+    KcArgs none;
+    ASSERT_TRUE(KcScriptEngine::Instance().CallFunction(KcString("qNetworkGUI.StartServer"), none));
+    EXPECT_EQ(m_natives.Call("IsServerAppSpawned").m_unsigned, 1u);
+    EXPECT_TRUE(m_folder.Exists("orrery2_server_event"));
+    EXPECT_TRUE(qcSpaceFlightScreenOverlay::IsNetworkGame());
+    EXPECT_EQ(qcSpaceFlightScreenOverlay::m_network_session_index, 0u);
+    EXPECT_EQ(Titles().count("The server did not start"), 0u);
+    const KcScriptString* address = m_natives.CallForString("ClientLastAddress");
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->String(), "127.0.0.1");
+    Game().ClearAllScreens();
+    Frame();
+    m_natives.Call("ServerAppTerminate");
+    EXPECT_EQ(m_natives.Call("IsServerAppSpawned").m_unsigned, 0u);
+    EXPECT_FALSE(m_folder.Exists("orrery2_server_event"));
+    const std::string log = m_folder.ReadBytes("tarn.log");
+    EXPECT_NE(log.find("Hosting \"Corsair's Lair\""), std::string::npos);
+    EXPECT_NE(log.find("Dedicated server stopped"), std::string::npos) << "it left its loop, not killed";
 }
 }  // namespace
