@@ -16,6 +16,7 @@
 
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
+#include "engine/gui/ListBox.h"
 #include "engine/gui/Window.h"
 #include "engine/net/ControlMessages.h"
 #include "engine/net/NetworkMessages.h"
@@ -459,6 +460,24 @@ protected:
             Collect(child, titles);
         }
     }
+    // The top screen's first list.
+    static const KcListBox* List()
+    {
+        const KcGUIScreen* screen = KcGUIScreen::CurrentScreen();
+        return screen && screen->TopWindow() ? FindList(screen->TopWindow()) : nullptr;
+    }
+    static const KcListBox* FindList(const KcTree* node)
+    {
+        for (const KcTree* child = node->FirstChild(); child; child = child->NextSibling()) {
+            if (const auto* list = dynamic_cast<const KcListBox*>(child)) {
+                return list;
+            }
+            if (const KcListBox* inner = FindList(child)) {
+                return inner;
+            }
+        }
+        return nullptr;
+    }
     static bool Shows(std::initializer_list<const char*> texts)
     {
         const std::set<std::string> titles = Titles();
@@ -541,41 +560,6 @@ TEST_F(NetworkMenuContent, TheLANPageSaysWhenNoServerAnswersAndARefreshMakesANew
     Frame();
     KcServerBrowser::m_lan_addresses = addresses;
 }
-// A server answering on this machine's first query port is listed by its
-// name. The suite runs alone: its scan meets every server on those ports.
-class NetworkMenuLANTest : public NetworkMenuContent
-{
-protected:
-    NetworkMenuLANTest() : m_addresses(KcServerBrowser::m_lan_addresses)
-    {
-        KcServerBrowser::m_lan_addresses = KcArray<KcString>();
-        KcServerBrowser::m_lan_addresses.Add("127.0.0.1");
-    }
-    ~NetworkMenuLANTest() override { KcServerBrowser::m_lan_addresses = m_addresses; }
-
-    const KcArray<KcString> m_addresses;
-};
-
-TEST_F(NetworkMenuLANTest, AServerThatAnswersIsListedByName)
-{
-    const std::string name = "Lair-" + std::to_string(getpid());
-    KcTestQueryServer server(
-        KcServerBrowser::m_query_port,
-        {"\\gamename\\orrery2\\gamever\\1.0",
-         "\\hostname\\" + name + "\\hostport\\0\\mapname\\hobbs_world\\gametype\\DM\\numplayers\\1\\maxplayers\\8", "",
-         ""});
-    ASSERT_TRUE(server.IsRunning());
-    Game().SetScreen("qcMainMenuScreen");
-    Frame();
-    Choose("qFrontendGUI.Multiplayer");
-    Choose("qNetworkGUI.JoinLAN");
-    ASSERT_NE(KcServerBrowser::Instance(), nullptr);
-    EXPECT_GE(KcServerBrowser::Instance()->ServerListCount(), 1u);
-    EXPECT_TRUE(Shows({name.c_str()}));
-    EXPECT_EQ(Titles().count("No servers found"), 0u);
-    Game().ClearAllScreens();
-    Frame();
-}
 // Hosting from the menus starts the dedicated server beside the game, finds
 // its session on this machine and asks for a network game's flight, which
 // waits here for the networked load: the test leaves instead and stops the
@@ -587,9 +571,12 @@ protected:
     // sanitizer's leak check of the launcher would turn into a failed exit.
     static void SetUpTestSuite() { KQuietLeaksOfChildren(); }
 
-    NetworkMenuHostTest()
+    // The run folder's settings as the universe has them, but for the text
+    // replaced, whose settings the server's defaults stand for.
+    explicit NetworkMenuHostTest(const char* replaced = "bind_address = 127.0.0.1",
+                                 const char* replacement = "bind_address=127.0.0.1")
     {
-        KMakeServerRunFolder(m_folder, TARN_UNIVERSE_CONTENT, "bind_address = 127.0.0.1", "bind_address=127.0.0.1");
+        KMakeServerRunFolder(m_folder, TARN_UNIVERSE_CONTENT, replaced, replacement);
         KcGame::m_network_device = "netudp.kcNetworkDeviceUDP";
     }
     ~NetworkMenuHostTest() override
@@ -631,5 +618,101 @@ TEST_F(NetworkMenuHostTest, StartHostsTheServerOnThisMachineAndJoinsItsSession)
     const std::string log = m_folder.ReadBytes("tarn.log");
     EXPECT_NE(log.find("Hosting \"Corsair's Lair\""), std::string::npos);
     EXPECT_NE(log.find("Dedicated server stopped"), std::string::npos) << "it left its loop, not killed";
+}
+// The LAN page over this machine's query ports, where a hosted server
+// answers on the first. The suite runs alone: its scans meet every server on
+// those ports.
+class NetworkMenuLANTest : public NetworkMenuHostTest
+{
+protected:
+    NetworkMenuLANTest()
+        : NetworkMenuHostTest("bind_address = 127.0.0.1\r\n[KcServer]\r\nquery_address = 127.0.0.1",
+                              "bind_address=127.0.0.1\r\n[KcServer]\r\nquery_address=127.0.0.1"),
+          m_addresses(KcServerBrowser::m_lan_addresses)
+    {
+        KcServerBrowser::m_lan_addresses = KcArray<KcString>();
+        KcServerBrowser::m_lan_addresses.Add("127.0.0.1");
+    }
+    ~NetworkMenuLANTest() override { KcServerBrowser::m_lan_addresses = m_addresses; }
+
+    const KcArray<KcString> m_addresses;
+};
+
+TEST_F(NetworkMenuLANTest, AServerThatAnswersIsListedByName)
+{
+    const std::string name = "Lair-" + std::to_string(getpid());
+    KcTestQueryServer server(
+        KcServerBrowser::m_query_port,
+        {"\\gamename\\orrery2\\gamever\\1.0",
+         "\\hostname\\" + name + "\\hostport\\0\\mapname\\hobbs_world\\gametype\\DM\\numplayers\\1\\maxplayers\\8", "",
+         ""});
+    ASSERT_TRUE(server.IsRunning());
+    Game().SetScreen("qcMainMenuScreen");
+    Frame();
+    Choose("qFrontendGUI.Multiplayer");
+    Choose("qNetworkGUI.JoinLAN");
+    ASSERT_NE(KcServerBrowser::Instance(), nullptr);
+    EXPECT_GE(KcServerBrowser::Instance()->ServerListCount(), 1u);
+    EXPECT_TRUE(Shows({name.c_str()}));
+    EXPECT_EQ(Titles().count("No servers found"), 0u);
+    Game().ClearAllScreens();
+    Frame();
+}
+
+// A second game on this machine finds the hosted game in the LAN list and
+// choosing it joins its session: its host's address is kept and the next
+// flight is the network game's.
+TEST_F(NetworkMenuLANTest, AHostedGameIsListedAndChoosingItJoinsItsSession)
+{
+    Game().SetScreen("qcMainMenuScreen");
+    Frame();
+    Choose("qFrontendGUI.Multiplayer");
+    KcRegistry::Instance()
+        .ClassFromName("kcNetworkDeviceUDP")
+        ->SetProperty("bind_address", KcValue(KcString("127.0.0.1")));
+    Choose("qNetworkGUI.Host");
+    KcArgs none;
+    ASSERT_TRUE(KcScriptEngine::Instance().CallFunction(KcString("qNetworkGUI.StartServer"), none));
+    ASSERT_EQ(m_natives.Call("IsServerAppSpawned").m_unsigned, 1u);
+    Game().ClearAllScreens();
+    Frame();
+    qcSpaceFlightScreenOverlay::SetGameType(0);
+    qcSpaceFlightScreenOverlay::m_network_session_index = 7;
+
+    Game().SetScreen("qcMainMenuScreen");
+    Frame();
+    Choose("qFrontendGUI.Multiplayer");
+    Choose("qNetworkGUI.JoinLAN");
+    EXPECT_TRUE(Shows({"Corsair's Lair"}));
+    const KcListBox* list = List();
+    ASSERT_NE(list, nullptr);
+    unsigned listed = 0;
+    const KcServerBrowser& browser = *KcServerBrowser::Instance();
+    for (unsigned i = 0; i < browser.ServerListCount(); ++i) {
+        KcString address;
+        unsigned port = 0;
+        KcString name;
+        KcString map;
+        unsigned players = 0;
+        unsigned most = 0;
+        KcString type;
+        unsigned ping = 0;
+        browser.GetServerInfoAtIndex(i, address, port, name, map, players, most, type, ping);
+        if (name == "Corsair's Lair") {
+            listed = i;
+        }
+    }
+    KcArgs chosen;
+    chosen.AddInt(static_cast<int>(list->ID()));
+    chosen.AddInt(static_cast<int>(listed));
+    ASSERT_TRUE(KcScriptEngine::Instance().CallFunction(KcString("qNetworkGUI.JoinListed"), chosen));
+    EXPECT_TRUE(qcSpaceFlightScreenOverlay::IsNetworkGame());
+    EXPECT_EQ(qcSpaceFlightScreenOverlay::m_network_session_index, 0u);
+    const KcScriptString* address = m_natives.CallForString("ClientLastAddress");
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->String(), "127.0.0.1");
+    EXPECT_EQ(m_natives.Call("ClientOptionsHostSession").m_unsigned, 0u) << "this game joins";
+    Game().ClearAllScreens();
+    Frame();
 }
 }  // namespace
