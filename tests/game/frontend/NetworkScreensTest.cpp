@@ -562,8 +562,9 @@ TEST_F(NetworkMenuContent, TheLANPageSaysWhenNoServerAnswersAndARefreshMakesANew
 }
 // Hosting from the menus starts the dedicated server beside the game, finds
 // its session on this machine and asks for a network game's flight, which
-// waits here for the networked load: the test leaves instead and stops the
-// server. The server hosts on the game's own port, where the menus look.
+// waits here for the networked load: the test leaves the menus instead,
+// which stops the server. The server hosts on the game's own port, where
+// the menus look.
 class NetworkMenuHostTest : public NetworkMenuContent
 {
 protected:
@@ -590,7 +591,7 @@ protected:
     cNativeCaller m_natives{"qMultiplay"};
 };
 
-TEST_F(NetworkMenuHostTest, StartHostsTheServerOnThisMachineAndJoinsItsSession)
+TEST_F(NetworkMenuHostTest, StartHostsTheServerOnThisMachineAndJoinsItsSessionAndLeavingStopsIt)
 {
     Game().SetScreen("qcMainMenuScreen");
     Frame();
@@ -610,9 +611,15 @@ TEST_F(NetworkMenuHostTest, StartHostsTheServerOnThisMachineAndJoinsItsSession)
     const KcScriptString* address = m_natives.CallForString("ClientLastAddress");
     ASSERT_NE(address, nullptr);
     EXPECT_EQ(address->String(), "127.0.0.1");
+    // The menus again, and out of them.
     Game().ClearAllScreens();
     Frame();
-    m_natives.Call("ServerAppTerminate");
+    Game().SetScreen("qcMainMenuScreen");
+    Frame();
+    Choose("qFrontendGUI.Multiplayer");
+    EXPECT_EQ(m_natives.Call("IsServerAppSpawned").m_unsigned, 1u);
+    Choose("qNetworkGUI.Leave");
+    EXPECT_EQ(Screens(), tLog{"qcMainMenuScreen"});
     EXPECT_EQ(m_natives.Call("IsServerAppSpawned").m_unsigned, 0u);
     EXPECT_FALSE(m_folder.Exists("orrery2_server_event"));
     const std::string log = m_folder.ReadBytes("tarn.log");
