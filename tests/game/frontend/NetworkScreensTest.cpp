@@ -47,6 +47,7 @@
 #include "support/TempFolder.h"
 #include "support/TestClock.h"
 #include "support/TraceCapture.h"
+#include "support/UdpTestSocket.h"
 
 // A frame for the tests' overlays.
 class qcTestNetworkOverlayManager : public qiGUIOverlayManager
@@ -563,8 +564,8 @@ TEST_F(NetworkMenuContent, TheLANPageSaysWhenNoServerAnswersAndARefreshMakesANew
 // Hosting from the menus starts the dedicated server beside the game, finds
 // its session on this machine and asks for a network game's flight, which
 // waits here for the networked load: the test leaves the menus instead,
-// which stops the server. The server hosts on the game's own port, where
-// the menus look.
+// which stops the server. The server hosts on the game port of both, one
+// the system had free, where the menus look.
 class NetworkMenuHostTest : public NetworkMenuContent
 {
 protected:
@@ -573,11 +574,17 @@ protected:
     static void SetUpTestSuite() { KQuietLeaksOfChildren(); }
 
     // The run folder's settings as the universe has them, but for the text
-    // replaced, whose settings the server's defaults stand for.
-    explicit NetworkMenuHostTest(const char* replaced = "bind_address = 127.0.0.1",
-                                 const char* replacement = "bind_address=127.0.0.1")
+    // replaced (the game port follows the replacement), whose other settings
+    // the server's defaults stand for.
+    explicit NetworkMenuHostTest(const std::string& replaced = "bind_address = 127.0.0.1",
+                                 const std::string& replacement = "bind_address=127.0.0.1")
+        : m_game_port(FreePort())
     {
-        KMakeServerRunFolder(m_folder, TARN_UNIVERSE_CONTENT, replaced, replacement);
+        const std::size_t line = replacement.find('\r');
+        const std::string port = "\r\ngame_port=" + std::to_string(m_game_port);
+        KMakeServerRunFolder(m_folder, TARN_UNIVERSE_CONTENT, replaced,
+                             line == std::string::npos ? replacement + port
+                                                       : replacement.substr(0, line) + port + replacement.substr(line));
         KcGame::m_network_device = "netudp.kcNetworkDeviceUDP";
     }
     ~NetworkMenuHostTest() override
@@ -588,6 +595,22 @@ protected:
         qcSpaceFlightScreenOverlay::m_network_session_index = 0;
     }
 
+    static int FreePort()
+    {
+        const KcUdpTestSocket probe;
+        return probe.Port();
+    }
+    // The game's device, made by the network menu, talks on this machine
+    // only and looks for servers on the test's game port.
+    void ConfigureDevice() const
+    {
+        KcClass* device = KcRegistry::Instance().ClassFromName("kcNetworkDeviceUDP");
+        ASSERT_NE(device, nullptr);
+        device->SetProperty("bind_address", KcValue(KcString("127.0.0.1")));
+        device->SetProperty("game_port", KcValue(m_game_port));
+    }
+
+    const int m_game_port;
     cNativeCaller m_natives{"qMultiplay"};
 };
 
@@ -597,14 +620,13 @@ TEST_F(NetworkMenuHostTest, StartHostsTheServerOnThisMachineAndJoinsItsSessionAn
     Frame();
     Choose("qFrontendGUI.Multiplayer");
     ASSERT_NE(KiNetworkDevice::Instance(), nullptr);
-    KcRegistry::Instance()
-        .ClassFromName("kcNetworkDeviceUDP")
-        ->SetProperty("bind_address", KcValue(KcString("127.0.0.1")));
+    ConfigureDevice();
     Choose("qNetworkGUI.Host");
     KcArgs none;
     ASSERT_TRUE(KcScriptEngine::Instance().CallFunction(KcString("qNetworkGUI.StartServer"), none));
     EXPECT_EQ(m_natives.Call("IsServerAppSpawned").m_unsigned, 1u);
     EXPECT_TRUE(m_folder.Exists("orrery2_server_event"));
+    EXPECT_EQ(KHostedPort(m_folder, "Corsair's Lair"), static_cast<unsigned>(m_game_port));
     EXPECT_TRUE(qcSpaceFlightScreenOverlay::IsNetworkGame());
     EXPECT_EQ(qcSpaceFlightScreenOverlay::m_network_session_index, 0u);
     EXPECT_EQ(Titles().count("The server did not start"), 0u);
@@ -674,9 +696,7 @@ TEST_F(NetworkMenuLANTest, AHostedGameIsListedAndChoosingItJoinsItsSession)
     Game().SetScreen("qcMainMenuScreen");
     Frame();
     Choose("qFrontendGUI.Multiplayer");
-    KcRegistry::Instance()
-        .ClassFromName("kcNetworkDeviceUDP")
-        ->SetProperty("bind_address", KcValue(KcString("127.0.0.1")));
+    ConfigureDevice();
     Choose("qNetworkGUI.Host");
     KcArgs none;
     ASSERT_TRUE(KcScriptEngine::Instance().CallFunction(KcString("qNetworkGUI.StartServer"), none));
