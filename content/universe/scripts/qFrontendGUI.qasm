@@ -1,7 +1,8 @@
 ; The front end's menus, found by the package's lower-case name. The game
 ; sets the main menu at start-up, whose screen calls MainMenuScreen to build
 ; its rows; each row's button calls its row's function on select and on
-; mouse-up. Rows whose screens do not exist yet open NotYetImplementedScreen.
+; mouse-up. Rows whose screens do not exist yet open NotYetImplementedScreen;
+; Multiplayer starts a multiplayer session, which opens its menu.
 ; Colours are the floats' bits.
 package qfrontendgui
 string ""
@@ -22,6 +23,7 @@ string "qcCreditScreen"
 string "Not yet implemented"
 string "qFrontendGUI.Back"
 string "Back"
+string "qcMPMasterScreen"
 
 ; The menu: a column of rows in the middle of the screen, each a label in
 ; the menu's orange under a button, which is made later and so is hit first.
@@ -233,7 +235,7 @@ export Load
  Return
 
 export Multiplayer
- LoadString 13
+ LoadString 18
  call qWindowKit.PushScreen 1
  Pop
  Return

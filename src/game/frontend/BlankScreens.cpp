@@ -1,4 +1,3 @@
 #include "game/frontend/BlankScreens.h"
 
 KM_DEFINE_ABSTRACT_CLASS(qiBlankScreen, KiScreen);
-KM_DEFINE_CLASS(qcNetworkScreen, qiBlankScreen);

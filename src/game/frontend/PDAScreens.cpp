@@ -1,6 +1,5 @@
 #include "game/frontend/PDAScreens.h"
 
-#include "engine/app/Game.h"
 #include "engine/net/Client.h"
 #include "engine/net/NetworkDevice.h"
 #include "engine/script/ScriptEngine.h"
@@ -31,15 +30,6 @@ Q_DEFINE_SCRIPT_SCREEN(qcPDAConfirmScreen, "qPDAGUI.PDAConfirmScreen")
 
 namespace
 {
-// The flight overlay on top of the game's current screen, or null.
-qcSpaceFlightScreenOverlay* FlightOverlay()
-{
-    const KcGame* game = KObjectCast<KcGame>(KcApp::Instance());
-    auto* manager = game ? KObjectCast<KcScreenOverlayManager>(game->CurrentScreen()) : nullptr;
-    return manager ? KObjectCast<qcSpaceFlightScreenOverlay>(manager->TopOfClass("qcSpaceFlightScreenOverlay"))
-                   : nullptr;
-}
-
 void DisableFlightControls(bool disable)
 {
     if (qcPlayerPilot* pilot = qcPlayerPilot::Instance()) {
@@ -138,14 +128,14 @@ bool qcSPFlightPDAScreen::Initialise()
 
 qcRestartScreen::qcRestartScreen()
 {
-    if (qcSpaceFlightScreenOverlay* flight = FlightOverlay()) {
+    if (qcSpaceFlightScreenOverlay* flight = qcSpaceFlightScreenOverlay::Current()) {
         flight->Pause(false);
     }
 }
 
 qcRestartScreen::~qcRestartScreen()
 {
-    if (qcSpaceFlightScreenOverlay* flight = FlightOverlay()) {
+    if (qcSpaceFlightScreenOverlay* flight = qcSpaceFlightScreenOverlay::Current()) {
         flight->Unpause();
     }
 }

@@ -35,7 +35,10 @@ public:
     static KcString m_start_waypoint;
     static KcString m_act_package;
 
+    // Frees the session's records and caches, each pointer null afterwards;
+    // the multiplayer session ends the same way.
+    static void DestroySession();
+
 private:
     static void CreateSession();
-    static void DestroySession();
 };

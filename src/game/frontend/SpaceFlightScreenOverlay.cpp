@@ -277,3 +277,11 @@ void qcSpaceFlightScreenOverlay::QuitToPDA()
         game->PopScreen();
     }
 }
+
+qcSpaceFlightScreenOverlay* qcSpaceFlightScreenOverlay::Current()
+{
+    const KcGame* game = Game();
+    auto* manager = game ? KObjectCast<KcScreenOverlayManager>(game->CurrentScreen()) : nullptr;
+    return manager ? KObjectCast<qcSpaceFlightScreenOverlay>(manager->TopOfClass("qcSpaceFlightScreenOverlay"))
+                   : nullptr;
+}

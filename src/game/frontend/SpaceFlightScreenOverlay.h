@@ -52,6 +52,8 @@ public:
     bool Paused() const { return m_paused; }
     bool PauseScreenShown() const { return m_pause_screen; }
     qcClient* Client() const { return m_p_client; }
+    // The flight overlay of the game's current screen, or null.
+    static qcSpaceFlightScreenOverlay* Current();
 
     static unsigned GameType() { return m_game_type; }
     static void SetGameType(unsigned type) { m_game_type = type; }

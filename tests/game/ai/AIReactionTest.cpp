@@ -8,6 +8,7 @@
 #include "engine/script/Package.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/utils/Registry.h"
+#include "support/PackageTesting.h"
 #include "support/QuillAssembler.h"
 #include "support/SimTesting.h"
 #include "support/SteppingClock.h"
@@ -256,5 +257,61 @@ TEST_F(AIPilotYoke, AShipWithItsAIDisabledComesToRestWhateverItsOrder)
     pilot->Think(0.1f);
     EXPECT_EQ(pilot->Yoke().m_lateral, 0.0f);
     EXPECT_EQ(pilot->Yoke().m_turn.Roll(), 0.0f);
+}
+// The multiplayer package's pilot for a ship without one takes the ratios,
+// the wimpy level and the scripts it is given, the wimpy script only from
+// the eighth argument; a ship with a pilot keeps it as it was.
+TEST_F(AIReactionTest, TheMultiplayerPackageInstallsAPilotWithTheReactionsItIsGiven)
+{
+    typedef cNativeCaller C;
+    C natives("qMultiplay");
+    ASSERT_NE(natives.Package(), nullptr);
+    const auto install = [&](qcShip* ship, bool wimpy_script) {
+        if (wimpy_script) {
+            natives.Call("InstallAIPilotX",
+                         {C::Id(ship->ID()), C::Float(2), C::Float(10), C::Float(0.3f), natives.Text(""),
+                          natives.Text("aireact.react"), natives.Text(""), natives.Text("aireact.react")});
+        } else {
+            natives.Call("InstallAIPilotX", {C::Id(ship->ID()), C::Float(2), C::Float(10), C::Float(0.3f),
+                                             natives.Text(""), natives.Text("aireact.react"), natives.Text("")});
+        }
+        m_pilot = ship->GameAIPilot();
+        return m_pilot != nullptr;
+    };
+    const qcShip* player = PlayerShip(5);
+
+    qcShip* fighter = Place(tPosition(0, 0, 0), m_navy, 1);
+    ASSERT_TRUE(install(fighter, true));
+    EXPECT_TRUE(m_pilot->OnAttack(player)) << "5 is above the ignore ratio of 2";
+    RunScripts();
+    ASSERT_EQ(g_starts.size(), 1u);
+    EXPECT_EQ(g_starts[0].m_ship, fighter->ID());
+    EXPECT_STREQ(Reaction(), "none") << "the fight script replaces the order";
+
+    const struct
+    {
+        bool wimpy_script;
+        std::size_t starts;
+        const char* order;
+    } wimps[] = {{true, 2, "none"}, {false, 2, "DefaultWimpyFlee"}};
+    for (const auto& c : wimps) {
+        qcShip* ship = Place(tPosition(0, 0, 0), m_navy, 1);
+        ASSERT_TRUE(install(ship, c.wimpy_script));
+        ship->SetHitPoints(31);
+        EXPECT_FALSE(m_pilot->OnDamage(player)) << c.wimpy_script;
+        ship->SetHitPoints(30);
+        EXPECT_TRUE(m_pilot->OnDamage(player)) << c.wimpy_script;
+        RunScripts();
+        EXPECT_EQ(g_starts.size(), c.starts) << c.wimpy_script;
+        EXPECT_STREQ(Reaction(), c.order) << c.wimpy_script;
+    }
+
+    qcAIPilot* own = m_pilot = Fly(Place(tPosition(0, 0, 0), m_navy, 1));
+    natives.Call("InstallAIPilotX", {C::Id(own->Ship()->ID()), C::Float(100), C::Float(1000), C::Float(0.3f),
+                                     natives.Text(""), natives.Text("aireact.react"), natives.Text("")});
+    EXPECT_EQ(own->Ship()->GameAIPilot(), own);
+    EXPECT_FALSE(m_pilot->OnAttack(player)) << "still the default ratios: 5 is ignored";
+    RunScripts();
+    EXPECT_EQ(g_starts.size(), 2u);
 }
 }  // namespace

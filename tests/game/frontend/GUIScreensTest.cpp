@@ -2,6 +2,7 @@
 // which script screen ticks and draws, the version text, and what the main
 // menu calls and opens.
 #include "FrontendTesting.h"
+#include "game/frontend/BlankScreens.h"
 #include "game/frontend/GUIOverlayManager.h"
 #include "game/frontend/MainMenuScreen.h"
 #include "game/frontend/SPMasterScreen.h"
@@ -30,6 +31,13 @@ class qcTestGUIOverlayManager : public qiGUIOverlayManager
     KM_DECLARE_CLASS(qcTestGUIOverlayManager);
 };
 KM_DEFINE_CLASS(qcTestGUIOverlayManager, qiGUIOverlayManager);
+
+// A screen of another kind than the script screens.
+class qcTestBlankScreen : public qiBlankScreen
+{
+    KM_DECLARE_CLASS(qcTestBlankScreen);
+};
+KM_DEFINE_CLASS(qcTestBlankScreen, qiBlankScreen);
 
 namespace
 {
@@ -133,7 +141,7 @@ TEST_F(GUIScreensTest, AScriptScreenFadesInOnlyAfterTheBarsSettle)
         EXPECT_NEAR(Manager().Fade(), expected, 1e-5f);
     }
     EXPECT_EQ(qcShadyBar::Vertical().Width(), 300);
-    Game().AddOverlayScreen("qcNetworkScreen");
+    Game().AddOverlayScreen("qcTestBlankScreen");
     Frame();
     EXPECT_FLOAT_EQ(Manager().Fade(), 1.0f) << "not a script screen";
     Game().AddOverlayScreen("qcMainMenuScreen");

@@ -25,6 +25,7 @@
 #include "game/hud/HUDShipStatus.h"
 #include "game/systems/Capacitor.h"
 #include "support/CaptureNetworkDevice.h"
+#include "support/PackageTesting.h"
 #include "support/ScriptedInputDevice.h"
 
 namespace
@@ -383,5 +384,23 @@ TEST_F(HUDTauntLineTest, TheLineOpensOnlyInTheInternalAndArcadeCameras)
     }
     RemakeHUD({});
     EXPECT_FALSE(qcHUDEditBoxElement::GiveControl("t")) << "no taunt line in this HUD";
+}
+// The multiplayer package's native hands the line its text and the keys, in
+// the cameras the line opens in.
+TEST_F(HUDTauntLineTest, TheMultiplayerPackagesNativeOpensTheLineWithItsText)
+{
+    cNativeCaller natives("qMultiplay");
+    ASSERT_NE(natives.Package(), nullptr);
+    qcDirector::Instance()->ChangeCamera(qcDirector::CAM_Internal);
+    natives.Call("ClientOpenHUDTauntBox", {natives.Text("gl hf")});
+    EXPECT_TRUE(Box().IsActive());
+    EXPECT_EQ(Box().Text(), "gl hf");
+    EXPECT_EQ(Box().Cursor(), 5u);
+    Box().ReleaseKeyboard();
+    Box().SetText("");
+    qcDirector::Instance()->ChangeCamera(qcDirector::CAM_External);
+    natives.Call("ClientOpenHUDTauntBox", {natives.Text("late")});
+    EXPECT_FALSE(Box().IsActive());
+    EXPECT_EQ(Box().Text(), "");
 }
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/core/PowerUp.h"
 #include "game/core/Ship.h"
 #include "game/player/PlayerPilot.h"
+#include "game/systems/Autorepair.h"
 #include "game/systems/Gun.h"
 #include "game/systems/Magazine.h"
 #include "game/systems/WeaponLink.h"
@@ -259,5 +260,33 @@ TEST_F(ShipNativesTest, AmmunitionIsAddedWithoutALimitButWithinAnInt)
     EXPECT_FALSE(gun->IsProperty("ammo_count"));
     m_natives.Call("AddAmmo", {C::Id(ship.ID()), C::Int(2147483647)});
     EXPECT_EQ(static_cast<int>(magazine->Property("ammo_count")), 2147483647);
+}
+// On connects every repair system to its ship again, as a fresh fit does;
+// off takes each one's rate away and leaves it connected.
+TEST_F(ShipNativesTest, AutoRepairReconnectsTheRepairSystemsOrTakesTheirRateAway)
+{
+    qcShip& ship = Ship();
+    const KcString url =
+        m_templates.WriteTemplate("sims/systems/repair", SimTemplate("qcAutorepair", "autorepair_rate=2\n"));
+    qcAutorepair* repairs[] = {KObjectCast<qcAutorepair>(Fit(url)), KObjectCast<qcAutorepair>(Fit(url))};
+    for (qcAutorepair* repair : repairs) {
+        ASSERT_NE(repair, nullptr);
+        repair->Disconnect(&ship);
+        ASSERT_EQ(repair->Ship(), nullptr);
+    }
+    m_natives.Call("AutoRepair", {C::Id(ship.ID()), C::Int(1)});
+    for (qcAutorepair* repair : repairs) {
+        EXPECT_EQ(repair->Ship(), &ship);
+        EXPECT_FLOAT_EQ(repair->AutorepairRate(), 2);
+    }
+    m_natives.Call("AutoRepair", {C::Id(ship.ID()), C::Int(0)});
+    for (qcAutorepair* repair : repairs) {
+        EXPECT_FLOAT_EQ(repair->AutorepairRate(), 0);
+        EXPECT_EQ(repair->Ship(), &ship);
+    }
+    qcShip other;
+    m_natives.Call("AutoRepair", {C::Id(other.ID()), C::Int(0)});
+    m_natives.Call("AutoRepair", {C::Id(0), C::Int(1)});
+    EXPECT_FLOAT_EQ(repairs[0]->AutorepairRate(), 0) << "another ship's and no ship's call change nothing here";
 }
 }  // namespace
