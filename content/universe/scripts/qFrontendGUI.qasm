@@ -1,5 +1,5 @@
 ; The front end's menus, found by the package's lower-case name. The game
-; sets the main menu at start-up, whose screen calls MainMenuScreen to build
+; opens the main menu in its frame at start-up, whose screen calls MainMenuScreen to build
 ; its rows; each row's button calls its row's function on select and on
 ; mouse-up. Rows whose screens do not exist yet open NotYetImplementedScreen.
 ; Colours are the floats' bits.
@@ -22,6 +22,7 @@ string "qcCreditScreen"
 string "Not yet implemented"
 string "qFrontendGUI.Back"
 string "Back"
+string "qcSPPDALoadScreen"
 
 ; The menu: a column of rows in the middle of the screen, each a label in
 ; the menu's orange under a button, which is made later and so is hit first.
@@ -226,9 +227,10 @@ export NewGame
  Pop
  Return
 
+; The PDA's load page, in the front end's frame.
 export Load
- LoadString 13
- call qWindowKit.PushScreen 1
+ LoadString 18
+ call qWindowKit.AddOverlayScreen 1
  Pop
  Return
 
