@@ -88,9 +88,10 @@ TEST_F(GameRun, TheQuitKeyEndsAHeadlessRunOfTheGameLibrary)
 // the version; New game through the loading bar into flight in kestrel; the
 // base's diorama; the PDA, whose Save page saves in slot 1; the quit key. A
 // second run loads that save from the main menu into the base.
-// A session's weapons keep force-feedback effects for the process's life and
-// two scene nodes' properties outlive the game library, which LeakSanitizer
-// reports at exit; the run is checked for what it shows, not for those.
+// The sims' hit effect and the movie avatars' list of frame sets live for the
+// process in statics of the game library, which is unloaded before
+// LeakSanitizer looks at exit, so that it takes them for leaks: the run is
+// checked for what it shows, not for those.
 TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
 {
     const std::string no_leak_check = "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0";
