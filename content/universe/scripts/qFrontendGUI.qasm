@@ -1,7 +1,8 @@
 ; The front end's menus, found by the package's lower-case name. The game
 ; opens the main menu in its frame at start-up, whose screen calls MainMenuScreen to build
 ; its rows; each row's button calls its row's function on select and on
-; mouse-up. Rows whose screens do not exist yet open NotYetImplementedScreen.
+; mouse-up. Load and the rows whose screens do not exist yet open their screen
+; over the menu, in the frame; Back closes it.
 ; Colours are the floats' bits.
 package qfrontendgui
 string ""
@@ -236,7 +237,7 @@ export Load
 
 export Multiplayer
  LoadString 13
- call qWindowKit.PushScreen 1
+ call qWindowKit.AddOverlayScreen 1
  Pop
  Return
 
@@ -315,7 +316,8 @@ export NotYetImplementedScreen
  Pop
  Return
 
+; Back to the menu under it, in the front end's frame.
 export Back
- call qWindowKit.PopScreen 0
+ call qWindowKit.RemoveLastOverlay 0
  Pop
  Return
