@@ -1,24 +1,31 @@
 #!/usr/bin/env bash
-# Runs the scene demo: builds what it needs optimised (which generates its
-# content into build/demo; a fresh machine gets its packages first) and starts
-# the launcher there in a window.
+# Runs the game, or with --demo the scene demo: builds what it needs
+# optimised (which generates its content into build/universe or build/demo;
+# a fresh machine gets its packages first) and starts the launcher there in a
+# window.
 set -euo pipefail
 
 usage() {
     cat <<'USAGE'
-usage: run.sh [--headless] [--help]
-Builds the scene demo into build/ and starts it in a window (F12 takes a screenshot).
-  --headless  run without a display or sound card, through the demo's event
-              script, which presses keys, drags the model and takes screenshots,
-              and leave the screenshots in build/demo
+usage: run.sh [--headless] [--demo] [--help]
+Builds the game into build/ and starts it in a window at its main menu (F12 takes a screenshot).
+  --headless  run without a display or sound card, on SDL's dummy drivers, through
+              an event script on a clock of 33 ms a frame, and leave the
+              screenshots in the run's folder: for the game, the main menu, the
+              loading bar, the flight, the base and the PDA, whose Save page saves
+              the game in slot 1
+  --demo      the engine's scene demo instead, in build/demo (with --headless its
+              script presses keys, drags the model and takes screenshots)
   --help      show this and exit
 USAGE
 }
 
 headless=0
+demo=0
 for argument in "$@"; do
     case $argument in
     --headless) headless=1 ;;
+    --demo) demo=1 ;;
     --help) usage; exit 0 ;;
     *) echo "run.sh: unknown option $argument" >&2; usage >&2; exit 2 ;;
     esac
@@ -26,10 +33,22 @@ done
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TARN_BUILD:-$root/build}
-"$root/scripts/build.sh" demo
-cd "$build/demo"
+if [ $demo -eq 1 ]; then
+    target=demo
+    folder=$build/demo
+    launch=("$build/bin/loader")
+    # The script quits the demo; the frame bound only ends a run whose quit went astray.
+    script=(--frames 100 --events headless.events)
+else
+    target=game
+    folder=$build/universe
+    launch=("$build/bin/loader" -ac orrery2.qcGame)
+    script=(--step 33 --seed 1 --frames 200 --events game.events)
+fi
+"$root/scripts/build.sh" $target
+cd "$folder"
 if [ $headless -eq 0 ]; then
-    exec "$build/bin/loader"
+    exec "${launch[@]}"
 fi
 
 # This run's shots are those that were not there before it. The previous
@@ -38,8 +57,7 @@ fi
 # with F12.
 written="headless-shots.txt"
 ls shot*.bmp 2>/dev/null | sort >headless-before.txt || true
-# The script quits the demo; the frame bound only ends a run whose quit went astray.
-"$build/bin/loader" --headless --frames 100 --events headless.events
+"${launch[@]}" --headless "${script[@]}"
 mapfile -t shots < <(ls shot*.bmp 2>/dev/null | sort | comm -13 headless-before.txt - || true)
 rm headless-before.txt
 if [ -f $written ]; then
@@ -54,4 +72,4 @@ if [ ${#shots[@]} -eq 0 ]; then
 else
     sha256sum -- "${shots[@]}" >$written
 fi
-echo "Screenshots: ${shots[*]} in $build/demo"
+echo "Screenshots: ${shots[*]} in $folder"

@@ -6,6 +6,7 @@
 // window does.
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "engine/gui/WindowManager.h"
 #include "engine/resources/Config.h"
 #include "engine/utils/Debug.h"
+#include "engine/utils/NativeTime.h"
+#include "engine/utils/Random.h"
 #include "engine/utils/Registry.h"
 #include "launcher/LoaderOptions.h"
 #include "platform/window/ScriptedEvents.h"
@@ -50,6 +53,36 @@ void CatchStopSignals()
     sigaction(SIGINT, &action, nullptr);
 }
 
+// With --step the engine's counter moves only as frames pass: each drain of
+// the queue, once before every tick of the game, the progress ticks of a load
+// too, adds the step, so the same script gives the same run on any machine.
+std::uint64_t g_step_nanoseconds = 0;
+std::uint64_t g_stepped_counter = 0;
+
+std::uint64_t SteppedCounter()
+{
+    return g_stepped_counter;
+}
+
+void StepClock()
+{
+    g_stepped_counter += g_step_nanoseconds;
+}
+
+// The clock and the random generators as the command line asks, before the
+// application is made.
+void SetUpRepeatableRun(const sLoaderOptions& options)
+{
+    if (options.m_step_milliseconds > 0) {
+        g_step_nanoseconds = static_cast<std::uint64_t>(options.m_step_milliseconds) * 1000000u;
+        KnTimeWin32::SetCounterSource(&SteppedCounter);
+    }
+    if (options.m_seeded) {
+        KSRand(options.m_seed);
+        std::srand(options.m_seed);
+    }
+}
+
 // The window's queue as the engine's message pump: focus changes suspend
 // and restore the game, moves and resizes move it, closing quits.
 class cWindowPump : public KiMessagePump
@@ -63,7 +96,11 @@ public:
     cWindowPump(const cWindowPump&) = delete;
     cWindowPump& operator=(const cWindowPump&) = delete;
 
-    bool Drain() override { return m_window.Pump() && !m_closed && !g_stop_signalled; }
+    bool Drain() override
+    {
+        StepClock();
+        return m_window.Pump() && !m_closed && !g_stop_signalled;
+    }
 
 private:
     static void OnWindowEvent(KnWindow::eWindowEvent event, void* user)
@@ -277,6 +314,7 @@ int main(int argc, char** argv)
     if (!ConfigurationFound()) {
         return 1;
     }
+    SetUpRepeatableRun(options);
     std::string failure;
     KcApp* app = CreateApplication(options.m_app_class, failure);
     if (!app) {

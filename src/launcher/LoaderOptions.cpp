@@ -16,6 +16,8 @@ const long max_frame = 1000000000L;
 const long max_coordinate = 1000000L;
 const long max_side = 16384L;
 const std::size_t max_text = 4096;
+const long max_step = 60000L;
+const long max_seed = 4294967295L;
 
 // The whole text as a number within the bounds.
 bool ReadNumber(const std::string& text, long low, long high, long& value)
@@ -157,11 +159,13 @@ bool ReadLine(std::string line, sScriptEvent& event)
 
 const char* KnLoaderUsage()
 {
-    return "usage: loader [--headless] [--frames N] [--events FILE] [--size WxH] [-ac CLASS] [--]\n"
-           "              [application arguments]\n"
+    return "usage: loader [--headless] [--frames N] [--events FILE] [--step MS] [--seed N] [--size WxH]\n"
+           "              [-ac CLASS] [--] [application arguments]\n"
            "  --headless     run without a display or sound card, on SDL's dummy drivers\n"
            "  --frames N     stop after N frames\n"
            "  --events FILE  push the events of a script, one a line: FRAME KIND [VALUES]\n"
+           "  --step MS      a clock that moves MS milliseconds a frame, whatever the machine's speed\n"
+           "  --seed N       seed the game's random generators with N, so that runs repeat\n"
            "  --size WxH     the window's size (800x600)\n"
            "  -ac CLASS      create the application of this class instead of the configured one\n"
            "  --help         show this and exit\n"
@@ -204,6 +208,19 @@ bool KnParseLoaderCommandLine(int count, const char* const* arguments, sLoaderOp
                 error = "--events needs a file";
                 return false;
             }
+        } else if (argument == "--step") {
+            if (!TakeValue(count, arguments, i, value) || !ReadNumber(value, 1, max_step, number)) {
+                error = "--step needs milliseconds from 1 to " + std::to_string(max_step);
+                return false;
+            }
+            options.m_step_milliseconds = number;
+        } else if (argument == "--seed") {
+            if (!TakeValue(count, arguments, i, value) || !ReadNumber(value, 0, max_seed, number)) {
+                error = "--seed needs a number from 0 to " + std::to_string(max_seed);
+                return false;
+            }
+            options.m_seeded = true;
+            options.m_seed = static_cast<unsigned>(number);
         } else if (argument == "--size") {
             if (!TakeValue(count, arguments, i, value) || !ReadSize(value, options.m_width, options.m_height)) {
                 error = "--size needs WIDTHxHEIGHT, each from 1 to " + std::to_string(max_side);

@@ -15,6 +15,9 @@ struct sLoaderOptions
     bool m_headless = false;
     long m_frames = -1;  // -1: until the game quits
     std::string m_events_file;
+    long m_step_milliseconds = 0;  // what each frame adds to the clock; 0: the real clock
+    bool m_seeded = false;
+    unsigned m_seed = 0;  // the random generators' seed, when seeded
     int m_width = 800;
     int m_height = 600;
     std::string m_rest;  // the program name and the application's arguments

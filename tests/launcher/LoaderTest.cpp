@@ -5,13 +5,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/utils/Random.h"
 #include "launcher/LoaderOptions.h"
 #include "support/TempFolder.h"
 
@@ -147,10 +150,22 @@ TEST(LoaderOptionsTest, CommandLines)
     EXPECT_EQ(options.m_rest, "loader --host_session_name \"a b\"");
     EXPECT_EQ(options.m_arguments, (std::vector<std::string>{"loader", "--host_session_name", "a b"}));
 
+    options = Parse({"--step", "33", "--seed", "4294967295"}, parsed, error);
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_EQ(options.m_step_milliseconds, 33);
+    EXPECT_TRUE(options.m_seeded);
+    EXPECT_EQ(options.m_seed, 4294967295u);
+    options = Parse({"--seed", "0"}, parsed, error);
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_TRUE(options.m_seeded);
+    EXPECT_EQ(options.m_seed, 0u);
+
     options = Parse({}, parsed, error);
     EXPECT_TRUE(parsed);
     EXPECT_FALSE(options.m_help);
     EXPECT_EQ(options.m_frames, -1);
+    EXPECT_EQ(options.m_step_milliseconds, 0);
+    EXPECT_FALSE(options.m_seeded);
     EXPECT_EQ(options.m_width, 800);
     EXPECT_EQ(options.m_height, 600);
 
@@ -173,6 +188,13 @@ TEST(LoaderOptionsTest, CommandLines)
                                                        {"--frames", "3x"},
                                                        {"--frames", "99999999999999999999"},
                                                        {"--events"},
+                                                       {"--step"},
+                                                       {"--step", "0"},
+                                                       {"--step", "60001"},
+                                                       {"--step", "1.5"},
+                                                       {"--seed"},
+                                                       {"--seed", "-1"},
+                                                       {"--seed", "4294967296"},
                                                        {"--size", "800"},
                                                        {"--size", "0x600"},
                                                        {"--size", "800x"},
@@ -281,6 +303,45 @@ TEST_F(LoaderRunTest, FramesEndTheRunEarly)
     EXPECT_EQ(run.m_status, 0) << run.m_output;
     EXPECT_TRUE(Logged("Test screen activated\n"));
     EXPECT_FALSE(Logged("Test screen popping itself\n"));
+}
+
+// Each frame of a stepped run adds the step to the clock; once the clock's
+// eight-frame average has forgotten the frames before the run, the
+// application time moves by exactly the step a frame.
+TEST_F(LoaderRunTest, AStepMovesTheApplicationClockByItsMillisecondsAFrame)
+{
+    for (const unsigned step : {20u, 50u}) {
+        const sRun run = Run("--step " + std::to_string(step));
+        ASSERT_EQ(run.m_status, 0) << run.m_output;
+        std::vector<unsigned> times;
+        std::istringstream lines(Log());
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t at = line.find("app time ");
+            if (line.find("Test screen frame ") != std::string::npos && at != std::string::npos) {
+                times.push_back(static_cast<unsigned>(std::stoul(line.substr(at + 9))));
+            }
+        }
+        ASSERT_EQ(times.size(), 20u) << Log();
+        for (std::size_t i = 10; i < times.size(); ++i) {
+            EXPECT_EQ(times[i] - times[i - 1], step) << "frame " << i;
+        }
+    }
+}
+
+// A seeded run's first draws are those of both generators seeded alike here.
+TEST_F(LoaderRunTest, ASeedStartsBothRandomGeneratorsFromIt)
+{
+    KSRand(7);
+    const int engine_draw = KRand();
+    std::srand(7);
+    const std::string seven = "Test screen random " + std::to_string(engine_draw) + " " + std::to_string(std::rand());
+    for (int runs = 0; runs < 2; ++runs) {
+        ASSERT_EQ(Run("--seed 7").m_status, 0);
+        EXPECT_TRUE(Logged(seven + "\n")) << Log();
+    }
+    ASSERT_EQ(Run("--seed 8").m_status, 0);
+    EXPECT_FALSE(Logged(seven + "\n")) << Log();
+    EXPECT_TRUE(Logged("Test screen random ")) << Log();
 }
 
 // The line names the class and says whether its library was missing or

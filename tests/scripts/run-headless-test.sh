@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# run.sh --headless against a stand-in build: a demo target that builds
-# nothing and a loader that takes two shots numbered as the engine numbers
-# them (the first free number). A shot of the user's keeps its name whatever
+# run.sh --headless and run.sh --demo --headless against a stand-in build:
+# game and demo targets that build nothing and a loader that takes two shots
+# numbered as the engine numbers them (the first free number), in the game's
+# folder and in the demo's. A shot of the user's keeps its name whatever
 # a list left behind says, and a headless run's shots go once the next run's
 # are written, unless the user's own shot has since taken the name.
 set -euo pipefail
@@ -9,11 +10,12 @@ run=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 build=$work/build
-mkdir -p "$work/project" "$build/bin" "$build/demo"
+mkdir -p "$work/project" "$build/bin" "$build/demo" "$build/universe"
 cat >"$work/project/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.16)
 project(standin NONE)
 add_custom_target(demo)
+add_custom_target(game)
 CMAKE
 cmake -S "$work/project" -B "$build" -G Ninja >/dev/null
 touch "$build/deps-checked"
@@ -26,37 +28,41 @@ for frame in 1 2; do
 done
 LOADER
 chmod +x "$build/bin/loader"
-demo=$build/demo
 
 fail() {
     echo "run-headless-test: $*" >&2
-    ls -l "$demo" >&2
+    ls -l "$folder" >&2
     exit 1
 }
 headless() {
-    TARN_BUILD=$build "$run" --headless | grep -x "Screenshots: $1 in $demo" >/dev/null ||
+    TARN_BUILD=$build "$run" "${options[@]}" | grep -x "Screenshots: $1 in $folder" >/dev/null ||
         fail "the run did not report $1"
 }
 holds() {
-    [ "$(cat "$demo/$1")" = "$2" ] || fail "$1 does not hold \"$2\""
+    [ "$(cat "$folder/$1")" = "$2" ] || fail "$1 does not hold \"$2\""
 }
 shots() {
-    [ "$(cd "$demo" && echo shot*.bmp)" = "$1" ] || fail "the shots are not $1"
+    [ "$(cd "$folder" && echo shot*.bmp)" = "$1" ] || fail "the shots are not $1"
 }
 
-# A list from an earlier version names the user's shot.
-echo mine >"$demo/shot0000.bmp"
-echo shot0000.bmp >"$demo/headless-shots.txt"
-headless "shot0001.bmp shot0002.bmp"
-holds shot0000.bmp mine
-shots "shot0000.bmp shot0001.bmp shot0002.bmp"
+for mode in demo universe; do
+    folder=$build/$mode
+    options=(--headless)
+    [ $mode = universe ] || options=(--demo --headless)
+    # A list from an earlier version names the user's shot.
+    echo mine >"$folder/shot0000.bmp"
+    echo shot0000.bmp >"$folder/headless-shots.txt"
+    headless "shot0001.bmp shot0002.bmp"
+    holds shot0000.bmp mine
+    shots "shot0000.bmp shot0001.bmp shot0002.bmp"
 
-headless "shot0003.bmp shot0004.bmp"
-shots "shot0000.bmp shot0003.bmp shot0004.bmp"
+    headless "shot0003.bmp shot0004.bmp"
+    shots "shot0000.bmp shot0003.bmp shot0004.bmp"
 
-# The user removed a headless shot and F12 took its number.
-echo "mine too" >"$demo/shot0003.bmp"
-headless "shot0001.bmp shot0002.bmp"
-holds shot0000.bmp mine
-holds shot0003.bmp "mine too"
-shots "shot0000.bmp shot0001.bmp shot0002.bmp shot0003.bmp"
+    # The user removed a headless shot and F12 took its number.
+    echo "mine too" >"$folder/shot0003.bmp"
+    headless "shot0001.bmp shot0002.bmp"
+    holds shot0000.bmp mine
+    holds shot0003.bmp "mine too"
+    shots "shot0000.bmp shot0001.bmp shot0002.bmp shot0003.bmp"
+done

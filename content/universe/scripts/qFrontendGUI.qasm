@@ -1,8 +1,9 @@
 ; The front end's menus, found by the package's lower-case name. The game
-; sets the main menu at start-up, whose screen calls MainMenuScreen to build
+; opens the main menu in its frame at start-up, whose screen calls MainMenuScreen to build
 ; its rows; each row's button calls its row's function on select and on
-; mouse-up. Rows whose screens do not exist yet open NotYetImplementedScreen;
-; Multiplayer starts a multiplayer session, which opens its menu.
+; mouse-up. Load and the rows whose screens do not exist yet open their screen
+; over the menu, in the frame; Back closes it. Multiplayer starts a
+; multiplayer session, which opens its menu.
 ; Colours are the floats' bits.
 package qfrontendgui
 string ""
@@ -24,6 +25,7 @@ string "Not yet implemented"
 string "qFrontendGUI.Back"
 string "Back"
 string "qcMPMasterScreen"
+string "qcSPPDALoadScreen"
 
 ; The menu: a column of rows in the middle of the screen, each a label in
 ; the menu's orange under a button, which is made later and so is hit first.
@@ -228,9 +230,10 @@ export NewGame
  Pop
  Return
 
+; The PDA's load page, in the front end's frame.
 export Load
- LoadString 13
- call qWindowKit.PushScreen 1
+ LoadString 19
+ call qWindowKit.AddOverlayScreen 1
  Pop
  Return
 
@@ -315,7 +318,8 @@ export NotYetImplementedScreen
  Pop
  Return
 
+; Back to the menu under it, in the front end's frame.
 export Back
- call qWindowKit.PopScreen 0
+ call qWindowKit.RemoveLastOverlay 0
  Pop
  Return

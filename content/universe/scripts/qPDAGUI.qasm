@@ -40,6 +40,9 @@ string "qcSPPDADeviceScreen"
 string "qcSPPDAGraphicsScreen"
 string "qcSPPDAResolutionScreen"
 string "qcSPPDASoundScreen"
+string "Slot 1"
+string "qPDAGUI.SaveSlot1"
+string "qPDAGUI.LoadSlot1"
 
 export SPMainPDAScreen
  LoadZero
@@ -374,6 +377,27 @@ export SPPDALoadScreen
  Pop
  LoadZero
  LoadImmediate16I 240
+ LoadImmediate16I 130
+ LoadImmediate16I 400
+ LoadImmediate16I 154
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 37
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 39
+ LoadString 2
+ LoadString 2
+ LoadString 39
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
  LoadImmediate16I 170
  LoadImmediate16I 400
  LoadImmediate16I 194
@@ -404,6 +428,27 @@ export SPPDASaveScreen
  call qWindowKit.CreateStatic 5
  LoadString 9
  call qWindowKit.SetTitle 2
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 130
+ LoadImmediate16I 400
+ LoadImmediate16I 154
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 37
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 38
+ LoadString 2
+ LoadString 2
+ LoadString 38
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
  Pop
  LoadZero
  LoadImmediate16I 240
@@ -974,6 +1019,33 @@ export Resolution
 export Sound
  LoadString 36
  call qWindowKit.AddOverlayScreen 1
+ Pop
+ Return
+
+; The game saved in the first slot under the time it was saved, then back
+; to the page below.
+export SaveSlot1
+ LoadOne
+ call qGame.RealTime 0
+ call qGame.SaveGame 2
+ Pop
+ call qWindowKit.RemoveLastOverlay 0
+ Pop
+ Return
+
+; The game of the first slot loaded; an empty slot loads nothing, as an
+; empty name would start a new game instead.
+export LoadSlot1
+ LoadOne
+ call qGame.NameOfSaveInSlot 1
+ Copy
+ LoadString 2
+ EqualObjects
+ GoTrue empty
+ call qGame.LoadGame 1
+ Pop
+ Return
+empty:
  Pop
  Return
 

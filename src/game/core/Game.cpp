@@ -102,7 +102,7 @@ bool qcGame::Initialise(void* window)
     if (!SessionName().IsEmpty()) {
         skip_movies = true;
     }
-    SetScreen("qcMainMenuScreen");
+    SetScreen("qcFrontEndOverlayManager");
     if (!skip_movies) {
         PlayMovies();
     }

@@ -139,7 +139,9 @@ bool qcSaveGame::NameOfSaveInSlot(unsigned slot, KcString& name)
 
 bool qcSaveGame::SaveGame(unsigned slot, const KcString& name)
 {
-    return Save(SlotFilename(static_cast<int>(slot)), name);
+    const bool saved = Save(SlotFilename(static_cast<int>(slot)), name);
+    KTrace(1, "Game %s in slot %u as %s\n", saved ? "saved" : "not saved", slot, name.CString());
+    return saved;
 }
 
 bool qcSaveGame::SaveAutosave()

@@ -62,7 +62,9 @@ void SetFrameRateLimit(float frames_per_second)
 
 void DrawCentred(float x, float y, const KcString& text, KcFont* font)
 {
-    E::Instance().DrawText(KcPoint<float>(x, y), text, font, E::AL_Centre);
+    if (font) {
+        E::Instance().DrawText(KcPoint<float>(x, y), text, font, E::AL_Centre);
+    }
 }
 }  // namespace
 
@@ -171,7 +173,8 @@ void qcLoadingScreen::Advance()
 
 void qcLoadingScreen::Display(bool network, const KcString& package, const KcString& world)
 {
-    if (!HasResources()) {
+    // The frames of the screen's own font loads show the bar without its text.
+    if (!g_p_texture) {
         return;
     }
     Advance();

@@ -33,7 +33,9 @@ qcSPMasterScreen::qcSPMasterScreen()
     const char* hooks = game_hooks;
     const char* first_screen = "qcSpaceFlightScreen";
     if (!m_saved_game.IsEmpty()) {
-        if (!qiSavedGeography::Current().LoadGame(m_saved_game)) {
+        if (qiSavedGeography::Current().LoadGame(m_saved_game)) {
+            KTrace(1, "Saved game %s loaded\n", m_saved_game.CString());
+        } else {
             KTrace(0, "Saved game %s did not load\n", m_saved_game.CString());
         }
         hooks = session_hooks;

@@ -3,6 +3,7 @@
 #include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
 #include "engine/app/Screen.h"
+#include "engine/app/ScreenOverlayManager.h"
 #include "engine/app/System.h"
 #include "engine/net/Client.h"
 #include "engine/net/NetworkDevice.h"
@@ -133,10 +134,14 @@ protected:
         }
         return opened;
     }
+    // The current screen's class, and its top overlay's after a slash when
+    // it is an overlay manager.
     static std::string TopScreen()
     {
         KiScreen* top = Game().CurrentScreen();
-        return top ? top->ClassName() : "";
+        const auto* manager = KObjectCast<KcScreenOverlayManager>(top);
+        const KiScreen* overlay = manager ? manager->Top() : nullptr;
+        return !top ? "" : std::string(top->ClassName()) + (overlay ? "/" + std::string(overlay->ClassName()) : "");
     }
 
     KcTestClock m_clock;
@@ -154,7 +159,7 @@ TEST_F(qcGameTest, StartsWithItsCommandsAndInputTextOnTheMainMenu)
         EXPECT_TRUE(KcInputMapper::Instance().IsRegistered(Game().ID(), command)) << command;
     EXPECT_EQ(KcLocalisedText::String("game_test_key"), KcString("Bound"));
     Game().Tick();
-    EXPECT_EQ(TopScreen(), "qcMainMenuScreen");
+    EXPECT_EQ(TopScreen(), "qcFrontEndOverlayManager/qcMainMenuScreen");
     EXPECT_NE(m_folder.ReadBytes("tarn.log").find("Game initialisation complete"), std::string::npos);
 
     Game().Terminate();
@@ -230,7 +235,7 @@ TEST_F(qcGameTest, MoviesPlayFirstEntryFirstOverTheMainMenu)
 {
     Start("[qcGame]\nmovies[0] = first.bik\nmovies[1] = second.bik\nmovies[2] = third.bik\n");
     EXPECT_EQ(MoviesOpened(40), (tLog{"first.bik", "second.bik", "third.bik"}));
-    EXPECT_EQ(TopScreen(), "qcMainMenuScreen");
+    EXPECT_EQ(TopScreen(), "qcFrontEndOverlayManager/qcMainMenuScreen");
 }
 
 TEST_F(qcGameTest, ASessionNameOrALobbySkipsTheMovies)
@@ -238,7 +243,7 @@ TEST_F(qcGameTest, ASessionNameOrALobbySkipsTheMovies)
     Game().SetSessionName("hosted");
     Start("[qcGame]\nmovies[0] = first.bik\n");
     EXPECT_TRUE(MoviesOpened(10).empty());
-    EXPECT_EQ(TopScreen(), "qcMainMenuScreen");
+    EXPECT_EQ(TopScreen(), "qcFrontEndOverlayManager/qcMainMenuScreen");
 }
 
 TEST_F(qcGameTest, TheNetworkDeviceStaysOnlyInALobby)

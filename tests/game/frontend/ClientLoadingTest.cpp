@@ -194,6 +194,30 @@ TEST_F(ClientLoadingTest, EachStepAddsItsShareAndTheLoadReturnsWithTheBarFull)
     m_client.Terminate();
 }
 
+// A frame drawn while the screen's own fonts load, or without them, shows the
+// bar and no text.
+TEST_F(ClientLoadingTest, WithoutItsFontsTheScreenStillDrawsTheBar)
+{
+    for (const char* font : {"square721 bdex bt_8pt", "square721 bdex bt_19pt"}) {
+        std::filesystem::remove(m_templates.Folder().Path(std::string("fonts/") + font + ".frf"));
+    }
+    qcLoadingScreen::Begin();
+    ASSERT_FALSE(qcLoadingScreen::HasResources());
+    DrewTheBarsBorder();
+    auto* device = dynamic_cast<KcRecordingGraphicsDevice*>(KiGraphicsDevice::Instance());
+    ASSERT_NE(device, nullptr);
+    const std::size_t before = device->Primitives().size();
+    qcLoadingScreen::Display(true, "qsampleact", "kestrel");
+    EXPECT_TRUE(DrewTheBarsBorder());
+    // Text would come from a font's own sheet.
+    for (std::size_t i = before; i < device->Primitives().size(); ++i) {
+        const std::string& texture = device->Primitives()[i].m_texture;
+        EXPECT_TRUE(texture.empty() || texture == "texture:/images/gui/gui") << texture;
+    }
+    qcLoadingScreen::End();
+    qcLoadingScreen::ReleaseResources();
+}
+
 TEST_F(ClientLoadingTest, AFailedLoadLeavesNothingAndTheLoadIdle)
 {
     qcSPMasterScreen::m_start_system = "map:/geog/fellmarch/nowhere";

@@ -3,6 +3,7 @@
 // menu calls and opens.
 #include "FrontendTesting.h"
 #include "game/frontend/BlankScreens.h"
+#include "game/frontend/FrontEndOverlayManager.h"
 #include "game/frontend/GUIOverlayManager.h"
 #include "game/frontend/MainMenuScreen.h"
 #include "game/frontend/SPMasterScreen.h"
@@ -212,5 +213,34 @@ TEST_F(GUIScreensTest, TheMainMenuCallsItsScriptAndTheBypassSetsTheMasterScreen)
     EXPECT_EQ(Screens(), (tLog{"qcSpaceFlightScreen", "qcSPMasterScreen"}));
     Game().ClearAllScreens();
     Frame();
+}
+// The game starts on the front end's frame, which opens the main menu
+// between the two bars, the version under it; what its rows open over it
+// stays in the frame, and it opens no second menu when it comes back on top.
+TEST_F(GUIScreensTest, TheFrontEndFramesTheMainMenuBetweenBothBars)
+{
+    Game().SetScreen("qcFrontEndOverlayManager");
+    for (int i = 0; i < 10; ++i) {
+        Frame();
+    }
+    EXPECT_EQ(KcCallLog::Calls(), tLog{"main menu"});
+    EXPECT_EQ(Screens(), tLog{"qcFrontEndOverlayManager"});
+    ASSERT_EQ(Manager().Overlays().Count(), 1u);
+    EXPECT_TRUE(Manager().Top()->IsKindOf(qcMainMenuScreen::StaticClass()));
+    EXPECT_FLOAT_EQ(Manager().Fade(), 1.0f);
+    EXPECT_EQ(qcShadyBar::Vertical().Height(), 480);
+    EXPECT_EQ(qcShadyBar::RHS().Height(), 480);
+    EXPECT_EQ(VersionTexts().size(), 1u);
+
+    Game().AddOverlayScreen("qcNotYetImplementedScreen");
+    Frame();
+    EXPECT_EQ(Manager().Overlays().Count(), 2u);
+    Game().PushScreen("qcTestGUIOverlayManager");
+    Frame();
+    Game().PopScreen();
+    Frame();
+    EXPECT_EQ(Screens(), tLog{"qcFrontEndOverlayManager"});
+    EXPECT_EQ(Manager().Overlays().Count(), 2u);
+    EXPECT_EQ(KcCallLog::Calls(), tLog{"main menu"});
 }
 }  // namespace

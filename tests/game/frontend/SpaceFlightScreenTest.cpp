@@ -9,15 +9,20 @@
 #include "engine/script/ScriptEngine.h"
 #include "engine/script/ScriptObject.h"
 #include "engine/utils/NativeTime.h"
+#include "game/core/Cargo.h"
 #include "game/core/Ship.h"
 #include "game/frontend/Client.h"
 #include "game/frontend/SPMasterScreen.h"
 #include "game/frontend/SpaceFlightScreenOverlay.h"
 #include "game/hud/Director.h"
+#include "game/player/EmailStore.h"
+#include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
 #include "game/player/Objectives.h"
 #include "game/player/PlayerPilot.h"
+#include "game/player/Trade.h"
 #include "game/universe/Cluster.h"
+#include "game/universe/Factions.h"
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
 #include "support/GraphicsTesting.h"
@@ -141,6 +146,38 @@ TEST_F(SpaceFlightScreenTest, TheSampleActsNewGameDocksTheLoadoutsShipAndGivesIt
     EXPECT_TRUE(ship->IsDocked());
     EXPECT_EQ(ship->World(), qcCluster::Instance()->ActiveSystem());
     qcSPMasterScreen::m_act_package = KcString();
+}
+
+// The sample act's base story: the first visit brings the cargo exchange's
+// e-mail and its trade of ten water for five ore, three times, with both
+// cargo types; the e-mail received, later visits add nothing.
+TEST_F(SpaceFlightScreenTest, TheSampleActsFirstBaseVisitSendsTheExchangesOfferAndItsTrade)
+{
+    ASSERT_NE(Fly(), nullptr);
+    for (int visit = 0; visit < 2; ++visit) {
+        KcArgs none;
+        ASSERT_TRUE(KcScriptEngine::Instance().CallFunction("qsampleact.BaseMain", none)) << visit;
+    }
+    const qcEmailStore* store = qcEmailStore::Instance();
+    ASSERT_EQ(store->InboxSize(), 1u);
+    const qcEmail* email = store->NthInInbox(0);
+    EXPECT_EQ(email->Sender(), KcString("Fellmarch Cargo Exchange"));
+    EXPECT_EQ(email->Subject(), KcString("Contract offer"));
+    EXPECT_EQ(email->EmailBody(), KcString("email_body_contract"));
+    EXPECT_FALSE(email->Urgent());
+    const qcInventory* inventory = qcInventory::Instance();
+    ASSERT_EQ(inventory->NumTrades(), 1);
+    const qcTrade* trade = inventory->NthTrade(0);
+    EXPECT_EQ(trade->NumOffered(), 10);
+    EXPECT_EQ(trade->CargoTypeOffered(), 11);
+    EXPECT_EQ(trade->NumWanted(), 5);
+    EXPECT_EQ(trade->CargoWanted(), 10);
+    EXPECT_EQ(trade->CargoClass(), 0);
+    EXPECT_EQ(trade->Offers(), 3);
+    ASSERT_NE(trade->Faction(), nullptr);
+    EXPECT_EQ(trade->Faction(), qcFactions::FindFaction("Fellmarch Cargo Exchange"));
+    EXPECT_NE(inventory->FindCargoType(10), nullptr);
+    EXPECT_NE(inventory->FindCargoType(11), nullptr);
 }
 
 // The pause command toggles alone and does nothing in a network game; the

@@ -78,7 +78,12 @@ TEST(PackageContentTest, TheSampleActLinks)
     bool native = true;
     EXPECT_TRUE(p_act->LookupFunction(KcString("Main"), main, native));
     EXPECT_FALSE(native);
-    EXPECT_EQ(p_act->DependencyCount(), 8u);
+    std::uint32_t base_main = 0;
+    native = true;
+    EXPECT_TRUE(p_act->LookupFunction(KcString("BaseMain"), base_main, native));
+    EXPECT_FALSE(native);
+    // Main's and, for the base, e-mail, cargo, faction and trade.
+    EXPECT_EQ(p_act->DependencyCount(), 12u);
     p_act->DecRef();
     KcResourceManager::Instance().OnPropertiesChanged();
 }

@@ -8,8 +8,11 @@
 #include "engine/gui/Mouse.h"
 #include "engine/gui/StaticWindow.h"
 #include "engine/utils/Debug.h"
+#include "engine/utils/NativeTime.h"
+#include "engine/utils/Random.h"
 #include "support/RecordingGraphicsDevice.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -19,8 +22,10 @@ namespace
 const int frames_shown = 20;
 }  // namespace
 
-// Traces the screen events and input commands it gets; pops itself after its
-// twentieth frame, so the game runs out of screens and quits.
+// Traces the screen events and input commands it gets, a draw from each
+// random generator as it activates and the application clock each frame;
+// pops itself after its twentieth frame, so the game runs out of screens and
+// quits.
 class KcLoaderTestScreen : public KiScreen
 {
     KM_DECLARE_CLASS(KcLoaderTestScreen);
@@ -31,6 +36,8 @@ public:
     void OnActivate() override
     {
         KTrace(1, "Test screen activated\n");
+        const int engine_draw = KRand();
+        KTrace(1, "Test screen random %d %d\n", engine_draw, std::rand());
         KcInputMapper::Instance().Register(ID(), "Test.Press", 0, 0x1);
     }
     void OnDeactivate() override
@@ -42,6 +49,7 @@ public:
     void OnResume() override { KTrace(1, "Test screen resumed\n"); }
     void Tick() override
     {
+        KTrace(1, "Test screen frame %d app time %u\n", m_frames, KnTimeWin32::AppTime());
         if (++m_frames == frames_shown) {
             KTrace(1, "Test screen popping itself\n");
             Game()->PopScreen();

@@ -1,0 +1,32 @@
+#include "game/frontend/FrontEndOverlayManager.h"
+
+#include "game/frontend/ShadyBar.h"
+
+KM_DEFINE_CLASS(qcFrontEndOverlayManager, qiGUIOverlayManager);
+
+namespace
+{
+// How far each bar reaches in from its edge: clear of the menus' columns in
+// the middle of the smallest screen.
+constexpr int bar_width = 200;
+}  // namespace
+
+void qcFrontEndOverlayManager::OnActivate()
+{
+    qcShadyBar::Create();
+    qcShadyBar::Vertical().SetTargetWidth(bar_width);
+    qcShadyBar::RHS().SetTargetWidth(bar_width);
+    if (Top()) {
+        qiGUIOverlayManager::OnActivate();
+        return;
+    }
+    if (KiScreen* menu = KiScreen::CreateScreenInstance("qcMainMenuScreen")) {
+        Push(menu);
+    }
+}
+
+void qcFrontEndOverlayManager::OnDeactivate()
+{
+    qiGUIOverlayManager::OnDeactivate();
+    qcShadyBar::Destroy();
+}
