@@ -87,8 +87,8 @@ TEST_F(GameRun, TheQuitKeyEndsAHeadlessRunOfTheGameLibrary)
 // The run script's headless session: the main menu between its two bars with
 // the version; New game through the loading bar into flight in kestrel; the
 // base's diorama; the PDA, whose Save page saves in slot 1; the quit key. A
-// second run opens the Multiplayer row's page in the frame and goes back, then
-// loads that save from the main menu into the base.
+// second run opens the Load row's page in the frame and loads that save from
+// it into the base.
 // The sims' hit effect and the movie avatars' list of frame sets live for the
 // process in statics of the game library, which is unloaded before
 // LeakSanitizer looks at exit, so that it takes them for leaks: the run is
@@ -141,8 +141,7 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     EXPECT_NE(second.find("Saved game " + name + " loaded\n"), std::string::npos) << second;
     EXPECT_NE(second.find("to screen \"qcSPPlayerBaseScreen\""), std::string::npos) << second;
     ASSERT_TRUE(m_folder.Exists("shot0006.bmp"));
-    // The Multiplayer row's page over the menu, in the frame; then the base.
-    EXPECT_GT(Region(5, 260, 205, 380, 220).m_orange, 20);
+    // The Load row's page over the menu, in the frame; then the base.
     EXPECT_GT(Region(5, 20, 200, 210, 500).m_mean[1], 3);
     EXPECT_LT(Region(5, 280, 175, 360, 190).m_orange, 5) << "no menu row under it";
     EXPECT_GT(Region(6, 230, 400, 570, 560).m_mean[2], 100) << "the base again";
