@@ -3,7 +3,8 @@
 
 The first byte picks the class: 0 qcStarfieldAvatar, 1 qcPlanetAvatar, 2 qcSunAvatar, 3 qcNebulaAvatar,
 4 qcAsteroidAvatar, 5 qcCockpitAvatar, 6 qcWaypointAvatar, 7 qcPlanetsAvatar, 8 qcMovieAvatar,
-9 qcSignAvatar, 10 qcLDAAvatar. A line of "%%" starts the planet looks ("ini:/planets")."""
+9 qcSignAvatar, 10 qcLDAAvatar, 11 qcBeamAvatar, 12 qcMissileTrailAvatar, 13 qcFlameConeAvatar,
+14 qcShockwaveAvatar. A line of "%%" starts the planet looks ("ini:/planets")."""
 from seed_corpus import write_corpus
 
 LOOKS = (b"\n%%\natmosphere_height=2.5\ndetail_switch[]=10\ndetail_switch[]=40\ndetail_switch[]=100\n"
@@ -28,6 +29,16 @@ SEEDS = {
     "sign.txt": b"\x09texture=sign_on\ntexture_2=sign_off\nfps=0.5\n",
     "odd_sign.txt": b"\x09texture=../../etc\nfps=nan\n",
     "flash.txt": b"\x0a",
+    "beam.txt": b"\x0btexture=beam\nrepeat=40\nspeed=4\n",
+    "odd_beam.txt": b"\x0btexture=../../etc\nrepeat=inf\nspeed=nan\n",
+    "trail.txt": b"\x0ctexture=trail\nlifetime=1.2\nmin_radius=0.3\nmax_radius=5\ntint=(1,0.8,0.7)\nchannel=lz\n",
+    "held_trail.txt": b"\x0clifetime=0.5\nchannel=lz j(0.5) f(2)\nstay_on=1\n",
+    "odd_trail.txt": b"\x0clifetime=1e-40\nmin_radius=nan\nmax_radius=-inf\nchannel=(((\n",
+    "dead_trail.txt": b"\x0clifetime=-1\nstay_on=1\n",
+    "flame.txt": b"\x0dchannel=lz\nsplay=0.3\ntint=(1,0.7,0.4)\n",
+    "odd_flame.txt": b"\x0dchannel=LZ*nan\nsplay=inf\ntint=(nan,-inf,1e38)\n",
+    "shockwave.txt": b"\x0etexture=shockwave\nlifetime=3\n",
+    "odd_shockwave.txt": b"\x0etexture=\nlifetime=nan\n",
 }
 
 if __name__ == "__main__":
