@@ -72,25 +72,28 @@ void qcBeamAvatar::Render(KcGraphicsEngine& engine)
     if (!(b >= t * cut_off_width)) {
         return;
     }
+    // What draws next finds the state it left.
+    engine.Push(E::D_PolygonGroup | E::D_LocalToWorld);
     engine.SetPolygonState(BeamState());
     engine.SetTextureImage(m_image.Get());
-    engine.SetColour(1, 1, 1);
     if (b < t * line_width) {
         DrawLine(engine, (b / t - cut_off_width) / (line_width - cut_off_width));
     } else {
         DrawStrip(engine);
     }
+    engine.Pop();
 }
 
+// Whole vertex records in white, so that the engine's current colour and
+// alpha are left as they were too.
 void qcBeamAvatar::DrawLine(KcGraphicsEngine& engine, float alpha)
 {
     engine.SetBlend(E::B_AlphaPlusOne);
-    engine.SetAlpha(alpha);
+    const float a = alpha * engine.GlobalAlpha();
+    const E::sVertex line[2] = {{0, 0, 0, {1, 1, 1, a, m_scroll, 0.1f}},
+                                {0, 0, 1, {1, 1, 1, a, m_repeat + m_scroll, 0.5f}}};
     engine.Begin(E::PT_LineList);
-    engine.SetTexCoord(m_scroll, 0.1f);
-    engine.AddVertex(0, 0, 0);
-    engine.SetTexCoord(m_repeat + m_scroll, 0.5f);
-    engine.AddVertex(0, 0, 1);
+    engine.AddVertices(line, 2);
     engine.End();
 }
 
@@ -101,15 +104,17 @@ void qcBeamAvatar::DrawStrip(KcGraphicsEngine& engine)
     const tMatrix& orientation = WorldOrientation();
     const tVector a = tVector(orientation.m20, orientation.m21, orientation.m22) * s.z;
     const tVector w = FacingSide((engine.Camera().m_eye - p).Cross(a), s.x);
+    const float near_u = m_scroll;
+    const float far_u = m_repeat + m_scroll;
+    // The blend adds the texture whatever the alpha.
+    const float alpha = engine.GlobalAlpha();
+    const tVector corners[4] = {p - w, p - w + a, p + w, p + w + a};
+    const float uv[4][2] = {{near_u, 0}, {far_u, 0}, {near_u, 1}, {far_u, 1}};
     engine.SetIdentityTransform();
     engine.Begin(E::PT_TriangleStrip);
-    engine.SetTexCoord(m_scroll, 0);
-    engine.AddVertex(p - w);
-    engine.SetTexCoord(m_repeat + m_scroll, 0);
-    engine.AddVertex(p - w + a);
-    engine.SetTexCoord(m_scroll, 1);
-    engine.AddVertex(p + w);
-    engine.SetTexCoord(m_repeat + m_scroll, 1);
-    engine.AddVertex(p + w + a);
+    E::sVertex* vertex = engine.AppendVertices(4);
+    for (unsigned i = 0; i < 4; ++i) {
+        *vertex++ = E::sVertex{corners[i].x, corners[i].y, corners[i].z, {1, 1, 1, alpha, uv[i][0], uv[i][1]}};
+    }
     engine.End();
 }

@@ -114,25 +114,28 @@ void qcFlameConeAvatar::Render(KcGraphicsEngine& engine)
     ShakeCamera(engine, a);
 }
 
+// What draws next finds the state it left: the polygon state is put back and
+// whole vertex records leave the current colour and alpha as they were.
 void qcFlameConeAvatar::DrawCone(KcGraphicsEngine& engine, float a)
 {
     static const E::sPolygonState state(E::C_None, E::B_AlphaPlusOne, E::ZT_Less, false, false,
                                         E::sTexture(nullptr, E::TA_Clamp, E::TA_Tile, E::TF_Linear));
     E::sPolygonState polygon = state;
     polygon.m_texture.SetImage(Texture());
+    engine.Push(E::D_PolygonGroup);
     engine.SetPolygonState(polygon);
-    engine.SetColour(m_tint.x, m_tint.y, m_tint.z);
+    const float near_end = near_alpha * a * engine.GlobalAlpha();
     const float far_v = 1 - a + m_phase + 0.1f;
     engine.Begin(E::PT_TriangleStrip);
+    E::sVertex* vertex = engine.AppendVertices(2 * (sides + 1));
     for (unsigned i = 0; i <= sides; ++i) {
-        engine.SetAlpha(near_alpha * a);
-        engine.SetTexCoord(rim.m_u[i], m_phase);
-        engine.AddVertex(rim.m_cos[i], rim.m_sin[i], 0);
-        engine.SetAlpha(0);
-        engine.SetTexCoord(rim.m_u[i], far_v);
-        engine.AddVertex(m_splay * rim.m_cos[i], m_splay * rim.m_sin[i], 1);
+        *vertex++ =
+            E::sVertex{rim.m_cos[i], rim.m_sin[i], 0, {m_tint.x, m_tint.y, m_tint.z, near_end, rim.m_u[i], m_phase}};
+        *vertex++ = E::sVertex{
+            m_splay * rim.m_cos[i], m_splay * rim.m_sin[i], 1, {m_tint.x, m_tint.y, m_tint.z, 0, rim.m_u[i], far_v}};
     }
     engine.End();
+    engine.Pop();
 }
 
 void qcFlameConeAvatar::ShakeCamera(KcGraphicsEngine& engine, float a)

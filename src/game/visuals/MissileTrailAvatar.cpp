@@ -109,34 +109,45 @@ void qcMissileTrailAvatar::Build(KcSceneGraph& graph)
     KiSceneNode::Build(graph);
 }
 
+// What draws next finds the state it left: the polygon state and transform
+// are put back and whole vertex records leave the current colour and alpha
+// as they were.
 void qcMissileTrailAvatar::Render(KcGraphicsEngine& engine)
 {
+    if (m_count == 0) {
+        return;
+    }
     static const E::sPolygonState state(E::C_None, E::B_AlphaPlusOne, E::ZT_LessEqual, false, false,
                                         E::sTexture(nullptr, E::TA_Clamp, E::TA_Tile, E::TF_Linear));
+    engine.Push(E::D_PolygonGroup | E::D_LocalToWorld);
     engine.SetPolygonState(state);
     engine.SetTextureImage(m_image.Get());
     engine.SetIdentityTransform();
-    engine.SetColour(m_tint);
     const tVector eye = engine.Camera().m_eye;
+    const float global_alpha = engine.GlobalAlpha();
+    const unsigned pairs = m_count - 1;
     engine.Begin(E::PT_TriangleStrip);
-    unsigned n = 0;
-    for (; n + 1 < m_count; ++n) {
+    E::sVertex* vertex = engine.AppendVertices(2 * m_count);
+    for (unsigned n = 0; n < pairs; ++n) {
         const sPoint& p = Point(n);
         const tVector& q = Point(n + 1).m_position;
         const tVector side =
             qcBeamAvatar::FacingSide((eye - p.m_position).Cross(q - p.m_position),
                                      m_min_radius + (m_max_radius - m_min_radius) * (1 - p.m_freshness));
-        const auto v = static_cast<float>(n);
-        engine.SetAlpha(p.m_freshness);
-        engine.SetTexCoord(0, v);
-        engine.AddVertex(p.m_position - side);
-        engine.SetTexCoord(1, v);
-        engine.AddVertex(p.m_position + side);
+        const E::sVertexState shade{
+            m_tint.r, m_tint.g, m_tint.b, p.m_freshness * global_alpha, 0, static_cast<float>(n)};
+        const tVector left = p.m_position - side;
+        const tVector right = p.m_position + side;
+        *vertex++ = E::sVertex{left.x, left.y, left.z, shade};
+        E::sVertexState far_side = shade;
+        far_side.m_u = 1;
+        *vertex++ = E::sVertex{right.x, right.y, right.z, far_side};
     }
-    engine.SetAlpha(1);
-    engine.SetTexCoord(0.5f, static_cast<float>(n) + (m_interval > 0 ? m_countdown / m_interval : 0));
+    const float v = static_cast<float>(pairs) + (m_interval > 0 ? m_countdown / m_interval : 0);
+    const E::sVertexState tip_shade{m_tint.r, m_tint.g, m_tint.b, global_alpha, 0.5f, v};
     const tVector tip = WorldPosition();
-    engine.AddVertex(tip);
-    engine.AddVertex(tip);
+    *vertex++ = E::sVertex{tip.x, tip.y, tip.z, tip_shade};
+    *vertex = E::sVertex{tip.x, tip.y, tip.z, tip_shade};
     engine.End();
+    engine.Pop();
 }

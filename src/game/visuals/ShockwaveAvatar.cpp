@@ -75,6 +75,8 @@ void qcShockwaveAvatar::Render(KcGraphicsEngine& engine)
 {
     static const E::sPolygonState state(E::C_None, E::B_AlphaPlusOne, E::ZT_Less, false, false,
                                         E::sTexture(nullptr, E::TA_Clamp, E::TA_Clamp, E::TF_Linear));
+    // What draws next finds the polygon state and transform it left.
+    engine.Push(E::D_PolygonGroup | E::D_LocalToWorld);
     engine.SetPolygonState(state);
     engine.SetTextureImage(m_image.Get());
     const float spin = Spin();
@@ -87,4 +89,5 @@ void qcShockwaveAvatar::Render(KcGraphicsEngine& engine)
     const KcColour white(1.0f, 1.0f, 1.0f);
     KcBillBoard::Draw4x4(position, angle + spin, size, intensity, white, true, true);
     KcBillBoard::Draw4x4(position, angle - spin, size, intensity, white, true, true);
+    engine.Pop();
 }

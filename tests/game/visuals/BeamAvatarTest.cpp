@@ -40,8 +40,11 @@ protected:
     const std::vector<KcRecordingGraphicsDevice::sPrimitive>& Drawn(qcBeamAvatar& beam)
     {
         m_device->Forget();
-        E::Instance().SetTransform(beam.WorldTransform());
-        beam.Render(E::Instance());
+        E& engine = E::Instance();
+        engine.SetTransform(beam.WorldTransform());
+        engine.SetAlpha(0.5f);
+        beam.Render(engine);
+        EXPECT_EQ(engine.State().m_vertex.m_alpha, 0.5f) << "the vertex alpha is left for what draws next";
         return m_device->Primitives();
     }
 

@@ -43,7 +43,17 @@ protected:
         E::Instance().SetPinholeCamera(eye, eye + tVector(0, 0, 1), tVector(0, 1, 0), 1.2f);
         m_device->Forget();
         shaken = 0;
-        m_flame->Render(E::Instance());
+        E& engine = E::Instance();
+        engine.SetColour(0.25f, 0.5f, 0.75f);
+        engine.SetAlpha(0.5f);
+        engine.SetBlend(E::B_AlphaPlusInvAlpha);
+        engine.SetUseTextureAlpha(true);
+        m_flame->Render(engine);
+        EXPECT_EQ(engine.PolygonState().m_blend, E::B_AlphaPlusInvAlpha) << "the polygon state is put back";
+        EXPECT_TRUE(engine.PolygonState().m_use_texture_alpha);
+        // What draws next may read the engine's vertex state.
+        EXPECT_EQ(engine.State().m_vertex.m_alpha, 0.5f) << "the vertex alpha is left as it was";
+        EXPECT_EQ(engine.State().m_vertex.m_g, 0.5f) << "and the colour";
         return m_device->Primitives();
     }
 

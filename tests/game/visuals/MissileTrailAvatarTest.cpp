@@ -118,7 +118,9 @@ TEST_F(MissileTrailAvatarTest, TheRibbonWidensFromTheMinimumToTheMaximumAndEndsA
     const unsigned count = trail->PointCount();
     ASSERT_GT(count, 3u);
     m_device->Forget();
+    E::Instance().SetAlpha(0.5f);
     trail->Render(E::Instance());
+    EXPECT_EQ(E::Instance().State().m_vertex.m_alpha, 0.5f) << "the vertex alpha is left for what draws next";
     ASSERT_EQ(m_device->Primitives().size(), 1u);
     const auto& strip = m_device->Primitives()[0];
     EXPECT_EQ(strip.m_type, E::PT_TriangleStrip);
