@@ -9,6 +9,7 @@
 #include "engine/resources/INIFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/world/ObjectTemplate.h"
+#include "game/core/Missile.h"
 #include "game/visuals/BeamAvatar.h"
 #include "game/visuals/FlameConeAvatar.h"
 #include "game/visuals/LDAAvatar.h"
@@ -123,6 +124,7 @@ TEST_F(EffectsContentTest, ShipsBurnFlamesAftOnTheirThrustMissilesTrailBeamsAndR
         ASSERT_EQ(trails.size(), 1u) << missile;
         EXPECT_NE(trails[0]->Image(), nullptr);
         EXPECT_FALSE(trails[0]->Started()) << "held back until the motor lights";
+        EXPECT_EQ(trails[0]->Property("channel").String(), KcString(qcMissile::m_lz_channel)) << "the motor's channel";
     }
     std::unique_ptr<KiSceneNode> beam = AvatarOf("ini:/sims/munitions/beam");
     ASSERT_NE(beam, nullptr);
