@@ -1,6 +1,8 @@
 // Loads fuzzed INI text as the template of one of the space scenery's avatar
 // classes (the first byte picks it) and renders it for 60 frames on the
-// recording device, through the planets avatar for the classes it draws. A
+// recording device, through the planets avatar for the classes it draws,
+// moving and shrinking it a little every frame under a root whose thrust
+// channel ("lz") steps through off, full, reversed and not a number. A
 // second part after a line of "%%" is "ini:/planets", the planet looks the
 // bodies draw from. The class's static settings are put back after each
 // input, so that one input cannot change the next. The space dust takes the
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "RecordingWorld.h"
@@ -40,10 +43,11 @@
 
 namespace
 {
-const char* const classes[] = {"qcStarfieldAvatar", "qcPlanetAvatar",  "qcSunAvatar",      "qcNebulaAvatar",
-                               "qcAsteroidAvatar",  "qcCockpitAvatar", "qcWaypointAvatar", "qcPlanetsAvatar",
-                               "qcMovieAvatar",     "qcSignAvatar",    "qcLDAAvatar",      "qcTeleportDynamics",
-                               "qcCloudAvatar"};
+const char* const classes[] = {"qcStarfieldAvatar", "qcPlanetAvatar",  "qcSunAvatar",          "qcNebulaAvatar",
+                               "qcAsteroidAvatar",  "qcCockpitAvatar", "qcWaypointAvatar",     "qcPlanetsAvatar",
+                               "qcMovieAvatar",     "qcSignAvatar",    "qcLDAAvatar",          "qcTeleportDynamics",
+                               "qcCloudAvatar",     "qcBeamAvatar",    "qcMissileTrailAvatar", "qcFlameConeAvatar",
+                               "qcShockwaveAvatar"};
 constexpr unsigned class_count = sizeof(classes) / sizeof(classes[0]);
 
 // The class-wide settings a template may change.
@@ -190,6 +194,13 @@ KiSceneNode* MakeNode(sRecordingWorld& world, const char* class_name, std::strin
     node->ReadProperties(ini, "Properties");
     return node;
 }
+
+// The thrust channel's value in a frame: off, full, reversed, then not a number.
+float Thrust(int frame)
+{
+    static const float values[] = {0, 1, -0.5f, std::numeric_limits<float>::quiet_NaN()};
+    return values[frame / 15 % 4];
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -211,14 +222,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         flight.SetAsActiveWorld();
         tPosition focus(KZero);
         KcSceneNode root;
-        KiSceneNode* node = MakeNode(*world, class_name, Part(input, 0, split));
-        if (node) {
-            node->SetPosition(KcGenericVector<float>(0, 0, 200));
+        root.AddChannel("lz", 0);
+        if (KiSceneNode* node = MakeNode(*world, class_name, Part(input, 0, split))) {
             root.AddChild(node);
         }
-        auto* dust = dynamic_cast<KcParticleEmitterNode*>(node);
         KcSceneGraph graph;
         for (int frame = 0; frame < 60; ++frame) {
+            root.SetChannelValue("lz", Thrust(frame));
+            // Looked up afresh: a node may remove itself once it is over.
+            if (KiSceneNode* node = root.FirstChildNode()) {
+                const float scale = 4 * std::pow(0.8f, static_cast<float>(frame));
+                node->SetTransform(KcGenericVector<float>(static_cast<float>(frame), 0, 200), node->Orientation(),
+                                   KcGenericVector<float>(scale, scale, scale));
+            }
             world->m_clock.Advance(50);
             KnTimeWin32::Tick();
             MoveView(flight, focus, frame);
@@ -227,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             graph.Render();
             graph.End();
             world->m_p_device->Forget();
-            if (dust) {
+            if (auto* dust = dynamic_cast<KcParticleEmitterNode*>(root.FirstChildNode())) {
                 CheckDust(*dust);
             }
         }

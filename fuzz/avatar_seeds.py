@@ -3,7 +3,8 @@
 
 The first byte picks the class: 0 qcStarfieldAvatar, 1 qcPlanetAvatar, 2 qcSunAvatar, 3 qcNebulaAvatar,
 4 qcAsteroidAvatar, 5 qcCockpitAvatar, 6 qcWaypointAvatar, 7 qcPlanetsAvatar, 8 qcMovieAvatar,
-9 qcSignAvatar, 10 qcLDAAvatar, 11 the space dust (qcTeleportDynamics drawn by qcCornflakeDraw), 12 qcCloudAvatar.
+9 qcSignAvatar, 10 qcLDAAvatar, 11 the space dust (qcTeleportDynamics drawn by qcCornflakeDraw), 12 qcCloudAvatar,
+13 qcBeamAvatar, 14 qcMissileTrailAvatar, 15 qcFlameConeAvatar, 16 qcShockwaveAvatar.
 A line of "%%" starts the planet looks ("ini:/planets")."""
 from seed_corpus import write_corpus
 
@@ -35,6 +36,16 @@ SEEDS = {
     "cloud.txt": b"\x0cfar_distance=30000\ntexture=texture:/images/sfx/cloud\ncolour=(0.7,0.3,0.1)\ndensity=0.8\n",
     "odd_cloud.txt": b"\x0cfar_distance=nan\ndensity=inf\ncolour=(nan,inf,-1)\n",
     "flat_cloud.txt": b"\x0cfar_distance=0\ndensity=1\n",
+    "beam.txt": b"\x0dtexture=beam\nrepeat=40\nspeed=4\n",
+    "odd_beam.txt": b"\x0dtexture=../../etc\nrepeat=inf\nspeed=nan\n",
+    "trail.txt": b"\x0etexture=trail\nlifetime=1.2\nmin_radius=0.3\nmax_radius=5\ntint=(1,0.8,0.7)\nchannel=lz\n",
+    "held_trail.txt": b"\x0elifetime=0.5\nchannel=lz j(0.5) f(2)\nstay_on=1\n",
+    "odd_trail.txt": b"\x0elifetime=1e-40\nmin_radius=nan\nmax_radius=-inf\nchannel=(((\n",
+    "dead_trail.txt": b"\x0elifetime=-1\nstay_on=1\n",
+    "flame.txt": b"\x0fchannel=lz\nsplay=0.3\ntint=(1,0.7,0.4)\n",
+    "odd_flame.txt": b"\x0fchannel=LZ*nan\nsplay=inf\ntint=(nan,-inf,1e38)\n",
+    "shockwave.txt": b"\x10texture=shockwave\nlifetime=3\n",
+    "odd_shockwave.txt": b"\x10texture=\nlifetime=nan\n",
 }
 
 if __name__ == "__main__":

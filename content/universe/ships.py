@@ -7,6 +7,8 @@ surfaces: the hull, lit, with a dim copy of its panels glowing under it so that
 its shadowed side still reads; the canopy or windows; and the engines' nozzles,
 glowing as the forward thrust channel ("lz") drives them. Noses point along +z,
 up is +y; each model fits the box of its template's width, height and length.
+A hull's scene puts a flame cone on each engine's nozzle, burning with the same
+channel, and the missile's a trail behind its motor, lit once the motor is.
 """
 import math
 import random
@@ -27,6 +29,8 @@ class Mesh:
         self.tile = tile
         self.uv = uv
         self.surfaces = {'hull': ([], []), 'glass': ([], []), 'nozzle': ([], [])}
+        # Each engine's nozzle: (x, y, z of its back cap, radius).
+        self.nozzles = []
 
     def facet(self, surface, points, inside):
         """A flat convex polygon turned to face away from the point inside."""
@@ -123,6 +127,7 @@ def box(mesh, centre, half, surface='hull'):
 
 def engine(mesh, x, y, back, length, radius, sides=8):
     """A nacelle whose nozzle, its back cap, glows with the thrust."""
+    mesh.nozzles.append((x, y, back, radius * 0.8))
     hull_along(mesh, [(back, radius * 0.8, radius * 0.8), (back + 0.15 * length, radius, radius),
                       (back + length, radius * 0.7, radius * 0.7)], sides, (x, y), caps=('nozzle', True))
 
@@ -461,11 +466,37 @@ def model_files(name):
     return files
 
 
+# The engines' flames: a cone on each nozzle pointing aft, as long as the nozzle is wide, its far end narrowed to
+# the splay. A flame shakes a camera within three of its radii (the nozzle's here), so a ship's own flames leave its
+# cockpit's view and the camera behind it still; the missile's exhaust trail from the tail of its tube.
+FLAME = '<node class=qcFlameConeAvatar channel=lz splay=0.45 tint=(1,0.72,0.4)>'
+FLAME_LENGTH = 1.0
+TRAIL = ('<node class=qcMissileTrailAvatar texture=trail lifetime=1.2 min_radius=0.3 max_radius=5 '
+         'tint=(1,0.85,0.7) channel=lz>')
+
+
+def null(command, at, heading=0.0, scale=(1, 1, 1)):
+    """A scene's null holding a node command, placed, turned about y by heading degrees and scaled."""
+    return ('AddNullObject %s\nShowObject 6 2\nObjectMotion (unnamed)\n  9\n  1\n  %g %g %g %g 0 0 %g %g %g\n'
+            '  0 0 0 0 0\nEndBehavior 1\n\n' % (command, *at, heading, *scale))
+
+
+def effect_nulls(name):
+    """The flames on a model's nozzles and, for the missile, its trail."""
+    mesh = mesh_of(name)
+    text = ''.join(null(FLAME, (x, y, z), 180, (r, r, FLAME_LENGTH * r)) for x, y, z, r in mesh.nozzles)
+    if name == 'missile':
+        text += null(TRAIL, (0, 0, -MODELS[name][1][2] / 2))
+    return text
+
+
 def hull_files(scene_text):
-    """{path under resource/sims: bytes} of every model with its scene, whose text scene_text(name) gives."""
+    """{path under resource/sims: bytes} of every model with its scene, whose text scene_text(name) gives, followed by
+    the model's effects."""
     files = {}
     for name, (_, _, folder, _, _, _) in MODELS.items():
         for file_name, data in model_files(name).items():
             files[folder + '/' + file_name] = data
-        files[folder + '/' + name + '_hull.lws'] = scene_text(name).replace('\n', '\r\n').encode('latin-1')
+        scene = scene_text(name) + effect_nulls(name)
+        files[folder + '/' + name + '_hull.lws'] = scene.replace('\n', '\r\n').encode('latin-1')
     return files

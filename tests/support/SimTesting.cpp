@@ -194,7 +194,12 @@ KcTemplateFolder::KcTemplateFolder()
     KcResourceManager::Instance().OnPropertiesChanged();
 }
 
-KcTemplateFolder::~KcTemplateFolder() = default;
+// Models the templates' avatars loaded stay cached once nothing holds them;
+// they go with the folder they came from.
+KcTemplateFolder::~KcTemplateFolder()
+{
+    KcResourceManager::Instance().PurgeUnreferencedResources();
+}
 
 void KcTemplateFolder::Write(const std::string& relative, const std::string& text) const
 {

@@ -23,6 +23,9 @@ line of the same frame where the drone is. read prints, one per line:
   stray N          the pixels of the ship's centre colour near the ship (within twice its radius of
                    the centre; the beacon ahead, textured as the hulls are, lies further out) but
                    outside it
+  flame N          the pixels of the engines' flame, a hot yellow (red at least 240, green at least
+                   190, blue at most 150) that the nozzles' glow alone rarely reaches, inside the
+                   ship's projection
   station N        the pixels of the colour at the start waypoint's projected centre, or, where the
                    centre lies behind the HUD's reticle, just above the reticle on the centre's
                    column (0 when that is off the picture or shows the backdrop)
@@ -206,13 +209,13 @@ def read(shot, log_path, index):
 def read_ship(pixels, camera, centre, radius, backdrop):
     if dot(sub(centre, camera.eye), camera.forward) <= radius:
         # The eye inside the ship's sphere, as in the cockpit: no projection to measure.
-        print('ship -1 -1 -1\ncentre 0\ncover 0\nstray 0')
+        print('ship -1 -1 -1\ncentre 0\ncover 0\nstray 0\nflame 0')
         return
     x, y, r = camera.project(centre, radius)
     print('ship %.1f %.1f %.1f' % (x, y, r))
     own = pixels[int(y)][int(x)]
     print('centre %d' % (own != backdrop))
-    inside = changed = stray = 0
+    inside = changed = stray = flame = 0
     reach = NEAR_SHIP * r
     for py in range(max(0, int(y - reach)), min(HEIGHT, int(y + reach) + 1)):
         for px in range(max(0, int(x - reach)), min(WIDTH, int(x + reach) + 1)):
@@ -220,10 +223,12 @@ def read_ship(pixels, camera, centre, radius, backdrop):
             if distance <= r:
                 inside += 1
                 changed += pixels[py][px] != backdrop
+                flame += is_flame(pixels[py][px])
             elif r + SLACK < distance <= reach and pixels[py][px] == own and own != backdrop:
                 stray += 1
     print('cover %d' % (1000 * changed // max(inside, 1)))
     print('stray %d' % stray)
+    print('flame %d' % flame)
 
 
 def station_pixels(pixels, camera, waypoint, backdrop):
@@ -376,6 +381,11 @@ def contrails(shot, earlier, log_path, index):
 def towards(pixel, backdrop, colour):
     moved = [(c - b, p - b) for p, b, c in zip(pixel, backdrop, colour) if abs(c - b) > 32]
     return bool(moved) and all(d * m > 0 and abs(m) >= 8 for d, m in moved)
+
+
+def is_flame(colour):
+    r, g, b = colour
+    return r >= 240 and g >= 190 and b <= 150
 
 
 def is_amber(colour):

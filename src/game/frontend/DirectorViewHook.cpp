@@ -15,5 +15,15 @@ bool DirectorView(qsDirectorView& view)
     return true;
 }
 
-[[maybe_unused]] const bool director_view_installed = (qcDirectorView::SetLookup(DirectorView), true);
+bool ShakeAmbient(float amount)
+{
+    qcDirector* director = qcDirector::Instance();
+    if (director) {
+        director->ShakeCameraAmbient(amount);
+    }
+    return director != nullptr;
+}
+
+[[maybe_unused]] const bool director_view_installed =
+    (qcDirectorView::SetLookup(DirectorView), qcDirectorView::SetShake(ShakeAmbient), true);
 }  // namespace

@@ -41,6 +41,7 @@ const unsigned whole_script = 925;
 const unsigned shots = 10;
 const unsigned drone_shot = 1;
 const unsigned menu_shot = 2;
+const unsigned throttle_shot = 3;
 const unsigned gate_shot = 5;
 const unsigned hail_shot = 6;
 const unsigned map_shot = 7;
@@ -743,6 +744,9 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     // as the target hide it in the shots between these two.
     EXPECT_GT(Number(reads[drone_shot], "station"), 0) << reads[drone_shot];
     EXPECT_GT(Number(reads[gate_shot], "station"), Number(reads[drone_shot], "station")) << reads[gate_shot];
+    // At full throttle the engines burn behind the ship: their flames' hot
+    // yellow over the nozzles, which the nozzles' glow alone hardly reaches.
+    EXPECT_GT(Number(reads[throttle_shot], "flame"), 150) << reads[throttle_shot];
     EXPECT_FALSE(m_folder.Exists(Shot(shots))) << "the script quits after its last shot";
 
     // The bound keys: the list's own target, the nearest contact, moved on

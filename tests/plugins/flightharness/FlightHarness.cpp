@@ -149,16 +149,24 @@ qiSim* FindNamed(KcWorld& world, const KcString& name)
 }
 
 // The shared templates carry no hulls yet; the harness's settings name the
-// scenes its sims show.
+// scenes its sims show. A ship's hull holds the channels its flight drives,
+// as a hull from its template would.
 void AttachHull(KiSim& sim, const KcString& scene)
 {
     if (sim.Avatar() || scene.IsEmpty()) {
         return;
     }
     KcAvatarLoader loader;
-    if (KiSceneNode* hull = loader.Load(scene, false, false, true)) {
-        sim.AttachAvatar(hull);
+    KiSceneNode* hull = loader.Load(scene, false, false, true);
+    if (!hull) {
+        return;
     }
+    if (dynamic_cast<qcShip*>(&sim)) {
+        for (const char* name : qcShip::channel_names) {
+            hull->AddChannel(name, 0);
+        }
+    }
+    sim.AttachAvatar(hull);
 }
 }  // namespace
 
