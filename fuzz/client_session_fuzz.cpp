@@ -53,10 +53,13 @@ public:
         qcComms::Create();
         return new KcWorld();
     }
-    // The client deletes the log with its world; comms are the session's.
+    // The client deletes the log with its session; the plain world, its
+    // caches and comms are this client's own.
     void DestroyWorld(KcWorld* world) override
     {
         qcClient::DestroyWorld(world);
+        delete world;
+        KiSim::DestroyCache();
         qcComms::Destroy();
     }
     bool IsPlayerSim(KiSim* sim) override
