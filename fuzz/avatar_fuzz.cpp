@@ -2,15 +2,24 @@
 // classes (the first byte picks it) and renders it for 60 frames on the
 // recording device, through the planets avatar for the classes it draws. A
 // second part after a line of "%%" is "ini:/planets", the planet looks the
-// bodies draw from. The class's static settings are put back after each
-// input, so that one input cannot change the next.
+// bodies draw from. The particle effects take three more parts, their
+// dynamics', draw's and emitter's templates; the electric effect is put on a
+// sim whose avatar holds the tests' model of edges, with the divisor and
+// seconds the node's text gives ("fuzz_divisor", "fuzz_seconds"). Their
+// particles never exceed what their blocks hold. The class's static settings
+// are put back after each input, so that one input cannot change the next.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "RecordingWorld.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/ModelNode.h"
+#include "engine/render/ParticleDynamics.h"
 #include "engine/render/SceneGraph.h"
 #include "engine/render/SceneNode.h"
 #include "engine/resources/INIFile.h"
@@ -18,8 +27,13 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
+#include "game/core/Sim.h"
+#include "game/visuals/AlienSwarmAvatar.h"
+#include "game/visuals/AlienSwarmDynamics.h"
 #include "game/visuals/AsteroidAvatar.h"
 #include "game/visuals/CockpitAvatar.h"
+#include "game/visuals/DisruptorDynamics.h"
+#include "game/visuals/ElectricEffectAvatar.h"
 #include "game/visuals/NebulaAvatar.h"
 #include "game/visuals/PlanetAvatar.h"
 #include "game/visuals/PlanetProperties.h"
@@ -32,10 +46,13 @@
 
 namespace
 {
-const char* const classes[] = {"qcStarfieldAvatar", "qcPlanetAvatar",  "qcSunAvatar",      "qcNebulaAvatar",
-                               "qcAsteroidAvatar",  "qcCockpitAvatar", "qcWaypointAvatar", "qcPlanetsAvatar",
-                               "qcMovieAvatar",     "qcSignAvatar",    "qcLDAAvatar"};
+const char* const classes[] = {"qcStarfieldAvatar",     "qcPlanetAvatar",  "qcSunAvatar",      "qcNebulaAvatar",
+                               "qcAsteroidAvatar",      "qcCockpitAvatar", "qcWaypointAvatar", "qcPlanetsAvatar",
+                               "qcMovieAvatar",         "qcSignAvatar",    "qcLDAAvatar",      "qcAlienSwarmAvatar",
+                               "qcElectricEffectAvatar"};
 constexpr unsigned class_count = sizeof(classes) / sizeof(classes[0]);
+const std::string swarm_class = "qcAlienSwarmAvatar";
+const std::string electric_class = "qcElectricEffectAvatar";
 
 // The class-wide settings a template may change.
 struct sStatics
@@ -81,17 +98,26 @@ std::string Part(const std::string& input, std::size_t start, std::size_t end)
     }
     return KCrLfLines(text);
 }
-// The class by name with the text as its template's properties; null when it
-// makes no scene node.
-KiSceneNode* MakeNode(const char* class_name, std::string properties)
+// The text read as an INI file's "Properties" section.
+bool ReadProperties(std::string properties, KcINIFile& ini)
 {
     properties = "[Properties]\r\n" + properties;
     KcMemoryFile file;
     if (!file.Open(properties.data(), KiFile::mode_read, static_cast<unsigned>(properties.size()), false)) {
+        return false;
+    }
+    ini.Load(&file);
+    return true;
+}
+
+// The class by name with the text as its template's properties; null when it
+// makes no scene node.
+KiSceneNode* MakeNode(const char* class_name, const std::string& properties)
+{
+    KcINIFile ini;
+    if (!ReadProperties(properties, ini)) {
         return nullptr;
     }
-    KcINIFile ini;
-    ini.Load(&file);
     KcObject* object = KcRegistry::Instance().CreateInstance(KcString(class_name));
     auto* node = dynamic_cast<KiSceneNode*>(object);
     if (!node) {
@@ -100,6 +126,86 @@ KiSceneNode* MakeNode(const char* class_name, std::string properties)
     }
     node->ReadProperties(ini, "Properties");
     return node;
+}
+
+// The input's parts, each ended by a line of "%%".
+std::vector<std::string> Parts(const std::string& input)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (parts.size() < 5) {
+        const std::size_t end = std::min(input.find("\n%%\n", start), input.size());
+        parts.push_back(Part(input, start, end));
+        start = end + 4;
+    }
+    return parts;
+}
+
+// The particle templates under "fuzz/", and the node's text naming them.
+std::string WriteParticleTemplates(sRecordingWorld& world, const std::string& class_name,
+                                   const std::vector<std::string>& parts)
+{
+    const bool swarm = class_name == swarm_class;
+    const std::string dynamics = swarm ? "qcAlienSwarmDynamics" : "qcDisruptorDynamics";
+    const std::string draw = swarm ? "qcAlienSwarmDraw" : "KcParticleDrawBillBoard";
+    world.m_folder.Write("fuzz/dynamics.ini", "[Class]\r\nname=" + dynamics + "\r\n[Properties]\r\n" + parts[2]);
+    world.m_folder.Write("fuzz/draw.ini", "[Class]\r\nname=" + draw + "\r\n[Properties]\r\n" + parts[3]);
+    world.m_folder.Write("fuzz/emitter.ini", "[Class]\r\nname=KcParticleEmitter\r\n[Properties]\r\n" + parts[4]);
+    return parts[0] + "\r\nemitter=ini:/fuzz/emitter\r\ndynamics=ini:/fuzz/dynamics\r\ndraw=ini:/fuzz/draw\r\n";
+}
+
+// The tests' run of edges, made by their model writer when the target was built.
+void WriteEdgesModel(sRecordingWorld& world)
+{
+    static const std::string bytes = [] {
+        std::ifstream file(TARN_FUZZ_EDGES_MODEL, std::ios::binary);
+        std::stringstream read;
+        read << file.rdbuf();
+        return read.str();
+    }();
+    world.m_folder.Write("models/edges.tmo", bytes);
+}
+
+// A sim of radius 200 whose avatar holds the model of edges, with the effect
+// from "ini:/fuzz/node".
+void AddElectricEffect(qiSim& sim, const std::string& text)
+{
+    auto* avatar = new KcSceneNode();
+    avatar->SetPosition(KcGenericVector<float>(0, 0, 200));
+    auto* model = new KcModelNode();
+    model->LoadModel("model:/models/edges");
+    avatar->AddChild(model);
+    sim.SetRadius(200);
+    sim.AttachAvatar(avatar);
+    KcINIFile ini;
+    ReadProperties(text, ini);
+    const float divisor = ini.Float("Properties", "fuzz_divisor", 25);
+    const float seconds = ini.Float("Properties", "fuzz_seconds", 2);
+    qcElectricEffectAvatar::AddTo(sim, "ini:/fuzz/node", divisor, seconds);
+}
+
+// Stops the run when an effect holds more particles than its blocks.
+void CheckParticles(const KiSceneNode* node)
+{
+    const auto* emitter_node = dynamic_cast<const KcParticleEmitterNode*>(node);
+    const KiParticleEmitter* emitter = emitter_node ? emitter_node->Emitter() : nullptr;
+    const KiParticleDynamics* dynamics = emitter ? emitter->Dynamics() : nullptr;
+    if (const auto* swarm = dynamic_cast<const qcAlienSwarmDynamics*>(dynamics)) {
+        if (swarm->ActiveParticles() > swarm->Capacity() || swarm->Capacity() != 78) {
+            __builtin_trap();
+        }
+    } else if (const auto* bolts = dynamic_cast<const qcDisruptorDynamics*>(dynamics)) {
+        unsigned total = 0;
+        for (const qcDisruptorDynamics::sBlock& block : bolts->Blocks()) {
+            if (block.m_count > bolts->BlockCapacity() || block.m_count % 3 != 0) {
+                __builtin_trap();
+            }
+            total += block.m_count;
+        }
+        if (total != bolts->ActiveParticles() || bolts->Blocks().size() > KcParticleDynamics::max_blocks) {
+            __builtin_trap();
+        }
+    }
 }
 }  // namespace
 
@@ -110,16 +216,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     sRecordingWorld* const world = &KRecordingWorld();
     const sStatics statics;
-    const char* class_name = classes[data[0] % class_count];
+    const std::string class_name = classes[data[0] % class_count];
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::size_t split = std::min(input.find("\n%%\n", 0), input.size());
-    world->m_folder.Write("planets.ini", "[Planets]\r\n" + Part(input, split + 4, input.size()));
+    std::vector<std::string> parts = Parts(input);
+    world->m_folder.Write("planets.ini", "[Planets]\r\n" + parts[1]);
+    const bool particles = class_name == swarm_class || class_name == electric_class;
+    if (particles) {
+        parts[0] = WriteParticleTemplates(*world, class_name, parts);
+    }
     KcResourceManager::Instance().PurgeUnreferencedResources();
     qcPlanetProperties::Create();
     qcPlanetsAvatar::Create();
     {
         KcSceneNode root;
-        if (KiSceneNode* node = MakeNode(class_name, Part(input, 0, split))) {
+        qiSim sim;
+        if (class_name == electric_class) {
+            WriteEdgesModel(*world);
+            world->m_folder.Write("fuzz/node.ini",
+                                  "[Class]\r\nname=" + electric_class + "\r\n[Properties]\r\n" + parts[0]);
+            AddElectricEffect(sim, parts[0]);
+        } else if (KiSceneNode* node = MakeNode(class_name.c_str(), parts[0])) {
             node->SetPosition(KcGenericVector<float>(0, 0, 200));
             root.AddChild(node);
         }
@@ -127,11 +243,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int frame = 0; frame < 60; ++frame) {
             world->m_clock.Advance(50);
             KnTimeWin32::Tick();
-            graph.Add(&root);
+            graph.Add(sim.Avatar() ? sim.Avatar() : &root);
             graph.Add(qcPlanetsAvatar::Instance());
             graph.Render();
             graph.End();
             world->m_p_device->Forget();
+            CheckParticles(sim.Avatar() ? qcElectricEffectAvatar::Find(sim) : root.FirstChildNode());
         }
     }
     qcPlanetsAvatar::Destroy();

@@ -53,6 +53,24 @@ tVector Point(const float* p)
 {
     return tVector(p[0], p[1], p[2]);
 }
+
+// A step of the table's three values at the amplitude, either way at random,
+// along the edge's axes or not; the walk moves on by one.
+void Jitter(KcParticleBasic& p, const qcDisruptorDynamics::sEdge& edge, float amplitude, bool follow, unsigned& j)
+{
+    tVector offset(jitter_table[j] * amplitude, jitter_table[j + 1] * amplitude, jitter_table[j + 2] * amplitude);
+    if (KRand() & 1) {
+        offset = -offset;
+    }
+    if (follow) {
+        offset.Set(offset.x * edge.m_direction.x, offset.y * edge.m_direction.y, offset.z * edge.m_direction.z);
+    }
+    p.m_position += offset;
+    ++j;
+    while (j > jitter_wrap) {
+        j -= jitter_wrap;
+    }
+}
 }  // namespace
 
 KcObject* qcDisruptorDynamics::CreateInstance()
@@ -136,12 +154,12 @@ void qcDisruptorDynamics::AddEdges(const KcModel& model, const tMatrix4& transfo
             continue;
         }
         bool first = true;
-        tVector previous;
+        tVector previous(KZero);
         for (vertex->First(); !vertex->IsDone(); vertex->Next()) {
             tVector current = Point(vertex->Position());
             current *= transform;
-            const float length = (previous - current).Length();
-            if (!first && length > shortest_edge && length < longest) {
+            const float length = first ? 0.0f : (previous - current).Length();
+            if (length > shortest_edge && length < longest) {
                 sEdge edge;
                 edge.m_start = current;
                 edge.m_normal = Point(vertex->Normal());
@@ -241,26 +259,15 @@ void qcDisruptorDynamics::Spawn()
     }
 }
 
-void qcDisruptorDynamics::Jitter(KcParticleBasic& p, const sEdge& edge, unsigned& j, float dt) const
-{
-    const float a = m_jitter_amplitude * edge.m_length * dt;
-    tVector offset(jitter_table[j] * a, jitter_table[j + 1] * a, jitter_table[j + 2] * a);
-    if (KRand() & 1) {
-        offset = -offset;
-    }
-    if (m_follow_edge) {
-        offset.Set(offset.x * edge.m_direction.x, offset.y * edge.m_direction.y, offset.z * edge.m_direction.z);
-    }
-    p.m_position += offset;
-    ++j;
-    while (j > jitter_wrap) {
-        j -= jitter_wrap;
-    }
-}
-
+// Kept in locals through the loop, since the generator's calls would have
+// every member read again.
 void qcDisruptorDynamics::UpdateBlock(sBlock& block, float dt)
 {
     KcParticleBasic* particles = block.m_p_particles;
+    const sEdge* edges = m_edges.data();
+    const float amplitude = m_jitter_amplitude * dt;
+    const bool follow = m_follow_edge;
+    KcBounds bounds = m_bounds;
     unsigned j = static_cast<unsigned>(KRand() % jitter_starts);
     for (unsigned i = 0; i < block.m_count;) {
         KcParticleBasic& head = particles[i];
@@ -282,19 +289,21 @@ void qcDisruptorDynamics::UpdateBlock(sBlock& block, float dt)
             middle = head;
             tail = head;
         } else {
-            const sEdge& edge = m_edges[EdgeIndex(head)];
+            const sEdge& edge = edges[EdgeIndex(head)];
+            const float a = amplitude * edge.m_length;
             head.m_previous_position = edge.m_start;
             head.m_position += head.m_velocity * dt;
-            Jitter(head, edge, j, dt);
+            Jitter(head, edge, a, follow, j);
             middle.m_position += middle.m_velocity * dt;
-            Jitter(middle, edge, j, dt);
+            Jitter(middle, edge, a, follow, j);
             middle.m_previous_position = head.m_position;
             tail.m_position = edge.m_start + edge.m_direction * edge.m_length;
             tail.m_previous_position = middle.m_position;
         }
-        m_bounds.AddPoint(head.m_position);
+        bounds.AddPoint(head.m_position);
         i += particles_per_bolt;
     }
+    m_bounds = bounds;
 }
 
 void qcDisruptorDynamics::Update(float dt)

@@ -86,7 +86,6 @@ public:
 private:
     bool MakeBolt(KcParticleBasic& head);
     unsigned NextEdge();
-    void Jitter(KcParticleBasic& p, const sEdge& edge, unsigned& j, float dt) const;
     void UpdateBlock(sBlock& block, float dt);
     bool TimeIsUp() const;
     void ReleaseBlocks();
