@@ -1,5 +1,7 @@
-"""The alien swarm's avatar and the electric crackle of disrupted and infected ships: the object templates under
-resource/sfx/alien_swarm/ (the swarm's node, its endless emitter, its motes and their glow), resource/sfx/disruptor/
+"""The alien swarm's avatar and the electric crackle of disrupted and infected ships: the swarm's scene
+resource/sfx/alien_swarm/swarm.lws, which holds its node at a scale that keeps the attractor's cloud within the
+swarm's radius, the object templates under resource/sfx/alien_swarm/ (the swarm's node, its endless emitter, its
+motes and their glow), resource/sfx/disruptor/
 and resource/sfx/infection/ (each a node of bolts along the ship's edges, its emitter, its bolts and their
 streaks), the streaks' picture resource/images/sfx/plasma and the lens flares' four glows
 resource/images/sfx/lens_flares, whose last quarter the swarm's motes are drawn with.
@@ -7,8 +9,12 @@ resource/images/sfx/lens_flares, whose last quarter the swarm's motes are drawn 
 import math
 
 import font_file
+import lws_seeds
 
 FLARE_SIDE = 64
+# The swarm's sim scales its avatar by its radius, and the motes spread by 0.05 of their node's scale over an
+# attractor about 50 across each way of the centre: at this scale the cloud is as wide as the swarm.
+SWARM_SCALE = 0.4
 PLASMA_SIDE = 32
 
 # The swarm: motes born a few a second up to the block's 78, each a soft green glow with a bright core whose
@@ -50,6 +56,16 @@ def crackle(folder, colours, rate, jump):
 # Disruption crackles blue and jumps about the hull; an infection creeps along it in sickly green.
 CRACKLES = {'disruptor': crackle('disruptor', ('(0.55,0.8,1)', '(0.15,0.3,1)'), 40, 0.35),
             'infection': crackle('infection', ('(0.6,1,0.7)', '(0.2,0.6,0.3)'), 25, 0.1)}
+
+
+def swarm_scene():
+    """A plain null, which the sim scales by its radius, over the swarm's node made by its template and scaled
+    within it."""
+    motion = '(unnamed)\n  9\n  1\n  0 0 0 0 0 0 %g %g %g\n  0 0 0 0 0\nEndBehavior 1\n' % ((SWARM_SCALE,) * 3)
+    scene = (lws_seeds.HEADER + lws_seeds.element('AddNullObject Swarm', lws_seeds.STILL)
+             + 'AddNullObject <node template=ini:/sfx/alien_swarm/node>\nShowObject 6 2\nObjectMotion ' + motion
+             + 'ParentObject 1\n\n')
+    return scene.replace('\n', '\r\n').encode('ascii')
 
 
 def template(class_name, properties):
@@ -103,6 +119,7 @@ def plasma():
 def files():
     """(relative path under resource/, bytes) of every file."""
     made = {'sfx/alien_swarm/%s.ini' % name: template(*spec) for name, spec in SWARM.items()}
+    made['sfx/alien_swarm/swarm.lws'] = swarm_scene()
     for folder, parts in CRACKLES.items():
         made.update({'sfx/%s/%s.ini' % (folder, name): template(*spec) for name, spec in parts.items()})
     made['images/sfx/plasma.lbm'] = plasma()

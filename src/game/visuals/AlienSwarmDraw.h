@@ -30,6 +30,7 @@ public:
 
     // The table's colour at x.
     KcColour ColourAt(float x) const;
+    // Kept with max_age for templates that set it; the motes do not age.
     float InverseMaxAge() const { return m_inverse_max_age; }
 
 private:

@@ -55,11 +55,11 @@ public:
     float Scale() const { return m_scale; }
     unsigned Capacity() const { return m_capacity; }
     float Budget() const { return m_budget; }
-    float Accumulator() const { return m_accumulator; }
+    // The motes, to read or to place, and their twins, which follow them at
+    // every update.
     const KcParticleBasic* Particles() const { return m_p_particles; }
-    const KcParticleBasic* Mirrors() const { return m_p_mirrors; }
-    // Writable for tests that drive a mote to an edge.
     KcParticleBasic* Particles() { return m_p_particles; }
+    const KcParticleBasic* Mirrors() const { return m_p_mirrors; }
 
     // What a mote's record words mean here.
     static float SizeFactor(const KcParticleBasic& p) { return p.m_age; }

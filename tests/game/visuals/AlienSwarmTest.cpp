@@ -249,6 +249,12 @@ protected:
 
 TEST_F(AlienSwarmDrawTest, EachMoteIsAnOuterGlowAndAnInnerOneOfHalfItsSize)
 {
+    for (const float max_age : {0.0f, -2.0f, 1e-7f}) {
+        m_p_draw->SetProperty(KcString("max_age"), KcValue(max_age));
+        EXPECT_EQ(m_p_draw->InverseMaxAge(), 1.0f) << max_age;
+    }
+    m_p_draw->SetProperty(KcString("max_age"), KcValue(0.5f));
+    EXPECT_EQ(m_p_draw->InverseMaxAge(), 2.0f);
     m_p_draw->SetProperty(KcString("scale_on_death"), KcValue(3.0f));
     EXPECT_EQ(m_p_draw->Radius(), 3.0f);
     EXPECT_EQ(m_p_draw->RenderOrder(), 21u);

@@ -42,11 +42,13 @@ TEST_F(SparksContentTest, TheSwarmWearsItsMotesAndTheLensFlaresHaveTheirPicture)
     std::ifstream file(Resources() / "sims" / "ships" / "alien_swarm.ini");
     std::stringstream text;
     text << file.rdbuf();
-    EXPECT_NE(text.str().find("[Avatar]\r\nname=ini:/sfx/alien_swarm/node\r\n"), std::string::npos);
+    EXPECT_NE(text.str().find("[Avatar]\r\nname=lws:/sfx/alien_swarm/swarm\r\n"), std::string::npos);
     KcAvatarLoader loader;
-    std::unique_ptr<KiSceneNode> node(loader.Load("ini:/sfx/alien_swarm/node", false, false, true));
-    const auto* swarm = dynamic_cast<const qcAlienSwarmAvatar*>(node.get());
+    std::unique_ptr<KiSceneNode> avatar(loader.Load("lws:/sfx/alien_swarm/swarm", false, false, true));
+    ASSERT_NE(avatar, nullptr);
+    const auto* swarm = dynamic_cast<const qcAlienSwarmAvatar*>(avatar->FirstChildNode());
     ASSERT_NE(swarm, nullptr);
+    EXPECT_FLOAT_EQ(swarm->Scale().x, 0.4f) << "the cloud within the swarm's radius";
     ASSERT_NE(swarm->Emitter(), nullptr);
     EXPECT_TRUE(swarm->Emitter()->Eternal());
     EXPECT_NE(dynamic_cast<const qcAlienSwarmDynamics*>(swarm->Emitter()->Dynamics()), nullptr);
