@@ -29,7 +29,7 @@ constexpr float weakened_ratio = 0.5f;
 constexpr float spark_size_share = 0.05f;
 constexpr float largest_spark = 10.0f;
 const char* const disruption_effect = "ini:/sfx/disruptor/node";
-// The crackle's bolts widen by one for each this much of the ship's radius.
+// The crackle's bolts are as wide as the ship's radius over this, and at least 1.
 constexpr float disruption_effect_divisor = 25.0f;
 
 bool InSession()

@@ -54,6 +54,7 @@ constexpr float radians_to_degrees = 57.295776f;
 constexpr float ai_thrust_factor = 1.42f;
 constexpr float tiny = 1e-6f;
 constexpr float no_limit = std::numeric_limits<float>::max();
+// The infection's bolts are as wide as the radius over this, and at least 1.
 constexpr float infection_divisor = 15.0f;
 const char* const infection_effect = "ini:/sfx/infection/node";
 
