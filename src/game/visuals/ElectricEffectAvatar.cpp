@@ -2,6 +2,7 @@
 
 #include "engine/render/LightNode.h"
 #include "engine/render/Model.h"
+#include "engine/render/ModelNode.h"
 #include "engine/utils/NativeTime.h"
 #include "game/core/Sim.h"
 #include "game/visuals/DisruptorDynamics.h"
@@ -95,7 +96,15 @@ void qcElectricEffectAvatar::Attach(KiSim& sim, float divisor)
     tMatrix4 into_avatar;
     into_avatar.Set(offset, inverse);
     if (qcDisruptorDynamics* dynamics = Dynamics()) {
+        // A hull scene of one object is its model node: the avatar's own
+        // model counts with those below it.
         qiSim::tModelArray models;
+        if (const auto* own = dynamic_cast<const KcModelNode*>(avatar); own && own->Model()) {
+            qiSim::sModelData data;
+            data.m_p_model = own->Model();
+            own->FindWorldTransform(data.m_world_transform);
+            models.Add(data);
+        }
         qiSim::FindModels(*avatar, models);
         for (unsigned i = 0; i < models.Count(); ++i) {
             if (models[i].m_p_model->Surfaces().Count() != 0) {

@@ -302,6 +302,20 @@ TEST_F(ElectricEffectAvatarTest, TheInfectionsNodeIsWidenedByTheRadiusOver15AndH
     EXPECT_EQ(effect->Scale().x, 1.0f) << "never below 1";
 }
 
+TEST_F(ElectricEffectAvatarTest, AnAvatarThatIsItsModelGivesItsEdges)
+{
+    qiSim hull;
+    hull.SetRadius(100);
+    auto* model = new KcModelNode();
+    ASSERT_TRUE(model->LoadModel("model:/models/edges"));
+    model->SetPosition(tVector(0, 0, 300));
+    hull.AttachAvatar(model);
+    qcElectricEffectAvatar* effect = qcElectricEffectAvatar::AddTo(hull, "ini:/sfx/e/node", 25, 1);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(effect->Dynamics()->Edges().size(), 2u);
+    EXPECT_LT((effect->Dynamics()->Edges()[0].m_start - tVector(10, 0, 0)).Length(), 1e-4f);
+}
+
 TEST_F(ElectricEffectAvatarTest, ACopyKeepsTheDurationAndMakesItsOwnLight)
 {
     qcElectricEffectAvatar* effect = qcElectricEffectAvatar::AddTo(m_sim, "ini:/sfx/e/node", 25, 3);
