@@ -4,20 +4,30 @@
 // moving and shrinking it a little every frame under a root whose thrust
 // channel ("lz") steps through off, full, reversed and not a number. A
 // second part after a line of "%%" is "ini:/planets", the planet looks the
-// bodies draw from. The class's static settings are put back after each
-// input, so that one input cannot change the next. The space dust takes the
+// bodies draw from. The particle effects take three more parts, their
+// dynamics', draw's and emitter's templates; the electric effect is put on a
+// sim whose avatar holds the tests' model of edges, with the divisor and
+// seconds the node's text gives ("fuzz_divisor", "fuzz_seconds"). Their
+// particles never exceed what their blocks hold. The space dust takes the
 // text as its dynamics' properties and flies through a world whose focus
 // moves, jumps and turns, its particles never beyond their blocks; the cloud
 // takes its nebula ("far_distance", "texture", "colour", "density") from it.
+// The class's static settings are put back after each input, so that one
+// input cannot change the next.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "RecordingWorld.h"
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/ModelNode.h"
+#include "engine/render/ParticleDynamics.h"
 #include "engine/render/ParticleEmitterNode.h"
 #include "engine/render/SceneGraph.h"
 #include "engine/render/SceneNode.h"
@@ -27,8 +37,13 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/World.h"
+#include "game/core/Sim.h"
+#include "game/visuals/AlienSwarmAvatar.h"
+#include "game/visuals/AlienSwarmDynamics.h"
 #include "game/visuals/AsteroidAvatar.h"
 #include "game/visuals/CockpitAvatar.h"
+#include "game/visuals/DisruptorDynamics.h"
+#include "game/visuals/ElectricEffectAvatar.h"
 #include "game/visuals/NebulaAvatar.h"
 #include "game/visuals/PlanetAvatar.h"
 #include "game/visuals/PlanetProperties.h"
@@ -43,12 +58,14 @@
 
 namespace
 {
-const char* const classes[] = {"qcStarfieldAvatar", "qcPlanetAvatar",  "qcSunAvatar",          "qcNebulaAvatar",
-                               "qcAsteroidAvatar",  "qcCockpitAvatar", "qcWaypointAvatar",     "qcPlanetsAvatar",
-                               "qcMovieAvatar",     "qcSignAvatar",    "qcLDAAvatar",          "qcTeleportDynamics",
-                               "qcCloudAvatar",     "qcBeamAvatar",    "qcMissileTrailAvatar", "qcFlameConeAvatar",
-                               "qcShockwaveAvatar"};
+const char* const classes[] = {"qcStarfieldAvatar", "qcPlanetAvatar",     "qcSunAvatar",           "qcNebulaAvatar",
+                               "qcAsteroidAvatar",  "qcCockpitAvatar",    "qcWaypointAvatar",      "qcPlanetsAvatar",
+                               "qcMovieAvatar",     "qcSignAvatar",       "qcLDAAvatar",           "qcTeleportDynamics",
+                               "qcCloudAvatar",     "qcBeamAvatar",       "qcMissileTrailAvatar",  "qcFlameConeAvatar",
+                               "qcShockwaveAvatar", "qcAlienSwarmAvatar", "qcElectricEffectAvatar"};
 constexpr unsigned class_count = sizeof(classes) / sizeof(classes[0]);
+const std::string swarm_class = "qcAlienSwarmAvatar";
+const std::string electric_class = "qcElectricEffectAvatar";
 
 // The class-wide settings a template may change.
 struct sStatics
@@ -168,9 +185,21 @@ qcCloudAvatar* MakeCloud(const std::string& properties)
     return cloud;
 }
 
+// The text read as an INI file's "Properties" section.
+bool ReadProperties(std::string properties, KcINIFile& ini)
+{
+    properties = "[Properties]\r\n" + properties;
+    KcMemoryFile file;
+    if (!file.Open(properties.data(), KiFile::mode_read, static_cast<unsigned>(properties.size()), false)) {
+        return false;
+    }
+    ini.Load(&file);
+    return true;
+}
+
 // The class by name with the text as its template's properties; null when it
 // makes no scene node.
-KiSceneNode* MakeNode(sRecordingWorld& world, const char* class_name, std::string properties)
+KiSceneNode* MakeNode(sRecordingWorld& world, const char* class_name, const std::string& properties)
 {
     if (std::string(class_name) == "qcTeleportDynamics") {
         return MakeDust(world, properties);
@@ -178,13 +207,10 @@ KiSceneNode* MakeNode(sRecordingWorld& world, const char* class_name, std::strin
     if (std::string(class_name) == "qcCloudAvatar") {
         return MakeCloud(properties);
     }
-    properties = "[Properties]\r\n" + properties;
-    KcMemoryFile file;
-    if (!file.Open(properties.data(), KiFile::mode_read, static_cast<unsigned>(properties.size()), false)) {
+    KcINIFile ini;
+    if (!ReadProperties(properties, ini)) {
         return nullptr;
     }
-    KcINIFile ini;
-    ini.Load(&file);
     KcObject* object = KcRegistry::Instance().CreateInstance(KcString(class_name));
     auto* node = dynamic_cast<KiSceneNode*>(object);
     if (!node) {
@@ -201,6 +227,86 @@ float Thrust(int frame)
     static const float values[] = {0, 1, -0.5f, std::numeric_limits<float>::quiet_NaN()};
     return values[frame / 15 % 4];
 }
+
+// The input's parts, each ended by a line of "%%".
+std::vector<std::string> Parts(const std::string& input)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (parts.size() < 5) {
+        const std::size_t end = std::min(input.find("\n%%\n", start), input.size());
+        parts.push_back(Part(input, start, end));
+        start = end + 4;
+    }
+    return parts;
+}
+
+// The particle templates under "fuzz/", and the node's text naming them.
+std::string WriteParticleTemplates(sRecordingWorld& world, const std::string& class_name,
+                                   const std::vector<std::string>& parts)
+{
+    const bool swarm = class_name == swarm_class;
+    const std::string dynamics = swarm ? "qcAlienSwarmDynamics" : "qcDisruptorDynamics";
+    const std::string draw = swarm ? "qcAlienSwarmDraw" : "KcParticleDrawBillBoard";
+    world.m_folder.Write("fuzz/dynamics.ini", "[Class]\r\nname=" + dynamics + "\r\n[Properties]\r\n" + parts[2]);
+    world.m_folder.Write("fuzz/draw.ini", "[Class]\r\nname=" + draw + "\r\n[Properties]\r\n" + parts[3]);
+    world.m_folder.Write("fuzz/emitter.ini", "[Class]\r\nname=KcParticleEmitter\r\n[Properties]\r\n" + parts[4]);
+    return parts[0] + "\r\nemitter=ini:/fuzz/emitter\r\ndynamics=ini:/fuzz/dynamics\r\ndraw=ini:/fuzz/draw\r\n";
+}
+
+// The tests' run of edges, made by their model writer when the target was built.
+void WriteEdgesModel(sRecordingWorld& world)
+{
+    static const std::string bytes = [] {
+        std::ifstream file(TARN_FUZZ_EDGES_MODEL, std::ios::binary);
+        std::stringstream read;
+        read << file.rdbuf();
+        return read.str();
+    }();
+    world.m_folder.Write("models/edges.tmo", bytes);
+}
+
+// A sim of radius 200 whose avatar holds the model of edges, with the effect
+// from "ini:/fuzz/node".
+void AddElectricEffect(qiSim& sim, const std::string& text)
+{
+    auto* avatar = new KcSceneNode();
+    avatar->SetPosition(KcGenericVector<float>(0, 0, 200));
+    auto* model = new KcModelNode();
+    model->LoadModel("model:/models/edges");
+    avatar->AddChild(model);
+    sim.SetRadius(200);
+    sim.AttachAvatar(avatar);
+    KcINIFile ini;
+    ReadProperties(text, ini);
+    const float divisor = ini.Float("Properties", "fuzz_divisor", 25);
+    const float seconds = ini.Float("Properties", "fuzz_seconds", 2);
+    qcElectricEffectAvatar::AddTo(sim, "ini:/fuzz/node", divisor, seconds);
+}
+
+// Stops the run when an effect holds more particles than its blocks.
+void CheckParticles(const KiSceneNode* node)
+{
+    const auto* emitter_node = dynamic_cast<const KcParticleEmitterNode*>(node);
+    const KiParticleEmitter* emitter = emitter_node ? emitter_node->Emitter() : nullptr;
+    const KiParticleDynamics* dynamics = emitter ? emitter->Dynamics() : nullptr;
+    if (const auto* swarm = dynamic_cast<const qcAlienSwarmDynamics*>(dynamics)) {
+        if (swarm->ActiveParticles() > swarm->Capacity() || swarm->Capacity() != 78) {
+            __builtin_trap();
+        }
+    } else if (const auto* bolts = dynamic_cast<const qcDisruptorDynamics*>(dynamics)) {
+        unsigned total = 0;
+        for (const qcDisruptorDynamics::sBlock& block : bolts->Blocks()) {
+            if (block.m_count > bolts->BlockCapacity() || block.m_count % 3 != 0) {
+                __builtin_trap();
+            }
+            total += block.m_count;
+        }
+        if (total != bolts->ActiveParticles() || bolts->Blocks().size() > KcParticleDynamics::max_blocks) {
+            __builtin_trap();
+        }
+    }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -210,10 +316,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     sRecordingWorld* const world = &KRecordingWorld();
     const sStatics statics;
-    const char* class_name = classes[data[0] % class_count];
+    const std::string class_name = classes[data[0] % class_count];
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::size_t split = std::min(input.find("\n%%\n", 0), input.size());
-    world->m_folder.Write("planets.ini", "[Planets]\r\n" + Part(input, split + 4, input.size()));
+    std::vector<std::string> parts = Parts(input);
+    world->m_folder.Write("planets.ini", "[Planets]\r\n" + parts[1]);
+    const bool particles = class_name == swarm_class || class_name == electric_class;
+    if (particles) {
+        parts[0] = WriteParticleTemplates(*world, class_name, parts);
+    }
     KcResourceManager::Instance().PurgeUnreferencedResources();
     qcPlanetProperties::Create();
     qcPlanetsAvatar::Create();
@@ -223,7 +333,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tPosition focus(KZero);
         KcSceneNode root;
         root.AddChannel("lz", 0);
-        if (KiSceneNode* node = MakeNode(*world, class_name, Part(input, 0, split))) {
+        qiSim sim;
+        if (class_name == electric_class) {
+            WriteEdgesModel(*world);
+            world->m_folder.Write("fuzz/node.ini",
+                                  "[Class]\r\nname=" + electric_class + "\r\n[Properties]\r\n" + parts[0]);
+            AddElectricEffect(sim, parts[0]);
+        } else if (KiSceneNode* node = MakeNode(*world, class_name.c_str(), parts[0])) {
             root.AddChild(node);
         }
         KcSceneGraph graph;
@@ -238,7 +354,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             world->m_clock.Advance(50);
             KnTimeWin32::Tick();
             MoveView(flight, focus, frame);
-            graph.Add(&root);
+            graph.Add(sim.Avatar() ? sim.Avatar() : &root);
             graph.Add(qcPlanetsAvatar::Instance());
             graph.Render();
             graph.End();
@@ -246,6 +362,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (auto* dust = dynamic_cast<KcParticleEmitterNode*>(root.FirstChildNode())) {
                 CheckDust(*dust);
             }
+            CheckParticles(sim.Avatar() ? qcElectricEffectAvatar::Find(sim) : root.FirstChildNode());
         }
     }
     KcGraphicsEngine::Instance().SetPinholeCamera(tVector(0, 0, 0), tVector(0, 0, 1), tVector(0, 1, 0), 1.0f);

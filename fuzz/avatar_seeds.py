@@ -4,8 +4,9 @@
 The first byte picks the class: 0 qcStarfieldAvatar, 1 qcPlanetAvatar, 2 qcSunAvatar, 3 qcNebulaAvatar,
 4 qcAsteroidAvatar, 5 qcCockpitAvatar, 6 qcWaypointAvatar, 7 qcPlanetsAvatar, 8 qcMovieAvatar,
 9 qcSignAvatar, 10 qcLDAAvatar, 11 the space dust (qcTeleportDynamics drawn by qcCornflakeDraw), 12 qcCloudAvatar,
-13 qcBeamAvatar, 14 qcMissileTrailAvatar, 15 qcFlameConeAvatar, 16 qcShockwaveAvatar.
-A line of "%%" starts the planet looks ("ini:/planets")."""
+13 qcBeamAvatar, 14 qcMissileTrailAvatar, 15 qcFlameConeAvatar, 16 qcShockwaveAvatar, 17 qcAlienSwarmAvatar,
+18 qcElectricEffectAvatar. A line of "%%" starts the planet looks ("ini:/planets"); the swarm and the electric
+effect take three more such parts, the templates of their dynamics, draw and emitter."""
 from seed_corpus import write_corpus
 
 LOOKS = (b"\n%%\natmosphere_height=2.5\ndetail_switch[]=10\ndetail_switch[]=40\ndetail_switch[]=100\n"
@@ -46,6 +47,22 @@ SEEDS = {
     "odd_flame.txt": b"\x0fchannel=LZ*nan\nsplay=inf\ntint=(nan,-inf,1e38)\n",
     "shockwave.txt": b"\x10texture=shockwave\nlifetime=3\n",
     "odd_shockwave.txt": b"\x10texture=\nlifetime=nan\n",
+    "swarm.txt": b"\x11\n%%\n\n%%\nmin_birth_rate=20\nmax_birth_rate=40\nangular_velocity=0.05\n"
+                 b"\n%%\nscale_on_death=5\ncolours[0]=(1,1,0.8)\ncolours[1]=(0.3,1,0.5)\n"
+                 b"colour_positions[0]=0\ncolour_positions[1]=1\n\n%%\ntime=0\n",
+    "wild_swarm.txt": b"\x11\n%%\n\n%%\nmin_birth_rate=inf\nmax_birth_rate=nan\nmax_particles=2147483647\n"
+                      b"min_death_age=-inf\nangular_velocity=1e38\ncone_angle=nan\nchannel=j(nan)\n"
+                      b"\n%%\nmax_age=0\nscale_on_death=nan\ncolour_positions[0]=2\n\n%%\ntime=-1\n",
+    "crackle.txt": b"\x12fuzz_divisor=25\nfuzz_seconds=1\n\n%%\n\n%%\nmin_birth_rate=40\nmax_birth_rate=80\n"
+                   b"min_death_age=0.1\nmax_death_age=0.3\nmax_particles=156\nprob_jump=0.3\n"
+                   b"\n%%\nmotion_blurred=1\ntexture=images/sfx/plasma\ncolours[0]=(0.5,0.8,1)\n"
+                   b"\n%%\nfixed_particles=1\nrespect_orientation=1\n",
+    "endless_crackle.txt": b"\x12fuzz_divisor=15\nfuzz_seconds=0\nfollow_edge=1\n\n%%\n\n%%\n"
+                           b"min_birth_rate=300\nmax_birth_rate=300\nmax_particles=100000000\nfollow_edge=1\n"
+                           b"prob_jump=1\n\n%%\nmotion_blurred=1\n\n%%\n",
+    "wild_crackle.txt": b"\x12fuzz_divisor=0\nfuzz_seconds=nan\n\n%%\n\n%%\nmin_birth_rate=inf\n"
+                        b"max_birth_rate=-inf\nmin_death_age=0\nmax_death_age=nan\nmax_particles=-7\n"
+                        b"prob_jump=nan\n\n%%\nmax_age=inf\n\n%%\ntime=inf\n",
 }
 
 if __name__ == "__main__":

@@ -36,8 +36,9 @@ beside each scene), and its backdrop pictures
 resource/images/backgrounds/<name>.lbm; the logo screen's picture
 resource/images/logos/orrery.iff, drawn by portraits.py; and the looks of
 planets, suns and the cockpit, drawn by scenery.py; the space dust's flakes
-and the nebula clouds' wisps, drawn by dust.py; and the home base's
-five rooms under resource/avatars/base/, from dioramas.py.
+and the nebula clouds' wisps, drawn by dust.py; the alien swarm's avatar and
+the electric crackle's templates with their pictures, from sparks.py; and the
+home base's five rooms under resource/avatars/base/, from dioramas.py.
 """
 import os
 import re
@@ -65,6 +66,7 @@ import lws_seeds  # noqa: E402
 import make_tmo  # noqa: E402
 import portraits  # noqa: E402
 import scenery  # noqa: E402
+import sparks  # noqa: E402
 import ships  # noqa: E402
 import x_font  # noqa: E402
 
@@ -150,9 +152,10 @@ def main():
     bodies = ((os.path.join('resource', path), data) for path, data in scenery.files().items())
     sfx = ((os.path.join('resource', path), data) for path, data in effects.files().items())
     flakes = ((os.path.join('resource', path), data) for path, data in dust.files().items())
+    crackles = ((os.path.join('resource', path), data) for path, data in sparks.files().items())
     rooms = ((os.path.join('resource', path), data)
              for path, data in dioramas.files(glowing_model, hull_box, inward_box, flat_texture).items())
-    everything = [content(), fonts, hud, gui, audio, bar, movies, speech, bodies, sfx, flakes, rooms]
+    everything = [content(), fonts, hud, gui, audio, bar, movies, speech, bodies, sfx, flakes, crackles, rooms]
     for relative, data in (item for part in everything for item in part):
         path = os.path.join(target, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -130,6 +130,7 @@ def surfaces_file(ftype, names, blocks, extra=()):
 RED, GREEN, BLUE, GREY = (1, 0, 0), (0, 1, 0), (0, 0, 1), (0.5, 0.5, 0.5)
 GLOW = ((0, 0, 0), (0, 0, 0), (1, 1, 0))
 QUAD_COLOUR = (0.25, 0.75, 0.5)
+EDGE_RUN = (0, 0.001, 10, 30, 49.5, 74.5, 74.5)
 
 
 def fram_in_order(falling, count=10000):
@@ -191,6 +192,9 @@ def fixtures():
         'zero-vertices': form(b'TMO ', [ohdr([], surfaces=1), shdr(count=0), vert([]), indx([])]),
         'fram-rising': fram_in_order(False),
         'fram-falling': fram_in_order(True),
+        # A run of vertices along x whose steps are 0.001, 9.999, 20, 19.5, 25 and 0 long, normals up z.
+        'edges': surfaces_file(b'TMO ', [], [[shdr(count=7), vert([(x, 0, 0, 0, 0, 1) for x in EDGE_RUN]),
+                                              indx([0, 1, 2, 2, 3, 4, 4, 5, 6])]]),
         'morph-glow': surfaces_file(b'TMO2', ['Glow.iff'], [block(0, 1, command='<glow channel=thrust>', layers=GLOW)],
                                     [delt([(0.5, 0, 0, 0, 0, 0)] * 3), fram(2, 1, keys)]),
     }

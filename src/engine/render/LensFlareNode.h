@@ -63,6 +63,10 @@ public:
     static void SetGlobalAnamorphicDistortion(float distortion) { m_global_anamorphic_distortion = distortion; }
     // The flare texture and the four corners of the style's quarter.
     static void GetStyleTexture(int style, KiTextureImage*& texture, const sTexCoord*& corners);
+    // Every flare node holds the shared textures; anything else that draws
+    // with them holds them too, with one release for each acquire.
+    static void AcquireTextures();
+    static void ReleaseTextures();
 
     static const char* const m_texture_url;
     static const char* const m_reflection_texture_url;
@@ -84,9 +88,6 @@ private:
     void DrawPoint(KcGraphicsEngine& engine) const;
     static void AddQuad(KcGraphicsEngine& engine, const tVector& centre, const tVector& right, const tVector& up,
                         const sTexCoord* corners);
-    static void AcquireTextures();
-    static void ReleaseTextures();
-
     static float m_global_anamorphic_distortion;
     static unsigned m_texture_refs;
 

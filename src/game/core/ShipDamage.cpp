@@ -29,7 +29,8 @@ constexpr float weakened_ratio = 0.5f;
 constexpr float spark_size_share = 0.05f;
 constexpr float largest_spark = 10.0f;
 const char* const disruption_effect = "ini:/sfx/disruptor/node";
-constexpr float disruption_effect_seconds = 25.0f;
+// The crackle's bolts are as wide as the ship's radius over this, and at least 1.
+constexpr float disruption_effect_divisor = 25.0f;
 
 bool InSession()
 {
@@ -278,7 +279,7 @@ void qcShip::Disrupt(float time, bool lda_only)
     if (qcElectricEffectAvatar* effect = qcElectricEffectAvatar::Find(*this))
         effect->SetTime(m_disruption_time);
     else
-        qcElectricEffectAvatar::AddTo(*this, disruption_effect, disruption_effect_seconds, m_disruption_time);
+        qcElectricEffectAvatar::AddTo(*this, disruption_effect, disruption_effect_divisor, m_disruption_time);
     OnBeginDisruption(lda_only);
 }
 

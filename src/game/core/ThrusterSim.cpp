@@ -54,7 +54,8 @@ constexpr float radians_to_degrees = 57.295776f;
 constexpr float ai_thrust_factor = 1.42f;
 constexpr float tiny = 1e-6f;
 constexpr float no_limit = std::numeric_limits<float>::max();
-constexpr float infection_seconds = 15.0f;
+// The infection's bolts are as wide as the radius over this, and at least 1.
+constexpr float infection_divisor = 15.0f;
 const char* const infection_effect = "ini:/sfx/infection/node";
 
 float Largest(const KcGenericVector<float>& v)
@@ -414,5 +415,5 @@ void qiThrusterSim::AlienInfectionEffect(bool on)
     if (!on)
         delete present;
     else if (!present)
-        qcElectricEffectAvatar::AddTo(*this, infection_effect, infection_seconds, 0);
+        qcElectricEffectAvatar::AddTo(*this, infection_effect, infection_divisor, 0);
 }

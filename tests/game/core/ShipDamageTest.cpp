@@ -1,6 +1,7 @@
 // How a ship takes weapon hits and heat, repairs its hull and is disrupted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -546,13 +547,13 @@ TEST_F(ShipDamageTest, ADisruptionStopsTheSystemsButTheHeatSinksUnderACrackleOfI
     EXPECT_TRUE(sink->IsWorking());
     const auto* effect = dynamic_cast<const qcElectricEffectAvatar*>(m_ship->Avatar()->FirstChildNode());
     ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(effect->Sim(), m_ship);
-    EXPECT_EQ(effect->Duration(), 25);
-    EXPECT_EQ(effect->Time(), 5);
-    EXPECT_NE(dynamic_cast<const KcLightNode*>(effect->FirstChildNode()), nullptr);
+    EXPECT_EQ(effect->Scale().x, std::max(m_ship->Radius() / 25, 1.0f)) << "bolts widened by the radius over 25";
+    EXPECT_EQ(effect->Duration(), 5);
+    ASSERT_NE(effect->Light(), nullptr);
+    EXPECT_EQ(effect->Light()->ParentNode(), effect);
 
     m_ship->Disrupt(7, false);
-    EXPECT_EQ(effect->Time(), 7) << "the same crackle, longer";
+    EXPECT_EQ(effect->Duration(), 7) << "the same crackle, longer";
     EXPECT_EQ(effect->NextSiblingNode(), nullptr);
 
     m_ship->EndDisruption();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -361,7 +362,7 @@ TEST_F(FlightModelTest, AnAlienInfectionEatsTheHullEachStep)
     EXPECT_FLOAT_EQ(ship->HitPoints(), 95.0f);
 }
 
-TEST_F(FlightModelTest, TheInfectionEffectIsOneElectricNodeUnderTheAvatarForFifteenSeconds)
+TEST_F(FlightModelTest, TheInfectionEffectIsOneElectricNodeUnderTheAvatarWithoutEndOrLight)
 {
     std::unique_ptr<qcTestShip> ship = Load("width=1\nheight=1\nlength=1\n");
     ship->AlienInfectionEffect(true);
@@ -377,10 +378,9 @@ TEST_F(FlightModelTest, TheInfectionEffectIsOneElectricNodeUnderTheAvatarForFift
     const auto* effect = dynamic_cast<const qcElectricEffectAvatar*>(ship->Avatar()->FirstChildNode());
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->NextSiblingNode(), nullptr) << "one effect";
-    EXPECT_EQ(effect->Sim(), ship.get());
-    EXPECT_EQ(effect->Duration(), 15.0f);
-    EXPECT_EQ(effect->Time(), 0.0f);
-    EXPECT_NE(dynamic_cast<const KcLightNode*>(effect->FirstChildNode()), nullptr) << "with its light";
+    EXPECT_EQ(effect->Scale().x, std::max(ship->Radius() / 15, 1.0f)) << "bolts widened by the radius over 15";
+    EXPECT_EQ(effect->Duration(), 0.0f) << "no end";
+    EXPECT_EQ(effect->Light(), nullptr) << "and no light";
     ship->AlienInfectionEffect(false);
     EXPECT_FALSE(ship->IsAlienEffectOn());
     EXPECT_EQ(ship->Avatar()->FirstChildNode(), nullptr);
