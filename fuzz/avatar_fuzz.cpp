@@ -1,6 +1,6 @@
-// Loads fuzzed INI text as the template of one of the space scenery's avatar
-// classes (the first byte picks it) and renders it for 60 frames on the
-// recording device, through the planets avatar for the classes it draws. A
+// Loads fuzzed INI text as the template of one of the space scenery's and
+// the capsule jump's avatar classes (the first byte picks it) and renders it
+// for 60 frames on the recording device, through the planets avatar for the classes it draws. A
 // second part after a line of "%%" is "ini:/planets", the planet looks the
 // bodies draw from. The class's static settings are put back after each
 // input, so that one input cannot change the next.
@@ -19,6 +19,7 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
 #include "game/visuals/AsteroidAvatar.h"
+#include "game/visuals/CapsuleEffect.h"
 #include "game/visuals/CockpitAvatar.h"
 #include "game/visuals/NebulaAvatar.h"
 #include "game/visuals/PlanetAvatar.h"
@@ -32,9 +33,11 @@
 
 namespace
 {
-const char* const classes[] = {"qcStarfieldAvatar", "qcPlanetAvatar",  "qcSunAvatar",      "qcNebulaAvatar",
-                               "qcAsteroidAvatar",  "qcCockpitAvatar", "qcWaypointAvatar", "qcPlanetsAvatar",
-                               "qcMovieAvatar",     "qcSignAvatar",    "qcLDAAvatar"};
+const char* const classes[] = {"qcStarfieldAvatar",    "qcPlanetAvatar",     "qcSunAvatar",
+                               "qcNebulaAvatar",       "qcAsteroidAvatar",   "qcCockpitAvatar",
+                               "qcWaypointAvatar",     "qcPlanetsAvatar",    "qcMovieAvatar",
+                               "qcSignAvatar",         "qcLDAAvatar",        "qcCapsuleEntryBlankAvatar",
+                               "qcCapsuleSpaceAvatar", "qcCapsuleEffectNode"};
 constexpr unsigned class_count = sizeof(classes) / sizeof(classes[0]);
 
 // The class-wide settings a template may change.
@@ -53,6 +56,9 @@ struct sStatics
         tint = qcStarfieldAvatar::m_tint;
         seed = qcStarfieldAvatar::m_seed;
         rfts = qcPlanetAvatar::m_3rfts_mode;
+        sound = qcCapsuleEntryBlankAvatar::m_sound_url;
+        tunnel_sound = qcCapsuleEntryBlankAvatar::m_sound_tunnel_url;
+        feedback = qcCapsuleEntryBlankAvatar::m_feedback_url;
     }
     void Restore() const
     {
@@ -62,11 +68,15 @@ struct sStatics
         qcStarfieldAvatar::m_tint = tint;
         qcStarfieldAvatar::m_seed = seed;
         qcPlanetAvatar::m_3rfts_mode = rfts;
+        qcCapsuleEntryBlankAvatar::m_sound_url = sound;
+        qcCapsuleEntryBlankAvatar::m_sound_tunnel_url = tunnel_sound;
+        qcCapsuleEntryBlankAvatar::m_feedback_url = feedback;
     }
 
     int bright = 0, dim = 0, seed = 0;
     bool high = false, rfts = false;
     KcColour tint;
+    KcString sound, tunnel_sound, feedback;
 };
 
 std::string Part(const std::string& input, std::size_t start, std::size_t end)
