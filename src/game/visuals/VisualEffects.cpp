@@ -104,7 +104,7 @@ void qcEffectSceneNode::Prepare()
 {
     m_age += KnTimeWin32::GameDeltaTimeSeconds();
     KiSceneNode::Prepare();
-    if (m_age >= m_length && ParentNode() && !IsPlaying()) {
+    if (m_leaves && m_age >= m_length && !IsPlaying()) {
         delete this;
     }
 }
@@ -191,6 +191,9 @@ KiSceneNode* qcVisualEffects::AddEffect(unsigned kind, qiSim& sim, const KcGener
     }
     effect->SetTransform(position, rotation, KcGenericVector<float>(scale, scale, scale));
     if (sim.Avatar()) {
+        if (auto* root = dynamic_cast<qcEffectSceneNode*>(effect)) {
+            root->SetLeavesWhenPlayed(true);
+        }
         sim.Avatar()->AddChild(effect);
     } else {
         sim.AttachAvatar(effect);

@@ -25,7 +25,7 @@ class qcEffectSceneNode : public KiSceneNode
 public:
     qcEffectSceneNode() = default;
     explicit qcEffectSceneNode(float length) : m_length(length) {}
-    // The copy starts at age 0.
+    // The copy starts at age 0, staying until it joins an avatar.
     qcEffectSceneNode(const qcEffectSceneNode& other) : KiSceneNode(other), m_length(other.m_length) {}
 
     qcEffectSceneNode* Clone() const override { return new qcEffectSceneNode(*this); }
@@ -33,12 +33,15 @@ public:
 
     float Length() const { return m_length; }
     float Age() const { return m_age; }
+    // Set once it has joined an avatar as a child of its own.
+    void SetLeavesWhenPlayed(bool leaves) { m_leaves = leaves; }
     // A flip book with frames to come or a sound still playing below it.
     bool IsPlaying() const;
 
 private:
     float m_length = 0;
     float m_age = 0;
+    bool m_leaves = false;
 };
 
 // The effects manager: a library of short-lived effect scenes (explosions,
