@@ -1,8 +1,9 @@
 """The capsule jump's content under resource/: the glow of the disc a jumping ship passes through
 (images/sfx/capsule_jump), the two wall layers of the capsule-space tunnel (capsule_tunnel and
 capsule_tunnel2, streaks of light that tile along and around the tunnel) and its ribbons of light
-(capsule_beam), the entry sound and the tunnel's hum with their sound templates, and the jolt of the
-entry's force feedback.
+(capsule_beam), the tunnel's hum with its sound template and the jolt of the entry's force feedback.
+There is no entry sound: a ship leaving the tunnel waits while that sound plays, and the mixer plays on
+the wall clock, so a run with a fixed game step would no longer repeat.
 """
 import math
 import random
@@ -48,20 +49,6 @@ def beam(x, y):
     return (grey, grey, grey)
 
 
-def whoosh(seconds=1.2):
-    """A rising, then falling rush: noise shaped by a sweeping tone."""
-    rng = random.Random(5)
-    count = int(hud_cues.RATE * seconds)
-    out, phase = [], 0.0
-    for i in range(count):
-        t = i / count
-        phase += 2 * math.pi * (200 + 900 * math.sin(math.pi * t)) / hud_cues.RATE
-        envelope = math.sin(math.pi * t) ** 2
-        value = 0.5 * math.sin(phase) + 0.5 * rng.uniform(-1, 1)
-        out.append(int(12000 * envelope * value))
-    return out
-
-
 def hum(seconds=2.0):
     """The tunnel's low hum, whole periods only so that it loops cleanly."""
     count = int(hud_cues.RATE * seconds)
@@ -81,11 +68,7 @@ def files():
         'images/sfx/capsule_tunnel.lbm': font_file.ilbm(SIZE, SIZE, streaks(11, 9, 0.9)),
         'images/sfx/capsule_tunnel2.lbm': font_file.ilbm(SIZE, SIZE, streaks(23, 5, 0.7)),
         'images/sfx/capsule_beam.lbm': font_file.ilbm(SIZE, SIZE, beam),
-        'audio/sfx/capsule_entry.wav': hud_cues.wav(whoosh()),
         'audio/sfx/capsule_tunnel.wav': hud_cues.wav(hum()),
-        'audio/sfx/capsule_entry.ini': template(
-            ['; The rush of a ship passing through the capsule disc.', '[Class]', 'name=KcSoundNode',
-             '[Properties]', 'url=sound:/audio/sfx/capsule_entry', 'volume=1', 'min_range=200']),
         'audio/sfx/capsule_tunnel.ini': template(
             ['; The hum of capsule space while the ship rides the tunnel.', '[Class]', 'name=KcLoopSoundNode',
              '[Properties]', 'url=sound:/audio/sfx/capsule_tunnel', 'volume=0.8', 'min_range=200']),

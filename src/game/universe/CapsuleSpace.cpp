@@ -166,20 +166,6 @@ void WrapAvatar(const KiSim& sim, tOwner& owner, const KcSubsim* subsim)
     }
 }
 
-// The wrapper goes once its owner has let go of it, so that letting go
-// never reaches a wrapper already destroyed.
-template<class tOwner>
-void UnwrapAvatar(tOwner& owner)
-{
-    auto* avatar = dynamic_cast<qcCapsuleEffectNode*>(owner.Avatar());
-    if (avatar && avatar->ClipPlane()) {
-        owner.DetachAvatar();
-        if (KiSceneNode* plain = qcCapsuleEffectNode::Unwrap(avatar)) {
-            owner.AttachAvatar(plain);
-        }
-    }
-}
-
 void AttachEffect(qiSim& sim)
 {
     SetCapsuleJumping(sim, true);
@@ -203,10 +189,10 @@ void DetachEffect(qiSim& sim, bool collides)
     SetCapsuleJumping(sim, false);
     qcCapsuleEffectNode::Detach(sim);
     for (KiSim* child : sim.Children()) {
-        UnwrapAvatar(*child);
+        qcCapsuleEffectNode::UnwrapAvatar(*child);
     }
     for (KiSim::tSubsimIterator it = sim.Subsims(); !it.IsDone(); it.Next()) {
-        UnwrapAvatar(*it.Current());
+        qcCapsuleEffectNode::UnwrapAvatar(*it.Current());
     }
 }
 

@@ -40,6 +40,19 @@ public:
     // The node the wrapper held, the wrapper destroyed; null, and nothing
     // done, for any other node.
     static KiSceneNode* Unwrap(KiSceneNode* node);
+    // The owner (a sim or a subsim) of a wrapped avatar takes the plain one
+    // back; it lets go of the wrapper first, which Unwrap then destroys.
+    template<class tOwner>
+    static void UnwrapAvatar(tOwner& owner)
+    {
+        auto* wrapper = dynamic_cast<qcCapsuleEffectNode*>(owner.Avatar());
+        if (wrapper && wrapper->ClipPlane()) {
+            owner.DetachAvatar();
+            if (KiSceneNode* plain = Unwrap(wrapper)) {
+                owner.AttachAvatar(plain);
+            }
+        }
+    }
     static qcCapsuleEntryBlankAvatar* EntryBlank(KiSceneNode* node);
     static void SetEntryBlankState(KiSceneNode* node, unsigned state);
     static bool IsRunning(KiSceneNode* node);

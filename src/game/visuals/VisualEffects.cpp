@@ -53,13 +53,16 @@ KiSceneNode* LoadScene(KcAvatarLoader& loader, const char* base, const char* suf
     if (!group) {
         return nullptr;
     }
+    // The root takes the loaded node's place, which a spawn sets.
     auto* root = new qcEffectSceneNode(loader.EndTime());
+    root->SetTransform(group->Position(), group->Orientation(), group->Scale());
     if (group->DynamicClass() != KcSceneNode::StaticClass()) {
         // A scene of one root yields that root itself.
+        group->SetTransform(KiSceneNode::tVector(0, 0, 0), KiSceneNode::tMatrix(KIdentity),
+                            KiSceneNode::tVector(1, 1, 1));
         root->AddChild(group);
         return root;
     }
-    root->SetTransform(group->Position(), group->Orientation(), group->Scale());
     // Children join at the front: the last first keeps their order.
     while (KiSceneNode* child = group->FirstChildNode()) {
         while (child->NextSiblingNode()) {

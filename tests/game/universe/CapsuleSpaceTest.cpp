@@ -504,11 +504,29 @@ TEST_F(CapsuleSpaceTest, ThePlayersJumpWaitsForItsDiscAndGivesTheAvatarBack)
     auto* avatar = new KcSceneNode();
     ship.AttachAvatar(avatar);
     qiSim& destination = Sim(m_here.World(), 10, tPosition(5000, 0, 0));
+    qcShip& passenger = *m_here.Add(new qcShip);
+    qcShip& leaver = *m_here.Add(new qcShip);
+    auto* passenger_avatar = new KcSceneNode();
+    auto* leaver_avatar = new KcSceneNode();
+    passenger.AttachAvatar(passenger_avatar);
+    leaver.AttachAvatar(leaver_avatar);
+    ship.AttachChild(&passenger, tVector(0, 0, 10), tQuaternion(1, 0, 0, 0));
+    ship.AttachChild(&leaver, tVector(0, 0, -10), tQuaternion(1, 0, 0, 0));
     m_p_space->RegisterJump(ship, destination, 0, 0, 0, true);
     for (unsigned i = 0; i < 100 && OnlyJump().m_state != 4; ++i) {
         Tick();
     }
     ASSERT_EQ(OnlyJump().m_state, 4u);
+    // A child is wrapped with the ship, and takes its plain avatar back
+    // when it leaves mid-jump.
+    for (qcShip* rider : {&passenger, &leaver}) {
+        auto* wrapper = dynamic_cast<qcCapsuleEffectNode*>(rider->Avatar());
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_EQ(wrapper->OwnerSim(), ship.ID());
+    }
+    ship.DetachChild(&leaver);
+    EXPECT_EQ(leaver.Avatar(), leaver_avatar);
+    EXPECT_FALSE(leaver.IsCapsuleJumping());
     qcCapsuleEntryBlankAvatar* disc = qcCapsuleEffectNode::EntryBlank(ship.Avatar());
     ASSERT_NE(disc, nullptr);
     EXPECT_EQ(disc->State(), qcCapsuleEntryBlankAvatar::S_Entry);
@@ -530,5 +548,7 @@ TEST_F(CapsuleSpaceTest, ThePlayersJumpWaitsForItsDiscAndGivesTheAvatarBack)
     RunOut(ship);
     EXPECT_EQ(ship.Avatar(), avatar);
     EXPECT_EQ(avatar->ParentNode(), nullptr);
+    EXPECT_EQ(passenger.Avatar(), passenger_avatar);
+    EXPECT_EQ(passenger_avatar->ParentNode(), nullptr);
 }
 }  // namespace

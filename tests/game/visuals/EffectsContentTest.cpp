@@ -48,7 +48,7 @@ TEST_F(EffectsContentTest, EveryKindHasItsScenesOfTheFlipBookAndTheFlashAndSigns
             for (unsigned i = 0; i < 16; ++i) {
                 EXPECT_NE(movie->FrameSet()->m_frames[i].Get(), nullptr) << i;
             }
-            EXPECT_FLOAT_EQ(movie->Scale().x, qcVisualEffects::kinds[kind].m_radius) << kind;
+            EXPECT_FLOAT_EQ(copy->Scale().x, qcVisualEffects::kinds[kind].m_radius) << kind;
         }
     }
     qcLDAAvatar flash;
