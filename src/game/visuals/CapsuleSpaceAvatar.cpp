@@ -271,24 +271,40 @@ void qcCapsuleSpaceAvatar::Build(KcSceneGraph& graph)
     KiSceneNode::Build(graph);
 }
 
+namespace
+{
+// One step of a wall strip: the vertex of a ring, scaled across, its u the
+// flicker and its v the ring's, both shifted by the offset.
+inline E::sVertex WallVertex(const qcCapsuleSpaceAvatar::sRingVertex& from, const E::sVertexState& state, float scale,
+                             float offset, float v)
+{
+    return E::sVertex{scale * from.m_x,
+                      scale * from.m_y,
+                      from.m_z,
+                      {state.m_r, state.m_g, state.m_b, state.m_alpha, offset + from.m_w, v}};
+}
+}  // namespace
+
 void qcCapsuleSpaceAvatar::WallPass(KcGraphicsEngine& engine, float scale, float offset)
 {
     const KcColour colour = engine.Colour();
+    const E::sVertexState state{colour.r, colour.g, colour.b, 0.5f, 0, 0};
     for (unsigned k = 0, ring = m_head; k + 1 < ring_count; ++k, ring = (ring + 1) % ring_count) {
         const sRing& near = m_rings[ring];
         const sRing& far = m_rings[(ring + 1) % ring_count];
+        const float near_v = offset + near.m_v;
+        const float far_v = offset + far.m_v;
         engine.Begin(E::PT_TriangleStrip);
-        E::sVertex* out = engine.AppendVertices(strip_vertices);
-        for (unsigned step = 0; step <= ring_vertices; ++step) {
-            const unsigned j = step % ring_vertices;
-            for (const sRing* from : {&near, &far}) {
-                const sRingVertex& v = from->m_vertices[j];
-                *out++ = E::sVertex{scale * v.m_x,
-                                    scale * v.m_y,
-                                    v.m_z,
-                                    {colour.r, colour.g, colour.b, 0.5f, offset + v.m_w, offset + from->m_v}};
-            }
+        // Written from locals: the strip's vertices may not alias the rings.
+        E::sVertex* __restrict out = engine.AppendVertices(strip_vertices);
+        const sRingVertex* __restrict a = near.m_vertices.data();
+        const sRingVertex* __restrict b = far.m_vertices.data();
+        for (unsigned j = 0; j < ring_vertices; ++j) {
+            out[2 * j] = WallVertex(a[j], state, scale, offset, near_v);
+            out[2 * j + 1] = WallVertex(b[j], state, scale, offset, far_v);
         }
+        out[2 * ring_vertices] = WallVertex(a[0], state, scale, offset, near_v);
+        out[2 * ring_vertices + 1] = WallVertex(b[0], state, scale, offset, far_v);
         engine.End();
     }
 }
