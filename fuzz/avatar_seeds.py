@@ -3,7 +3,8 @@
 
 The first byte picks the class: 0 qcStarfieldAvatar, 1 qcPlanetAvatar, 2 qcSunAvatar, 3 qcNebulaAvatar,
 4 qcAsteroidAvatar, 5 qcCockpitAvatar, 6 qcWaypointAvatar, 7 qcPlanetsAvatar, 8 qcMovieAvatar,
-9 qcSignAvatar, 10 qcLDAAvatar. A line of "%%" starts the planet looks ("ini:/planets")."""
+9 qcSignAvatar, 10 qcLDAAvatar, 11 qcCapsuleEntryBlankAvatar, 12 qcCapsuleSpaceAvatar, 13 qcCapsuleEffectNode.
+A line of "%%" starts the planet looks ("ini:/planets")."""
 from seed_corpus import write_corpus
 
 LOOKS = (b"\n%%\natmosphere_height=2.5\ndetail_switch[]=10\ndetail_switch[]=40\ndetail_switch[]=100\n"
@@ -28,6 +29,10 @@ SEEDS = {
     "sign.txt": b"\x09texture=sign_on\ntexture_2=sign_off\nfps=0.5\n",
     "odd_sign.txt": b"\x09texture=../../etc\nfps=nan\n",
     "flash.txt": b"\x0a",
+    "disc.txt": b"\x0bsound_url=ini:/audio/sfx/capsule_entry\nsound_tunnel_url=ini:/audio/sfx/capsule_tunnel\n",
+    "odd_disc.txt": b"\x0bsound_url=%s%n\nfeedback_url=ini:/../../etc\nsound_tunnel_url=\n",
+    "tunnel.txt": b"\x0c",
+    "wrapper.txt": b"\x0d",
 }
 
 if __name__ == "__main__":

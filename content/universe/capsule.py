@@ -1,7 +1,9 @@
 """The capsule jump's content under resource/: the glow of the disc a jumping ship passes through
 (images/sfx/capsule_jump), the two wall layers of the capsule-space tunnel (capsule_tunnel and
 capsule_tunnel2, streaks of light that tile along and around the tunnel) and its ribbons of light
-(capsule_beam), the tunnel's hum with its sound template and the jolt of the entry's force feedback.
+(capsule_beam), the tunnel's hum with its sound template and the jolt of the entry's force feedback;
+and the engine's two lens-flare textures the disc and the tunnel's flares and sparks draw with
+(images/sfx/lens_flares and lens_reflections), a shape in each quarter.
 There is no entry sound: a ship leaving the tunnel waits while that sound plays, and the mixer plays on
 the wall clock, so a run with a fixed game step would no longer repeat.
 """
@@ -41,12 +43,67 @@ def streaks(seed, count, fade):
 
 
 def beam(x, y):
-    """A ribbon's cross-section: a hot core down its middle (v = 0.5), soft edges."""
+    """A ribbon's cross-section: a thin core down its middle (v = 0.5) in a faint haze. The ribbons are
+    drawn twice, added to the walls behind them, so the picture stays dim."""
     d = abs(y - SIZE / 2 + 0.5) / (SIZE / 2)
-    level = math.exp(-(d / 0.25) ** 2) + 0.3 * math.exp(-(d / 0.6) ** 2)
-    level = min(1.0, level) * (0.85 + 0.15 * math.sin(2 * math.pi * x / SIZE))
+    level = 0.3 * math.exp(-(d / 0.12) ** 2) + 0.06 * math.exp(-(d / 0.5) ** 2)
+    level *= 0.8 + 0.2 * math.sin(2 * math.pi * x / SIZE)
     grey = int(255 * level)
     return (grey, grey, grey)
+
+
+FLARE = 128
+HALF = FLARE // 2
+
+
+def quarters(shapes):
+    """A picture of four shapes, one to a quarter: top left, top right, bottom left, bottom right; each
+    shape maps (x, y) in -1..1 about its quarter's centre to a level 0..1, drawn warm white."""
+    def pixel(x, y):
+        shape = shapes[(2 if y >= HALF else 0) + (1 if x >= HALF else 0)]
+        u = ((x % HALF) + 0.5) / HALF * 2 - 1
+        v = ((y % HALF) + 0.5) / HALF * 2 - 1
+        level = max(0.0, min(1.0, shape(u, v)))
+        return (int(255 * level), int(240 * level), int(215 * level))
+    return pixel
+
+
+def glow(u, v):
+    r = math.hypot(u, v)
+    return max(0.0, 1 - r) ** 3 + 0.25 * max(0.0, 1 - r) * (abs(math.cos(6 * math.atan2(v, u))) ** 12)
+
+
+def halo(u, v):
+    r = math.hypot(u, v)
+    return math.exp(-((r - 0.7) / 0.08) ** 2) * 0.8 + max(0.0, 1 - r / 0.25) ** 2
+
+
+def star(u, v):
+    r = math.hypot(u, v)
+    rays = math.exp(-abs(u) / 0.03) * max(0.0, 1 - abs(v)) + math.exp(-abs(v) / 0.03) * max(0.0, 1 - abs(u))
+    return max(0.0, 1 - r) ** 4 + 0.8 * rays * max(0.0, 1 - r)
+
+
+def spark(u, v):
+    return max(0.0, 1 - math.hypot(u, v) / 0.6) ** 2
+
+
+def disc(u, v):
+    return 0.5 * max(0.0, 1 - math.hypot(u, v)) ** 0.5 * (1 if math.hypot(u, v) < 0.95 else 0)
+
+
+def ring(u, v):
+    return math.exp(-((math.hypot(u, v) - 0.8) / 0.06) ** 2) * 0.6
+
+
+def hexagon(u, v):
+    a = math.atan2(v, u)
+    edge = math.cos(math.pi / 6) / math.cos((a % (math.pi / 3)) - math.pi / 6)
+    return 0.4 if math.hypot(u, v) < 0.9 * edge else 0.0
+
+
+def dot(u, v):
+    return max(0.0, 1 - math.hypot(u, v) / 0.3)
 
 
 def hum(seconds=2.0):
@@ -65,9 +122,11 @@ def files():
     """(relative path under resource/, bytes) of every file."""
     return {
         'images/sfx/capsule_jump.lbm': font_file.ilbm(SIZE, SIZE, disc_glow),
-        'images/sfx/capsule_tunnel.lbm': font_file.ilbm(SIZE, SIZE, streaks(11, 9, 0.9)),
-        'images/sfx/capsule_tunnel2.lbm': font_file.ilbm(SIZE, SIZE, streaks(23, 5, 0.7)),
+        'images/sfx/capsule_tunnel.lbm': font_file.ilbm(SIZE, SIZE, streaks(11, 7, 0.45)),
+        'images/sfx/capsule_tunnel2.lbm': font_file.ilbm(SIZE, SIZE, streaks(23, 5, 0.35)),
         'images/sfx/capsule_beam.lbm': font_file.ilbm(SIZE, SIZE, beam),
+        'images/sfx/lens_flares.lbm': font_file.ilbm(FLARE, FLARE, quarters([glow, halo, star, spark])),
+        'images/sfx/lens_reflections.lbm': font_file.ilbm(FLARE, FLARE, quarters([disc, ring, hexagon, dot])),
         'audio/sfx/capsule_tunnel.wav': hud_cues.wav(hum()),
         'audio/sfx/capsule_tunnel.ini': template(
             ['; The hum of capsule space while the ship rides the tunnel.', '[Class]', 'name=KcLoopSoundNode',

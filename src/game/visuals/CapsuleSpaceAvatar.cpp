@@ -101,7 +101,7 @@ tVector& qcCapsuleSpaceAvatar::WanderPoint()
     return wander;
 }
 
-qcCapsuleSpaceAvatar::qcCapsuleSpaceAvatar()
+qcCapsuleSpaceAvatar::qcCapsuleSpaceAvatar() : m_wall(ring_count * ring_vertices)
 {
     Reset();
 }
@@ -289,22 +289,24 @@ void qcCapsuleSpaceAvatar::WallPass(KcGraphicsEngine& engine, float scale, float
 {
     const KcColour colour = engine.Colour();
     const E::sVertexState state{colour.r, colour.g, colour.b, 0.5f, 0, 0};
-    for (unsigned k = 0, ring = m_head; k + 1 < ring_count; ++k, ring = (ring + 1) % ring_count) {
-        const sRing& near = m_rings[ring];
-        const sRing& far = m_rings[(ring + 1) % ring_count];
-        const float near_v = offset + near.m_v;
-        const float far_v = offset + far.m_v;
-        engine.Begin(E::PT_TriangleStrip);
-        // Written from locals: the strip's vertices may not alias the rings.
-        E::sVertex* __restrict out = engine.AppendVertices(strip_vertices);
-        const sRingVertex* __restrict a = near.m_vertices.data();
-        const sRingVertex* __restrict b = far.m_vertices.data();
-        for (unsigned j = 0; j < ring_vertices; ++j) {
-            out[2 * j] = WallVertex(a[j], state, scale, offset, near_v);
-            out[2 * j + 1] = WallVertex(b[j], state, scale, offset, far_v);
+    E::sVertex* wall = m_wall.data();
+    for (const sRing& ring : m_rings) {
+        const float v = offset + ring.m_v;
+        for (const sRingVertex& from : ring.m_vertices) {
+            *wall++ = WallVertex(from, state, scale, offset, v);
         }
-        out[2 * ring_vertices] = WallVertex(a[0], state, scale, offset, near_v);
-        out[2 * ring_vertices + 1] = WallVertex(b[0], state, scale, offset, far_v);
+    }
+    for (unsigned k = 0, ring = m_head; k + 1 < ring_count; ++k, ring = (ring + 1) % ring_count) {
+        const E::sVertex* __restrict near = m_wall.data() + ring * ring_vertices;
+        const E::sVertex* __restrict far = m_wall.data() + (ring + 1) % ring_count * ring_vertices;
+        engine.Begin(E::PT_TriangleStrip);
+        E::sVertex* __restrict out = engine.AppendVertices(strip_vertices);
+        for (unsigned j = 0; j < ring_vertices; ++j) {
+            out[2 * j] = near[j];
+            out[2 * j + 1] = far[j];
+        }
+        out[2 * ring_vertices] = near[0];
+        out[2 * ring_vertices + 1] = far[0];
         engine.End();
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "engine/render/Envelope.h"
+#include "engine/render/GraphicsEngine.h"
 #include "engine/render/SceneNode.h"
 
 class KcLightNode;
@@ -92,4 +94,7 @@ private:
     unsigned m_last = ring_count - 1;
     std::array<sRing, ring_count> m_rings{};
     KcEnvelope m_flicker;
+    // The walls' vertices of one pass, ring by ring, made once a pass and
+    // copied into the strips, each of which takes two rings.
+    std::vector<KcGraphicsEngine::sVertex> m_wall;
 };
