@@ -1,6 +1,6 @@
 // The space scenery's hot paths: a starfield frame, the field's generation,
-// the planets avatar's prepare pass and the effects manager's requests, each
-// against the plain work it replaces.
+// the planets avatar's prepare pass, the effects manager's requests and a
+// frame of the capsule-space tunnel, each against the plain work it replaces.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,12 +12,15 @@
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/SceneNode.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
 #include "engine/world/World.h"
 #include "game/core/Ship.h"
+#include "game/visuals/CapsuleSpaceAvatar.h"
 #include "game/visuals/PlanetsAvatar.h"
 #include "game/visuals/StarfieldAvatar.h"
 #include "game/visuals/VisualEffects.h"
+#include "support/AllocationRecord.h"
 #include "support/NullGraphicsDevice.h"
 
 namespace
@@ -273,4 +276,73 @@ void BM_CloneEffectScene(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CloneEffectScene);
+}  // namespace
+
+namespace
+{
+typedef qcCapsuleSpaceAvatar T;
+
+// One prepare and render of the tunnel a frame, with the game clock running
+// so that its rings move; the allocations of a warm frame are counted.
+void BM_CapsuleTunnelFrame(benchmark::State& state)
+{
+    SetUpEngine();
+    T tunnel;
+    E& engine = E::Instance();
+    KnTimeWin32::GameTimerStart();
+    const auto frame = [&] {
+        KnTimeWin32::Tick();
+        tunnel.Prepare();
+        tunnel.Render(engine);
+    };
+    frame();
+    const unsigned long before = g_allocations.load();
+    constexpr unsigned warm_frames = 20;
+    for (unsigned i = 0; i < warm_frames; ++i) {
+        frame();
+    }
+    state.counters["allocations_per_frame"] = static_cast<double>(g_allocations.load() - before) / warm_frames;
+    for (auto _ : state) {
+        frame();
+    }
+    KnTimeWin32::GameTimerStop();
+}
+BENCHMARK(BM_CapsuleTunnelFrame);
+
+// The reference: the same 99 × 33 vertices written into the same strips of
+// the two wall passes and the six ribbons, in a plain loop.
+void BM_TunnelStripsPlainLoop(benchmark::State& state)
+{
+    SetUpEngine();
+    E& engine = E::Instance();
+    std::vector<E::sVertex> rings(T::ring_count * T::ring_vertices);
+    KSRand(9);
+    for (E::sVertex& vertex : rings) {
+        vertex = E::sVertex{KRandomRange(-1000, 1000), KRandomRange(-1000, 1000), KRandomRange(-36000, 50000), {}};
+    }
+    for (auto _ : state) {
+        for (unsigned pass = 0; pass < 2; ++pass) {
+            for (unsigned k = 0; k + 1 < T::ring_count; ++k) {
+                engine.Begin(E::PT_TriangleStrip);
+                E::sVertex* out = engine.AppendVertices(2 * (T::ring_vertices + 1));
+                for (unsigned step = 0; step <= T::ring_vertices; ++step) {
+                    const unsigned j = step % T::ring_vertices;
+                    *out++ = rings[k * T::ring_vertices + j];
+                    *out++ = rings[(k + 1) * T::ring_vertices + j];
+                }
+                engine.End();
+            }
+        }
+        for (unsigned ribbon = 0; ribbon < 6; ++ribbon) {
+            engine.Begin(E::PT_TriangleStrip);
+            E::sVertex* out = engine.AppendVertices(2 * T::ring_count);
+            for (unsigned k = 0; k < T::ring_count; ++k) {
+                *out++ = rings[k * T::ring_vertices];
+                *out++ = rings[k * T::ring_vertices + 1];
+            }
+            engine.End();
+        }
+    }
+}
+BENCHMARK(BM_TunnelStripsPlainLoop);
 }  // namespace

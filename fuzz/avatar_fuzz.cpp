@@ -1,10 +1,10 @@
-// Loads fuzzed INI text as the template of one of the space scenery's avatar
-// classes (the first byte picks it) and renders it for 60 frames on the
-// recording device, through the planets avatar for the classes it draws,
-// moving and shrinking it a little every frame under a root whose thrust
-// channel ("lz") steps through off, full, reversed and not a number. A
-// second part after a line of "%%" is "ini:/planets", the planet looks the
-// bodies draw from. The particle effects take three more parts, their
+// Loads fuzzed INI text as the template of one of the space scenery's and
+// the capsule jump's avatar classes (the first byte picks it) and renders it
+// for 60 frames on the recording device, through the planets avatar for the
+// classes it draws, moving and shrinking it a little every frame under a root
+// whose thrust channel ("lz") steps through off, full, reversed and not a
+// number. A second part after a line of "%%" is "ini:/planets", the planet
+// looks the bodies draw from. The particle effects take three more parts, their
 // dynamics', draw's and emitter's templates; the electric effect is put on a
 // sim whose avatar holds the tests' model of edges, with the divisor and
 // seconds the node's text gives ("fuzz_divisor", "fuzz_seconds"). Their
@@ -41,6 +41,7 @@
 #include "game/visuals/AlienSwarmAvatar.h"
 #include "game/visuals/AlienSwarmDynamics.h"
 #include "game/visuals/AsteroidAvatar.h"
+#include "game/visuals/CapsuleEffect.h"
 #include "game/visuals/CockpitAvatar.h"
 #include "game/visuals/DisruptorDynamics.h"
 #include "game/visuals/ElectricEffectAvatar.h"
@@ -58,11 +59,28 @@
 
 namespace
 {
-const char* const classes[] = {"qcStarfieldAvatar", "qcPlanetAvatar",     "qcSunAvatar",           "qcNebulaAvatar",
-                               "qcAsteroidAvatar",  "qcCockpitAvatar",    "qcWaypointAvatar",      "qcPlanetsAvatar",
-                               "qcMovieAvatar",     "qcSignAvatar",       "qcLDAAvatar",           "qcTeleportDynamics",
-                               "qcCloudAvatar",     "qcBeamAvatar",       "qcMissileTrailAvatar",  "qcFlameConeAvatar",
-                               "qcShockwaveAvatar", "qcAlienSwarmAvatar", "qcElectricEffectAvatar"};
+const char* const classes[] = {"qcStarfieldAvatar",
+                               "qcPlanetAvatar",
+                               "qcSunAvatar",
+                               "qcNebulaAvatar",
+                               "qcAsteroidAvatar",
+                               "qcCockpitAvatar",
+                               "qcWaypointAvatar",
+                               "qcPlanetsAvatar",
+                               "qcMovieAvatar",
+                               "qcSignAvatar",
+                               "qcLDAAvatar",
+                               "qcTeleportDynamics",
+                               "qcCloudAvatar",
+                               "qcBeamAvatar",
+                               "qcMissileTrailAvatar",
+                               "qcFlameConeAvatar",
+                               "qcShockwaveAvatar",
+                               "qcAlienSwarmAvatar",
+                               "qcElectricEffectAvatar",
+                               "qcCapsuleEntryBlankAvatar",
+                               "qcCapsuleSpaceAvatar",
+                               "qcCapsuleEffectNode"};
 constexpr unsigned class_count = sizeof(classes) / sizeof(classes[0]);
 const std::string swarm_class = "qcAlienSwarmAvatar";
 const std::string electric_class = "qcElectricEffectAvatar";
@@ -83,6 +101,9 @@ struct sStatics
         tint = qcStarfieldAvatar::m_tint;
         seed = qcStarfieldAvatar::m_seed;
         rfts = qcPlanetAvatar::m_3rfts_mode;
+        sound = qcCapsuleEntryBlankAvatar::m_sound_url;
+        tunnel_sound = qcCapsuleEntryBlankAvatar::m_sound_tunnel_url;
+        feedback = qcCapsuleEntryBlankAvatar::m_feedback_url;
     }
     void Restore() const
     {
@@ -92,11 +113,15 @@ struct sStatics
         qcStarfieldAvatar::m_tint = tint;
         qcStarfieldAvatar::m_seed = seed;
         qcPlanetAvatar::m_3rfts_mode = rfts;
+        qcCapsuleEntryBlankAvatar::m_sound_url = sound;
+        qcCapsuleEntryBlankAvatar::m_sound_tunnel_url = tunnel_sound;
+        qcCapsuleEntryBlankAvatar::m_feedback_url = feedback;
     }
 
     int bright = 0, dim = 0, seed = 0;
     bool high = false, rfts = false;
     KcColour tint;
+    KcString sound, tunnel_sound, feedback;
 };
 
 std::string Part(const std::string& input, std::size_t start, std::size_t end)

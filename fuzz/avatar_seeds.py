@@ -5,7 +5,8 @@ The first byte picks the class: 0 qcStarfieldAvatar, 1 qcPlanetAvatar, 2 qcSunAv
 4 qcAsteroidAvatar, 5 qcCockpitAvatar, 6 qcWaypointAvatar, 7 qcPlanetsAvatar, 8 qcMovieAvatar,
 9 qcSignAvatar, 10 qcLDAAvatar, 11 the space dust (qcTeleportDynamics drawn by qcCornflakeDraw), 12 qcCloudAvatar,
 13 qcBeamAvatar, 14 qcMissileTrailAvatar, 15 qcFlameConeAvatar, 16 qcShockwaveAvatar, 17 qcAlienSwarmAvatar,
-18 qcElectricEffectAvatar. A line of "%%" starts the planet looks ("ini:/planets"); the swarm and the electric
+18 qcElectricEffectAvatar, 19 qcCapsuleEntryBlankAvatar, 20 qcCapsuleSpaceAvatar,
+21 qcCapsuleEffectNode. A line of "%%" starts the planet looks ("ini:/planets"); the swarm and the electric
 effect take three more such parts, the templates of their dynamics, draw and emitter."""
 from seed_corpus import write_corpus
 
@@ -63,6 +64,10 @@ SEEDS = {
     "wild_crackle.txt": b"\x12fuzz_divisor=0\nfuzz_seconds=nan\n\n%%\n\n%%\nmin_birth_rate=inf\n"
                         b"max_birth_rate=-inf\nmin_death_age=0\nmax_death_age=nan\nmax_particles=-7\n"
                         b"prob_jump=nan\n\n%%\nmax_age=inf\n\n%%\ntime=inf\n",
+    "disc.txt": b"\x13sound_url=ini:/audio/sfx/capsule_entry\nsound_tunnel_url=ini:/audio/sfx/capsule_tunnel\n",
+    "odd_disc.txt": b"\x13sound_url=%s%n\nfeedback_url=ini:/../../etc\nsound_tunnel_url=\n",
+    "tunnel.txt": b"\x14",
+    "wrapper.txt": b"\x15",
 }
 
 if __name__ == "__main__":

@@ -25,6 +25,7 @@ beside them with its sounds under resource/audio/gui/, from gui_bar.py; the
 credits and talking-head movies under resource/movies/ with their pages under
 resource/html/, from gui_movies.py; the
 HUD's six audio cues under resource/audio/hud/, written by hud_cues.py; the
+capsule jump's disc and tunnel textures, sounds and jolt, from capsule.py; the
 flight harness's hail's speech under resource/audio/speech/, tones of set
 lengths; the flight harness's input scheme harness/scheme.ini, the player's
 default one with the harness's keys of harness/keys.ini; the fighter's setup scene placing its crew; and the hull scenes
@@ -56,6 +57,7 @@ sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'fuzz
 import dioramas  # noqa: E402
 import dust  # noqa: E402
 import font_file  # noqa: E402
+import capsule  # noqa: E402
 import effects  # noqa: E402
 import gui_bar  # noqa: E402
 import gui_movies  # noqa: E402
@@ -153,9 +155,11 @@ def main():
     sfx = ((os.path.join('resource', path), data) for path, data in effects.files().items())
     flakes = ((os.path.join('resource', path), data) for path, data in dust.files().items())
     crackles = ((os.path.join('resource', path), data) for path, data in sparks.files().items())
+    jump = ((os.path.join('resource', path), data) for path, data in capsule.files().items())
     rooms = ((os.path.join('resource', path), data)
              for path, data in dioramas.files(glowing_model, hull_box, inward_box, flat_texture).items())
-    everything = [content(), fonts, hud, gui, audio, bar, movies, speech, bodies, sfx, flakes, crackles, rooms]
+    everything = [content(), fonts, hud, gui, audio, bar, movies, speech, bodies, sfx, flakes, crackles, jump,
+                  rooms]
     for relative, data in (item for part in everything for item in part):
         path = os.path.join(target, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -3,15 +3,14 @@ resource/sfx/alien_swarm/swarm.lws, which holds its node at a scale that keeps t
 swarm's radius, the object templates under resource/sfx/alien_swarm/ (the swarm's node, its endless emitter, its
 motes and their glow), resource/sfx/disruptor/
 and resource/sfx/infection/ (each a node of bolts along the ship's edges, its emitter, its bolts and their
-streaks), the streaks' picture resource/images/sfx/plasma and the lens flares' four glows
-resource/images/sfx/lens_flares, whose last quarter the swarm's motes are drawn with.
+streaks) and the streaks' picture resource/images/sfx/plasma. The swarm's motes are drawn with the last
+quarter of the lens flares' picture, which capsule.py draws.
 """
 import math
 
 import font_file
 import lws_seeds
 
-FLARE_SIDE = 64
 # The swarm's sim scales its avatar by its radius, and the motes spread by 0.05 of their node's scale over an
 # attractor about 50 across each way of the centre: at this scale the cloud is as wide as the swarm.
 SWARM_SCALE = 0.4
@@ -73,37 +72,6 @@ def template(class_name, properties):
     return ('\r\n'.join(lines) + '\r\n').encode('ascii')
 
 
-def glow(dx, dy, core, spikes=0.0, ring=0.0):
-    """A glow about the centre of one quarter, 0..1: a soft fall-off with a hotter core, and optionally four
-    spikes along the axes or a ring."""
-    r = math.hypot(dx, dy)
-    if r >= 1:
-        return 0.0
-    value = (1 - r) ** 2 + core * max(0.0, 1 - 4 * r) ** 2
-    if spikes:
-        value += spikes * (max(0.0, 1 - 12 * min(abs(dx), abs(dy))) * (1 - r))
-    if ring:
-        value += ring * max(0.0, 1 - abs(r - 0.7) * 10)
-    return min(1.0, value)
-
-
-def flares():
-    """The four glows, one to a quarter: a star with spikes, a soft disc, a ring and the swarm's mote, each
-    white with a faint warm or cool tint."""
-    half = FLARE_SIDE // 2
-    looks = {(0, 0): (dict(core=1.0, spikes=0.8), (1.0, 0.95, 0.85)), (1, 0): (dict(core=0.3), (0.9, 0.95, 1.0)),
-             (0, 1): (dict(core=0.0, ring=0.8), (0.85, 0.9, 1.0)), (1, 1): (dict(core=1.5), (1.0, 1.0, 1.0))}
-
-    def pixel(x, y):
-        quarter = (x // half, y // half)
-        dx = (x % half + 0.5 - half / 2) / (half / 2)
-        dy = (y % half + 0.5 - half / 2) / (half / 2)
-        shape, tint = looks[quarter]
-        value = glow(dx, dy, **shape)
-        return tuple(min(255, round(255 * value * t)) for t in tint)
-    return font_file.ilbm(FLARE_SIDE, FLARE_SIDE, pixel)
-
-
 def plasma():
     """A streak's picture: across it (u) a hot white line fading to the sides, along it (v) bright at the head
     and dimmer toward the tail, with a ripple so that bolts flicker."""
@@ -123,5 +91,4 @@ def files():
     for folder, parts in CRACKLES.items():
         made.update({'sfx/%s/%s.ini' % (folder, name): template(*spec) for name, spec in parts.items()})
     made['images/sfx/plasma.lbm'] = plasma()
-    made['images/sfx/lens_flares.lbm'] = flares()
     return made

@@ -2,6 +2,7 @@
 
 #include "game/core/Sim.h"
 #include "game/systems/DockPort.h"
+#include "game/visuals/CapsuleEffect.h"
 
 namespace
 {
@@ -201,8 +202,12 @@ void qiSim::OnDetachChild(KiSim* child)
     KiSim::OnDetachChild(child);
 }
 
+// A child leaving a jumping sim takes its plain avatar back.
 void qiSim::OnDetachFromParent(KiSim* parent)
 {
+    if (m_capsule_jumping) {
+        qcCapsuleEffectNode::UnwrapAvatar(*this);
+    }
     m_capsule_jumping = false;
     KiSim::OnDetachFromParent(parent);
 }

@@ -4,6 +4,8 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
 #include "engine/utils/Registry.h"
+#include "engine/world/SimNetwork.h"
+#include "engine/world/Subsim.h"
 #include "game/core/ContactList.h"
 #include "game/core/LogEvents.h"
 #include "game/core/PlayerSeat.h"
@@ -11,6 +13,9 @@
 #include "game/core/WorldCues.h"
 #include "game/systems/CPU.h"
 #include "game/universe/Cluster.h"
+#include "game/visuals/CapsuleEffect.h"
+#include "game/visuals/CapsuleSpaceAvatar.h"
+#include "game/visuals/DirectorView.h"
 #include "game/visuals/SceneryAvatars.h"
 
 #include <algorithm>
@@ -42,7 +47,6 @@ constexpr float player_delay = 2.0f;
 constexpr float max_full_effect_delay = 5.0f;
 constexpr float min_ride = 8.0f;
 constexpr float max_ride = 12.0f;
-// The director's mode that keeps its camera through a jump's end.
 
 qcShip* PlayerShip()
 {
@@ -152,9 +156,28 @@ void SetCapsuleJumping(KiSim& sim, bool jumping)
     }
 }
 
+// The avatars of the sim's children and subsims follow the clip plane of
+// the sim's own wrapper.
+template<class tOwner>
+void WrapAvatar(const KiSim& sim, tOwner& owner, const KcSubsim* subsim)
+{
+    if (KiSceneNode* wrapper = qcCapsuleEffectNode::AttachToSubsim(sim, owner.Avatar(), subsim)) {
+        owner.AttachAvatar(wrapper);
+    }
+}
+
 void AttachEffect(qiSim& sim)
 {
     SetCapsuleJumping(sim, true);
+    if (KiSceneNode* wrapper = qcCapsuleEffectNode::Attach(sim)) {
+        sim.AttachAvatar(wrapper);
+    }
+    for (KiSim* child : sim.Children()) {
+        WrapAvatar(sim, *child, nullptr);
+    }
+    for (KiSim::tSubsimIterator it = sim.Subsims(); !it.IsDone(); it.Next()) {
+        WrapAvatar(sim, *it.Current(), it.Current());
+    }
     sim.SetSimFlag(KiSim::sim_no_collision);
 }
 
@@ -164,6 +187,18 @@ void DetachEffect(qiSim& sim, bool collides)
         sim.ClearSimFlag(KiSim::sim_no_collision);
     }
     SetCapsuleJumping(sim, false);
+    qcCapsuleEffectNode::Detach(sim);
+    for (KiSim* child : sim.Children()) {
+        qcCapsuleEffectNode::UnwrapAvatar(*child);
+    }
+    for (KiSim::tSubsimIterator it = sim.Subsims(); !it.IsDone(); it.Next()) {
+        qcCapsuleEffectNode::UnwrapAvatar(*it.Current());
+    }
+}
+
+void SetEntryBlankState(const qiSim& sim, unsigned state)
+{
+    qcCapsuleEffectNode::SetEntryBlankState(sim.Avatar(), state);
 }
 
 // Still, unturned and straight down the tunnel; its children ride along.
@@ -310,20 +345,30 @@ bool qcCapsuleSpace::Advance(unsigned index)
         }
         break;
     case S_Leaving:
-        DoCapsuleJump(*sim, *destination, jump);
-        DetachEffect(*sim, jump.m_collides);
-        done = true;
+        if (!EffectRunning(*sim)) {
+            DoCapsuleJump(*sim, *destination, jump);
+            DetachEffect(*sim, jump.m_collides);
+            done = true;
+        }
         break;
     case S_Entering:
-        DetachEffect(*sim, jump.m_collides);
-        done = true;
+        if (!EffectRunning(*sim)) {
+            DetachEffect(*sim, jump.m_collides);
+            done = true;
+        }
         break;
-    case S_FullEffect: EnterTunnel(jump, *sim); break;
+    case S_FullEffect:
+        if (!EffectRunning(*sim)) {
+            EnterTunnel(jump, *sim);
+        }
+        break;
     case S_Tunnel: RideTunnel(jump, *sim, *destination); break;
     case S_Arrived:
-        DetachEffect(*sim, jump.m_collides);
-        jump.m_timer = 0;
-        jump.m_state = S_Settling;
+        if (!EffectRunning(*sim)) {
+            DetachEffect(*sim, jump.m_collides);
+            jump.m_timer = 0;
+            jump.m_state = S_Settling;
+        }
         break;
     default:
         done = jump.m_timer < 0;
@@ -376,6 +421,7 @@ void qcCapsuleSpace::MakeEffect(sJump& jump, qiSim& sim, const qiSim& destinatio
         Log(qsLogEvent::E_VesselJumpedOut, sim);
     } else if (ends_here) {
         AttachEffect(sim);
+        SetEntryBlankState(sim, qcCapsuleEntryBlankAvatar::S_Exit);
         DoCapsuleJump(sim, destination, jump);
         jump.m_state = S_Entering;
         Log(qsLogEvent::E_VesselJumpedIn, sim);
@@ -395,6 +441,7 @@ void qcCapsuleSpace::FullEffect(sJump& jump, qiSim& sim)
 void qcCapsuleSpace::EnterTunnel(sJump& jump, qiSim& sim)
 {
     jump.m_state = S_Tunnel;
+    SetEntryBlankState(sim, qcCapsuleEntryBlankAvatar::S_Transit);
     const bool player = &sim == PlayerShip();
     const qcCluster* cluster = qcCluster::Instance();
     qcCapsuleSpaceSystem* tunnel = cluster ? cluster->CapsuleSpaceSystem() : nullptr;
@@ -419,7 +466,16 @@ void qcCapsuleSpace::RideTunnel(sJump& jump, qiSim& sim, const qiSim& destinatio
     }
     DoCapsuleJump(sim, destination, jump);
     OnEffectExit();
+    SetEntryBlankState(sim, qcCapsuleEntryBlankAvatar::S_Exit);
     jump.m_state = S_Arrived;
+}
+
+bool qcCapsuleSpace::EffectRunning(qiSim& sim)
+{
+    if (qcCapsuleEntryBlankAvatar* disc = qcCapsuleEffectNode::EntryBlank(sim.Avatar())) {
+        disc->Update();
+    }
+    return qcCapsuleEffectNode::IsRunning(sim.Avatar());
 }
 
 void qcCapsuleSpace::FinishJump(const qiSim& sim) const
@@ -489,15 +545,39 @@ void qcCapsuleSpaceSystem::RemoveSim(KiSim* sim)
     }
 }
 
-// The tunnel is near; the player's ship and what it carries are all there
-// is to draw.
+qcCapsuleSpaceSystem::qcCapsuleSpaceSystem()
+{
+    if (!KiSimNetwork::Instance().IsServerSession()) {
+        m_p_tunnel = new qcCapsuleSpaceAvatar();
+    }
+}
+
+qcCapsuleSpaceSystem::~qcCapsuleSpaceSystem()
+{
+    delete m_p_tunnel;
+}
+
+// The tunnel is near and goes with the camera; the player's ship and what it
+// carries are all there is to draw, unless the camera sits inside the ship.
 void qcCapsuleSpaceSystem::Render(KiSim* /*viewpoint*/)
 {
-    KcGraphicsEngine::Instance().SetClipPlanes(near_plane, far_plane);
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    engine.SetClipPlanes(near_plane, far_plane);
     KcSceneGraph& graph = SceneGraph();
     graph.Begin();
+    bool tunnel_only = false;
+    if (m_p_tunnel) {
+        m_p_tunnel->SetTransform(engine.Camera().m_eye, KiSceneNode::tMatrix(KIdentity), KiSceneNode::tVector(1, 1, 1));
+        graph.Add(m_p_tunnel);
+        qsDirectorView view;
+        const qiPlayerSeat* seat = qiPlayerSeat::Current();
+        tunnel_only = qcDirectorView::Current(view) &&
+                      (view.m_camera_flags & qcCockpitAvatar::internal_camera_flag) != 0 &&
+                      !(seat && seat->IsRemotePiloting());
+    }
     graph.Add(qcCockpitAvatar::Instance());
-    if (qcShip* player = PlayerShip()) {
+    qcShip* player = PlayerShip();
+    if (player && !tunnel_only) {
         KcWorld::Render(player);
     } else {
         graph.Render();

@@ -78,6 +78,8 @@ private:
     void EnterTunnel(sJump& jump, qiSim& sim);
     void RideTunnel(sJump& jump, qiSim& sim, const qiSim& destination);
     void FinishJump(const qiSim& sim) const;
+    // Whether the sim's capsule effect still plays, its disc updated first.
+    static bool EffectRunning(qiSim& sim);
     void TrackJump(qiSim& sim, const qiSim& destination) const;
 
     KcArray<sJump> m_jumps;
@@ -94,16 +96,25 @@ class qcCapsuleSpaceSystem : public qcSolarSystem
     KM_DECLARE_CLASS(qcCapsuleSpaceSystem);
 
 public:
+    // The tunnel is drawn only where there is someone to see it: a server
+    // session has none.
+    qcCapsuleSpaceSystem();
+    ~qcCapsuleSpaceSystem() override;
+    qcCapsuleSpaceSystem(const qcCapsuleSpaceSystem&) = delete;
+    qcCapsuleSpaceSystem& operator=(const qcCapsuleSpaceSystem&) = delete;
+
     void AddSim(KiSim* sim) override;
     void RemoveSim(KiSim* sim) override;
     void Render(KiSim* viewpoint) override;
 
     void SetNonPlayerWorld(KcWorld* world) { m_p_non_player_world = world; }
     KcWorld* NonPlayerWorld() const { return m_p_non_player_world; }
+    KiSceneNode* TunnelAvatar() const { return m_p_tunnel; }
 
     static constexpr float near_plane = 0.1f;
     static constexpr float far_plane = 100000.0f;
 
 private:
+    KiSceneNode* m_p_tunnel = nullptr;
     KcWorld* m_p_non_player_world = nullptr;
 };

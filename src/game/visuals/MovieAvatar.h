@@ -40,6 +40,8 @@ public:
 
     const cFrameSet* FrameSet() const { return m_p_set; }
     float FramePosition() const { return m_position; }
+    // Past its last frame: it draws nothing more.
+    bool HasPlayed() const { return m_position >= static_cast<float>(m_frame_count); }
     // The sets in use by any movie.
     static unsigned FrameSetCount();
 

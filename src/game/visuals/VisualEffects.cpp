@@ -7,13 +7,17 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/SceneNode.h"
+#include "engine/render/SoundNode.h"
+#include "engine/utils/NativeTime.h"
 #include "engine/world/World.h"
 #include "game/core/Sim.h"
+#include "game/visuals/MovieAvatar.h"
 
 float qcVisualEffects::m_cull_detail = 0.005f;
 float qcVisualEffects::m_low_detail = 0.04f;
 
 KM_DEFINE_CLASS(qcVisualEffects, KcObject);
+KM_DEFINE_CLASS(qcEffectSceneNode, KiSceneNode);
 KM_BEGIN_PROPERTIES(qcVisualEffects)
 KM_STATIC_PROPERTY(qcVisualEffects::m_cull_detail, "cull_detail", KtFloat),
     KM_STATIC_PROPERTY(qcVisualEffects::m_low_detail, "low_detail", KtFloat),
@@ -40,13 +44,73 @@ qiWorldCueListener* EffectsListener()
 
 const bool cues_subscribed = (qcWorldCues::Subscribe(qcWorldCues::L_VisualEffects, &EffectsListener), true);
 
+// The scene's roots under an effect root that knows the scene's length.
 KiSceneNode* LoadScene(KcAvatarLoader& loader, const char* base, const char* suffix)
 {
     char url[96];
     std::snprintf(url, sizeof(url), "%s%s", base, suffix);
-    return loader.Load(url, false, false, true);
+    KiSceneNode* group = loader.Load(url, false, false, true);
+    if (!group) {
+        return nullptr;
+    }
+    // The root takes the loaded node's place, which a spawn sets.
+    auto* root = new qcEffectSceneNode(loader.EndTime());
+    root->SetTransform(group->Position(), group->Orientation(), group->Scale());
+    if (group->DynamicClass() != KcSceneNode::StaticClass()) {
+        // A scene of one root yields that root itself.
+        group->SetTransform(KiSceneNode::tVector(0, 0, 0), KiSceneNode::tMatrix(KIdentity),
+                            KiSceneNode::tVector(1, 1, 1));
+        root->AddChild(group);
+        return root;
+    }
+    // Children join at the front: the last first keeps their order.
+    while (KiSceneNode* child = group->FirstChildNode()) {
+        while (child->NextSiblingNode()) {
+            child = child->NextSiblingNode();
+        }
+        group->RemoveChild(child);
+        root->AddChild(child);
+    }
+    delete group;
+    return root;
+}
+
+// The next node after this one in a walk of the subtree under the root,
+// each node before its children.
+const KiSceneNode* NextInSubtree(const KiSceneNode* node, const KiSceneNode* root)
+{
+    if (const KiSceneNode* child = node->FirstChildNode()) {
+        return child;
+    }
+    for (; node && node != root; node = node->ParentNode()) {
+        if (const KiSceneNode* sibling = node->NextSiblingNode()) {
+            return sibling;
+        }
+    }
+    return nullptr;
 }
 }  // namespace
+
+bool qcEffectSceneNode::IsPlaying() const
+{
+    for (const KiSceneNode* node = FirstChildNode(); node; node = NextInSubtree(node, this)) {
+        const auto* movie = dynamic_cast<const qcMovieAvatar*>(node);
+        const auto* sound = dynamic_cast<const KcSoundNode*>(node);
+        if ((movie && !movie->HasPlayed()) || (sound && sound->IsPlaying())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void qcEffectSceneNode::Prepare()
+{
+    m_age += KnTimeWin32::GameDeltaTimeSeconds();
+    KiSceneNode::Prepare();
+    if (m_leaves && m_age >= m_length && !IsPlaying()) {
+        delete this;
+    }
+}
 
 qcVisualEffects::qcVisualEffects() : m_effects(2 * kept_requests)
 {
@@ -130,6 +194,9 @@ KiSceneNode* qcVisualEffects::AddEffect(unsigned kind, qiSim& sim, const KcGener
     }
     effect->SetTransform(position, rotation, KcGenericVector<float>(scale, scale, scale));
     if (sim.Avatar()) {
+        if (auto* root = dynamic_cast<qcEffectSceneNode*>(effect)) {
+            root->SetLeavesWhenPlayed(true);
+        }
         sim.Avatar()->AddChild(effect);
     } else {
         sim.AttachAvatar(effect);

@@ -10,8 +10,39 @@
 #include "game/core/Singleton.h"
 #include "game/core/WorldCues.h"
 
-class KiSceneNode;
+#include "engine/render/SceneNode.h"
+
 class qiSim;
+
+// The root of a spawned effect: it ages with the game and, once its scene
+// has run its length and nothing in it still shows or sounds, leaves the
+// avatar it joined, so that a sim hit often gathers no played effects. As a
+// sim's own avatar it stays: the sim owns it.
+class qcEffectSceneNode : public KiSceneNode
+{
+    KM_DECLARE_CLASS(qcEffectSceneNode);
+
+public:
+    qcEffectSceneNode() = default;
+    explicit qcEffectSceneNode(float length) : m_length(length) {}
+    // The copy starts at age 0, staying until it joins an avatar.
+    qcEffectSceneNode(const qcEffectSceneNode& other) : KiSceneNode(other), m_length(other.m_length) {}
+
+    qcEffectSceneNode* Clone() const override { return new qcEffectSceneNode(*this); }
+    void Prepare() override;
+
+    float Length() const { return m_length; }
+    float Age() const { return m_age; }
+    // Set once it has joined an avatar as a child of its own.
+    void SetLeavesWhenPlayed(bool leaves) { m_leaves = leaves; }
+    // A flip book with frames to come or a sound still playing below it.
+    bool IsPlaying() const;
+
+private:
+    float m_length = 0;
+    float m_age = 0;
+    bool m_leaves = false;
+};
 
 // The effects manager: a library of short-lived effect scenes (explosions,
 // hits, fires), one copy of which joins the avatar of the sim that asks,

@@ -236,11 +236,18 @@ protected:
         const std::size_t destroyed = log.find(" 78 Destroyed: gunnery target");
         ASSERT_NE(destroyed, std::string::npos);
         const long burst = static_cast<long>(Number(log, "frame", log.rfind("Harness event", destroyed)));
+        double camera = -1;
         for (const auto& [frame, at] : frames) {
             if (at.m_camera < 0) {
                 continue;
             }
-            EXPECT_EQ(at.m_turn > 0, at.m_shake > 0) << frame;
+            // A cut in the frame's tick, as the ship enters capsule space,
+            // names the new camera while the frame was drawn from the old.
+            const bool cut = camera >= 0 && at.m_camera != camera;
+            camera = at.m_camera;
+            if (!cut) {
+                EXPECT_EQ(at.m_turn > 0, at.m_shake > 0) << frame;
+            }
             // The burst's explosion goes off in the frame after the kill.
             if (frame <= burst) {
                 EXPECT_EQ(at.m_shake, 0) << frame;

@@ -2,6 +2,7 @@
 // sims and for the player's ship, and the ride through capsule space of the
 // sample cluster, into lumen and into hobbs_world.
 #include "game/universe/CapsuleSpace.h"
+#include "engine/render/ClipPlaneNode.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/world/Subsim.h"
@@ -13,6 +14,7 @@
 #include "game/universe/Geography.h"
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/Station.h"
+#include "game/visuals/CapsuleEffect.h"
 #include "support/GraphicsTesting.h"
 #include "support/SampleClusterTesting.h"
 #include "support/SimTesting.h"
@@ -486,5 +488,67 @@ TEST_F(PlayerJumpTest, EffectCallsCountOnlyForThePlayersShip)
     EXPECT_EQ(CountCues(qcDirector::C_CapsuleArrival), 1u) << "the arrival alone";
     EXPECT_EQ(CountCues(qcDirector::C_CapsuleTunnel), 1u) << "its one tick in the tunnel state";
     EXPECT_EQ(other->World(), m_p_kestrel);
+}
+}  // namespace
+
+namespace
+{
+// The player's ship wears the capsule effect: the jump waits for its disc,
+// which takes the ship into transit once it has passed one length, and the
+// plain avatar comes back when the jump is done.
+TEST_F(CapsuleSpaceTest, ThePlayersJumpWaitsForItsDiscAndGivesTheAvatarBack)
+{
+    qcShip& ship = Player(m_here.World());
+    ship.SetRadius(10);
+    ship.SetLength(40);
+    auto* avatar = new KcSceneNode();
+    ship.AttachAvatar(avatar);
+    qiSim& destination = Sim(m_here.World(), 10, tPosition(5000, 0, 0));
+    qcShip& passenger = *m_here.Add(new qcShip);
+    qcShip& leaver = *m_here.Add(new qcShip);
+    auto* passenger_avatar = new KcSceneNode();
+    auto* leaver_avatar = new KcSceneNode();
+    passenger.AttachAvatar(passenger_avatar);
+    leaver.AttachAvatar(leaver_avatar);
+    ship.AttachChild(&passenger, tVector(0, 0, 10), tQuaternion(1, 0, 0, 0));
+    ship.AttachChild(&leaver, tVector(0, 0, -10), tQuaternion(1, 0, 0, 0));
+    m_p_space->RegisterJump(ship, destination, 0, 0, 0, true);
+    for (unsigned i = 0; i < 100 && OnlyJump().m_state != 4; ++i) {
+        Tick();
+    }
+    ASSERT_EQ(OnlyJump().m_state, 4u);
+    // A child is wrapped with the ship, and takes its plain avatar back
+    // when it leaves mid-jump.
+    for (qcShip* rider : {&passenger, &leaver}) {
+        auto* wrapper = dynamic_cast<qcCapsuleEffectNode*>(rider->Avatar());
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_EQ(wrapper->OwnerSim(), ship.ID());
+    }
+    ship.DetachChild(&leaver);
+    EXPECT_EQ(leaver.Avatar(), leaver_avatar);
+    EXPECT_FALSE(leaver.IsCapsuleJumping());
+    qcCapsuleEntryBlankAvatar* disc = qcCapsuleEffectNode::EntryBlank(ship.Avatar());
+    ASSERT_NE(disc, nullptr);
+    EXPECT_EQ(disc->State(), qcCapsuleEntryBlankAvatar::S_Entry);
+    ship.SetPosition(ship.Position() + tPosition(0, 0, 30));
+    Tick();
+    EXPECT_EQ(OnlyJump().m_state, 4u) << "the disc is still sweeping";
+    EXPECT_EQ(m_p_space->EffectState(), qcCapsuleSpace::ES_None);
+    ship.SetPosition(ship.Position() + tPosition(0, 0, 20));
+    Tick();
+    EXPECT_EQ(m_p_space->EffectState(), qcCapsuleSpace::ES_Entered) << "past one length the ship enters";
+    EXPECT_EQ(disc->State(), qcCapsuleEntryBlankAvatar::S_Transit);
+    EXPECT_EQ(OnlyJump().m_state, 5u);
+    EXPECT_FALSE(static_cast<qcCapsuleEffectNode*>(ship.Avatar())->ClipPlane()->Enabled());
+    Tick();
+    EXPECT_EQ(OnlyJump().m_state, 6u);
+    EXPECT_EQ(disc->State(), qcCapsuleEntryBlankAvatar::S_Exit) << "out through the disc again";
+    EXPECT_TRUE(static_cast<qcCapsuleEffectNode*>(ship.Avatar())->ClipPlane()->Enabled());
+    ship.SetPosition(ship.Position() + tPosition(0, 0, 50));
+    RunOut(ship);
+    EXPECT_EQ(ship.Avatar(), avatar);
+    EXPECT_EQ(avatar->ParentNode(), nullptr);
+    EXPECT_EQ(passenger.Avatar(), passenger_avatar);
+    EXPECT_EQ(passenger_avatar->ParentNode(), nullptr);
 }
 }  // namespace

@@ -78,7 +78,8 @@ TEST_F(EffectsContentTest, EveryKindHasItsScenesOfTheFlipBookAndTheFlashAndSigns
         ASSERT_NE(effects->LowTemplate(kind), nullptr) << kind;
         for (const KiSceneNode* scene : {effects->HighTemplate(kind, 0), effects->LowTemplate(kind)}) {
             std::unique_ptr<KiSceneNode> copy(scene->Clone());
-            const auto* movie = dynamic_cast<const qcMovieAvatar*>(copy.get());
+            ASSERT_TRUE(dynamic_cast<qcEffectSceneNode*>(copy.get())) << "under the root that sees it played";
+            const auto* movie = dynamic_cast<const qcMovieAvatar*>(copy->FirstChildNode());
             ASSERT_NE(movie, nullptr) << kind;
             ASSERT_NE(movie->FrameSet(), nullptr);
             ASSERT_EQ(movie->FrameSet()->m_frames.Count(), 16u);

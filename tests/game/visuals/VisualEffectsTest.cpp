@@ -1,5 +1,6 @@
 #include "VisualsTesting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -171,3 +172,43 @@ TEST(VisualEffectsServerTest, WithoutAGraphicsDeviceNothingLoads)
     }
 }
 }  // namespace
+
+// A sim hit again and again keeps only the effects still playing: each goes
+// once its scene has run its length and nothing in it still shows.
+TEST_F(VisualEffectsTest, PlayedEffectsLeaveTheAvatarOfASimHitOften)
+{
+    auto* avatar = new KcSceneNode();
+    m_ship->AttachAvatar(avatar);
+    m_ship->SetPosition(m_world.GraphicsFocus() + tPosition(0, 0, 10));
+    KiSceneNode* first = m_effects->AddEffect(V::VE_Explosion, *m_ship, tVector(0, 0, 0), tQuaternion(), 1);
+    auto* effect = dynamic_cast<qcEffectSceneNode*>(first);
+    ASSERT_NE(effect, nullptr);
+    const float length = effect->Length();
+    EXPECT_GT(length, 0) << "the scene's own length";
+    KcSteadyFrames frames(50);
+    const unsigned frames_per_effect = static_cast<unsigned>(length / 0.05f) + 2;
+    unsigned most = 0;
+    for (unsigned hit = 0; hit < 400; ++hit) {
+        m_effects->AddEffect(V::VE_Explosion, *m_ship, tVector(0, 0, 0), tQuaternion(), 1);
+        frames.Step();
+        avatar->Prepare();
+        most = std::max(most, avatar->ChildCount());
+    }
+    EXPECT_LE(most, frames_per_effect + 1) << "bounded by what plays at once";
+    for (unsigned i = 0; i < frames_per_effect; ++i) {
+        frames.Step();
+        avatar->Prepare();
+    }
+    EXPECT_EQ(avatar->ChildCount(), 0u) << "all played out";
+
+    // As a sim's own avatar an effect stays: the sim owns it.
+    m_ship->AttachAvatar(nullptr);
+    delete avatar;
+    KiSceneNode* own = m_effects->AddEffect(V::VE_Explosion, *m_ship, tVector(0, 0, 0), tQuaternion(), 1);
+    ASSERT_EQ(m_ship->Avatar(), own);
+    for (unsigned i = 0; i < frames_per_effect; ++i) {
+        frames.Step();
+        own->Prepare();
+    }
+    EXPECT_EQ(m_ship->Avatar(), own);
+}
