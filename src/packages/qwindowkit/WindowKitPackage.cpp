@@ -118,6 +118,15 @@ KcRect<int> RectArg(const KcArgs& args, unsigned first)
     return {QArgInt(args, first), QArgInt(args, first + 1), QArgInt(args, first + 2), QArgInt(args, first + 3)};
 }
 
+// The customisable look starts black, which reads on no page of the game:
+// the kit's windows start in the game's orange, as its own screens draw.
+void GiveTheGamesColours(KcWindow* window)
+{
+    if (qcCustomisableWindowAvatar* look = qcCustomisableWindowAvatar::Of(window)) {
+        look->SetStateColours(qcWindowAvatar::Orange(), qcWindowAvatar::BrightOrange(), qcWindowAvatar::DimmedOrange());
+    }
+}
+
 // Arguments: parent, left, top, right, bottom, then the control's own. A
 // window its parent did not take is deleted: nothing would own it.
 template<class T>
@@ -128,6 +137,7 @@ T* Made(KcArgs& args, T* window)
         delete window;
         return nullptr;
     }
+    GiveTheGamesColours(window);
     MadeWindows().insert(window->ID());
     QReturnObject(args, window);
     return window;
@@ -372,6 +382,7 @@ void SetStyle(KcArgs& args, KcScriptTask&)
 {
     if (KcWindow* window = WindowArg(args, 0)) {
         window->ReplaceAvatar(QArgString(args, 1));
+        GiveTheGamesColours(window);
     }
 }
 

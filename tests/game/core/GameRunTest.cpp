@@ -128,6 +128,10 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     const sRegion pda = Region(4, 230, 400, 570, 560);
     EXPECT_LT(pda.m_mean[2], 5);
     EXPECT_GT(pda.m_mean[0], pda.m_mean[2] + 5);
+    // Its Load and Save rows read in the GUI's orange over the grid.
+    for (const int y : {175, 211}) {
+        EXPECT_GT(Region(4, 280, y, 360, y + 15).m_orange, 20) << y;
+    }
 
     const std::string log = Log();
     const std::string saved = "Game saved in slot 1 as ";
@@ -141,9 +145,14 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     EXPECT_NE(second.find("Saved game " + name + " loaded\n"), std::string::npos) << second;
     EXPECT_NE(second.find("to screen \"qcSPPlayerBaseScreen\""), std::string::npos) << second;
     ASSERT_TRUE(m_folder.Exists("shot0006.bmp"));
-    // The Load row's page over the menu, in the frame; then the base.
+    // The Load row's page over the menu, in the frame: its Slot 1 and Back
+    // rows in orange, no menu row (Multiplayer's place) under them; then the
+    // base.
     EXPECT_GT(Region(5, 20, 200, 210, 500).m_mean[1], 3);
-    EXPECT_LT(Region(5, 280, 175, 360, 190).m_orange, 5) << "no menu row under it";
+    for (const int y : {135, 175}) {
+        EXPECT_GT(Region(5, 280, y, 360, y + 15).m_orange, 20) << y;
+    }
+    EXPECT_LT(Region(5, 280, 247, 360, 262).m_orange, 5) << "no menu row under it";
     EXPECT_GT(Region(6, 230, 400, 570, 560).m_mean[2], 100) << "the base again";
 }
 }  // namespace

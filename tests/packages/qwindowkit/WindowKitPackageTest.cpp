@@ -14,6 +14,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/utils/Debug.h"
+#include "game/frontend/ControlAvatars.h"
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/frontend/Options.h"
 #include "support/GraphicsTesting.h"
@@ -221,7 +222,7 @@ TEST_F(WindowKitPackageTest, ListsTakeOnlyTheKitsWindowsAndBarsLetGoOfWindowsTha
 }
 
 // With the game's factory a static window gets the customisable look, which
-// scripts set state by state.
+// starts in the game's orange and scripts set state by state.
 TEST_F(WindowKitPackageTest, ScriptsSetTheCustomisableLookOfTheGamesWindows)
 {
     KcConfig::Instance().SetValue("Game", "GUIAvatarFactory", KcString("qcWindowAvatarFactory"));
@@ -230,6 +231,18 @@ TEST_F(WindowKitPackageTest, ScriptsSetTheCustomisableLookOfTheGamesWindows)
     const unsigned caption = Make("CreateStatic", {C::Int(0), C::Int(10), C::Int(10), C::Int(170), C::Int(30)});
     auto* look = qcCustomisableWindowAvatar::Of(Window(caption));
     ASSERT_NE(look, nullptr);
+    // Every window of the kit with that look, also once its style changes.
+    const unsigned row = Make("CreateButton", {C::Int(0), C::Int(10), C::Int(40), C::Int(170), C::Int(60)});
+    const unsigned back = Make("CreateButton", {C::Int(0), C::Int(10), C::Int(70), C::Int(170), C::Int(90)});
+    m_natives.Call("SetStyle", {C::Id(back), m_natives.Text("BackButton")});
+    for (const unsigned id : {caption, row, back}) {
+        const qcCustomisableWindowAvatar* start = qcCustomisableWindowAvatar::Of(Window(id));
+        ASSERT_NE(start, nullptr) << id;
+        EXPECT_EQ(start->NeutralColour(), qcWindowAvatar::Orange()) << id;
+        EXPECT_EQ(start->FocusedColour(), qcWindowAvatar::BrightOrange()) << id;
+        EXPECT_EQ(start->SelectedColour(), qcWindowAvatar::DimmedOrange()) << id;
+    }
+    EXPECT_TRUE(Window(back)->Avatar()->IsKindOf(qcBackButtonAvatar::StaticClass()));
     m_natives.Call("SetStateColours", {C::Id(caption), C::Float(0.1f), C::Float(0.2f), C::Float(0.3f), C::Float(0.4f),
                                        C::Float(0.5f), C::Float(0.6f), C::Float(0.7f), C::Float(0.8f), C::Float(0.9f)});
     EXPECT_EQ(look->FocusedColour(), KcColour(0.4f, 0.5f, 0.6f));
