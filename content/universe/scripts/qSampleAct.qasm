@@ -110,9 +110,10 @@ LoadString 12
 LoadOne
 call qCargo.Create 11
 Pop
+; The exchange trades under an allegiance of its own (0 is the neutral one's).
 LoadString 11
 LoadZero
-LoadZero
+LoadImmediate16I 3
 call qFaction.Create 3
 LoadImmediate16I 10
 LoadImmediate16I 11
