@@ -115,6 +115,34 @@ tLog Overlays()
     return names;
 }
 
+// A game in a window on the capture device, as the menus' tests run it.
+void StartWindowedGame()
+{
+    KcRegistry::Instance().FinishInstanceRegistration();
+    KcApp::m_class_name = "KcRunningGame";
+    KcGame::m_full_screen = false;
+    KcGame::m_network_device = "KcCaptureNetworkDevice";
+    KcApp::Create();
+    KcRunningGame::Instance().Run();
+}
+
+// Its end: the game leaves the device and the browser it did not make.
+void EndWindowedGame()
+{
+    KcApp::Destroy();
+    if (KiNetworkDevice::Instance()) {
+        KiNetworkDevice::Instance()->Terminate();
+        KiNetworkDevice::Destroy();
+    }
+    KcApp::m_class_name = "";
+    KcGame::m_full_screen = true;
+    KcGame::m_network_device = "";
+    KcServerBrowser::Destroy();
+    KcCallLog::Clear();
+    KcResourceManager::Instance().OnPropertiesChanged();
+    KPurgeTestResources();
+}
+
 class NetworkScreensTest : public ::testing::Test
 {
 protected:
@@ -124,12 +152,7 @@ protected:
         m_session.SetName("nettest");
         m_session.RegisterNative("ClientGUI", &ClientGUI);
         m_templates.WriteTemplate("multiplayer/packages/nettest", "[Default]\nPackageName=nettest\n");
-        KcRegistry::Instance().FinishInstanceRegistration();
-        KcApp::m_class_name = "KcRunningGame";
-        KcGame::m_full_screen = false;
-        KcGame::m_network_device = "KcCaptureNetworkDevice";
-        KcApp::Create();
-        KcRunningGame::Instance().Run();
+        StartWindowedGame();
         KcResourceManager::Instance().AddSearchPath(QSmallFontFolder().c_str());
         KcCallLog::Clear();
     }
@@ -141,19 +164,7 @@ protected:
             m_client->Terminate();
             m_client.reset();
         }
-        KcApp::Destroy();
-        // The game leaves the device it did not make.
-        if (KiNetworkDevice::Instance()) {
-            KiNetworkDevice::Instance()->Terminate();
-            KiNetworkDevice::Destroy();
-        }
-        KcApp::m_class_name = "";
-        KcGame::m_full_screen = true;
-        KcGame::m_network_device = "";
-        KcServerBrowser::Destroy();
-        KcCallLog::Clear();
-        KcResourceManager::Instance().OnPropertiesChanged();
-        KPurgeTestResources();
+        EndWindowedGame();
     }
     template<unsigned... I>
     void RegisterScreenScripts(std::integer_sequence<unsigned, I...>)
@@ -405,29 +416,11 @@ protected:
     NetworkMenuContent()
     {
         m_folder.Enter();
-        KcRegistry::Instance().FinishInstanceRegistration();
-        KcApp::m_class_name = "KcRunningGame";
-        KcGame::m_full_screen = false;
-        KcGame::m_network_device = "KcCaptureNetworkDevice";
-        KcApp::Create();
-        KcRunningGame::Instance().Run();
+        StartWindowedGame();
         KcResourceManager::Instance().AddSearchPath((std::string(TARN_UNIVERSE_CONTENT) + "/resource").c_str());
         KcResourceManager::Instance().AddSearchPath(QSmallFontFolder().c_str());
     }
-    ~NetworkMenuContent() override
-    {
-        KcApp::Destroy();
-        if (KiNetworkDevice::Instance()) {
-            KiNetworkDevice::Instance()->Terminate();
-            KiNetworkDevice::Destroy();
-        }
-        KcApp::m_class_name = "";
-        KcGame::m_full_screen = true;
-        KcGame::m_network_device = "";
-        KcCallLog::Clear();
-        KcResourceManager::Instance().OnPropertiesChanged();
-        KPurgeTestResources();
-    }
+    ~NetworkMenuContent() override { EndWindowedGame(); }
     // A script function, as a button runs it, then the frames that carry out
     // what it asked.
     void Choose(const char* function)
