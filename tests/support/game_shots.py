@@ -5,7 +5,8 @@ game_shots.py region SHOT X0 Y0 X1 Y1 prints the rectangle's mean colour
 ("mean R G B", 0..255), how many of its pixels are the front end's orange
 ("orange N": red high, green between, blue low), how many are lit
 ("lit N": a channel above 24) and how many bright ("bright N": a channel
-above 160). X1 and Y1 are exclusive.
+above 160) and how many are the flight HUD's green ("hud N": green high, red
+about half of it, blue low). X1 and Y1 are exclusive.
 """
 import sys
 
@@ -15,7 +16,7 @@ from demo_shots import read_pixels
 def region(path, x0, y0, x1, y1):
     rows = read_pixels(path)
     total = [0, 0, 0]
-    orange = lit = bright = 0
+    orange = lit = bright = hud = 0
     for y in range(y0, y1):
         row = rows[y]
         for x in range(x0, x1):
@@ -26,9 +27,10 @@ def region(path, x0, y0, x1, y1):
             orange += r >= 120 and 0.45 * r <= g <= 0.9 * r and b <= 0.35 * r
             lit += max(r, g, b) > 24
             bright += max(r, g, b) > 160
+            hud += g >= 150 and 0.3 * g <= r <= 0.7 * g and b <= 0.3 * g
     count = max(1, (x1 - x0) * (y1 - y0))
-    return 'mean %.1f %.1f %.1f orange %d lit %d bright %d' % (total[0] / count, total[1] / count, total[2] / count,
-                                                             orange, lit, bright)
+    return 'mean %.1f %.1f %.1f orange %d lit %d bright %d hud %d' % (total[0] / count, total[1] / count,
+                                                                    total[2] / count, orange, lit, bright, hud)
 
 
 def main():

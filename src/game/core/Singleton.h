@@ -39,7 +39,11 @@ protected:
         }
     }
 
-    static inline T* m_p_instance = nullptr;
+    // Defined once, in the game library beside T's class, and declared as an
+    // explicit specialisation after it: an inline definition would give every
+    // script package, which is opened locally, a copy of its own that the game
+    // never sets.
+    static T* m_p_instance;
 };
 
 // Module 0x40: game core.

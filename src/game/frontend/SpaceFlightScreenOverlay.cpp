@@ -17,6 +17,10 @@
 #include "game/player/PlayerPilot.h"
 #include "game/universe/Cluster.h"
 
+unsigned qcSpaceFlightScreenOverlay::m_game_type = 0;
+bool qcSpaceFlightScreenOverlay::m_network_lobbied = false;
+unsigned qcSpaceFlightScreenOverlay::m_network_session_index = 0;
+
 KM_DEFINE_CLASS(qcSpaceFlightScreen, KcScreenOverlayManager);
 KM_DEFINE_CLASS(qcSpaceFlightScreenOverlay, KiScreen);
 

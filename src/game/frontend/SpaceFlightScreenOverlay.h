@@ -69,9 +69,11 @@ public:
     // How often flight was left for the PDA this run.
     static unsigned QuitCount() { return m_quits; }
 
-    static inline unsigned m_game_type = 0;
-    static inline bool m_network_lobbied = false;
-    static inline unsigned m_network_session_index = 0;
+    // Defined in the game library: the game package sets them, and an inline
+    // definition would give that package a copy of its own.
+    static unsigned m_game_type;
+    static bool m_network_lobbied;
+    static unsigned m_network_session_index;
 
 private:
     bool InitialiseClient() const;

@@ -28,6 +28,9 @@
 #include "game/player/PlayerPilot.h"
 #include "game/universe/CapsuleSpace.h"
 
+template<>
+qcDirector* qcSingleton<qcDirector>::m_p_instance = nullptr;
+
 float qcDirector::m_pan_per_mickey = 0.01f;
 float qcDirector::m_tilt_per_mickey = 0.01f;
 float qcDirector::m_roll_per_mickey = 0.01f;

@@ -346,3 +346,6 @@ private:
     // The caption box, typed out in the HUD's font 1.
     qcHUDTypedText m_caption{1, 0};
 };
+
+template<>
+qcDirector* qcSingleton<qcDirector>::m_p_instance;

@@ -28,6 +28,9 @@
 #include "game/systems/ShipSystem.h"
 #include "game/universe/Factions.h"
 
+template<>
+qcHUD* qcSingleton<qcHUD>::m_p_instance = nullptr;
+
 bool qcHUD::m_use_thick_lines = true;
 float qcHUD::m_flash_delay = 6.0f;
 float qcHUD::m_flash_frequency = 0.75f;

@@ -279,3 +279,6 @@ private:
     sMouse m_mouse;
     tVector m_shake{0, 0, 0};
 };
+
+template<>
+qcHUD* qcSingleton<qcHUD>::m_p_instance;

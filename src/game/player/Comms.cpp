@@ -21,6 +21,9 @@
 #include "game/player/Objectives.h"
 #include "game/player/PlayerPilot.h"
 
+template<>
+qcComms* qcSingleton<qcComms>::m_p_instance = nullptr;
+
 KM_DEFINE_CLASS(qcComms, KcObject);
 
 const float qcComms::m_default_character_delay = 0.05f;

@@ -281,3 +281,6 @@ private:
     int m_mouse_x = 0;
     int m_mouse_y = 0;
 };
+
+template<>
+qcComms* qcSingleton<qcComms>::m_p_instance;

@@ -10,6 +10,9 @@
 
 #include <memory>
 
+template<>
+qcEmailStore* qcSingleton<qcEmailStore>::m_p_instance = nullptr;
+
 KM_DEFINE_CLASS(qcEmail, KcObject);
 
 namespace

@@ -131,3 +131,6 @@ private:
     KiWindowAvatarFactory* m_p_factory = nullptr;
     KcWindowManager* m_p_window_manager = nullptr;
 };
+
+template<>
+qcEmailStore* qcSingleton<qcEmailStore>::m_p_instance;

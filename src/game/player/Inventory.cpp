@@ -19,6 +19,9 @@
 #include "game/player/Trade.h"
 #include "game/universe/Factions.h"
 
+template<>
+qcInventory* qcSingleton<qcInventory>::m_p_instance = nullptr;
+
 namespace
 {
 const char* const text_tables[] = {"csv:/text/cargo_list", "csv:/text/cargo_list_addendum",

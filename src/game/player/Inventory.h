@@ -274,3 +274,6 @@ private:
     static const char* const m_row_font_request;
     static const char* const m_superset_font_request;
 };
+
+template<>
+qcInventory* qcSingleton<qcInventory>::m_p_instance;

@@ -18,6 +18,9 @@
 #include "game/systems/Sensor.h"
 #include "game/systems/Thrusters.h"
 
+template<>
+qcLoadout* qcSingleton<qcLoadout>::m_p_instance = nullptr;
+
 const KcString qcLoadout::m_template_ini[ship_count] = {
     "ini:/sims/ships/player/keelpod", "ini:/sims/ships/player/tug", "ini:/sims/ships/player/fast_attack",
     "ini:/sims/ships/player/heavy_corvette", "ini:/sims/ships/player/sea_wren"};

@@ -394,3 +394,6 @@ private:
 
     std::unique_ptr<qcLoadoutCustomiseScreen> m_p_customise_screen;
 };
+
+template<>
+qcLoadout* qcSingleton<qcLoadout>::m_p_instance;

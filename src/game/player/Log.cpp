@@ -6,6 +6,9 @@
 #include "game/core/Ship.h"
 #include "game/player/PlayerPilot.h"
 
+template<>
+qcLog* qcSingleton<qcLog>::m_p_instance = nullptr;
+
 KM_DEFINE_CLASS(qcLog, KcObject);
 
 namespace

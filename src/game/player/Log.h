@@ -144,3 +144,6 @@ private:
     sEntry m_caution;
     bool m_caution_pending = false;
 };
+
+template<>
+qcLog* qcSingleton<qcLog>::m_p_instance;

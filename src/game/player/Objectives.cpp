@@ -9,6 +9,9 @@
 #include <memory>
 #include <utility>
 
+template<>
+qcObjectives* qcSingleton<qcObjectives>::m_p_instance = nullptr;
+
 KM_DEFINE_CLASS(qcObjectives, KcObject);
 
 namespace

@@ -67,3 +67,6 @@ private:
     KcArray<sObjective> m_objectives;
     unsigned m_next_sequence = 0;
 };
+
+template<>
+qcObjectives* qcSingleton<qcObjectives>::m_p_instance;

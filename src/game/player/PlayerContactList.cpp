@@ -20,6 +20,9 @@
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/Station.h"
 
+template<>
+qcPlayerContactList* qcSingleton<qcPlayerContactList>::m_p_instance = nullptr;
+
 namespace
 {
 KcStatisticTimer g_update_timer("Player contact list update", KcStatisticRegistry::Instance().UserTimer());

@@ -95,3 +95,6 @@ private:
     bool m_target_hostile = false;
     unsigned m_changed_target = 0;
 };
+
+template<>
+qcPlayerContactList* qcSingleton<qcPlayerContactList>::m_p_instance;

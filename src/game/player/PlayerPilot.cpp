@@ -21,6 +21,9 @@
 #include "game/systems/ShipSystem.h"
 #include "game/universe/LagrangePoint.h"
 
+template<>
+qcPlayerPilot* qcSingleton<qcPlayerPilot>::m_p_instance = nullptr;
+
 bool qcPlayerPilot::m_toggle_roll_yaw = false;
 float qcPlayerPilot::m_max_zoom_factor = 10.0f;
 float qcPlayerPilot::m_zoom_time = 0.5f;

@@ -309,3 +309,6 @@ private:
     bool m_skipping = false;
     bool m_ai_frozen = false;
 };
+
+template<>
+qcPlayerPilot* qcSingleton<qcPlayerPilot>::m_p_instance;

@@ -14,6 +14,9 @@
 #include "game/player/Inventory.h"
 #include "game/player/PlayerPilot.h"
 
+template<>
+qcScoreTable* qcSingleton<qcScoreTable>::m_p_instance = nullptr;
+
 KM_DEFINE_CLASS(qcScoreTable, KcObject);
 
 namespace

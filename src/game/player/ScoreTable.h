@@ -122,3 +122,6 @@ private:
     StatsMap m_restart_point;
     cStats m_scratch;
 };
+
+template<>
+qcScoreTable* qcSingleton<qcScoreTable>::m_p_instance;

@@ -21,6 +21,9 @@
 #include <algorithm>
 #include <cmath>
 
+template<>
+qcCapsuleSpace* qcSingleton<qcCapsuleSpace>::m_p_instance = nullptr;
+
 KM_DEFINE_CLASS(qcCapsuleSpace, KcObject);
 KM_DEFINE_CLASS(qcCapsuleSpaceSystem, qcSolarSystem);
 

@@ -88,6 +88,9 @@ private:
     qiSim* m_p_current_sim = nullptr;
 };
 
+template<>
+qcCapsuleSpace* qcSingleton<qcCapsuleSpace>::m_p_instance;
+
 // The system in which the player's ship rides the jump tunnel. It loads
 // nothing of its own; every other sim sent here goes to the system the
 // player's ship left.

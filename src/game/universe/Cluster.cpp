@@ -19,6 +19,9 @@
 #include "game/universe/RouteSearch.h"
 #include "game/universe/SolarSystem.h"
 
+template<>
+qcCluster* qcSingleton<qcCluster>::m_p_instance = nullptr;
+
 KM_DEFINE_CLASS(qcCluster, KcObject);
 
 float qcCluster::m_lp_queueing_distance_equiv = 2e10f;

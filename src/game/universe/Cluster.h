@@ -117,3 +117,6 @@ private:
     KcArray<sLabel> m_map_labels;
     KcMap<const qcSolarSystem*, tRoute> m_lagrange_points;
 };
+
+template<>
+qcCluster* qcSingleton<qcCluster>::m_p_instance;

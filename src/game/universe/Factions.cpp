@@ -4,6 +4,9 @@
 #include "engine/utils/Archive.h"
 #include "engine/utils/Debug.h"
 
+template<>
+qcFactions* qcSingleton<qcFactions>::m_p_instance = nullptr;
+
 KM_DEFINE_CLASS(qcFaction, KcObject);
 KM_DEFINE_ABSTRACT_CLASS(qcFactions, KcObject);
 

@@ -121,6 +121,9 @@ private:
     qcFaction* m_p_neutral;
 };
 
+template<>
+qcFactions* qcSingleton<qcFactions>::m_p_instance;
+
 // Module 0x4B: universe.
 enum eUniverseError : unsigned
 {

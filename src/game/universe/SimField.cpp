@@ -13,6 +13,11 @@
 #include "game/core/FieldSim.h"
 #include "game/universe/SolarSystem.h"
 
+template<>
+qcAsteroidField* qcSingleton<qcAsteroidField>::m_p_instance = nullptr;
+template<>
+qcDebrisField* qcSingleton<qcDebrisField>::m_p_instance = nullptr;
+
 KM_DEFINE_ABSTRACT_CLASS(qiSimField, KcObject);
 KM_BEGIN_PROPERTIES(qiSimField)
 KM_RW_PROPERTY(qiSimField, m_sim_templates, "sim_templates", KtStringArray),

@@ -93,6 +93,9 @@ class qcAsteroidField : public qiSimField, public qcSingleton<qcAsteroidField>
     using qcSingleton::Create;
 };
 
+template<>
+qcAsteroidField* qcSingleton<qcAsteroidField>::m_p_instance;
+
 // The debris field of the game, configured by "ini:/fields/debris".
 class qcDebrisField : public qiSimField, public qcSingleton<qcDebrisField>
 {
@@ -101,6 +104,9 @@ class qcDebrisField : public qiSimField, public qcSingleton<qcDebrisField>
     qcDebrisField();
     using qcSingleton::Create;
 };
+
+template<>
+qcDebrisField* qcSingleton<qcDebrisField>::m_p_instance;
 
 // A holder's change: on activates the field, off deactivates it; nothing
 // without the field.

@@ -9,6 +9,9 @@
 #include "game/systems/Crew.h"
 #include "game/visuals/DirectorView.h"
 
+template<>
+qcCockpitAvatar* qcSingleton<qcCockpitAvatar>::m_p_instance = nullptr;
+
 KM_DEFINE_CLASS(qcCockpitAvatar, KcSceneNode);
 KM_DEFINE_CLASS(qcWaypointAvatar, KcSceneNode);
 

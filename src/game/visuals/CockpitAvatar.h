@@ -33,6 +33,9 @@ private:
     bool m_visible = false;
 };
 
+template<>
+qcCockpitAvatar* qcSingleton<qcCockpitAvatar>::m_p_instance;
+
 // A waypoint's marker: a green box.
 class qcWaypointAvatar : public KcSceneNode
 {

@@ -7,6 +7,9 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/world/ObjectTemplate.h"
 
+template<>
+qcPlanetProperties* qcSingleton<qcPlanetProperties>::m_p_instance = nullptr;
+
 KM_DEFINE_CLASS(qcPlanetProperties, KcObject);
 
 KM_BEGIN_PROPERTIES(qcPlanetProperties)

@@ -86,3 +86,6 @@ private:
     KcArray<KcString> m_atmosphere_urls;
     KcArray<KcString> m_model_urls;
 };
+
+template<>
+qcPlanetProperties* qcSingleton<qcPlanetProperties>::m_p_instance;

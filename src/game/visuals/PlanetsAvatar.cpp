@@ -10,6 +10,9 @@
 #include "game/universe/Cluster.h"
 #include "game/universe/SolarSystem.h"
 
+template<>
+qcPlanetsAvatar* qcSingleton<qcPlanetsAvatar>::m_p_instance = nullptr;
+
 KM_DEFINE_CLASS(qcPlanetsAvatar, KiSceneNode);
 
 namespace

@@ -54,3 +54,6 @@ private:
     KcArray<KiSceneNode*> m_hidden;
     KcArray<float> m_depths;
 };
+
+template<>
+qcPlanetsAvatar* qcSingleton<qcPlanetsAvatar>::m_p_instance;

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+template<>
+qcCloudAvatar* qcSingleton<qcCloudAvatar>::m_p_instance = nullptr;
+
 KM_DEFINE_CLASS(qcCloudAvatar, KiSceneNode);
 
 namespace

@@ -95,3 +95,6 @@ private:
     tMatrix m_previous_axes{KIdentity};
     float m_density = 0;
 };
+
+template<>
+qcCloudAvatar* qcSingleton<qcCloudAvatar>::m_p_instance;

@@ -11,6 +11,9 @@
 #include "engine/utils/Random.h"
 #include "game/visuals/DirectorView.h"
 
+template<>
+qcStarfieldAvatar* qcSingleton<qcStarfieldAvatar>::m_p_instance = nullptr;
+
 int qcStarfieldAvatar::m_bright_star_count = 2000;
 int qcStarfieldAvatar::m_dim_star_count = 40000;
 bool qcStarfieldAvatar::m_high_quality = false;

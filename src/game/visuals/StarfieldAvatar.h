@@ -98,3 +98,6 @@ private:
     std::vector<sStreak> m_streaks;
     std::vector<sPoint> m_points;
 };
+
+template<>
+qcStarfieldAvatar* qcSingleton<qcStarfieldAvatar>::m_p_instance;

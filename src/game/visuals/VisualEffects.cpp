@@ -13,6 +13,9 @@
 #include "game/core/Sim.h"
 #include "game/visuals/MovieAvatar.h"
 
+template<>
+qcVisualEffects* qcSingleton<qcVisualEffects>::m_p_instance = nullptr;
+
 float qcVisualEffects::m_cull_detail = 0.005f;
 float qcVisualEffects::m_low_detail = 0.04f;
 

@@ -134,3 +134,6 @@ private:
     // random sequence where it was.
     KcRandom m_random;
 };
+
+template<>
+qcVisualEffects* qcSingleton<qcVisualEffects>::m_p_instance;

@@ -40,12 +40,14 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string Log() const { return m_folder.ReadBytes("tarn.log"); }
-    // The mean colour and the orange and bright pixels of a shot's rectangle.
+    // The mean colour and the orange, bright and HUD green pixels of a shot's
+    // rectangle.
     struct sRegion
     {
         double m_mean[3] = {-1, -1, -1};
         double m_orange = -1;
         double m_bright = -1;
+        double m_hud = -1;
     };
     sRegion Region(unsigned shot, int x0, int y0, int x1, int y1) const
     {
@@ -57,7 +59,7 @@ protected:
         std::string word;
         double lit = 0;
         words >> word >> region.m_mean[0] >> region.m_mean[1] >> region.m_mean[2] >> word >> region.m_orange >> word >>
-            lit >> word >> region.m_bright;
+            lit >> word >> region.m_bright >> word >> region.m_hud;
         return region;
     }
 
@@ -112,13 +114,19 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     // The loading screen's bar, nothing above it.
     EXPECT_GT(Region(1, 300, 388, 500, 412).m_orange, 500);
     EXPECT_LT(Region(1, 0, 0, 800, 300).m_mean[0], 0.1);
-    // Kestrel's backdrop with its stars.
-    const sRegion flight = Region(2, 0, 0, 800, 600);
-    const double kestrel[3] = {0.35 * 255, 0.22 * 255, 0.08 * 255};
-    for (int channel = 0; channel < 3; ++channel) {
-        EXPECT_NEAR(flight.m_mean[channel], kestrel[channel], 12) << channel;
-    }
-    EXPECT_GT(flight.m_bright, 100);
+    // The flight from the player's ship: the HUD's green reticle ring and
+    // radar; ahead the start planet, its night side dark and its lit limb
+    // bluish; beside it kestrel's amber backdrop with its stars.
+    EXPECT_GT(Region(2, 300, 200, 500, 400).m_hud, 500);
+    EXPECT_GT(Region(2, 655, 5, 790, 150).m_hud, 100);
+    EXPECT_LT(Region(2, 230, 380, 330, 480).m_mean[0], 15);
+    const sRegion limb = Region(2, 520, 200, 600, 400);
+    EXPECT_GT(limb.m_mean[2], limb.m_mean[0] + 20);
+    const sRegion backdrop = Region(2, 20, 250, 170, 450);
+    EXPECT_GT(backdrop.m_mean[0], backdrop.m_mean[2] + 40);
+    EXPECT_GT(backdrop.m_mean[0], backdrop.m_mean[1] + 15);
+    EXPECT_GT(backdrop.m_bright, 20);
+    EXPECT_EQ(backdrop.m_hud, 0);
     // The base's bluish diorama between the bars; the PDA's orange scan grid
     // over black.
     const sRegion base = Region(3, 230, 400, 570, 560);
