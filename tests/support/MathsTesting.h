@@ -15,6 +15,14 @@
 namespace KnMathsTesting
 {
 
+// The vector transformed by the matrix, as *= does it.
+template<typename T, typename M>
+KcGenericVector<T> Times(KcGenericVector<T> p, const M& m)
+{
+    p *= m;
+    return p;
+}
+
 template<typename T>
 ::testing::AssertionResult Near(const KcGenericVector<T>& actual, const KcGenericVector<T>& expected, double tolerance)
 {

@@ -76,3 +76,12 @@ std::string KDumpSceneTree(const KiSceneNode& root)
     Dump(root, 0, out);
     return out;
 }
+
+std::string KSceneChildNames(const KiSceneNode& node)
+{
+    std::string names;
+    for (const KiSceneNode* child = node.FirstChildNode(); child; child = child->NextSiblingNode()) {
+        names += (names.empty() ? "" : ",") + std::string(child->Name());
+    }
+    return names;
+}

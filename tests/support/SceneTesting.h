@@ -39,3 +39,6 @@ void KReleaseEngineTexture();
 // position and scale, e.g.
 // "KcModelNode hull @11 (0,0,0) s(1,1,1)".
 std::string KDumpSceneTree(const KiSceneNode& root);
+
+// The names of a node's children in order, joined by commas.
+std::string KSceneChildNames(const KiSceneNode& node);

@@ -55,7 +55,6 @@ KM_DEFINE_CLASS(KcInputRecorder, KcObject);
 
 namespace
 {
-const unsigned K = KiInputDevice::device_keyboard;
 const unsigned key_a = 29, key_b = 47, key_c = 45, key_d = 31, key_e = 18, key_s = 30, key_ctrl = 54;
 using Ev = std::vector<unsigned>;
 

@@ -31,7 +31,7 @@ typedef KcRect<int> R;
 typedef std::vector<std::string> Texts;
 typedef std::vector<int> Cues;
 typedef KcGraphicsEngine E;
-const unsigned key_up = 30, key_down = 47, key_left = 18, key_select = 45;
+const unsigned text_key_up = 30, text_key_down = 47, text_key_left = 18, text_key_select = 45;
 
 // The proportional test font's advance of a character.
 int PropWidth(char c)
@@ -542,29 +542,29 @@ TEST_F(TextWindowTest, SelectFollowsTheFocusedLinkAndLeftGoesBack)
     Page("two.html", Body("two"));
     Page("one.html", Body("<a tarn_key=k>key</a> <a href=two>two</a> <a href=../two>up</a>"));
     m_window->SetTextResource("html:/one");
-    Tap(key_select);
+    Tap(text_key_select);
     EXPECT_EQ(Played(), Cues{3}) << "no hotspot focused";
-    Tap(key_down);
+    Tap(text_key_down);
     ASSERT_EQ(m_window->FocusedHotspot(), &m_window->Hotspots()[0]);
-    Tap(key_select);
+    Tap(text_key_select);
     EXPECT_EQ(Played(), (Cues{1, 3})) << "a key link is never followed";
-    Tap(key_down);
-    Tap(key_down);
+    Tap(text_key_down);
+    Tap(text_key_down);
     ASSERT_EQ(m_window->FocusedHotspot(), &m_window->Hotspots()[2]);
     Played();
-    Tap(key_select);
+    Tap(text_key_select);
     EXPECT_EQ(Played(), Cues{3}) << "a link that climbs out of the pages is not followed";
     EXPECT_EQ(m_window->CurrentRequest(), KcString("html:/one"));
-    Tap(key_up);
+    Tap(text_key_up);
     Played();
-    Tap(key_select);
+    Tap(text_key_select);
     EXPECT_EQ(m_window->CurrentRequest(), KcString("html:/two"));
     EXPECT_EQ(Played(), Cues{2});
-    Tap(key_left);
+    Tap(text_key_left);
     EXPECT_EQ(m_window->CurrentRequest(), KcString("html:/one"));
     EXPECT_EQ(m_window->FocusedHotspot(), &m_window->Hotspots()[1]);
     EXPECT_EQ(Played(), Cues{2});
-    Tap(key_left);
+    Tap(text_key_left);
     EXPECT_EQ(Played(), Cues{3}) << "no history";
     EXPECT_FALSE(m_window->Back());
 }
@@ -576,8 +576,8 @@ TEST_F(TextWindowTest, ALinkToThePageItStandsOnCostsNoEarlierPage)
     m_window->SetTextResource("html:/a");
     m_window->SetTextResource("html:/b");
     m_manager->SetFocus(m_window);
-    Tap(key_down);
-    Tap(key_select);
+    Tap(text_key_down);
+    Tap(text_key_select);
     EXPECT_EQ(m_window->CurrentRequest(), KcString("html:/b"));
     ASSERT_TRUE(m_window->Back());
     EXPECT_EQ(m_window->CurrentRequest(), KcString("html:/b"));
@@ -610,14 +610,14 @@ TEST_F(TextWindowTest, UpAndDownMoveBetweenHotspotsOrPageWithCue3AtTheEnd)
         int view;
         Cues cues;
     } steps[] = {
-        {key_down, a, 0, {1}},        {key_down, b, 0, {1}},
-        {key_down, c, 50, {1}},  // c at 77 is within a view below; scrolled by one view at most
-        {key_down, nullptr, 92, {1}},  // no link after c: a page, to the canvas's end, leaving c above
-        {key_down, nullptr, 92, {3}},  // nothing moves
-        {key_up, c, 62, {1}},  // found from the view's bottom right, centred
-        {key_up, nullptr, 12, {1}},  // b at 11 is beyond a view above: a page up, leaving c below
-        {key_up, b, 0, {1}},          {key_up, a, 0, {1}},
-        {key_up, a, 0, {3}},
+        {text_key_down, a, 0, {1}},        {text_key_down, b, 0, {1}},
+        {text_key_down, c, 50, {1}},  // c at 77 is within a view below; scrolled by one view at most
+        {text_key_down, nullptr, 92, {1}},  // no link after c: a page, to the canvas's end, leaving c above
+        {text_key_down, nullptr, 92, {3}},  // nothing moves
+        {text_key_up, c, 62, {1}},  // found from the view's bottom right, centred
+        {text_key_up, nullptr, 12, {1}},  // b at 11 is beyond a view above: a page up, leaving c below
+        {text_key_up, b, 0, {1}},          {text_key_up, a, 0, {1}},
+        {text_key_up, a, 0, {3}},
     };
     Played();
     for (unsigned i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
@@ -639,14 +639,14 @@ TEST_F(TextWindowTest, PagingPastTheFocusedHotspotLetsItGo)
         html += "x<br>";
     }
     m_window->SetText(Body(html));
-    Tap(key_down);
+    Tap(text_key_down);
     ASSERT_NE(m_window->FocusedHotspot(), nullptr);
-    Tap(key_down);
+    Tap(text_key_down);
     EXPECT_EQ(m_window->FocusedHotspot(), nullptr) << "the hotspot is above the view paged to";
     EXPECT_FALSE(m_window->Hotspots()[0].Selected());
     Settle();
     EXPECT_EQ(m_window->ViewOffset().y, 50);
-    Tap(key_up);
+    Tap(text_key_up);
     Settle();
     EXPECT_EQ(m_window->FocusedHotspot(), &m_window->Hotspots()[0]) << "found from the view's bottom right";
 }
@@ -721,7 +721,7 @@ TEST_F(TextWindowTest, TheEngineFactoryGivesTheTextWindowItsAvatarWhichDrawsOver
     EXPECT_EQ(static_cast<const kcHtmlCharacter&>(*copied_line.Entities()[3]).Character(), 't');
 
     m_window->SetText(Body("<a href=x>x</a>"));
-    Tap(key_down);
+    Tap(text_key_down);
     ASSERT_NE(m_window->FocusedHotspot(), nullptr);
     KcTextWindow* copy = m_window->Clone();
     EXPECT_TRUE(copy->Paragraphs().empty());

@@ -23,8 +23,8 @@ namespace
 typedef KcGenericVector<double> Position;
 typedef KcGenericVector<float> Vector;
 
-constexpr unsigned char first = 2;
-constexpr unsigned char second = 3;
+constexpr unsigned char first_player = 2;
+constexpr unsigned char second_player = 3;
 constexpr unsigned ship_number = 5;
 
 unsigned OwnID(unsigned char player, unsigned number = ship_number)
@@ -83,8 +83,8 @@ protected:
         m_device.SetProtocols(protocols);
         EXPECT_TRUE(m_server.Initialise("world", "UDP", "", 4));
         m_server.Start();
-        Join(first);
-        Join(second);
+        Join(first_player);
+        Join(second_player);
     }
     ~ServerUpdatesTest() override { m_server.Terminate(); }
 
@@ -213,8 +213,8 @@ TEST_F(ServerUpdatesTest, TransmitAndUpdateBitsDecideWhatIsSent)
     for (unsigned pass = 0; pass < 4; ++pass) {
         Turn(*still);
         Turn(*moving);
-        const std::vector<sMessage> first_sent = Pass(first);
-        const std::vector<sMessage> second_sent = SentTo(second);
+        const std::vector<sMessage> first_sent = Pass(first_player);
+        const std::vector<sMessage> second_sent = SentTo(second_player);
         for (const auto* sent : {&first_sent, &second_sent}) {
             EXPECT_EQ(Count(*sent, create_id, hidden->ID()) + Count(*sent, update_id, hidden->ID()), 0u);
             EXPECT_EQ(Count(*sent, update_id, still->ID()), 0u);
@@ -237,12 +237,12 @@ TEST_F(ServerUpdatesTest, TransmitAndUpdateBitsDecideWhatIsSent)
 // periodic complete packet goes out.
 TEST_F(ServerUpdatesTest, ASimAtRestSendsOnlyThePeriodicCompletePacket)
 {
-    m_server.FindClient(second)->m_state = KcServer::client_loading;
+    m_server.FindClient(second_player)->m_state = KcServer::client_loading;
     KcNetTestSim* sim = AddServerSim(Position(3, 0, 0), Vector(KZero), moving_flags);
-    EXPECT_EQ(Count(Pass(first), create_id, sim->ID()), 1u);
+    EXPECT_EQ(Count(Pass(first_player), create_id, sim->ID()), 1u);
     std::vector<unsigned> updated;
     for (unsigned pass = 1; pass <= 20; ++pass) {
-        const std::vector<sMessage> sent = Pass(first);
+        const std::vector<sMessage> sent = Pass(first_player);
         if (const sMessage* update = Find(sent, update_id, sim->ID())) {
             updated.push_back(pass);
             EXPECT_FALSE(update->m_guaranteed);
@@ -260,9 +260,9 @@ TEST_F(ServerUpdatesTest, ASimAtRestSendsOnlyThePeriodicCompletePacket)
 TEST_F(ServerUpdatesTest, AnUpdateMessageIsWrittenAgainOnlyWhenNothingHoldsIt)
 {
     KcNetTestSim* sim = AddServerSim(Position(3, 0, 0), Vector(1, 0, 0), moving_flags);
-    Pass(first);
+    Pass(first_player);
     Turn(*sim);
-    std::vector<sMessage> held = Pass(first);
+    std::vector<sMessage> held = Pass(first_player);
     const sMessage* update = Find(held, update_id, sim->ID());
     ASSERT_NE(update, nullptr);
     const auto& message = static_cast<const KmMultiplayUpdateSim&>(*update->m_message);
@@ -276,7 +276,7 @@ TEST_F(ServerUpdatesTest, AnUpdateMessageIsWrittenAgainOnlyWhenNothingHoldsIt)
     note();
     for (unsigned pass = 0; pass < 3; ++pass) {
         Turn(*sim);
-        const std::vector<sMessage> sent = Pass(first);
+        const std::vector<sMessage> sent = Pass(first_player);
         note();
         const sMessage* later = Find(sent, update_id, sim->ID());
         ASSERT_NE(later, nullptr);
@@ -288,7 +288,7 @@ TEST_F(ServerUpdatesTest, AnUpdateMessageIsWrittenAgainOnlyWhenNothingHoldsIt)
     held.clear();
     m_device.ClearSent();
     Turn(*sim);
-    const std::vector<sMessage> sent = Pass(first);
+    const std::vector<sMessage> sent = Pass(first_player);
     const sMessage* again = Find(sent, update_id, sim->ID());
     ASSERT_NE(again, nullptr);
     EXPECT_NE(std::find(seen.begin(), seen.end(), again->m_message.Get()), seen.end());
@@ -296,33 +296,34 @@ TEST_F(ServerUpdatesTest, AnUpdateMessageIsWrittenAgainOnlyWhenNothingHoldsIt)
 
 TEST_F(ServerUpdatesTest, ARemovedSimIsDestroyedOnceForEveryClientThatKnewIt)
 {
-    KcNetTestSim* ship = CreateProxy(first, OwnID(first));
+    KcNetTestSim* ship = CreateProxy(first_player, OwnID(first_player));
     ASSERT_NE(ship, nullptr);
     KcNetTestSim* rock = AddServerSim(Position(3, 0, 0), Vector(KZero), moving_flags);
-    Pass(first);
+    Pass(first_player);
     const unsigned ship_id = ship->ID();
     const unsigned rock_id = rock->ID();
     // The game destroys the ship; the world lets go of both at its tick.
     ship->Destroy();
     delete rock;
-    std::vector<sMessage> first_sent = Pass(first);
-    std::vector<sMessage> second_sent = SentTo(second);
+    std::vector<sMessage> first_sent = Pass(first_player);
+    std::vector<sMessage> second_sent = SentTo(second_player);
     EXPECT_EQ(Count(first_sent, destroy_id, rock_id), 1u);
     EXPECT_EQ(Count(second_sent, destroy_id, rock_id), 1u);
     EXPECT_EQ(Count(second_sent, destroy_id, ship_id), 1u);
-    ASSERT_EQ(Count(first_sent, destroy_player_id, OwnID(first)), 1u);
-    const sMessage& destroy_player = *Find(first_sent, destroy_player_id, OwnID(first));
+    ASSERT_EQ(Count(first_sent, destroy_player_id, OwnID(first_player)), 1u);
+    const sMessage& destroy_player = *Find(first_sent, destroy_player_id, OwnID(first_player));
     EXPECT_TRUE(destroy_player.m_guaranteed);
     EXPECT_EQ(static_cast<const KmMultiplayDestroyPlayer&>(*destroy_player.m_message).LastAttacker(), 99u);
     EXPECT_EQ(Count(first_sent, destroy_id, ship_id), 0u);
     EXPECT_EQ(Count(first_sent, destroy_id) + Count(first_sent, destroy_player_id), 2u);
     EXPECT_EQ(Count(second_sent, destroy_id) + Count(second_sent, destroy_player_id), 2u);
 
-    const KcServer::Client& client = *m_server.FindClient(first);
+    const KcServer::Client& client = *m_server.FindClient(first_player);
     EXPECT_EQ(client.m_proxies.Count() + client.m_own_sims.Count() + client.m_known_sims.Count(), 0u);
-    EXPECT_EQ(m_server.FindClient(second)->m_known_sims.Count(), 0u);
-    first_sent = Pass(first);
-    EXPECT_EQ(Count(first_sent, destroy_id) + Count(first_sent, destroy_player_id) + Count(SentTo(second), destroy_id),
+    EXPECT_EQ(m_server.FindClient(second_player)->m_known_sims.Count(), 0u);
+    first_sent = Pass(first_player);
+    EXPECT_EQ(Count(first_sent, destroy_id) + Count(first_sent, destroy_player_id) +
+                  Count(SentTo(second_player), destroy_id),
               0u);
 }
 
@@ -330,23 +331,23 @@ TEST_F(ServerUpdatesTest, ARemovedSimIsDestroyedOnceForEveryClientThatKnewIt)
 // player's sim in its updates.
 TEST_F(ServerUpdatesTest, TheOwnerLearnsItsShipsIDAndOthersSeeAPlayer)
 {
-    KcNetTestSim* ship = CreateProxy(first, OwnID(first));
+    KcNetTestSim* ship = CreateProxy(first_player, OwnID(first_player));
     ASSERT_NE(ship, nullptr);
     KcNetTestSim* rock = AddServerSim(Position(3, 0, 0), Vector(1, 0, 0), moving_flags);
-    std::vector<sMessage> sent = Pass(first);
+    std::vector<sMessage> sent = Pass(first_player);
     ASSERT_EQ(Count(sent, player_id_id, ship->ID()), 1u);
     EXPECT_FALSE(Find(sent, player_id_id, ship->ID())->m_guaranteed);
     EXPECT_EQ(Count(sent, create_id, ship->ID()), 0u);
-    EXPECT_EQ(Count(SentTo(second), create_id, ship->ID()), 1u);
-    EXPECT_EQ(Count(SentTo(second), player_id_id), 0u);
+    EXPECT_EQ(Count(SentTo(second_player), create_id, ship->ID()), 1u);
+    EXPECT_EQ(Count(SentTo(second_player), player_id_id), 0u);
 
     Turn(*ship);
     Turn(*rock);
-    sent = Pass(first);
+    sent = Pass(first_player);
     EXPECT_EQ(Count(sent, player_id_id), 0u);
     // The owner's copy of its own ship goes by the owner's id.
-    EXPECT_EQ(Count(sent, update_id, OwnID(first)), 1u);
-    const std::vector<sMessage> watched = SentTo(second);
+    EXPECT_EQ(Count(sent, update_id, OwnID(first_player)), 1u);
+    const std::vector<sMessage> watched = SentTo(second_player);
     const sMessage* update = Find(watched, update_id, ship->ID());
     ASSERT_NE(update, nullptr);
     EXPECT_TRUE(static_cast<const KmMultiplayUpdateSim&>(*update->m_message).IsPlayerSim());
@@ -357,23 +358,23 @@ TEST_F(ServerUpdatesTest, TheOwnerLearnsItsShipsIDAndOthersSeeAPlayer)
 
 TEST_F(ServerUpdatesTest, ARespawnGoesToTheOwnerAloneInPlaceOfItsUpdate)
 {
-    KcNetTestSim* ship = CreateProxy(first, OwnID(first));
+    KcNetTestSim* ship = CreateProxy(first_player, OwnID(first_player));
     ASSERT_NE(ship, nullptr);
     KcNetTestSim* rock = AddServerSim(Position(3, 0, 0), Vector(1, 0, 0), moving_flags);
-    Pass(first);
+    Pass(first_player);
     Turn(*ship);
     Turn(*rock);
     ship->SetPosition(Position(40, 50, 60));
     ship->SetSimFlag(KiSim::sim_respawn);
-    const std::vector<sMessage> sent = Pass(first);
-    ASSERT_EQ(Count(sent, respawn_id, OwnID(first)), 1u);
-    const sMessage& respawn = *Find(sent, respawn_id, OwnID(first));
+    const std::vector<sMessage> sent = Pass(first_player);
+    ASSERT_EQ(Count(sent, respawn_id, OwnID(first_player)), 1u);
+    const sMessage& respawn = *Find(sent, respawn_id, OwnID(first_player));
     EXPECT_FALSE(respawn.m_guaranteed);
     EXPECT_EQ(static_cast<const KmMultiplayRespawnSim&>(*respawn.m_message).Position(), ship->Position());
-    EXPECT_EQ(Count(sent, update_id, OwnID(first)), 0u);
+    EXPECT_EQ(Count(sent, update_id, OwnID(first_player)), 0u);
     EXPECT_EQ(Count(sent, update_id, rock->ID()), 1u);
-    EXPECT_EQ(Count(SentTo(second), respawn_id), 0u);
-    EXPECT_EQ(Count(SentTo(second), update_id, ship->ID()), 1u);
+    EXPECT_EQ(Count(SentTo(second_player), respawn_id), 0u);
+    EXPECT_EQ(Count(SentTo(second_player), update_id, ship->ID()), 1u);
     EXPECT_FALSE(ship->IsAnySimFlagSet(KiSim::sim_respawn));
 }
 
@@ -381,16 +382,16 @@ TEST_F(ServerUpdatesTest, TwoCollisionsInAPassMakeOneCollisionPacket)
 {
     KcNetTestSim* rock = AddServerSim(Position(3, 0, 0), Vector(1, 0, 0), moving_flags);
     KcNetTestSim* other = AddServerSim(Position(9, 0, 0), Vector(KZero), KiSim::sim_update);
-    Pass(first);
+    Pass(first_player);
     m_server.OnCollision(*rock, *other, Position(4, 0, 0), Vector(1, 0, 0));
     m_server.OnCollision(*rock, *other, Position(5, 0, 0), Vector(1, 0, 0));
     Turn(*rock);
-    for (const std::vector<sMessage>& sent : {Pass(first), SentTo(second)}) {
+    for (const std::vector<sMessage>& sent : {Pass(first_player), SentTo(second_player)}) {
         EXPECT_EQ(Count(sent, collision_id, rock->ID()), 1u);
         EXPECT_EQ(Count(sent, update_id, rock->ID()), 0u);
     }
     Turn(*rock);
-    for (const std::vector<sMessage>& sent : {Pass(first), SentTo(second)}) {
+    for (const std::vector<sMessage>& sent : {Pass(first_player), SentTo(second_player)}) {
         EXPECT_EQ(Count(sent, collision_id), 0u);
         EXPECT_EQ(Count(sent, update_id, rock->ID()), 1u);
     }
@@ -398,23 +399,23 @@ TEST_F(ServerUpdatesTest, TwoCollisionsInAPassMakeOneCollisionPacket)
 
 TEST_F(ServerUpdatesTest, AClientWithoutAPlayerSimGetsNeitherFireNorProbes)
 {
-    KcNetTestSim* ship = CreateProxy(first, OwnID(first));
+    KcNetTestSim* ship = CreateProxy(first_player, OwnID(first_player));
     ASSERT_NE(ship, nullptr);
     KcNetTestSim* rock = AddServerSim(Position(3, 0, 0), Vector(KZero), moving_flags);
     m_server.AddFireMessage(rock->ID(), "laser", ship->ID(), "ship");
-    std::vector<sMessage> sent = Pass(first);
+    std::vector<sMessage> sent = Pass(first_player);
     ASSERT_EQ(Count(sent, fire_id, rock->ID()), 1u);
     const auto& fire = static_cast<const KmMultiplayFire&>(*Find(sent, fire_id, rock->ID())->m_message);
     EXPECT_EQ(fire.WeaponName(), KcString("laser"));
     EXPECT_EQ(fire.TargetID(), ship->ID());
     EXPECT_EQ(fire.TargetName(), KcString("ship"));
-    EXPECT_EQ(Count(SentTo(second), fire_id), 0u);
+    EXPECT_EQ(Count(SentTo(second_player), fire_id), 0u);
     EXPECT_EQ(m_server.FireQueue().Count(), 0u);
 
     unsigned probes = 0;
     for (unsigned pass = 0; pass < 25; ++pass) {
-        probes += Count(Pass(first), ping_id);
-        EXPECT_EQ(Count(SentTo(second), ping_id), 0u);
+        probes += Count(Pass(first_player), ping_id);
+        EXPECT_EQ(Count(SentTo(second_player), ping_id), 0u);
     }
     EXPECT_GE(probes, 2u);
 }
@@ -422,52 +423,52 @@ TEST_F(ServerUpdatesTest, AClientWithoutAPlayerSimGetsNeitherFireNorProbes)
 // A player's shot reaches the game and every other player, not the shooter.
 TEST_F(ServerUpdatesTest, AShotOfAClientsShipGoesToTheOthers)
 {
-    KcNetTestSim* ship = CreateProxy(first, OwnID(first));
-    KcNetTestSim* other_ship = CreateProxy(second, OwnID(second));
+    KcNetTestSim* ship = CreateProxy(first_player, OwnID(first_player));
+    KcNetTestSim* other_ship = CreateProxy(second_player, OwnID(second_player));
     ASSERT_NE(ship, nullptr);
     ASSERT_NE(other_ship, nullptr);
-    KmMultiplayFire fire(OwnID(first), 1, "gun", 77, "target");
-    Inject(first, fire);
+    KmMultiplayFire fire(OwnID(first_player), 1, "gun", 77, "target");
+    Inject(first_player, fire);
     ASSERT_EQ(m_server.m_fired.size(), 1u);
     EXPECT_EQ(m_server.m_fired[0].m_sender, ship->ID());
     EXPECT_EQ(m_server.m_fired[0].m_weapon, "gun");
     EXPECT_EQ(m_server.m_fired[0].m_target, 77u);
-    EXPECT_EQ(Count(Pass(first), fire_id), 0u);
-    EXPECT_EQ(Count(SentTo(second), fire_id, ship->ID()), 1u);
+    EXPECT_EQ(Count(Pass(first_player), fire_id), 0u);
+    EXPECT_EQ(Count(SentTo(second_player), fire_id, ship->ID()), 1u);
 }
 
 // A client speaks for its own sims alone: naming another player's ship, by
 // that player's id or the server's, does nothing.
 TEST_F(ServerUpdatesTest, AClientCannotActForAnotherPlayersShip)
 {
-    KcNetTestSim* ship = CreateProxy(first, OwnID(first));
+    KcNetTestSim* ship = CreateProxy(first_player, OwnID(first_player));
     ASSERT_NE(ship, nullptr);
-    Pass(first);
+    Pass(first_player);
     const unsigned ship_id = ship->ID();
     const KiSimMemento* memento = m_server.MementoFromSim(ship_id);
-    for (unsigned named : {OwnID(first), ship_id}) {
+    for (unsigned named : {OwnID(first_player), ship_id}) {
         KmMultiplayUpdateSim update(named, 5, 0, true, KcBitArchive(KcArchive::Store));
         KmMultiplayFire fire(named, 5, "gun", 0, "");
         KmMultiplayDestroySim destroy(named, 5);
         for (KmBase* message : std::initializer_list<KmBase*>{&update, &fire, &destroy})
-            Inject(second, *message);
+            Inject(second_player, *message);
     }
-    EXPECT_EQ(Proxy(first, OwnID(first)), ship);
+    EXPECT_EQ(Proxy(first_player, OwnID(first_player)), ship);
     EXPECT_EQ(m_server.MementoFromSim(ship_id), memento);
     EXPECT_EQ(memento->RecentPacketCount(), 0u);
-    EXPECT_EQ(m_server.FindClient(second)->m_last_update_stamp, 0.0f);
+    EXPECT_EQ(m_server.FindClient(second_player)->m_last_update_stamp, 0.0f);
     EXPECT_TRUE(m_server.m_fired.empty());
     EXPECT_EQ(m_server.FireQueue().Count(), 0u);
-    EXPECT_EQ(m_server.FindClient(first)->m_p_player_sim, ship);
+    EXPECT_EQ(m_server.FindClient(first_player)->m_p_player_sim, ship);
 
     // Its own ship it may remove.
-    KmMultiplayDestroySim destroy(OwnID(first), 5);
-    Inject(first, destroy);
-    EXPECT_EQ(Proxy(first, OwnID(first)), nullptr);
-    EXPECT_EQ(m_server.FindClient(first)->m_p_player_sim, nullptr);
-    EXPECT_EQ(m_server.ResolveProxyID(OwnID(first)), 0u);
-    EXPECT_EQ(Count(Pass(first), destroy_player_id), 0u);
-    EXPECT_EQ(Count(SentTo(second), destroy_id, ship_id), 1u);
+    KmMultiplayDestroySim destroy(OwnID(first_player), 5);
+    Inject(first_player, destroy);
+    EXPECT_EQ(Proxy(first_player, OwnID(first_player)), nullptr);
+    EXPECT_EQ(m_server.FindClient(first_player)->m_p_player_sim, nullptr);
+    EXPECT_EQ(m_server.ResolveProxyID(OwnID(first_player)), 0u);
+    EXPECT_EQ(Count(Pass(first_player), destroy_player_id), 0u);
+    EXPECT_EQ(Count(SentTo(second_player), destroy_id, ship_id), 1u);
 }
 
 // A collision report counts only for a sim the client was sent.
@@ -475,7 +476,7 @@ TEST_F(ServerUpdatesTest, ACollisionReportNeedsASimTheClientKnows)
 {
     KcNetTestSim* known = AddServerSim(Position(3, 0, 0), Vector(KZero), moving_flags);
     KcNetTestSim* unknown = AddServerSim(Position(6, 0, 0), Vector(KZero), KiSim::sim_update);
-    Pass(first);
+    Pass(first_player);
     for (KcNetTestSim* sim : {known, unknown}) {
         KcBitArchive packet(KcArchive::Store);
         float values[4 + 3 + 3 + 9] = {1, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -486,7 +487,7 @@ TEST_F(ServerUpdatesTest, ACollisionReportNeedsASimTheClientKnows)
         float normal[3] = {1, 0, 0};
         packet << other << point[0] << point[1] << point[2] << normal[0] << normal[1] << normal[2];
         KmMultiplayCollisionSim collision(sim->ID(), 1, packet);
-        Inject(first, collision);
+        Inject(first_player, collision);
     }
     EXPECT_EQ(known->Velocity(), Vector(0, 3, 0));
     EXPECT_EQ(unknown->Velocity(), Vector(KZero));
@@ -496,20 +497,20 @@ TEST_F(ServerUpdatesTest, ACollisionReportNeedsASimTheClientKnows)
 // requests count only for sims the client was sent, once each.
 TEST_F(ServerUpdatesTest, AResendRequestSendsTheCreateAgainAndKeepsTheMemento)
 {
-    KcNetTestSim* ship = CreateProxy(first, OwnID(first));
+    KcNetTestSim* ship = CreateProxy(first_player, OwnID(first_player));
     ASSERT_NE(ship, nullptr);
     KcNetTestSim* rock = AddServerSim(Position(3, 0, 0), Vector(1, 0, 0), moving_flags);
     KcNetTestSim* hidden = AddServerSim(Position(3, 0, 0), Vector(1, 0, 0), KiSim::sim_update);
-    Pass(first);
-    const KcServer::Client& client = *m_server.FindClient(first);
+    Pass(first_player);
+    const KcServer::Client& client = *m_server.FindClient(first_player);
     KiSimMemento* memento = nullptr;
     ASSERT_TRUE(client.m_known_sims.Find(rock->ID(), memento));
     for (unsigned id : {rock->ID(), rock->ID(), ship->ID(), hidden->ID(), 0u, 0x01FFFFFFu}) {
         KmMultiplayResendRequest request(0, 1, id);
-        Inject(first, request);
+        Inject(first_player, request);
     }
     EXPECT_EQ(client.m_resend_requests.Count(), 1u);
-    std::vector<sMessage> sent = Pass(first);
+    std::vector<sMessage> sent = Pass(first_player);
     ASSERT_EQ(Count(sent, create_id, rock->ID()), 1u);
     EXPECT_TRUE(Find(sent, create_id, rock->ID())->m_guaranteed);
     EXPECT_EQ(Count(sent, create_id), 1u);
@@ -517,13 +518,13 @@ TEST_F(ServerUpdatesTest, AResendRequestSendsTheCreateAgainAndKeepsTheMemento)
     ASSERT_TRUE(client.m_known_sims.Find(rock->ID(), kept));
     EXPECT_EQ(kept, memento);
     EXPECT_EQ(client.m_resend_requests.Count(), 0u);
-    EXPECT_EQ(Count(Pass(first), create_id), 0u);
+    EXPECT_EQ(Count(Pass(first_player), create_id), 0u);
 
     // A request for a sim that then leaves the world leaves with it.
     KmMultiplayResendRequest request(0, 1, rock->ID());
-    Inject(first, request);
+    Inject(first_player, request);
     delete rock;
-    sent = Pass(first);
+    sent = Pass(first_player);
     EXPECT_EQ(Count(sent, create_id), 0u);
     EXPECT_EQ(client.m_resend_requests.Count(), 0u);
 }
@@ -551,7 +552,7 @@ TEST_F(ServerUpdatesTest, ClientsNameOnlySimTemplatesByPlainURLs)
     unsigned number = 1;
     for (const auto& test : cases) {
         KcTraceCapture trace;
-        const bool made = CreateProxy(first, OwnID(first, number++), "rock", test.url) != nullptr;
+        const bool made = CreateProxy(first_player, OwnID(first_player, number++), "rock", test.url) != nullptr;
         EXPECT_EQ(made, test.made) << test.url;
         EXPECT_EQ(trace.Contains("Failed to create sim"), !test.made) << test.url;
     }
@@ -561,16 +562,16 @@ TEST_F(ServerUpdatesTest, AClientHoldsAFixedNumberOfLiveProxies)
 {
     const int alive = KcTestSim::s_alive;
     for (unsigned number = 1; number <= KcServer::m_max_client_proxies; ++number)
-        ASSERT_NE(CreateProxy(first, OwnID(first, number), "missile"), nullptr);
+        ASSERT_NE(CreateProxy(first_player, OwnID(first_player, number), "missile"), nullptr);
     KcTraceCapture trace;
-    EXPECT_EQ(CreateProxy(first, OwnID(first, 100), "missile"), nullptr);
+    EXPECT_EQ(CreateProxy(first_player, OwnID(first_player, 100), "missile"), nullptr);
     EXPECT_TRUE(trace.Contains("Failed to create sim \"ini:/sims/ship\""));
     EXPECT_EQ(KcTestSim::s_alive, alive + int(KcServer::m_max_client_proxies));
     // Another player has its own allowance, and a removed proxy frees one.
-    EXPECT_NE(CreateProxy(second, OwnID(second, 1), "missile"), nullptr);
-    KmMultiplayDestroySim destroy(OwnID(first, 1), 1);
-    Inject(first, destroy);
-    EXPECT_NE(CreateProxy(first, OwnID(first, 100), "missile"), nullptr);
+    EXPECT_NE(CreateProxy(second_player, OwnID(second_player, 1), "missile"), nullptr);
+    KmMultiplayDestroySim destroy(OwnID(first_player, 1), 1);
+    Inject(first_player, destroy);
+    EXPECT_NE(CreateProxy(first_player, OwnID(first_player, 100), "missile"), nullptr);
 }
 
 // A proxy's updates feed its owner's memento, even when a client that was
@@ -599,41 +600,41 @@ TEST_F(ServerUpdatesTest, UpdatesAreReadAgainstTheOwnersMemento)
 // record; the owner learns of its end at the next pass.
 TEST_F(ServerUpdatesTest, AProxyDeletedElsewhereIsForgotten)
 {
-    KcNetTestSim* ship = CreateProxy(first, OwnID(first));
+    KcNetTestSim* ship = CreateProxy(first_player, OwnID(first_player));
     ASSERT_NE(ship, nullptr);
     delete ship;
-    const KcServer::Client& client = *m_server.FindClient(first);
+    const KcServer::Client& client = *m_server.FindClient(first_player);
     EXPECT_EQ(client.m_proxies.Count(), 0u);
     EXPECT_EQ(client.m_p_player_sim, nullptr);
-    EXPECT_EQ(m_server.ResolveProxyID(OwnID(first)), 0u);
-    EXPECT_EQ(Count(Pass(first), destroy_player_id, OwnID(first)), 1u);
-    m_device.DeliverDeviceMessage(KcPtr<KmBase>(new KmNetworkClientLeave(0, first)));
-    EXPECT_EQ(m_server.FindClient(first), nullptr);
+    EXPECT_EQ(m_server.ResolveProxyID(OwnID(first_player)), 0u);
+    EXPECT_EQ(Count(Pass(first_player), destroy_player_id, OwnID(first_player)), 1u);
+    m_device.DeliverDeviceMessage(KcPtr<KmBase>(new KmNetworkClientLeave(0, first_player)));
+    EXPECT_EQ(m_server.FindClient(first_player), nullptr);
 }
 
 // A client that makes a sim again under the id of one the server destroyed
 // keeps the new one when the old one's end is told.
 TEST_F(ServerUpdatesTest, ANewProxyUnderAnOldIDOutlivesTheOldOnesEnd)
 {
-    KcNetTestSim* old_ship = CreateProxy(first, OwnID(first));
+    KcNetTestSim* old_ship = CreateProxy(first_player, OwnID(first_player));
     ASSERT_NE(old_ship, nullptr);
-    Pass(first);
+    Pass(first_player);
     old_ship->Destroy();
-    KcNetTestSim* new_ship = CreateProxy(first, OwnID(first));
+    KcNetTestSim* new_ship = CreateProxy(first_player, OwnID(first_player));
     ASSERT_NE(new_ship, nullptr);
     ASSERT_NE(new_ship, old_ship);
-    EXPECT_EQ(Count(Pass(first), destroy_player_id, OwnID(first)), 1u);
-    EXPECT_EQ(Proxy(first, OwnID(first)), new_ship);
-    EXPECT_EQ(m_server.ResolveProxyID(OwnID(first)), new_ship->ID());
-    EXPECT_EQ(Count(Pass(first), destroy_player_id), 0u);
+    EXPECT_EQ(Count(Pass(first_player), destroy_player_id, OwnID(first_player)), 1u);
+    EXPECT_EQ(Proxy(first_player, OwnID(first_player)), new_ship);
+    EXPECT_EQ(m_server.ResolveProxyID(OwnID(first_player)), new_ship->ID());
+    EXPECT_EQ(Count(Pass(first_player), destroy_player_id), 0u);
 }
 
 TEST_F(ServerUpdatesTest, ResolveProxyIDKnowsBothNumberings)
 {
-    KcNetTestSim* ship = CreateProxy(first, OwnID(first));
+    KcNetTestSim* ship = CreateProxy(first_player, OwnID(first_player));
     ASSERT_NE(ship, nullptr);
-    EXPECT_EQ(m_server.ResolveProxyID(OwnID(first)), ship->ID());
-    EXPECT_EQ(m_server.ResolveProxyID(ship->ID()), OwnID(first));
+    EXPECT_EQ(m_server.ResolveProxyID(OwnID(first_player)), ship->ID());
+    EXPECT_EQ(m_server.ResolveProxyID(ship->ID()), OwnID(first_player));
     EXPECT_EQ(m_server.ResolveProxyID(0), 0u);
-    EXPECT_EQ(m_server.ResolveProxyID(OwnID(second)), 0u);
+    EXPECT_EQ(m_server.ResolveProxyID(OwnID(second_player)), 0u);
 }

@@ -29,15 +29,6 @@ namespace
 {
 typedef KiSceneNode::tVector tVector;
 
-std::string ChildNames(const KiSceneNode& node)
-{
-    std::string names;
-    for (const KiSceneNode* child = node.FirstChildNode(); child; child = child->NextSiblingNode()) {
-        names += (names.empty() ? "" : ",") + std::string(child->Name());
-    }
-    return names;
-}
-
 unsigned CountNamed(const KiSceneNode& node, const char* name)
 {
     unsigned count = std::string(node.Name()) == name ? 1 : 0;
@@ -172,7 +163,7 @@ TEST_F(AvatarLoaderTest, SingleStaticNullTreeIsPlacedAtItsFirstFrame)
     ASSERT_NE(grouping, nullptr);
     EXPECT_STREQ(grouping->ClassName(), "KcSceneNode");
     EXPECT_EQ(grouping->Position(), tVector(0, 0, 5));
-    EXPECT_EQ(ChildNames(*grouping), "aerial,gun");
+    EXPECT_EQ(KSceneChildNames(*grouping), "aerial,gun");
     KiSceneNode* gun = grouping->FindChild("gun");
     ASSERT_NE(gun, nullptr);
     tVector gun_world;
@@ -189,7 +180,7 @@ TEST_F(AvatarLoaderTest, SeveralRootsAreGroupedUnlessOneAloneIsAllowed)
     two.AddNull("<node class=KcSceneNode name=b>");
     std::unique_ptr<KiSceneNode> group = Load("two", two);
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(ChildNames(*group), "b,a");
+    EXPECT_EQ(KSceneChildNames(*group), "b,a");
 
     KcLWSWriter one_builds;
     one_builds.AddNull("<node class=KcSceneNode name=only>");
@@ -200,7 +191,7 @@ TEST_F(AvatarLoaderTest, SeveralRootsAreGroupedUnlessOneAloneIsAllowed)
     EXPECT_EQ(alone->FirstChildNode(), nullptr);
     std::unique_ptr<KiSceneNode> grouped = Load("one_builds", one_builds, true);
     ASSERT_NE(grouped, nullptr);
-    EXPECT_EQ(ChildNames(*grouped), "only");
+    EXPECT_EQ(KSceneChildNames(*grouped), "only");
 
     KcLWSWriter markers;
     markers.AddNull("marker one");
@@ -228,7 +219,7 @@ TEST_F(AvatarLoaderTest, NestedSceneComesFromTheSameFolder)
     std::unique_ptr<KiSceneNode> root(loader.Load("lws:/avatars/parts/outer", false, false, true));
     ASSERT_NE(root, nullptr);
     // The self-reference yields nothing; the nested root is placed by the null.
-    ASSERT_EQ(ChildNames(*root), "inner");
+    ASSERT_EQ(KSceneChildNames(*root), "inner");
     EXPECT_EQ(root->FirstChildNode()->Position(), tVector(1, 0, 0));
 }
 
@@ -310,10 +301,10 @@ TEST_F(AvatarLoaderTest, PlacedSceneIsReadOncePerAvatar)
 
     std::unique_ptr<KiSceneNode> root(loader.Load("lws:/avatars/once/outer", false, false, true));
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(ChildNames(*root), "first,first");
+    EXPECT_EQ(KSceneChildNames(*root), "first,first");
     root.reset(loader.Load("lws:/avatars/once/outer", false, false, true));
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(ChildNames(*root), "second,second");
+    EXPECT_EQ(KSceneChildNames(*root), "second,second");
 }
 
 // Scenes placed in scenes multiply their nodes within the depth and scene
@@ -446,7 +437,7 @@ TEST_F(AvatarLoaderTest, ElementWithoutKeysTakesTheEmptyTracksFrame)
     ASSERT_NE(grouping, nullptr);
     EXPECT_STREQ(grouping->ClassName(), "KcSceneNode");
     EXPECT_EQ(grouping->Scale(), tVector(0, 0, 0));
-    EXPECT_EQ(ChildNames(*grouping), "leaf");
+    EXPECT_EQ(KSceneChildNames(*grouping), "leaf");
 }
 
 TEST_F(AvatarLoaderTest, ObjectLoadsTheModelBesideTheScene)

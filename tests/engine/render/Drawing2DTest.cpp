@@ -8,14 +8,13 @@
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/TextureImage.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/utils/Maths.h"
 #include "support/GraphicsTesting.h"
 
 namespace
 {
 typedef KcGraphicsEngine E;
 typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
-
-constexpr float pi = 3.14159265f;
 
 class Drawing2DTest : public ::testing::Test
 {
@@ -163,14 +162,14 @@ TEST_F(Drawing2DTest, StraightArcStillHasTwoSegments)
     ExpectVertex(drawn[0].m_vertices[1], 50, 0, 1);
     ExpectVertex(drawn[0].m_vertices[2], 100, 0, 1);
     // Directions as angles: pi / 2 points right.
-    ExpectSamePositions(Drawn([](E& e) { e.DrawArc(0, 0, pi / 2, 100, 0, pi / 2); })[0], drawn[0]);
+    ExpectSamePositions(Drawn([](E& e) { e.DrawArc(0, 0, KMathPi / 2, 100, 0, KMathPi / 2); })[0], drawn[0]);
 }
 
 TEST_F(Drawing2DTest, CurvedArcRunsBetweenItsEndsWithinTheTolerance)
 {
     // Leaves upwards, arrives heading right: bulges above the chord.
     m_engine->SetChordTolerance(1);
-    const auto drawn = Drawn([](E& e) { e.DrawArc(0, 100, 0, 100, 0, pi / 2); });
+    const auto drawn = Drawn([](E& e) { e.DrawArc(0, 100, 0, 100, 0, KMathPi / 2); });
     ASSERT_EQ(drawn.size(), 1u);
     const auto& v = drawn[0].m_vertices;
     ASSERT_GT(v.size(), 5u);
@@ -185,7 +184,7 @@ TEST_F(Drawing2DTest, CurvedArcRunsBetweenItsEndsWithinTheTolerance)
     EXPECT_TRUE(through_middle);
 
     m_engine->SetChordTolerance(20);
-    EXPECT_LT(Drawn([](E& e) { e.DrawArc(0, 100, 0, 100, 0, pi / 2); })[0].m_vertices.size(), v.size());
+    EXPECT_LT(Drawn([](E& e) { e.DrawArc(0, 100, 0, 100, 0, KMathPi / 2); })[0].m_vertices.size(), v.size());
 }
 
 TEST_F(Drawing2DTest, FilledCircleIsAFanFromTheCentreGrownByHalfTheLineWidth)
@@ -209,7 +208,7 @@ TEST_F(Drawing2DTest, SoftFilledEllipseAddsAFadingBandOutsideItsPerimeter)
 {
     m_engine->SetLineWidth(2);
     m_engine->SetLineFadeWidth(3);
-    const auto drawn = Drawn([](E& e) { e.DrawFilledEllipse(0, 0, 60, 30, 0, 2 * pi); });
+    const auto drawn = Drawn([](E& e) { e.DrawFilledEllipse(0, 0, 60, 30, 0, 2 * KMathPi); });
     ASSERT_EQ(drawn.size(), 2u);
     const auto& fan = drawn[0].m_vertices;
     const auto& band = drawn[1].m_vertices;
@@ -235,7 +234,7 @@ TEST_F(Drawing2DTest, SoftFilledEllipseAddsAFadingBandOutsideItsPerimeter)
 
 TEST_F(Drawing2DTest, PieSliceRunsFromItsStartAngleClockwise)
 {
-    const auto drawn = Drawn([](E& e) { e.DrawFilledEllipse(0, 0, 10, 10, 0, pi / 2); });
+    const auto drawn = Drawn([](E& e) { e.DrawFilledEllipse(0, 0, 10, 10, 0, KMathPi / 2); });
     const auto& v = drawn.at(0).m_vertices;
     ASSERT_GE(v.size(), 4u);
     ExpectVertex(v[0], 0, 0, 1);

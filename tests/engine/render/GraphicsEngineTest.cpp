@@ -56,7 +56,7 @@ protected:
     std::unique_ptr<KcGraphicsEngine> m_engine;
 };
 
-void ExpectVertex(const E::sVertex& v, float x, float y, float alpha)
+void ExpectExactVertex(const E::sVertex& v, float x, float y, float alpha)
 {
     EXPECT_FLOAT_EQ(v.m_x, x);
     EXPECT_FLOAT_EQ(v.m_y, y);
@@ -417,10 +417,10 @@ TEST_F(GraphicsEngineTest, FilledRectIsAStripGrownByHalfTheLineWidth)
     const auto& strip = LastPrimitive();
     ASSERT_EQ(strip.m_type, E::PT_TriangleStrip);
     ASSERT_EQ(strip.m_vertices.size(), 4u);
-    ExpectVertex(strip.m_vertices[0], 9, 51, 1);
-    ExpectVertex(strip.m_vertices[1], 9, 19, 1);
-    ExpectVertex(strip.m_vertices[2], 31, 51, 1);
-    ExpectVertex(strip.m_vertices[3], 31, 19, 1);
+    ExpectExactVertex(strip.m_vertices[0], 9, 51, 1);
+    ExpectExactVertex(strip.m_vertices[1], 9, 19, 1);
+    ExpectExactVertex(strip.m_vertices[2], 31, 51, 1);
+    ExpectExactVertex(strip.m_vertices[3], 31, 19, 1);
     for (const auto& v : strip.m_vertices) {
         EXPECT_FLOAT_EQ(v.m_z, 0.5f);
         EXPECT_EQ(KcColour(v.m_state.m_r, v.m_state.m_g, v.m_state.m_b), KcColour::Yellow());
@@ -437,11 +437,11 @@ TEST_F(GraphicsEngineTest, SoftFilledRectAddsAFadingBandOutside)
     const auto& band = m_device->Primitives()[1];
     ASSERT_EQ(band.m_vertices.size(), 10u);
     // The corners are mitred: 1.5 and 3.5 out along both axes.
-    ExpectVertex(band.m_vertices[0], 8.5f, 18.5f, 1);
-    ExpectVertex(band.m_vertices[1], 6.5f, 16.5f, 0);
-    ExpectVertex(band.m_vertices[2], 31.5f, 18.5f, 1);
-    ExpectVertex(band.m_vertices[3], 33.5f, 16.5f, 0);
-    ExpectVertex(band.m_vertices[8], 8.5f, 18.5f, 1);
+    ExpectExactVertex(band.m_vertices[0], 8.5f, 18.5f, 1);
+    ExpectExactVertex(band.m_vertices[1], 6.5f, 16.5f, 0);
+    ExpectExactVertex(band.m_vertices[2], 31.5f, 18.5f, 1);
+    ExpectExactVertex(band.m_vertices[3], 33.5f, 16.5f, 0);
+    ExpectExactVertex(band.m_vertices[8], 8.5f, 18.5f, 1);
 }
 
 TEST_F(GraphicsEngineTest, WideLinesDrawThreeBandsAndThinOnesALineStrip)
@@ -466,14 +466,14 @@ TEST_F(GraphicsEngineTest, WideLinesDrawThreeBandsAndThinOnesALineStrip)
     EXPECT_FLOAT_EQ(highest, 3.5f);
     // Outer soft band, core, inner soft band; the normal of this line is -y.
     const auto& outer = m_device->Primitives()[0];
-    ExpectVertex(outer.m_vertices[0], 0, -1.5f, 1);
-    ExpectVertex(outer.m_vertices[1], 0, -3.5f, 0);
+    ExpectExactVertex(outer.m_vertices[0], 0, -1.5f, 1);
+    ExpectExactVertex(outer.m_vertices[1], 0, -3.5f, 0);
     const auto& core = m_device->Primitives()[1];
-    ExpectVertex(core.m_vertices[0], 0, 1.5f, 1);
-    ExpectVertex(core.m_vertices[1], 0, -1.5f, 1);
+    ExpectExactVertex(core.m_vertices[0], 0, 1.5f, 1);
+    ExpectExactVertex(core.m_vertices[1], 0, -1.5f, 1);
     const auto& inner = m_device->Primitives()[2];
-    ExpectVertex(inner.m_vertices[0], 0, 3.5f, 0);
-    ExpectVertex(inner.m_vertices[1], 0, 1.5f, 1);
+    ExpectExactVertex(inner.m_vertices[0], 0, 3.5f, 0);
+    ExpectExactVertex(inner.m_vertices[1], 0, 1.5f, 1);
 
     m_engine->SetLineFadeWidth(0);
     m_device->Forget();
@@ -492,7 +492,7 @@ TEST_F(GraphicsEngineTest, CircleIsAClosedPolylineWithinTheChordTolerance)
     ASSERT_GE(n, 5u);
     EXPECT_EQ(circle.m_vertices.front().m_x, circle.m_vertices.back().m_x);
     EXPECT_EQ(circle.m_vertices.front().m_y, circle.m_vertices.back().m_y);
-    ExpectVertex(circle.m_vertices.front(), 200, 0, 1);
+    ExpectExactVertex(circle.m_vertices.front(), 200, 0, 1);
     for (const auto& v : circle.m_vertices) {
         EXPECT_NEAR(std::hypot(v.m_x - 200, v.m_y - 100), 100, 1e-3);
     }
@@ -579,10 +579,10 @@ TEST_F(GraphicsEngineTest, TextStartsItsInkAtThePointAndAdvancesByCellAndKerning
         const auto& v = LastPrimitive().m_vertices;
         ASSERT_EQ(v.size(), 12u);
         // Glyph quads: (X0, Y1), (X0, Y0), (X1, Y1), (X1, Y1), (X0, Y0), (X1, Y0).
-        ExpectVertex(v[1], c.ink_left, 50, 1);
-        ExpectVertex(v[5], c.ink_left + 5, 50, 1);
-        ExpectVertex(v[6], c.ink_left + 9, 60, 1);
-        ExpectVertex(v[11], c.ink_left + 14, 50, 1);
+        ExpectExactVertex(v[1], c.ink_left, 50, 1);
+        ExpectExactVertex(v[5], c.ink_left + 5, 50, 1);
+        ExpectExactVertex(v[6], c.ink_left + 9, 60, 1);
+        ExpectExactVertex(v[11], c.ink_left + 14, 50, 1);
         EXPECT_FLOAT_EQ(v[7].m_state.m_u, 8.0f / 64);
         EXPECT_FLOAT_EQ(v[11].m_state.m_u, 13.0f / 64);
     }

@@ -1,4 +1,5 @@
 #include "engine/render/MotionTrack.h"
+#include "engine/utils/Maths.h"
 
 #include "support/ArchiveTesting.h"
 
@@ -11,18 +12,16 @@ namespace
 typedef KcMotionTrack::tVector tVector;
 typedef KcMotionTrack::tQuaternion tQuaternion;
 
-const float pi = 3.14159265f;
-
-struct sFrame
+struct sTrackFrame
 {
     tVector position{0, 0, 0};
     tQuaternion orientation{0, 0, 0, 0};
     tVector scale{0, 0, 0};
 };
 
-sFrame FrameAt(const KcMotionTrack& track, float time)
+sTrackFrame FrameAt(const KcMotionTrack& track, float time)
 {
-    sFrame frame;
+    sTrackFrame frame;
     track.GetFrame(time, frame.position, frame.orientation, frame.scale);
     return frame;
 }
@@ -34,7 +33,7 @@ void ExpectVector(const tVector& actual, const tVector& expected, const char* wh
     EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
 }
 
-void ExpectSameFrame(const sFrame& a, const sFrame& b, const char* what)
+void ExpectSameFrame(const sTrackFrame& a, const sTrackFrame& b, const char* what)
 {
     ExpectVector(a.position, b.position, what);
     ExpectVector(a.scale, b.scale, what);
@@ -57,7 +56,7 @@ KcMotionTrack TwoKeys(KcMotionTrack::eExtendMode mode)
 
 TEST(MotionTrackTest, EmptyTrackGivesTheZeroFrame)
 {
-    const sFrame frame = FrameAt(KcMotionTrack(), 1.5f);
+    const sTrackFrame frame = FrameAt(KcMotionTrack(), 1.5f);
     ExpectVector(frame.position, {0, 0, 0}, "position");
     ExpectVector(frame.scale, {0, 0, 0}, "scale");
     EXPECT_EQ(frame.orientation, tQuaternion(1, 0, 0, 0));
@@ -68,7 +67,7 @@ TEST(MotionTrackTest, OneKeyGivesItsFrameAtEveryTime)
     KcMotionTrack track;
     track.AddKeyframe(1, {1, 2, 3}, {0, 0, 0}, {2, 2, 2}, true, 0, 0, 0);
     for (float t : {-1.0f, 0.0f, 1.0f, 50.0f}) {
-        const sFrame frame = FrameAt(track, t);
+        const sTrackFrame frame = FrameAt(track, t);
         ExpectVector(frame.position, {1, 2, 3}, "position");
         ExpectVector(frame.scale, {2, 2, 2}, "scale");
     }
@@ -76,15 +75,15 @@ TEST(MotionTrackTest, OneKeyGivesItsFrameAtEveryTime)
 
 TEST(MotionTrackTest, EachAngleTurnsAboutItsOwnAxis)
 {
-    const float c = std::cos(pi / 4), s = std::sin(pi / 4);
+    const float c = std::cos(KMathPi / 4), s = std::sin(KMathPi / 4);
     const struct
     {
         tVector rotation;
         tQuaternion expected;
     } cases[] = {
-        {{pi / 2, 0, 0}, {c, 0, s, 0}},  // heading about y
-        {{0, pi / 2, 0}, {c, s, 0, 0}},  // pitch about x
-        {{0, 0, pi / 2}, {c, 0, 0, s}},  // bank about z
+        {{KMathPi / 2, 0, 0}, {c, 0, s, 0}},  // heading about y
+        {{0, KMathPi / 2, 0}, {c, s, 0, 0}},  // pitch about x
+        {{0, 0, KMathPi / 2}, {c, 0, 0, s}},  // bank about z
     };
     for (const auto& test : cases) {
         KcMotionTrack track;
@@ -118,13 +117,13 @@ TEST(MotionTrackTest, LinearSpanInterpolatesEveryChannel)
 {
     KcMotionTrack track;
     track.AddKeyframe(0, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, false, 0, 0, 0);
-    track.AddKeyframe(2, {4, -2, 8}, {pi, 0, 0}, {3, 5, 1}, false, 0, 0, 0);
-    const sFrame frame = FrameAt(track, 0.5f);
+    track.AddKeyframe(2, {4, -2, 8}, {KMathPi, 0, 0}, {3, 5, 1}, false, 0, 0, 0);
+    const sTrackFrame frame = FrameAt(track, 0.5f);
     ExpectVector(frame.position, {1, -0.5f, 2}, "position");
     ExpectVector(frame.scale, {1.5f, 2, 1}, "scale");
     // The heading is interpolated as an angle, then turned: π/4.
-    EXPECT_NEAR(frame.orientation.w, std::cos(pi / 8), 1e-6f);
-    EXPECT_NEAR(frame.orientation.y, std::sin(pi / 8), 1e-6f);
+    EXPECT_NEAR(frame.orientation.w, std::cos(KMathPi / 8), 1e-6f);
+    EXPECT_NEAR(frame.orientation.y, std::sin(KMathPi / 8), 1e-6f);
 }
 
 TEST(MotionTrackTest, SplineSpanFollowsTheEnvelopeFormula)
@@ -179,9 +178,9 @@ TEST(MotionTrackTest, ExtendModesMapTimesOutsideTheKeys)
 TEST(MotionTrackTest, OffsetMovesPositionsOnly)
 {
     KcMotionTrack track = TwoKeys(EXTEND_HOLD);
-    const sFrame before = FrameAt(track, 0.7f);
+    const sTrackFrame before = FrameAt(track, 0.7f);
     track.Offset({1, 0, 0});
-    const sFrame after = FrameAt(track, 0.7f);
+    const sTrackFrame after = FrameAt(track, 0.7f);
     ExpectVector(after.position, before.position + tVector(1, 0, 0), "position");
     ExpectVector(after.scale, before.scale, "scale");
     EXPECT_EQ(after.orientation, before.orientation);

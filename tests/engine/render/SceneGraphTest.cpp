@@ -56,16 +56,16 @@ private:
 // Queues itself on its render position in Build, logs its draws with the
 // transform the engine had, and optionally brackets its children with a
 // post-render entry.
-class cProbeNode : public KcSceneNode
+class cLoggingNode : public KcSceneNode
 {
 public:
-    cProbeNode(const char* name, std::vector<std::string>& log, unsigned position, bool bracket = false)
+    cLoggingNode(const char* name, std::vector<std::string>& log, unsigned position, bool bracket = false)
         : m_log(log), m_bracket(bracket)
     {
         SetName(name);
         SetRenderPosition(position);
     }
-    cProbeNode* Clone() const override { return new cProbeNode(*this); }
+    cLoggingNode* Clone() const override { return new cLoggingNode(*this); }
 
     void Build(KcSceneGraph& graph) override
     {
@@ -197,10 +197,10 @@ TEST_F(SceneGraphTest, EveryAddedTreeIsPreparedAndBuiltOncePerFrame)
 
 TEST_F(SceneGraphTest, ListsDrawInOrderAndWithinAListInBuildOrder)
 {
-    cProbeNode group("group", m_log, 0);
-    cProbeNode* late_list = new cProbeNode("five", m_log, 5);
-    cProbeNode* early_list = new cProbeNode("two", m_log, 2);
-    cProbeNode* second_on_two = new cProbeNode("two-b", m_log, 2);
+    cLoggingNode group("group", m_log, 0);
+    cLoggingNode* late_list = new cLoggingNode("five", m_log, 5);
+    cLoggingNode* early_list = new cLoggingNode("two", m_log, 2);
+    cLoggingNode* second_on_two = new cLoggingNode("two-b", m_log, 2);
     group.AddChild(early_list);
     group.AddChild(late_list);  // built before "two"
     late_list->AddChild(second_on_two);  // built right after "five", before "two"
@@ -216,11 +216,11 @@ TEST_F(SceneGraphTest, ListsDrawInOrderAndWithinAListInBuildOrder)
 
 TEST_F(SceneGraphTest, PostRenderEntryBracketsTheSubtreeOnItsList)
 {
-    cProbeNode clip("clip", m_log, 3, true);
-    clip.AddChild(new cProbeNode("inside", m_log, 3));
-    clip.AddChild(new cProbeNode("earlier", m_log, 1));
+    cLoggingNode clip("clip", m_log, 3, true);
+    clip.AddChild(new cLoggingNode("inside", m_log, 3));
+    clip.AddChild(new cLoggingNode("earlier", m_log, 1));
     m_graph.Add(&clip);
-    cProbeNode after("after", m_log, 3);
+    cLoggingNode after("after", m_log, 3);
     m_graph.Add(&after);  // added last: built first
     m_graph.Render();
     EXPECT_EQ(Log(), "earlier after clip inside /clip");
@@ -228,9 +228,9 @@ TEST_F(SceneGraphTest, PostRenderEntryBracketsTheSubtreeOnItsList)
 
 TEST_F(SceneGraphTest, EachNodeIsDrawnWithItsWorldTransform)
 {
-    cProbeNode parent("parent", m_log, 0);
+    cLoggingNode parent("parent", m_log, 0);
     parent.SetTransform({5, 0, 0}, KiSceneNode::tMatrix(KIdentity), {2, 2, 2});
-    cProbeNode* child = new cProbeNode("child", m_log, 0);
+    cLoggingNode* child = new cLoggingNode("child", m_log, 0);
     child->SetPosition({1, 1, 0});
     parent.AddChild(child);
     m_graph.Add(&parent);
@@ -245,9 +245,9 @@ TEST_F(SceneGraphTest, EachNodeIsDrawnWithItsWorldTransform)
 // may have been deleted.
 TEST_F(SceneGraphTest, EntriesQueuedWhileDrawingGoToLaterListsNow)
 {
-    cProbeNode first("first", m_log, 4);
-    cProbeNode later("later", m_log, 9);
-    cProbeNode earlier("earlier", m_log, 1);
+    cLoggingNode first("first", m_log, 4);
+    cLoggingNode later("later", m_log, 9);
+    cLoggingNode earlier("earlier", m_log, 1);
     first.QueueWhileDrawing(m_graph, &later);
     m_graph.Add(&first);
     m_graph.Render();
@@ -280,7 +280,7 @@ TEST_F(SceneGraphTest, EndUnlinksButDeletesNothing)
 
 TEST_F(SceneGraphTest, RenderPositionBeyondTheListsIsNotQueued)
 {
-    cProbeNode stray("stray", m_log, 64);
+    cLoggingNode stray("stray", m_log, 64);
     m_graph.Add(&stray);
     m_graph.Render();
     EXPECT_EQ(Log(), "");
@@ -319,9 +319,9 @@ TEST_F(SceneGraphTest, FindCameraFromSceneSearchesDepthFirst)
 
 TEST_F(SceneGraphTest, SingleNodeRenderDrawsTheNodeAloneAndLeavesNothingQueued)
 {
-    cProbeNode node("node", m_log, 3);
+    cLoggingNode node("node", m_log, 3);
     node.SetPosition({4, 0, 0});
-    node.AddChild(new cProbeNode("child", m_log, 3));
+    node.AddChild(new cLoggingNode("child", m_log, 3));
     m_graph.Render(&node);
     EXPECT_EQ(Log(), "node");
     EXPECT_EQ(node.m_engine_transform.m30, 4.0f);

@@ -1,4 +1,5 @@
 #include "engine/render/SceneNode.h"
+#include "engine/utils/Maths.h"
 
 #include "engine/render/SceneGraph.h"
 
@@ -22,8 +23,6 @@ typedef KiSceneNode::tMatrix tMatrix;
 typedef KiSceneNode::tMatrix4 tMatrix4;
 typedef KiSceneNode::tQuaternion tQuaternion;
 
-const float pi = 3.14159265f;
-
 tMatrix TurnAboutY(float angle)
 {
     tQuaternion q;
@@ -45,15 +44,6 @@ KcSceneNode* Named(const char* name)
     return node;
 }
 
-std::string ChildNames(const KiSceneNode& node)
-{
-    std::string names;
-    for (const KiSceneNode* child = node.FirstChildNode(); child; child = child->NextSiblingNode()) {
-        names += (names.empty() ? "" : ",") + std::string(child->Name());
-    }
-    return names;
-}
-
 int LiveNodes()
 {
     KcStatistic* statistics = KcStatisticRegistry::Instance().UserStatistics();
@@ -73,10 +63,10 @@ struct sChain
     {
         grandparent.SetTransform({0, 1, 0}, tMatrix(KIdentity), {1, 3, 1});
         grandparent.SetVelocity({0, 0, 1});
-        parent->SetTransform({10, 0, 0}, TurnAboutY(pi / 2), {2, 2, 2});
+        parent->SetTransform({10, 0, 0}, TurnAboutY(KMathPi / 2), {2, 2, 2});
         parent->SetVelocity({1, 0, 0});
         child->SetPosition({1, 0.5f, 0});
-        child->SetOrientation(TurnAboutY(pi / 2));
+        child->SetOrientation(TurnAboutY(KMathPi / 2));
         child->SetVelocity({1, 0, 0});
         child->SetScale({1, 1, 4});
         grandparent.AddChild(parent);
@@ -114,7 +104,7 @@ TEST(SceneNodeTest, WorldValuesComposeThroughTheParents)
 
     tMatrix orientation;
     chain.child->FindWorldOrientation(orientation);
-    EXPECT_EQ(orientation, TurnAboutY(pi / 2) * TurnAboutY(pi / 2));
+    EXPECT_EQ(orientation, TurnAboutY(KMathPi / 2) * TurnAboutY(KMathPi / 2));
     tVector forward(0, 0, 1);
     forward *= orientation;
     ExpectVector(forward, {0, 0, -1});
@@ -226,8 +216,8 @@ TEST(SceneNodeTest, CloneCopiesTheSubtreeAndTheChannels)
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy->ClassName(), "KcSceneNode");
     EXPECT_STREQ(copy->Name(), "root");
-    EXPECT_EQ(ChildNames(*copy), "b,a");
-    EXPECT_EQ(ChildNames(*copy->FirstChildNode()), "b1");
+    EXPECT_EQ(KSceneChildNames(*copy), "b,a");
+    EXPECT_EQ(KSceneChildNames(*copy->FirstChildNode()), "b1");
     EXPECT_NE(copy->FirstChildNode(), root.FirstChildNode());
     EXPECT_EQ(copy->FirstChildNode()->ParentNode(), copy);
     EXPECT_EQ(copy->ParentNode(), nullptr);
@@ -295,7 +285,7 @@ TEST(SceneNodeTest, QuaternionOrientationAndTransformSetters)
 {
     KcSceneNode node;
     tQuaternion q;
-    q.FromAxisAngle({0, 0, 1}, pi / 2);
+    q.FromAxisAngle({0, 0, 1}, KMathPi / 2);
     node.SetTransform({1, 1, 1}, q, {3, 3, 3});
     ExpectVector(node.Scale(), {3, 3, 3});
     tVector x(1, 0, 0);

@@ -1,4 +1,5 @@
 #include "engine/render/Scene.h"
+#include "engine/utils/Maths.h"
 
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
@@ -14,7 +15,6 @@
 
 namespace
 {
-const float pi = 3.14159265f;
 
 typedef KcMotionTrack::tVector tVector;
 typedef KcMotionTrack::tQuaternion tQuaternion;
@@ -108,8 +108,8 @@ TEST_F(SceneTest, NullsFormATreeFoundByExactName)
     tVector position, scale;
     tQuaternion orientation;
     mount->m_motion.GetFrame(0, position, orientation, scale);
-    EXPECT_NEAR(orientation.w, std::cos(pi / 4), 1e-6f);
-    EXPECT_NEAR(orientation.y, std::sin(pi / 4), 1e-6f);
+    EXPECT_NEAR(orientation.w, std::cos(KMathPi / 4), 1e-6f);
+    EXPECT_NEAR(orientation.y, std::sin(KMathPi / 4), 1e-6f);
     EXPECT_EQ(scale, tVector(1, 1, 1));
 }
 

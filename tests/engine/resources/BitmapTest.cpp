@@ -12,62 +12,26 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/DeveloperMode.h"
+#include "support/ByteStrings.h"
 
 namespace
 {
 typedef std::vector<std::uint8_t> tPixels;
 
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values)
-        s += static_cast<char>(v);
-    return s;
-}
-
-std::string Big16(unsigned v)
-{
-    return Bytes({int(v >> 8 & 0xFF), int(v & 0xFF)});
-}
-
-std::string Big32(unsigned v)
-{
-    return Big16(v >> 16) + Big16(v & 0xFFFF);
-}
-
-std::string Little32(unsigned v)
-{
-    return Bytes({int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF), int(v >> 24)});
-}
-
-std::string Chunk(const std::string& id, const std::string& data, unsigned stated_size)
-{
-    return id + Big32(stated_size) + data + (data.size() % 2 ? std::string(1, '\0') : "");
-}
-
-std::string Chunk(const std::string& id, const std::string& data)
-{
-    return Chunk(id, data, static_cast<unsigned>(data.size()));
-}
-
-std::string Form(const std::string& type, const std::string& chunks)
-{
-    return "FORM" + Big32(static_cast<unsigned>(chunks.size() + 4)) + type + chunks;
-}
-
 // The whole 20-byte header, with origin, mask colour, aspect and page filled.
 std::string BMHD(unsigned width, unsigned height, unsigned planes, unsigned compression)
 {
-    return Chunk("BMHD", Big16(width) + Big16(height) + Big32(0) + Bytes({int(planes), 0, int(compression), 0}) +
-                             Big16(0) + Bytes({10, 11}) + Big16(width) + Big16(height));
+    return KIFFChunk("BMHD", KBig16(width) + KBig16(height) + KBig32(0) +
+                                 KBytes({int(planes), 0, int(compression), 0}) + KBig16(0) + KBytes({10, 11}) +
+                                 KBig16(width) + KBig16(height));
 }
 
 // A 24-bit BMP with a 40-byte info header; rows bottom-up, blue first.
 std::string BMP(unsigned width, unsigned height, unsigned bit_count, const std::string& rows, unsigned stated_size)
 {
-    return "BM" + Little32(stated_size) + Little32(0) + Little32(54) + Little32(40) + Little32(width) +
-           Little32(height) + Bytes({1, 0, int(bit_count), 0}) + Little32(0) +
-           Little32(static_cast<unsigned>(rows.size())) + std::string(16, '\0') + rows;
+    return "BM" + KLittle32(stated_size) + KLittle32(0) + KLittle32(54) + KLittle32(40) + KLittle32(width) +
+           KLittle32(height) + KBytes({1, 0, int(bit_count), 0}) + KLittle32(0) +
+           KLittle32(static_cast<unsigned>(rows.size())) + std::string(16, '\0') + rows;
 }
 
 std::string BMP(unsigned width, unsigned height, unsigned bit_count, const std::string& rows)
@@ -196,7 +160,7 @@ TEST(BitmapTest, ILBMPlanesZeroToSevenMakeRed)
     for (unsigned row = 0; row < 2; ++row)
         body += std::string(8 * 4, '\xFF') + std::string(16 * 4, '\0');
     KcBitmap bitmap;
-    ASSERT_TRUE(LoadBytes(bitmap, Form("ILBM", BMHD(17, 2, 24, 0) + Chunk("BODY", body))));
+    ASSERT_TRUE(LoadBytes(bitmap, KIFFForm("ILBM", BMHD(17, 2, 24, 0) + KIFFChunk("BODY", body))));
     tPixels red;
     for (unsigned i = 0; i < 34; ++i)
         red.insert(red.end(), {255, 0, 0});
@@ -231,7 +195,7 @@ TEST(BitmapTest, PlanarRowsOfEveryWidthGiveTheirPixels)
 {
     std::string cmap;
     for (unsigned k = 0; k < 256; ++k)
-        cmap += Bytes({int(k), int(k ^ 0x5A), int(255 - k)});
+        cmap += KBytes({int(k), int(k ^ 0x5A), int(255 - k)});
     const unsigned height = 3;
     for (unsigned planes : {8u, 24u}) {
         for (unsigned width = 1; width <= 40; ++width) {
@@ -244,10 +208,10 @@ TEST(BitmapTest, PlanarRowsOfEveryWidthGiveTheirPixels)
                 for (std::uint8_t index : chunky)
                     expected.insert(expected.end(), cmap.begin() + index * 3, cmap.begin() + index * 3 + 3);
             }
-            const std::string chunks = BMHD(width, height, planes, 0) + (planes == 8 ? Chunk("CMAP", cmap) : "") +
-                                       Chunk("BODY", Planar(chunky, width, height, planes));
+            const std::string chunks = BMHD(width, height, planes, 0) + (planes == 8 ? KIFFChunk("CMAP", cmap) : "") +
+                                       KIFFChunk("BODY", Planar(chunky, width, height, planes));
             KcBitmap bitmap;
-            ASSERT_TRUE(LoadBytes(bitmap, Form("ILBM", chunks))) << planes << " planes, " << width << " wide";
+            ASSERT_TRUE(LoadBytes(bitmap, KIFFForm("ILBM", chunks))) << planes << " planes, " << width << " wide";
             EXPECT_EQ(PixelsOf(bitmap), expected) << planes << " planes, " << width << " wide";
         }
     }
@@ -255,13 +219,14 @@ TEST(BitmapTest, PlanarRowsOfEveryWidthGiveTheirPixels)
 
 TEST(BitmapTest, PBMRowsAreChunkyWithTheOuterBytesExchanged)
 {
-    const std::string stored = Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    const std::string stored = KBytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     const tPixels expected = {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10};
     // The same two rows stored plainly and packed as two literal runs.
-    const std::string packed = Bytes({5}) + stored.substr(0, 6) + Bytes({5}) + stored.substr(6);
+    const std::string packed = KBytes({5}) + stored.substr(0, 6) + KBytes({5}) + stored.substr(6);
     for (const auto& [compression, body] : {std::pair{0, stored}, std::pair{1, packed}}) {
         KcBitmap bitmap;
-        ASSERT_TRUE(LoadBytes(bitmap, Form("PBM ", BMHD(2, 2, 24, compression) + Chunk("BODY", body)))) << compression;
+        ASSERT_TRUE(LoadBytes(bitmap, KIFFForm("PBM ", BMHD(2, 2, 24, compression) + KIFFChunk("BODY", body))))
+            << compression;
         EXPECT_EQ(bitmap.Width(), 2u);
         EXPECT_EQ(PixelsOf(bitmap), expected) << compression;
     }
@@ -271,10 +236,11 @@ TEST(BitmapTest, ByteRun1CodesAndAShortColourMap)
 {
     // 0x80 gives nothing, 0xFE repeats the next byte three times, 0x02 copies
     // three bytes. The map has four entries; index 9 past them is black.
-    const std::string cmap = Bytes({0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
-    const std::string body = Bytes({0x80, 0xFE, 1, 0x02, 2, 3, 9});
+    const std::string cmap = KBytes({0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+    const std::string body = KBytes({0x80, 0xFE, 1, 0x02, 2, 3, 9});
     KcBitmap bitmap;
-    ASSERT_TRUE(LoadBytes(bitmap, Form("PBM ", BMHD(6, 1, 8, 1) + Chunk("CMAP", cmap) + Chunk("BODY", body))));
+    ASSERT_TRUE(
+        LoadBytes(bitmap, KIFFForm("PBM ", BMHD(6, 1, 8, 1) + KIFFChunk("CMAP", cmap) + KIFFChunk("BODY", body))));
     const tPixels expected = {255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
     EXPECT_EQ(PixelsOf(bitmap), expected);
 }
@@ -282,8 +248,8 @@ TEST(BitmapTest, ByteRun1CodesAndAShortColourMap)
 TEST(BitmapTest, BMPFirstStoredRowIsTheBottomRow)
 {
     // Rows of 3 pixels: 9 bytes and 3 fill bytes, blue first.
-    const std::string bottom = Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0});
-    const std::string top = Bytes({11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0});
+    const std::string bottom = KBytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0});
+    const std::string top = KBytes({11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0});
     KcBitmap bitmap;
     ASSERT_TRUE(LoadBytes(bitmap, BMP(3, 2, 24, bottom + top)));
     const tPixels expected = {13, 12, 11, 16, 15, 14, 19, 18, 17, 3, 2, 1, 6, 5, 4, 9, 8, 7};
@@ -302,29 +268,32 @@ struct sDamaged
 // refused outright, says why.
 TEST(BitmapTest, DamagedOrUnsupportedFilesFailCleanly)
 {
-    const std::string cmap = Chunk("CMAP", std::string(768, '\x7F'));
+    const std::string cmap = KIFFChunk("CMAP", std::string(768, '\x7F'));
     const std::string row24 = std::string(24 * 2, '\x55');  // one 16-pixel row of 24 planes
     const std::vector<sDamaged> cases = {
         {"not a form", "JUNK" + std::string(40, 'x'), error_bitmap_unreadable},
-        {"another form", Form("8SVX", BMHD(16, 1, 24, 0) + Chunk("BODY", row24)), error_bitmap_unreadable},
-        {"no BMHD", Form("ILBM", Chunk("BODY", row24)), error_bitmap_unreadable},
-        {"BMHD too short", Form("ILBM", Chunk("BMHD", Big16(16) + Big16(1)) + Chunk("BODY", row24)),
+        {"another form", KIFFForm("8SVX", BMHD(16, 1, 24, 0) + KIFFChunk("BODY", row24)), error_bitmap_unreadable},
+        {"no BMHD", KIFFForm("ILBM", KIFFChunk("BODY", row24)), error_bitmap_unreadable},
+        {"BMHD too short", KIFFForm("ILBM", KIFFChunk("BMHD", KBig16(16) + KBig16(1)) + KIFFChunk("BODY", row24)),
          error_bitmap_unreadable},
-        {"no CMAP", Form("ILBM", BMHD(16, 1, 8, 0) + Chunk("BODY", row24)), error_bitmap_unreadable},
-        {"no BODY", Form("ILBM", BMHD(16, 1, 24, 0)), error_bitmap_unreadable},
-        {"16 planes", Form("ILBM", BMHD(16, 1, 16, 0) + Chunk("BODY", row24)), error_bitmap_unsupported},
-        {"compression 2", Form("ILBM", BMHD(16, 1, 24, 2) + Chunk("BODY", row24)), error_bitmap_unsupported},
-        {"too wide", Form("PBM ", BMHD(20000, 1, 8, 1) + cmap + Chunk("BODY", row24)), error_bitmap_unsupported},
-        {"body a byte short", Form("ILBM", BMHD(16, 1, 24, 0) + Chunk("BODY", row24.substr(1))), 0},
-        {"body a row short", Form("ILBM", BMHD(16, 2, 24, 0) + Chunk("BODY", row24)), 0},
-        {"packed body ends in a row", Form("PBM ", BMHD(8, 2, 8, 1) + cmap + Chunk("BODY", Bytes({0xF9, 1, 0xFD, 2}))),
+        {"no CMAP", KIFFForm("ILBM", BMHD(16, 1, 8, 0) + KIFFChunk("BODY", row24)), error_bitmap_unreadable},
+        {"no BODY", KIFFForm("ILBM", BMHD(16, 1, 24, 0)), error_bitmap_unreadable},
+        {"16 planes", KIFFForm("ILBM", BMHD(16, 1, 16, 0) + KIFFChunk("BODY", row24)), error_bitmap_unsupported},
+        {"compression 2", KIFFForm("ILBM", BMHD(16, 1, 24, 2) + KIFFChunk("BODY", row24)), error_bitmap_unsupported},
+        {"too wide", KIFFForm("PBM ", BMHD(20000, 1, 8, 1) + cmap + KIFFChunk("BODY", row24)),
+         error_bitmap_unsupported},
+        {"body a byte short", KIFFForm("ILBM", BMHD(16, 1, 24, 0) + KIFFChunk("BODY", row24.substr(1))), 0},
+        {"body a row short", KIFFForm("ILBM", BMHD(16, 2, 24, 0) + KIFFChunk("BODY", row24)), 0},
+        {"packed body ends in a row",
+         KIFFForm("PBM ", BMHD(8, 2, 8, 1) + cmap + KIFFChunk("BODY", KBytes({0xF9, 1, 0xFD, 2}))), 0},
+        {"literal run past the body", KIFFForm("PBM ", BMHD(8, 1, 8, 1) + cmap + KIFFChunk("BODY", KBytes({7, 1, 2}))),
          0},
-        {"literal run past the body", Form("PBM ", BMHD(8, 1, 8, 1) + cmap + Chunk("BODY", Bytes({7, 1, 2}))), 0},
-        {"run past the row", Form("PBM ", BMHD(4, 2, 8, 1) + cmap + Chunk("BODY", Bytes({0xF9, 1, 0xF9, 1}))), 0},
-        {"BODY past the file", Form("ILBM", BMHD(16, 1, 24, 0) + Chunk("BODY", row24, 0x7FFFFFF0)), 0},
-        {"CMAP past the file", Form("ILBM", BMHD(16, 1, 8, 0) + Chunk("CMAP", "", 0x7FFFFFF0)), 0},
-        {"huge picture, tiny body", Form("PBM ", BMHD(16384, 16384, 24, 1) + Chunk("BODY", Bytes({0x81, 0, 0x81, 0}))),
+        {"run past the row", KIFFForm("PBM ", BMHD(4, 2, 8, 1) + cmap + KIFFChunk("BODY", KBytes({0xF9, 1, 0xF9, 1}))),
          0},
+        {"BODY past the file", KIFFForm("ILBM", BMHD(16, 1, 24, 0) + KIFFChunk("BODY", row24, 0x7FFFFFF0)), 0},
+        {"CMAP past the file", KIFFForm("ILBM", BMHD(16, 1, 8, 0) + KIFFChunk("CMAP", "", 0x7FFFFFF0)), 0},
+        {"huge picture, tiny body",
+         KIFFForm("PBM ", BMHD(16384, 16384, 24, 1) + KIFFChunk("BODY", KBytes({0x81, 0, 0x81, 0}))), 0},
         {"8-bit BMP", BMP(2, 2, 8, std::string(8, '\0')), error_bitmap_unsupported},
         {"BMP too wide", BMP(0x40000000, 1, 24, std::string(12, '\0')), error_bitmap_unsupported},
         {"BMP top-down", BMP(1, 0xFFFFFFFF, 24, std::string(4, '\0')), error_bitmap_unsupported},
@@ -349,10 +318,11 @@ TEST(BitmapTest, DamagedOrUnsupportedFilesFailCleanly)
 
 TEST(BitmapTest, PictureWithoutPixelsLoadsEmpty)
 {
-    const std::string cmap = Chunk("CMAP", Bytes({1, 2, 3}));
+    const std::string cmap = KIFFChunk("CMAP", KBytes({1, 2, 3}));
     for (const auto& [width, height] : {std::pair{0u, 2u}, std::pair{3u, 0u}}) {
         KcBitmap bitmap;
-        ASSERT_TRUE(LoadBytes(bitmap, Form("PBM ", BMHD(width, height, 8, 0) + cmap + Chunk("BODY", "")))) << width;
+        ASSERT_TRUE(LoadBytes(bitmap, KIFFForm("PBM ", BMHD(width, height, 8, 0) + cmap + KIFFChunk("BODY", ""))))
+            << width;
         EXPECT_EQ(bitmap.Width(), width);
         EXPECT_EQ(bitmap.Height(), height);
         EXPECT_EQ(bitmap.Size(), 0u);
@@ -365,8 +335,8 @@ TEST(BitmapTest, PictureWithoutPixelsLoadsEmpty)
 // refused from its header, before its body is read, and says so.
 TEST(BitmapTest, PicturesPastTheLargestSizeAreRefusedFromTheirHeader)
 {
-    const std::string cmap = Chunk("CMAP", Bytes({1, 2, 3}));
-    const std::string row = Bytes({0x81, 7});
+    const std::string cmap = KIFFChunk("CMAP", KBytes({1, 2, 3}));
+    const std::string row = KBytes({0x81, 7});
     const struct
     {
         unsigned width, height;
@@ -379,13 +349,13 @@ TEST(BitmapTest, PicturesPastTheLargestSizeAreRefusedFromTheirHeader)
             for (unsigned run = 0; run < (c.width + 127) / 128; ++run) {
                 body += run + 1 < (c.width + 127) / 128 || c.width % 128 == 0
                             ? row
-                            : Bytes({static_cast<int>(257 - c.width % 128), 7});
+                            : KBytes({static_cast<int>(257 - c.width % 128), 7});
             }
         }
         KcBitmap bitmap;
         bitmap.SetLargestSize(128, 64);
         KDebugLastError();
-        EXPECT_EQ(LoadBytes(bitmap, Form("PBM ", BMHD(c.width, c.height, 8, 1) + cmap + Chunk("BODY", body))),
+        EXPECT_EQ(LoadBytes(bitmap, KIFFForm("PBM ", BMHD(c.width, c.height, 8, 1) + cmap + KIFFChunk("BODY", body))),
                   !c.refused);
         EXPECT_EQ(bitmap.TooLarge(), c.refused);
         EXPECT_EQ(KDebugLastError(), c.refused ? unsigned(error_bitmap_unsupported) : 0u);

@@ -8,7 +8,6 @@
 
 namespace
 {
-const unsigned read_mode = KiFile::mode_read;
 
 class CachedFileTest : public ::testing::Test
 {

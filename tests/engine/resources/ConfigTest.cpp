@@ -95,7 +95,7 @@ void WriteFile(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string ReadFile(const fs::path& path)
+std::string FileText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -255,7 +255,7 @@ TEST_F(ConfigTest, SaveWritesClassPropertiesThenOtherSectionsSortedRegardlessOfC
     Config().Save();
 
     std::string header;
-    const std::string own = OwnSections(ReadFile("tarn.ini"), header);
+    const std::string own = OwnSections(FileText("tarn.ini"), header);
     EXPECT_EQ(own, CrLf(";\n; Class static properties\n;\n\n"
                         "[ConfigSubject]\n"
                         "speed = 7\n"
@@ -301,7 +301,7 @@ TEST_F(ConfigTest, SectionsDifferingOnlyInCaseKeepTheirOrder)
         if (names.count(node->m_key.CString()))
             in_memory.push_back(node->m_key.CString());
     std::vector<std::string> saved;
-    for (const std::string& line : Split(ReadFile("tarn.ini"), "\r\n"))
+    for (const std::string& line : Split(FileText("tarn.ini"), "\r\n"))
         if (line.size() > 2 && names.count(line.substr(1, line.size() - 2)))
             saved.push_back(line.substr(1, line.size() - 2));
     ASSERT_EQ(in_memory.size(), 3u);
@@ -322,7 +322,7 @@ TEST_F(ConfigTest, FailedSaveKeepsThePreviousFile)
         block_temporary_file();
         EXPECT_EQ(ErrorOf([] { EXPECT_FALSE(Config().Save()); }), error_file_replace_failed);
         ASSERT_TRUE(fs::is_regular_file(fs::symlink_status("tarn.ini")));
-        EXPECT_EQ(ReadFile("tarn.ini"), previous);
+        EXPECT_EQ(FileText("tarn.ini"), previous);
         EXPECT_EQ(Config().Integer("ConfigSubject", "speed", 0), 8);
         fs::remove("tarn.ini.tmp");
     }
@@ -334,7 +334,7 @@ TEST_F(ConfigTest, SaveReplacesTheFileAndLeavesNoTemporaryFile)
     ConfigSubject::m_speed = 4;
     EXPECT_TRUE(Config().Save());
 
-    EXPECT_NE(ReadFile("tarn.ini").find("\r\nspeed = 4\r\n"), std::string::npos);
+    EXPECT_NE(FileText("tarn.ini").find("\r\nspeed = 4\r\n"), std::string::npos);
     EXPECT_FALSE(fs::exists("tarn.ini.tmp"));
 }
 
@@ -351,7 +351,7 @@ TEST_F(ConfigTest, SaveWritesThroughALinkedFileAndKeepsItsPermissions)
     EXPECT_TRUE(Config().Save());
 
     EXPECT_TRUE(fs::is_symlink("tarn.ini"));
-    EXPECT_NE(ReadFile("settings/tarn.ini").find("\r\nspeed = 5\r\n"), std::string::npos);
+    EXPECT_NE(FileText("settings/tarn.ini").find("\r\nspeed = 5\r\n"), std::string::npos);
     EXPECT_EQ(fs::status("settings/tarn.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_FALSE(fs::exists("settings/tarn.ini.tmp"));
 }
@@ -418,7 +418,7 @@ std::string TraceFollowsTheDebugSection()
 
     p.Expect(KDebugLastError() == error_class_abstract, "the caller's pending error was replaced");
     p.Expect(KDebugLevel() == 2, "trace level " + std::to_string(KDebugLevel()));
-    const std::string log = ReadFile("tarn.log");
+    const std::string log = FileText("tarn.log");
     const std::vector<std::string> lines = Split(log, "\n");
     const std::string rule(182, '-');
     p.Expect(lines.size() == 8 && lines[0] == rule && lines[1] == "Tarn trace output started" &&

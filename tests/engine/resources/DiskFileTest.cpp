@@ -12,9 +12,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const unsigned read_mode = KiFile::mode_read;
-const unsigned write_mode = KiFile::mode_write;
-const unsigned append_mode = KiFile::mode_write | KiFile::mode_append;
 
 class DiskFileTest : public ::testing::Test
 {

@@ -7,11 +7,30 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/resources/MemoryFile.h"
 #include "engine/utils/Debug.h"
 #include "support/TempFolder.h"
+
+// The open modes the file tests use.
+inline constexpr unsigned read_mode = KiFile::mode_read;
+inline constexpr unsigned write_mode = KiFile::mode_write;
+inline constexpr unsigned append_mode = KiFile::mode_write | KiFile::mode_append;
+
+// True when the shell command exits with status 0.
+inline bool KShellSucceeds(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The text single-quoted for the shell.
+inline std::string KShellQuoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
 
 // Shows what a memory file opened for writing holds.
 class KcInspectedMemoryFile : public KcMemoryFile

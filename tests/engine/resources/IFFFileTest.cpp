@@ -6,6 +6,7 @@
 #include "engine/resources/DiskFile.h"
 #include "engine/resources/FileTesting.h"
 #include "engine/resources/IFFFile.h"
+#include "support/ByteStrings.h"
 
 namespace
 {
@@ -14,30 +15,6 @@ const std::uint32_t TEST = KcIFFFile::MakeID("TEST");
 const std::uint32_t ABCD = KcIFFFile::MakeID("ABCD");
 const std::uint32_t EFGH = KcIFFFile::MakeID("EFGH");
 const std::uint32_t WXYZ = KcIFFFile::MakeID("WXYZ");
-
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values) {
-        s += static_cast<char>(v);
-    }
-    return s;
-}
-
-std::string Nat32(unsigned v)
-{
-    return Bytes({int(v >> 24), int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)});
-}
-
-std::string Chunk(const std::string& id, const std::string& data)
-{
-    return id + Nat32(static_cast<unsigned>(data.size())) + data + (data.size() % 2 ? std::string(1, '\0') : "");
-}
-
-std::string Form(const std::string& type, const std::string& chunks)
-{
-    return "FORM" + Nat32(static_cast<unsigned>(chunks.size() + 4)) + type + chunks;
-}
 
 // A form written by the given steps between Open and Close.
 std::string Written(std::uint32_t type, const std::function<void(KcIFFFile&)>& steps)
@@ -82,7 +59,7 @@ TEST(IFFFileTest, WritesTheThreeByteExampleForm)
         EXPECT_TRUE(iff.WriteNat8(3));
         EXPECT_TRUE(iff.WriteChunkEnd());
     });
-    EXPECT_EQ(form, "FORM" + Bytes({0, 0, 0, 0x10}) + "TEST" + "ABCD" + Bytes({0, 0, 0, 3, 1, 2, 3, 0}));
+    EXPECT_EQ(form, "FORM" + KBytes({0, 0, 0, 0x10}) + "TEST" + "ABCD" + KBytes({0, 0, 0, 3, 1, 2, 3, 0}));
     EXPECT_EQ(form.size(), 24u);
 }
 
@@ -98,7 +75,7 @@ TEST(IFFFileTest, CloseEndsAnOpenChunkAndPatchesTheFormSize)
     EXPECT_FALSE(iff.IsOpen());
     EXPECT_TRUE(file.IsOpen());
     EXPECT_EQ(file.Where(), 8u);
-    EXPECT_EQ(file.Content(), Form("TEST", Chunk("ABCD", std::string("hello", 6))));
+    EXPECT_EQ(file.Content(), KIFFForm("TEST", KIFFChunk("ABCD", std::string("hello", 6))));
 }
 
 TEST(IFFFileTest, DestructorAndRebindingCloseTheForm)
@@ -118,8 +95,8 @@ TEST(IFFFileTest, DestructorAndRebindingCloseTheForm)
         iff.WriteChunkStart(WXYZ);
         iff.WriteNat8(9);
     }
-    EXPECT_EQ(first.Content(), Form("TEST", Chunk("ABCD", Bytes({0, 7}))));
-    EXPECT_EQ(second.Content(), Form("EFGH", Chunk("WXYZ", Bytes({9}))));
+    EXPECT_EQ(first.Content(), KIFFForm("TEST", KIFFChunk("ABCD", KBytes({0, 7}))));
+    EXPECT_EQ(second.Content(), KIFFForm("EFGH", KIFFChunk("WXYZ", KBytes({9}))));
 }
 
 struct TypedCase
@@ -143,7 +120,7 @@ TEST_P(IFFFileTypedTest, WritesBigEndianAndReadsBack)
     const TypedCase& c = GetParam();
     EXPECT_EQ(ChunkBytes([&](KcIFFFile& iff) { EXPECT_TRUE(c.write(iff)); }), c.bytes);
 
-    KcMemoryFileOver file(Form("TEST", Chunk("ABCD", c.bytes)));
+    KcMemoryFileOver file(KIFFForm("TEST", KIFFChunk("ABCD", c.bytes)));
     KcIFFFile iff(&file.File());
     ASSERT_TRUE(iff.Open(0));
     c.check_read(iff);
@@ -152,31 +129,31 @@ TEST_P(IFFFileTypedTest, WritesBigEndianAndReadsBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, IFFFileTypedTest,
-    testing::Values(TypedCase{"Nat8", [](KcIFFFile& f) { return f.WriteNat8(0xFE); }, Bytes({0xFE}),
+    testing::Values(TypedCase{"Nat8", [](KcIFFFile& f) { return f.WriteNat8(0xFE); }, KBytes({0xFE}),
                               [](KcIFFFile& f) { EXPECT_EQ(f.ReadNat8(), 0xFE); }},
-                    TypedCase{"Int8", [](KcIFFFile& f) { return f.WriteInt8(-2); }, Bytes({0xFE}),
+                    TypedCase{"Int8", [](KcIFFFile& f) { return f.WriteInt8(-2); }, KBytes({0xFE}),
                               [](KcIFFFile& f) { EXPECT_EQ(f.ReadInt8(), -2); }},
-                    TypedCase{"Nat16", [](KcIFFFile& f) { return f.WriteNat16(0x1234); }, Bytes({0x12, 0x34}),
+                    TypedCase{"Nat16", [](KcIFFFile& f) { return f.WriteNat16(0x1234); }, KBytes({0x12, 0x34}),
                               [](KcIFFFile& f) { EXPECT_EQ(f.ReadNat16(), 0x1234); }},
-                    TypedCase{"Int16", [](KcIFFFile& f) { return f.WriteInt16(-2); }, Bytes({0xFF, 0xFE}),
+                    TypedCase{"Int16", [](KcIFFFile& f) { return f.WriteInt16(-2); }, KBytes({0xFF, 0xFE}),
                               [](KcIFFFile& f) { EXPECT_EQ(f.ReadInt16(), -2); }},
-                    TypedCase{"Nat32", [](KcIFFFile& f) { return f.WriteNat32(258); }, Bytes({0, 0, 1, 2}),
+                    TypedCase{"Nat32", [](KcIFFFile& f) { return f.WriteNat32(258); }, KBytes({0, 0, 1, 2}),
                               [](KcIFFFile& f) { EXPECT_EQ(f.ReadNat32(), 258u); }},
-                    TypedCase{"Int32", [](KcIFFFile& f) { return f.WriteInt32(-65536); }, Bytes({0xFF, 0xFF, 0, 0}),
+                    TypedCase{"Int32", [](KcIFFFile& f) { return f.WriteInt32(-65536); }, KBytes({0xFF, 0xFF, 0, 0}),
                               [](KcIFFFile& f) { EXPECT_EQ(f.ReadInt32(), -65536); }},
                     TypedCase{"Nat64", [](KcIFFFile& f) { return f.WriteNat64(0x0102030405060708ull); },
-                              Bytes({1, 2, 3, 4, 5, 6, 7, 8}),
+                              KBytes({1, 2, 3, 4, 5, 6, 7, 8}),
                               [](KcIFFFile& f) { EXPECT_EQ(f.ReadNat64(), 0x0102030405060708ull); }},
                     TypedCase{"Int64", [](KcIFFFile& f) { return f.WriteInt64(-2); },
-                              Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}),
+                              KBytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}),
                               [](KcIFFFile& f) { EXPECT_EQ(f.ReadInt64(), -2); }},
-                    TypedCase{"Float32", [](KcIFFFile& f) { return f.WriteFloat32(1.0f); }, Bytes({0x3F, 0x80, 0, 0}),
+                    TypedCase{"Float32", [](KcIFFFile& f) { return f.WriteFloat32(1.0f); }, KBytes({0x3F, 0x80, 0, 0}),
                               [](KcIFFFile& f) { EXPECT_EQ(f.ReadFloat32(), 1.0f); }},
                     TypedCase{"Float64", [](KcIFFFile& f) { return f.WriteFloat64(-2.5); },
-                              Bytes({0xC0, 0x04, 0, 0, 0, 0, 0, 0}),
+                              KBytes({0xC0, 0x04, 0, 0, 0, 0, 0, 0}),
                               [](KcIFFFile& f) { EXPECT_EQ(f.ReadFloat64(), -2.5); }},
                     TypedCase{"Bools", [](KcIFFFile& f) { return f.WriteBool(true) && f.WriteBool(false); },
-                              Bytes({1, 0}),
+                              KBytes({1, 0}),
                               [](KcIFFFile& f) {
                                   EXPECT_TRUE(f.ReadBool());
                                   EXPECT_FALSE(f.ReadBool());
@@ -191,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IFFFileTest, NonzeroByteReadsAsTrue)
 {
-    KcMemoryFileOver file(Form("TEST", Chunk("ABCD", Bytes({0x80}))));
+    KcMemoryFileOver file(KIFFForm("TEST", KIFFChunk("ABCD", KBytes({0x80}))));
     KcIFFFile iff(&file.File());
     ASSERT_TRUE(iff.Open(0));
     EXPECT_TRUE(iff.ReadBool());
@@ -199,7 +176,7 @@ TEST(IFFFileTest, NonzeroByteReadsAsTrue)
 
 TEST(IFFFileTest, ReadsPastTheEndGiveZeroAndKeepTheFileError)
 {
-    KcMemoryFileOver file(Form("TEST", Chunk("ABCD", Bytes({0x12, 0x34, 0x56}))));
+    KcMemoryFileOver file(KIFFForm("TEST", KIFFChunk("ABCD", KBytes({0x12, 0x34, 0x56}))));
     KcIFFFile iff(&file.File());
     ASSERT_TRUE(iff.Open(0));
     EXPECT_EQ(iff.ReadNat8(), 0x12);
@@ -210,7 +187,7 @@ TEST(IFFFileTest, ReadsPastTheEndGiveZeroAndKeepTheFileError)
 TEST(IFFFileTest, StringsEndAtTheFileEndAndAreCutToTheLimit)
 {
     const std::string long_string(KcIFFFile::max_string_length + 10, 'x');
-    KcMemoryFileOver file(Form("TEST", Chunk("ABCD", long_string + std::string(1, '\0') + "tail")));
+    KcMemoryFileOver file(KIFFForm("TEST", KIFFChunk("ABCD", long_string + std::string(1, '\0') + "tail")));
     KcIFFFile iff(&file.File());
     ASSERT_TRUE(iff.Open(0));
     const KcString read = iff.ReadString();
@@ -230,7 +207,7 @@ TEST(IFFFileTest, ChunkStartWhileAChunkIsOpenFailsAndTheChunkContinues)
         EXPECT_EQ(iff.ChunkID(), ABCD);
         EXPECT_TRUE(iff.WriteChunkEnd());
     });
-    EXPECT_EQ(form, Form("TEST", Chunk("ABCD", Bytes({1, 2}))));
+    EXPECT_EQ(form, KIFFForm("TEST", KIFFChunk("ABCD", KBytes({1, 2}))));
 }
 
 TEST(IFFFileTest, EmptyChunkIsRefusedAndStaysOpen)
@@ -245,7 +222,7 @@ TEST(IFFFileTest, EmptyChunkIsRefusedAndStaysOpen)
         EXPECT_TRUE(iff.WriteChunkEnd());
         EXPECT_EQ(iff.ChunkID(), 0u);
     });
-    EXPECT_EQ(form, Form("TEST", Chunk("ABCD", Bytes({0, 5}))));
+    EXPECT_EQ(form, KIFFForm("TEST", KIFFChunk("ABCD", KBytes({0, 5}))));
 }
 
 TEST(IFFFileTest, ChunkEndWithoutAChunkFails)
@@ -265,7 +242,7 @@ TEST(IFFFileTest, ErrorCodesHaveTheirNumbers)
 
 TEST(IFFFileTest, FileThatIsNotAFormIsRefused)
 {
-    for (const std::string& bytes : {"RIFF" + Nat32(12) + "WAVE" + Chunk("fmt ", "abcd"), std::string("FOR")}) {
+    for (const std::string& bytes : {"RIFF" + KBig32(12) + "WAVE" + KIFFChunk("fmt ", "abcd"), std::string("FOR")}) {
         KcMemoryFileOver file(bytes);
         KcIFFFile iff(&file.File());
         EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(iff.Open(0)); }), error_iff_not_a_form) << bytes;
@@ -275,7 +252,7 @@ TEST(IFFFileTest, FileThatIsNotAFormIsRefused)
 
 TEST(IFFFileTest, FormWithoutChunksOpensButAnswersFalse)
 {
-    KcMemoryFileOver file(Form("EMPT", ""));
+    KcMemoryFileOver file(KIFFForm("EMPT", ""));
     KcIFFFile iff(&file.File());
     EXPECT_FALSE(iff.Open(0));
     EXPECT_TRUE(iff.IsOpen());
@@ -288,7 +265,8 @@ class IFFFileReadTest : public testing::Test
 protected:
     // The stored form size is deliberately wrong: it must not matter.
     IFFFileReadTest()
-        : m_file("FORM" + Nat32(3) + "TEST" + Chunk("ABCD", "odd") + Chunk("EFGH", "even") + Chunk("ABCD", "second")),
+        : m_file("FORM" + KBig32(3) + "TEST" + KIFFChunk("ABCD", "odd") + KIFFChunk("EFGH", "even") +
+                 KIFFChunk("ABCD", "second")),
           m_iff(&m_file.File())
     {}
 
@@ -336,7 +314,7 @@ TEST_F(IFFFileReadTest, HandsChunkDataOutInPlaceWhereTheFileHoldsIt)
 
     // A disk file keeps nothing in memory: the bytes must be read.
     KcTempFolder folder;
-    folder.WriteBytes("form.iff", Form("TEST", Chunk("ABCD", "odd")));
+    folder.WriteBytes("form.iff", KIFFForm("TEST", KIFFChunk("ABCD", "odd")));
     KcDiskFile disk;
     ASSERT_TRUE(disk.Open(folder.Path("form.iff").c_str(), KiFile::mode_read));
     KcIFFFile iff(&disk);
@@ -349,7 +327,7 @@ TEST_F(IFFFileReadTest, HandsChunkDataOutInPlaceWhereTheFileHoldsIt)
 
 TEST(IFFFileTest, ChunkListCutShortEndsAtTheLastCompleteHeader)
 {
-    const std::string whole = Form("TEST", Chunk("ABCD", "data") + Chunk("EFGH", "more"));
+    const std::string whole = KIFFForm("TEST", KIFFChunk("ABCD", "data") + KIFFChunk("EFGH", "more"));
     for (std::size_t cut : {whole.size() - 1, std::size_t(24 + 6), std::size_t(24 + 4)}) {
         KcMemoryFileOver file(whole.substr(0, cut));
         KcIFFFile iff(&file.File());
@@ -365,7 +343,7 @@ TEST(IFFFileTest, HugeChunkSizesEndTheListInsteadOfWrapping)
     // 12 + 8 + 0xFFFFFFF0 wraps to 4 in 32 bits, where the form size field
     // would read as a chunk id and the zero form type as a size that leads
     // back to 12: a search for a missing id would never end.
-    const std::string form = "FORM" + Nat32(20) + std::string(4, '\0') + "ABCD" + Nat32(0xFFFFFFF0) + "xxxx";
+    const std::string form = "FORM" + KBig32(20) + std::string(4, '\0') + "ABCD" + KBig32(0xFFFFFFF0) + "xxxx";
     KcMemoryFileOver file(form);
     KcIFFFile iff(&file.File());
     ASSERT_TRUE(iff.Open(0));
@@ -401,7 +379,7 @@ TEST(IFFFileTest, AFormCanBeWrittenAgainAfterAnEmptyChunkWasLeftOpen)
     ASSERT_TRUE(iff.Open(TEST));
     ASSERT_TRUE(iff.WriteChunkStart(ABCD));
     ASSERT_TRUE(iff.Close());
-    EXPECT_EQ(file.Content(), Form("TEST", Chunk("ABCD", "")));
+    EXPECT_EQ(file.Content(), KIFFForm("TEST", KIFFChunk("ABCD", "")));
     ASSERT_TRUE(file.Seek(0, KiFile::FromStart));
     ASSERT_TRUE(iff.Open(EFGH));
     EXPECT_TRUE(iff.WriteChunkStart(WXYZ));

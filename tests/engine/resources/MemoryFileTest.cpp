@@ -15,9 +15,6 @@
 
 namespace
 {
-const unsigned read_mode = KiFile::mode_read;
-const unsigned write_mode = KiFile::mode_write;
-const unsigned append_mode = KiFile::mode_write | KiFile::mode_append;
 
 bool Write(KcMemoryFile& file, const std::string& bytes)
 {

@@ -102,16 +102,6 @@ std::uint32_t SeedForFirstDraw(unsigned draw)
     return ((static_cast<std::uint32_t>(draw) << 16) - 2531011u) * inverse;
 }
 
-bool Shell(const std::string& command)
-{
-    return std::system(command.c_str()) == 0;
-}
-
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
 typedef std::vector<std::pair<std::string, std::string>> tMembers;
 
 // A fresh manager per test over a tree under a temporary folder, entered as
@@ -153,8 +143,8 @@ protected:
         m_folder.WriteBytes("plain.tmp", content);
         fs::create_directories(fs::path(InRoot(relative)).parent_path());
         const std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "lzotool").string();
-        ASSERT_TRUE(
-            Shell(Quoted(tool) + " pack " + Quoted(m_folder.Path("plain.tmp")) + " " + Quoted(InRoot(relative))));
+        ASSERT_TRUE(KShellSucceeds(KShellQuoted(tool) + " pack " + KShellQuoted(m_folder.Path("plain.tmp")) + " " +
+                                   KShellQuoted(InRoot(relative))));
     }
 
     // Members go in in the order given, which is their directory order.
@@ -164,12 +154,12 @@ protected:
         std::string names;
         for (const auto& [name, content] : members) {
             m_folder.WriteBytes("stage/" + name, content);
-            names += " " + Quoted(name);
+            names += " " + KShellQuoted(name);
         }
         fs::create_directories(fs::path(InRoot(archive)).parent_path());
         fs::remove(InRoot(archive));
-        ASSERT_TRUE(
-            Shell("cd " + Quoted(m_folder.Path("stage")) + " && zip -q -X -D " + Quoted(InRoot(archive)) + names));
+        ASSERT_TRUE(KShellSucceeds("cd " + KShellQuoted(m_folder.Path("stage")) + " && zip -q -X -D " +
+                                   KShellQuoted(InRoot(archive)) + names));
     }
 
     std::string Found(const KcString& request) const
@@ -287,7 +277,8 @@ TEST_F(ResourceManagerTest, LooseFilesComeBeforeArchivesUpTheDirectoryChain)
     auto remove_file = [this](const std::string& name) { return [this, name] { fs::remove(InRoot(name)); }; };
     auto remove_member = [this](const std::string& archive, const std::string& member) {
         return [this, archive, member] {
-            Shell("zip -q -d " + Quoted(InRoot(archive)) + " " + Quoted(member) + " >/dev/null 2>&1");
+            KShellSucceeds("zip -q -d " + KShellQuoted(InRoot(archive)) + " " + KShellQuoted(member) +
+                           " >/dev/null 2>&1");
         };
     };
     const std::vector<std::pair<std::string, std::function<void()>>> order = {
@@ -393,7 +384,7 @@ TEST_F(ResourceManagerTest, NoSpellingOfARequestLeavesTheSearchDirectories)
     Write("pick/x.txt", "picked");
     m_folder.WriteBytes("shared/file.txt", "through a link the owner placed");
     fs::create_directory_symlink(m_folder.Path("shared"), InRoot("linked"));
-    ASSERT_TRUE(Shell("cd " + Quoted(m_folder.Path("outer")) + " && zip -q -X -D ../outer.zip m.txt"));
+    ASSERT_TRUE(KShellSucceeds("cd " + KShellQuoted(m_folder.Path("outer")) + " && zip -q -X -D ../outer.zip m.txt"));
     m_manager->AddSearchPath("");
     const std::string absolute = m_folder.Path("secret");
 

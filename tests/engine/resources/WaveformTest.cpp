@@ -8,45 +8,36 @@
 #include "engine/resources/FileTesting.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/Waveform.h"
+#include "support/ByteStrings.h"
 
 namespace
 {
-std::string Little16(unsigned v)
+std::string RiffChunk(const std::string& id, const std::string& data, unsigned stated_size)
 {
-    return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)};
+    return id + KLittle32(stated_size) + data + (data.size() % 2 ? std::string(1, '\0') : "");
 }
 
-std::string Little32(unsigned v)
+std::string RiffChunk(const std::string& id, const std::string& data)
 {
-    return Little16(v & 0xFFFF) + Little16(v >> 16);
-}
-
-std::string Chunk(const std::string& id, const std::string& data, unsigned stated_size)
-{
-    return id + Little32(stated_size) + data + (data.size() % 2 ? std::string(1, '\0') : "");
-}
-
-std::string Chunk(const std::string& id, const std::string& data)
-{
-    return Chunk(id, data, static_cast<unsigned>(data.size()));
+    return RiffChunk(id, data, static_cast<unsigned>(data.size()));
 }
 
 std::string Riff(const std::string& chunks)
 {
-    return "RIFF" + Little32(static_cast<unsigned>(chunks.size() + 4)) + "WAVE" + chunks;
+    return "RIFF" + KLittle32(static_cast<unsigned>(chunks.size() + 4)) + "WAVE" + chunks;
 }
 
 // 8-bit mono at 11025 samples per second.
 std::string Format(unsigned size = 16)
 {
     const std::string fields =
-        Little16(1) + Little16(1) + Little32(11025) + Little32(11025) + Little16(1) + Little16(8);
-    return Chunk("fmt ", (fields + std::string(4, '\0')).substr(0, size));
+        KLittle16(1) + KLittle16(1) + KLittle32(11025) + KLittle32(11025) + KLittle16(1) + KLittle16(8);
+    return RiffChunk("fmt ", (fields + std::string(4, '\0')).substr(0, size));
 }
 
 std::string Data(const std::string& samples)
 {
-    return Chunk("data", samples);
+    return RiffChunk("data", samples);
 }
 
 std::string Shell(const std::string& command, KcTempFolder& folder, const std::string& output)
@@ -128,7 +119,7 @@ struct sWave
 
 TEST(WaveformTest, ChunkWalk)
 {
-    const std::string list = Chunk("LIST", "INFOabc");  // odd: one pad byte follows
+    const std::string list = RiffChunk("LIST", "INFOabc");  // odd: one pad byte follows
     const std::vector<sWave> cases = {
         {"plain", Riff(Format() + Data("abcd")), "abcd"},
         {"LIST before fmt", Riff(list + Format() + Data("abcd")), "abcd"},
@@ -142,13 +133,13 @@ TEST(WaveformTest, ChunkWalk)
         {"no data", Riff(Format()), nullptr},
         {"not RIFF", "RIFX" + Riff(Format() + Data("abcd")).substr(4), nullptr},
         {"not WAVE", Riff(Format() + Data("abcd")).replace(8, 4, "AVI "), nullptr},
-        {"header only", "RIFF" + Little32(4) + "WAVE", nullptr},
+        {"header only", "RIFF" + KLittle32(4) + "WAVE", nullptr},
         {"shorter than a header", "RIFF", nullptr},
         {"empty file", "", nullptr},
-        {"data past the file", Riff(Format() + Chunk("data", "abcd", 0xFFFFFFF0)), nullptr},
-        {"fmt past the file", Riff(Chunk("fmt ", "", 0x40000000) + Data("abcd")), nullptr},
-        {"RIFF ends before data", "RIFF" + Little32(4 + 24) + "WAVE" + Format() + Data("abcd"), nullptr},
-        {"RIFF length past the file", "RIFF" + Little32(0xFFFFFFFF) + "WAVE" + Format() + Data("ab"), "ab"},
+        {"data past the file", Riff(Format() + RiffChunk("data", "abcd", 0xFFFFFFF0)), nullptr},
+        {"fmt past the file", Riff(RiffChunk("fmt ", "", 0x40000000) + Data("abcd")), nullptr},
+        {"RIFF ends before data", "RIFF" + KLittle32(4 + 24) + "WAVE" + Format() + Data("abcd"), nullptr},
+        {"RIFF length past the file", "RIFF" + KLittle32(0xFFFFFFFF) + "WAVE" + Format() + Data("ab"), "ab"},
     };
     for (const sWave& c : cases) {
         KcWaveform wave;

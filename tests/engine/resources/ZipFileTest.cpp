@@ -16,14 +16,6 @@
 
 namespace
 {
-const unsigned read_mode = KiFile::mode_read;
-
-// True when the shell command exits with status 0.
-bool Shell(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The command's standard output, byte for byte.
 std::string Capture(const std::string& command)
@@ -37,11 +29,6 @@ std::string Capture(const std::string& command)
         out.append(chunk, n);
     pclose(pipe);
     return out;
-}
-
-std::string Quoted(const std::string& path)
-{
-    return "'" + path + "'";
 }
 
 std::string TextContent()
@@ -193,7 +180,7 @@ private:
     bool* m_p_deleted;
 };
 
-std::vector<std::string> Names(const KcList<KcString>& list)
+std::vector<std::string> EntryNames(const KcList<KcString>& list)
 {
     std::vector<std::string> names;
     for (auto* node = list.Head(); node; node = KcList<KcString>::Next(node))
@@ -215,12 +202,13 @@ protected:
     // Runs zip in the folder; members are given as zip takes them.
     void Zip(const std::string& archive, const std::string& options, const std::string& members)
     {
-        ASSERT_TRUE(Shell("cd " + Quoted(folder.Path("")) + " && zip -q " + options + " " + archive + " " + members));
+        ASSERT_TRUE(KShellSucceeds("cd " + KShellQuoted(folder.Path("")) + " && zip -q " + options + " " + archive +
+                                   " " + members));
     }
 
     std::string Unzip(const std::string& archive, const std::string& member)
     {
-        return Capture("unzip -p " + Quoted(folder.Path(archive)) + " " + Quoted(member));
+        return Capture("unzip -p " + KShellQuoted(folder.Path(archive)) + " " + KShellQuoted(member));
     }
 
     sArchiveBytes Bytes(const std::string& archive) const { return {folder.ReadBytes(archive)}; }
@@ -260,7 +248,7 @@ TEST_F(ZipFileTest, MembersMatchUnzipStoredAndDeflated)
         const std::string archive = std::string("a") + options + ".zip";
         Zip(archive, options, "text.txt dir/sub/noise.bin empty ReadMe.TXT");
         ASSERT_TRUE(OpenArchive(archive));
-        EXPECT_EQ(Names(zip.Files()), std::vector<std::string>(std::begin(members), std::end(members)));
+        EXPECT_EQ(EntryNames(zip.Files()), std::vector<std::string>(std::begin(members), std::end(members)));
         for (const char* member : members) {
             const std::optional<std::string> content = Member(member);
             ASSERT_TRUE(content) << member;
@@ -283,7 +271,7 @@ TEST_F(ZipFileTest, LooksNamesUpWithoutRegardToCase)
     EXPECT_EQ(Member("dir/sub/noise.bin"), noise);
     EXPECT_EQ(Member("missing"), std::nullopt);
     EXPECT_EQ(Member("dir/sub"), std::nullopt);
-    EXPECT_EQ(Names(zip.Files()), (std::vector<std::string>{"text.txt", "dir/sub/noise.bin", "ReadMe.TXT"}));
+    EXPECT_EQ(EntryNames(zip.Files()), (std::vector<std::string>{"text.txt", "dir/sub/noise.bin", "ReadMe.TXT"}));
 }
 
 TEST_F(ZipFileTest, PrefersAnLZOMemberAndUnpacksIt)
@@ -338,7 +326,7 @@ TEST_F(ZipFileTest, RefusesWhatHoldsNoEndRecordWithinReach)
     folder.WriteBytes("empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
     for (const char* archive : {"far.zip", "text.zip", "short.zip", "nothing.zip", "empty.zip"}) {
         EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(OpenArchive(archive)); }), error_zip_no_end_record) << archive;
-        EXPECT_TRUE(Names(zip.Files()).empty());
+        EXPECT_TRUE(EntryNames(zip.Files()).empty());
         EXPECT_EQ(zip.CreateFile("ReadMe.TXT"), nullptr);
     }
 }
@@ -347,7 +335,7 @@ TEST_F(ZipFileTest, ReadsAnArchiveBehindAStub)
 {
     Zip("plain.zip", "-9", "text.txt dir/sub/noise.bin ReadMe.TXT");
     folder.WriteBytes("stub.bin", NoiseContent(3000));
-    ASSERT_TRUE(Shell("cd " + Quoted(folder.Path("")) + " && cat stub.bin plain.zip > stubbed.zip"));
+    ASSERT_TRUE(KShellSucceeds("cd " + KShellQuoted(folder.Path("")) + " && cat stub.bin plain.zip > stubbed.zip"));
     ASSERT_TRUE(OpenArchive("stubbed.zip"));
     EXPECT_EQ(Member("text.txt"), TextContent());
     EXPECT_EQ(Member("dir/sub/noise.bin"), folder.ReadBytes("dir/sub/noise.bin"));
@@ -361,7 +349,7 @@ TEST_F(ZipFileTest, RefusesMembersItCannotUnpack)
     EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(Member("text.txt"), std::nullopt); }), error_zip_unsupported_method);
 
     // A member streamed through a pipe has its sizes and CRC only after its data.
-    ASSERT_TRUE(Shell("cd " + Quoted(folder.Path("")) + " && zip -q - text.txt | cat > streamed.zip"));
+    ASSERT_TRUE(KShellSucceeds("cd " + KShellQuoted(folder.Path("")) + " && zip -q - text.txt | cat > streamed.zip"));
     ASSERT_EQ(Bytes("streamed.zip").Get16(6) & 8u, 8u);
     ASSERT_TRUE(OpenArchive("streamed.zip"));
     EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(Member("text.txt"), std::nullopt); }), error_zip_bad_structure);
@@ -408,7 +396,7 @@ TEST_F(ZipFileTest, FindFilesMatchesWildcardsInDirectoryOrder)
         {"banana!", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Names(zip.FindFiles(c.pattern)), c.found) << c.pattern;
+        EXPECT_EQ(EntryNames(zip.FindFiles(c.pattern)), c.found) << c.pattern;
     EXPECT_EQ(Member("DIR/B.INI"), "dir/b.ini");
 }
 
@@ -535,7 +523,7 @@ TEST_F(ZipFileTest, RefusesEntriesThatShareOrOverlapBytesWhenItsDirectoryIsRead)
     for (const auto& c : cases) {
         Save("overlap.zip", WithCopies(two, c.index, c.copies, c.local));
         EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(OpenArchive("overlap.zip")); }), error_zip_bad_structure) << c.what;
-        EXPECT_TRUE(Names(zip.Files()).empty()) << c.what;
+        EXPECT_TRUE(EntryNames(zip.Files()).empty()) << c.what;
     }
     ASSERT_TRUE(OpenArchive("two.zip"));
     EXPECT_EQ(Member("text.txt"), TextContent());
@@ -578,7 +566,7 @@ TEST_F(ZipFileTest, WalksTheDirectoryLazilyAndOnce)
     ASSERT_TRUE(zip.OpenZip());
     EXPECT_EQ(Member("text.txt"), TextContent());
     EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(Member("empty"), std::nullopt); }), error_zip_bad_structure);
-    EXPECT_EQ(Names(zip.Files()), (std::vector<std::string>{"ReadMe.TXT", "text.txt"}));
+    EXPECT_EQ(EntryNames(zip.Files()), (std::vector<std::string>{"ReadMe.TXT", "text.txt"}));
     EXPECT_EQ(Member("README.TXT"), "Read me first.\n");
 }
 
@@ -599,7 +587,7 @@ TEST_F(ZipFileTest, FollowsItsLifecycle)
     ASSERT_TRUE(zip.CloseZip());
     EXPECT_FALSE(zip.CloseZip());
     EXPECT_EQ(zip.CreateFile("ReadMe.TXT"), nullptr);
-    EXPECT_TRUE(Names(zip.FindFiles("*")).empty() && Names(zip.Files()).empty());
+    EXPECT_TRUE(EntryNames(zip.FindFiles("*")).empty() && EntryNames(zip.Files()).empty());
     ASSERT_TRUE(zip.OpenZip());
     EXPECT_EQ(Member("ReadMe.TXT"), "Read me first.\n");
 

@@ -1,4 +1,5 @@
 #include "engine/utils/BoundingCylinder.h"
+#include "support/ShapeTesting.h"
 
 #include "support/MathsTesting.h"
 
@@ -8,14 +9,9 @@ namespace
 {
 using KnMathsTesting::Near;
 using Vector = KcGenericVector<float>;
+using KnShapeTesting::Segment;
+using KnShapeTesting::Sphere;
 using Matrix3 = KcGenericMatrix3x3<float>;
-
-KcLine Segment(const Vector& start, const Vector& end)
-{
-    KcLine line;
-    line.Set(start, end);
-    return line;
-}
 
 KcBoundingCylinder Capsule(const Vector& start, const Vector& end, float radius)
 {
@@ -23,14 +19,6 @@ KcBoundingCylinder Capsule(const Vector& start, const Vector& end, float radius)
     cylinder.SetLine(Segment(start, end));
     cylinder.SetRadius(radius);
     return cylinder;
-}
-
-KcBoundingSphere Sphere(const Vector& centre, float radius)
-{
-    KcBoundingSphere sphere;
-    sphere.SetPosition(centre);
-    sphere.SetRadius(radius);
-    return sphere;
 }
 
 TEST(BoundingCylinder, StartsAsAPointAtTheOriginWithNoRadius)

@@ -1,4 +1,5 @@
 #include "engine/utils/BoundingSphere.h"
+#include "support/ShapeTesting.h"
 
 #include "engine/utils/BoundingCylinder.h"
 #include "engine/utils/Bounds.h"
@@ -20,23 +21,10 @@ using KnMathsTesting::Near;
 using KnMathsTesting::RandomVector;
 using KnMathsTesting::Uniform;
 using Vector = KcGenericVector<float>;
+using KnShapeTesting::Segment;
+using KnShapeTesting::Sphere;
 using Matrix3 = KcGenericMatrix3x3<float>;
 using Matrix4 = KcGenericMatrix4x4<float>;
-
-KcBoundingSphere Sphere(const Vector& centre, float radius)
-{
-    KcBoundingSphere sphere;
-    sphere.SetPosition(centre);
-    sphere.SetRadius(radius);
-    return sphere;
-}
-
-KcLine Segment(const Vector& start, const Vector& end)
-{
-    KcLine line;
-    line.Set(start, end);
-    return line;
-}
 
 // The sphere holds the other, allowing for rounding.
 ::testing::AssertionResult Encloses(const KcBoundingSphere& outer, const KcBoundingSphere& inner)

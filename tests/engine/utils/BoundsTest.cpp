@@ -1,4 +1,5 @@
 #include "engine/utils/Bounds.h"
+#include "support/ShapeTesting.h"
 
 #include "engine/render/GraphicsEngine.h"
 #include "engine/utils/BoundingSphere.h"
@@ -20,6 +21,7 @@ using KnMathsTesting::RandomInvertible;
 using KnMathsTesting::RandomVector;
 using KnMathsTesting::Uniform;
 using Vector = KcGenericVector<float>;
+using KnShapeTesting::Sphere;
 using Matrix3 = KcGenericMatrix3x3<float>;
 using Matrix4 = KcGenericMatrix4x4<float>;
 
@@ -28,14 +30,6 @@ KcBounds Box(float xmin, float ymin, float zmin, float xmax, float ymax, float z
     KcBounds box;
     box.Set(xmin, ymin, zmin, xmax, ymax, zmax);
     return box;
-}
-
-KcBoundingSphere Sphere(const Vector& centre, float radius)
-{
-    KcBoundingSphere sphere;
-    sphere.SetPosition(centre);
-    sphere.SetRadius(radius);
-    return sphere;
 }
 
 void ExpectExtents(const KcBounds& box, const Vector& min, const Vector& max)

@@ -9,7 +9,7 @@
 
 namespace
 {
-bool HasChild(const KcStatistic& parent, const KcStatistic* child)
+bool HasTimerChild(const KcStatistic& parent, const KcStatistic* child)
 {
     for (unsigned i = 0; i < parent.ChildrenCount(); ++i) {
         if (parent.NthChild(i) == child) {
@@ -36,7 +36,7 @@ TEST(ClassTimer, OneMicrosecondTimerPerClassUnderTheUserTimer)
     EXPECT_STREQ(timer.Name(), "ClassTimed");
     KcStatisticComposite* user_timer = KcStatisticRegistry::Instance().UserTimer();
     EXPECT_EQ(timer.Parent(), user_timer);
-    EXPECT_TRUE(HasChild(*user_timer, &timer));
+    EXPECT_TRUE(HasTimerChild(*user_timer, &timer));
 
     KcTestClock clock;
     timer.Reset();

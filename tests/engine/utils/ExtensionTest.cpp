@@ -28,7 +28,7 @@ namespace
 {
 constexpr unsigned test_ping_id = 0x7E0001;
 
-KcRegistry& Registry()
+KcRegistry& TheRegistry()
 {
     return KcRegistry::Instance();
 }
@@ -91,15 +91,15 @@ protected:
 TEST_F(ExtensionTest, CreatingAQualifiedClassLoadsItsExtensionOnce)
 {
     KcString extension;
-    KcObject* first = Registry().CreateInstance("testext.TestDerived", &extension);
+    KcObject* first = TheRegistry().CreateInstance("testext.TestDerived", &extension);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(extension, "testext");
     EXPECT_STREQ(first->ClassName(), "TestDerived");
     EXPECT_TRUE(IsMapped("libtestext.so"));
 
     // The library registered the class before its base; both are linked now.
-    const KcClass* derived = Registry().FindClass("TestDerived");
-    const KcClass* base = Registry().FindClass("TestBase");
+    const KcClass* derived = TheRegistry().FindClass("TestDerived");
+    const KcClass* base = TheRegistry().FindClass("TestBase");
     ASSERT_NE(derived, nullptr);
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(derived->BaseClass(), base);
@@ -111,86 +111,86 @@ TEST_F(ExtensionTest, CreatingAQualifiedClassLoadsItsExtensionOnce)
 
     // The second creation finds the class and takes no reference.
     KcString again;
-    KcObject* second = Registry().CreateInstance("testext.TestDerived", &again);
+    KcObject* second = TheRegistry().CreateInstance("testext.TestDerived", &again);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(again, "testext");
     delete first;
     delete second;
 
-    Registry().UnloadExtension("testext");
+    TheRegistry().UnloadExtension("testext");
     EXPECT_FALSE(IsMapped("libtestext.so"));
-    EXPECT_FALSE(Registry().IsClass("TestDerived"));
-    EXPECT_FALSE(Registry().IsClass("TestBase"));
+    EXPECT_FALSE(TheRegistry().IsClass("TestDerived"));
+    EXPECT_FALSE(TheRegistry().IsClass("TestBase"));
 }
 
 TEST_F(ExtensionTest, EachLoadTakesAReference)
 {
-    ASSERT_TRUE(Registry().LoadExtension("testext"));
-    ASSERT_TRUE(Registry().LoadExtension("testext"));
-    Registry().UnloadExtension("testext");
+    ASSERT_TRUE(TheRegistry().LoadExtension("testext"));
+    ASSERT_TRUE(TheRegistry().LoadExtension("testext"));
+    TheRegistry().UnloadExtension("testext");
     EXPECT_TRUE(IsMapped("libtestext.so"));
-    EXPECT_TRUE(Registry().IsClass("TestDerived"));
-    Registry().UnloadExtension("testext");
+    EXPECT_TRUE(TheRegistry().IsClass("TestDerived"));
+    TheRegistry().UnloadExtension("testext");
     EXPECT_FALSE(IsMapped("libtestext.so"));
-    Registry().UnloadExtension("testext");
-    Registry().UnloadExtension("never_loaded");
+    TheRegistry().UnloadExtension("testext");
+    TheRegistry().UnloadExtension("never_loaded");
 }
 
 TEST_F(ExtensionTest, ALiveInstanceKeepsTheLibraryUntilTheNextUnload)
 {
-    ASSERT_TRUE(Registry().LoadExtension("testext"));
-    KcObject* object = Registry().CreateInstance("TestDerived");
+    ASSERT_TRUE(TheRegistry().LoadExtension("testext"));
+    KcObject* object = TheRegistry().CreateInstance("TestDerived");
     ASSERT_NE(object, nullptr);
-    Registry().UnloadExtension("testext");
+    TheRegistry().UnloadExtension("testext");
     EXPECT_TRUE(IsMapped("libtestext.so"));
-    Registry().UnloadExtension("testext");
+    TheRegistry().UnloadExtension("testext");
     EXPECT_TRUE(IsMapped("libtestext.so"));
-    EXPECT_TRUE(Registry().IsClass("TestDerived"));
+    EXPECT_TRUE(TheRegistry().IsClass("TestDerived"));
 
     delete object;
-    Registry().UnloadExtension("testext");
+    TheRegistry().UnloadExtension("testext");
     EXPECT_FALSE(IsMapped("libtestext.so"));
 }
 
 TEST_F(ExtensionTest, ReloadingGivesTheSameClassIds)
 {
-    ASSERT_TRUE(Registry().LoadExtension("testext"));
-    const unsigned derived = Registry().IDFromName("TestDerived");
-    const unsigned base = Registry().IDFromName("TestBase");
-    const KcClass* record = Registry().FindClass("TestDerived");
-    Registry().UnloadExtension("testext");
-    EXPECT_FALSE(Registry().IsClass(derived));
+    ASSERT_TRUE(TheRegistry().LoadExtension("testext"));
+    const unsigned derived = TheRegistry().IDFromName("TestDerived");
+    const unsigned base = TheRegistry().IDFromName("TestBase");
+    const KcClass* record = TheRegistry().FindClass("TestDerived");
+    TheRegistry().UnloadExtension("testext");
+    EXPECT_FALSE(TheRegistry().IsClass(derived));
     EXPECT_EQ(record->Extension(), nullptr);
 
-    ASSERT_TRUE(Registry().LoadExtension("testext"));
-    EXPECT_EQ(Registry().IDFromName("TestDerived"), derived);
-    EXPECT_EQ(Registry().IDFromName("TestBase"), base);
-    EXPECT_EQ(Registry().FindClass("TestDerived"), record);
-    EXPECT_EQ(record->BaseClass(), Registry().FindClass("TestBase"));
-    Registry().UnloadExtension("testext");
+    ASSERT_TRUE(TheRegistry().LoadExtension("testext"));
+    EXPECT_EQ(TheRegistry().IDFromName("TestDerived"), derived);
+    EXPECT_EQ(TheRegistry().IDFromName("TestBase"), base);
+    EXPECT_EQ(TheRegistry().FindClass("TestDerived"), record);
+    EXPECT_EQ(record->BaseClass(), TheRegistry().FindClass("TestBase"));
+    TheRegistry().UnloadExtension("testext");
 }
 
 TEST_F(ExtensionTest, AnObjectBearingTheNameStandsInForTheExtension)
 {
     TestNamedThing thing;
     thing.SetName("testext");
-    EXPECT_TRUE(Registry().LoadExtension("testext"));
+    EXPECT_TRUE(TheRegistry().LoadExtension("testext"));
     EXPECT_FALSE(IsMapped("libtestext.so"));
-    Registry().UnloadExtension("testext");
+    TheRegistry().UnloadExtension("testext");
 }
 
 TEST_F(ExtensionTest, NamesMapToLowerCaseFiles)
 {
-    ASSERT_TRUE(Registry().LoadExtension("TestExt2"));
+    ASSERT_TRUE(TheRegistry().LoadExtension("TestExt2"));
     EXPECT_TRUE(IsMapped("libtestext2.so"));
-    Registry().UnloadExtension("TestExt2");
+    TheRegistry().UnloadExtension("TestExt2");
 }
 
 TEST_F(ExtensionTest, AFailedLoadReportsOnlyTheLoader)
 {
-    EXPECT_EQ(Registry().CreateInstance("nosuchlibrary.TestDerived"), nullptr);
+    EXPECT_EQ(TheRegistry().CreateInstance("nosuchlibrary.TestDerived"), nullptr);
     EXPECT_EQ(KDebugLastError(), 0x10065u);
-    EXPECT_FALSE(Registry().LoadExtension("nosuchlibrary"));
+    EXPECT_FALSE(TheRegistry().LoadExtension("nosuchlibrary"));
     EXPECT_EQ(KDebugLastError(), 0x10065u);
 }
 
@@ -203,43 +203,43 @@ TEST_F(SearchFolderTest, NamesOtherThanWordsNeverReachTheLoader)
 
     const char* names[] = {"sub/testext", "", "../bin/testext", "testext.so", "test ext", "testext2 ", "t\xe9st"};
     for (const char* name : names) {
-        EXPECT_FALSE(Registry().LoadExtension(name)) << name;
+        EXPECT_FALSE(TheRegistry().LoadExtension(name)) << name;
         EXPECT_EQ(KDebugLastError(), 0x10065u) << name;
     }
-    EXPECT_FALSE(Registry().IsClass("TestOther"));
+    EXPECT_FALSE(TheRegistry().IsClass("TestOther"));
 }
 
 TEST_F(SearchFolderTest, TheExtraFolderIsSearchedAfterTheEngineFolder)
 {
     fs::copy_file(BinaryFolder() / "libtestext2.so", m_folder / "libtestcopy.so");
-    EXPECT_FALSE(Registry().LoadExtension("testcopy"));
+    EXPECT_FALSE(TheRegistry().LoadExtension("testcopy"));
     KnDynamicLibraryWin32::SetSearchFolder(m_folder.c_str());
-    ASSERT_TRUE(Registry().LoadExtension("testcopy"));
-    EXPECT_TRUE(Registry().IsClass("TestOther"));
-    Registry().UnloadExtension("testcopy");
+    ASSERT_TRUE(TheRegistry().LoadExtension("testcopy"));
+    EXPECT_TRUE(TheRegistry().IsClass("TestOther"));
+    TheRegistry().UnloadExtension("testcopy");
     EXPECT_FALSE(IsMapped("libtestcopy.so"));
 }
 
 TEST_F(ExtensionTest, MessagesOfAnExtensionReachObjectsOfAnother)
 {
-    ASSERT_TRUE(Registry().LoadExtension("testext"));
-    ASSERT_TRUE(Registry().LoadExtension("testext2"));
+    ASSERT_TRUE(TheRegistry().LoadExtension("testext"));
+    ASSERT_TRUE(TheRegistry().LoadExtension("testext2"));
     ASSERT_TRUE(KcMessageRegistry::Instance().IsMessage(test_ping_id));
-    KcObject* object = Registry().CreateInstance("TestDerived");
+    KcObject* object = TheRegistry().CreateInstance("TestDerived");
     ASSERT_NE(object, nullptr);
     {
         KcPtr<KmBase> ping(KcMessageRegistry::Instance().CreateMessage(test_ping_id));
         ASSERT_TRUE(ping);
         EXPECT_TRUE(ping->IsKindOf(0x10001));
-        Registry().DispatchMessage(object->ID(), ping);
+        TheRegistry().DispatchMessage(object->ID(), ping);
     }
     EXPECT_EQ(object->Property("messages").Int(), 1);
     EXPECT_EQ(object->Property("last_message").Int(), static_cast<int>(test_ping_id));
     delete object;
 
-    Registry().UnloadExtension("testext2");
+    TheRegistry().UnloadExtension("testext2");
     EXPECT_FALSE(KcMessageRegistry::Instance().IsMessage(test_ping_id));
-    Registry().UnloadExtension("testext");
+    TheRegistry().UnloadExtension("testext");
 }
 
 TEST_F(ExtensionTest, ALibraryFindsFunctionsAndCopiesUnloadIndependently)
@@ -249,7 +249,7 @@ TEST_F(ExtensionTest, ALibraryFindsFunctionsAndCopiesUnloadIndependently)
     EXPECT_EQ(KDebugLastError(), 0u);
     ASSERT_TRUE(library.Load("testext"));
     // Loaded outside the registry's extensions, its classes have no extension.
-    EXPECT_EQ(Registry().FindClass("TestDerived")->Extension(), nullptr);
+    EXPECT_EQ(TheRegistry().FindClass("TestDerived")->Extension(), nullptr);
 
     auto answer = reinterpret_cast<int (*)()>(library.GetFunctionAddress("TestExtAnswer"));
     ASSERT_NE(answer, nullptr);

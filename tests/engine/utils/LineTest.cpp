@@ -1,4 +1,5 @@
 #include "engine/utils/Line.h"
+#include "support/ShapeTesting.h"
 
 #include "support/MathsTesting.h"
 
@@ -17,16 +18,10 @@ using KnMathsTesting::RandomRotation;
 using KnMathsTesting::RandomVector;
 using KnMathsTesting::Uniform;
 using Vector = KcGenericVector<float>;
+using KnShapeTesting::Segment;
 using Matrix3 = KcGenericMatrix3x3<float>;
 using Matrix4 = KcGenericMatrix4x4<float>;
 using DoubleVector = KcGenericVector<double>;
-
-KcLine Segment(const Vector& start, const Vector& end)
-{
-    KcLine line;
-    line.Set(start, end);
-    return line;
-}
 
 DoubleVector PointInDouble(const KcLine& line, double t)
 {

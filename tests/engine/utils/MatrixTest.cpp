@@ -18,18 +18,7 @@ using Vector = KcGenericVector<float>;
 using Matrix3 = KcGenericMatrix3x3<float>;
 using Matrix4 = KcGenericMatrix4x4<float>;
 using Quaternion = KcGenericUnitQuaternion<float>;
-
-Vector Times(Vector p, const Matrix3& m)
-{
-    p *= m;
-    return p;
-}
-
-Vector Times(Vector p, const Matrix4& m)
-{
-    p *= m;
-    return p;
-}
+using KnMathsTesting::Times;
 
 // q·p·q*, with p as a pure quaternion.
 Vector Sandwich(const Quaternion& q, const Vector& p)

@@ -184,7 +184,7 @@ TEST_F(NativeConsoleTest, AsyncInputReportsNothingAtTheEndOfInput)
     EXPECT_EQ(CallsUntilLine(line, 10), 0);
 }
 
-struct sLineCase
+struct sConsoleLineCase
 {
     const char* typed;
     const char* line;
@@ -194,10 +194,10 @@ TEST_F(NativeConsoleTest, BlockingInputReadsOneLineAtATime)
 {
     Type("hello world\r\n\r\nlast");
     EndTyping();
-    const sLineCase cases[] = {
+    const sConsoleLineCase cases[] = {
         {"first line", "hello world"}, {"empty line", ""}, {"line ended by the end of input", "last"}};
     KcString line;
-    for (const sLineCase& c : cases) {
+    for (const sConsoleLineCase& c : cases) {
         ASSERT_TRUE(KnNativeConsoleWin32::Input(line)) << c.typed;
         EXPECT_EQ(line, c.line) << c.typed;
     }

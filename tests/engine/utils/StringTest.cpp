@@ -21,7 +21,7 @@ const char* EmptyCharacters()
     return KcString::sBuffer::null.m_p_characters;
 }
 
-std::string Bytes(const KcString& s)
+std::string StringBytes(const KcString& s)
 {
     return std::string(s.CString(), s.Length());
 }
@@ -111,10 +111,10 @@ TEST(StringCase, ConvertsUpToEmbeddedZero)
     KcString s = KcString("a\xE9") + StringOfZero() + "b\xE9";
     const KcString shared = s;
     s.MakeUpperCase();
-    EXPECT_EQ(Bytes(s), std::string("A\xC9\0b\xE9", 5));
-    EXPECT_EQ(Bytes(shared), std::string("a\xE9\0b\xE9", 5));
+    EXPECT_EQ(StringBytes(s), std::string("A\xC9\0b\xE9", 5));
+    EXPECT_EQ(StringBytes(shared), std::string("a\xE9\0b\xE9", 5));
     s.MakeLowerCase();
-    EXPECT_EQ(Bytes(s), Bytes(shared));
+    EXPECT_EQ(StringBytes(s), StringBytes(shared));
 }
 
 TEST(StringCase, CopiesASharedBufferOnlyWhenACharacterChanges)
@@ -388,7 +388,7 @@ TEST(StringBuffer, ConstructionFromText)
         {KcString(long_text.c_str()), long_text},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Bytes(c.s), c.text);
+        EXPECT_EQ(StringBytes(c.s), c.text);
 }
 
 TEST(StringBuffer, CharacterZeroString)
@@ -448,7 +448,7 @@ TEST(StringFormat, CutsAtLimit)
     KcString s("old");
     s.Format("%s", long_text.c_str());
     EXPECT_EQ(s.Length(), 1023u);
-    EXPECT_EQ(Bytes(s), long_text.substr(0, 1023));
+    EXPECT_EQ(StringBytes(s), long_text.substr(0, 1023));
 
     s.Format("%d-%s", 42, "x");
     EXPECT_EQ(s, "42-x");
@@ -459,7 +459,7 @@ TEST(StringFormat, CutsAtLimit)
 
     s.Format("%s|%s", s.CString(), "tail");  // formats from its own text
     EXPECT_EQ(s.Length(), 1023u);
-    EXPECT_EQ(Bytes(s).substr(0, 9), "42-x[007]");
+    EXPECT_EQ(StringBytes(s).substr(0, 9), "42-x[007]");
 }
 
 TEST(StringCompare, NullCString)
@@ -613,7 +613,7 @@ TEST(StringConversion, FromSingleAndWideChar)
 
     const unsigned short wide[] = {'W', 0xE9, 0x263A, 'x', 0};
     s.FromWideChar(wide);
-    EXPECT_EQ(Bytes(s), "W\xE9?x");
+    EXPECT_EQ(StringBytes(s), "W\xE9?x");
     s.FromWideChar(nullptr);
     EXPECT_TRUE(s.IsEmpty());
 }
@@ -635,7 +635,7 @@ TEST(StringStrip, RemovesEverySetCharacter)
     for (const auto& c : cases) {
         KcString s(c.text.c_str());
         s.Strip(c.set);
-        EXPECT_EQ(Bytes(s), c.result) << c.text.size();
+        EXPECT_EQ(StringBytes(s), c.result) << c.text.size();
     }
     KcString s("a b");
     s.Strip(nullptr);
@@ -654,7 +654,7 @@ TEST(StringPools, PurgeKeepsLiveStrings)
     KcString::Purge();
     for (size_t i = 1; i < kept.size(); i += 2) {
         const unsigned length = static_cast<unsigned>(i + 1);
-        EXPECT_EQ(Bytes(kept[i]), std::string(length, static_cast<char>('a' + length % 26)));
+        EXPECT_EQ(StringBytes(kept[i]), std::string(length, static_cast<char>('a' + length % 26)));
     }
     kept.clear();
     KcString::Purge();

@@ -1,4 +1,5 @@
 #include "engine/utils/Transform.h"
+#include "support/ShapeTesting.h"
 
 #include "support/MathsTesting.h"
 
@@ -14,21 +15,10 @@ using KnMathsTesting::RandomRotation;
 using KnMathsTesting::RandomVector;
 using KnMathsTesting::Uniform;
 using Vector = KcGenericVector<float>;
+using KnMathsTesting::Times;
+using KnShapeTesting::Segment;
 using Matrix3 = KcGenericMatrix3x3<float>;
 using Matrix4 = KcGenericMatrix4x4<float>;
-
-Vector Times(Vector p, const Matrix4& m)
-{
-    p *= m;
-    return p;
-}
-
-KcLine Segment(const Vector& start, const Vector& end)
-{
-    KcLine line;
-    line.Set(start, end);
-    return line;
-}
 
 // x -> y, y -> -x.
 const Matrix3 quarterZ(0, 1, 0, -1, 0, 0, 0, 0, 1);

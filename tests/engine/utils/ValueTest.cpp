@@ -18,7 +18,7 @@ namespace
 
 using Vector = KcGenericVector<float>;
 using DoubleVector = KcGenericVector<double>;
-using Quaternion = KcGenericQuaternion<float>;
+using GenericQuaternion = KcGenericQuaternion<float>;
 using OIDList = KcList<unsigned>;
 
 const float kNaN = std::nanf("");
@@ -39,7 +39,7 @@ std::vector<unsigned> Items(const OIDList& list)
     return items;
 }
 
-KcValue OfType(KeType type)
+KcValue ValueOfType(KeType type)
 {
     KcValue value;
     value.BecomeType(type);
@@ -58,7 +58,7 @@ bool SamePayload(const DoubleVector& a, const DoubleVector& b)
 {
     return a == b;
 }
-bool SamePayload(const Quaternion& a, const Quaternion& b)
+bool SamePayload(const GenericQuaternion& a, const GenericQuaternion& b)
 {
     return a == b;
 }
@@ -130,16 +130,16 @@ const std::vector<sConversion>& Conversions()
         {"vector", v123, KtVector, 0, 0.0f, false, 0u, v123, KcColour(1.0f, 2.0f, 3.0f), {}, {}, {}},
         {"colour", rgb, KtColour, 0, 0.0f, false, 0u, rgb_vector, rgb, {}, {}, {}},
         {"double vector", DoubleVector(1, 2, 3), KtDoubleVector, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
-        {"quaternion", Quaternion(1, 2, 3, 4), KtQuaternion, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
+        {"quaternion", GenericQuaternion(1, 2, 3, 4), KtQuaternion, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
         {"object-id list", MakeList({1, 2}), KtOIDArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
-        {"int array", OfType(KtIntArray), KtIntArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
-        {"float array", OfType(KtFloatArray), KtFloatArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
-        {"bool array", OfType(KtBoolArray), KtBoolArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
-        {"string array", OfType(KtStringArray), KtStringArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
-        {"vector array", OfType(KtVectorArray), KtVectorArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
-        {"colour array", OfType(KtColourArray), KtColourArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
+        {"int array", ValueOfType(KtIntArray), KtIntArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
+        {"float array", ValueOfType(KtFloatArray), KtFloatArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
+        {"bool array", ValueOfType(KtBoolArray), KtBoolArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
+        {"string array", ValueOfType(KtStringArray), KtStringArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
+        {"vector array", ValueOfType(KtVectorArray), KtVectorArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
+        {"colour array", ValueOfType(KtColourArray), KtColourArray, 0, 0.0f, false, 0u, kZero, kBlack, {}, {}, {}},
         {"double-vector array",
-         OfType(KtDoubleVectorArray),
+         ValueOfType(KtDoubleVectorArray),
          KtDoubleVectorArray,
          0,
          0.0f,
@@ -151,7 +151,7 @@ const std::vector<sConversion>& Conversions()
          {},
          {}},
         {"quaternion array",
-         OfType(KtQuaternionArray),
+         ValueOfType(KtQuaternionArray),
          KtQuaternionArray,
          0,
          0.0f,
@@ -230,7 +230,7 @@ TEST(ValueTest, AssignEveryTypeToEveryTarget)
         ExpectOwnedAssign(row.source, KtOIDArray, MakeList({99}));
         ExpectOwnedAssign(row.source, KtVector, Vector(9, 9, 9));
         ExpectOwnedAssign(row.source, KtDoubleVector, DoubleVector(9, 9, 9));
-        ExpectOwnedAssign(row.source, KtQuaternion, Quaternion(9, 9, 9, 9));
+        ExpectOwnedAssign(row.source, KtQuaternion, GenericQuaternion(9, 9, 9, 9));
         ExpectOwnedAssign(row.source, KtColour, KcColour(0.9f, 0.9f, 0.9f));
     }
 }
@@ -292,7 +292,7 @@ TEST(ValueTest, AssignmentTakesEveryType)
                                            MakeList({1}),
                                            kZero,
                                            DoubleVector(1, 2, 3),
-                                           Quaternion(1, 0, 0, 0),
+                                           GenericQuaternion(1, 0, 0, 0),
                                            KcColour(0.5f, 0.5f, 0.5f),
                                            KcValue()};
     for (const KcValue& next : sequence) {
@@ -307,11 +307,11 @@ TEST(ValueTest, BecomeTypeGivesFreshPayloadsAndKeepsItsOwnType)
     value.BecomeType(KtString);
     EXPECT_EQ(value.String(), "keep");
 
-    const std::vector<KcValue> fresh = {KcString(), MakeList({}), kZero, DoubleVector(0, 0, 0), Quaternion(0, 0, 0, 0),
-                                        kBlack};
+    const std::vector<KcValue> fresh = {
+        KcString(), MakeList({}), kZero, DoubleVector(0, 0, 0), GenericQuaternion(0, 0, 0, 0), kBlack};
     for (const KcValue& expected : fresh) {
         // From an inline type and from another owned type.
-        for (KcValue changed : {KcValue(7), KcValue(Quaternion(1, 2, 3, 4)), KcValue(KcString("old"))}) {
+        for (KcValue changed : {KcValue(7), KcValue(GenericQuaternion(1, 2, 3, 4)), KcValue(KcString("old"))}) {
             if (changed.Type() == expected.Type())
                 continue;
             changed.BecomeType(expected.Type());
@@ -327,6 +327,6 @@ TEST(ValueTest, ReadingAnotherTypesPayloadGivesTheFreshPayload)
     EXPECT_EQ(number.List().Count(), 0u);
     EXPECT_EQ(number.Vector(), kZero);
     EXPECT_EQ(number.DoubleVector(), DoubleVector(0, 0, 0));
-    EXPECT_EQ(number.Quaternion(), Quaternion(0, 0, 0, 0));
+    EXPECT_EQ(number.Quaternion(), GenericQuaternion(0, 0, 0, 0));
     EXPECT_EQ(KcValue(KcString("x")).Colour(), kBlack);
 }

@@ -24,7 +24,7 @@ using tPosition = KiSim::tPosition;
 using tQuaternion = KiSim::tQuaternion;
 using tMatrix = KiSim::tMatrix;
 
-const tQuaternion identity(1, 0, 0, 0);
+const tQuaternion identity_turn(1, 0, 0, 0);
 const float root_half = std::sqrt(0.5f);
 // A quarter turn about z: own x points along world y.
 const tQuaternion quarter_turn_z(root_half, 0, 0, root_half);
@@ -414,7 +414,7 @@ TEST_F(SimContactTest, PushTakesBackTheLastStepsOfTurn)
     expected.Normalise();
     EXPECT_TRUE(Near(m_a->Orientation(), expected, 1e-6));
     EXPECT_TRUE(Near(m_a->OrientationMatrix(), tMatrix(expected), 1e-6));
-    EXPECT_EQ(m_b->Orientation(), identity) << "a body without spin keeps its orientation";
+    EXPECT_EQ(m_b->Orientation(), identity_turn) << "a body without spin keeps its orientation";
 }
 
 TEST_F(SimContactTest, OffCentreContactSpinsTheBodies)
@@ -436,7 +436,7 @@ TEST_F(SimContactTest, OffCentreContactSpinsTheBodies)
 TEST_F(SimContactTest, ContactsAreHandledBetweenTheRoots)
 {
     auto root = MakeSim(4, tPosition(-3, 0, 0));
-    root->AttachChild(m_a.get(), tVector(2, 0, 0), identity);
+    root->AttachChild(m_a.get(), tVector(2, 0, 0), identity_turn);
     ASSERT_EQ(root->Mass(), 5);
     root->SetVelocity(tVector(2, 0, 0));
     root->Simulate(0);
@@ -453,7 +453,7 @@ TEST_F(SimContactTest, ContactBetweenTwoImmovableRootsIsNotAnswered)
 {
     // The child has a mass, so the contact goes on to its root, which has none.
     auto root = MakeSim(0, tPosition(-3, 0, 0));
-    root->AttachChild(m_a.get(), tVector(2, 0, 0), identity);
+    root->AttachChild(m_a.get(), tVector(2, 0, 0), identity_turn);
     m_b->SetMass(0);
     EXPECT_FALSE(Contact());
     EXPECT_FALSE(root->IsAnySimFlagSet(KiSim::sim_collided));
@@ -467,7 +467,7 @@ TEST(SimHierarchyPhysics, ChildAddsItsMassAndOffsetInertiaToItsParent)
     parent->SetMomentOfInertia(Diagonal(1, 1, 1));
     auto child = MakeSim(3);
     child->SetMomentOfInertia(Diagonal(2, 2, 2));
-    parent->AttachChild(child.get(), tVector(2, 0, 0), identity);
+    parent->AttachChild(child.get(), tVector(2, 0, 0), identity_turn);
     EXPECT_EQ(parent->Mass(), 8);
     EXPECT_TRUE(Near(parent->MomentOfInertia(), Diagonal(3, 7, 7), 1e-6));
 
@@ -483,11 +483,11 @@ TEST(SimHierarchyPhysics, InertiaOfADeeperChildReachesTheRootOnce)
     auto child = MakeSim(1);
     for (KcTestSim* sim : {grand.get(), parent.get(), child.get()})
         sim->SetMomentOfInertia(Diagonal(1, 1, 1));
-    grand->AttachChild(parent.get(), tVector(0, 1, 0), identity);
+    grand->AttachChild(parent.get(), tVector(0, 1, 0), identity_turn);
     // Own (1, 1, 1) + the parent's (1, 1, 1) + the offset term (1, 0, 1).
     EXPECT_TRUE(Near(grand->MomentOfInertia(), Diagonal(3, 2, 3), 1e-6));
 
-    parent->AttachChild(child.get(), tVector(2, 0, 0), identity);
+    parent->AttachChild(child.get(), tVector(2, 0, 0), identity_turn);
     EXPECT_TRUE(Near(parent->MomentOfInertia(), Diagonal(2, 6, 6), 1e-6));
     // The parent's old share is replaced by its new tensor at the same offset.
     EXPECT_TRUE(Near(grand->MomentOfInertia(), Diagonal(4, 7, 8), 1e-5));
@@ -503,7 +503,7 @@ TEST(SimHierarchyPhysics, ImmovableOrSingularParentAccumulatesNothing)
     auto parent = MakeSim(0);
     auto child = MakeSim(3);
     child->SetMomentOfInertia(Diagonal(2, 2, 2));
-    parent->AttachChild(child.get(), tVector(2, 0, 0), identity);
+    parent->AttachChild(child.get(), tVector(2, 0, 0), identity_turn);
     EXPECT_EQ(parent->Mass(), 0);
     EXPECT_EQ(parent->MomentOfInertia(), Diagonal(0, 0, 0));
     parent->DetachChild(child.get());
@@ -515,9 +515,9 @@ TEST(SimHierarchyPhysics, EveryAncestorCountsEachDescendantOnce)
     auto grand = MakeSim(10);
     auto parent = MakeSim(1);
     auto child = MakeSim(0.5f);
-    great->AttachChild(grand.get(), tVector(1, 0, 0), identity);
-    grand->AttachChild(parent.get(), tVector(1, 0, 0), identity);
-    parent->AttachChild(child.get(), tVector(1, 0, 0), identity);
+    great->AttachChild(grand.get(), tVector(1, 0, 0), identity_turn);
+    grand->AttachChild(parent.get(), tVector(1, 0, 0), identity_turn);
+    parent->AttachChild(child.get(), tVector(1, 0, 0), identity_turn);
     EXPECT_FLOAT_EQ(great->Mass(), 111.5f);
     EXPECT_FLOAT_EQ(grand->Mass(), 11.5f);
     EXPECT_FLOAT_EQ(parent->Mass(), 1.5f);
@@ -536,7 +536,7 @@ TEST(SimHierarchyPhysics, WeakChildKeepsItsOwnMassAndBounds)
     auto child = MakeSim(3);
     child->SetRadius(1);
     child->m_weakly_parented = true;
-    parent->AttachChild(child.get(), tVector(5, 0, 0), identity);
+    parent->AttachChild(child.get(), tVector(5, 0, 0), identity_turn);
     EXPECT_EQ(parent->Mass(), 5);
     EXPECT_EQ(parent->BoundsRadius(), 1);
     parent->DetachChild(child.get());
@@ -550,9 +550,9 @@ TEST(SimHierarchyPhysics, BoundsReachAroundStrongDescendants)
     child->SetRadius(1);
     auto grandchild = MakeSim(1);
     grandchild->SetRadius(0.5f);
-    parent->AttachChild(child.get(), tVector(0, 3, 0), identity);
+    parent->AttachChild(child.get(), tVector(0, 3, 0), identity_turn);
     EXPECT_FLOAT_EQ(parent->BoundsRadius(), 4);
-    child->AttachChild(grandchild.get(), tVector(0, 0, 4), identity);
+    child->AttachChild(grandchild.get(), tVector(0, 0, 4), identity_turn);
     EXPECT_FLOAT_EQ(child->BoundsRadius(), 4.5f);
     EXPECT_FLOAT_EQ(parent->BoundsRadius(), 7.5f);
     grandchild->SetRadius(2.5f);
@@ -565,7 +565,7 @@ TEST(SimHierarchyPhysics, OnlyTheRootsForcesMoveTheTree)
 {
     auto parent = MakeSim(1);
     auto child = MakeSim(1);
-    parent->AttachChild(child.get(), tVector(1, 0, 0), identity);
+    parent->AttachChild(child.get(), tVector(1, 0, 0), identity_turn);
     child->ApplyForce(tVector(100, 0, 0));
     parent->SimulateTraversal(1);
     EXPECT_EQ(child->m_force, tVector(0, 0, 0));
@@ -605,7 +605,7 @@ TEST(SimHierarchyPhysics, WeakChildPlacedInTheWorldKeepsItsPlaceUnderItsParent)
     parent->SetOrientation(quarter_turn_z);
     auto child = MakeSim(1);
     child->m_weakly_parented = true;
-    parent->AttachChild(child.get(), tVector(1, 0, 0), identity);
+    parent->AttachChild(child.get(), tVector(1, 0, 0), identity_turn);
     child->SetPosition(tPosition(10, 3, 0));
     child->SetOrientation(quarter_turn_z * quarter_turn_z);
     EXPECT_TRUE(Near(child->ChildPosition(), tVector(3, 0, 0), 1e-6));
@@ -620,7 +620,7 @@ TEST(SimHierarchyPhysics, ChildOrientationTakesEffectAtOnce)
     auto parent = MakeSim(1);
     parent->SetOrientation(quarter_turn_z);
     auto child = MakeSim(1);
-    parent->AttachChild(child.get(), tVector(0, 0, 0), identity);
+    parent->AttachChild(child.get(), tVector(0, 0, 0), identity_turn);
     child->SetChildOrientation(quarter_turn_z);
     EXPECT_TRUE(Near(child->Orientation(), quarter_turn_z * quarter_turn_z, 1e-6));
     parent->DetachChild(child.get());
@@ -693,7 +693,7 @@ TEST(SimNetworkPhysics, IntegrationFollowsTheMementoThatTheRoleAndSessionChoose)
 
         sim.Simulate(0.1f);
         const tPosition position = c.m_position ? twin.InterpolatePosition(origin, 0.1f) : origin;
-        tQuaternion orientation = c.m_orientation ? twin.InterpolateOrientation(identity, 0.1f) : identity;
+        tQuaternion orientation = c.m_orientation ? twin.InterpolateOrientation(identity_turn, 0.1f) : identity_turn;
         orientation.Normalise();
         const auto label = ::testing::Message() << "role " << c.m_role << (c.m_server ? " on a server" : "")
                                                 << (c.m_client ? " on a client" : "");

@@ -21,7 +21,7 @@ using Matrix4 = KcGenericMatrix4x4<float>;
 using Plane = KcGenericPlane<float>;
 using Vertices = KcTriangleMesh::tVertices;
 
-Vertices Corners(std::initializer_list<Vector> corners)
+Vertices MeshVertices(std::initializer_list<Vector> corners)
 {
     Vertices vertices;
     for (const Vector& v : corners)
@@ -33,7 +33,7 @@ Vertices Corners(std::initializer_list<Vector> corners)
 KcTriangleMesh SmallMesh()
 {
     KcTriangleMesh mesh;
-    mesh.AddVertices(Corners({{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 0, 0}}));
+    mesh.AddVertices(MeshVertices({{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 0, 0}}));
     mesh.SetMaxTriangles(4);
     mesh.AddTriangle(0, 1, 2);
     mesh.AddTriangle(0, 2, 3);
@@ -66,7 +66,7 @@ TEST(TriangleMesh, AddTriangleAppendsItAndItsPlane)
 TEST(TriangleMesh, AShortNormalIsLeftAsItIs)
 {
     KcTriangleMesh mesh;
-    mesh.AddVertices(Corners({{2, 0, 0}, {2, 0, 0}, {2, 1, 0}}));
+    mesh.AddVertices(MeshVertices({{2, 0, 0}, {2, 0, 0}, {2, 1, 0}}));
     mesh.SetMaxTriangles(1);
     EXPECT_TRUE(mesh.AddTriangle(0, 1, 2));
     EXPECT_EQ(mesh.Planes()[0], Plane(Vector(0, 0, 0), 0));
@@ -130,7 +130,7 @@ TEST(TriangleMesh, DuplicatesFollowThePositionsHeldNow)
 TEST(TriangleMesh, RefusesTrianglesItHasNoRoomOrNoVerticesFor)
 {
     KcTriangleMesh mesh;
-    mesh.AddVertices(Corners({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
+    mesh.AddVertices(MeshVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
     EXPECT_FALSE(mesh.AddTriangle(0, 1, 2));
     mesh.SetMaxTriangles(2);
     EXPECT_FALSE(mesh.AddTriangle(0, 1, 4));
@@ -145,8 +145,8 @@ TEST(TriangleMesh, RefusesTrianglesItHasNoRoomOrNoVerticesFor)
 TEST(TriangleMesh, AddVerticesOverwritesFromTheFirstSlot)
 {
     KcTriangleMesh mesh;
-    mesh.AddVertices(Corners({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}}));
-    mesh.AddVertices(Corners({{-1, 0, 0}, {-2, 0, 0}, {-3, 0, 0}}));
+    mesh.AddVertices(MeshVertices({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}}));
+    mesh.AddVertices(MeshVertices({{-1, 0, 0}, {-2, 0, 0}, {-3, 0, 0}}));
     ASSERT_EQ(mesh.VertexCount(), 5u);
     EXPECT_EQ(mesh.Vertices()[0], Vector(-1, 0, 0));
     EXPECT_EQ(mesh.Vertices()[2], Vector(-3, 0, 0));
@@ -206,7 +206,7 @@ TEST(TriangleMesh, TransformByAMatrixFillsFromTheSourceArrays)
     m.Set(RandomVector(rng, 10), Matrix3(RandomRotation(rng)) * Matrix3(2, 0, 0, 0, 2, 0, 0, 0, 2));
 
     KcTriangleMesh moved = SmallMesh();
-    moved.AddVertices(Corners({{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}}));
+    moved.AddVertices(MeshVertices({{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}}));
     moved.Transform(source.Vertices(), source.Planes(), m);
     ASSERT_EQ(moved.VertexCount(), source.VertexCount());
     ASSERT_EQ(moved.TriangleCount(), source.TriangleCount());

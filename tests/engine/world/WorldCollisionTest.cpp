@@ -1,4 +1,5 @@
 #include "engine/world/World.h"
+#include "support/StatisticTesting.h"
 
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
@@ -90,24 +91,6 @@ public:
 
 std::vector<sContact> KcScriptedSim::s_contacts;
 
-int GameplayStatistic(const char* name)
-{
-    KcStatisticComposite* user = KcStatisticRegistry::Instance().UserStatistics();
-    for (unsigned i = 0; i < user->ChildrenCount(); ++i) {
-        KcStatistic* gameplay = user->NthChild(i);
-        if (std::strcmp(gameplay->Name(), "Gameplay") != 0) {
-            continue;
-        }
-        for (unsigned j = 0; j < gameplay->ChildrenCount(); ++j) {
-            if (std::strcmp(gameplay->NthChild(j)->Name(), name) == 0) {
-                return gameplay->NthChild(j)->Value();
-            }
-        }
-    }
-    ADD_FAILURE() << "no statistic " << name;
-    return -1;
-}
-
 class WorldCollisionTest : public ::testing::Test
 {
 protected:
@@ -183,7 +166,7 @@ TEST_F(WorldCollisionTest, RandomSpheresGiveExactlyTheBruteForcePairs)
     EXPECT_GT(expected.size(), 20u);
     EXPECT_EQ(found, expected);
     const int static_count = 200 - static_cast<int>(mobile_count);
-    EXPECT_EQ(GameplayStatistic("Collision pair checks"),
+    EXPECT_EQ(KGameplayStatistic("Collision pair checks"),
               static_cast<int>(mobile_count) * static_count + static_cast<int>(mobile_count * mobile_count / 2));
 }
 
@@ -240,7 +223,7 @@ TEST_F(WorldCollisionTest, OverlapWithoutAColliderHitGivesOnlyThePotentialCollis
     a->m_reported_contact.emplace(tPosition(0, 0, 0), tVector(0, 0, 0));
     a->m_colliding = false;
     EXPECT_FALSE(Detect());
-    EXPECT_EQ(GameplayStatistic("Collider-collider checks"), 1);
+    EXPECT_EQ(KGameplayStatistic("Collider-collider checks"), 1);
     // Each sim hears the offset from itself to the other.
     EXPECT_EQ(b->m_potential_offset, tVector(-3, -4, 0));
     EXPECT_EQ(a->m_potential_offset, tVector(3, 4, 0));
@@ -254,7 +237,7 @@ TEST_F(WorldCollisionTest, ARefusalEitherWayPreventsTheColliderCheck)
     for (KcScriptedSim* refusing : {a, b}) {
         refusing->m_refused = refusing == a ? b : a;
         EXPECT_FALSE(Detect());
-        EXPECT_EQ(GameplayStatistic("Collider-collider checks"), 0);
+        EXPECT_EQ(KGameplayStatistic("Collider-collider checks"), 0);
         refusing->m_refused = nullptr;
     }
     EXPECT_EQ(a->m_calls.m_potential_collision, 2u);
@@ -272,7 +255,7 @@ TEST_F(WorldCollisionTest, ThePotentialRangeWidensOnlyTheNotification)
     m_world.SetPotentialCollisionRange(15);
     EXPECT_FALSE(Detect());
     EXPECT_EQ(a->m_calls.m_potential_collision, 1u);
-    EXPECT_EQ(GameplayStatistic("Collider-collider checks"), 0);
+    EXPECT_EQ(KGameplayStatistic("Collider-collider checks"), 0);
 }
 
 TEST_F(WorldCollisionTest, CollisionsReachBothSimsWithOpposedNormals)
@@ -310,7 +293,7 @@ TEST_F(WorldCollisionTest, WithoutMobileCollideesNothingIsTested)
     KcScriptedSim* a = Add(tPosition(0, 0, 0), 5, false);
     KcScriptedSim* b = Add(tPosition(1, 0, 0), 5, false);
     EXPECT_FALSE(Detect());
-    EXPECT_EQ(GameplayStatistic("Collision pair checks"), 0);
+    EXPECT_EQ(KGameplayStatistic("Collision pair checks"), 0);
     EXPECT_EQ(a->m_calls.m_potential_collision + b->m_calls.m_potential_collision, 0u);
 }
 
@@ -321,7 +304,7 @@ TEST_F(WorldCollisionTest, TheSimWithTheSmallerIdProcessesTheContactWithTheNorma
     KcScriptedSim* a = Add(tPosition(0, 0, 0), 5, false);
     ASSERT_LT(b->ID(), a->ID());
     a->m_reported_contact.emplace(tPosition(0.5, 2, 0), tVector(-1, 0, 0));
-    const int total = GameplayStatistic("Total collisions");
+    const int total = KGameplayStatistic("Total collisions");
     ASSERT_TRUE(Detect());
     KcWorldTestAccess::RespondToCollisions(m_world);
     ASSERT_EQ(KcScriptedSim::s_contacts.size(), 1u);
@@ -330,7 +313,7 @@ TEST_F(WorldCollisionTest, TheSimWithTheSmallerIdProcessesTheContactWithTheNorma
     EXPECT_EQ(contact.m_p_other, a);
     EXPECT_EQ(contact.m_point, tPosition(0.5, 2, 0));
     EXPECT_EQ(contact.m_normal, tVector(-1, 0, 0));
-    EXPECT_EQ(GameplayStatistic("Total collisions"), total + 1);
+    EXPECT_EQ(KGameplayStatistic("Total collisions"), total + 1);
 }
 
 TEST_F(WorldCollisionTest, OnlyTheLastRecordDecidesWhetherAnotherPassRuns)
@@ -386,8 +369,8 @@ TEST_F(WorldCollisionTest, OnlyTheActiveWorldRunsTheCollisionPhaseOfItsTick)
     m_world.Tick();
     EXPECT_EQ(a->m_calls.m_become_collidee, 1u);
     EXPECT_EQ(b->m_calls.m_become_collidee, 1u);
-    EXPECT_EQ(GameplayStatistic("Mobile collidees"), 1);
-    EXPECT_EQ(GameplayStatistic("Static collidees"), 1);
+    EXPECT_EQ(KGameplayStatistic("Mobile collidees"), 1);
+    EXPECT_EQ(KGameplayStatistic("Static collidees"), 1);
     ASSERT_EQ(KcScriptedSim::s_contacts.size(), 1u);
     EXPECT_EQ(KcScriptedSim::s_contacts[0].m_p_caller, a);
     KnTimeWin32::GameTimerStop();

@@ -1,4 +1,5 @@
 #include "engine/world/World.h"
+#include "support/StatisticTesting.h"
 
 #include "engine/render/SceneNode.h"
 #include "engine/utils/NativeTime.h"
@@ -31,24 +32,6 @@ public:
 };
 
 std::map<unsigned, unsigned> KcFlagRecordingSim::s_final_flags;
-
-int GameplayStatistic(const char* name)
-{
-    KcStatistic* gameplay = nullptr;
-    KcStatisticComposite* user = KcStatisticRegistry::Instance().UserStatistics();
-    for (unsigned i = 0; i < user->ChildrenCount(); ++i) {
-        if (std::strcmp(user->NthChild(i)->Name(), "Gameplay") == 0) {
-            gameplay = user->NthChild(i);
-        }
-    }
-    for (unsigned i = 0; gameplay && i < gameplay->ChildrenCount(); ++i) {
-        if (std::strcmp(gameplay->NthChild(i)->Name(), name) == 0) {
-            return gameplay->NthChild(i)->Value();
-        }
-    }
-    ADD_FAILURE() << "no statistic " << name;
-    return -1;
-}
 
 bool Contains(KcCompactArrayIterator<KiSim*> it, const KiSim* sim)
 {
@@ -179,8 +162,8 @@ TEST_F(WorldTest, OnlyRootsAreSteppedAndOnlyWhileTheGameTimerRuns)
     EXPECT_EQ(root->m_calls.m_simulate, 1u);
     // The cull still ran.
     EXPECT_TRUE(late->IsSimFlagSet(KiSim::sim_interesting));
-    EXPECT_EQ(GameplayStatistic("Sim count"), 3);
-    EXPECT_EQ(GameplayStatistic("Interesting sim count"), 3);
+    EXPECT_EQ(KGameplayStatistic("Sim count"), 3);
+    EXPECT_EQ(KGameplayStatistic("Interesting sim count"), 3);
 }
 
 TEST_F(WorldTest, CullDecidesInterestAndRemovalAsTheFlagsSay)
@@ -622,7 +605,7 @@ TEST_F(WorldRenderTest, RenderTakesTheViewpointWithItsChildrenOrEverySim)
 
     m_rendering.Render(nullptr);
     EXPECT_EQ(other->m_calls.m_update_avatar, 1u);
-    EXPECT_EQ(GameplayStatistic("Rendered sim count"), 3);
+    EXPECT_EQ(KGameplayStatistic("Rendered sim count"), 3);
 }
 
 }  // namespace

@@ -20,10 +20,10 @@ typedef KcGenericVector<float> tVector;
 typedef KcGenericVector<double> tPosition;
 typedef KcGenericUnitQuaternion<float> tQuaternion;
 
-const tQuaternion identity(1, 0, 0, 0);
+const tQuaternion identity_turn(1, 0, 0, 0);
 // Turned to face back along -z.
 const tQuaternion facing_back(0, 0, 1, 0);
-const unsigned hatch = 1;
+const unsigned hatch_number = 1;
 const unsigned clamp = 2;
 
 qcDockPort* AddPort(qiSim& sim, unsigned type, const tVector& position)
@@ -31,7 +31,7 @@ qcDockPort* AddPort(qiSim& sim, unsigned type, const tVector& position)
     qcDockPort* port = new qcDockPort();
     port->SetType(type);
     port->SetPosition(position);
-    port->SetOrientation(identity);
+    port->SetOrientation(identity_turn);
     sim.AddSubsim(port);
     return port;
 }
@@ -96,8 +96,8 @@ protected:
     GameWorld m_world;
     qcShip* m_ship = m_world.Add(new qcShip());
     qiSim* m_host = m_world.Add(new qiSim(), tPosition(0, 0, 2000));
-    qcDockPort* m_hatch = AddPort(*m_ship, hatch, tVector(0, 0, 5));
-    qcDockPort* m_port = AddPort(*m_host, hatch | clamp, tVector(0, 0, 50));
+    qcDockPort* m_hatch = AddPort(*m_ship, hatch_number, tVector(0, 0, 5));
+    qcDockPort* m_port = AddPort(*m_host, hatch_number | clamp, tVector(0, 0, 50));
     qcAIPilot* m_pilot = new qcAIPilot();
 };
 
@@ -115,10 +115,10 @@ TEST_F(DockAgentTest, IsTheAgentOfDockOrders)
 TEST_F(DockAgentTest, AFreePortProceedsToTheApproachAndATakenOneEnds)
 {
     qiSim* stranger = m_world.Add(new qiSim(), tPosition(0, 500, 2000));
-    qcDockPort* strangers = AddPort(*stranger, hatch, tVector(0, 0, 0));
-    qcDockPort* taken = AddPort(*m_host, hatch, tVector(0, 0, -50));
+    qcDockPort* strangers = AddPort(*stranger, hatch_number, tVector(0, 0, 0));
+    qcDockPort* taken = AddPort(*m_host, hatch_number, tVector(0, 0, -50));
     strangers->Reserve(taken);
-    qcDockPort* locked = AddPort(*m_host, hatch, tVector(0, 50, 0));
+    qcDockPort* locked = AddPort(*m_host, hatch_number, tVector(0, 50, 0));
     locked->Lock();
     const struct
     {
@@ -164,8 +164,8 @@ TEST_F(DockAgentTest, AFreePortProceedsToTheApproachAndATakenOneEnds)
 // the own port is free for it, and no lookup is spent on it again.
 TEST_F(DockAgentTest, APortReservedToTheOwnPortCountsAsFree)
 {
-    AddPort(*m_ship, hatch, tVector(0, 0, -5));
-    AddPort(*m_host, hatch, tVector(0, 0, -50));
+    AddPort(*m_ship, hatch_number, tVector(0, 0, -5));
+    AddPort(*m_host, hatch_number, tVector(0, 0, -50));
     for (bool given : {true, false}) {
         if (given)
             m_hatch->Reserve(m_port);
@@ -259,7 +259,7 @@ TEST_F(DockAgentTest, EveryEndingRestoresTheCollisionFlag)
                 m_ship->SetSimFlag(KiSim::sim_no_collision);
             qiSim* host = m_world.Add(new qiSim(), tPosition(0, 0, 2000));
             host->SetDockingPriority(100);
-            qcDockPort* port = AddPort(*host, hatch, tVector(0, 0, 50));
+            qcDockPort* port = AddPort(*host, hatch_number, tVector(0, 0, 50));
             std::unique_ptr<qcAIDockAgent> agent = Agent(DockWith(host));
             PlaceInFront(100);
             ASSERT_NO_FATAL_FAILURE(RunTo(*agent, qcAIDockAgent::S_Creep));
@@ -297,7 +297,7 @@ TEST_F(DockAgentTest, WithoutCompatiblePortsThePlayersShipLogsAndEnds)
     qiSim* pods_only = m_world.Add(new qiSim(), tPosition(0, 0, -2000));
     AddPort(*pods_only, clamp, tVector(0, 0, 0));
     qcShip* stranger = m_world.Add(new qcShip(), tPosition(0, 500, 2000));
-    qcDockPort* strangers = AddPort(*stranger, hatch, tVector(0, 0, 0));
+    qcDockPort* strangers = AddPort(*stranger, hatch_number, tVector(0, 0, 0));
     strangers->Reserve(m_port);
     const struct
     {
@@ -336,7 +336,7 @@ TEST_F(DockAgentTest, WithoutCompatiblePortsThePlayersShipLogsAndEnds)
 TEST_F(DockAgentTest, TheHeightIsTwiceTheStationOrTheWayWithin100To5000)
 {
     qcStation* station = m_world.Add(new qcStation(), tPosition(0, 0, 2000));
-    qcDockPort* station_port = AddPort(*station, hatch, tVector(0, 0, 50));
+    qcDockPort* station_port = AddPort(*station, hatch_number, tVector(0, 0, 50));
     const struct
     {
         const char* m_name;
@@ -362,7 +362,7 @@ TEST_F(DockAgentTest, TheHeightIsTwiceTheStationOrTheWayWithin100To5000)
         std::unique_ptr<qcAIDockAgent> agent = Agent(DockWith(target));
         ASSERT_EQ(agent->Think(0.1f), qcAIAgent::RC_Running) << c.m_name;
         ASSERT_EQ(agent->TargetPort(), c.m_to_station ? station_port : m_port) << c.m_name;
-        m_ship->SetOrientation(identity);
+        m_ship->SetOrientation(identity_turn);
         m_ship->SetPosition(tPosition(0, 0, 2050 + c.m_distance));
         agent->SetState(qcAIDockAgent::S_SetUpFinalApproach);
         ASSERT_EQ(agent->Think(0.1f), qcAIAgent::RC_Running) << c.m_name;

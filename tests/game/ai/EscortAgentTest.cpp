@@ -14,7 +14,7 @@ namespace
 typedef qcAITarget::cData tData;
 typedef KcGenericVector<double> tPosition;
 
-constexpr float leash = 5000;
+constexpr float escort_leash = 5000;
 
 class EscortAgentTest : public AIWorldTest
 {
@@ -44,7 +44,7 @@ protected:
         data.ClearFlag(tData::F_EqualiseTargetFromGroup);
         data.SetFlag(tData::FX_TargetLeaderOfGroup);
         data.SetCompletionRadius(10);
-        data.SetCompletionVelocity(leash);
+        data.SetCompletionVelocity(escort_leash);
         if (polls) {
             data.SetFlag(static_cast<tData::eFlagsExt>(tData::FX_GenericTarget | tData::FX_PollingTimer));
             data.SetPollTime(1);
@@ -79,7 +79,7 @@ TEST_F(EscortAgentTest, AHostileAggressorWithinTheLeashIsFoughtAndTheEscortRejoi
     const qcAIEscortAgent* escort = m_escort;
     ASSERT_NE(escort, nullptr);
     EXPECT_TRUE(escort->IsFlagSet(qcAIAgent::F_Observer));
-    EXPECT_FLOAT_EQ(escort->Leash(), leash);
+    EXPECT_FLOAT_EQ(escort->Leash(), escort_leash);
 
     // A friend's attack is no cause.
     qcShip* friendly = Place(tPosition(0, 2000, 0), m_navy);

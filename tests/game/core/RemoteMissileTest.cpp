@@ -12,9 +12,10 @@ namespace
 typedef KcGenericVector<float> tVector;
 typedef KcGenericVector<double> tPosition;
 
-const std::string body = "hit_points=10\nwidth=1\nheight=1\nlength=3\nacceleration=(20,20,100)\nspeed=(50,50,500)\n"
-                         "yaw_rate=90\npitch_rate=90\nroll_rate=90\nyaw_accel=90\npitch_accel=90\nroll_accel=90\n"
-                         "lifetime=9\n";
+const std::string remote_body =
+    "hit_points=10\nwidth=1\nheight=1\nlength=3\nacceleration=(20,20,100)\nspeed=(50,50,500)\n"
+    "yaw_rate=90\npitch_rate=90\nroll_rate=90\nyaw_accel=90\npitch_accel=90\nroll_accel=90\n"
+    "lifetime=9\n";
 
 class RemoteMissileTest : public TemplateSimTest
 {
@@ -22,7 +23,7 @@ protected:
     // A clone of a loaded template, as launchers make them, in the world.
     qcRemoteMissile* Launch(const std::string& properties, const tPosition& position = tPosition(0, 0, 0))
     {
-        std::unique_ptr<qcRemoteMissile> prototype = Load<qcRemoteMissile>("qcRemoteMissile", body + properties);
+        std::unique_ptr<qcRemoteMissile> prototype = Load<qcRemoteMissile>("qcRemoteMissile", remote_body + properties);
         if (!prototype)
             return nullptr;
         return m_world.Add(dynamic_cast<qcRemoteMissile*>(prototype->Clone()), position);
@@ -83,7 +84,7 @@ TEST_F(RemoteMissileTest, ShotDownInItsSafeTimeItExplodesAsAShipWithoutItsWarhea
     for (const auto& c : cases) {
         GameWorld world;
         std::unique_ptr<qcRemoteMissile> prototype =
-            Load<qcRemoteMissile>("qcRemoteMissile", body + "damage=100\nblast_radius=100\n");
+            Load<qcRemoteMissile>("qcRemoteMissile", remote_body + "damage=100\nblast_radius=100\n");
         ASSERT_NE(prototype, nullptr);
         qcRemoteMissile* missile = world.Add(dynamic_cast<qcRemoteMissile*>(prototype->Clone()));
         qiSim* near = world.Add(MakeTarget(), tPosition(0, 10, 0));

@@ -25,7 +25,7 @@ void RecordDeath(KcArgs& args, KcScriptTask&)
 }
 
 // The native the death scripts of these tests call.
-void RegisterNatives()
+void RegisterDeathNatives()
 {
     static KcPackage package;
     static bool registered = false;
@@ -42,7 +42,7 @@ class DeathScriptTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RegisterNatives();
+        RegisterDeathNatives();
         g_dead.clear();
         m_templates.Write("packages/simdeath.pkg",
                           AssembleQuillFile("package simdeath\nexport main\nLoad 0\ncall simdeathtest.Record 1\n"

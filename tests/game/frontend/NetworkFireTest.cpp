@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr const char* fighter_url = "ini:/sims/ships/multiplayer/sea_wren";
+constexpr const char* sea_wren_url = "ini:/sims/ships/multiplayer/sea_wren";
 // Past the reactor's climb to full output.
 constexpr unsigned warm_up_ticks = 20;
 
@@ -26,8 +26,8 @@ protected:
                               std::filesystem::copy_options::recursive);
         KiSim::CreateCache();
         m_world.World().Start();
-        m_ship = m_world.Add(dynamic_cast<qcShip*>(KiSim::Create(fighter_url)));
-        m_target = m_world.Add(dynamic_cast<qcShip*>(KiSim::Create(fighter_url)), KcGenericVector<double>(0, 0, 500));
+        m_ship = m_world.Add(dynamic_cast<qcShip*>(KiSim::Create(sea_wren_url)));
+        m_target = m_world.Add(dynamic_cast<qcShip*>(KiSim::Create(sea_wren_url)), KcGenericVector<double>(0, 0, 500));
         ASSERT_NE(m_ship, nullptr);
         ASSERT_NE(m_target, nullptr);
     }

@@ -98,11 +98,11 @@ void Hook(const char* name)
     KcCallLog::Add(std::string(name) + (comms && comms->IsInConversation() ? " talking" : "") +
                    (qcPopUpCommsScreen::Instance() ? " panel" : ""));
 }
-void Enter(KcArgs&, KcScriptTask&)
+void HookEnter(KcArgs&, KcScriptTask&)
 {
     Hook("enter");
 }
-void Exit(KcArgs&, KcScriptTask&)
+void HookExit(KcArgs&, KcScriptTask&)
 {
     Hook("exit");
 }
@@ -133,8 +133,8 @@ protected:
     {
         RegisterScreenScripts(std::make_integer_sequence<unsigned, screen_count>());
         m_hooks.SetName("basetest");
-        m_hooks.RegisterNative("Enter", &Enter);
-        m_hooks.RegisterNative("Exit", &Exit);
+        m_hooks.RegisterNative("Enter", &HookEnter);
+        m_hooks.RegisterNative("Exit", &HookExit);
         m_hooks.RegisterNative("BaseMain", &BaseMain);
         m_hooks.RegisterNative("Ping", &Ping);
         m_folder.Write("scripts.ini", "[Base]\r\nenter = basetest.Enter\r\nexit = basetest.Exit\r\n");

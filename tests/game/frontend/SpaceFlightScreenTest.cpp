@@ -39,12 +39,12 @@
 namespace
 {
 typedef std::vector<std::string> tLog;
-typedef qcSpaceFlightScreenOverlay O;
+typedef qcSpaceFlightScreenOverlay FlightOverlay;
 
-std::uint64_t g_now = 0;
+std::uint64_t g_stepped_now = 0;
 std::uint64_t SteppedClock()
 {
-    return g_now += 40000000u;
+    return g_stepped_now += 40000000u;
 }
 
 class SpaceFlightScreenTest : public ::testing::Test
@@ -68,7 +68,7 @@ protected:
         KcApp::m_class_name = "";
         KcGame::m_full_screen = true;
         KnTimeWin32::SetCounterSource(nullptr);
-        O::m_game_type = 0;
+        FlightOverlay::m_game_type = 0;
         qcSPMasterScreen::m_start_system = KcString();
         qcStation::m_ini_loaded = false;
         KPurgeTestResources();
@@ -81,23 +81,26 @@ protected:
         }
     }
     // The session opened as a new game, flying once the client is in game.
-    static O* Fly()
+    static FlightOverlay* Fly()
     {
         Game().PushScreen("qcSPMasterScreen");
         for (unsigned i = 0; i < 10; ++i) {
             Frames(1);
-            if (O* overlay = Overlay(); overlay && overlay->Client()->State() == KcClient::state_in_game) {
+            if (FlightOverlay* overlay = Overlay(); overlay && overlay->Client()->State() == KcClient::state_in_game) {
                 return overlay;
             }
         }
         return nullptr;
     }
-    static O* Overlay()
+    static FlightOverlay* Overlay()
     {
         auto* flight = dynamic_cast<KcScreenOverlayManager*>(Game().CurrentScreen());
-        return flight ? static_cast<O*>(flight->TopOfClass("qcSpaceFlightScreenOverlay")) : nullptr;
+        return flight ? static_cast<FlightOverlay*>(flight->TopOfClass("qcSpaceFlightScreenOverlay")) : nullptr;
     }
-    static void Press(O& overlay, unsigned command) { overlay.OnMessage(KcPtr<KmBase>(new KmInputButton(command, 1))); }
+    static void Press(FlightOverlay& overlay, unsigned command)
+    {
+        overlay.OnMessage(KcPtr<KmBase>(new KmInputButton(command, 1)));
+    }
     // The stack from the top, each screen with its overlays.
     static tLog Screens() { return QScreenStack(); }
 
@@ -107,7 +110,7 @@ protected:
 
 TEST_F(SpaceFlightScreenTest, ANewGameFliesUnderTheDebugOverlays)
 {
-    O* overlay = Fly();
+    FlightOverlay* overlay = Fly();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(Screens(),
               (tLog{"qcSpaceFlightScreen", "+qcSpaceFlightScreenOverlay", "+qcDebugScreen", "qcSPMasterScreen"}));
@@ -127,7 +130,7 @@ TEST_F(SpaceFlightScreenTest, TheSampleActsNewGameDocksTheLoadoutsShipAndGivesIt
     args.Add(system.Handle());
     args.Add(act.Handle());
     ASSERT_TRUE(KcScriptEngine::Instance().CallFunction("qGame.StartNewGame", args));
-    O* overlay = nullptr;
+    FlightOverlay* overlay = nullptr;
     for (unsigned i = 0; i < 10 && !overlay; ++i) {
         Frames(1);
         overlay = Overlay();
@@ -184,23 +187,23 @@ TEST_F(SpaceFlightScreenTest, TheSampleActsFirstBaseVisitSendsTheExchangesOfferA
 // PDA waits for the pause to end.
 TEST_F(SpaceFlightScreenTest, PauseTogglesAloneAndThePDAWaitsForIt)
 {
-    O* overlay = Fly();
+    FlightOverlay* overlay = Fly();
     ASSERT_NE(overlay, nullptr);
-    O::m_game_type = O::game_type_lobby_network;
-    Press(*overlay, O::C_Pause);
+    FlightOverlay::m_game_type = FlightOverlay::game_type_lobby_network;
+    Press(*overlay, FlightOverlay::C_Pause);
     EXPECT_FALSE(overlay->Paused()) << "networked";
-    O::m_game_type = 0;
-    Press(*overlay, O::C_Pause);
+    FlightOverlay::m_game_type = 0;
+    Press(*overlay, FlightOverlay::C_Pause);
     Frames(1);
     ASSERT_TRUE(overlay->Paused());
     EXPECT_TRUE(overlay->PauseScreenShown());
     EXPECT_FALSE(qcCluster::Instance()->IsRunning());
     EXPECT_EQ(Screens(), (tLog{"qcSpaceFlightScreen", "+qcSpaceFlightScreenOverlay", "+qcDebugScreen", "+qcPauseScreen",
                                "qcSPMasterScreen"}));
-    Press(*overlay, O::C_PDA);
+    Press(*overlay, FlightOverlay::C_PDA);
     Frames(1);
     EXPECT_EQ(Game().CurrentScreen()->ClassName(), std::string("qcSpaceFlightScreen")) << "no PDA while paused";
-    Press(*overlay, O::C_Pause);
+    Press(*overlay, FlightOverlay::C_Pause);
     Frames(1);
     EXPECT_FALSE(overlay->Paused());
     EXPECT_TRUE(qcCluster::Instance()->IsRunning());
@@ -212,14 +215,14 @@ TEST_F(SpaceFlightScreenTest, PauseTogglesAloneAndThePDAWaitsForIt)
 // shows it, and only the return of the focus takes it away.
 TEST_F(SpaceFlightScreenTest, ThePDAPausesFlightQuietlyAndFocusLossShowsThePauseScreen)
 {
-    O* overlay = Fly();
+    FlightOverlay* overlay = Fly();
     ASSERT_NE(overlay, nullptr);
     overlay->OnSuspend();
     EXPECT_TRUE(overlay->Paused() && overlay->PauseScreenShown());
     overlay->OnResume();
     Frames(1);
     EXPECT_FALSE(overlay->Paused());
-    Press(*overlay, O::C_PDA);
+    Press(*overlay, FlightOverlay::C_PDA);
     Frames(1);
     EXPECT_EQ(Screens(), (tLog{"qcPDAOverlayManager", "+qcSPFlightPDAScreen", "qcSpaceFlightScreen",
                                "+qcSpaceFlightScreenOverlay", "+qcDebugScreen", "qcSPMasterScreen"}));
@@ -235,14 +238,14 @@ TEST_F(SpaceFlightScreenTest, ThePDAPausesFlightQuietlyAndFocusLossShowsThePause
 TEST_F(SpaceFlightScreenTest, QuitOpensTheBaseAndTheDirectorsQuitEndsTheSession)
 {
     Game().PushScreen("qcMainMenuScreen");
-    O* overlay = Fly();
+    FlightOverlay* overlay = Fly();
     ASSERT_NE(overlay, nullptr);
-    Press(*overlay, O::C_Quit);
+    Press(*overlay, FlightOverlay::C_Quit);
     Frames(1);
     EXPECT_EQ(Screens(), (tLog{"qcSPPlayerBaseScreen", "qcSPMasterScreen", "qcMainMenuScreen"}));
     EXPECT_EQ(KcClient::Instance(), nullptr) << "the flight's client went with it";
     EXPECT_NE(qcLoadout::Instance(), nullptr);
-    O::QuitToPDA();
+    FlightOverlay::QuitToPDA();
     Frames(1);
     EXPECT_EQ(Screens(), tLog{"qcMainMenuScreen"});
     EXPECT_EQ(qcLoadout::Instance(), nullptr);
@@ -253,7 +256,7 @@ TEST_F(SpaceFlightScreenTest, QuitOpensTheBaseAndTheDirectorsQuitEndsTheSession)
 // touches nothing.
 TEST_F(SpaceFlightScreenTest, ARestartScreenPausesTheFlightUnderItAndNothingElse)
 {
-    O* overlay = Fly();
+    FlightOverlay* overlay = Fly();
     ASSERT_NE(overlay, nullptr);
     KcObject* restart = KcRegistry::Instance().CreateInstance(KcString("qcRestartScreen"));
     ASSERT_NE(restart, nullptr);

@@ -13,7 +13,7 @@
 namespace
 {
 typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
-typedef qcHUDBrackets B;
+typedef qcHUDBrackets BracketsHUD;
 
 constexpr int sprite_bracket = 4;
 constexpr int sprite_target = 1;
@@ -50,7 +50,7 @@ protected:
         return m_device->Primitives();
     }
     qiHUDElement& Element() { return **HUD().Underlays().begin(); }
-    B& Brackets() { return static_cast<B&>(Element()); }
+    BracketsHUD& Brackets() { return static_cast<BracketsHUD&>(Element()); }
     static std::vector<sDrawnSprite> Sprites(const std::vector<tPrimitive>& primitives)
     {
         std::vector<sDrawnSprite> sprites;
@@ -119,7 +119,7 @@ TEST(HUDBracketBox, BoxesAreFlooredAndNarrowSidesMeetInTheMiddle)
         {{7, 7, 7, 7}, {7, 7, 7, 7}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(B::BracketBox(c.m_box), c.m_expected) << c.m_box.left << " " << c.m_box.top;
+        EXPECT_EQ(BracketsHUD::BracketBox(c.m_box), c.m_expected) << c.m_box.left << " " << c.m_box.top;
     }
 }
 
@@ -141,7 +141,7 @@ TEST_F(HUDBracketsTest, EveryOtherContactOnScreenIsBracketedOrMarked)
     const auto sprites = Sprites(Drawn());
     const qcHUD::sContactInfo* info = HUD().FindContactInfo(probe->ID());
     ASSERT_NE(info, nullptr);
-    ExpectCorners(Only(sprites, sprite_bracket), B::BracketBox(info->m_box), 0);
+    ExpectCorners(Only(sprites, sprite_bracket), BracketsHUD::BracketBox(info->m_box), 0);
     for (const auto& c : {std::pair{49, stranger}, std::pair{47, waypoint}}) {
         const auto marks = Only(sprites, c.first);
         ASSERT_EQ(marks.size(), 1u) << c.first;
@@ -182,7 +182,7 @@ TEST_F(HUDBracketsTest, ANewTargetsBracketsSlideInFromSeventyPixels)
     const auto sprites = Sprites(Drawn());
     const qcHUD::sContactInfo& target = HUD().Target().m_info;
     ASSERT_EQ(target.m_p_sim, second);
-    const KcRect<float> box = B::BracketBox(target.m_box);
+    const KcRect<float> box = BracketsHUD::BracketBox(target.m_box);
     const auto outer = Only(sprites, sprite_lock);
     ExpectCorners(outer, box, 56);
     for (const sDrawnSprite& s : outer) {
@@ -198,7 +198,7 @@ TEST_F(HUDBracketsTest, ANewTargetsBracketsSlideInFromSeventyPixels)
     Frames(2);
     const auto locked = Sprites(Drawn());
     EXPECT_FALSE(Brackets().IsLocking());
-    EXPECT_FLOAT_EQ(Brackets().LockTime(), B::lock_duration);
+    EXPECT_FLOAT_EQ(Brackets().LockTime(), BracketsHUD::lock_duration);
     EXPECT_EQ(Only(locked, sprite_lock).size(), 0u);
     ExpectCorners(Only(locked, sprite_target), box, 0);
 }

@@ -94,16 +94,6 @@ std::map<std::string, std::vector<std::string>> SchemeSections(const std::filesy
     return sections;
 }
 
-bool Has(const std::vector<std::string>& lines, const std::string& binding)
-{
-    for (const std::string& line : lines) {
-        if (line == binding) {
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST(HUDSchemeContentTest, ThePlayersSchemeFliesWithoutAKeypadAndTheHarnessKeysAreTheHarnesss)
 {
     const std::filesystem::path universe(TARN_UNIVERSE_CONTENT);

@@ -15,7 +15,7 @@
 namespace
 {
 typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
-typedef qcHUDContrails C;
+typedef qcHUDContrails ContrailsHUD;
 
 constexpr float step = 0.07f;
 
@@ -43,7 +43,7 @@ protected:
         KiSim::DestroyCache();
     }
 
-    const C& Contrails() { return *static_cast<C*>(*HUD().Underlays().begin()); }
+    const ContrailsHUD& Contrails() { return *static_cast<ContrailsHUD*>(*HUD().Underlays().begin()); }
 
     // A sensor-type-2 sim 100 m right of the view's axis, flying away.
     template<class T = qiSim>
@@ -81,7 +81,7 @@ protected:
         Frame();
         HUD().SetMode(1);
         m_device->Forget();
-        const_cast<C&>(Contrails()).Render();
+        const_cast<ContrailsHUD&>(Contrails()).Render();
         return m_device->Primitives();
     }
     void Move()
@@ -126,9 +126,9 @@ protected:
         EXPECT_EQ(dots.size(), 2u);
         return dots.size() == 2 ? std::hypot(dots[0].m_x - dots[1].m_x, dots[0].m_y - dots[1].m_y) : -1;
     }
-    const C::sTrail* TrailOf(const qiSim* sim)
+    const ContrailsHUD::sTrail* TrailOf(const qiSim* sim)
     {
-        for (unsigned i = 0; i < C::trail_count; ++i) {
+        for (unsigned i = 0; i < ContrailsHUD::trail_count; ++i) {
             if (Contrails().Trail(i).m_sim_id == sim->ID()) {
                 return &Contrails().Trail(i);
             }
@@ -176,7 +176,7 @@ TEST_F(HUDContrailsTest, TheFirstEightGetTrailsAndTheNinthWaitsForAFreedSlot)
     Fly();
     const auto& listed = HUD().Contacts();
     ASSERT_EQ(listed.Count(), 9u);
-    for (unsigned i = 0; i < C::trail_count; ++i) {
+    for (unsigned i = 0; i < ContrailsHUD::trail_count; ++i) {
         EXPECT_EQ(Contrails().Trail(i).m_sim_id, listed[i].m_p_contact->m_id) << i;
     }
     const unsigned ninth = listed[8].m_p_contact->m_id;
@@ -202,13 +202,13 @@ TEST_F(HUDContrailsTest, ATrailThatQualifiesAgainWithinItsFadeGoesOn)
     mover->SetVelocity(tVector(0, 0, 10));
     Fly();
     EXPECT_TRUE(TrailOf(mover)->m_fading);
-    EXPECT_FLOAT_EQ(TrailOf(mover)->m_fade_time, C::fade_duration);
+    EXPECT_FLOAT_EQ(TrailOf(mover)->m_fade_time, ContrailsHUD::fade_duration);
     Fly(10);
     const float left = TrailOf(mover)->m_fade_time;
-    EXPECT_NEAR(left, C::fade_duration - 10 * step, 1e-3f);
+    EXPECT_NEAR(left, ContrailsHUD::fade_duration - 10 * step, 1e-3f);
     mover->SetVelocity(tVector(0, 0, 100));
     Fly();
-    const C::sTrail* trail = TrailOf(mover);
+    const ContrailsHUD::sTrail* trail = TrailOf(mover);
     ASSERT_NE(trail, nullptr);
     EXPECT_FALSE(trail->m_fading);
     EXPECT_FLOAT_EQ(trail->m_fade_time, left) << "the fade clock is kept";
@@ -223,11 +223,11 @@ TEST_F(HUDContrailsTest, AnOriginShiftLeavesEveryHeldTrailInPlace)
     fading->SetVelocity(tVector(0, 0, 0));
     Fly();
     ASSERT_TRUE(TrailOf(fading)->m_fading);
-    const C::sSample before[2] = {TrailOf(steady)->m_samples[0], TrailOf(fading)->m_samples[0]};
+    const ContrailsHUD::sSample before[2] = {TrailOf(steady)->m_samples[0], TrailOf(fading)->m_samples[0]};
     KcWorld& world = m_world.World();
     world.SetGraphicsFocus(world.GraphicsFocus() + tPosition(1e6, -2e5, 0));
     Fly();
-    const C::sSample after[2] = {TrailOf(steady)->m_samples[0], TrailOf(fading)->m_samples[0]};
+    const ContrailsHUD::sSample after[2] = {TrailOf(steady)->m_samples[0], TrailOf(fading)->m_samples[0]};
     for (unsigned i = 0; i < 2; ++i) {
         EXPECT_NEAR(after[i].m_position.x, before[i].m_position.x - 1e6f, 1) << i;
         EXPECT_NEAR(after[i].m_position.y, before[i].m_position.y + 2e5f, 1) << i;
@@ -270,7 +270,7 @@ TEST_F(HUDContrailsTest, TheTargetsRibbonWidensOverAThirdOfASecond)
     const float growing = EndSpread(FlyDrawn());
     EXPECT_NEAR(Contrails().RibbonGrowth(), 4 * step, 1e-4f);
     const auto drawn = FlyDrawn();
-    EXPECT_EQ(Contrails().RibbonGrowth(), C::ribbon_growth_time);
+    EXPECT_EQ(Contrails().RibbonGrowth(), ContrailsHUD::ribbon_growth_time);
     EXPECT_EQ(LineEnds(drawn), 6 * TrailOf(mover)->m_count) << "two rails and a rung a sample";
     // The live end's two dots, a full width apart, were 0.8 of it.
     EXPECT_GT(EndSpread(drawn), 1);
@@ -290,7 +290,7 @@ TEST_F(HUDContrailsTest, AContactLeavingTheListVanishesAtOnceAndFreesItsSlotLate
     EXPECT_NEAR(dots[0].m_alpha, 0.3f, 1e-5f);
     m_listed.insert(mover);
     EXPECT_EQ(LineEnds(FlyDrawn()), 0u);
-    const C::sTrail* trail = TrailOf(mover);
+    const ContrailsHUD::sTrail* trail = TrailOf(mover);
     ASSERT_NE(trail, nullptr);
     EXPECT_EQ(trail->m_p_entry, nullptr);
     EXPECT_TRUE(trail->m_fading);

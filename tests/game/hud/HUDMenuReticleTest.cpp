@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HUDMenuTesting.h"
+#include "engine/utils/Maths.h"
 #include "game/hud/HUDInterface.h"
 #include "game/hud/HUDMenuReticle.h"
 
@@ -18,7 +19,6 @@ typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
 constexpr int sprite_frame = 87;
 constexpr int sprite_cross = 89;
 constexpr int sprite_tab_end = 40;
-constexpr float pi = 3.14159265358979f;
 
 class HUDMenuReticleTest : public HUDMenuTest
 {
@@ -175,7 +175,7 @@ TEST_F(HUDMenuReticleTest, TheCrossSpinsForUpToASecond)
         const float before = Reticle().SpinAngle();
         Frame();
         const float speed = Reticle().SpinSpeed();
-        EXPECT_EQ(std::fabs(speed), pi);
+        EXPECT_EQ(std::fabs(speed), KMathPi);
         const float dt = GameClock::Step();
         EXPECT_LT(Reticle().SpinTime(), 1 - dt);
         const float turned = Reticle().SpinAngle() - before;

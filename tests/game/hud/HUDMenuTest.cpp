@@ -14,7 +14,7 @@
 namespace
 {
 typedef qcHUD H;
-constexpr unsigned U = H::CMD_MenuUp, D = H::CMD_MenuDown, L = H::CMD_MenuLeft, R = H::CMD_MenuRight;
+constexpr unsigned Up = H::CMD_MenuUp, Down = H::CMD_MenuDown, Left = H::CMD_MenuLeft, Right = H::CMD_MenuRight;
 constexpr unsigned Select = H::CMD_MenuSelect, Cancel = H::CMD_MenuCancel;
 
 const char* const wingmen_natives[] = {"ReportStatus",         "DefendPlayer",       "AttackTarget",
@@ -100,42 +100,42 @@ TEST_F(HUDMenuTreeTest, TheOwnShipTreeWalkedKeyByKey)
 {
     Walk({{Select, "", none},
           {Cancel, "", none},
-          {R, "hud_menu_menu", none},
-          {R, "hud_menu_wep", valid},
-          {R, "", valid},
-          {D, "hud_menu_menu", none},
-          {U, "hud_menu_eng", valid},
-          {U, "hud_menu_eng", none},
+          {Right, "hud_menu_menu", none},
+          {Right, "hud_menu_wep", valid},
+          {Right, "", valid},
+          {Down, "hud_menu_menu", none},
+          {Up, "hud_menu_eng", valid},
+          {Up, "hud_menu_eng", none},
           {H::CMD_Engineering, "hud_menu_menu", none},
-          {L, "hud_menu_nav", valid},
+          {Left, "hud_menu_nav", valid},
           // The star map opens only for a ship in a star system: entered and
           // refused at once.
-          {U, "hud_menu_nav", mixed},
-          {L, "hud_menu_autopilot", valid},
-          {U, "hud_menu_autopilot", invalid},
-          {D, "hud_menu_autopilot", valid},
-          {D, "hud_menu_autopilot", valid},
-          {D, "hud_menu_autopilot", valid},
-          {D, "hud_menu_autopilot", invalid},
-          {R, "hud_menu_nav", valid},
-          {R, "hud_menu_menu", valid},
-          {D, "hud_menu_cmd", valid},
-          {L, "hud_menu_doc", valid},
-          {U, "hud_menu_log", valid},
+          {Up, "hud_menu_nav", mixed},
+          {Left, "hud_menu_autopilot", valid},
+          {Up, "hud_menu_autopilot", invalid},
+          {Down, "hud_menu_autopilot", valid},
+          {Down, "hud_menu_autopilot", valid},
+          {Down, "hud_menu_autopilot", valid},
+          {Down, "hud_menu_autopilot", invalid},
+          {Right, "hud_menu_nav", valid},
+          {Right, "hud_menu_menu", valid},
+          {Down, "hud_menu_cmd", valid},
+          {Left, "hud_menu_doc", valid},
+          {Up, "hud_menu_log", valid},
           {H::CMD_Log, "hud_menu_doc", none},
-          {D, "hud_menu_score", valid},
+          {Down, "hud_menu_score", valid},
           {H::CMD_Statistics, "hud_menu_doc", none},
-          {L, "hud_menu_objectives", valid},
+          {Left, "hud_menu_objectives", valid},
           {H::CMD_Objectives, "hud_menu_doc", none},
-          {R, "hud_menu_cmd", valid},
-          {D, "hud_menu_comms", valid},
-          {L, "hud_menu_tfighters", valid},
-          {U, "hud_menu_tfighters", invalid},
-          {R, "hud_menu_comms", valid},
-          {R, "hud_menu_wingmen", valid},
-          {L, "hud_menu_comms", valid},
-          {U, "hud_menu_cmd", valid},
-          {U, "hud_menu_menu", valid},
+          {Right, "hud_menu_cmd", valid},
+          {Down, "hud_menu_comms", valid},
+          {Left, "hud_menu_tfighters", valid},
+          {Up, "hud_menu_tfighters", invalid},
+          {Right, "hud_menu_comms", valid},
+          {Right, "hud_menu_wingmen", valid},
+          {Left, "hud_menu_comms", valid},
+          {Up, "hud_menu_cmd", valid},
+          {Up, "hud_menu_menu", valid},
           {Select, "", valid}});
     EXPECT_TRUE(KcCallLog::Calls().empty());
 }
@@ -147,22 +147,22 @@ TEST_F(HUDMenuTreeTest, TheRemoteLinkTreeWalkedKeyByKey)
     ASSERT_TRUE(Pilot().RemoteLink(RemoteShip(100)));
     ASSERT_EQ(HUD().Mode(), 2u);
     Walk({{H::CMD_Log, "", none},
-          {L, "hud_menu_menu", none},
+          {Left, "hud_menu_menu", none},
           {H::CMD_Log, "hud_menu_menu", none},
-          {U, "hud_menu_menu", invalid},
-          {L, "hud_menu_nav", valid},
-          {U, "hud_menu_nav", invalid},
-          {L, "hud_menu_autopilot", valid},
-          {R, "hud_menu_nav", valid},
-          {R, "hud_menu_menu", valid},
-          {R, "hud_menu_wep", valid},
-          {L, "hud_menu_menu", valid},
-          {D, "hud_menu_cmd", valid},
-          {D, "hud_menu_objectives", valid},
+          {Up, "hud_menu_menu", invalid},
+          {Left, "hud_menu_nav", valid},
+          {Up, "hud_menu_nav", invalid},
+          {Left, "hud_menu_autopilot", valid},
+          {Right, "hud_menu_nav", valid},
+          {Right, "hud_menu_menu", valid},
+          {Right, "hud_menu_wep", valid},
+          {Left, "hud_menu_menu", valid},
+          {Down, "hud_menu_cmd", valid},
+          {Down, "hud_menu_objectives", valid},
           {Cancel, "hud_menu_cmd", valid},
-          {L, "hud_menu_log", valid},
+          {Left, "hud_menu_log", valid},
           {Cancel, "hud_menu_cmd", valid},
-          {U, "hud_menu_menu", valid},
+          {Up, "hud_menu_menu", valid},
           {Cancel, "", valid}});
     EXPECT_EQ(HUD().CurrentRoot(), HUD().RemoteLinkRoot());
 
@@ -191,16 +191,16 @@ TEST_F(HUDMenuTreeTest, PagersShowOneItemAPage)
         unsigned m_item;
         std::vector<std::string> m_items;
     } pagers[] = {
-        {{L, L, L},
-         L,
+        {{Left, Left, Left},
+         Left,
          {"hud_menu_autopilot_approach", "hud_menu_autopilot_formate", "hud_menu_autopilot_pursuit",
           "hud_menu_autopilot_dock"}},
-        {{D, D, D, R},
-         R,
+        {{Down, Down, Down, Right},
+         Right,
          {"hud_menu_wingmen_report", "hud_menu_wingmen_defend_player", "hud_menu_wingmen_attack_target",
           "hud_menu_wingmen_defend_target", "hud_menu_wingmen_dock_to_target"}},
-        {{D, D, D, L},
-         L,
+        {{Down, Down, Down, Left},
+         Left,
          {"hud_menu_tfighters_attach_detach", "hud_menu_tfighters_attack_target", "hud_menu_tfighters_fire_at_will",
           "hud_menu_tfighters_cease_fire"}},
     };
@@ -212,10 +212,10 @@ TEST_F(HUDMenuTreeTest, PagersShowOneItemAPage)
             std::vector<std::string> items;
             for (std::size_t page = 0; page < pager.m_items.size(); ++page) {
                 items.push_back(Child(pager.m_item));
-                EXPECT_EQ(Child(U), page > 0 ? "hud_menu_prev" : "") << page;
-                EXPECT_EQ(Child(D), page + 1 < pager.m_items.size() ? "hud_menu_next" : "") << page;
+                EXPECT_EQ(Child(Up), page > 0 ? "hud_menu_prev" : "") << page;
+                EXPECT_EQ(Child(Down), page + 1 < pager.m_items.size() ? "hud_menu_next" : "") << page;
                 Cues();
-                Key(D);
+                Key(Down);
             }
             EXPECT_EQ(items, pager.m_items);
             EXPECT_EQ(Cues(), invalid) << "no page past the last";
@@ -229,41 +229,44 @@ TEST_F(HUDMenuTreeTest, PagersShowOneItemAPage)
 // arguments, and the autopilot, which while engaged offers only disengage.
 TEST_F(HUDMenuTreeTest, LeavesActAndCloseTheMenu)
 {
-    Walk({{L, "hud_menu_menu", none}, {L, "hud_menu_nav", valid}, {D, "", valid}});
+    Walk({{Left, "hud_menu_menu", none}, {Left, "hud_menu_nav", valid}, {Down, "", valid}});
     EXPECT_TRUE(Pilot().Yoke().m_undock);
 
-    Walk({{D, "hud_menu_menu", none},
-          {D, "hud_menu_cmd", valid},
-          {D, "hud_menu_comms", valid},
-          {D, "", valid},
-          {D, "hud_menu_menu", none},
-          {D, "hud_menu_cmd", valid},
-          {D, "hud_menu_comms", valid},
-          {R, "hud_menu_wingmen", valid},
-          {D, "hud_menu_wingmen", valid},
-          {D, "hud_menu_wingmen", valid},
-          {R, "", valid},
-          {D, "hud_menu_menu", none},
-          {D, "hud_menu_cmd", valid},
-          {D, "hud_menu_comms", valid},
-          {L, "hud_menu_tfighters", valid},
-          {D, "hud_menu_tfighters", valid},
-          {D, "hud_menu_tfighters", valid},
-          {D, "hud_menu_tfighters", valid},
-          {L, "", valid}});
+    Walk({{Down, "hud_menu_menu", none},
+          {Down, "hud_menu_cmd", valid},
+          {Down, "hud_menu_comms", valid},
+          {Down, "", valid},
+          {Down, "hud_menu_menu", none},
+          {Down, "hud_menu_cmd", valid},
+          {Down, "hud_menu_comms", valid},
+          {Right, "hud_menu_wingmen", valid},
+          {Down, "hud_menu_wingmen", valid},
+          {Down, "hud_menu_wingmen", valid},
+          {Right, "", valid},
+          {Down, "hud_menu_menu", none},
+          {Down, "hud_menu_cmd", valid},
+          {Down, "hud_menu_comms", valid},
+          {Left, "hud_menu_tfighters", valid},
+          {Down, "hud_menu_tfighters", valid},
+          {Down, "hud_menu_tfighters", valid},
+          {Down, "hud_menu_tfighters", valid},
+          {Left, "", valid}});
     EXPECT_EQ(KcCallLog::Calls(), (std::vector<std::string>{"CallRusk 0", "AttackTarget 0", "TFighterCeaseFire 0"}));
 
     const qcShip* station = m_world.Add(new qcShip(), tPosition(0, 0, 2000));
     Target(*station);
-    Walk({{L, "hud_menu_menu", none}, {L, "hud_menu_nav", valid}, {L, "hud_menu_autopilot", valid}, {L, "", valid}});
+    Walk({{Left, "hud_menu_menu", none},
+          {Left, "hud_menu_nav", valid},
+          {Left, "hud_menu_autopilot", valid},
+          {Left, "", valid}});
     ASSERT_TRUE(Pilot().AutopilotEngaged());
     EXPECT_EQ(Pilot().Autopilot(), qcPlayerPilot::AP_Approach);
-    Walk({{L, "hud_menu_menu", none}, {L, "hud_menu_nav", valid}, {L, "hud_menu_autopilot", valid}});
-    EXPECT_EQ(Child(L), "hud_menu_autopilot_disengage");
-    EXPECT_EQ(Child(U), "");
-    EXPECT_EQ(Child(D), "");
+    Walk({{Left, "hud_menu_menu", none}, {Left, "hud_menu_nav", valid}, {Left, "hud_menu_autopilot", valid}});
+    EXPECT_EQ(Child(Left), "hud_menu_autopilot_disengage");
+    EXPECT_EQ(Child(Up), "");
+    EXPECT_EQ(Child(Down), "");
     // The page turns behind the one leaf, as pages do.
-    Walk({{D, "hud_menu_autopilot", valid}, {L, "", valid}});
+    Walk({{Down, "hud_menu_autopilot", valid}, {Left, "", valid}});
     EXPECT_FALSE(Pilot().AutopilotEngaged());
 }
 
@@ -271,23 +274,23 @@ TEST_F(HUDMenuTreeTest, LeavesActAndCloseTheMenu)
 // the HUD's target and, from the remote-link tree, ends the link.
 TEST_F(HUDMenuTreeTest, ToggleLabelsFollowTheirState)
 {
-    Walk({{U, "hud_menu_menu", none}, {R, "hud_menu_wep", valid}});
-    EXPECT_EQ(Child(U), "hud_menu_zoom_in");
-    EXPECT_EQ(Child(D), "hud_menu_toggle_aim_assist");
-    EXPECT_EQ(Child(R), "toggle_fire_mode");
+    Walk({{Up, "hud_menu_menu", none}, {Right, "hud_menu_wep", valid}});
+    EXPECT_EQ(Child(Up), "hud_menu_zoom_in");
+    EXPECT_EQ(Child(Down), "hud_menu_toggle_aim_assist");
+    EXPECT_EQ(Child(Right), "toggle_fire_mode");
     const bool aim_assist = Pilot().AimAssist();
-    Walk({{D, "", valid}});
+    Walk({{Down, "", valid}});
     EXPECT_NE(Pilot().AimAssist(), aim_assist);
 
     Target(*RemoteShip(100));
-    Walk({{U, "hud_menu_menu", none}, {D, "hud_menu_cmd", valid}});
-    EXPECT_EQ(Child(R), "hud_menu_remote_link");
-    Walk({{R, "", valid}});
+    Walk({{Up, "hud_menu_menu", none}, {Down, "hud_menu_cmd", valid}});
+    EXPECT_EQ(Child(Right), "hud_menu_remote_link");
+    Walk({{Right, "", valid}});
     ASSERT_TRUE(Pilot().IsRemotePiloting());
-    Walk({{U, "hud_menu_menu", none}, {D, "hud_menu_cmd", valid}});
+    Walk({{Up, "hud_menu_menu", none}, {Down, "hud_menu_cmd", valid}});
     EXPECT_EQ(HUD().CurrentRoot(), HUD().RemoteLinkRoot());
-    EXPECT_EQ(Child(R), "hud_menu_cancel_link");
-    Walk({{R, "", valid}});
+    EXPECT_EQ(Child(Right), "hud_menu_cancel_link");
+    Walk({{Right, "", valid}});
     EXPECT_FALSE(Pilot().IsRemotePiloting());
     EXPECT_EQ(HUD().Mode(), 1u);
 }
@@ -304,14 +307,14 @@ TEST_F(HUDMenuTreeTest, DisabledNodesRefuseTheirDirection)
     EXPECT_TRUE(HUD().RemoteLinkRoot()->Find("hud_menu_undock", nullptr)->IsEnabled());
     EXPECT_FALSE(HUD().RemoteLinkRoot()->Find("hud_menu_log", nullptr)->IsEnabled());
     Walk({{H::CMD_Log, "", none},
-          {L, "hud_menu_menu", none},
-          {L, "hud_menu_nav", valid},
-          {U, "hud_menu_nav", invalid},
-          {D, "hud_menu_nav", invalid},
-          {R, "hud_menu_menu", valid},
-          {D, "hud_menu_cmd", valid},
-          {L, "hud_menu_doc", valid},
-          {U, "hud_menu_doc", invalid},
+          {Left, "hud_menu_menu", none},
+          {Left, "hud_menu_nav", valid},
+          {Up, "hud_menu_nav", invalid},
+          {Down, "hud_menu_nav", invalid},
+          {Right, "hud_menu_menu", valid},
+          {Down, "hud_menu_cmd", valid},
+          {Left, "hud_menu_doc", valid},
+          {Up, "hud_menu_doc", invalid},
           {Cancel, "", valid}});
     EXPECT_FALSE(Pilot().Yoke().m_undock);
 
@@ -324,12 +327,12 @@ TEST_F(HUDMenuTreeTest, WithoutAnEngineeringPanelUpAtTheRootIsRefused)
 {
     RemakeHUD({"qcHUDMenuReticle", "qcHUDLog"});
     Walk({{H::CMD_Engineering, "", none},
-          {U, "hud_menu_menu", none},
-          {U, "hud_menu_menu", invalid},
-          {D, "hud_menu_cmd", valid},
-          {L, "hud_menu_doc", valid},
-          {D, "hud_menu_doc", invalid},
-          {U, "hud_menu_log", valid}});
+          {Up, "hud_menu_menu", none},
+          {Up, "hud_menu_menu", invalid},
+          {Down, "hud_menu_cmd", valid},
+          {Left, "hud_menu_doc", valid},
+          {Down, "hud_menu_doc", invalid},
+          {Up, "hud_menu_log", valid}});
 }
 
 // The root closes after the menu timeout without input; a sub-menu, a
@@ -337,14 +340,14 @@ TEST_F(HUDMenuTreeTest, WithoutAnEngineeringPanelUpAtTheRootIsRefused)
 TEST_F(HUDMenuTreeTest, OnlyTheUnlockedRootTimesOut)
 {
     const unsigned timeout = static_cast<unsigned>(H::m_menu_timeout / GameClock::Step()) + 2;
-    Walk({{L, "hud_menu_menu", none}, {L, "hud_menu_nav", valid}});
+    Walk({{Left, "hud_menu_menu", none}, {Left, "hud_menu_nav", valid}});
     Frames(timeout);
     EXPECT_EQ(Active(), "hud_menu_nav");
-    Walk({{R, "hud_menu_menu", valid}});
+    Walk({{Right, "hud_menu_menu", valid}});
     QHUDLockMenu(true);
     Frames(timeout);
     EXPECT_EQ(Active(), "hud_menu_menu");
-    Key(L);
+    Key(Left);
     EXPECT_EQ(Active(), "hud_menu_menu") << "locked";
     QHUDLockMenu(false);
     Frames(timeout - 4);
@@ -360,13 +363,13 @@ TEST_F(HUDMenuTreeTest, OnlyTheUnlockedRootTimesOut)
 // later repeats move.
 TEST_F(HUDMenuTreeTest, TheEventAfterTheOpeningPressIsSwallowed)
 {
-    Send(D, KcInputMapper::event_pressed);
+    Send(Down, KcInputMapper::event_pressed);
     EXPECT_EQ(Active(), "hud_menu_menu");
-    Send(D, KcInputMapper::event_repeat);
+    Send(Down, KcInputMapper::event_repeat);
     EXPECT_EQ(Active(), "hud_menu_menu");
-    Send(D, KcInputMapper::event_repeat);
+    Send(Down, KcInputMapper::event_repeat);
     EXPECT_EQ(Active(), "hud_menu_cmd");
-    Send(D, KcInputMapper::event_released);
+    Send(Down, KcInputMapper::event_released);
     EXPECT_EQ(Active(), "hud_menu_comms");
     EXPECT_FALSE(HUD().IsDirectionHeld());
 }
@@ -375,7 +378,7 @@ TEST_F(HUDMenuTreeTest, TheEventAfterTheOpeningPressIsSwallowed)
 // node's panel link goes with it.
 TEST_F(HUDMenuTreeTest, TheTreesGoWithTheHUD)
 {
-    Walk({{D, "hud_menu_menu", none}, {D, "hud_menu_cmd", valid}, {L, "hud_menu_doc", valid}});
+    Walk({{Down, "hud_menu_menu", none}, {Down, "hud_menu_cmd", valid}, {Left, "hud_menu_doc", valid}});
     qcHUDMenuNode* log = HUD().OwnShipRoot()->Find("hud_menu_log", nullptr);
     EXPECT_EQ(log->RefCount(), 2u) << "held by both trees";
     EXPECT_EQ(Panel<qcHUDLog>().PanelNode(), log);

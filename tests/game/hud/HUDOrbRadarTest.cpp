@@ -15,7 +15,7 @@
 namespace
 {
 typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
-typedef qcHUDOrbRadar R;
+typedef qcHUDOrbRadar RadarHUD;
 
 constexpr int sprite_blip = 5;
 constexpr int sprite_mark = 6;
@@ -34,12 +34,12 @@ protected:
     ~HUDOrbRadarTest() override
     {
         qcHUD::m_use_thick_lines = true;
-        R::m_use_thick_stalks = true;
+        RadarHUD::m_use_thick_stalks = true;
         KcConfig::Instance().Remove("qcHUDOrbRadar", "use_thick_stalks");
         KiSim::DestroyCache();
     }
 
-    R& Radar() { return *static_cast<R*>(*HUD().Blocks(qiHUDBlockElement::A_TopRight).begin()); }
+    RadarHUD& Radar() { return *static_cast<RadarHUD*>(*HUD().Blocks(qiHUDBlockElement::A_TopRight).begin()); }
     std::vector<tPrimitive> Drawn()
     {
         m_device->Forget();
@@ -76,7 +76,7 @@ protected:
 
 TEST(HUDOrbRadarShape, ThreeGreatCirclesOfSixteenPoints)
 {
-    const R radar;
+    const RadarHUD radar;
     const struct
     {
         unsigned m_point;
@@ -128,7 +128,7 @@ TEST_F(HUDOrbRadarTest, StalksRunFromTheOrbToTheRangeCappedAtTwelveHundred)
         Contacts({ContactOf(*contact, tVector(c.m_range, 0, 0))}, 0);
         const auto drawn = Drawn();
         ASSERT_EQ(Radar().Stalks().Count(), 1u) << c.m_range;
-        const R::sStalk& stalk = Radar().Stalks()[0];
+        const RadarHUD::sStalk& stalk = Radar().Stalks()[0];
         EXPECT_NEAR((stalk.m_blip.x - centre_x) / (stalk.m_surface.x - centre_x), c.m_ratio, 1e-3f) << c.m_range;
         EXPECT_NEAR(stalk.m_surface.x, Radar().Projected()[0].x, 1e-3f) << "on the orb";
         EXPECT_NEAR(stalk.m_blip.z, stalk.m_surface.z, 0.1f) << "across the view";
@@ -180,8 +180,8 @@ TEST_F(HUDOrbRadarTest, StalksAreThinWhenTheClassSaysSoWhateverTheHUDDraws)
     ASSERT_EQ(HUD().Contacts().Count(), 1u);
     EXPECT_EQ(ThinEnds(Drawn(), HUD().Contacts()[0].m_colour), 0u) << "thick by default";
     KcConfig::Instance().SetValue("qcHUDOrbRadar", "use_thick_stalks", false);
-    R::StaticClass()->LoadConfiguration();
-    EXPECT_FALSE(R::m_use_thick_stalks);
+    RadarHUD::StaticClass()->LoadConfiguration();
+    EXPECT_FALSE(RadarHUD::m_use_thick_stalks);
     EXPECT_EQ(ThinEnds(Drawn(), HUD().Contacts()[0].m_colour), 2u);
 }
 
@@ -219,7 +219,7 @@ TEST_F(HUDOrbRadarTest, TheOrbTurnsWithTheView)
                                         new FixedCamera(view));
     }
     Frame();
-    const R::sStalk& stalk = Radar().Stalks()[0];
+    const RadarHUD::sStalk& stalk = Radar().Stalks()[0];
     EXPECT_NEAR(stalk.m_blip.x, centre_x, 1e-2f);
     EXPECT_NEAR(stalk.m_surface.x, centre_x, 1e-2f);
     EXPECT_NEAR(stalk.m_surface.z - stalk.m_blip.z, 500, 0.1f);

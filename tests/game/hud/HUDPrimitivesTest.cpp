@@ -8,6 +8,7 @@
 
 #include "engine/gui/Font.h"
 #include "engine/render/GraphicsDevice.h"
+#include "engine/utils/Maths.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
 #include "game/hud/HUD.h"
@@ -19,8 +20,6 @@ namespace
 typedef qiHUDElement K;
 typedef KcGraphicsEngine E;
 typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
-
-constexpr float pi = 3.14159265f;
 
 std::vector<sDrawnSprite> Slice(const std::vector<sDrawnSprite>& sprites, std::size_t from, std::size_t to)
 {
@@ -104,7 +103,7 @@ TEST_F(HUDPrimitivesTest, SpritesSitOnTheirHotSpotsFlipAndTurn)
                  {1, 0, {{113, 42}, {113, 58}, {97, 42}, {97, 58}}},
                  {2, 0, {{87, 58}, {87, 42}, {103, 58}, {103, 42}}},
                  {3, 0, {{113, 58}, {113, 42}, {97, 58}, {97, 42}}},
-                 {0, pi / 2, {{92, 63}, {108, 63}, {92, 47}, {108, 47}}}};
+                 {0, KMathPi / 2, {{92, 63}, {108, 63}, {92, 47}, {108, 47}}}};
     for (const auto& c : cases) {
         m_device->Forget();
         const auto& drawn = InSprites([&] { K::DrawSprite(100, 50, 19, c.m_flip, c.m_angle); });
@@ -353,7 +352,7 @@ TEST_F(HUDGaugeTest, IconsTakeTheirBackgroundsRingAndPulse)
     // The ring turns once a second, backwards.
     m_device->Forget();
     const auto& ring = InSprites([] { K::DrawIcon(100, 50, 66, 2, 0, 0); });
-    const float angle = -2 * pi * static_cast<float>(seconds - std::floor(seconds));
+    const float angle = -2 * KMathPi * static_cast<float>(seconds - std::floor(seconds));
     const auto& top_left = ring[0].m_vertices[0];
     EXPECT_NEAR(top_left.m_x, 100 - 16 * std::cos(angle) - 16 * std::sin(angle), 1e-3f);
     EXPECT_NEAR(top_left.m_y, 50 - 16 * std::cos(angle) + 16 * std::sin(angle), 1e-3f);

@@ -14,7 +14,7 @@
 namespace
 {
 typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
-typedef qcHUDReferenceGrid G;
+typedef qcHUDReferenceGrid GridHUD;
 
 class HUDReferenceGridTest : public HUDTest
 {
@@ -31,7 +31,7 @@ protected:
         KiSim::DestroyCache();
     }
 
-    G& Grid() { return *static_cast<G*>(*HUD().Underlays().begin()); }
+    GridHUD& Grid() { return *static_cast<GridHUD*>(*HUD().Underlays().begin()); }
     std::vector<E::sVertex> Drawn()
     {
         HUD().SetMode(4);
@@ -60,7 +60,7 @@ TEST(HUDReferenceGridSpacing, TenfoldForEveryTenfoldSpeedWithinLimits)
     } cases[] = {{0.5f, 1e3},  {100, 1e3},  {5000, 1e3},    {5011, 1e3},   {5012, 1e4},  {6000, 1e4},
                  {60000, 1e5}, {5e9f, 1e9}, {5.1e9f, 1e10}, {1e12f, 1e10}, {3e38f, 1e10}};
     for (const auto& c : cases) {
-        EXPECT_EQ(G::Spacing(c.m_speed), c.m_spacing) << c.m_speed;
+        EXPECT_EQ(GridHUD::Spacing(c.m_speed), c.m_spacing) << c.m_speed;
     }
 }
 
@@ -68,9 +68,9 @@ TEST(HUDReferenceGridSpacing, ThePointsStayAtFixedPlacesOfTheSystem)
 {
     // Odd multiples of 500 m whatever the ship's position.
     for (const double position : {0.0, 300.0, 999.0, 1000.0, 1300.0, -300.0, -4700.0, 123456789.0}) {
-        float offsets[G::side];
-        G::Offsets(position, 1000, offsets);
-        for (unsigned i = 0; i < G::side; ++i) {
+        float offsets[GridHUD::side];
+        GridHUD::Offsets(position, 1000, offsets);
+        for (unsigned i = 0; i < GridHUD::side; ++i) {
             const double at = position + offsets[i];
             const double halves = at / 500;
             EXPECT_NEAR(halves, std::round(halves), 1e-3) << position << " " << i;
@@ -81,10 +81,10 @@ TEST(HUDReferenceGridSpacing, ThePointsStayAtFixedPlacesOfTheSystem)
     }
     // Crossing a point on the way: the points ahead are the same ones, one
     // step nearer.
-    float before[G::side], after[G::side];
-    G::Offsets(400, 1000, before);
-    G::Offsets(600, 1000, after);
-    for (unsigned i = 0; i < G::side; ++i) {
+    float before[GridHUD::side], after[GridHUD::side];
+    GridHUD::Offsets(400, 1000, before);
+    GridHUD::Offsets(600, 1000, after);
+    for (unsigned i = 0; i < GridHUD::side; ++i) {
         EXPECT_FLOAT_EQ(400 + before[i], 600 + after[i]);
     }
 }
@@ -103,7 +103,7 @@ TEST_F(HUDReferenceGridTest, NothingAtRestAndFaintStreaksAtFiftyMetresASecond)
     }
     // The depth cue runs from 0.35 at the eye to 0 at 5.5 spacings.
     float nearest = 1e9f;
-    for (unsigned i = 0; i < G::streak_count; ++i) {
+    for (unsigned i = 0; i < GridHUD::streak_count; ++i) {
         nearest = Grid().IsVisible(i) ? std::min(nearest, Grid().Streak(i).m_near.z) : nearest;
     }
     EXPECT_LE(brightest, 0.35f);
@@ -118,11 +118,11 @@ TEST_F(HUDReferenceGridTest, StreaksPointBackAlongTheVelocityInFrontOfTheCamera)
     m_ship->SetVelocity(tVector(300, 0, 0));
     Drawn();
     ASSERT_GT(Grid().VisibleCount(), 0u);
-    for (unsigned i = 0; i < G::streak_count; ++i) {
+    for (unsigned i = 0; i < GridHUD::streak_count; ++i) {
         if (!Grid().IsVisible(i)) {
             continue;
         }
-        const G::sStreak& s = Grid().Streak(i);
+        const GridHUD::sStreak& s = Grid().Streak(i);
         EXPECT_LE(s.m_near.z, s.m_far.z);
         EXPECT_GE(s.m_near.z, m_engine.NearClipPlane() + 1 - 1e-3f);
         EXPECT_LE(s.m_near.z, 5500);
@@ -140,13 +140,13 @@ TEST_F(HUDReferenceGridTest, AShipDockedToACarrierInLDSDrawsInTheHUDColour)
     carrier->AddSubsim(drive);
     drive->SetState(qcLDSDrive::S_Running);
     carrier->AttachChild(m_ship, tVector(0, 0, 0), KiSim::tQuaternion());
-    EXPECT_EQ(&G::RootShip(*m_ship), carrier);
+    EXPECT_EQ(&GridHUD::RootShip(*m_ship), carrier);
     m_ship->SetVelocity(tVector(0, 0, 2000));
     const auto ends = Drawn();
     ASSERT_FALSE(ends.empty());
     KExpectColour(ColourOf(ends[0]), K::hud_colour);
     m_ship->DetachFromParent();
-    EXPECT_EQ(&G::RootShip(*m_ship), m_ship);
+    EXPECT_EQ(&GridHUD::RootShip(*m_ship), m_ship);
     KExpectColour(ColourOf(Drawn().at(0)), K::amber);
     carrier->RemoveSubsim(drive);
     delete drive;

@@ -34,7 +34,7 @@ public:
 
 namespace
 {
-typedef qcHUDReticleTestAccess A;
+typedef qcHUDReticleTestAccess ReticleAccess;
 typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
 
 constexpr int sprite_reticle = 86;
@@ -125,7 +125,7 @@ TEST(HUDReticleFormat, SpeedReadoutsAreSignedTruncatedAndClamped)
     } cases[] = {{12345, "+9999m/s"}, {-3, "-003m/s"},      {0, "+000m/s"},
                  {-3.9f, "-003m/s"},  {-1e30f, "-9999m/s"}, {std::numeric_limits<float>::quiet_NaN(), "+000m/s"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(A::Speed(c.m_speed), c.m_text) << c.m_speed;
+        EXPECT_EQ(ReticleAccess::Speed(c.m_speed), c.m_text) << c.m_speed;
     }
 }
 
@@ -144,30 +144,30 @@ TEST(HUDReticleFormat, RangesInMetresKilometresAndGroupedKilometres)
                  {123456789e3, "123,456,789km"},
                  {12345678e3, "12,345,678km"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(A::Range(c.m_range), c.m_text) << c.m_range;
+        EXPECT_EQ(ReticleAccess::Range(c.m_range), c.m_text) << c.m_range;
     }
 }
 
 TEST(HUDReticleFormat, GaugeFractionsHaveNoScaleWithoutATopSpeed)
 {
-    EXPECT_FLOAT_EQ(A::SpeedFraction(50, 100), 0.5f);
-    EXPECT_FLOAT_EQ(A::SpeedFraction(-300, 100), -1);
-    EXPECT_EQ(A::SpeedFraction(50, 0), 0) << "no division by a top speed of 0";
-    EXPECT_EQ(A::SpeedFraction(50, -10), 0);
-    EXPECT_FALSE(A::IsOverspeed(50, 0));
-    EXPECT_FALSE(A::IsOverspeed(100 * 1.001001f, 100)) << "exactly the margin is not flashed";
-    EXPECT_TRUE(A::IsOverspeed(100 * 1.0011f, 100));
-    EXPECT_TRUE(A::IsOverspeed(-101, 100));
+    EXPECT_FLOAT_EQ(ReticleAccess::SpeedFraction(50, 100), 0.5f);
+    EXPECT_FLOAT_EQ(ReticleAccess::SpeedFraction(-300, 100), -1);
+    EXPECT_EQ(ReticleAccess::SpeedFraction(50, 0), 0) << "no division by a top speed of 0";
+    EXPECT_EQ(ReticleAccess::SpeedFraction(50, -10), 0);
+    EXPECT_FALSE(ReticleAccess::IsOverspeed(50, 0));
+    EXPECT_FALSE(ReticleAccess::IsOverspeed(100 * 1.001001f, 100)) << "exactly the margin is not flashed";
+    EXPECT_TRUE(ReticleAccess::IsOverspeed(100 * 1.0011f, 100));
+    EXPECT_TRUE(ReticleAccess::IsOverspeed(-101, 100));
 
     // ln(s - 1000) / ln(m - 1000).
-    EXPECT_NEAR(A::LDSFraction(1000 + 100, 1000 + 10000), 0.5f, 1e-6f);
-    EXPECT_FLOAT_EQ(A::LDSFraction(5000, 5000), 1);
-    EXPECT_FLOAT_EQ(A::LDSFraction(1e9f, 5000), 1);
+    EXPECT_NEAR(ReticleAccess::LDSFraction(1000 + 100, 1000 + 10000), 0.5f, 1e-6f);
+    EXPECT_FLOAT_EQ(ReticleAccess::LDSFraction(5000, 5000), 1);
+    EXPECT_FLOAT_EQ(ReticleAccess::LDSFraction(1e9f, 5000), 1);
     for (const float top : {1001.0f, 1000.5f, 1000.0f, 0.0f, -5.0f}) {
-        EXPECT_EQ(A::LDSFraction(1e6f, top), 0) << "no scale at a top speed of " << top;
+        EXPECT_EQ(ReticleAccess::LDSFraction(1e6f, top), 0) << "no scale at a top speed of " << top;
     }
     for (const float speed : {1000.0f, 1000.5f, 10.0f, std::numeric_limits<float>::quiet_NaN()}) {
-        EXPECT_EQ(A::LDSFraction(speed, 1e6f), 0) << speed;
+        EXPECT_EQ(ReticleAccess::LDSFraction(speed, 1e6f), 0) << speed;
     }
 }
 
@@ -181,17 +181,17 @@ TEST(HUDReticleFormat, ProgressRingsHaveWholeDotsAndAPartialOne)
     } cases[] = {{0.5f, 12, 0}, {0.51f, 12, 0.24f}, {0.502f, 12, 0}, {0, 0, 0}, {-1, 0, 0}, {1, 24, 0}, {3, 24, 0}};
     for (const auto& c : cases) {
         float partial = -1;
-        EXPECT_EQ(A::Dots(c.m_progress, partial), c.m_dots) << c.m_progress;
+        EXPECT_EQ(ReticleAccess::Dots(c.m_progress, partial), c.m_dots) << c.m_progress;
         EXPECT_NEAR(partial, c.m_partial, 1e-5f) << c.m_progress;
     }
 }
 
 TEST(HUDReticleFormat, NearTheCentreIsWithin73Pixels)
 {
-    EXPECT_TRUE(A::IsNearCentre(73, 0));
-    EXPECT_TRUE(A::IsNearCentre(0, -73));
-    EXPECT_FALSE(A::IsNearCentre(74, 0));
-    EXPECT_FALSE(A::IsNearCentre(52, 52)) << "5408 > 5329";
+    EXPECT_TRUE(ReticleAccess::IsNearCentre(73, 0));
+    EXPECT_TRUE(ReticleAccess::IsNearCentre(0, -73));
+    EXPECT_FALSE(ReticleAccess::IsNearCentre(74, 0));
+    EXPECT_FALSE(ReticleAccess::IsNearCentre(52, 52)) << "5408 > 5329";
 }
 
 // ---- Drawn ----
@@ -255,10 +255,10 @@ TEST_F(HUDReticleTest, ANearTargetGetsTheCentreCrossAFartherOneTheEdgePointer)
 TEST_F(HUDReticleTest, ProgressRingsDrawTheirDots)
 {
     Frame();
-    qcHUDReticle::sStatusIcon& heat = A::Icon(Reticle(), 7);
+    qcHUDReticle::sStatusIcon& heat = ReticleAccess::Icon(Reticle(), 7);
     heat.m_shown = true;
     for (unsigned i = 0; i < qcHUDReticle::icon_count; ++i) {
-        A::Icon(Reticle(), i).m_shown = i == 7;
+        ReticleAccess::Icon(Reticle(), i).m_shown = i == 7;
     }
     const struct
     {
@@ -270,7 +270,7 @@ TEST_F(HUDReticleTest, ProgressRingsDrawTheirDots)
         heat.m_progress = c.m_progress;
         m_device->Forget();
         m_engine.SetGlobalAlpha(1);
-        A::DrawIcons(Reticle());
+        ReticleAccess::DrawIcons(Reticle());
         std::vector<sDrawnSprite> dots;
         for (const sDrawnSprite& s : Sprites(m_device->Primitives())) {
             if (s.m_sprite == sprite_dot) {
@@ -295,7 +295,7 @@ TEST_F(HUDReticleTest, TheAutopilotModeShowsOneIcon)
     const auto shown = [this] {
         std::vector<bool> icons;
         for (unsigned i = 0; i < 4; ++i) {
-            icons.push_back(A::Icon(Reticle(), i).m_shown);
+            icons.push_back(ReticleAccess::Icon(Reticle(), i).m_shown);
         }
         return icons;
     };
@@ -312,15 +312,15 @@ TEST_F(HUDReticleTest, TheAutopilotModeShowsOneIcon)
 TEST_F(HUDReticleTest, ALostLeadSlidesToTheCentreOverEightFrames)
 {
     for (unsigned i = 0; i < qcHUDReticle::lead_sample_count; ++i) {
-        A::SampleLead(Reticle(), tVector(80, -40, 0));
+        ReticleAccess::SampleLead(Reticle(), tVector(80, -40, 0));
     }
-    EXPECT_FLOAT_EQ(A::LeadMarker(Reticle()).x, 80);
-    EXPECT_FLOAT_EQ(A::LeadMarker(Reticle()).y, -40);
+    EXPECT_FLOAT_EQ(ReticleAccess::LeadMarker(Reticle()).x, 80);
+    EXPECT_FLOAT_EQ(ReticleAccess::LeadMarker(Reticle()).y, -40);
     for (unsigned k = 1; k <= qcHUDReticle::lead_sample_count; ++k) {
-        A::SampleLead(Reticle(), tVector(0, 0, 0));
-        EXPECT_FLOAT_EQ(A::LeadMarker(Reticle()).x, 80.0f * static_cast<float>(8 - k) / 8) << k;
+        ReticleAccess::SampleLead(Reticle(), tVector(0, 0, 0));
+        EXPECT_FLOAT_EQ(ReticleAccess::LeadMarker(Reticle()).x, 80.0f * static_cast<float>(8 - k) / 8) << k;
     }
-    EXPECT_FLOAT_EQ(A::LeadMarker(Reticle()).y, 0);
+    EXPECT_FLOAT_EQ(ReticleAccess::LeadMarker(Reticle()).y, 0);
 }
 
 TEST_F(HUDReticleTest, AnOpenMenuDrawsNothingAndKeepsTheTargetChangedFlag)
@@ -389,7 +389,7 @@ TEST_F(HUDReticleTest, TheLeadMarkerIsTheMeanOfTheLastEightSolutions)
     // from the mean it is drawn at.
     const auto cross_x = [this]() -> float {
         const unsigned pieces = Count(Sprites(Drawn()), 34);
-        return pieces == 1 ? A::LeadMarker(Reticle()).x : std::numeric_limits<float>::quiet_NaN();
+        return pieces == 1 ? ReticleAccess::LeadMarker(Reticle()).x : std::numeric_limits<float>::quiet_NaN();
     };
     EXPECT_TRUE(std::isnan(cross_x())) << "a probe's sensor type takes no lead";
 
@@ -419,5 +419,5 @@ TEST_F(HUDReticleTest, AGunWithoutMuzzleSpeedHasNoLead)
     for (unsigned k = 0; k < 3; ++k) {
         EXPECT_EQ(Count(Sprites(Drawn()), 34), 0u);
     }
-    EXPECT_FLOAT_EQ(A::LeadMarker(Reticle()).x, 0);
+    EXPECT_FLOAT_EQ(ReticleAccess::LeadMarker(Reticle()).x, 0);
 }

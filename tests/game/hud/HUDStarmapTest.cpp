@@ -30,7 +30,7 @@
 
 namespace
 {
-typedef qcHUDStarmap M;
+typedef qcHUDStarmap Starmap;
 
 class HUDStarmapTest : public HUDTest
 {
@@ -48,7 +48,7 @@ protected:
         EXPECT_TRUE(m_cluster->Load("fellmarch"));
         Lumen().AddSim(m_ship);
         RemakeHUD({"qcHUDStarmap"});
-        m_map = static_cast<M*>(HUD().FindElement(M::StaticClass()->ID()));
+        m_map = static_cast<Starmap*>(HUD().FindElement(Starmap::StaticClass()->ID()));
         KcLocalisedText::Instance().Add("csv:/text/geog/lumen");
     }
     ~HUDStarmapTest() override
@@ -76,9 +76,10 @@ protected:
     // Frames until the zooms settle, at most a minute of game time.
     void Settle()
     {
-        for (unsigned i = 0; i < 900 && (m_map->SystemZoom() != m_map->SystemZoomTarget() ||
-                                         m_map->ClusterZoom() != m_map->ClusterZoomTarget() ||
-                                         m_map->State() == M::S_ZoomingIn || m_map->State() == M::S_ZoomingOut);
+        for (unsigned i = 0;
+             i < 900 &&
+             (m_map->SystemZoom() != m_map->SystemZoomTarget() || m_map->ClusterZoom() != m_map->ClusterZoomTarget() ||
+              m_map->State() == Starmap::S_ZoomingIn || m_map->State() == Starmap::S_ZoomingOut);
              ++i) {
             Frame();
         }
@@ -146,9 +147,9 @@ protected:
         const int position[2] = {static_cast<int>(x_from_centre + 320), static_cast<int>(y_from_centre + 240)};
         m_map->OnLeftClick(position);
     }
-    const M::sDrawEntry* Entry(const char* name) const
+    const Starmap::sDrawEntry* Entry(const char* name) const
     {
-        for (const M::sDrawEntry& entry : m_map->DrawList()) {
+        for (const Starmap::sDrawEntry& entry : m_map->DrawList()) {
             if (entry.m_p_object->Name() == name) {
                 return &entry;
             }
@@ -160,7 +161,7 @@ protected:
 
     KcTemplateFolder m_templates;
     qcCluster* m_cluster = nullptr;
-    M* m_map = nullptr;
+    Starmap* m_map = nullptr;
     KcPtr<qcHUDMenuPanel> m_node;
 };
 
@@ -168,21 +169,21 @@ TEST_F(HUDStarmapTest, OpensOnTheShipsSystemAndWalksTheStates)
 {
     ASSERT_NE(m_map, nullptr);
     Open();
-    EXPECT_EQ(m_map->State(), M::S_System);
+    EXPECT_EQ(m_map->State(), Starmap::S_System);
     EXPECT_EQ(m_map->ViewedSystem(), &Lumen());
     EXPECT_EQ(m_map->SystemZoom(), m_map->SystemZoomTarget()) << "the view opens settled";
     EXPECT_EQ(m_node->Key(), KcString(""));
-    EXPECT_EQ(Slot(1), &m_map->Hint(M::H_ZoomOut));
-    EXPECT_EQ(Slot(4), &m_map->Hint(M::H_Select));
+    EXPECT_EQ(Slot(1), &m_map->Hint(Starmap::H_ZoomOut));
+    EXPECT_EQ(Slot(4), &m_map->Hint(Starmap::H_Select));
 
     // 2 -> 3 -> 0: out at the settled root.
     Input(qcHUD::CMD_MenuDown);
-    EXPECT_EQ(m_map->State(), M::S_ZoomingOut);
+    EXPECT_EQ(m_map->State(), Starmap::S_ZoomingOut);
     EXPECT_EQ(Slot(0), nullptr);
     EXPECT_EQ(Slot(4), nullptr);
     Settle();
-    EXPECT_EQ(m_map->State(), M::S_Cluster);
-    EXPECT_EQ(Slot(0), &m_map->Hint(M::H_ZoomIn));
+    EXPECT_EQ(m_map->State(), Starmap::S_Cluster);
+    EXPECT_EQ(Slot(0), &m_map->Hint(Starmap::H_ZoomIn));
     EXPECT_EQ(Slot(1), nullptr);
     ASSERT_EQ(m_map->Systems().Count(), 4u);
     EXPECT_EQ(m_map->Systems()[0], &Lumen()) << "the active system comes first";
@@ -196,10 +197,10 @@ TEST_F(HUDStarmapTest, OpensOnTheShipsSystemAndWalksTheStates)
     Input(qcHUD::CMD_MenuRight);
     qcSolarSystem* next = m_map->Systems()[m_map->HighlightedSystem()];
     Input(qcHUD::CMD_MenuUp);
-    EXPECT_EQ(m_map->State(), M::S_ZoomingIn);
+    EXPECT_EQ(m_map->State(), Starmap::S_ZoomingIn);
     EXPECT_GT(m_map->SystemZoom(), m_map->SystemZoomTarget()) << "the view starts far out";
     Settle();
-    EXPECT_EQ(m_map->State(), M::S_System);
+    EXPECT_EQ(m_map->State(), Starmap::S_System);
     EXPECT_EQ(m_map->ViewedSystem(), next);
 
     m_map->Close();
@@ -228,14 +229,14 @@ TEST_F(HUDStarmapTest, PreviousAndNextWrapAndZoomOutWaitsForTheZoom)
     Input(qcHUD::CMD_MenuDown);
     ASSERT_NE(m_map->SystemZoom(), m_map->SystemZoomTarget());
     Input(qcHUD::CMD_MenuDown);
-    EXPECT_EQ(m_map->State(), M::S_System);
+    EXPECT_EQ(m_map->State(), Starmap::S_System);
     EXPECT_EQ(m_map->CurrentParent()->GeographyIndex(), 0);
-    EXPECT_EQ(Slot(1), &m_map->Hint(M::H_ZoomOut));
+    EXPECT_EQ(Slot(1), &m_map->Hint(Starmap::H_ZoomOut));
 
     Settle();
     Input(qcHUD::CMD_MenuDown);
     Settle();
-    ASSERT_EQ(m_map->State(), M::S_Cluster);
+    ASSERT_EQ(m_map->State(), Starmap::S_Cluster);
     const unsigned systems = m_map->Systems().Count();
     while (m_map->HighlightedSystem() != 0) {
         Input(qcHUD::CMD_MenuLeft);
@@ -255,9 +256,9 @@ TEST_F(HUDStarmapTest, AGateLeadsToTheDestinationChoiceOnlyWithKnownDestinations
     }
     Open();
     HighlightChild("lumen_kestrel_gate");
-    EXPECT_NE(Slot(0), &m_map->Hint(M::H_JumpDestination));
+    EXPECT_NE(Slot(0), &m_map->Hint(Starmap::H_JumpDestination));
     Input(qcHUD::CMD_MenuUp);
-    EXPECT_EQ(m_map->State(), M::S_System) << "a plain child";
+    EXPECT_EQ(m_map->State(), Starmap::S_System) << "a plain child";
     EXPECT_EQ(Plays(K::AC_InvalidInput), 1u);
 
     for (qcLagrangePointWaypoint* destination : gate.Destinations()) {
@@ -265,19 +266,19 @@ TEST_F(HUDStarmapTest, AGateLeadsToTheDestinationChoiceOnlyWithKnownDestinations
     }
     Input(qcHUD::CMD_MenuRight);
     HighlightChild("lumen_kestrel_gate");
-    EXPECT_EQ(Slot(0), &m_map->Hint(M::H_JumpDestination));
+    EXPECT_EQ(Slot(0), &m_map->Hint(Starmap::H_JumpDestination));
     Input(qcHUD::CMD_MenuUp);
-    ASSERT_EQ(m_map->State(), M::S_Destination);
+    ASSERT_EQ(m_map->State(), Starmap::S_Destination);
     EXPECT_EQ(m_map->Destinations().Count(), gate.Destinations().Count());
-    EXPECT_EQ(Slot(1), &m_map->Hint(M::H_Cancel));
+    EXPECT_EQ(Slot(1), &m_map->Hint(Starmap::H_Cancel));
     Frames(3);
     Input(qcHUD::CMD_MenuDown);
-    EXPECT_EQ(m_map->State(), M::S_System);
+    EXPECT_EQ(m_map->State(), Starmap::S_System);
 
     // Picking the last destination sets it on the gate and targets the gate.
     Input(qcHUD::CMD_MenuUp);
     Input(qcHUD::CMD_MenuLeft);
-    const M::sDestination picked = m_map->Destinations()[m_map->HighlightedDestination()];
+    const Starmap::sDestination picked = m_map->Destinations()[m_map->HighlightedDestination()];
     Plays(K::AC_TargetChanged);
     Input(qcHUD::CMD_MenuSelect);
     EXPECT_EQ(gate.DestinationIndex(), static_cast<int>(picked.m_index));
@@ -332,14 +333,14 @@ TEST_F(HUDStarmapTest, ClicksHitEntriesAwayFromTheirParentsOnly)
     Click(300, -230);
     EXPECT_EQ(Plays(K::AC_InvalidInput), 1u) << "empty space";
 
-    const M::sDrawEntry* buoy = Entry("veil_buoy");
+    const Starmap::sDrawEntry* buoy = Entry("veil_buoy");
     ASSERT_NE(buoy, nullptr);
     ASSERT_LT(std::hypot(buoy->m_offset_x, buoy->m_offset_y), 27.0f);
     ASSERT_GT(std::hypot(buoy->m_offset_x, buoy->m_offset_y), 12.0f);
     Click(buoy->m_x, buoy->m_y);
     EXPECT_EQ(Plays(K::AC_InvalidInput), 1u) << "too near its parent";
 
-    const M::sDrawEntry* gate = Entry("lumen_morrow_gate");
+    const Starmap::sDrawEntry* gate = Entry("lumen_morrow_gate");
     ASSERT_NE(gate, nullptr);
     ASSERT_GE(std::hypot(gate->m_offset_x, gate->m_offset_y), 27.0f);
     Click(gate->m_x, gate->m_y);
@@ -362,11 +363,11 @@ TEST_F(HUDStarmapTest, LargeOrbitsBecomeTangentLinesAndTheChartsCrossFade)
     Settle();
     Frames(100);
     bool glimmer_line = false;
-    for (const M::sTangent& line : m_map->Tangents()) {
+    for (const Starmap::sTangent& line : m_map->Tangents()) {
         glimmer_line = glimmer_line || (std::fabs(line.m_x) < 1 && std::fabs(line.m_y) < 1);
     }
     EXPECT_TRUE(glimmer_line);
-    for (const M::sCircle& circle : m_map->Circles()) {
+    for (const Starmap::sCircle& circle : m_map->Circles()) {
         EXPECT_LE(circle.m_radius, 12 * 400.0f);
     }
 
@@ -374,15 +375,15 @@ TEST_F(HUDStarmapTest, LargeOrbitsBecomeTangentLinesAndTheChartsCrossFade)
     Input(qcHUD::CMD_MenuDown);
     Settle();
     Input(qcHUD::CMD_MenuDown);
-    ASSERT_EQ(m_map->State(), M::S_ZoomingOut);
+    ASSERT_EQ(m_map->State(), Starmap::S_ZoomingOut);
     bool both = false;
-    for (unsigned i = 0; i < 900 && m_map->State() == M::S_ZoomingOut; ++i) {
+    for (unsigned i = 0; i < 900 && m_map->State() == Starmap::S_ZoomingOut; ++i) {
         Frame();
         EXPECT_NEAR(m_map->SystemWeight() + m_map->ClusterWeight(), 1.0f, 1e-5f);
         both = both || (m_map->SystemWeight() > 0.01f && m_map->ClusterWeight() > 0.01f);
     }
     EXPECT_TRUE(both);
-    EXPECT_EQ(m_map->State(), M::S_Cluster);
+    EXPECT_EQ(m_map->State(), Starmap::S_Cluster);
 }
 
 // Orbits about one point share the first circle within 2 pixels of their
@@ -413,10 +414,10 @@ TEST_F(HUDStarmapTest, OrbitsAboutOnePointShareTheFirstCircleWithinTwoPixels)
     Frame();
     ASSERT_DOUBLE_EQ(m_map->SystemScale(), scale);
     for (const auto& c : cases) {
-        const M::sDrawEntry* hub = Entry(c.m_hub);
+        const Starmap::sDrawEntry* hub = Entry(c.m_hub);
         ASSERT_NE(hub, nullptr) << c.m_hub;
         std::vector<double> radii;
-        for (const M::sCircle& circle : m_map->Circles()) {
+        for (const Starmap::sCircle& circle : m_map->Circles()) {
             if (std::fabs(circle.m_x - hub->m_x) < 0.01f && std::fabs(circle.m_y - hub->m_y) < 0.01f) {
                 radii.push_back(std::round(circle.m_radius * 10) / 10);
             }
@@ -429,8 +430,8 @@ TEST_F(HUDStarmapTest, TheFramesRecordsKeepTheirRoomAfterWarmUp)
 {
     Open();
     Frames(30);
-    const M::sDrawEntry* draw_list = m_map->DrawList().begin();
-    const M::sCircle* circles = m_map->Circles().begin();
+    const Starmap::sDrawEntry* draw_list = m_map->DrawList().begin();
+    const Starmap::sCircle* circles = m_map->Circles().begin();
     const unsigned count = m_map->DrawList().Count();
     ASSERT_GT(count, 0u);
     Frames(100);
@@ -476,7 +477,7 @@ TEST_F(HUDStarmapTest, TheLinksListEachConnectionOnceWhereItFirstComes)
     hidden->AddDestination(a);
     Open();
     std::vector<std::string> links;
-    for (const M::sLink& link : m_map->Links()) {
+    for (const Starmap::sLink& link : m_map->Links()) {
         if (std::find(points, points + 4, link.m_p_point) != points + 4) {
             links.push_back(std::string(link.m_p_point->Name()) + ">" + std::string(link.m_p_destination->Name()));
         }
@@ -504,7 +505,7 @@ TEST_F(HUDStarmapTest, ASystemFullOfJoinedPointsOpensAtOnce)
     const double seconds = KLeastProcessorSeconds([&] { Open(); }, 1);
     EXPECT_LT(seconds, 0.25);
     unsigned joined = 0;
-    for (const M::sLink& link : m_map->Links()) {
+    for (const Starmap::sLink& link : m_map->Links()) {
         joined += std::find(points.begin(), points.end(), link.m_p_point) != points.end();
     }
     EXPECT_EQ(joined, QMostLagrangePoints * (QMostLagrangePoints - 1) / 2);
@@ -573,7 +574,7 @@ TEST_F(HUDStarmapTest, AFullSystemsIconsAreDrawnInFewBatches)
     m_device->Forget();
     Frame();
     unsigned shown = 0;
-    for (const M::sDrawEntry& entry : m_map->DrawList()) {
+    for (const Starmap::sDrawEntry& entry : m_map->DrawList()) {
         shown += std::hypot(entry.m_offset_x, entry.m_offset_y) >= 27 && K::ContactIcon(*entry.m_p_object) != 0;
     }
     EXPECT_GT(shown, QMostSystemRecords / 2);

@@ -24,7 +24,7 @@
 
 namespace
 {
-typedef qcHUDTargetMFD M;
+typedef qcHUDTargetMFD MFD;
 typedef KcRecordingGraphicsDevice::sPrimitive tPrimitive;
 typedef KcGenericVector<float> tVector;
 
@@ -76,7 +76,7 @@ protected:
         KiSim::DestroyCache();
     }
 
-    static M& Display() { return *static_cast<M*>(*HUD().Blocks(qiHUDBlockElement::A_TopLeft).begin()); }
+    static MFD& Display() { return *static_cast<MFD*>(*HUD().Blocks(qiHUDBlockElement::A_TopLeft).begin()); }
     static std::string Str(const KcString& text) { return text.CString(); }
 
     // The sim ahead as the only contact and the target.
@@ -128,7 +128,7 @@ TEST(HUDTargetMFDZoom, TheBoxMovesAtOneAndAHalfASecondTowardsItsRest)
                  {0, true, 0.1f, 0},          {-0.9f, false, 0.1f, -1}, {-1, false, 0.1f, -1},
                  {-0.5f, true, 0.1f, -0.35f}, {1, false, 2, -1},        {1, true, 0, 1}};
     for (const auto& c : cases) {
-        EXPECT_NEAR(M::MoveZoomBox(c.m_from, c.m_sub_target, c.m_dt), c.m_to, 1e-6f)
+        EXPECT_NEAR(MFD::MoveZoomBox(c.m_from, c.m_sub_target, c.m_dt), c.m_to, 1e-6f)
             << c.m_from << " " << c.m_sub_target << " " << c.m_dt;
     }
 }
@@ -136,19 +136,19 @@ TEST(HUDTargetMFDZoom, TheBoxMovesAtOneAndAHalfASecondTowardsItsRest)
 TEST_F(HUDTargetMFDTest, EachKindOfTargetHasItsModeLayoutAndHeader)
 {
     Frame();
-    EXPECT_EQ(Display().Mode(), M::M_NoTarget);
+    EXPECT_EQ(Display().Mode(), MFD::M_NoTarget);
     EXPECT_EQ(Display().Height(), 48);
     EXPECT_EQ(Str(Display().Header().Text()), "No target");
     EXPECT_EQ(Display().Icon(), 0);
 
     Target(MakeTarget(), qcContact::CF_NotIdentified);
-    EXPECT_EQ(Display().Mode(), M::M_Unknown);
+    EXPECT_EQ(Display().Mode(), MFD::M_Unknown);
     EXPECT_EQ(Display().Icon(), 49);
     EXPECT_EQ(Display().Height(), 48);
 
     qiSim* probe = Target(MakeTarget());
     probe->SetName("kite");
-    EXPECT_EQ(Display().Mode(), M::M_Target);
+    EXPECT_EQ(Display().Mode(), MFD::M_Target);
     EXPECT_EQ(Display().Height(), 176);
     EXPECT_EQ(Str(Display().Header().Text()), "Target");
     EXPECT_EQ(Display().Line1().Width(), 92);
@@ -156,19 +156,19 @@ TEST_F(HUDTargetMFDTest, EachKindOfTargetHasItsModeLayoutAndHeader)
     EXPECT_NE(Str(Display().Line2().Text()).find("UNREGISTERED"), std::string::npos);
 
     Target(MakeTarget(qiSim::T_Waypoint));
-    EXPECT_EQ(Display().Mode(), M::M_Waypoint);
+    EXPECT_EQ(Display().Mode(), MFD::M_Waypoint);
     EXPECT_EQ(Display().Height(), 48);
     EXPECT_EQ(Str(Display().Line2().Text()), "Waypoint details");
 
     Target(Pod(3));
-    EXPECT_EQ(Display().Mode(), M::M_CargoScan);
+    EXPECT_EQ(Display().Mode(), MFD::M_CargoScan);
     EXPECT_EQ(Display().Height(), 176);
 }
 
 TEST_F(HUDTargetMFDTest, APlanetOrStationShowsTheCompactLayoutWithItsIconAt16_32)
 {
     Target(MakeTarget(qiSim::T_Station));
-    EXPECT_EQ(Display().Mode(), M::M_Waypoint) << "a place, not a ship";
+    EXPECT_EQ(Display().Mode(), MFD::M_Waypoint) << "a place, not a ship";
     EXPECT_EQ(Display().Height(), 48);
     const int icon = K::ContactIcon(*HUD().Target().m_info.m_p_sim);
     ASSERT_NE(icon, 0);
@@ -189,14 +189,14 @@ TEST_F(HUDTargetMFDTest, ANewModeFadesInAndTheSameTargetAgainDoesNot)
     qiSim* probe = MakeTarget();
     probe->AttachAvatar(new KcSceneNode());
     Target(probe);
-    EXPECT_EQ(Display().Mode(), M::M_Target);
+    EXPECT_EQ(Display().Mode(), MFD::M_Target);
     const float after_one_frame = Display().Fade();
     EXPECT_LT(after_one_frame, 1);
     Frames(20);
     EXPECT_EQ(Display().Fade(), 1);
     Display().SetTargetChanged(false, true);
     Frame();
-    EXPECT_EQ(Display().Mode(), M::M_Target);
+    EXPECT_EQ(Display().Mode(), MFD::M_Target);
     EXPECT_EQ(Display().Fade(), 1) << "a choice that keeps the mode keeps the content";
     EXPECT_NEAR(Display().ZoomBox(), 1 - 1.5f * GameClock::Step(), 1e-5f) << "every choice restarts the box";
 }
@@ -207,7 +207,7 @@ TEST_F(HUDTargetMFDTest, CommsTakesOverWithoutAFadeAndTheTargetFadesBackIn)
     Frames(20);
     Talk();
     Frame();
-    EXPECT_EQ(Display().Mode(), M::M_Comms);
+    EXPECT_EQ(Display().Mode(), MFD::M_Comms);
     EXPECT_EQ(Display().Fade(), 1) << "no fade into comms";
     EXPECT_EQ(Display().Height(), 176);
     EXPECT_EQ(Str(Display().Header().Text()), "Channel open");
@@ -215,11 +215,11 @@ TEST_F(HUDTargetMFDTest, CommsTakesOverWithoutAFadeAndTheTargetFadesBackIn)
 
     Display().SetTargetChanged(true, true);
     Frame();
-    EXPECT_EQ(Display().Mode(), M::M_Comms) << "target changes wait for the channel to close";
+    EXPECT_EQ(Display().Mode(), MFD::M_Comms) << "target changes wait for the channel to close";
 
     qcComms::Destroy();
     Frame();
-    EXPECT_EQ(Display().Mode(), M::M_Target);
+    EXPECT_EQ(Display().Mode(), MFD::M_Target);
     EXPECT_LT(Display().Fade(), 1);
     const float fading = Display().Fade();
     Frame();
@@ -234,7 +234,7 @@ TEST_F(HUDTargetMFDTest, TheWaybillAndTheTradeMatch)
     ASSERT_TRUE(inventory.AddCargoType(*cargo));
     qcCargoPod* pod = Pod(known);
     Target(pod);
-    ASSERT_EQ(Display().Mode(), M::M_CargoScan);
+    ASSERT_EQ(Display().Mode(), MFD::M_CargoScan);
     EXPECT_EQ(Str(Display().Line1().Text()), "TRADE ITEM");
     const std::string line2 = Str(Display().Line2().Text());
     EXPECT_NE(line2.find("CUSTOMS VALUE 7000"), std::string::npos) << line2;
@@ -290,7 +290,7 @@ TEST_F(HUDTargetMFDTest, TradesOfEachClassMarkThePodWanted)
         auto* trade = new qcTrade();
         trade->SetTrade(nullptr, 1, 1, c.m_class, c.m_wanted, 1, 1);
         inventory.OfferTrade(trade);
-        EXPECT_EQ(M::IsWanted(inventory, c.m_cargo), c.m_is_wanted)
+        EXPECT_EQ(MFD::IsWanted(inventory, c.m_cargo), c.m_is_wanted)
             << c.m_class << " " << c.m_wanted << " " << c.m_cargo;
         inventory.RemoveTrade(trade);
         delete trade;
@@ -319,7 +319,7 @@ TEST_F(HUDTargetMFDTest, TheModelViewTintsTheTargetAndItsBoxShrinksToTheCentreAn
     qiSim* probe = MakeTarget();
     probe->AttachAvatar(new KcSceneNode());
     Target(probe);
-    const M& display = Display();
+    const MFD& display = Display();
     ASSERT_NE(display.ViewShader(), nullptr);
     const KiShader::cLayer* layer = display.ViewShader()->Layer(0);
     ASSERT_NE(layer, nullptr);
@@ -374,7 +374,7 @@ TEST_F(HUDTargetMFDTest, SelectingASubTargetShrinksTheBoxOntoItAndKeepsTheModeAn
     qcPlayerContactList::Instance()->SelectSubTarget(system->ID());
     Frame();
     ASSERT_EQ(HUD().Target().m_p_sub_target, system);
-    EXPECT_EQ(Display().Mode(), M::M_Target);
+    EXPECT_EQ(Display().Mode(), MFD::M_Target);
     EXPECT_EQ(Display().Fade(), 1);
     EXPECT_NEAR(Display().ZoomBox(), 1 - 1.5f * GameClock::Step(), 1e-5f) << "the choice restarts the box";
     EXPECT_EQ(Str(Display().Line2().Text()), Str(HUD().Target().m_info.m_name)) << "the target's name below";
@@ -405,7 +405,7 @@ TEST_F(HUDTargetMFDTest, TheTargetIsSeenWhereItLiesThroughCamera23AndTheSpeakerB
     probe->AttachAvatar(new NotingModelNode(seen));
     m_ship->SetPosition(tPosition(0, 10, 0));
     Target(probe);
-    ASSERT_EQ(Display().Mode(), M::M_Target);
+    ASSERT_EQ(Display().Mode(), MFD::M_Target);
     ASSERT_FALSE(seen.empty());
     ExpectNear(seen.back().m_at, tVector(0, -10, 1000), "the target at its offset from the player's ship");
     ExpectNear(seen.back().m_forward, forward(qcDirector::CAM_TargetInset), "through camera 23");
@@ -414,7 +414,7 @@ TEST_F(HUDTargetMFDTest, TheTargetIsSeenWhereItLiesThroughCamera23AndTheSpeakerB
     Talk(probe->ID());
     const tVector kept = probe->Avatar()->Position();
     Frame();
-    ASSERT_EQ(Display().Mode(), M::M_Comms);
+    ASSERT_EQ(Display().Mode(), MFD::M_Comms);
     ASSERT_FALSE(qcComms::Instance()->IsPortraitAvailable());
     ASSERT_FALSE(seen.empty()) << "the speaker's ship, without a portrait";
     ExpectNear(seen.back().m_at, -speaker_eye, "the speaker before camera 22's eye");

@@ -29,7 +29,7 @@ namespace
 const char* const cannon = "ini:/subsims/weapons/fighter_cannon";
 const char* const beam = "ini:/subsims/weapons/beam_projector";
 const char* const flares = "ini:/subsims/weapons/fighter_countermeasure_magazine";
-const char* const launcher = "ini:/subsims/weapons/fighter_launcher";
+const char* const fighter_launcher = "ini:/subsims/weapons/fighter_launcher";
 const char* const seekers = "ini:/subsims/weapons/fighter_seeker_magazine";
 const char* const heatsink_mount = "ini:/subsims/mountpoints/heatsink";
 const char* const dock_on_turret = "ini:/subsims/mountpoints/dock_on_turret";
@@ -195,7 +195,7 @@ TEST_F(LoadoutBuildTest, SameNamedGunsBeamsAndMagazinesAreLinkedButNotLoneOrCoun
 TEST_F(LoadoutBuildTest, ALaunchersMagazinesOfOneTemplateBecomeOneOfTheirSummedCapacity)
 {
     LoadoutProbe loadout;
-    MakeLoadout(loadout, {launcher, seekers, seekers, seekers, rockets});
+    MakeLoadout(loadout, {fighter_launcher, seekers, seekers, seekers, rockets});
     for (unsigned i = 1; i <= 4; ++i) {
         Override(loadout, i, "ammo_count", KcValue(static_cast<int>(i)));
     }

@@ -11,11 +11,8 @@
 
 namespace
 {
-const char* const twinpack = "ini:/subsims/systems/player/missile_launcher_twinpack";
 const char* const quadpack = "ini:/subsims/systems/player/missile_launcher_quadpack";
 const char* const countermeasures = "ini:/subsims/systems/player/countermeasure_launcher";
-const std::string seekers = "ini:/subsims/systems/player/magazines/seeker";
-const std::string rockets = "ini:/subsims/systems/player/magazines/rocket";
 
 using L = qcLoadoutCustomiseScreen;
 
@@ -85,9 +82,9 @@ TEST_F(LoadoutCustomiseMissilesTest, FillAllFitsAsManyMagazinesAsTheRoundsAllowI
         Stock(C_Rockets, 8);
         Open(L::CM_MissileLauncherView, large_external_mount);
         Load(0, "ROCKETS");
-        EXPECT_EQ(Magazines(large_external_mount), std::vector<std::string>{rockets});
+        EXPECT_EQ(Magazines(large_external_mount), std::vector<std::string>{player_rockets});
         Load(-2, "DOGFIGHT");
-        EXPECT_EQ(Magazines(large_external_mount), std::vector<std::string>(c.m_fitted, seekers)) << c.m_rounds;
+        EXPECT_EQ(Magazines(large_external_mount), std::vector<std::string>(c.m_fitted, player_seekers)) << c.m_rounds;
         EXPECT_EQ(m_loadout->m_fitted_subsims.Count(), TemplateCount() + c.m_fitted);
         EXPECT_EQ(m_screen->m_customise_levels.Count(), 2u);
         std::vector<int> icons(4, 4);
@@ -144,7 +141,7 @@ TEST_F(LoadoutCustomiseMissilesTest, NoneRemovesAFilledSlotsMagazineAndLeavesAnE
     EXPECT_TRUE(Magazines(launcher_mount).empty());
     // The other launcher's magazine moved down with the subsims after it.
     EXPECT_EQ(m_loadout->m_launcher_magazines[large_external_mount].Head()->m_value, rocket - 1);
-    EXPECT_EQ(Magazines(large_external_mount), std::vector<std::string>{rockets});
+    EXPECT_EQ(Magazines(large_external_mount), std::vector<std::string>{player_rockets});
     EXPECT_EQ(m_loadout->m_fitted_subsims.Count(), TemplateCount() + 1);
 
     ASSERT_TRUE(Choose(1));

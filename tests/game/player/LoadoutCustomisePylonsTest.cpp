@@ -15,12 +15,9 @@
 
 namespace
 {
-const char* const twinpack = "ini:/subsims/systems/player/missile_launcher_twinpack";
 const char* const pylon_cannon_mount = "ini:/subsims/mountpoints/pylon_cannon_mount";
-const std::string cannon = "ini:/subsims/systems/player/turret_fighter_cannon";
+const std::string turret_cannon = "ini:/subsims/systems/player/turret_fighter_cannon";
 const std::string cannon_mount = "ini:/subsims/mountpoints/turret_fighter_cannon_mount";
-const std::string seekers = "ini:/subsims/systems/player/magazines/seeker";
-const std::string rockets = "ini:/subsims/systems/player/magazines/rocket";
 
 using L = qcLoadoutCustomiseScreen;
 
@@ -78,7 +75,7 @@ TEST_F(LoadoutCustomisePylonsTest, ATurretFighterGoesBackWithItsCannonAndComesAg
         EXPECT_EQ(Icons(), (std::vector<int>{2, 1, 2}));
         ASSERT_TRUE(Choose(0));
         EXPECT_EQ(Mode(), L::CM_TurretFighterView);
-        EXPECT_EQ(FighterEntry(slot, 0), cannon);
+        EXPECT_EQ(FighterEntry(slot, 0), turret_cannon);
         EXPECT_EQ(Held(C_FighterCannon), 0);
 
         ASSERT_TRUE(m_screen->OnCustomiseScreenBack());
@@ -131,7 +128,7 @@ TEST_F(LoadoutCustomisePylonsTest, RemovingSlotZerosMagazineMovesSlotOnesIntoIts
     EXPECT_EQ(Icons(), (std::vector<int>{2, 2, 1, 2}));
     ASSERT_TRUE(Choose(0));
     LoadFighter(1, 1);
-    EXPECT_EQ(FighterMagazines(0), (std::vector<std::string>{rockets, seekers}));
+    EXPECT_EQ(FighterMagazines(0), (std::vector<std::string>{player_rockets, player_seekers}));
     EXPECT_EQ(Icons(), (std::vector<int>{4, 3, 3, 2}));
 
     const struct
@@ -140,11 +137,11 @@ TEST_F(LoadoutCustomisePylonsTest, RemovingSlotZerosMagazineMovesSlotOnesIntoIts
         int m_option;
         std::vector<std::string> m_before;
         std::vector<std::string> m_after;
-    } cases[] = {{0, L::none_entry, {rockets, seekers}, {seekers}},
-                 {1, L::none_entry, {seekers, rockets}, {seekers}},
-                 {0, 0, {seekers}, {rockets}},
-                 {1, 1, {rockets}, {rockets, seekers}},
-                 {1, 0, {rockets, seekers}, {rockets, rockets}}};
+    } cases[] = {{0, L::none_entry, {player_rockets, player_seekers}, {player_seekers}},
+                 {1, L::none_entry, {player_seekers, player_rockets}, {player_seekers}},
+                 {0, 0, {player_seekers}, {player_rockets}},
+                 {1, 1, {player_rockets}, {player_rockets, player_seekers}},
+                 {1, 0, {player_rockets, player_seekers}, {player_rockets, player_rockets}}};
     for (const auto& c : cases) {
         if (FighterMagazines(0) != c.m_before) {
             LoadFighter(1, 0);
@@ -166,7 +163,10 @@ TEST_F(LoadoutCustomisePylonsTest, TheCannonFittedOrNoneOnTheEmptyMountOnlyGoesU
         int m_choice;
         int m_held;
         std::string m_entry;
-    } cases[] = {{L::none_entry, 2, cannon_mount}, {0, 1, cannon}, {0, 1, cannon}, {L::none_entry, 2, cannon_mount}};
+    } cases[] = {{L::none_entry, 2, cannon_mount},
+                 {0, 1, turret_cannon},
+                 {0, 1, turret_cannon},
+                 {L::none_entry, 2, cannon_mount}};
     for (const auto& c : cases) {
         ASSERT_TRUE(Choose(-1));
         ASSERT_TRUE(Choose(c.m_choice));

@@ -40,12 +40,13 @@ namespace
 {
 typedef qcCustomisableWindowAvatar A;
 
-const char* const texts = "customise_propulsion,Propulsion\ncustomise_offensive,Offensive\n"
-                          "customise_defensive,Defensive\ncustomise_general,General\n"
-                          "customise_shipupgrades,Ship upgrades\ncustomise_none,None\nencyclopaedia_back,Back\n"
-                          "customise_propulsioninstructions_1,Pick the engines\n"
-                          "customise_propulsioninstructions_2,Then the drives\n"
-                          "ship_type_command_section,Command section\n";
+const char* const customise_texts =
+    "customise_propulsion,Propulsion\ncustomise_offensive,Offensive\n"
+    "customise_defensive,Defensive\ncustomise_general,General\n"
+    "customise_shipupgrades,Ship upgrades\ncustomise_none,None\nencyclopaedia_back,Back\n"
+    "customise_propulsioninstructions_1,Pick the engines\n"
+    "customise_propulsioninstructions_2,Then the drives\n"
+    "ship_type_command_section,Command section\n";
 
 constexpr int hull_cargo = 30;
 constexpr unsigned no_update = 4000000000u;
@@ -58,7 +59,7 @@ protected:
     {
         m_templates.WriteTemplate("loadouts/standard", "[Upgrades]\nship[0]=ini:/t/hull\n");
         m_templates.WriteTemplate("t/hull", "[Class]\nname=qcPlainShipSystem\n[Properties]\nname=upg_hull\n");
-        AddTextTable("customise_test", texts);
+        AddTextTable("customise_test", customise_texts);
         qcInventory::Create()->AddCargoType(
             *new qcCargo(hull_cargo, "cargo_hull", true, 1, false, 0, true, 1, "ini:/t/hull", "", true));
         OpenScreen();

@@ -18,6 +18,12 @@
 #include "support/SimTesting.h"
 #include "support/TestClock.h"
 
+// The player's missile launcher and magazines that the pylons and the missile
+// options fit.
+inline const char* const twinpack = "ini:/subsims/systems/player/missile_launcher_twinpack";
+inline const std::string player_seekers = "ini:/subsims/systems/player/magazines/seeker";
+inline const std::string player_rockets = "ini:/subsims/systems/player/magazines/rocket";
+
 // The customisation screen's protected parts the tests drive or read.
 class CustomiseProbe : public qcLoadoutCustomiseScreen
 {

@@ -19,16 +19,17 @@ namespace
 {
 typedef qcCustomisableWindowAvatar A;
 
-const char* const texts = "customise_none,None\nencyclopaedia_back,Back\ncustomise_upgrades,Upgrades\n"
-                          "customise_programs,Programs\ncustomise_cpuoptions,Computer\n"
-                          "customise_shipupgrades,Ship upgrades\ncustomise_requiredcargospace,Needs cargo\n"
-                          "customise_usedcargospace,Uses cargo\ncustomise_insufficientcargospace,No cargo room\n"
-                          "customise_memoryslots,Memory\ncustomise_remainingmemoryslots,Free memory\n"
-                          "customise_cannotloadprogram,No memory left\n"
-                          "customise_cpuprogramsinstructions_1,Load programs\n"
-                          "customise_cpuprogramsinstructions_2,Each takes memory\n"
-                          "upg_memory,Memory module\nupg_rack,Rack\nupg_hull,Hull\nupg_plating,Plating\n"
-                          "prog_track,Tracking\nprog_zoom,Zoom\nprog_free,Free\nprog_pursuit,Pursuit\n";
+const char* const upgrade_texts =
+    "customise_none,None\nencyclopaedia_back,Back\ncustomise_upgrades,Upgrades\n"
+    "customise_programs,Programs\ncustomise_cpuoptions,Computer\n"
+    "customise_shipupgrades,Ship upgrades\ncustomise_requiredcargospace,Needs cargo\n"
+    "customise_usedcargospace,Uses cargo\ncustomise_insufficientcargospace,No cargo room\n"
+    "customise_memoryslots,Memory\ncustomise_remainingmemoryslots,Free memory\n"
+    "customise_cannotloadprogram,No memory left\n"
+    "customise_cpuprogramsinstructions_1,Load programs\n"
+    "customise_cpuprogramsinstructions_2,Each takes memory\n"
+    "upg_memory,Memory module\nupg_rack,Rack\nupg_hull,Hull\nupg_plating,Plating\n"
+    "prog_track,Tracking\nprog_zoom,Zoom\nprog_free,Free\nprog_pursuit,Pursuit\n";
 
 struct sItem
 {
@@ -96,7 +97,7 @@ protected:
             qcInventory::Create()->AddCargoType(
                 *new qcCargo(item.m_cargo, "cargo", true, 1, false, 0, true, 1, url, "", true));
         }
-        AddTextTable("customise_test", texts);
+        AddTextTable("customise_test", upgrade_texts);
         OpenScreen();
         m_loadout->m_template_subsims[m_loadout->Ship()].Add(new qcMountPoint(0x8000, 0));
         m_loadout->Fit(computer, Url(cpu).c_str());

@@ -116,23 +116,24 @@ const struct
     {"t/hull", "[Class]\nname=qcPlainShipSystem\n[Properties]\nname=upg_hull\n"},
 };
 
-const char* const texts = "customise_propulsion,Propulsion\ncustomise_offensive,Offensive\n"
-                          "customise_defensive,Defensive\ncustomise_general,General\n"
-                          "customise_shipupgrades,Ship upgrades\ncustomise_turretfighter,Turret fighters\n"
-                          "manifest_ship_cargo,Cargo\nmanifest_no_missiles_warning,No missiles\n"
-                          "cargo_remotefighter,Remote fighter\ncargo_turretfighter,Turret fighter\n"
-                          "cargo_ore,Heavy ore\nmountpoint_internal_countermeasure_mount,Flares,Internal flares\n"
-                          "mountpoint_heatsink,Heat sink,Heat sink mount\nmountpoint_drive,Drive,Drive mount\n"
-                          "ship_type_command_section,Command section\n"
-                          "sys_heat_sink,Heat sink\nsys_drive,Drive\nsys_lds,LDS drive\nsys_sensor,Sensor\n"
-                          "sys_cpu,Computer\nsys_lda,Deflector\nsys_shield,Aggressor shield\n"
-                          "sys_ring,Assault ring\nsys_flare_launcher,Flare launcher\nsys_launcher,Launcher\n"
-                          "sys_beam,Beam\nsys_cannon,Fighter cannon\n"
-                          "mag_seeker,Seekers,Seeker Magazine\nmag_flares,Flares,Flare Pack\n"
-                          "mag_rockets,Rockets,Rocket Pod\n"
-                          "upg_cooler,Cooler,Cooling fins\nupg_deep,Deep magazine,Deeper\n"
-                          "upg_internal,Internal magazine,Magazine inside\n"
-                          "prog_zoom,Zoom\nprog_pursuit,Pursuit\nupg_hull,Hull,Reinforced hull\n";
+const char* const manifest_texts =
+    "customise_propulsion,Propulsion\ncustomise_offensive,Offensive\n"
+    "customise_defensive,Defensive\ncustomise_general,General\n"
+    "customise_shipupgrades,Ship upgrades\ncustomise_turretfighter,Turret fighters\n"
+    "manifest_ship_cargo,Cargo\nmanifest_no_missiles_warning,No missiles\n"
+    "cargo_remotefighter,Remote fighter\ncargo_turretfighter,Turret fighter\n"
+    "cargo_ore,Heavy ore\nmountpoint_internal_countermeasure_mount,Flares,Internal flares\n"
+    "mountpoint_heatsink,Heat sink,Heat sink mount\nmountpoint_drive,Drive,Drive mount\n"
+    "ship_type_command_section,Command section\n"
+    "sys_heat_sink,Heat sink\nsys_drive,Drive\nsys_lds,LDS drive\nsys_sensor,Sensor\n"
+    "sys_cpu,Computer\nsys_lda,Deflector\nsys_shield,Aggressor shield\n"
+    "sys_ring,Assault ring\nsys_flare_launcher,Flare launcher\nsys_launcher,Launcher\n"
+    "sys_beam,Beam\nsys_cannon,Fighter cannon\n"
+    "mag_seeker,Seekers,Seeker Magazine\nmag_flares,Flares,Flare Pack\n"
+    "mag_rockets,Rockets,Rocket Pod\n"
+    "upg_cooler,Cooler,Cooling fins\nupg_deep,Deep magazine,Deeper\n"
+    "upg_internal,Internal magazine,Magazine inside\n"
+    "prog_zoom,Zoom\nprog_pursuit,Pursuit\nupg_hull,Hull,Reinforced hull\n";
 
 constexpr int ore = 20;
 
@@ -149,7 +150,7 @@ protected:
         for (const auto& t : templates) {
             m_templates.WriteTemplate(t.m_name, t.m_text);
         }
-        m_templates.Write("text/manifest_test.csv", texts);
+        m_templates.Write("text/manifest_test.csv", manifest_texts);
         std::filesystem::create_directories(m_templates.Folder().Path() / "fonts");
         EXPECT_TRUE(KMakeTestFont()->WriteToFile(m_templates.Folder().Path("fonts/ocrb_8pt.frf").c_str()));
         KcLocalisedText::Instance().Add("csv:/text/manifest_test");
@@ -543,9 +544,9 @@ protected:
         return lines;
     }
     // The expected lines from y on, 9 apart; empty ones are not drawn.
-    static void Expect(std::vector<sLine>& lines, float& y, std::initializer_list<std::string> texts)
+    static void Expect(std::vector<sLine>& lines, float& y, std::initializer_list<std::string> manifest_texts)
     {
-        for (const std::string& text : texts) {
+        for (const std::string& text : manifest_texts) {
             if (!text.empty()) {
                 lines.push_back({y, text});
             }

@@ -29,15 +29,15 @@ using archive_testing::Deserialise;
 using archive_testing::FileBytes;
 using archive_testing::Serialised;
 
-const char* const heat_sink = "ini:/sims/systems/fighter_heat_sink";
+const char* const fighter_heat_sink = "ini:/sims/systems/fighter_heat_sink";
 const char* const drive = "ini:/sims/systems/fighter_drive";
 const char* const thrusters = "ini:/sims/systems/fighter_thrusters";
 const char* const passive_sensor = "ini:/sims/systems/fighter_sensor";
 const char* const lds_drive = "ini:/sims/systems/fighter_lds_drive";
 const char* const active_sensor = "ini:/sims/systems/fighter_active_sensor";
-const char* const cannon = "ini:/subsims/weapons/fighter_cannon";
+const char* const fighter_cannon = "ini:/subsims/weapons/fighter_cannon";
 const char* const cooler = "ini:/upgrades/cooler";
-const char* const plating = "ini:/upgrades/plating";
+const char* const plating_upgrade = "ini:/upgrades/plating";
 const char* const empty_lds_mount = "ini:/subsims/mountpoints/lds";
 
 // The cargo types the tests stock, by the ship system template they are.
@@ -47,11 +47,11 @@ struct sStock
     const char* m_template;
     int m_units;
 };
-const sStock stock[] = {{10, heat_sink, 2},
+const sStock stock[] = {{10, fighter_heat_sink, 2},
                         {11, drive, 1},
                         {12, cooler, 3},
-                        {13, plating, 1},
-                        {14, cannon, 2},
+                        {13, plating_upgrade, 1},
+                        {14, fighter_cannon, 2},
                         {qcLoadout::turret_fighter_cargo, "", 2},
                         {qcLoadout::remote_fighter_cargo, "", 1}};
 
@@ -167,7 +167,7 @@ TEST_F(LoadoutTest, SetShipTakesOnlyAnOwnedShipAndTheCurrentOneAtOnce)
     for (const auto& c : cases) {
         LoadoutProbe loadout;
         Take(10);
-        loadout.Fit(0, heat_sink);
+        loadout.Fit(0, fighter_heat_sink);
         EXPECT_EQ(loadout.SetShip(static_cast<qcLoadout::eShip>(c.m_ship)), c.m_result) << c.m_ship;
         EXPECT_EQ(loadout.Ship(), c.m_result ? c.m_ship : qcLoadout::S_CommandSection) << c.m_ship;
         // A ship taken is emptied, and the standard preset leaves it its own
@@ -182,7 +182,7 @@ TEST_F(LoadoutTest, SetShipTakesOnlyAnOwnedShipAndTheCurrentOneAtOnce)
 
     // The current ship, even one no longer owned, is kept as it is.
     LoadoutProbe loadout;
-    loadout.Fit(0, heat_sink);
+    loadout.Fit(0, fighter_heat_sink);
     inventory.RemoveCommandSection();
     EXPECT_TRUE(loadout.SetShip(qcLoadout::S_CommandSection));
     EXPECT_EQ(loadout.m_fitted_subsims.Count(), 1u);
@@ -207,23 +207,23 @@ TEST_F(LoadoutTest, EmptyingTheShipReturnsEverythingFittedOnce)
     loadout.m_loadout_active = true;
     loadout.m_unused_internal_cargo_slots = 3;
     loadout.m_salvo_fire = 1;
-    loadout.Fit(0, heat_sink);
+    loadout.Fit(0, fighter_heat_sink);
     loadout.Fit(1, drive);
     loadout.Fit(2, empty_lds_mount);
-    loadout.Fit(3, heat_sink);
+    loadout.Fit(3, fighter_heat_sink);
     for (int type : {10, 11, 10}) {
         Take(type);
     }
     loadout.AddUpgrade(0, cooler);
     loadout.AddUpgrade(3, cooler);
     loadout.AddUpgrade(3, cooler);
-    loadout.AddShipUpgrade(plating);
+    loadout.AddShipUpgrade(plating_upgrade);
     for (int type : {12, 12, 12, 13}) {
         Take(type);
     }
     // Fighter 1's cannon stays with it: the fighter is not aboard.
-    loadout.CarryTurretFighter(0, cannon, true);
-    loadout.CarryTurretFighter(1, cannon, false);
+    loadout.CarryTurretFighter(0, fighter_cannon, true);
+    loadout.CarryTurretFighter(1, fighter_cannon, false);
     loadout.m_remote_fighter_mounted = true;
     for (int type : {qcLoadout::turret_fighter_cargo, 14, qcLoadout::remote_fighter_cargo}) {
         Take(type);
@@ -275,7 +275,7 @@ TEST_F(LoadoutTest, CalculatingALoadoutEmptiesTheShipAndRecordsTheChoice)
     for (int preset = qcLoadout::L_None; preset < qcLoadout::loadout_count; ++preset) {
         LoadoutProbe loadout;
         Take(10);
-        loadout.Fit(0, heat_sink);
+        loadout.Fit(0, fighter_heat_sink);
         loadout.CalculateLoadout(static_cast<qcLoadout::eLoadout>(preset));
         EXPECT_EQ(loadout.CurrentLoadout(), preset);
         EXPECT_EQ(qcInventory::Instance()->NumberOfCargoType(10), 2) << preset;
@@ -288,7 +288,7 @@ TEST_F(LoadoutTest, CalculatingALoadoutEmptiesTheShipAndRecordsTheChoice)
 
 TEST_F(LoadoutTest, GoodToGoByTheBitsOrByTheFittedClasses)
 {
-    const char* const vital[] = {heat_sink, drive, thrusters, passive_sensor, lds_drive};
+    const char* const vital[] = {fighter_heat_sink, drive, thrusters, passive_sensor, lds_drive};
     const struct
     {
         int m_bits;
@@ -336,7 +336,7 @@ struct sChunk
     KcINIFile m_fighters[2];
     std::vector<std::vector<std::pair<KcString, KcValue>>> m_overrides = {
         {{"power", KcValue(2.5f)}}, {}, {{"name", KcValue(KcString("x"))}, {"hit_points", KcValue(9)}}};
-    std::vector<std::vector<KcString>> m_upgrades = {{cooler, cooler}, {}, {plating}};
+    std::vector<std::vector<KcString>> m_upgrades = {{cooler, cooler}, {}, {plating_upgrade}};
     int m_cargo = 42;
     std::vector<std::pair<unsigned, KcString>> m_ship_loadouts = {{2, "a"}, {5, "b"}, {0, "c"}, {3, "d"}, {1, "e"}};
     int m_vital = 9;
@@ -353,12 +353,12 @@ struct sChunk
 
     sChunk()
     {
-        m_template.SetValue("Subsims", "template", 0u, heat_sink);
+        m_template.SetValue("Subsims", "template", 0u, fighter_heat_sink);
         m_template.SetValue("Subsims", "template", 1u, "ini:/no/such/system");
         m_template.SetValue("Subsims", "template", 2u, empty_lds_mount);
         m_template.SetValue("Subsims", "null", 2u, "pylon1");
-        m_template.SetValue("Modifiers", "template", 0u, plating);
-        m_fighters[1].SetValue("Subsims", "template", 0u, cannon);
+        m_template.SetValue("Modifiers", "template", 0u, plating_upgrade);
+        m_fighters[1].SetValue("Subsims", "template", 0u, fighter_cannon);
     }
 
     std::string Bytes()
@@ -497,7 +497,7 @@ TEST_F(LoadoutTest, TheRecordLoadsFieldByFieldAndRebuildsTheFittedSubsims)
     EXPECT_EQ(Serialised(loadout), bytes) << "the reserved fields are written as 0";
     ASSERT_EQ(loadout.m_fitted_subsims.Count(), 3u);
     EXPECT_NE(dynamic_cast<qcHeatSink*>(loadout.m_fitted_subsims[0]), nullptr);
-    EXPECT_EQ(loadout.m_fitted_subsims[0]->TemplateName(), KcString(heat_sink));
+    EXPECT_EQ(loadout.m_fitted_subsims[0]->TemplateName(), KcString(fighter_heat_sink));
     EXPECT_EQ(loadout.m_fitted_subsims[1], nullptr) << "a template that names nothing";
     EXPECT_NE(dynamic_cast<qcMountPoint*>(loadout.m_fitted_subsims[2]), nullptr);
 

@@ -7,6 +7,7 @@
 
 #include "SystemsTesting.h"
 #include "engine/render/SceneNode.h"
+#include "engine/utils/Maths.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
 #include "engine/world/Group.h"
@@ -21,7 +22,6 @@ namespace
 typedef KcGenericVector<float> tVector;
 typedef KcGenericVector<double> tPosition;
 
-constexpr float pi = 3.14159265f;
 constexpr float ship_max_hit_points = 1000;
 constexpr float plenty = 1e6f;
 
@@ -50,7 +50,7 @@ protected:
         m_ship->SetHitPoints(plenty);
         m_ship->AttachPilot(qcPlayerPilot::Instance());
         m_shield = Fit<qcAggressorShield>("qcAggressorShield",
-                                          "capacity=10\nduration=2\ncoverage=" + std::to_string(pi) +
+                                          "capacity=10\nduration=2\ncoverage=" + std::to_string(KMathPi) +
                                               "\nsweet_speed=100\ndamage_factor=1\nself_damage_factor=3\npower=10\n");
         ASSERT_NE(m_shield, nullptr);
     }

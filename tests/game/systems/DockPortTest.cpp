@@ -6,6 +6,7 @@
 
 #include "SystemsTesting.h"
 #include "engine/render/SceneNode.h"
+#include "engine/utils/Maths.h"
 #include "engine/utils/Matrix.h"
 #include "game/CueRecord.h"
 #include "game/hud/Director.h"
@@ -17,7 +18,6 @@ typedef KcGenericVector<float> tVector;
 typedef KcGenericVector<double> tPosition;
 typedef KcGenericUnitQuaternion<float> tQuaternion;
 
-constexpr float pi = 3.14159265f;
 const tQuaternion identity(1, 0, 0, 0);
 // A port turned to face back along -z.
 const tQuaternion facing_back(0, 0, 1, 0);
@@ -139,10 +139,20 @@ TEST_F(DockPortTest, TheToleranceWidensWithSpinAndSpeed)
         float gap;
         bool docks;
     } const cases[] = {
-        {0, 0, 0.99f, true},       {0, 0, 1.01f, false},       {pi, 0, 20.99f, true},     {pi, 0, 21.01f, false},
-        {2 * pi, 0, 20.99f, true}, {2 * pi, 0, 21.01f, false}, {pi / 2, 0, 10.99f, true}, {pi / 2, 0, 11.01f, false},
-        {0, 1000, 19.99f, true},   {0, 1000, 20.01f, false},   {0, 5000, 19.99f, true},   {0, 500, 2.49f, true},
-        {0, 500, 2.51f, false},    {0, 100, 1.01f, false},
+        {0, 0, 0.99f, true},
+        {0, 0, 1.01f, false},
+        {KMathPi, 0, 20.99f, true},
+        {KMathPi, 0, 21.01f, false},
+        {2 * KMathPi, 0, 20.99f, true},
+        {2 * KMathPi, 0, 21.01f, false},
+        {KMathPi / 2, 0, 10.99f, true},
+        {KMathPi / 2, 0, 11.01f, false},
+        {0, 1000, 19.99f, true},
+        {0, 1000, 20.01f, false},
+        {0, 5000, 19.99f, true},
+        {0, 500, 2.49f, true},
+        {0, 500, 2.51f, false},
+        {0, 100, 1.01f, false},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.spin << " " << c.speed << " " << c.gap);
@@ -165,10 +175,10 @@ TEST_F(DockPortTest, ForwardAxesMustMeetAndTheOthersLieParallelEitherWay)
     } const cases[] = {
         {"face to face", facing_back, true},
         {"face to face, upside down", tQuaternion(0, 1, 0, 0), true},
-        {"tilted 30 degrees", facing_back * Turn(tVector(1, 0, 0), pi / 6), true},
-        {"tilted 40 degrees", facing_back * Turn(tVector(1, 0, 0), 2 * pi / 9), false},
+        {"tilted 30 degrees", facing_back * Turn(tVector(1, 0, 0), KMathPi / 6), true},
+        {"tilted 40 degrees", facing_back * Turn(tVector(1, 0, 0), 2 * KMathPi / 9), false},
         {"parallel", identity, false},
-        {"at right angles", Turn(tVector(0, 1, 0), pi / 2), false},
+        {"at right angles", Turn(tVector(0, 1, 0), KMathPi / 2), false},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +218,7 @@ TEST_F(DockPortTest, TheHigherPriorityHostsAndThePortsMeetFaceToFace)
     qiSim* high = AddSim(tPosition(-3000, 20, 5), 5);
     high->SetOrientation(Turn(tVector(1, 2, 3), 0.7f));
     qcDockPort* low_port = AddPort(*low, tVector(-2, 0.5f, -4), Turn(tVector(0, 1, 1), 1.1f));
-    qcDockPort* high_port = AddPort(*high, tVector(3, 1, 5), Turn(tVector(0, 1, 0), pi / 2));
+    qcDockPort* high_port = AddPort(*high, tVector(3, 1, 5), Turn(tVector(0, 1, 0), KMathPi / 2));
     low_port->Reserve(high_port);
     ASSERT_TRUE(low_port->Dock());
     EXPECT_EQ(low->Parent(), high) << "started from the lower side, the higher hosts";
@@ -263,7 +273,7 @@ TEST_F(DockPortTest, FreeingWithTheFlagLeavesNoPush)
     for (bool no_push : {true, false}) {
         SCOPED_TRACE(no_push);
         MakePair(0);
-        m_host->SetOrientation(Turn(tVector(1, 0, 0), -pi / 2));
+        m_host->SetOrientation(Turn(tVector(1, 0, 0), -KMathPi / 2));
         m_host->SetVelocity(tVector(10, 0, 0));
         ASSERT_TRUE(m_host_port->Dock());
         m_guest_port->Free(no_push);

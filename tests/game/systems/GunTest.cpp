@@ -27,7 +27,7 @@ namespace
 typedef KcGenericVector<float> tVector;
 typedef KcGenericVector<double> tPosition;
 
-constexpr float tick = 0.02f;
+constexpr float gun_tick = 0.02f;
 
 class GunTest : public ShipSystemTest
 {
@@ -149,7 +149,7 @@ TEST_F(GunTest, ANearShotLeavesSlowerAndFliesLonger)
     EXPECT_FLOAT_EQ(cannon->Range(), 2000);
     cannon->SetMode(qiWeapon::M_Automatic);
     cannon->SetTarget(PlaceSim(tPosition(0, 0, 200))->ID());
-    ASSERT_EQ(cannon->AttemptToActivateWeapon(tick), qiWeapon::FR_Fired);
+    ASSERT_EQ(cannon->AttemptToActivateWeapon(gun_tick), qiWeapon::FR_Fired);
     const qcBullet* bullet = FiredBullet();
     ASSERT_NE(bullet, nullptr);
     EXPECT_NEAR(bullet->Velocity().z, 750, 1e-3f);
@@ -167,9 +167,9 @@ TEST_F(GunTest, ATargetAtExactlyTheRangeIsEngagedOneMetreMoreIsNot)
     ASSERT_NE(cannon, nullptr);
     cannon->SetMode(qiWeapon::M_Automatic);
     cannon->SetTarget(PlaceSim(tPosition(0, 0, 2001))->ID());
-    EXPECT_EQ(cannon->AttemptToActivateWeapon(tick), qiWeapon::FR_NoTarget);
+    EXPECT_EQ(cannon->AttemptToActivateWeapon(gun_tick), qiWeapon::FR_NoTarget);
     cannon->SetTarget(PlaceSim(tPosition(0, 0, 2000))->ID());
-    EXPECT_EQ(cannon->AttemptToActivateWeapon(tick), qiWeapon::FR_Fired);
+    EXPECT_EQ(cannon->AttemptToActivateWeapon(gun_tick), qiWeapon::FR_Fired);
 }
 
 TEST_F(GunTest, WithoutAimAssistThePlayerFiresStraightAhead)
@@ -186,7 +186,7 @@ TEST_F(GunTest, WithoutAimAssistThePlayerFiresStraightAhead)
     ASSERT_TRUE(cannon->ComputeFiringSolution(target, direction));
     EXPECT_FLOAT_EQ(direction.x, 0);
     EXPECT_FLOAT_EQ(direction.z, 1);
-    ASSERT_EQ(cannon->AttemptToActivateWeapon(tick), qiWeapon::FR_Fired);
+    ASSERT_EQ(cannon->AttemptToActivateWeapon(gun_tick), qiWeapon::FR_Fired);
     ASSERT_NE(FiredBullet(), nullptr);
     EXPECT_NEAR(FiredBullet()->Velocity().z, 1000, 1e-3f);
 }
@@ -202,7 +202,7 @@ TEST_F(GunTest, ACannonChargesFromPowerAndHeatsThePlayersShip)
     cannon->SetEnergy(4);
     EXPECT_EQ(cannon->IsReadyToFire(), qiWeapon::FR_Fired);
     const float heat = m_ship->InternalHeat();
-    ASSERT_EQ(cannon->AttemptToActivateWeapon(tick), qiWeapon::FR_Fired);
+    ASSERT_EQ(cannon->AttemptToActivateWeapon(gun_tick), qiWeapon::FR_Fired);
     EXPECT_FLOAT_EQ(cannon->Energy(), 0);
     EXPECT_NEAR(m_ship->InternalHeat() - heat, 0.6f * std::sqrt(10.0f), 1e-5f) << "a sound cannon at balance 1";
     bool percentage = false;
@@ -218,9 +218,9 @@ TEST_F(GunTest, ASlugThrowerCountsItsRoundsDown)
     ASSERT_NE(gun, nullptr);
     gun->SetMode(qiWeapon::M_Automatic);
     gun->SetTarget(PlaceSim(tPosition(0, 0, 500))->ID());
-    EXPECT_EQ(gun->AttemptToActivateWeapon(tick), qiWeapon::FR_Fired);
+    EXPECT_EQ(gun->AttemptToActivateWeapon(gun_tick), qiWeapon::FR_Fired);
     EXPECT_EQ(gun->AmmoCount(), 0);
-    EXPECT_EQ(gun->AttemptToActivateWeapon(tick), qiWeapon::FR_Empty);
+    EXPECT_EQ(gun->AttemptToActivateWeapon(gun_tick), qiWeapon::FR_Empty);
     bool percentage = true;
     unsigned value = 9;
     gun->GetHUDInfo(percentage, value);
@@ -391,10 +391,10 @@ TEST_F(TurretTest, PointDefenceTakesMissilesJudgedByTheirFirer)
     missile(friendly->ID(), 100);
     const qcMissile* incoming = missile(hostile->ID(), 300);
     turret->SetMode(qcTurret::TM_PointDefence);
-    turret->Simulate(tick);
+    turret->Simulate(gun_tick);
     EXPECT_EQ(turret->CurrentTarget(), incoming->ID()) << "not the nearer friendly missile nor the hostile ship";
     turret->SetMode(qcTurret::TM_Automatic);
-    turret->Simulate(tick);
+    turret->Simulate(gun_tick);
     EXPECT_EQ(turret->CurrentTarget(), hostile->ID());
 }
 }  // namespace

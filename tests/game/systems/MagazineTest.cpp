@@ -25,7 +25,7 @@ namespace
 typedef KcGenericVector<float> tVector;
 typedef KcGenericVector<double> tPosition;
 
-constexpr float dt = 0.5f;
+constexpr float magazine_dt = 0.5f;
 
 class MagazineTest : public ShipSystemTest
 {
@@ -140,7 +140,7 @@ TEST_F(MagazineTest, ACopyStartsFullUnchargedAndOnNoLauncher)
     launcher->AddMagazine(magazine);
     magazine->SetAmmoCount(3);
     for (int i = 0; i < 4; ++i)
-        magazine->Simulate(dt);
+        magazine->Simulate(magazine_dt);
     std::unique_ptr<qcMagazine> copy(dynamic_cast<qcMagazine*>(magazine->Clone()));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->AmmoCount(), 10);
@@ -167,12 +167,12 @@ TEST_F(MagazineTest, TheRefireDelayIsMetByChargeTimesEfficiencyStrictlyExceeding
         qcMagazine* magazine = FitMagazine("qcMagazine", "flare", "refire_delay=2\nhit_points=10\nrepair_rate=0\n");
         ASSERT_NE(magazine, nullptr);
         magazine->SetHitPoints(c.m_hit_points);
-        const int ticks = static_cast<int>(c.m_seconds / dt);
+        const int ticks = static_cast<int>(c.m_seconds / magazine_dt);
         for (int i = 0; i < ticks; ++i) {
-            magazine->Simulate(dt);
+            magazine->Simulate(magazine_dt);
             EXPECT_EQ(magazine->IsReadyToFire(), qiWeapon::FR_NotReady) << c.m_seconds << " at " << i;
         }
-        magazine->Simulate(dt);
+        magazine->Simulate(magazine_dt);
         EXPECT_EQ(magazine->IsReadyToFire(), qiWeapon::FR_Fired) << c.m_seconds;
         magazine->SetAmmoCount(0);
         EXPECT_EQ(magazine->IsReadyToFire(), qiWeapon::FR_Empty) << c.m_seconds;
@@ -248,16 +248,16 @@ TEST_F(MagazineTest, AnInhibitorMagazineFiresDuringItsShipsLDSFlight)
     for (qcMagazine* magazine : {seekers, inhibitors}) {
         magazine->SetMode(qiWeapon::M_Automatic);
         magazine->SetTarget(target->ID());
-        magazine->Simulate(dt);
-        magazine->Simulate(dt);
+        magazine->Simulate(magazine_dt);
+        magazine->Simulate(magazine_dt);
     }
     qcMissileMagazine::m_missile_boat_launch_likelihood = 1;
-    EXPECT_EQ(seekers->AttemptToActivateWeapon(dt), qiWeapon::FR_InLDS);
-    EXPECT_EQ(inhibitors->AttemptToActivateWeapon(dt), qiWeapon::FR_NoTarget) << "the target is not in LDS";
+    EXPECT_EQ(seekers->AttemptToActivateWeapon(magazine_dt), qiWeapon::FR_InLDS);
+    EXPECT_EQ(inhibitors->AttemptToActivateWeapon(magazine_dt), qiWeapon::FR_NoTarget) << "the target is not in LDS";
     qcLDSDrive* target_drive = new qcLDSDrive();
     target->AddSubsim(target_drive);
     target_drive->SetState(qcLDSDrive::S_Running);
-    EXPECT_EQ(inhibitors->AttemptToActivateWeapon(dt), qiWeapon::FR_Fired);
+    EXPECT_EQ(inhibitors->AttemptToActivateWeapon(magazine_dt), qiWeapon::FR_Fired);
     ASSERT_EQ(Launched().Count(), 2u);
     const qcMissile* missile = dynamic_cast<const qcLDSIMissile*>(Launched()[1]);
     ASSERT_NE(missile, nullptr);
@@ -289,11 +289,11 @@ TEST_F(MagazineTest, TheLauncherNeverFiresItsMagazinesFireFromItsMuzzle)
         weapon->SetTarget(target->ID());
     }
     launcher->SetExplicitNetworkFiring();
-    EXPECT_EQ(launcher->AttemptToActivateWeapon(dt), qiWeapon::FR_NotReady);
+    EXPECT_EQ(launcher->AttemptToActivateWeapon(magazine_dt), qiWeapon::FR_NotReady);
     EXPECT_EQ(Launched().Count(), 1u) << "the target only";
-    magazine->Simulate(dt);
+    magazine->Simulate(magazine_dt);
     magazine->SetExplicitNetworkFiring();
-    EXPECT_EQ(magazine->AttemptToActivateWeapon(dt), qiWeapon::FR_Fired);
+    EXPECT_EQ(magazine->AttemptToActivateWeapon(magazine_dt), qiWeapon::FR_Fired);
     ASSERT_EQ(Launched().Count(), 2u);
     const KiSim* flare = Launched()[1];
     EXPECT_NEAR((flare->Position() - tPosition(5, -2, 3)).Length(), 0, 1e-4);
@@ -423,10 +423,10 @@ TEST_F(MagazineTest, AnAutomaticCounterMeasureMagazineForgetsItsTargetAfterEachT
     magazine->SetMode(qiWeapon::M_Automatic);
     qcShip* missile = PlaceTarget(tPosition(0, 0, 500));
     magazine->SetTarget(missile->ID());
-    magazine->Simulate(dt);
+    magazine->Simulate(magazine_dt);
     EXPECT_EQ(magazine->FireChannel(), qiWeapon::FC_Secondary);
     magazine->SetExplicitNetworkFiring();
-    EXPECT_EQ(magazine->AttemptToActivateWeapon(dt), qiWeapon::FR_Fired);
+    EXPECT_EQ(magazine->AttemptToActivateWeapon(magazine_dt), qiWeapon::FR_Fired);
     const KcArray<KiSim*> launched = Launched();
     const qiProjectile* flare = dynamic_cast<const qiProjectile*>(launched[launched.Count() - 1]);
     ASSERT_NE(flare, nullptr);

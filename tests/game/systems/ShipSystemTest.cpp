@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr float dt = 0.1f;
+constexpr float system_dt = 0.1f;
 
 TEST(ShipSystemClass, IsAnAbstractSubsimWithTenProperties)
 {
@@ -43,7 +43,7 @@ TEST_F(ShipSystemTest, WithoutMaximumHitPointsHealthIsWholeAndNothingIsRepaired)
 {
     qcTestSystem* system = Fit("repair_rate=5\nhit_points=0\n");
     m_ship->AddRepairRate(100);
-    system->Simulate(dt);
+    system->Simulate(system_dt);
     EXPECT_EQ(system->Efficiency(), 1.0f);
     EXPECT_EQ(m_ship->RepairRateLeft(), 100.0f);
     system->InflictDamage(5, false);
@@ -56,7 +56,7 @@ TEST_F(ShipSystemTest, HitPointsStayAtMinusTheMaximumAndAreRepairedFromThere)
     system->InflictDamage(35, false);
     EXPECT_EQ(system->HitPoints(), -25.0f) << "only the simulation clamps";
     m_ship->AddRepairRate(100);
-    system->Simulate(dt);
+    system->Simulate(system_dt);
     EXPECT_FLOAT_EQ(system->HitPoints(), -9.8f);
     EXPECT_TRUE(system->Flags().IsSet(qiShipSystem::F_BelowZero));
     EXPECT_FALSE(system->IsDestroyed());
@@ -69,12 +69,12 @@ TEST_F(ShipSystemTest, RepairIsLimitedByTheBudgetAndTheMaximum)
     qcTestSystem* system = Fit("repair_rate=20\nhit_points=10\n");
     system->SetHitPoints(5);
     m_ship->AddRepairRate(10);
-    system->Simulate(dt);
+    system->Simulate(system_dt);
     EXPECT_FLOAT_EQ(system->HitPoints(), 6.0f);
     EXPECT_FLOAT_EQ(system->Efficiency(), 0.6f);
     m_ship->AddRepairRate(1000);
     for (int i = 0; i < 10; ++i)
-        system->Simulate(dt);
+        system->Simulate(system_dt);
     EXPECT_EQ(system->HitPoints(), 10.0f);
 }
 
@@ -86,7 +86,7 @@ TEST_F(ShipSystemTest, DestroyedBelowZeroAtOnceWithTwoExplosions)
     system->AttachAvatar(avatar);
     system->Flags().Set(qiShipSystem::F_DestroyBelowZero);
     system->InflictDamage(10.5f, false);
-    system->Simulate(dt);
+    system->Simulate(system_dt);
     EXPECT_TRUE(system->IsDestroyed());
     EXPECT_EQ(system->Avatar(), nullptr);
     const KcArray<const qcExplosion*> explosions = Explosions();
@@ -95,7 +95,7 @@ TEST_F(ShipSystemTest, DestroyedBelowZeroAtOnceWithTwoExplosions)
         EXPECT_GE(explosion->Radius(), 0.2f * 10 - 1e-4f);
         EXPECT_LE(explosion->Radius(), 0.4f * 10 + 1e-4f);
     }
-    system->Simulate(dt);
+    system->Simulate(system_dt);
     EXPECT_EQ(system->Efficiency(), 0.0f);
     EXPECT_EQ(system->Usage(), 0.0f);
     EXPECT_EQ(Explosions().Count(), 2u);
@@ -105,7 +105,7 @@ TEST_F(ShipSystemTest, DestroyedBelowZeroAtOnceWithTwoExplosions)
 TEST_F(ShipSystemTest, WithoutPowerNothingIsAskedAndTheRatioIsOne)
 {
     qcTestSystem* system = Fit("");
-    system->Simulate(dt);
+    system->Simulate(system_dt);
     EXPECT_EQ(system->Efficiency(), 1.0f);
     EXPECT_EQ(system->PowerDrain(), 0.0f);
     EXPECT_TRUE(system->IsWorking());
@@ -143,10 +143,10 @@ TEST_F(ShipSystemTest, BelowItsMinimumEfficiencyASystemGivesNothing)
 {
     qcTestSystem* system = Fit("hit_points=10\nminimum_efficiency=0.7\n");
     system->SetHitPoints(7);
-    system->Simulate(dt);
+    system->Simulate(system_dt);
     EXPECT_FLOAT_EQ(system->Efficiency(), 0.7f);
     system->SetHitPoints(6.9f);
-    system->Simulate(dt);
+    system->Simulate(system_dt);
     EXPECT_EQ(system->Efficiency(), 0.0f);
     EXPECT_TRUE(system->IsWorking());
 }
@@ -166,12 +166,12 @@ TEST_F(ShipSystemTest, AHotShipCapsEverySystemButTheReactor)
     qcReactor* reactor = Fit<qcReactor>("qcReactor", "");
     m_ship->AddHeat(300);
     m_ship->AddExternalHeat(200);
-    system->Simulate(dt);
-    reactor->Simulate(dt);
+    system->Simulate(system_dt);
+    reactor->Simulate(system_dt);
     EXPECT_FLOAT_EQ(system->Efficiency(), 0.75f);
     EXPECT_EQ(reactor->Efficiency(), 1.0f);
     m_ship->AddHeat(-1);
-    system->Simulate(dt);
+    system->Simulate(system_dt);
     EXPECT_EQ(system->Efficiency(), 1.0f);
 }
 

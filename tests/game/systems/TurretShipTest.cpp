@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "SystemsTesting.h"
+#include "engine/utils/Maths.h"
 #include "engine/utils/Matrix.h"
 #include "engine/utils/Registry.h"
 #include "game/player/PlayerContactList.h"
@@ -15,13 +16,12 @@ using tVector = KcGenericVector<float>;
 using tPosition = KcGenericVector<double>;
 using tQuaternion = KcGenericUnitQuaternion<float>;
 
-constexpr float pi = 3.14159265f;
 constexpr float angle_tolerance = 0.01f;
 
 tQuaternion TurnAboutY(float degrees)
 {
     tQuaternion q;
-    q.FromAxisAngle(tVector(0, 1, 0), degrees * pi / 180);
+    q.FromAxisAngle(tVector(0, 1, 0), degrees * KMathPi / 180);
     return q;
 }
 
@@ -230,7 +230,7 @@ TEST_F(TurretShipTest, ItLeadsAMovingTarget)
     platform->ConfigureWeaponsForAI(target);
     Tick(*platform, 0.1f);
     // A second's flight at the aiming speed: the aim point is 3000 m aside.
-    EXPECT_NEAR(platform->CurrentHeading(), std::atan2(3000.0f, 6000.0f) * 180 / pi, angle_tolerance);
+    EXPECT_NEAR(platform->CurrentHeading(), std::atan2(3000.0f, 6000.0f) * 180 / KMathPi, angle_tolerance);
 }
 
 TEST_F(TurretShipTest, ANegativeRateOrATargetWhoseMotionIsNotANumberTurnsNothing)

@@ -3,6 +3,7 @@
 // backdrop gives the system its lights and its sky (a starfield, and morrow's
 // nebula), and its script package's hooks run.
 #include "engine/render/LightNode.h"
+#include "engine/render/Model.h"
 #include "engine/script/Args.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/script/ScriptGlobal.h"

@@ -33,7 +33,7 @@ namespace
 using tPosition = KcGenericVector<double>;
 using tVector = KcGenericVector<float>;
 
-const char* const every_type = R"([centre]
+const char* const every_body_type = R"([centre]
 type = body
 name = Every
 parent = 0
@@ -145,7 +145,7 @@ protected:
         m_hooks.RegisterNative("Left", &Left);
         KcRegistry::Instance().FinishInstanceRegistration();
         g_entered = g_left = 0;
-        WriteSystem("geog/test/every", every_type);
+        WriteSystem("geog/test/every", every_body_type);
         m_templates.Write("station_creation.ini", "[Stations]\nScene[1]=ini:/sims/stations/yard\n"
                                                   "Scene[5]=ini:/sims/stations/rock\n"
                                                   "Scene[28]=ini:/sims/stations/mine\n");

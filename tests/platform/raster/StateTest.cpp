@@ -198,7 +198,7 @@ TEST(RasterState, AlphaTest)
 }
 
 // A camera looking along +z through a 90-degree perspective with near 1 and far 100.
-void Perspective(State& state)
+void LitPerspective(State& state)
 {
     const float q = 100.0f / 99.0f;
     state.projection.m[2][2] = q;
@@ -230,7 +230,7 @@ TEST(RasterState, LinearFog)
     };
     for (const Case& c : cases) {
         Canvas canvas(4, 4);
-        Perspective(canvas.state);
+        LitPerspective(canvas.state);
         canvas.state.fog = c.mode;
         canvas.state.fogColour = {1, 0, 0, 1};
         canvas.state.fogStart = 10;
@@ -288,7 +288,7 @@ TEST(RasterState, NearPlaneClipping)
     };
     for (const Case& c : cases) {
         Canvas canvas(16, 16);
-        Perspective(canvas.state);
+        LitPerspective(canvas.state);
         const std::vector<ModelVertex> floor = {{-50, -1, c.nearZ, 0, 1, 0, 0xFFFFFFFF, 0, 0},
                                                 {50, -1, c.nearZ, 0, 1, 0, 0xFFFFFFFF, 0, 0},
                                                 {50, -1, c.farZ, 0, 1, 0, 0xFFFFFFFF, 0, 0},
@@ -317,7 +317,7 @@ TEST(RasterState, NonFiniteAndHugeCoordinatesDrawNothingOrClip)
                                               {0, 8, value, 1, 0xFFFFFFFF, 0, 0}};
         EXPECT_EQ(canvas.Draw(triangle, Primitive::Triangles), DrawResult::Ok);
         Canvas model(8, 8);
-        Perspective(model.state);
+        LitPerspective(model.state);
         std::vector<ModelVertex> square = Square(value, value);
         square[0].x = value;
         EXPECT_EQ(model.Draw(square, Primitive::TriangleFan), DrawResult::Ok);
@@ -502,7 +502,7 @@ TEST(RasterState, Lighting)
     };
     for (const Case& c : cases) {
         Canvas canvas(4, 4);
-        Perspective(canvas.state);
+        LitPerspective(canvas.state);
         canvas.state.lighting = true;
         canvas.state.lights[0] = c.light;
         canvas.state.lightEnabled[0] = c.enabled;
@@ -512,7 +512,7 @@ TEST(RasterState, Lighting)
     }
     // Lighting off: the vertex colour.
     Canvas canvas(4, 4);
-    Perspective(canvas.state);
+    LitPerspective(canvas.state);
     ASSERT_EQ(canvas.Draw(Square(10, 10, 0xFF0000FF), Primitive::TriangleFan), DrawResult::Ok);
     EXPECT_EQ(canvas.Pixel(2, 2), 0x0000FFu);
 }
@@ -567,7 +567,7 @@ TEST(RasterState, CameraSpaceCoordinatesThroughTheTextureMatrix)
     // texels of the row appear in order from left to right.
     const RowTexture texture;
     Canvas canvas(8, 8);
-    Perspective(canvas.state);
+    LitPerspective(canvas.state);
     Stage& stage = canvas.state.stages[0];
     texture.Bind(stage);
     stage.source = CoordSource::CameraPosition;
@@ -589,7 +589,7 @@ TEST(RasterState, ReflectionCoordinatesFollowTheNormal)
     // matrix taking u from -z lands on the fourth texel.
     const RowTexture texture;
     Canvas canvas(4, 4);
-    Perspective(canvas.state);
+    LitPerspective(canvas.state);
     canvas.state.localViewer = false;
     Stage& stage = canvas.state.stages[0];
     texture.Bind(stage);

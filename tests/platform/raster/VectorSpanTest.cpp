@@ -18,7 +18,7 @@ using namespace rastertest;
 namespace
 {
 
-constexpr int kSide = 61;  // not a multiple of eight, so rows end part-way through a group
+constexpr int kSpanSide = 61;  // not a multiple of eight, so rows end part-way through a group
 
 // Every channel value of each size comes out as the portable tables hold it.
 TEST(VectorSpans, ChannelValuesConvertAsTheTables)
@@ -50,13 +50,13 @@ TEST(VectorSpans, ChannelValuesConvertAsTheTables)
 // texel, fewer bytes than a lane reads), a chain of levels in DXT1 (random
 // blocks, so both kinds of palette), in 565 and in 888 down to one texel, and
 // a DXT1 level of more blocks than a draw works out palettes for.
-struct Textures
+struct SpanTextures
 {
     Image images[9];
     Image chains[3][6];
     Image manyBlocks;
 
-    Textures()
+    SpanTextures()
     {
         const struct
         {
@@ -157,7 +157,7 @@ std::vector<ScreenVertex> Quads(unsigned seed, float coordScale)
 struct Scene
 {
     const char* name;
-    std::function<void(State&, Textures&)> set;
+    std::function<void(State&, SpanTextures&)> set;
     Format colour = Format::XRGB8888;
     Format depth = Format::Z24X8;
     // Whether the lanes take the draw; the others check the fall-back.
@@ -173,21 +173,21 @@ struct Drawn
 };
 
 // A target of the scene's formats under its state.
-void Prepare(Canvas& canvas, const Scene& scene, Textures& textures)
+void Prepare(Canvas& canvas, const Scene& scene, SpanTextures& textures)
 {
-    canvas.depth.Create(scene.depth, kSide, kSide);
+    canvas.depth.Create(scene.depth, kSpanSide, kSpanSide);
     canvas.state.depth = DepthMode::Z;
     canvas.state.depthCompare = Compare::LessEqual;
     scene.set(canvas.state, textures);
 }
 
-Drawn Draw(const Scene& scene, Textures& textures, bool portable)
+Drawn Draw(const Scene& scene, SpanTextures& textures, bool portable)
 {
-    Canvas canvas(kSide, kSide, scene.colour);
+    Canvas canvas(kSpanSide, kSpanSide, scene.colour);
     Prepare(canvas, scene, textures);
     std::mt19937 random(5);
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
+    for (int y = 0; y < kSpanSide; ++y) {
+        for (int x = 0; x < kSpanSide; ++x) {
             canvas.colour.WriteRaw(x, y, random());
             canvas.depth.WriteRaw(x, y, random() >> (scene.depth == Format::Z16 ? 16 : 0));
         }
@@ -205,7 +205,7 @@ Drawn Draw(const Scene& scene, Textures& textures, bool portable)
     return {bytes(canvas.colour), bytes(canvas.depth)};
 }
 
-void Textured(State& state, Textures& textures, int image, Filter filter, StageOp op = StageOp::Modulate)
+void Textured(State& state, SpanTextures& textures, int image, Filter filter, StageOp op = StageOp::Modulate)
 {
     Stage& stage = state.stages[0];
     stage.texture.level[0] = &textures.images[image];
@@ -216,15 +216,15 @@ void Textured(State& state, Textures& textures, int image, Filter filter, StageO
     stage.magFilter = stage.minFilter = filter;
 }
 
-std::function<void(State&, Textures&)> TextureIn(int image, Filter filter, StageOp op = StageOp::Modulate)
+std::function<void(State&, SpanTextures&)> TextureIn(int image, Filter filter, StageOp op = StageOp::Modulate)
 {
-    return [=](State& s, Textures& t) { Textured(s, t, image, filter, op); };
+    return [=](State& s, SpanTextures& t) { Textured(s, t, image, filter, op); };
 }
 
 // A chain of levels under a minification and a mip filter, magnified by point.
-std::function<void(State&, Textures&)> Mipmapped(int chain, Filter min, Filter mip)
+std::function<void(State&, SpanTextures&)> Mipmapped(int chain, Filter min, Filter mip)
 {
-    return [=](State& s, Textures& t) {
+    return [=](State& s, SpanTextures& t) {
         Textured(s, t, 0, min);
         Stage& stage = s.stages[0];
         stage.texture.count = 6;
@@ -236,34 +236,34 @@ std::function<void(State&, Textures&)> Mipmapped(int chain, Filter min, Filter m
     };
 }
 
-std::function<void(State&, Textures&)> ManyBlocks(Filter filter)
+std::function<void(State&, SpanTextures&)> ManyBlocks(Filter filter)
 {
-    return [=](State& s, Textures& t) {
+    return [=](State& s, SpanTextures& t) {
         Textured(s, t, 0, filter);
         s.stages[0].texture.level[0] = &t.manyBlocks;
     };
 }
 
 // The diffuse colour, as itself or as the current colour, times the texture.
-std::function<void(State&, Textures&)> DiffuseFirst(StageArg diffuse)
+std::function<void(State&, SpanTextures&)> DiffuseFirst(StageArg diffuse)
 {
-    return [=](State& s, Textures& t) {
+    return [=](State& s, SpanTextures& t) {
         Textured(s, t, 2, Filter::Linear);
         s.stages[0].colourArg1 = diffuse;
         s.stages[0].colourArg2 = StageArg::Texture;
     };
 }
 
-std::function<void(State&, Textures&)> Then(std::function<void(State&, Textures&)> first,
-                                            std::function<void(State&)> then)
+std::function<void(State&, SpanTextures&)> Then(std::function<void(State&, SpanTextures&)> first,
+                                                std::function<void(State&)> then)
 {
-    return [=](State& s, Textures& t) {
+    return [=](State& s, SpanTextures& t) {
         first(s, t);
         then(s);
     };
 }
 
-std::function<void(State&, Textures&)> Addressed(Address u, Address v, Filter filter)
+std::function<void(State&, SpanTextures&)> Addressed(Address u, Address v, Filter filter)
 {
     return Then(TextureIn(4, filter), [=](State& s) {
         s.stages[0].addressU = u;
@@ -273,7 +273,7 @@ std::function<void(State&, Textures&)> Addressed(Address u, Address v, Filter fi
 }
 
 // Depth by w, over a projection whose far distance is 5.
-std::function<void(State&, Textures&)> WBuffered(std::function<void(State&, Textures&)> first)
+std::function<void(State&, SpanTextures&)> WBuffered(std::function<void(State&, SpanTextures&)> first)
 {
     return Then(first, [](State& s) {
         s.depth = DepthMode::W;
@@ -282,7 +282,7 @@ std::function<void(State&, Textures&)> WBuffered(std::function<void(State&, Text
     });
 }
 
-std::function<void(State&, Textures&)> DepthTest(Compare compare, bool write)
+std::function<void(State&, SpanTextures&)> DepthTest(Compare compare, bool write)
 {
     return Then(TextureIn(0, Filter::Linear), [=](State& s) {
         s.depthCompare = compare;
@@ -290,7 +290,7 @@ std::function<void(State&, Textures&)> DepthTest(Compare compare, bool write)
     });
 }
 
-std::function<void(State&, Textures&)> Blended(BlendFactor source, BlendFactor target)
+std::function<void(State&, SpanTextures&)> Blended(BlendFactor source, BlendFactor target)
 {
     return Then(TextureIn(1, Filter::Linear), [=](State& s) {
         s.stages[0].alphaOp = StageOp::Modulate;
@@ -300,7 +300,7 @@ std::function<void(State&, Textures&)> Blended(BlendFactor source, BlendFactor t
     });
 }
 
-std::function<void(State&, Textures&)> AlphaTested(Compare compare)
+std::function<void(State&, SpanTextures&)> AlphaTested(Compare compare)
 {
     return Then(TextureIn(4, Filter::Point, StageOp::SelectArg1), [=](State& s) {
         s.stages[0].alphaOp = StageOp::SelectArg1;
@@ -312,8 +312,8 @@ std::function<void(State&, Textures&)> AlphaTested(Compare compare)
 
 TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
 {
-    Textures textures;
-    const auto untextured = [](State&, Textures&) {};
+    SpanTextures textures;
+    const auto untextured = [](State&, SpanTextures&) {};
     const Scene scenes[] = {
         {"gouraud", untextured},
         {"gouraud 565 z16", untextured, Format::RGB565, Format::Z16},
@@ -458,7 +458,7 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
         if (lanes) {
-            Canvas canvas(kSide, kSide, scene.colour);
+            Canvas canvas(kSpanSide, kSpanSide, scene.colour);
             Prepare(canvas, scene, textures);
             const State& state = canvas.state;
             const Sampler samplers[kMaxStages] = {Sampler(state.stages[0]), Sampler(state.stages[1]),

@@ -4,8 +4,6 @@ using namespace chartpress_testing;
 
 namespace
 {
-const std::string centre = Body(0, 0, "Centre", {});
-
 // A station's population spread over its fifty count columns.
 tColumns Population(int each, tColumns columns)
 {

@@ -4,8 +4,6 @@ using namespace chartpress_testing;
 
 namespace
 {
-const std::string centre = Body(0, 0, "Centre", {});
-
 // Offsets of a BODY chunk's fields after the header.
 enum eBodyField : size_t
 {

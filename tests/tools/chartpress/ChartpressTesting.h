@@ -34,6 +34,8 @@ inline std::string Body(int index, int parent, const std::string& name, const tC
 {
     return Line(index, parent, 0, name, 34, columns);
 }
+// The system's centre, the body everything else orbits.
+inline const std::string centre = Body(0, 0, "Centre", {});
 // Orbiting unless the columns say otherwise (column 57 is the orbit flag).
 inline std::string Station(int index, int parent, const std::string& name, tColumns columns)
 {
