@@ -4,8 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <stdlib.h>
-
 namespace
 {
 // The line after the setting's, ended as the file's lines are.
@@ -43,10 +41,4 @@ unsigned KHostedPort(const KcTempFolder& folder, const std::string& session)
     const std::string marker = "Hosting \"" + session + "\" on port ";
     const std::size_t at = log.rfind(marker);
     return at == std::string::npos ? 0 : static_cast<unsigned>(std::stoul(log.substr(at + marker.size())));
-}
-
-void KQuietLeaksOfChildren()
-{
-    const char* options = getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", ((options ? std::string(options) + ":" : "") + "detect_leaks=0").c_str(), 1);
 }

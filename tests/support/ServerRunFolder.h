@@ -14,6 +14,3 @@ void KMakeServerRunFolder(const KcTempFolder& folder, const std::string& univers
 // The port the server in the folder hosts the named session on, from its
 // log; 0 when it says none.
 unsigned KHostedPort(const KcTempFolder& folder, const std::string& session);
-
-// Children started from now on run without the sanitizer's leak check.
-void KQuietLeaksOfChildren();

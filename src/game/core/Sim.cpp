@@ -45,6 +45,7 @@ const char* const qiSim::m_type_names[T_Count] = {
 
 qiSim::tModelArray qiSim::m_models;
 KcForceFeedback* qiSim::m_p_feedback = nullptr;
+unsigned qiSim::m_sim_count = 0;
 
 namespace
 {
@@ -59,7 +60,7 @@ qiSim::qiSim()
 {
     SetSimFlag(sim_non_cullable);
     m_p_faction = DefaultFaction();
-    CreateHitEffect();
+    AcquireHitEffect();
 }
 
 // A clone starts alive and unattacked, with its source's present hit points
@@ -73,13 +74,17 @@ qiSim::qiSim(const qiSim& other)
       m_brightness(other.m_brightness), m_type_name(other.m_type_name), m_docking_priority(other.m_docking_priority),
       m_p_faction(other.m_p_faction)
 {
+    AcquireHitEffect();
     FindDockingPorts();
 }
 
 // The player's sensor keeps overrides by object id, which are never reused,
 // so a sim that goes need not leave its list; its destructor could not
 // safely reach the flown ship while a world deletes its sims.
-qiSim::~qiSim() = default;
+qiSim::~qiSim()
+{
+    ReleaseHitEffect();
+}
 
 void qiSim::ForceFullSensorVisibility(bool on)
 {
@@ -97,13 +102,20 @@ void qiSim::SetSensorOverride(bool on)
         sensor->SetOverride(this, on);
 }
 
-void qiSim::CreateHitEffect()
+// Made with the first sim and freed with the last, so that it does not
+// outlive the game library, which may be unloaded before the process ends.
+void qiSim::AcquireHitEffect()
 {
-    static bool created = false;
-    if (created)
-        return;
-    created = true;
-    m_p_feedback = KcForceFeedback::Create("ini:\\forcefeedback\\hit");
+    if (m_sim_count++ == 0)
+        m_p_feedback = KcForceFeedback::Create("ini:\\forcefeedback\\hit");
+}
+
+void qiSim::ReleaseHitEffect()
+{
+    if (--m_sim_count == 0) {
+        delete m_p_feedback;
+        m_p_feedback = nullptr;
+    }
 }
 
 // ---- Loading ----

@@ -234,7 +234,8 @@ protected:
     bool CheckDimensions(float& length, float& width, float& height) const;
     static float CalculateRadius(float a, float b, float c);
 
-    // The shared hit effect, played for the player's ship.
+    // The shared hit effect, played for the player's ship; it lives while
+    // any sim does.
     static KcForceFeedback* HitEffect() { return m_p_feedback; }
     // False, with the error recorded, when a loaded number is not finite.
     bool RequireFinite(bool finite) const;
@@ -265,7 +266,8 @@ private:
     void DrawStateLines(KcFont* font, KcPoint<float>& point) const;
     static unsigned ScorePorts(const qcDockPort& a, const qcDockPort& b);
     static unsigned CountBits(unsigned bits);
-    static void CreateHitEffect();
+    static void AcquireHitEffect();
+    static void ReleaseHitEffect();
 
     eSensorType m_sensor_type = ST_Default;
     eType m_type = T_Waypoint;
@@ -293,4 +295,5 @@ private:
 
     static tModelArray m_models;
     static KcForceFeedback* m_p_feedback;
+    static unsigned m_sim_count;
 };

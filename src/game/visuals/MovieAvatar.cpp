@@ -20,12 +20,10 @@ namespace
 {
 typedef KcGraphicsEngine E;
 
-// Lives for the run: a set may be let go of by a movie destroyed at exit.
-std::vector<qcMovieAvatar::cFrameSet*>& FrameSets()
-{
-    static auto* sets = new std::vector<qcMovieAvatar::cFrameSet*>();
-    return *sets;
-}
+// Made with the first set and freed with the last, by the sets' users: a
+// set may be let go of by a movie destroyed at exit, after the library's
+// statics are, and the library may be unloaded before the process ends.
+std::vector<qcMovieAvatar::cFrameSet*>* g_p_frame_sets = nullptr;
 
 // Axes are the movie's own: drawing one leaves the game's random sequence
 // where it was.
@@ -74,7 +72,7 @@ qcMovieAvatar::~qcMovieAvatar()
 
 unsigned qcMovieAvatar::FrameSetCount()
 {
-    return static_cast<unsigned>(FrameSets().size());
+    return g_p_frame_sets ? static_cast<unsigned>(g_p_frame_sets->size()) : 0u;
 }
 
 void qcMovieAvatar::LeaveFrameSet()
@@ -83,11 +81,15 @@ void qcMovieAvatar::LeaveFrameSet()
         return;
     }
     if (--m_p_set->m_users == 0) {
-        std::vector<cFrameSet*>& sets = FrameSets();
+        std::vector<cFrameSet*>& sets = *g_p_frame_sets;
         auto slot = std::find(sets.begin(), sets.end(), m_p_set);
         *slot = sets.back();
         sets.pop_back();
         delete m_p_set;
+        if (sets.empty()) {
+            delete g_p_frame_sets;
+            g_p_frame_sets = nullptr;
+        }
     }
     m_p_set = nullptr;
 }
@@ -95,7 +97,10 @@ void qcMovieAvatar::LeaveFrameSet()
 void qcMovieAvatar::OnPropertiesChanged()
 {
     LeaveFrameSet();
-    std::vector<cFrameSet*>& sets = FrameSets();
+    if (!g_p_frame_sets) {
+        g_p_frame_sets = new std::vector<cFrameSet*>();
+    }
+    std::vector<cFrameSet*>& sets = *g_p_frame_sets;
     auto found = std::find_if(sets.begin(), sets.end(), [this](const cFrameSet* set) { return set->m_name == m_url; });
     if (found != sets.end()) {
         m_p_set = *found;

@@ -74,9 +74,9 @@ void qcServerProcess::Terminate()
         return;
     }
     m_event.Set();
-    if (!Reaped(exit_wait_milliseconds)) {
+    if (!Reaped(m_exit_wait_milliseconds)) {
         kill(m_pid, SIGTERM);
-        if (!Reaped(exit_wait_milliseconds)) {
+        if (!Reaped(m_exit_wait_milliseconds)) {
             kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
             KTrace(1, "The dedicated server did not stop and was killed\n");

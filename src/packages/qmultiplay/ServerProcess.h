@@ -17,7 +17,9 @@ public:
     static constexpr unsigned open_wait_milliseconds = 60000;
     static constexpr unsigned exit_wait_milliseconds = 5000;
 
-    qcServerProcess() = default;
+    // A stop waits that long for the server to leave after the event, and as
+    // long again after SIGTERM before SIGKILL.
+    explicit qcServerProcess(unsigned exit_wait = exit_wait_milliseconds) : m_exit_wait_milliseconds(exit_wait) {}
     ~qcServerProcess() { Terminate(); }
     qcServerProcess(const qcServerProcess&) = delete;
     qcServerProcess& operator=(const qcServerProcess&) = delete;
@@ -37,6 +39,7 @@ private:
     bool Reaped(unsigned milliseconds);
     void Forget();
 
+    unsigned m_exit_wait_milliseconds;
     pid_t m_pid = -1;
     KnNamedEventWin32 m_event;
 };

@@ -91,10 +91,9 @@ TEST_F(GameRun, TheQuitKeyEndsAHeadlessRunOfTheGameLibrary)
 // base's diorama; the PDA, whose Save page saves in slot 1; the quit key. A
 // second run opens the Load row's page in the frame and loads that save from
 // it into the base.
-// The sims' hit effect and the movie avatars' list of frame sets live for the
-// process in statics of the game library, which is unloaded before
-// LeakSanitizer looks at exit, so that it takes them for leaks: the run is
-// checked for what it shows, not for those.
+// The cargo package makes the inventory through a copy of the singleton of
+// its own, which the game never destroys, and its windows keep the GUI's
+// textures: the run is checked for what it shows, not for those leaks.
 TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
 {
     const std::string no_leak_check = "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0";

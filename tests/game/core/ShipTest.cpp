@@ -130,6 +130,28 @@ TEST_F(ShipTemplatesTest, TheHitLDSAndMissileRumblesAreForceFeedbackEffects)
     }
 }
 
+// The hit rumble is shared by the sims alive, copies too: made with the
+// first, freed with the last, and made again for the next.
+TEST_F(ShipTemplatesTest, TheHitRumbleLivesWhileAnySimDoes)
+{
+    struct cSim : qiSim
+    {
+        using qiSim::HitEffect;
+    };
+    ASSERT_EQ(cSim::HitEffect(), nullptr);
+    std::unique_ptr<qiSim> first = std::make_unique<qiSim>();
+    KcForceFeedback* const effect = cSim::HitEffect();
+    ASSERT_NE(effect, nullptr);
+    std::unique_ptr<KcObject> copy(first->Clone());
+    first.reset();
+    EXPECT_EQ(cSim::HitEffect(), effect);
+    copy.reset();
+    EXPECT_EQ(cSim::HitEffect(), nullptr);
+    const qiSim next;
+    ASSERT_NE(cSim::HitEffect(), nullptr);
+    EXPECT_FALSE(cSim::HitEffect()->m_url.IsEmpty());
+}
+
 TEST_F(ShipTemplatesTest, TheFighterCarriesALauncherAndFullMagazinesOfSeekersAndFlares)
 {
     std::unique_ptr<qcShip> fighter(Make("ini:/sims/ships/player_fighter"));

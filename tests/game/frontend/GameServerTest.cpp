@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../core/CoreTesting.h"
@@ -286,6 +287,7 @@ protected:
     class cServer : public qcServer
     {
     public:
+        using KcServer::SetCyclePackages;
         using KcServer::SetWorld;
     };
 
@@ -300,6 +302,8 @@ protected:
     {
         m_world_server.DestroyWorld(m_world_server.World());
         m_world_server.SetWorld(nullptr, "");
+        // The cycle is the servers' own, shared by all.
+        m_world_server.SetCyclePackages(KcArray<KcString>());
     }
 
     cServer m_world_server;
@@ -374,6 +378,35 @@ TEST_F(GameServerWorldTest, ARestartWithoutACycleMakesTheSameWorldUnderTheSamePa
     EXPECT_EQ(KcWorld::ActiveWorld(), second);
     EXPECT_EQ(m_world_server.PackageName(), "srvrules");
     EXPECT_EQ(KcCallLog::Calls(), (tLog{"main", "exit", "main"}));
+}
+
+// Cycling, each restart makes the map of the cycle's entry under the entry's
+// package, from its description, and moves the cycle on, past the last back
+// to the first; the old world's package saw it go. The other package is not
+// loaded, so that its world runs no function.
+TEST_F(GameServerWorldTest, ARestartWhileCyclingMakesTheNextEntrysMapUnderItsPackage)
+{
+    m_templates.WriteTemplate("multiplayer/packages/first",
+                              "[Default]\nPackageName=srvrules\nMap=map:/geog/fellmarch/lumen\n");
+    m_templates.WriteTemplate("multiplayer/packages/second",
+                              "[Default]\nPackageName=unloaded\nMap=map:/geog/fellmarch/hobbs_world\n");
+    KcArray<KcString> cycle;
+    cycle.Add("first");
+    cycle.Add("second");
+    m_world_server.SetCyclePackages(cycle);
+    m_world_server.SetWorld(m_world_server.CreateWorld(map_url), map_url);
+    const std::pair<const char*, const char*> restarts[] = {{"map:/geog/fellmarch/lumen", "srvrules"},
+                                                            {"map:/geog/fellmarch/hobbs_world", "unloaded"},
+                                                            {"map:/geog/fellmarch/lumen", "srvrules"}};
+    for (const auto& [map, package] : restarts) {
+        m_world_server.RestartWorld();
+        KcWorld* world = m_world_server.World();
+        ASSERT_NE(dynamic_cast<qcSolarSystem*>(world), nullptr) << map;
+        EXPECT_EQ(world->Name(), map);
+        EXPECT_EQ(KcWorld::ActiveWorld(), world);
+        EXPECT_EQ(m_world_server.PackageName(), package);
+    }
+    EXPECT_EQ(KcCallLog::Calls(), (tLog{"main", "exit", "main", "exit", "main"}));
 }
 }  // namespace
 

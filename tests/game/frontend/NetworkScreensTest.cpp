@@ -562,10 +562,6 @@ TEST_F(NetworkMenuContent, TheLANPageSaysWhenNoServerAnswersAndARefreshMakesANew
 class NetworkMenuHostTest : public NetworkMenuContent
 {
 protected:
-    // The game library keeps a class-wide effect it never frees, which the
-    // sanitizer's leak check of the launcher would turn into a failed exit.
-    static void SetUpTestSuite() { KQuietLeaksOfChildren(); }
-
     // The run folder's settings as the universe has them, but for the text
     // replaced (the game port follows the replacement), whose other settings
     // the server's defaults stand for.

@@ -20,10 +20,6 @@ constexpr const char* ready = "Ready: type \"help\" for list of commands";
 class ServerAppTest : public ::testing::Test
 {
 protected:
-    // The game library keeps a class-wide effect it never frees, which the
-    // sanitizer's leak check of the launcher would turn into a failed exit.
-    static void SetUpTestSuite() { KQuietLeaksOfChildren(); }
-
     // The server's run in a folder of its own, driven by the lines typed;
     // false when it never got ready. The child is reaped by its destructor
     // whatever happens.

@@ -111,10 +111,6 @@ TEST_F(SessionNativesTest, NoServerIsStartedForTooLongAnOptionLineAndNoneIsStopp
 class SpawnedServerTest : public ::testing::Test
 {
 protected:
-    // The game library keeps a class-wide effect it never frees, which the
-    // sanitizer's leak check of the launcher would turn into a failed exit.
-    static void SetUpTestSuite() { KQuietLeaksOfChildren(); }
-
     SpawnedServerTest()
     {
         KMakeServerRunFolder(m_folder, TARN_UNIVERSE_CONTENT);
