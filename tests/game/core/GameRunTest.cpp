@@ -90,14 +90,11 @@ TEST_F(GameRun, TheQuitKeyEndsAHeadlessRunOfTheGameLibrary)
 // the version; New game through the loading bar into flight in kestrel; the
 // base's diorama; the PDA, whose Save page saves in slot 1; the quit key. A
 // second run opens the Load row's page in the frame and loads that save from
-// it into the base.
-// The cargo package makes the inventory through a copy of the singleton of
-// its own, which the game never destroys, and its windows keep the GUI's
-// textures: the run is checked for what it shows, not for those leaks.
+// it into the base. Both runs are checked for leaks too.
 TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
 {
-    const std::string no_leak_check = "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0";
-    ASSERT_EQ(Run("game.events", 200, no_leak_check), 0) << Log();
+    const std::string leak_check = "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1";
+    ASSERT_EQ(Run("game.events", 200, leak_check), 0) << Log();
     for (unsigned shot = 0; shot < 5; ++shot) {
         ASSERT_TRUE(m_folder.Exists("shot000" + std::to_string(shot) + ".bmp")) << shot << "\n" << Log();
     }
@@ -147,7 +144,7 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     const std::string name = log.substr(at + saved.size(), log.find('\n', at) - at - saved.size());
     EXPECT_TRUE(m_folder.Exists("saves/savegame1.sav"));
 
-    ASSERT_EQ(Run("saved.events", 130, no_leak_check), 0) << Log();
+    ASSERT_EQ(Run("saved.events", 130, leak_check), 0) << Log();
     const std::string second = Log();
     EXPECT_NE(second.find("Saved game " + name + " loaded\n"), std::string::npos) << second;
     EXPECT_NE(second.find("to screen \"qcSPPlayerBaseScreen\""), std::string::npos) << second;
