@@ -30,7 +30,7 @@ flight harness's hail's speech under resource/audio/speech/, tones of set
 lengths; the flight harness's input scheme harness/scheme.ini, the player's
 default one with the harness's keys of harness/keys.ini; the fighter's setup scene placing its crew; and the hull scenes
 of the ships, stations and gates, resource/sims/<folder>/<name>_hull.lws, the
-models and panel textures ships.py builds (the flight harness's settings name
+models and panel textures ships.py builds (the templates' avatars name
 them); comms' talking heads, resource/avatars/<who>/<scene>.lws, a camera
 looking at the speaker's head and face painted by portraits.py (head.tmo
 beside each scene), and its backdrop pictures

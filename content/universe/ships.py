@@ -178,7 +178,7 @@ def attack_ship(mesh, w, h, l):
              (s * hx, -hy * 0.3, -hz * 0.45, -hz * 0.75, hy * 0.06))
         slab(mesh, (s * hx * 0.2, 0, hz * 0.6, hz * 0.35, hy * 0.06),
              (s * hx * 0.55, 0, hz * 0.7, hz * 0.55, hy * 0.04))
-        engine(mesh, s * hx * 0.55, -hy * 0.3, -hz, hz * 0.8, hy * 0.4)
+        engine(mesh, s * hx * 0.55, -hy * 0.3, -hz, hz * 0.8, hy * 0.7)
         slab(mesh, (s * hx * 0.3, hy * 0.3, -hz * 0.3, -hz * 0.85, hx * 0.03),
              (s * hx * 0.4, hy, -hz * 0.7, -hz * 0.95, hx * 0.02))
     mirrored(side)
@@ -384,6 +384,7 @@ MODELS = {
     'tug': (tug, (14, 8, 22), 'ships/player', (200, 170, 40), (40, 40, 40), 10.0),
     'freighter': (freighter, (40, 16, 50), 'ships', (140, 130, 120), (180, 90, 30), 20.0),
     'raider': (attack_ship, (12, 5, 18), 'ships', (90, 80, 70), (180, 30, 30), 8.0),
+    'heavy_corvette': (attack_ship, (20, 9, 34), 'ships/player', (120, 130, 145), (200, 150, 40), 10.0),
     'turret_fighter': (turret_fighter, (5, 2, 7), 'ships/player', (180, 190, 200), (120, 40, 150), 4.0),
     'keelpod': (pod_ship, (6, 3, 8), 'ships/player', (190, 190, 180), (40, 120, 60), 4.0),
     'missile': (missile, (0.8, 0.8, 4), 'munitions', (210, 210, 210), (200, 40, 30), 2.0),

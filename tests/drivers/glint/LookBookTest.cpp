@@ -9,7 +9,12 @@
 #include "engine/render/LightNode.h"
 #include "engine/render/SceneGraph.h"
 #include "engine/render/Sprite.h"
+#include "engine/resources/INIFile.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/world/ObjectTemplate.h"
+#include "engine/world/Sim.h"
+#include "game/player/Loadout.h"
+#include "game/universe/SolarSystem.h"
 #include "support/DemoView.h"
 #include "support/SavedFrames.h"
 #include "support/TempFolder.h"
@@ -41,6 +46,7 @@ const sSubject models[] = {
     {"tug", "sims/ships/player/tug_hull", 13.5f},
     {"freighter", "sims/ships/freighter_hull", 33},
     {"raider", "sims/ships/raider_hull", 11},
+    {"heavy_corvette", "sims/ships/player/heavy_corvette_hull", 19},
     {"turret_fighter", "sims/ships/player/turret_fighter_hull", 4.5f},
     {"keelpod", "sims/ships/player/keelpod_hull", 5},
     {"missile", "sims/munitions/missile_hull", 2.2f},
@@ -97,11 +103,17 @@ protected:
         KcAvatarLoader loader;
         std::unique_ptr<KiSceneNode> avatar(loader.Load(("lws:/" + scene).c_str(), false, false, true));
         ASSERT_NE(avatar, nullptr) << scene;
+        DrawNode(*avatar, eye, target, field_of_view, name, drawn, on_edge);
+    }
+
+    void DrawNode(KiSceneNode& node, const KcGenericVector<float>& eye, const KcGenericVector<float>& target,
+                  float field_of_view, const std::string& name, int& drawn, int& on_edge)
+    {
         E& engine = E::Instance();
         engine.SetClipPlanes(0.1f, 100000.0f);
         engine.SetPinholeCamera(eye, target, {0.0f, 1.0f, 0.0f}, field_of_view);
         m_graph.End();
-        m_graph.Add(avatar.get());
+        m_graph.Add(&node);
         m_graph.Add(&m_light);
         Keep(
             name, [this] { m_graph.Render(); }, drawn, on_edge);
@@ -197,4 +209,93 @@ TEST_F(LookBookTest, PortraitsOfEverySpeaker)
         Draw(scene, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 2.0f}, 0.6f, name, drawn, on_edge);
         EXPECT_GT(drawn, m_width * m_height / 10) << name;
     }
+}
+
+namespace
+{
+// The ship and station templates the sample act and the cluster place: the stations of the location types,
+// the gunstars, the loadout's ships, and the ships, container and AI ships of the act's session. The gunnery
+// target, a hulk the first rounds break up, has no model yet.
+std::vector<std::string> PlacedTemplates()
+{
+    std::vector<std::string> urls;
+    const auto add = [&urls](const KcString& url) {
+        if (!url.IsEmpty() && std::find(urls.begin(), urls.end(), url.CString()) == urls.end()) {
+            urls.emplace_back(url.CString());
+        }
+    };
+    KcINIFile stations, session;
+    bool found = false;
+    EXPECT_TRUE(KLoadObjectTemplate("ini:/station_creation", stations, found) && found);
+    for (unsigned type = 0; type < 64; ++type) {
+        add(stations.NumberedString("Stations", "Scene", type, KcString()));
+    }
+    add(qcSolarSystem::m_gunstar_template);
+    for (const KcString& url : qcLoadout::m_template_ini) {
+        add(url);
+    }
+    add("ini:/sims/ships/freighter");
+    EXPECT_TRUE(KLoadObjectTemplate("ini:/harness", session, found) && found);
+    for (const char* key : {"player_ship", "drone", "cargo_pod"}) {
+        add(session.String("Harness", key, KcString()));
+    }
+    for (const char* section : {"Harness", "HarnessAI"}) {
+        for (unsigned i = 0;; ++i) {
+            const KcString url = session.NumberedString(section, "ai_ship", i, KcString());
+            if (url.IsEmpty()) {
+                break;
+            }
+            if (url != "ini:/sims/ships/gunnery_target") {
+                add(url);
+            }
+        }
+    }
+    return urls;
+}
+}  // namespace
+
+// Every placed template names a hull scene that loads, and the sim made from it alone carries it.
+TEST_F(LookBookTest, EveryPlacedShipAndStationTemplateCarriesAHullThatLoads)
+{
+    const std::vector<std::string> urls = PlacedTemplates();
+    EXPECT_GE(urls.size(), 12u);
+    for (const std::string& url : urls) {
+        KcINIFile ini;
+        bool found = false;
+        ASSERT_TRUE(KLoadObjectTemplate(url.c_str(), ini, found) && found) << url;
+        const KcString scene = ini.String("Avatar", "name", KcString());
+        ASSERT_EQ(scene.Left(5), KcString("lws:/")) << url;
+        KcAvatarLoader loader;
+        EXPECT_NE(std::unique_ptr<KiSceneNode>(loader.Load(scene, false, false, true)), nullptr) << url;
+        const std::unique_ptr<KiSim> sim(KiSim::Create(url.c_str()));
+        ASSERT_NE(sim, nullptr) << url;
+        EXPECT_NE(sim->Avatar(), nullptr) << url;
+    }
+}
+
+// A sim made from its template alone, seen from behind and above, shows its hull on the frame; the ship's
+// avatar holds the channels its flight drives.
+TEST_F(LookBookTest, ASimFromItsTemplateAloneShowsItsHull)
+{
+    const sSubject sims[] = {{"fast_attack", "ini:/sims/ships/player/fast_attack", 9.5f},
+                             {"drone", "ini:/sims/ships/drone", 33},
+                             {"navy_yard", "ini:/sims/stations/navy_yard", 215}};
+    for (const sSubject& subject : sims) {
+        const std::unique_ptr<KiSim> sim(KiSim::Create(subject.scene));
+        ASSERT_NE(sim, nullptr) << subject.name;
+        ASSERT_NE(sim->Avatar(), nullptr) << subject.name;
+        sim->UpdateAvatar();
+        const float back = subject.reach * 3.6f;
+        int drawn = 0, on_edge = 0;
+        DrawNode(*sim->Avatar(), {0.0f, 0.45f * back, -back}, {0.0f, 0.0f, 0.0f}, 0.8f,
+                 std::string("sim_") + subject.name, drawn, on_edge);
+        EXPECT_GT(drawn, m_width * m_height / 40) << subject.name;
+        EXPECT_EQ(on_edge, 0) << subject.name;
+    }
+    const std::unique_ptr<KiSim> ship(KiSim::Create("ini:/sims/ships/player_fighter"));
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(ship->Avatar(), nullptr);
+    ship->Avatar()->SetChannelValue("lz", 0.5f);
+    EXPECT_FLOAT_EQ(ship->Avatar()->ChannelValue(KcMapKey<KcString>(KcString("lz"))), 0.5f)
+        << "the hull holds the forward thrust's channel";
 }

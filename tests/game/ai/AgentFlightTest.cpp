@@ -343,8 +343,8 @@ TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
     qcFactions::Instance()->CreateFaction("raiders", 2);
     qiSim* station = m_world.Add(MakeTarget(qiSim::T_Station), tPosition(0, 0, 0));
     station->SetRadius(300);
-    const std::vector<unsigned> ids = PlaceHarnessAIShips(settings, "Harness", m_world.World(), *station, nullptr,
-                                                          nullptr, [](KiSim&, const KcString&) {});
+    const std::vector<unsigned> ids =
+        PlaceHarnessAIShips(settings, "Harness", m_world.World(), *station, nullptr, nullptr);
     // The last two, the raiders who attack the player and escort the drone,
     // are followed in the harness's own flight: here there is neither.
     ASSERT_EQ(ids.size(), 7u);
@@ -407,8 +407,8 @@ TEST_F(AgentFlightTest, TheHarnessesAIFlightOrdersTheEscortAndTheDock)
     port->SetType(3);
     station->AddSubsim(port);
     qcShip* player = m_world.Add(new qcShip(), tPosition(0, -300, -3000));
-    const std::vector<unsigned> ids = PlaceHarnessAIShips(settings, "HarnessAI", m_world.World(), *station, player,
-                                                          nullptr, [](KiSim&, const KcString&) {});
+    const std::vector<unsigned> ids =
+        PlaceHarnessAIShips(settings, "HarnessAI", m_world.World(), *station, player, nullptr);
     ASSERT_EQ(ids.size(), 7u);
     ASSERT_NE(ids[4], 0u) << "the freighter";
     const auto agent = [&](unsigned i) {

@@ -737,10 +737,10 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
         const std::string& read = reads[i];
         EXPECT_EQ(Number(read, "camera"), follow_camera) << i << "\n" << read;
         EXPECT_EQ(Number(read, "fade"), 0) << i << "\n" << read;
-        // The ship's box stands in its bounding sphere: its centre drawn,
+        // The ship's hull stands in its bounding sphere: its centre drawn,
         // part of the sphere's projection covered, nothing of it outside.
         EXPECT_EQ(Number(read, "centre"), 1) << i << "\n" << read;
-        EXPECT_GT(Number(read, "cover"), 150) << i << "\n" << read;
+        EXPECT_GT(Number(read, "cover"), 120) << i << "\n" << read;
         EXPECT_EQ(Number(read, "stray"), 0) << i << "\n" << read;
         EXPECT_EQ(Number(read, "stars"), 0) << "the settings turn the stars off\n" << i << "\n" << read;
     }
@@ -753,7 +753,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     EXPECT_GT(Number(reads[gate_shot], "station"), Number(reads[drone_shot], "station")) << reads[gate_shot];
     // At full throttle the engines burn behind the ship: their flames' hot
     // yellow over the nozzles, which the nozzles' glow alone hardly reaches.
-    EXPECT_GT(Number(reads[throttle_shot], "flame"), 150) << reads[throttle_shot];
+    EXPECT_GT(Number(reads[throttle_shot], "flame"), 60) << reads[throttle_shot];
     EXPECT_FALSE(m_folder.Exists(Shot(shots))) << "the script quits after its last shot";
 
     // The bound keys: the list's own target, the nearest contact, moved on

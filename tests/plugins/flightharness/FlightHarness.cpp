@@ -24,7 +24,6 @@
 #include "engine/app/InputMessages.h"
 #include "engine/app/Screen.h"
 #include "engine/app/ScreenOverlayManager.h"
-#include "engine/render/AvatarLoader.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/resources/Config.h"
 #include "engine/resources/INIFile.h"
@@ -148,26 +147,6 @@ qiSim* FindNamed(KcWorld& world, const KcString& name)
     return nullptr;
 }
 
-// The shared templates carry no hulls yet; the harness's settings name the
-// scenes its sims show. A ship's hull holds the channels its flight drives,
-// as a hull from its template would.
-void AttachHull(KiSim& sim, const KcString& scene)
-{
-    if (sim.Avatar() || scene.IsEmpty()) {
-        return;
-    }
-    KcAvatarLoader loader;
-    KiSceneNode* hull = loader.Load(scene, false, false, true);
-    if (!hull) {
-        return;
-    }
-    if (dynamic_cast<qcShip*>(&sim)) {
-        for (const char* name : qcShip::channel_names) {
-            hull->AddChannel(name, 0);
-        }
-    }
-    sim.AttachAvatar(hull);
-}
 }  // namespace
 
 // The flight itself: the session, the player's commands, the camera and the
@@ -421,9 +400,6 @@ bool kcFlightHarnessFlight::PlaceShips()
     qcFactions* factions = qcFactions::Instance();
     m_p_ship->SetFaction(factions->FindFaction(m_settings.NumberedString(section, "faction", 0, KcString())));
     drone->SetFaction(factions->FindFaction(m_settings.NumberedString(section, "faction", 1, KcString())));
-    AttachHull(*m_p_ship, m_settings.String(section, "player_hull", KcString()));
-    AttachHull(*drone, m_settings.String(section, "drone_hull", KcString()));
-    AttachHull(*waypoint, m_settings.String(section, "waypoint_hull", KcString()));
     // Linked first, so that the pilot's own choice of weapon takes the links;
     // the loadout links its own.
     if (m_loadout_ship == 0) {
@@ -436,8 +412,8 @@ bool kcFlightHarnessFlight::PlaceShips()
     if (waypoint_radius > 0) {
         waypoint->SetRadius(waypoint_radius);
     }
-    m_ai_ships = PlaceHarnessAIShips(m_settings, ai_section, *system, *waypoint, m_p_ship, drone, AttachHull);
-    if (!PlaceHarnessMarkers(m_settings, section, *system, *waypoint, AttachHull)) {
+    m_ai_ships = PlaceHarnessAIShips(m_settings, ai_section, *system, *waypoint, m_p_ship, drone);
+    if (!PlaceHarnessMarkers(m_settings, section, *system, *waypoint)) {
         return false;
     }
     m_drone = drone->ID();

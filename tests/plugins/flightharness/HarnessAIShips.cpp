@@ -100,8 +100,7 @@ void OrderShip(const KcINIFile& settings, const KcString& section, unsigned i, c
 }  // namespace
 
 std::vector<unsigned> PlaceHarnessAIShips(const KcINIFile& settings, const KcString& section, KcWorld& world,
-                                          const qiSim& waypoint, qiSim* player, qcShip* drone,
-                                          void (*attach_hull)(KiSim& sim, const KcString& scene))
+                                          const qiSim& waypoint, qiSim* player, qcShip* drone)
 {
     std::vector<qcShip*> placed;
     for (unsigned i = 0;; ++i) {
@@ -120,7 +119,6 @@ std::vector<unsigned> PlaceHarnessAIShips(const KcINIFile& settings, const KcStr
         if (qcFactions* factions = qcFactions::Instance()) {
             ship->SetFaction(factions->FindFaction(settings.NumberedString(section, "ai_faction", i, KcString())));
         }
-        attach_hull(*ship, settings.NumberedString(section, "ai_hull", i, KcString()));
         ship->AttachPilot(new qcAIPilot());
     }
 

@@ -5,14 +5,12 @@
 class KcINIFile;
 class KcString;
 class KcWorld;
-class KiSim;
 class qcShip;
 class qiSim;
 
 // The harness's AI ships: each "ai_ship[i]" template is placed at its
 // "ai_offset[i]" from the start waypoint in the faction "ai_faction[i]",
-// shows the hull "ai_hull[i]" through the harness's own hull attacher, and
-// is ordered through the AI services, by the first of its keys that it has:
+// showing its template's hull, and is ordered through the AI services, by the first of its keys that it has:
 // to approach the waypoint ("ai_approach[i]" 1), to approach the sim named
 // "ai_travel[i]" in any system of the cluster, to dock at the waypoint
 // ("ai_dock[i]" 1), to attack the player's ship ("ai_attack[i]" 1), to
@@ -22,5 +20,4 @@ class qiSim;
 // name the flight's drone by "drone" instead. The ids of the ships, 0 for a
 // template that made none.
 std::vector<unsigned> PlaceHarnessAIShips(const KcINIFile& settings, const KcString& section, KcWorld& world,
-                                          const qiSim& waypoint, qiSim* player, qcShip* drone,
-                                          void (*attach_hull)(KiSim& sim, const KcString& scene));
+                                          const qiSim& waypoint, qiSim* player, qcShip* drone);

@@ -31,8 +31,7 @@ void PlaceWaypoint(const KcINIFile& settings, const KcString& section, KcWorld& 
     KTrace(1, "Harness waypoint %u %s\n", marker->ID(), name.CString());
 }
 
-bool PlacePod(const KcINIFile& settings, const KcString& section, KcWorld& world, const qiSim& waypoint,
-              void (*attach_hull)(KiSim& sim, const KcString& scene))
+bool PlacePod(const KcINIFile& settings, const KcString& section, KcWorld& world, const qiSim& waypoint)
 {
     const KcString url = settings.String(section, "cargo_pod", KcString());
     if (url.IsEmpty()) {
@@ -52,15 +51,13 @@ bool PlacePod(const KcINIFile& settings, const KcString& section, KcWorld& world
     pod->SetCargoType(static_cast<unsigned>(cargo));
     pod->SetFaction(shipper);
     world.PlaceSim(pod, Place(settings, section, "cargo_pod_offset", waypoint));
-    attach_hull(*pod, settings.String(section, "cargo_pod_hull", KcString()));
     KTrace(1, "Harness cargo pod %u cargo %d shipper %s\n", pod->ID(), cargo, shipper->Name().CString());
     return true;
 }
 }  // namespace
 
-bool PlaceHarnessMarkers(const KcINIFile& settings, const KcString& section, KcWorld& world, const qiSim& waypoint,
-                         void (*attach_hull)(KiSim& sim, const KcString& scene))
+bool PlaceHarnessMarkers(const KcINIFile& settings, const KcString& section, KcWorld& world, const qiSim& waypoint)
 {
     PlaceWaypoint(settings, section, world, waypoint);
-    return PlacePod(settings, section, world, waypoint, attach_hull);
+    return PlacePod(settings, section, world, waypoint);
 }
