@@ -2,6 +2,7 @@
 // running game draws it between the steps, and what the client draws once
 // in game.
 #include "../core/CoreTesting.h"
+#include "FrontendTesting.h"
 #include "engine/app/Game.h"
 #include "engine/app/Screen.h"
 #include "engine/utils/NativeTime.h"
@@ -62,14 +63,6 @@ bool DrewTheBarsBorder()
     return framed;
 }
 
-// Every reading of the clock is a long frame later, so the frames of the
-// load's limit all run, and each moves the bar by the most it may.
-std::uint64_t g_now = 0;
-std::uint64_t LongFrames()
-{
-    return g_now += 120000000u;
-}
-
 class kcLoadWatchScreen : public KiScreen
 {
     KM_DECLARE_CLASS(kcLoadWatchScreen);
@@ -100,7 +93,7 @@ protected:
                               std::filesystem::copy_options::recursive);
         qcStation::m_ini_loaded = false;
         qcSPMasterScreen::m_start_system = "map:/geog/fellmarch/kestrel";
-        KnTimeWin32::SetCounterSource(&LongFrames);
+        KnTimeWin32::SetCounterSource(&QLongFrames);
         KcApp::m_class_name = "KcRunningGame";
         KcGame::m_full_screen = false;
         KcApp::Create();

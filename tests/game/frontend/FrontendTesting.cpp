@@ -23,6 +23,12 @@ std::string QSmallFontFolder()
     return folder.Path("");
 }
 
+std::uint64_t QLongFrames()
+{
+    static std::uint64_t now = 0;
+    return now += 120000000u;
+}
+
 std::vector<std::string> QScreenStack()
 {
     std::vector<std::string> names;

@@ -1,7 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// The multiplayer fighter of the sample universe.
+constexpr const char* sea_wren_url = "ini:/sims/ships/multiplayer/sea_wren";
+
+// A clock source each reading of which is a long frame later, so the frames
+// a load's limit allows all run, each moving its bar by the most it may.
+std::uint64_t QLongFrames();
 
 // A folder holding the front end's small font, "font:/fonts/square721 bdex
 // bt_8pt", and the pause screen's large one, "bt_19pt", drawn with the

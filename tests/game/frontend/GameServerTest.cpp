@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../core/CoreTesting.h"
+#include "FrontendTesting.h"
 #include "engine/net/GameMessages.h"
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
@@ -39,7 +40,6 @@ namespace
 {
 typedef std::vector<std::string> tLog;
 
-constexpr const char* fighter_url = "ini:/sims/ships/multiplayer/sea_wren";
 constexpr const char* map_url = "map:/geog/fellmarch/kestrel";
 
 // What a native was called with; a string argument is read during the call.
@@ -110,7 +110,7 @@ protected:
     }
 
     std::unique_ptr<qcShip> Fighter() const { return std::unique_ptr<qcShip>(MakeShip()); }
-    static qcShip* MakeShip() { return dynamic_cast<qcShip*>(KiSim::Create(fighter_url)); }
+    static qcShip* MakeShip() { return dynamic_cast<qcShip*>(KiSim::Create(sea_wren_url)); }
 
     KcTemplateFolder m_templates;
     KcPackage m_package;
@@ -478,7 +478,7 @@ protected:
 TEST_F(GameServerScoresTest, EachPlayersStatisticsGoToTheTrace)
 {
     ASSERT_TRUE(m_up);
-    const KiSim* ship = KEnterFlying(m_device, m_server, 2, fighter_url);
+    const KiSim* ship = KEnterFlying(m_device, m_server, 2, sea_wren_url);
     ASSERT_NE(dynamic_cast<const qcShip*>(ship), nullptr);
     qcScoreTable::cStats& stats = qcScoreTable::Instance()->CurrentStatistics(ship->ID());
     stats.m_kill_count = 3;
@@ -508,8 +508,8 @@ namespace
 TEST_F(GameServerScoresTest, AClientsFloodOfUserMessagesAndShotsForAnothersShipReachTheRulesBounded)
 {
     ASSERT_TRUE(m_up);
-    const KiSim* mine = KEnterFlying(m_device, m_server, 2, fighter_url);
-    const KiSim* theirs = KEnterFlying(m_device, m_server, 3, fighter_url);
+    const KiSim* mine = KEnterFlying(m_device, m_server, 2, sea_wren_url);
+    const KiSim* theirs = KEnterFlying(m_device, m_server, 3, sea_wren_url);
     ASSERT_TRUE(mine && theirs);
     const KcString longest(std::string(KcServer::m_user_data_limit, 'u').c_str());
     const KcString too_long(std::string(KcServer::m_user_data_limit + 1, 'v').c_str());
@@ -537,8 +537,8 @@ TEST_F(GameServerScoresTest, TheDeathmatchRulesCountFragsAndEndTheGameAtTheLimit
     ASSERT_TRUE(m_up);
     m_server.SetPackageName("qDeathMatch");
     m_server.SetQueryFragLimit(2);
-    qcShip* hunter = dynamic_cast<qcShip*>(KEnterFlying(m_device, m_server, 2, fighter_url));
-    qcShip* prey = dynamic_cast<qcShip*>(KEnterFlying(m_device, m_server, 3, fighter_url));
+    qcShip* hunter = dynamic_cast<qcShip*>(KEnterFlying(m_device, m_server, 2, sea_wren_url));
+    qcShip* prey = dynamic_cast<qcShip*>(KEnterFlying(m_device, m_server, 3, sea_wren_url));
     ASSERT_TRUE(hunter && prey);
     const unsigned hunter_index = static_cast<unsigned>(m_server.ClientIndexFromID(hunter->ID()));
     const unsigned prey_index = static_cast<unsigned>(m_server.ClientIndexFromID(prey->ID()));

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "../core/CoreTesting.h"
+#include "FrontendTesting.h"
 #include "game/core/Projectile.h"
 #include "game/frontend/NetworkFire.h"
 #include "game/systems/WeaponLink.h"
 
 namespace
 {
-constexpr const char* sea_wren_url = "ini:/sims/ships/multiplayer/sea_wren";
 // Past the reactor's climb to full output.
 constexpr unsigned warm_up_ticks = 20;
 

@@ -53,25 +53,15 @@
 namespace
 {
 typedef std::vector<std::string> tLog;
-typedef qcSpaceFlightScreenOverlay O;
 
 constexpr const char* package_name = "netload";
 constexpr const char* world_url = "map:/geog/fellmarch/kestrel";
-constexpr const char* fighter_url = "ini:/sims/ships/multiplayer/sea_wren";
 constexpr unsigned char server_player = 1;
 constexpr unsigned server_object = (1u << 24) | 7;
 constexpr unsigned net_steps = 26;
 // More frames than any road here needs; a stuck road fails instead of
 // hanging.
 constexpr unsigned frame_limit = 40;
-
-// Every reading of the clock is a long frame later, so the frames the
-// load's limit allows all run.
-std::uint64_t g_now = 0;
-std::uint64_t LongFrames()
-{
-    return g_now += 120000000u;
-}
 
 // What the package's scripts and the multiplayer package were called with,
 // in order, and what the client's start saw of the load.
@@ -91,7 +81,7 @@ qcClient* Client()
 // flown by the player pilot, as a game's package makes it.
 void FlyFighter()
 {
-    qcShip* ship = dynamic_cast<qcShip*>(KiSim::Create(fighter_url));
+    qcShip* ship = dynamic_cast<qcShip*>(KiSim::Create(sea_wren_url));
     KcWorld* world = KcWorld::ActiveWorld();
     if (ship && world && Client()) {
         world->AddSim(ship);
@@ -183,7 +173,7 @@ protected:
         g_calls.clear();
         g_during_main = nullptr;
         qcStation::m_ini_loaded = false;
-        KnTimeWin32::SetCounterSource(&LongFrames);
+        KnTimeWin32::SetCounterSource(&QLongFrames);
         KcApp::m_class_name = "KcRunningGame";
         KcGame::m_full_screen = false;
         KcApp::Create();
@@ -192,7 +182,7 @@ protected:
         Frames(1);
         m_comms = qcComms::Instance();
         m_scores = qcScoreTable::Instance();
-        O::JoinNetworkGame(0);
+        qcSpaceFlightScreenOverlay::JoinNetworkGame(0);
     }
     ~NetworkFlightTest() override
     {
@@ -200,8 +190,8 @@ protected:
         KcApp::m_class_name = "";
         KcGame::m_full_screen = true;
         KnTimeWin32::SetCounterSource(nullptr);
-        O::m_game_type = 0;
-        O::m_network_session_index = 0;
+        qcSpaceFlightScreenOverlay::m_game_type = 0;
+        qcSpaceFlightScreenOverlay::m_network_session_index = 0;
         qcStation::m_ini_loaded = false;
         g_calls.clear();
         g_during_main = nullptr;
@@ -218,10 +208,11 @@ protected:
             Game().Tick();
         }
     }
-    static O* Overlay()
+    static qcSpaceFlightScreenOverlay* Overlay()
     {
         auto* flight = dynamic_cast<KcScreenOverlayManager*>(Game().CurrentScreen());
-        return flight ? static_cast<O*>(flight->TopOfClass("qcSpaceFlightScreenOverlay")) : nullptr;
+        return flight ? static_cast<qcSpaceFlightScreenOverlay*>(flight->TopOfClass("qcSpaceFlightScreenOverlay"))
+                      : nullptr;
     }
     // Frames until the client is in that state; false when it never gets
     // there.
@@ -395,7 +386,7 @@ TEST_F(NetworkFlightTest, TheClientLoadsItsWorldRunsItsScriptsAndFliesUnderTheHU
     EXPECT_FALSE(qcLoadingScreen::HasResources()) << "released by the first frame with the ship";
     EXPECT_EQ(qcHUD::Instance()->ScreenWidth(), 800.0f);
 
-    Overlay()->OnMessage(KcPtr<KmBase>(new KmInputButton(O::C_Quit, 1)));
+    Overlay()->OnMessage(KcPtr<KmBase>(new KmInputButton(qcSpaceFlightScreenOverlay::C_Quit, 1)));
     Frames(1);
     EXPECT_EQ(Screens(), NetworkScreenOverSession());
     EXPECT_EQ(g_calls, (tLog{"ClientMain", "ClientSetRequestedToCycle 0", "ServerAppTerminate", "ClientExit"}));
@@ -409,7 +400,7 @@ TEST_F(NetworkFlightTest, AJoinTheDeviceRefusesLeavesFlightAtOnce)
     const unsigned lobby_joins = KcClient::InitialisedFromLobbyCount();
     m_device.Answers().m_join_session = false;
     for (bool lobby : {false, true}) {
-        lobby ? O::JoinNetworkGameFromLobby() : O::JoinNetworkGame(2);
+        lobby ? qcSpaceFlightScreenOverlay::JoinNetworkGameFromLobby() : qcSpaceFlightScreenOverlay::JoinNetworkGame(2);
         Game().PushScreen("qcSpaceFlightScreen");
         Frames(2);
         EXPECT_EQ(Screens(), tLog{"kcNetSessionScreen"}) << lobby;

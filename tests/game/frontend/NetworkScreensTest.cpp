@@ -60,26 +60,26 @@ namespace
 {
 typedef std::vector<std::string> tLog;
 
-struct sScreen
+struct sNetworkScreen
 {
     const char* m_class;
     const char* m_function;
 };
 
 // The menu's screens and the exact functions of qNetworkGUI they call.
-const sScreen screens[] = {
+const sNetworkScreen network_screens[] = {
     {"qcNetworkScreen", "NetworkScreen"},
     {"qcMultiplayLANScreen", "NetworkLANScreen"},
     {"qcMultiplayOptionsScreen", "PlayerOptions"},
     {"qcMultiplayServerScreen", "NetworkServerScreen"},
     {"qcMultiplayServerScreenEx", "NetworkServerScreenAdvanced"},
 };
-constexpr unsigned screen_count = sizeof(screens) / sizeof(screens[0]);
+constexpr unsigned network_screen_count = sizeof(network_screens) / sizeof(network_screens[0]);
 
 template<unsigned I>
-void ScreenScript(KcArgs& args, KcScriptTask&)
+void NetworkScreenScript(KcArgs& args, KcScriptTask&)
 {
-    KcCallLog::Add(std::string("qnetworkgui.") + screens[I].m_function);
+    KcCallLog::Add(std::string("qnetworkgui.") + network_screens[I].m_function);
     args.SetReturnValue(KtQuillValue::FromBool(true));
 }
 
@@ -90,7 +90,7 @@ void ClientGUI(KcArgs&, KcScriptTask&)
 
 const char* const client_screens[] = {"qcMultiplayScreen", "qcMultiplayScreenInGame", "qcMultiplayTeamScreen"};
 
-KcGame& Game()
+KcGame& RunningGame()
 {
     return KcRunningGame::Instance();
 }
@@ -98,7 +98,7 @@ KcGame& Game()
 tLog Screens()
 {
     tLog names;
-    for (auto* node = Game().Screens().Head(); node; node = KcStack<KiScreen*>::Next(node)) {
+    for (auto* node = RunningGame().Screens().Head(); node; node = KcStack<KiScreen*>::Next(node)) {
         names.push_back(KcStack<KiScreen*>::Value(node)->ClassName());
     }
     return names;
@@ -107,7 +107,7 @@ tLog Screens()
 tLog Overlays()
 {
     tLog names;
-    if (auto* manager = KObjectCast<KcScreenOverlayManager>(Game().CurrentScreen())) {
+    if (auto* manager = KObjectCast<KcScreenOverlayManager>(RunningGame().CurrentScreen())) {
         for (KiScreen* screen : manager->Overlays()) {
             names.push_back(screen->ClassName());
         }
@@ -148,7 +148,7 @@ class NetworkScreensTest : public ::testing::Test
 protected:
     NetworkScreensTest()
     {
-        RegisterScreenScripts(std::make_integer_sequence<unsigned, screen_count>());
+        RegisterScreenScripts(std::make_integer_sequence<unsigned, network_screen_count>());
         m_session.SetName("nettest");
         m_session.RegisterNative("ClientGUI", &ClientGUI);
         m_templates.WriteTemplate("multiplayer/packages/nettest", "[Default]\nPackageName=nettest\n");
@@ -158,7 +158,7 @@ protected:
     }
     ~NetworkScreensTest() override
     {
-        Game().ClearAllScreens();
+        RunningGame().ClearAllScreens();
         Frame();
         if (m_client) {
             m_client->Terminate();
@@ -170,12 +170,12 @@ protected:
     void RegisterScreenScripts(std::integer_sequence<unsigned, I...>)
     {
         m_gui.SetName("qnetworkgui");
-        (m_gui.RegisterNative(screens[I].m_function, &ScreenScript<I>), ...);
+        (m_gui.RegisterNative(network_screens[I].m_function, &NetworkScreenScript<I>), ...);
     }
     void Frame()
     {
         m_clock.Advance(100);
-        Game().Tick();
+        RunningGame().Tick();
     }
     static KcCaptureNetworkDevice* Device() { return KObjectCast<KcCaptureNetworkDevice>(KiNetworkDevice::Instance()); }
     // A client of the installed package "nettest" that has heard of its
@@ -207,8 +207,8 @@ protected:
     // A script screen over the test's frame.
     void Open(const char* screen)
     {
-        Game().SetScreen("qcTestNetworkOverlayManager");
-        Game().AddOverlayScreen(screen);
+        RunningGame().SetScreen("qcTestNetworkOverlayManager");
+        RunningGame().AddOverlayScreen(screen);
         Frame();
     }
 
@@ -221,12 +221,12 @@ protected:
 
 TEST_F(NetworkScreensTest, EachMenuScreenCallsExactlyItsFunction)
 {
-    for (const sScreen& screen : screens) {
+    for (const sNetworkScreen& screen : network_screens) {
         KcCallLog::Clear();
-        Game().SetScreen(screen.m_class);
+        RunningGame().SetScreen(screen.m_class);
         Frame();
-        ASSERT_NE(Game().CurrentScreen(), nullptr) << screen.m_class;
-        EXPECT_STREQ(Game().CurrentScreen()->ClassName(), screen.m_class);
+        ASSERT_NE(RunningGame().CurrentScreen(), nullptr) << screen.m_class;
+        EXPECT_STREQ(RunningGame().CurrentScreen()->ClassName(), screen.m_class);
         tLog calls;
         for (const std::string& call : KcCallLog::Calls()) {
             if (call.find('.') != std::string::npos && call.rfind("network.", 0) != 0) {
@@ -242,7 +242,7 @@ TEST_F(NetworkScreensTest, EachMenuScreenCallsExactlyItsFunction)
 TEST_F(NetworkScreensTest, TheMasterScreenMakesOnlyMissingRecordsOpensTheMenuOverThePDAAndFreesThemAll)
 {
     qcComms* kept = qcComms::Create();
-    Game().PushScreen("qcMPMasterScreen");
+    RunningGame().PushScreen("qcMPMasterScreen");
     Frame();
     EXPECT_EQ(Screens(), (tLog{"qcPDAOverlayManager", "qcMPMasterScreen"}));
     EXPECT_EQ(Overlays(), tLog{"qcNetworkScreen"});
@@ -253,8 +253,8 @@ TEST_F(NetworkScreensTest, TheMasterScreenMakesOnlyMissingRecordsOpensTheMenuOve
     EXPECT_NE(qcScoreTable::Instance(), nullptr);
     EXPECT_NE(qcObjectives::Instance(), nullptr);
     EXPECT_NE(qcLoadout::Instance(), nullptr);
-    Game().PopScreensTo("qcMPMasterScreen");
-    Game().PopScreen();
+    RunningGame().PopScreensTo("qcMPMasterScreen");
+    RunningGame().PopScreen();
     Frame();
     EXPECT_TRUE(Screens().empty());
     EXPECT_EQ(qcComms::Instance(), nullptr);
@@ -278,7 +278,7 @@ TEST_F(NetworkScreensTest, TheNetworkScreenMakesTheDeviceOrTracesThatItCannot)
     Open("qcNetworkScreen");
     EXPECT_EQ(KcCallLog::Calls(), tLog{"qnetworkgui.NetworkScreen"}) << "the device there is kept";
 
-    Game().ClearAllScreens();
+    RunningGame().ClearAllScreens();
     Frame();
     KiNetworkDevice::Destroy();
     KcGame::m_network_device = "KcNoSuchNetworkDevice";
@@ -384,7 +384,7 @@ TEST_F(NetworkScreensTest, TheEndOfACyclingGameGivesWayToTheNetworkMenuAfterTwel
         Frame();
         ASSERT_FALSE(Overlays().empty()) << c.after;
         EXPECT_EQ(Overlays().back(), c.top) << c.cycling << " " << c.after;
-        Game().ClearAllScreens();
+        RunningGame().ClearAllScreens();
         Frame();
         m_client->Terminate();
         m_client.reset();
@@ -395,10 +395,10 @@ TEST_F(NetworkScreensTest, TheEndOfACyclingGameGivesWayToTheNetworkMenuAfterTwel
 // leave them.
 TEST_F(NetworkScreensTest, ReleasingTheScoreKeyClosesTheInGameMenu)
 {
-    Game().SetScreen("qcTestNetworkOverlayManager");
-    Game().AddOverlayScreen("qcMultiplayScreenInGame");
+    RunningGame().SetScreen("qcTestNetworkOverlayManager");
+    RunningGame().AddOverlayScreen("qcMultiplayScreenInGame");
     Frame();
-    KiScreen* menu = KObjectCast<KcScreenOverlayManager>(Game().CurrentScreen())->Top();
+    KiScreen* menu = KObjectCast<KcScreenOverlayManager>(RunningGame().CurrentScreen())->Top();
     ASSERT_NE(menu, nullptr);
     menu->OnMessage(new KmInputButton(1, 0x2));
     Frame();
@@ -433,7 +433,7 @@ protected:
     void Frame()
     {
         m_clock.Advance(100);
-        Game().Tick();
+        RunningGame().Tick();
     }
     // The titles of the top screen's windows.
     static std::set<std::string> Titles()
@@ -493,7 +493,7 @@ protected:
 // player's page save the choices; leaving ends the session under the menu.
 TEST_F(NetworkMenuContent, TheMainMenusMultiplayerRowLeadsThroughTheMenusAndBack)
 {
-    Game().SetScreen("qcMainMenuScreen");
+    RunningGame().SetScreen("qcMainMenuScreen");
     Frame();
     Choose("qFrontendGUI.Multiplayer");
     EXPECT_EQ(Screens(), (tLog{"qcPDAOverlayManager", "qcMPMasterScreen", "qcMainMenuScreen"}));
@@ -522,7 +522,7 @@ TEST_F(NetworkMenuContent, TheMainMenusMultiplayerRowLeadsThroughTheMenusAndBack
     Choose("qNetworkGUI.Leave");
     EXPECT_EQ(Screens(), tLog{"qcMainMenuScreen"});
     EXPECT_EQ(qcComms::Instance(), nullptr);
-    Game().ClearAllScreens();
+    RunningGame().ClearAllScreens();
     Frame();
 }
 // No address to scan: the scan ends at once with nothing found, said on
@@ -531,7 +531,7 @@ TEST_F(NetworkMenuContent, TheLANPageSaysWhenNoServerAnswersAndARefreshMakesANew
 {
     const KcArray<KcString> addresses = KcServerBrowser::m_lan_addresses;
     KcServerBrowser::m_lan_addresses = KcArray<KcString>();
-    Game().SetScreen("qcMainMenuScreen");
+    RunningGame().SetScreen("qcMainMenuScreen");
     Frame();
     Choose("qFrontendGUI.Multiplayer");
     Choose("qNetworkGUI.JoinLAN");
@@ -550,7 +550,7 @@ TEST_F(NetworkMenuContent, TheLANPageSaysWhenNoServerAnswersAndARefreshMakesANew
     Choose("qNetworkGUI.Back");
     EXPECT_EQ(Overlays(), tLog{"qcNetworkScreen"});
     EXPECT_EQ(KcServerBrowser::Instance(), nullptr);
-    Game().ClearAllScreens();
+    RunningGame().ClearAllScreens();
     Frame();
     KcServerBrowser::m_lan_addresses = addresses;
 }
@@ -605,7 +605,7 @@ protected:
 
 TEST_F(NetworkMenuHostTest, StartHostsTheServerOnThisMachineAndJoinsItsSessionAndLeavingStopsIt)
 {
-    Game().SetScreen("qcMainMenuScreen");
+    RunningGame().SetScreen("qcMainMenuScreen");
     Frame();
     Choose("qFrontendGUI.Multiplayer");
     ASSERT_NE(KiNetworkDevice::Instance(), nullptr);
@@ -623,9 +623,9 @@ TEST_F(NetworkMenuHostTest, StartHostsTheServerOnThisMachineAndJoinsItsSessionAn
     ASSERT_NE(address, nullptr);
     EXPECT_EQ(address->String(), "127.0.0.1");
     // The menus again, and out of them.
-    Game().ClearAllScreens();
+    RunningGame().ClearAllScreens();
     Frame();
-    Game().SetScreen("qcMainMenuScreen");
+    RunningGame().SetScreen("qcMainMenuScreen");
     Frame();
     Choose("qFrontendGUI.Multiplayer");
     EXPECT_EQ(m_natives.Call("IsServerAppSpawned").m_unsigned, 1u);
@@ -665,7 +665,7 @@ TEST_F(NetworkMenuLANTest, AServerThatAnswersIsListedByName)
          "\\hostname\\" + name + "\\hostport\\0\\mapname\\hobbs_world\\gametype\\DM\\numplayers\\1\\maxplayers\\8", "",
          ""});
     ASSERT_TRUE(server.IsRunning());
-    Game().SetScreen("qcMainMenuScreen");
+    RunningGame().SetScreen("qcMainMenuScreen");
     Frame();
     Choose("qFrontendGUI.Multiplayer");
     Choose("qNetworkGUI.JoinLAN");
@@ -673,7 +673,7 @@ TEST_F(NetworkMenuLANTest, AServerThatAnswersIsListedByName)
     EXPECT_GE(KcServerBrowser::Instance()->ServerListCount(), 1u);
     EXPECT_TRUE(Shows({name.c_str()}));
     EXPECT_EQ(Titles().count("No servers found"), 0u);
-    Game().ClearAllScreens();
+    RunningGame().ClearAllScreens();
     Frame();
 }
 
@@ -682,7 +682,7 @@ TEST_F(NetworkMenuLANTest, AServerThatAnswersIsListedByName)
 // flight is the network game's.
 TEST_F(NetworkMenuLANTest, AHostedGameIsListedAndChoosingItJoinsItsSession)
 {
-    Game().SetScreen("qcMainMenuScreen");
+    RunningGame().SetScreen("qcMainMenuScreen");
     Frame();
     Choose("qFrontendGUI.Multiplayer");
     ConfigureDevice();
@@ -690,12 +690,12 @@ TEST_F(NetworkMenuLANTest, AHostedGameIsListedAndChoosingItJoinsItsSession)
     KcArgs none;
     ASSERT_TRUE(KcScriptEngine::Instance().CallFunction(KcString("qNetworkGUI.StartServer"), none));
     ASSERT_EQ(m_natives.Call("IsServerAppSpawned").m_unsigned, 1u);
-    Game().ClearAllScreens();
+    RunningGame().ClearAllScreens();
     Frame();
     qcSpaceFlightScreenOverlay::SetGameType(0);
     qcSpaceFlightScreenOverlay::m_network_session_index = 7;
 
-    Game().SetScreen("qcMainMenuScreen");
+    RunningGame().SetScreen("qcMainMenuScreen");
     Frame();
     Choose("qFrontendGUI.Multiplayer");
     Choose("qNetworkGUI.JoinLAN");
@@ -728,7 +728,7 @@ TEST_F(NetworkMenuLANTest, AHostedGameIsListedAndChoosingItJoinsItsSession)
     ASSERT_NE(address, nullptr);
     EXPECT_EQ(address->String(), "127.0.0.1");
     EXPECT_EQ(m_natives.Call("ClientOptionsHostSession").m_unsigned, 0u) << "this game joins";
-    Game().ClearAllScreens();
+    RunningGame().ClearAllScreens();
     Frame();
 }
 }  // namespace

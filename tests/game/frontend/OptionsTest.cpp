@@ -72,7 +72,6 @@ KM_STATIC_PROPERTY(kcOptionsOther::m_detail, "detail", KtInt), KM_END_PROPERTIES
 
 namespace
 {
-typedef qcOptions O;
 typedef KiGraphicsDevice::DisplayMode M;
 
 // A folder of its own as the current folder while it lives: restarting the
@@ -105,7 +104,7 @@ protected:
         kcOptionsSubject::m_language = "German";
         kcOptionsSubject::m_speech_volume = 0.5f;
         kcOptionsOther::m_detail = 0;
-        O::m_preview_time = O::never;
+        qcOptions::m_preview_time = qcOptions::never;
         KcRecordingGraphicsDevice::DriversOfNewDevices() = Drivers();
         m_device = std::make_unique<KcRecordingDeviceScope>();
         EXPECT_TRUE((*m_device)->BindToWindow(&m_window));
@@ -163,7 +162,7 @@ protected:
     qcWindowAvatarFactory m_factory;
     std::unique_ptr<KcWindowManager> m_manager;
     KcListBox* m_list = nullptr;
-    O m_options;
+    qcOptions m_options;
 };
 
 TEST_F(OptionsTest, EachRegisterFormMakesItsTypeAndRefusalsMakeNothing)
@@ -186,17 +185,17 @@ TEST_F(OptionsTest, EachRegisterFormMakesItsTypeAndRefusalsMakeNothing)
     EXPECT_EQ(m_options.Order()[3], KcString("language"));
     EXPECT_EQ(m_options.Option("ghost"), nullptr);
     EXPECT_EQ(m_options.Option("flat"), nullptr);
-    const O::sOption* detail = m_options.Option("detail");
+    const qcOptions::sOption* detail = m_options.Option("detail");
     ASSERT_NE(detail, nullptr);
-    EXPECT_EQ(detail->m_type, O::OT_IntegerSlider);
+    EXPECT_EQ(detail->m_type, qcOptions::OT_IntegerSlider);
     EXPECT_FALSE(detail->m_immediate) << "the first registration decides";
     ASSERT_EQ(detail->m_targets.Count(), 2u);
     EXPECT_EQ(detail->m_targets[1].m_class, KcString("kcOptionsOther"));
     EXPECT_EQ(detail->m_targets[1].m_maximum, 4.0f);
-    EXPECT_EQ(m_options.Option("gamma")->m_type, O::OT_FloatSlider);
+    EXPECT_EQ(m_options.Option("gamma")->m_type, qcOptions::OT_FloatSlider);
     EXPECT_EQ(m_options.Option("subtitles")->m_targets[0].m_maximum, 1.0f);
-    const O::sOption* language = m_options.Option("language");
-    EXPECT_EQ(language->m_type, O::OT_Choice);
+    const qcOptions::sOption* language = m_options.Option("language");
+    EXPECT_EQ(language->m_type, qcOptions::OT_Choice);
     ASSERT_EQ(language->m_choices.Count(), 2u);
     EXPECT_EQ(language->m_choices[0], KcString("ENGLISH"));
     EXPECT_EQ(language->m_targets[0].m_minimum, 0.0f);
@@ -228,7 +227,7 @@ TEST_F(OptionsTest, RowsShowTheValuesAndTheCommandsStepThemWithTheirCues)
     EXPECT_FLOAT_EQ(gamma->Step(), 0.1f);
     EXPECT_FLOAT_EQ(gamma->Value(), 0.5f);
     EXPECT_TRUE(m_options.Option("subtitles")->m_p_control->Selected());
-    const O::sOption* language = m_options.Option("language");
+    const qcOptions::sOption* language = m_options.Option("language");
     EXPECT_EQ(language->m_current, -1) << "FRENCH is no choice";
     EXPECT_EQ(language->m_p_control->Title(), KcString());
 
@@ -258,7 +257,7 @@ TEST_F(OptionsTest, RowsShowTheValuesAndTheCommandsStepThemWithTheirCues)
     EXPECT_EQ(language->m_p_control->Title(), KcString("ENGLISH")) << "select wraps round";
     // One choice refuses all three.
     Focus(4);
-    for (void (O::*command)(KcListBox*) : {&O::OnSelect, &O::OnLeft, &O::OnRight}) {
+    for (void (qcOptions::*command)(KcListBox*) : {&qcOptions::OnSelect, &qcOptions::OnLeft, &qcOptions::OnRight}) {
         Cue();
         (m_options.*command)(m_list);
         EXPECT_EQ(Cue(), KcWindow::S_Refused);
@@ -319,11 +318,11 @@ TEST_F(OptionsTest, RestoringDefaultsRestartsGraphicsOnlyForAnotherSizeDepthOrNa
 
 TEST_F(OptionsTest, DriversAndModesListWhatTheDeviceOffersAtLeast640By480)
 {
-    EXPECT_EQ(O::DriverLabel("Software rasteriser of the project"), KcString("SOFTWARE RASTERISER O..."));
-    EXPECT_EQ(O::DriverLabel("twenty-one characters"), KcString("TWENTY-ONE CHARACTERS"));
+    EXPECT_EQ(qcOptions::DriverLabel("Software rasteriser of the project"), KcString("SOFTWARE RASTERISER O..."));
+    EXPECT_EQ(qcOptions::DriverLabel("twenty-one characters"), KcString("TWENTY-ONE CHARACTERS"));
     EXPECT_EQ(m_options.GraphicsDriverFromIndex(1).m_name, KcString("Plain"));
     EXPECT_EQ(m_options.GraphicsDriverFromIndex(2).m_name, KcString());
-    const auto modes = O::ListedModes(m_options.GraphicsDriverFromIndex(0));
+    const auto modes = qcOptions::ListedModes(m_options.GraphicsDriverFromIndex(0));
     ASSERT_EQ(modes.Count(), 3u) << "320 x 200 and 640 x 400 are left out";
     EXPECT_EQ(modes[1], M(800, 600, 32));
     KcGame::m_full_screen = true;
@@ -373,17 +372,17 @@ TEST_F(OptionsTest, ImmediateOptionsDriveTheLiveObjectsAndTheVolumePreviewPlaysO
     Focus(1);
     m_options.OnRight(m_list);
     EXPECT_FLOAT_EQ(kcOptionsSubject::m_speech_volume, 0.6f) << "the slider's own value";
-    EXPECT_EQ(O::m_preview_time, KnTimeWin32::AppTime() + 500);
+    EXPECT_EQ(qcOptions::m_preview_time, KnTimeWin32::AppTime() + 500);
     m_options.Update();
-    EXPECT_NE(O::m_preview_time, O::never) << "not before half a second";
-    const unsigned due = O::m_preview_time;
+    EXPECT_NE(qcOptions::m_preview_time, qcOptions::never) << "not before half a second";
+    const unsigned due = qcOptions::m_preview_time;
     for (int frame = 0; frame < 20 && KnTimeWin32::AppTime() <= due; ++frame) {
         clock.Advance(100);
         KnTimeWin32::Tick();
     }
     ASSERT_GT(KnTimeWin32::AppTime(), due);
     m_options.Update();
-    EXPECT_EQ(O::m_preview_time, O::never) << "played once";
+    EXPECT_EQ(qcOptions::m_preview_time, qcOptions::never) << "played once";
 }
 
 TEST_F(OptionsTest, DriverAndModeButtonsAreMadeInTheFirstOverlaysGUIScreen)

@@ -20,7 +20,6 @@ namespace
 typedef KcGraphicsEngine E;
 typedef KcGenericVector<float> tVector;
 typedef KcGenericMatrix4x4<float> tMatrix4;
-typedef qcDisruptorDynamics D;
 
 // A run of vertices along x (see make_tmo.py): steps of 0.001, 9.999, 20,
 // 19.5, 25 and 0, normals up z.
@@ -70,14 +69,17 @@ protected:
         emitter->Dynamics()->Begin();
         return emitter;
     }
-    static D& Disruptor(const KcParticleEmitter& emitter) { return *static_cast<D*>(emitter.Dynamics()); }
+    static qcDisruptorDynamics& Disruptor(const KcParticleEmitter& emitter)
+    {
+        return *static_cast<qcDisruptorDynamics*>(emitter.Dynamics());
+    }
     // The edge of every bolt's head, in block order.
-    static std::vector<unsigned> BoltEdges(const D& dynamics)
+    static std::vector<unsigned> BoltEdges(const qcDisruptorDynamics& dynamics)
     {
         std::vector<unsigned> edges;
-        for (const D::sBlock& block : dynamics.Blocks()) {
+        for (const qcDisruptorDynamics::sBlock& block : dynamics.Blocks()) {
             for (unsigned i = 0; i < block.m_count; i += 3) {
-                edges.push_back(D::EdgeIndex(block.m_p_particles[i]));
+                edges.push_back(qcDisruptorDynamics::EdgeIndex(block.m_p_particles[i]));
             }
         }
         return edges;
@@ -95,7 +97,7 @@ TEST_F(ElectricEffectTest, OnlyEdgesLongerThanAThousandthAndShorterThanAFifthOfT
     tMatrix4 moved(KIdentity);
     moved.m30 = 5;
     auto emitter = Emitter(100, moved);
-    const std::vector<D::sEdge>& edges = Disruptor(*emitter).Edges();
+    const std::vector<qcDisruptorDynamics::sEdge>& edges = Disruptor(*emitter).Edges();
     ASSERT_EQ(edges.size(), 2u) << "9.999 and 19.5 long; not 0.001, 20, 25 or 0";
     const float starts[] = {15, 54.5f};
     const float lengths[] = {9.999f, 19.5f};
@@ -151,14 +153,14 @@ TEST_F(ElectricEffectTest, ABoltRunsFromTheEdgesStartToItsFarVertex)
 {
     Dynamics("max_particles=1000\r\n");
     auto emitter = Emitter(1000);
-    D& dynamics = Disruptor(*emitter);
+    qcDisruptorDynamics& dynamics = Disruptor(*emitter);
     EXPECT_EQ(dynamics.Blocks().size(), 13u) << "1000 rounded up to blocks of 78";
     EXPECT_EQ(dynamics.BlockCapacity(), 78u);
     dynamics.Spawn();
     EXPECT_EQ(dynamics.ActiveParticles(), 13u * 78);
     dynamics.Update(0.05f);
     const KcParticleBasic* bolt = dynamics.Blocks()[0].m_p_particles;
-    const D::sEdge& edge = dynamics.Edges()[D::EdgeIndex(bolt[0])];
+    const qcDisruptorDynamics::sEdge& edge = dynamics.Edges()[qcDisruptorDynamics::EdgeIndex(bolt[0])];
     const tVector far = edge.m_start + edge.m_direction * edge.m_length;
     EXPECT_EQ(bolt[0].m_previous_position, edge.m_start);
     // A quarter of the way along, give or take the jitter.
@@ -248,7 +250,7 @@ TEST_F(ElectricEffectAvatarTest, TheDisruptionsNodeIsWidenedByTheRadiusOver25And
     ASSERT_NE(effect->Emitter(), nullptr);
     EXPECT_EQ(effect->Emitter()->Time(), 1.0f);
     ASSERT_NE(effect->Dynamics(), nullptr);
-    const std::vector<D::sEdge>& edges = effect->Dynamics()->Edges();
+    const std::vector<qcDisruptorDynamics::sEdge>& edges = effect->Dynamics()->Edges();
     ASSERT_EQ(edges.size(), 2u) << "by the sim's radius";
     EXPECT_LT((edges[0].m_start - tVector(10, 3, 0)).Length(), 1e-4f) << "in the avatar's own axes";
     KcLightNode* light = effect->Light();
@@ -266,7 +268,7 @@ TEST_F(ElectricEffectAvatarTest, TheDisruptionsNodeIsWidenedByTheRadiusOver25And
     bool on_a_spark = false;
     tVector at;
     light->FindWorldPosition(at);
-    for (const D::sBlock& block : effect->Dynamics()->Blocks()) {
+    for (const qcDisruptorDynamics::sBlock& block : effect->Dynamics()->Blocks()) {
         for (unsigned i = 0; i < block.m_count; ++i) {
             on_a_spark |= (effect->Emitter()->Transform(block.m_p_particles[i].m_position) - at).Length() < 1e-2f;
         }

@@ -11,7 +11,7 @@ namespace
 typedef KcGraphicsEngine E;
 typedef KiSceneNode::tVector tVector;
 
-const KcString thrust = "lz";
+const KcString flame_thrust = "lz";
 float shaken = 0;
 
 // A flame at the origin, one unit across, under a node holding the thrust;
@@ -27,7 +27,7 @@ protected:
             return true;
         });
         shaken = 0;
-        m_root.AddChannel(thrust, 0);
+        m_root.AddChannel(flame_thrust, 0);
         m_flame = new qcFlameConeAvatar();
         m_flame->SetProperty("channel", KcValue(KcString("LZ")));
         m_flame->SetProperty("splay", KcValue(0.25f));
@@ -39,7 +39,7 @@ protected:
     // One render with the camera's eye at the place and the thrust at the value.
     const std::vector<KcRecordingGraphicsDevice::sPrimitive>& Drawn(float value, const tVector& eye)
     {
-        m_root.SetChannelValue(thrust, value);
+        m_root.SetChannelValue(flame_thrust, value);
         E::Instance().SetPinholeCamera(eye, eye + tVector(0, 0, 1), tVector(0, 1, 0), 1.2f);
         m_device->Forget();
         shaken = 0;
