@@ -19,6 +19,7 @@
 #include "engine/world/SimMemento.h"
 #include "engine/world/Subsim.h"
 #include "game/core/Ship.h"
+#include "support/GraphicsTesting.h"
 
 namespace
 {
@@ -40,7 +41,12 @@ protected:
         KcResourceManager::Instance().AddSearchPath(m_folder.Path().string().c_str());
         KiSim::CreateCache();
     }
-    void TearDown() override { KiSim::DestroyCache(); }
+    // The fighter's hull stays cached with the resources once its sims go.
+    void TearDown() override
+    {
+        KiSim::DestroyCache();
+        KPurgeTestResources();
+    }
 
     std::vector<std::string> ServerArguments() const override { return KGameServerArguments(); }
     std::vector<std::string> ClientArguments(const std::string& name) const override
