@@ -86,9 +86,10 @@ def plasma():
 
 def files():
     """(relative path under resource/, bytes) of every file."""
-    made = {'sfx/alien_swarm/%s.ini' % name: template(*spec) for name, spec in SWARM.items()}
+    made = {'sfx/alien_swarm/%s.ini' % name: template(*object_template) for name, object_template in SWARM.items()}
     made['sfx/alien_swarm/swarm.lws'] = swarm_scene()
     for folder, parts in CRACKLES.items():
-        made.update({'sfx/%s/%s.ini' % (folder, name): template(*spec) for name, spec in parts.items()})
+        made.update({'sfx/%s/%s.ini' % (folder, name): template(*object_template)
+                     for name, object_template in parts.items()})
     made['images/sfx/plasma.lbm'] = plasma()
     return made
