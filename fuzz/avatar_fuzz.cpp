@@ -191,25 +191,6 @@ KcParticleEmitterNode* MakeDust(sRecordingWorld& world, const std::string& prope
     return node;
 }
 
-// The cloud with the nebula the text names.
-qcCloudAvatar* MakeCloud(const std::string& properties)
-{
-    std::string text = "[Nebula]\r\n" + properties;
-    KcMemoryFile file;
-    if (!file.Open(text.data(), KiFile::mode_read, static_cast<unsigned>(text.size()), false)) {
-        return nullptr;
-    }
-    KcINIFile ini;
-    ini.Load(&file);
-    const KcString section("Nebula");
-    auto* cloud = new qcCloudAvatar;
-    const tVector colour = ini.Vector(section, "colour", tVector(1, 1, 1));
-    cloud->SetNebula(ini.Float(section, "far_distance", 10000), ini.String(section, "texture", KcString()),
-                     KcColour(colour.x, colour.y, colour.z));
-    cloud->SetDensity(ini.Float(section, "density", 1));
-    return cloud;
-}
-
 // The text read as an INI file's "Properties" section.
 bool ReadProperties(std::string properties, KcINIFile& ini)
 {
@@ -220,6 +201,22 @@ bool ReadProperties(std::string properties, KcINIFile& ini)
     }
     ini.Load(&file);
     return true;
+}
+
+// The cloud with the nebula the text names.
+qcCloudAvatar* MakeCloud(const std::string& properties)
+{
+    KcINIFile ini;
+    if (!ReadProperties(properties, ini)) {
+        return nullptr;
+    }
+    const KcString section("Properties");
+    auto* cloud = new qcCloudAvatar;
+    const tVector colour = ini.Vector(section, "colour", tVector(1, 1, 1));
+    cloud->SetNebula(ini.Float(section, "far_distance", 10000), ini.String(section, "texture", KcString()),
+                     KcColour(colour.x, colour.y, colour.z));
+    cloud->SetDensity(ini.Float(section, "density", 1));
+    return cloud;
 }
 
 // The class by name with the text as its template's properties; null when it
