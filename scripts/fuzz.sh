@@ -13,4 +13,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DTARN_SANITIZE=ON -DTARN_TESTS=OFF -DTARN_BENCH=OFF -DTARN_LIBFUZZER=ON >/dev/null
 cmake --build "$build" --target "$target"
 mkdir -p "$root/fuzz/corpus/$target"
-"$build/bin/$target" -max_total_time="$seconds" "$root/fuzz/corpus/$target"
+# New inputs go into the first folder; the universe's own files, for the targets
+# that read them, come from the second.
+content=("$build/fuzz_content/$target")
+[ -d "${content[0]}" ] || content=()
+"$build/bin/$target" -max_total_time="$seconds" "$root/fuzz/corpus/$target" "${content[@]}"
