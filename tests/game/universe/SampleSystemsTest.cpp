@@ -1,7 +1,9 @@
-// The sample universe's star systems load whole from its own content: every
-// location becomes its station, gunstar markers get their gunstars, each
-// backdrop gives the system its lights and its sky (a starfield, and morrow's
-// nebula), and its script package's hooks run.
+// The sample universe's star systems load whole from its own content (the
+// fourth packed by chartpress from its database at build time): every
+// location becomes its station, gunstar markers get their gunstars, belts,
+// nebulae and Lagrange points their sims, each backdrop gives the system its
+// lights and its sky (a starfield, and morrow's nebula), and its script
+// package's hooks run.
 #include "engine/render/LightNode.h"
 #include "engine/render/Model.h"
 #include "engine/script/Args.h"
@@ -10,6 +12,9 @@
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
 #include "game/frontend/ScriptHooks.h"
+#include "game/universe/AsteroidBelt.h"
+#include "game/universe/LagrangePoint.h"
+#include "game/universe/Nebula.h"
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
 #include "game/visuals/NebulaAvatar.h"
@@ -51,7 +56,7 @@ protected:
     }
 };
 
-TEST_F(SampleSystemsTest, EverySystemLoadsWithItsStationsGunstarsAndBackdrop)
+TEST_F(SampleSystemsTest, EverySystemLoadsWithItsStationsGunstarsBeltsGatesAndBackdrop)
 {
     const struct
     {
@@ -59,12 +64,15 @@ TEST_F(SampleSystemsTest, EverySystemLoadsWithItsStationsGunstarsAndBackdrop)
         unsigned stations;
         unsigned gunstars;
         unsigned spewers;
+        unsigned belts;
+        unsigned nebulae;
+        unsigned points;
         KcColour fill;
         bool nebula;
-    } systems[] = {{"kestrel", 2, 0, 2, KcColour(96 / 255.0f, 64 / 255.0f, 32 / 255.0f), false},
-                   {"lumen", 1, 0, 0, KcColour(32 / 255.0f, 96 / 255.0f, 104 / 255.0f), false},
-                   {"morrow", 1, 4, 1, KcColour(80 / 255.0f, 40 / 255.0f, 112 / 255.0f), true},
-                   {"hobbs_world", 3, 4, 2, KcColour(40 / 255.0f, 104 / 255.0f, 56 / 255.0f), false}};
+    } systems[] = {{"kestrel", 2, 0, 2, 0, 0, 4, KcColour(96 / 255.0f, 64 / 255.0f, 32 / 255.0f), false},
+                   {"lumen", 1, 0, 0, 1, 1, 2, KcColour(32 / 255.0f, 96 / 255.0f, 104 / 255.0f), false},
+                   {"morrow", 1, 4, 1, 0, 0, 1, KcColour(80 / 255.0f, 40 / 255.0f, 112 / 255.0f), true},
+                   {"hobbs_world", 3, 4, 2, 1, 1, 1, KcColour(40 / 255.0f, 104 / 255.0f, 56 / 255.0f), false}};
     for (const auto& s : systems) {
         qcSolarSystem system;
         ASSERT_TRUE(system.Load(KcString("map:/geog/fellmarch/") + s.name)) << s.name;
@@ -72,6 +80,10 @@ TEST_F(SampleSystemsTest, EverySystemLoadsWithItsStationsGunstarsAndBackdrop)
         EXPECT_EQ(Count<qcStation>(system), s.stations) << s.name;
         EXPECT_EQ(Count<qcShip>(system), s.gunstars) << s.name;
         EXPECT_EQ(Spewers(system), s.spewers) << s.name;
+        EXPECT_EQ(Count<qcAsteroidBelt>(system), s.belts) << s.name;
+        EXPECT_EQ(Count<qcNebula>(system), s.nebulae) << s.name;
+        EXPECT_EQ(Count<qcLagrangePointWaypoint>(system), s.points) << s.name;
+        EXPECT_EQ(system.LagrangePointSet().Count(), s.points) << s.name;
         EXPECT_EQ(system.Suns().Count(), 1u) << s.name;
 
         system.OnBecomeActive();
