@@ -87,9 +87,11 @@ def halo_ring(x, y):
 
 
 def ring_bands(x, y):
-    """Bands across u, from the rim to the centre; the centre part clear, so the body shows inside."""
-    u = x / (SIZE - 1)
-    if u > 0.7:
+    """A quarter of the rings about the far corner, where each half quad of a planet's rings has the
+    planet's centre: bands from the rim in to the centre, the centre part clear so that the body shows
+    inside, and clear beyond the rim, in the quad's outer corners."""
+    u = 1 - math.hypot(SIZE - 1 - x, SIZE - 1 - y) / (SIZE - 1)
+    if u < 0 or u > 0.7:
         return (0, 0, 0)
     t = 0.55 + 0.45 * math.sin(u * 60) * math.sin(u * 13 + 1)
     return mix((0, 0, 0), (255, 255, 255), t * min(1.0, u * 8) * min(1.0, (0.7 - u) * 10))
