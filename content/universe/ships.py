@@ -491,10 +491,14 @@ def effect_nulls(name):
     return text
 
 
+# The star systems make every Lagrange point from this template: a gate of nothing but its hull.
+GATE_TEMPLATE = '[Class]\nname=qcLagrangePointWaypoint\n[Avatar]\nname=lws:/sims/stations/gate_hull\n'
+
+
 def hull_files(scene_text):
     """{path under resource/sims: bytes} of every model with its scene, whose text scene_text(name) gives, followed by
-    the model's effects."""
-    files = {}
+    the model's effects, and the gate's template."""
+    files = {'stations/gate.ini': GATE_TEMPLATE.replace('\n', '\r\n').encode('ascii')}
     for name, (_, _, folder, _, _, _) in MODELS.items():
         for file_name, data in model_files(name).items():
             files[folder + '/' + file_name] = data

@@ -60,6 +60,14 @@ qcLagrangePointWaypoint::qcLagrangePointWaypoint(const qcLagrangePointWaypoint& 
     SetGeographyParentIndex(-1);
 }
 
+void qcLagrangePointWaypoint::CreateAvatar()
+{
+    const KiSim* prototype = KiSim::Prototype(TemplateName());
+    if (!Avatar() && prototype && prototype->Avatar()) {
+        AttachAvatar(prototype->Avatar()->Clone());
+    }
+}
+
 KcString qcLagrangePointWaypoint::Destination(unsigned n) const
 {
     return n < m_destination_systems.Count() ? m_destination_systems[n] : KcString();

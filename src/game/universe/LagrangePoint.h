@@ -22,6 +22,10 @@ public:
     qcLagrangePointWaypoint& operator=(const qcLagrangePointWaypoint& other) = default;
 
     KcObject* Clone() const override { return new qcLagrangePointWaypoint(*this); }
+    // The gate is drawn while its system is active: a copy of the avatar of
+    // the template the point was made from, none for a point of no template.
+    void CreateAvatar() override;
+    void DestroyAvatar() override { DeleteAvatar(); }
     bool CanCollide() const override { return true; }
     bool CanCollideWith(const KiSim&) const override { return false; }
 

@@ -41,6 +41,9 @@ KcString qcSolarSystem::m_gunstar_template = "ini:/sims/ships/navy/Gunstar";
 
 namespace
 {
+// Every Lagrange point is made from it: the gate's avatar and nothing else.
+const KcString gate_template("ini:/sims/stations/gate");
+
 // The little-endian value of size bytes at bytes.
 std::uint64_t LittleEndian(const unsigned char* bytes, unsigned size)
 {
@@ -205,7 +208,7 @@ qcGeography* qcSolarSystem::BuildRecord(const qcPackedRecord& record, unsigned i
         break;
     }
     case Entity::T_LagrangePoint: {
-        auto* point = new qcLagrangePointWaypoint;
+        qcLagrangePointWaypoint* point = NewLagrangePoint();
         for (const KcString& destination : record.m_destinations) {
             point->AddDestinationSystem(destination);
         }
@@ -257,11 +260,7 @@ qcGeography* qcSolarSystem::BuildStation(const qcPackedRecord& record, unsigned 
     const sEntity& entity = record.m_entity;
     const unsigned location_type = entity.Byte(sEntity::O_LocationType);
     const KcString scene = qcStation::Scene(location_type);
-    KiSim::SetAvatarLoading(m_preload_stations);
-    KiSim::Preload(scene);
-    KiSim::SetAvatarLoading(false);
-    KiSim* sim = KiSim::Create(scene);
-    KiSim::SetAvatarLoading(true);
+    KiSim* sim = CreateWithoutAvatar(scene);
     auto* station = dynamic_cast<qcStation*>(sim);
     if (!station) {
         KTrace(1, "Star system %s: location %u (type %u) makes no station from \"%s\"\n",
@@ -281,6 +280,31 @@ qcGeography* qcSolarSystem::BuildStation(const qcPackedRecord& record, unsigned 
         AddLDSObstacle(station);
     }
     return station;
+}
+
+// A point drawn as the gate of the template; a bare one when the template
+// makes no point.
+qcLagrangePointWaypoint* qcSolarSystem::NewLagrangePoint()
+{
+    KiSim* sim = CreateWithoutAvatar(gate_template);
+    if (auto* point = dynamic_cast<qcLagrangePointWaypoint*>(sim)) {
+        return point;
+    }
+    delete sim;
+    return new qcLagrangePointWaypoint;
+}
+
+// Stations and gates take their avatars from their prototypes while their
+// system is active; the prototype is loaded with its avatar unless stations
+// are not preloaded.
+KiSim* qcSolarSystem::CreateWithoutAvatar(const KcString& url)
+{
+    KiSim::SetAvatarLoading(m_preload_stations);
+    KiSim::Preload(url);
+    KiSim::SetAvatarLoading(false);
+    KiSim* sim = KiSim::Create(url);
+    KiSim::SetAvatarLoading(true);
+    return sim;
 }
 
 void qcSolarSystem::AddGunstarRing(const qcGeography& marker)

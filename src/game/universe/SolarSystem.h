@@ -8,6 +8,7 @@
 class KcLightNode;
 class qiSim;
 class qcGeography;
+class qcLagrangePointWaypoint;
 class qiRegion;
 struct qcPackedRecord;
 
@@ -186,6 +187,8 @@ private:
     void BuildRecords(const KcArray<qcPackedRecord>& records);
     qcGeography* BuildRecord(const qcPackedRecord& record, unsigned index, qiSim* parent);
     qcGeography* BuildStation(const qcPackedRecord& record, unsigned index, qiSim* parent);
+    static qcLagrangePointWaypoint* NewLagrangePoint();
+    static KiSim* CreateWithoutAvatar(const KcString& url);
     void AddGunstarRing(const qcGeography& marker);
     void ApplySavedFlags(qcGeography& geography);
     void Activate();

@@ -221,6 +221,37 @@ TEST_F(SampleClusterTest, KestrelsLocalPairIsFarEnoughApartToJump)
     EXPECT_EQ(exit, far);
 }
 
+// Every Lagrange point is made from the gate's template: it carries a copy
+// of the gate's hull while its system is active, and none while it is not.
+TEST_F(SampleClusterTest, EveryGateCarriesTheGatesHullWhileItsSystemIsActive)
+{
+    KiSim::CreateCache();
+    Load("fellmarch");
+    qcSolarSystem& kestrel = System("kestrel");
+    const tRoute* points = m_p_cluster->LagrangePoints(&kestrel);
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(points->Count(), 4u);
+    const KiSim* gate = KiSim::Prototype((*points)[0]->TemplateName());
+    ASSERT_NE(gate, nullptr) << (*points)[0]->TemplateName().CString();
+    ASSERT_NE(gate->Avatar(), nullptr);
+    const auto avatars = [points] {
+        std::set<const KiSceneNode*> made;
+        for (const qcLagrangePointWaypoint* point : *points) {
+            EXPECT_NE(std::string(point->TemplateName().CString()).find("sims/stations/gate"), std::string::npos);
+            made.insert(point->Avatar());
+        }
+        return made;
+    };
+    EXPECT_EQ(avatars(), std::set<const KiSceneNode*>{nullptr});
+    m_p_cluster->SetActiveSystem(&kestrel);
+    const std::set<const KiSceneNode*> active = avatars();
+    EXPECT_EQ(active.size(), 4u);
+    EXPECT_EQ(active.count(nullptr), 0u);
+    EXPECT_EQ(active.count(gate->Avatar()), 0u) << "copies of the gate's hull";
+    m_p_cluster->SetActiveSystem(&System("lumen"));
+    EXPECT_EQ(avatars(), std::set<const KiSceneNode*>{nullptr});
+}
+
 // Clusters of systems written for the test: each system a centre and its
 // Lagrange points.
 class MadeClusterTest : public ClusterTest
