@@ -48,10 +48,14 @@ Return
 export BaseEnter
 call qsystemhooks.EnteredBase 0
 Pop
+call qsystemhooks.LightBase 0
+Pop
 Return
 
 export BaseExit
 call qsystemhooks.LeftBase 0
+Pop
+call qsystemhooks.OpenDioramas 0
 Pop
 Return
 

@@ -3,10 +3,12 @@
 // count the systems entered and left, and the sessions, games, flights and
 // base visits begun and ended, through these, in globals a saved game keeps,
 // and the sample multiplayer package's power-up scripts count the power-ups
-// applied and reset.
+// applied and reset. The base's hooks also light the base and open its
+// rooms, through the globals the player base screen is configured to read.
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/script/ScriptGlobal.h"
+#include "game/frontend/PlayerBaseScreen.h"
 
 namespace
 {
@@ -35,6 +37,18 @@ void CountInGlobal(KcArgs& args, KcScriptTask&)
     args.SetReturnValue(0);
 }
 
+// A native that sets the flag global the base screen names there; the base
+// names none without its configuration.
+template<KcString* name>
+void SetBaseFlag(KcArgs& args, KcScriptTask&)
+{
+    if (!name->IsEmpty()) {
+        KcScriptGlobal::Instance().Create(*name, KtQuillValue::FromBool(true), KcScriptGlobal::global_bool,
+                                          KcScriptGlobal::access_writable);
+    }
+    args.SetReturnValue(0);
+}
+
 KcPackage& SystemHooks()
 {
     static KcPackage package;
@@ -59,6 +73,10 @@ const KcPackage::cNativeRegistrar space_set_up(SystemHooks(), "SetUpSpace", &Cou
 const KcPackage::cNativeRegistrar space_left(SystemHooks(), "LeftSpace", &CountInGlobal<spaces_left>);
 const KcPackage::cNativeRegistrar base_entered(SystemHooks(), "EnteredBase", &CountInGlobal<bases_entered>);
 const KcPackage::cNativeRegistrar base_left(SystemHooks(), "LeftBase", &CountInGlobal<bases_left>);
+const KcPackage::cNativeRegistrar light_base(SystemHooks(), "LightBase",
+                                             &SetBaseFlag<&qcSPPlayerBaseScreen::m_lights_global>);
+const KcPackage::cNativeRegistrar open_dioramas(SystemHooks(), "OpenDioramas",
+                                                &SetBaseFlag<&qcSPPlayerBaseScreen::m_dioramas_global>);
 const KcPackage::cNativeRegistrar applied(PowerUpHooks(), "Applied", &CountInGlobal<powerups_applied>);
 const KcPackage::cNativeRegistrar reset(PowerUpHooks(), "Reset", &CountInGlobal<powerups_reset>);
 }  // namespace

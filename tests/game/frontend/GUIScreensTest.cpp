@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/InputMapper.h"
 #include "engine/app/InputMessages.h"
 #include "engine/gui/Window.h"
+#include "engine/resources/INIFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
@@ -214,6 +216,25 @@ TEST_F(GUIScreensTest, TheMainMenuCallsItsScriptAndTheBypassSetsTheMasterScreen)
     Game().ClearAllScreens();
     Frame();
 }
+// Only the developers' scheme binds the bypass; the menu takes it there.
+TEST_F(GUIScreensTest, TheDevelopersSchemeBindsTheBypassForTheMainMenu)
+{
+    for (const char* scheme : {"default.ini", "developer.ini"}) {
+        const std::string file = std::string(TARN_UNIVERSE_CONTENT) + "/configs/" + scheme;
+        ASSERT_TRUE(KcInputMapper::Instance().LoadScheme(file.c_str())) << scheme;
+        Game().SetScreen("qcMainMenuScreen");
+        Frame();
+        const KcInputMapper::sCommand* command = KcInputMapper::Instance().FindCommand("MainMenu.DevBypass");
+        const bool developer = std::string(scheme) == "developer.ini";
+        EXPECT_EQ(command && command->m_bindings[0].m_device != 0, developer) << scheme;
+        EXPECT_EQ(KcInputMapper::Instance().IsRegistered(Game().CurrentScreen()->ID(), "MainMenu.DevBypass"), developer)
+            << scheme;
+        Game().ClearAllScreens();
+        Frame();
+    }
+    KcInputMapper::Instance().ApplyScheme(KcINIFile());
+}
+
 // The game starts on the front end's frame, which opens the main menu
 // between the two bars, the version under it; what its rows open over it
 // stays in the frame, and it opens no second menu when it comes back on top.

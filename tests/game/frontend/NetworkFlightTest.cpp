@@ -546,3 +546,19 @@ TEST_F(NetworkFlightTest, AWorldTheClusterLacksLeavesNothingMade)
     ExpectSessionAsItWas();
 }
 }  // namespace
+
+// Over a network game the flight PDA ticks the client itself, so what the
+// server sends still reaches the game while the PDA is open.
+TEST_F(NetworkFlightTest, TheFlightPDAKeepsTheClientHearingTheServer)
+{
+    ASSERT_TRUE(FlyNetworkGame());
+    Overlay()->OnMessage(KcPtr<KmBase>(new KmInputButton(qcSpaceFlightScreenOverlay::C_PDA, 1)));
+    Frames(1);
+    ASSERT_EQ(Screens().front(), "qcPDAOverlayManager");
+    EXPECT_EQ(Screens()[1], "+qcSPFlightPDAScreen");
+    KmMultiplayEndGame end(server_object, KcList<KcMultiplayGameInfo>(), "red", package_name, world_url);
+    m_device.Inject(server_player, end);
+    Frames(1);
+    EXPECT_TRUE(Client()->ServerRequestCycling());
+    EXPECT_EQ(g_calls, (tLog{"ClientMain", "ClientEndGame 1"}));
+}

@@ -11,6 +11,7 @@
 #include "engine/script/ScriptGlobal.h"
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
+#include "game/frontend/PlayerBaseScreen.h"
 #include "game/frontend/ScriptHooks.h"
 #include "game/universe/AsteroidBelt.h"
 #include "game/universe/LagrangePoint.h"
@@ -182,6 +183,32 @@ TEST_F(SampleScriptsTest, EachSessionHookCountsInItsOwnGlobal)
     EXPECT_FALSE(KcScriptGlobal::Instance().Exists(entered));
     for (const auto& hook : hooks) {
         KcScriptGlobal::Instance().Destroy(hook.global);
+    }
+}
+
+// The base's hooks light the base as the player arrives and open its other
+// rooms for the visits after, in the globals the base screen is told to read;
+// a base told of none gets none.
+TEST_F(SampleScriptsTest, TheBaseIsLitOnArrivalAndItsRoomsOpenAfterTheFirstVisit)
+{
+    KcScriptGlobal& globals = KcScriptGlobal::Instance();
+    qcSPPlayerBaseScreen::m_lights_global = "test_lights";
+    qcSPPlayerBaseScreen::m_dioramas_global = "test_rooms";
+    QRunScriptHooks("Base", "enter");
+    EXPECT_EQ(globals.Type("test_lights"), KcScriptGlobal::global_bool);
+    EXPECT_EQ(globals.Access("test_lights").m_unsigned, 1u);
+    EXPECT_FALSE(globals.Exists("test_rooms"));
+    QRunScriptHooks("Base", "exit");
+    EXPECT_EQ(globals.Type("test_rooms"), KcScriptGlobal::global_bool);
+    EXPECT_EQ(globals.Access("test_rooms").m_unsigned, 1u);
+
+    qcSPPlayerBaseScreen::m_lights_global = KcString();
+    qcSPPlayerBaseScreen::m_dioramas_global = KcString();
+    QRunScriptHooks("Base", "enter");
+    QRunScriptHooks("Base", "exit");
+    EXPECT_FALSE(globals.Exists(""));
+    for (const char* name : {"test_lights", "test_rooms", "g_bases_entered", "g_bases_left"}) {
+        globals.Destroy(name);
     }
 }
 
