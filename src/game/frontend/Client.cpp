@@ -481,7 +481,10 @@ void qcClient::RenderComms()
     if (!comms) {
         return;
     }
-    const E::sViewport& screen = E::Instance().Viewport();
+    // Comms types at the engine's current alpha: over the flight, in full.
+    E& engine = E::Instance();
+    engine.SetAlpha(1);
+    const E::sViewport& screen = engine.Viewport();
     if (comms->IsPortraitAvailable()) {
         const int a = screen.m_height / 8;
         comms->RenderPortrait(5, 5, a - 5, a - 5);

@@ -59,6 +59,21 @@ const sModeSetup mode_setups[qcComms::display_mode_count] = {
      {0.5f, 1.0f, 0.0f},
      {"qcComms.NextResponse", "qcComms.PrevResponse", "qcComms.SayResponse", "qcComms.SkipPhrase"}}};
 
+// The state the flat drawing sets and gives back: whatever drew before (the
+// world's effects, the HUD) leaves culling, depth, fog and texture alpha of
+// its own, which would hide or tint the text and the backdrop.
+constexpr unsigned flat_state = E::D_PolygonGroup | E::D_FogEnabled | E::D_FillStyle;
+
+void SetFlatState(E& engine, E::eBlend blend)
+{
+    engine.SetPolygonState(E::sPolygonState(E::C_None, blend, E::ZT_None, false, true,
+                                            E::sTexture(nullptr, E::TA_Clamp, E::TA_Clamp, E::TF_Linear)));
+    engine.EnableFog(false);
+    engine.SetRenderFillStyle(E::RF_Solid);
+    engine.SetPixelCamera();
+    engine.SetIdentityTransform();
+}
+
 bool IsMode(int mode)
 {
     return mode == qcComms::DM_PopUp || mode == qcComms::DM_Flight;
@@ -180,9 +195,8 @@ void qcComms::RenderPortrait(int left, int top, int right, int bottom)
         return;
     }
     E& engine = E::Instance();
-    engine.Push(E::D_TransformGroup);
-    engine.SetPixelCamera();
-    engine.SetIdentityTransform();
+    engine.Push(E::D_TransformGroup | flat_state);
+    SetFlatState(engine, E::B_None);
     if (KiTextureImage* image = m_backdrop_images[m_backdrop]) {
         const KcColour colour = engine.Colour();
         engine.SetColour(1.0f, 1.0f, 1.0f);
@@ -233,12 +247,10 @@ void qcComms::RenderText(int left, int top, int right, int bottom)
     E& engine = E::Instance();
     const KcColour colour = engine.Colour();
     const float alpha = engine.State().m_vertex.m_alpha;
-    engine.Push(E::D_TransformGroup | E::D_Blend);
-    engine.SetPixelCamera();
-    engine.SetIdentityTransform();
+    engine.Push(E::D_TransformGroup | flat_state);
     // Blended, so that the glyphs' cells leave what lies beneath and the
     // responses not selected show at half strength.
-    engine.SetBlend(E::B_AlphaPlusInvAlpha);
+    SetFlatState(engine, E::B_AlphaPlusInvAlpha);
     engine.SetColour(m_text_colour);
     engine.SetAlpha(alpha);
 

@@ -59,27 +59,28 @@ void qcLDAAvatar::Build(KcSceneGraph& graph)
     KiSceneNode::Build(graph);
 }
 
+// What draws next finds the state it left: the polygon state is put back and
+// whole vertex records leave the current colour and alpha as they were (the
+// rim's alpha 0 left behind blanked the comms text drawn after the world).
 void qcLDAAvatar::Render(KcGraphicsEngine& engine)
 {
     static const E::sPolygonState state(E::C_None, E::B_AlphaPlusOne, E::ZT_LessEqual, false, false,
                                         E::sTexture(nullptr, E::TA_Clamp, E::TA_Clamp, E::TF_Linear));
     E::sPolygonState polygon = state;
     polygon.m_texture.SetImage(Texture());
+    engine.Push(E::D_PolygonGroup);
     engine.SetPolygonState(polygon);
-    engine.SetColour(1, 1, 1);
-    const float strength = Strength(m_age);
+    const float strength = Strength(m_age) * engine.GlobalAlpha();
     const float radius = FlashRadius(m_age);
     const sDiscTable& table = QDiscTable();
     engine.Begin(E::PT_TriangleList);
+    E::sVertex* vertex = engine.AppendVertices(3 * sDiscTable::segments);
     for (unsigned i = 0; i < sDiscTable::segments; ++i) {
-        engine.SetAlpha(strength);
-        engine.SetTexCoord(0.5f, -m_age);
-        engine.AddVertex(0, 0, 0);
-        engine.SetAlpha(0);
-        engine.SetTexCoord(0, 1 - m_age);
-        engine.AddVertex(radius * table.m_cos[i], radius * table.m_sin[i], rim_depth);
-        engine.SetTexCoord(1, 1 - m_age);
-        engine.AddVertex(radius * table.m_cos[i + 1], radius * table.m_sin[i + 1], rim_depth);
+        *vertex++ = E::sVertex{0, 0, 0, {1, 1, 1, strength, 0.5f, -m_age}};
+        *vertex++ = E::sVertex{radius * table.m_cos[i], radius * table.m_sin[i], rim_depth, {1, 1, 1, 0, 0, 1 - m_age}};
+        *vertex++ =
+            E::sVertex{radius * table.m_cos[i + 1], radius * table.m_sin[i + 1], rim_depth, {1, 1, 1, 0, 1, 1 - m_age}};
     }
     engine.End();
+    engine.Pop();
 }

@@ -1,5 +1,6 @@
 #include "CommsTesting.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,77 @@ TEST_F(CommsDisplayTest, TheDrawnTextShowsLinesBottomUpAndTheResponses)
         EXPECT_EQ(drawn[i].blended, expected[i].blended) << i;
     }
     EXPECT_EQ(Comms().Responses()[1].m_rect, KcRect<int>(110, 170, 110 + 2 * glyph_width, 170 + line_height));
+}
+
+namespace
+{
+// The device's culling, depth test, depth write, texture alpha, fog and fill
+// at each immediate draw from the call `from` on, followed through every call
+// the device was sent.
+std::vector<std::string> DrawStates(const std::vector<std::string>& calls, std::size_t from)
+{
+    std::map<std::string, std::string> state;
+    std::vector<std::string> drawn;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const std::string& call = calls[i];
+        const std::size_t blank = call.find(' ');
+        const std::string name = call.substr(0, blank);
+        if (name == "SetPointFill" || name == "SetSolidFill" || name == "SetWireframeFill") {
+            state["fill"] = name;
+        } else if (name == "SetCull" || name == "SetZTest" || name == "SetZWrite" || name == "SetUseTextureAlpha" ||
+                   name == "EnableFog") {
+            state[name] = call.substr(blank + 1);
+        } else if (name == "DrawImmediate" && i >= from) {
+            std::string line;
+            for (const auto& [key, value] : state) {
+                line += key + "=" + value + " ";
+            }
+            drawn.push_back(line);
+        }
+    }
+    return drawn;
+}
+}  // namespace
+
+// Whatever drew last leaves culling, depth, fog, fill and texture alpha of its
+// own: the text sets the state it needs and gives the old one back.
+TEST_F(CommsDisplayTest, TheTextDrawsInItsOwnStateWhateverDrewBefore)
+{
+    Begun().Say(0, "name_dunn", "long", true);
+    Tick();
+    Comms().RenderText(100, 50, 220, 150);
+    Tick(12);
+    typedef KcGraphicsEngine E;
+    E& engine = E::Instance();
+    engine.SetPolygonState(E::sPolygonState(E::C_Clockwise, E::B_OnePlusOne, E::ZT_Greater, true, false,
+                                            E::sTexture(nullptr, E::TA_Tile, E::TA_Tile, E::TF_None)));
+    engine.EnableFog(true);
+    engine.SetRenderFillStyle(E::RF_Wireframe);
+    // A drawing of the last drawer's sends its state to the device.
+    engine.Begin(E::PT_TriangleList);
+    for (int i = 0; i < 3; ++i) {
+        engine.AddVertex(static_cast<float>(i), 0, 1);
+    }
+    engine.End();
+    const std::size_t from = m_device->Calls().size();
+    Comms().RenderText(100, 50, 220, 150);
+    const std::vector<std::string> states = DrawStates(m_device->Calls(), from);
+    ASSERT_FALSE(states.empty());
+    for (const std::string& state : states) {
+        EXPECT_EQ(state, "EnableFog=0 SetCull=0 SetUseTextureAlpha=1 SetZTest=0 SetZWrite=0 fill=SetSolidFill ");
+    }
+    for (const auto& primitive : m_device->Primitives()) {
+        EXPECT_FALSE(primitive.m_fog);
+    }
+    EXPECT_EQ(engine.PolygonState().m_cull, E::C_Clockwise) << "the old state is given back";
+    EXPECT_EQ(engine.PolygonState().m_blend, E::B_OnePlusOne);
+    EXPECT_EQ(engine.PolygonState().m_z_test, E::ZT_Greater);
+    EXPECT_FALSE(engine.PolygonState().m_use_texture_alpha);
+    EXPECT_TRUE(engine.FogEnabled());
+    EXPECT_EQ(engine.RenderFillStyle(), E::RF_Wireframe);
+    engine.SetPolygonState(E::sPolygonState());
+    engine.EnableFog(false);
+    engine.SetRenderFillStyle(E::RF_Solid);
 }
 
 // In mode 0 the pointer selects the response under it, and a click says it.

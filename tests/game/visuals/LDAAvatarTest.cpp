@@ -76,6 +76,34 @@ TEST_F(LDAAvatarTest, ItGrowsForHalfASecondFadesForTheNextAndThenGoes)
     EXPECT_EQ(root.FirstChild(), nullptr) << "the first prepare after 1 s removes it";
 }
 
+// Text and sprites drawn after a flash keep their own colour, alpha and
+// polygon state; the flash takes the global alpha into its strength.
+TEST_F(LDAAvatarTest, AFlashLeavesTheEngineStateAsItFoundIt)
+{
+    KcSceneNode root;
+    auto* flash = new qcLDAAvatar();
+    root.AddChild(flash);
+    Frames(root, 10);
+    E& engine = E::Instance();
+    engine.SetBlend(E::B_AlphaPlusInvAlpha);
+    engine.SetZTest(E::ZT_None);
+    engine.SetColour(0.5f, 1.0f, 0.25f);
+    engine.SetAlpha(0.75f);
+    engine.SetGlobalAlpha(0.5f);
+    const E::sPolygonState before = engine.PolygonState();
+    const auto& disc = Drawn(*flash);
+    EXPECT_EQ(disc.m_blend, E::B_AlphaPlusOne);
+    EXPECT_FLOAT_EQ(disc.m_vertices[0].m_state.m_alpha, 0.5f) << "full strength under half the global alpha";
+    EXPECT_FLOAT_EQ(disc.m_vertices[0].m_state.m_g, 1) << "the flash is white";
+    EXPECT_FLOAT_EQ(engine.State().m_vertex.m_alpha, 0.75f);
+    EXPECT_FLOAT_EQ(engine.Colour().r, 0.5f);
+    EXPECT_FLOAT_EQ(engine.Colour().b, 0.25f);
+    EXPECT_EQ(engine.PolygonState().m_blend, before.m_blend);
+    EXPECT_EQ(engine.PolygonState().m_z_test, before.m_z_test);
+    EXPECT_EQ(engine.PolygonState().m_use_texture_alpha, before.m_use_texture_alpha);
+    engine.SetGlobalAlpha(1);
+}
+
 TEST_F(LDAAvatarTest, ClonesStartAfreshAndTheTextureGoesWithTheLastFlash)
 {
     KcSceneNode root;
