@@ -509,11 +509,14 @@ void Context::Line(const ClipVertex& a, const ClipVertex& b)
     }
     lo = std::max(lo, xMajor ? m_left : m_top);
     hi = std::min(hi, xMajor ? m_right : m_bottom);
-    double linear[kValues];
+    // Only the minor position and the values the draw's pixels read move along the line.
+    double linear[kValues] = {};
     const float lod[kMaxStages] = {};
     for (int i = lo; i < hi; ++i) {
         const double t = (i - start) / length;
-        for (int k = 0; k < kValues; ++k) {
+        linear[1 - major] = a.v[1 - major] + (b.v[1 - major] - a.v[1 - major]) * t;
+        for (int n = 0; n < m_needs.count; ++n) {
+            const int k = m_needs.values[n];
             linear[k] = a.v[k] + (b.v[k] - a.v[k]) * t;
         }
         const int minor = static_cast<int>(std::floor(linear[1 - major] + 0.5));

@@ -412,9 +412,19 @@ RASTER_INLINE Lanes PaletteTexels(const VectorSpans::Texture& t, __m256i tx, __m
                                            _mm256_slli_epi32(_mm256_and_si256(tx, three), 1));
     const __m256i index = _mm256_and_si256(_mm256_srlv_epi32(rows, shift), three);
     const __m256i entry = _mm256_add_epi32(_mm256_slli_epi32(block, 1), _mm256_slli_epi32(index, 2));
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), entry);
+    // Each texel's four channels lie side by side: eight loads and a
+    // transpose cost far less than a gather per channel.
     const float* p = t.palettes;
-    return {_mm256_i32gather_ps(p, entry, 4), _mm256_i32gather_ps(p + 1, entry, 4),
-            _mm256_i32gather_ps(p + 2, entry, 4), _mm256_i32gather_ps(p + 3, entry, 4)};
+    const auto pair = [&](int lane) {
+        return _mm256_set_m128(_mm_loadu_ps(p + at[lane + 4]), _mm_loadu_ps(p + at[lane]));
+    };
+    const __m256 t0 = pair(0), t1 = pair(1), t2 = pair(2), t3 = pair(3);
+    const __m256 rg01 = _mm256_unpacklo_ps(t0, t1), rg23 = _mm256_unpacklo_ps(t2, t3);
+    const __m256 ba01 = _mm256_unpackhi_ps(t0, t1), ba23 = _mm256_unpackhi_ps(t2, t3);
+    return {_mm256_shuffle_ps(rg01, rg23, 0x44), _mm256_shuffle_ps(rg01, rg23, 0xEE),
+            _mm256_shuffle_ps(ba01, ba23, 0x44), _mm256_shuffle_ps(ba01, ba23, 0xEE)};
 }
 
 // The texels at (x, y) of a level in format F; `Wrapped` where both sides wrap.
@@ -815,6 +825,55 @@ RASTER_INLINE __m256i DepthValues(__m256 d, double scale)
                             DepthValues(_mm256_castps256_ps128(d), scale));
 }
 
+// The texels at (x, y) of a level, whatever its format.
+RASTER_INLINE Lanes TexelsAt(const VectorSpans::Texture& t, const Stage& stage, __m256i x, __m256i y)
+{
+    switch (t.format) {
+    case Format::RGB555: return Texel8<Format::RGB555, false>(t, stage, x, y);
+    case Format::RGB565: return Texel8<Format::RGB565, false>(t, stage, x, y);
+    case Format::RGB888: return Texel8<Format::RGB888, false>(t, stage, x, y);
+    case Format::ARGB4444: return Texel8<Format::ARGB4444, false>(t, stage, x, y);
+    case Format::ARGB8888: return Texel8<Format::ARGB8888, false>(t, stage, x, y);
+    case Format::DXT1: return Texel8<Format::DXT1, false>(t, stage, x, y);
+    default: break;
+    }
+    return Texel8<Format::XRGB8888, false>(t, stage, x, y);
+}
+
+// Rows at least this long make a texel row: it costs about three groups of lanes.
+constexpr int kTexelRowLeast = 32;
+
+// The shaded colour and the alpha test's outcome of each texel of one row of
+// a level at most kWidest texels across, and past its border (entry kWidest),
+// looked up lane by lane by the column each pixel reads.
+struct TexelRow
+{
+    static constexpr int kWidest = 16;
+    alignas(32) float channel[4][kWidest + 8];
+    alignas(32) float pass[kWidest + 8];
+
+    void Store(int at, const Lanes& c, __m256i passes)
+    {
+        _mm256_store_ps(channel[0] + at, c.r);
+        _mm256_store_ps(channel[1] + at, c.g);
+        _mm256_store_ps(channel[2] + at, c.b);
+        _mm256_store_ps(channel[3] + at, c.a);
+        _mm256_store_ps(pass + at, _mm256_castsi256_ps(passes));
+    }
+    static __m256 Look(const float* table, __m256i column, __m256i outside)
+    {
+        const __m256 lo = _mm256_permutevar8x32_ps(_mm256_load_ps(table), column);
+        const __m256 hi = _mm256_permutevar8x32_ps(_mm256_load_ps(table + 8), column);
+        const __m256i upper = _mm256_cmpgt_epi32(column, _mm256_set1_epi32(7));
+        return Select(Select(lo, hi, upper), _mm256_broadcast_ss(table + kWidest), outside);
+    }
+    Lanes Look(__m256i column, __m256i outside) const
+    {
+        return {Look(channel[0], column, outside), Look(channel[1], column, outside), Look(channel[2], column, outside),
+                Look(channel[3], column, outside)};
+    }
+};
+
 }
 
 void VectorSpans::Begin(const double* base, const double* ddx, const double* ddy)
@@ -939,6 +998,54 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
             rowV[s] = &rowTaps[s];
         }
     }
+    // Alpha is left at one where nothing reads it.
+    const __m256 white = Splat(1.0f);
+    const auto diffuseOf = [&](auto value) -> Lanes {
+        return {Saturate8(value(4 + kColour)), Saturate8(value(4 + kColour + 1)), Saturate8(value(4 + kColour + 2)),
+                Modulated ? white : Saturate8(value(4 + kColour + 3))};
+    };
+    // The stages' colour from the diffuse one and each textured stage's texels.
+    const auto combine = [&](const Lanes& diffuse, auto texels) -> Lanes {
+        if constexpr (Modulated) {
+            // The product is the same either way round.
+            const Lanes texel = texels(0);
+            return {_mm256_mul_ps(texel.r, diffuse.r), _mm256_mul_ps(texel.g, diffuse.g),
+                    _mm256_mul_ps(texel.b, diffuse.b), white};
+        }
+        Lanes current = diffuse;
+        for (int s = 0; s < m_stages; ++s) {
+            current = Combine8(state.stages[s], diffuse, current,
+                               m_textured[s] ? texels(s) : Lanes{white, white, white, white});
+        }
+        return current;
+    };
+    const auto alphaPasses = [&](const Lanes& c) -> unsigned {
+        if (Modulated || !state.alphaTest) {
+            return 0xFF;
+        }
+        return Passing(state.alphaCompare, Bits8(c.a, 255.0f),
+                       _mm256_set1_epi32(static_cast<int>(state.alphaReference)));
+    };
+    // A long row reading one row of a narrow top level unfiltered, under a
+    // colour the same all along it, shades each of its texels once.
+    const Stage& stage0 = state.stages[0];
+    const VectorSpans::Texture& top = m_textures[0][0];
+    const bool texelRow = !Paired && m_stages == 1 && rowV[0] && stage0.magFilter != Filter::Linear &&
+                          top.width <= TexelRow::kWidest && hi - lo >= kTexelRowLeast && flat[4 + kColour] &&
+                          flat[4 + kColour + 1] && flat[4 + kColour + 2] && flat[4 + kColour + 3];
+    TexelRow row;
+    if (texelRow) {
+        const Lanes diffuse = diffuseOf([&](int i) { return rowValues[i]; });
+        const auto fill = [&](int at, __m256i columns) {
+            const Lanes c = combine(diffuse, [&](int) { return TexelsAt(top, stage0, columns, rowTaps[0].first); });
+            row.Store(at, c, MaskOf(alphaPasses(c)));
+        };
+        const __m256i last = _mm256_set1_epi32(top.width - 1);
+        fill(0, _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), last));
+        fill(8, _mm256_min_epi32(_mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15), last));
+        // A column past a border reads the border's colour.
+        fill(TexelRow::kWidest, _mm256_set1_epi32(-1));
+    }
     for (int x = lo; x <= hi; x += 8) {
         // The lanes of each half that hold pixels, and where the second half starts.
         const int n = std::min(8, hi - x + 1);
@@ -1025,28 +1132,19 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
             return StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live, value(iu),
                                value(iu + 1), rowV[s]);
         };
-        // Alpha is left at one where nothing reads it.
-        const __m256 white = Splat(1.0f);
-        const Lanes diffuse{Saturate8(value(4 + kColour)), Saturate8(value(4 + kColour + 1)),
-                            Saturate8(value(4 + kColour + 2)), Modulated ? white : Saturate8(value(4 + kColour + 3))};
-        Lanes current = diffuse;
-        if constexpr (Modulated) {
-            // The product is the same either way round.
-            const Lanes texel = sample(0);
-            current = {_mm256_mul_ps(texel.r, diffuse.r), _mm256_mul_ps(texel.g, diffuse.g),
-                       _mm256_mul_ps(texel.b, diffuse.b), white};
+        Lanes current;
+        if (texelRow) {
+            __m256i outside = _mm256_setzero_si256();
+            const Taps taps = TapsOf(stage0.magFilter, value(4 + kCoords), top.width);
+            const __m256i column = Address8(stage0.addressU, taps.first, top.width, top.maskU, &outside);
+            current = row.Look(column, outside);
+            live &= MaskBits(_mm256_castps_si256(row.Look(row.pass, column, outside)));
         } else {
-            for (int s = 0; s < m_stages; ++s) {
-                current = Combine8(state.stages[s], diffuse, current,
-                                   m_textured[s] ? sample(s) : Lanes{white, white, white, white});
-            }
+            current = combine(diffuseOf(value), sample);
+            live &= alphaPasses(current);
         }
-        if (!Modulated && state.alphaTest) {
-            const __m256i reference = _mm256_set1_epi32(static_cast<int>(state.alphaReference));
-            live &= Passing(state.alphaCompare, Bits8(current.a, 255.0f), reference);
-            if (live == 0) {
-                continue;
-            }
+        if (live == 0) {
+            continue;
         }
         if (state.fog != FogMode::Off) {
             __m256 f;

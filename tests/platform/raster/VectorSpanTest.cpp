@@ -423,6 +423,33 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
         {"888 mip linear", Mipmapped(2, Filter::Linear, Filter::Linear), Format::XRGB8888, Format::Z24X8, true, 8.0f},
         {"quads, linear", TextureIn(0, Filter::Linear), Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
         {"quads, point 888 into 565", TextureIn(6, Filter::Point), Format::RGB565, Format::Z16, true, 1.0f, true},
+        {"quads, point 555 of 4 x 4", TextureIn(3, Filter::Point), Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
+        {"quads, point 4444, border, alpha tested, added",
+         Then(Addressed(Address::Border, Address::Wrap, Filter::Point),
+              [](State& s) {
+                  s.stages[0].alphaOp = StageOp::Modulate;
+                  s.alphaTest = true;
+                  s.alphaCompare = Compare::GreaterEqual;
+                  s.alphaReference = 0x81;
+                  s.blend = true;
+                  s.sourceBlend = BlendFactor::SourceAlpha;
+                  s.targetBlend = BlendFactor::One;
+              }),
+         Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
+        {"quads, dxt1 point 16 across, alpha tested, added",
+         Then(Mipmapped(0, Filter::Point, Filter::None),
+              [](State& s) {
+                  s.stages[0].texture.level[0] = s.stages[0].texture.level[1];
+                  s.stages[0].texture.count = 1;
+                  s.stages[0].alphaOp = StageOp::Modulate;
+                  s.alphaTest = true;
+                  s.alphaCompare = Compare::GreaterEqual;
+                  s.alphaReference = 1;
+                  s.blend = true;
+                  s.sourceBlend = BlendFactor::SourceAlpha;
+                  s.targetBlend = BlendFactor::One;
+              }),
+         Format::XRGB8888, Format::Z24X8, true, 3.0f, true},
         {"quads, vertex fog, less", Then(DepthTest(Compare::Less, true), [](State& s) { s.fog = FogMode::Vertex; }),
          Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
         {"quads, w-buffer, mip linear", WBuffered(Mipmapped(2, Filter::Linear, Filter::Linear)), Format::XRGB8888,
