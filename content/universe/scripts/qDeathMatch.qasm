@@ -1,6 +1,7 @@
 ; The deathmatch rules, the server's callbacks of the package "qDeathMatch".
 package qdeathmatch
 string "deathmatch"
+string "tallow_port"
 
 export ServerMain
 LoadString 0
@@ -57,5 +58,32 @@ call qMultiplay.ServerPlayerFragCount 1
 LoadImmediate8I -1
 AddI
 call qMultiplay.ServerSetPlayerFragsCount 2
+Pop
+Return
+
+; The player's fighter, as the player chose it, launched from the port.
+export ClientMain
+call qMultiplay.ClientOptionsShip 0
+call qMultiplay.ClientOptionsName 0
+call qShip.Create 2
+Copy
+call qShip.InstallPlayerPilot 1
+Pop
+Copy
+call qMultiplay.ClientOptionsName 0
+LoadZero
+call qMultiplay.SetPlayerShip 3
+Pop
+Copy
+call qMultiplay.SetShipLimits 1
+Pop
+Copy
+LoadString 1
+call qMapEntity.FindByName 1
+call qSim.Dock 2
+Pop
+Copy
+call qShip.UndockSelf 1
+Pop
 Pop
 Return

@@ -15,6 +15,7 @@ KM_RW_PROPERTY(qcCannon, m_capacity, "capacity", KtFloat),
 
 float qcCannon::m_heat_scale = 1.0f;
 KcForceFeedback* qcCannon::m_p_feedback = nullptr;
+unsigned qcCannon::m_cannon_count = 0;
 
 namespace
 {
@@ -25,16 +26,35 @@ constexpr float damaged_heat_share = 0.4f;
 
 qcCannon::qcCannon()
 {
-    static bool created = false;
-    if (created)
-        return;
-    created = true;
-    m_p_feedback = dynamic_cast<KcForceFeedback*>(KcObject::Create("ini:\\forcefeedback\\cannon"));
+    AcquireFeedback();
 }
 
 qcCannon::qcCannon(const qcCannon& other)
     : qiGun(other), m_capacity(other.m_capacity), m_shot_energy_cost(other.m_shot_energy_cost)
-{}
+{
+    AcquireFeedback();
+}
+
+qcCannon::~qcCannon()
+{
+    ReleaseFeedback();
+}
+
+// Made with the first cannon and freed with the last, so that it does not
+// outlive the game library.
+void qcCannon::AcquireFeedback()
+{
+    if (m_cannon_count++ == 0)
+        m_p_feedback = KcForceFeedback::Create("ini:\\forcefeedback\\cannon");
+}
+
+void qcCannon::ReleaseFeedback()
+{
+    if (--m_cannon_count == 0) {
+        delete m_p_feedback;
+        m_p_feedback = nullptr;
+    }
+}
 
 void qcCannon::Simulate(float dt)
 {

@@ -16,6 +16,7 @@ public:
     // The copy starts without energy.
     qcCannon(const qcCannon& other);
     qcCannon& operator=(const qcCannon& other) = default;
+    ~qcCannon() override;
 
     KcObject* Clone() const override { return new qcCannon(*this); }
     void Simulate(float dt) override;
@@ -29,8 +30,15 @@ public:
     float Energy() const { return m_energy; }
     void SetEnergy(float energy) { m_energy = energy; }
 
+protected:
+    // The shared shot rumble, played for the player's ship; it lives while
+    // any cannon does.
+    static KcForceFeedback* Feedback() { return m_p_feedback; }
+
 private:
     void HeatPlayerShip();
+    static void AcquireFeedback();
+    static void ReleaseFeedback();
 
     float m_capacity = 0;
     float m_shot_energy_cost = 0;
@@ -38,4 +46,5 @@ private:
 
     static float m_heat_scale;
     static KcForceFeedback* m_p_feedback;
+    static unsigned m_cannon_count;
 };

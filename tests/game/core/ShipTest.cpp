@@ -15,6 +15,7 @@
 #include "game/player/PlayerLDA.h"
 #include "game/systems/Autorepair.h"
 #include "game/systems/CPU.h"
+#include "game/systems/Cannon.h"
 #include "game/systems/Capacitor.h"
 #include "game/systems/Crew.h"
 #include "game/systems/DockPort.h"
@@ -150,6 +151,28 @@ TEST_F(ShipTemplatesTest, TheHitRumbleLivesWhileAnySimDoes)
     const qiSim next;
     ASSERT_NE(cSim::HitEffect(), nullptr);
     EXPECT_FALSE(cSim::HitEffect()->m_url.IsEmpty());
+}
+
+// The shot rumble likewise lives while any cannon does, the ones in the
+// subsim cache's templates too.
+TEST_F(ShipTemplatesTest, TheCannonRumbleLivesWhileAnyCannonDoes)
+{
+    struct cCannon : qcCannon
+    {
+        using qcCannon::Feedback;
+    };
+    ASSERT_EQ(cCannon::Feedback(), nullptr);
+    std::unique_ptr<qcCannon> first = std::make_unique<qcCannon>();
+    KcForceFeedback* const effect = cCannon::Feedback();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_FALSE(effect->m_url.IsEmpty());
+    std::unique_ptr<KcObject> copy(first->Clone());
+    first.reset();
+    EXPECT_EQ(cCannon::Feedback(), effect);
+    copy.reset();
+    EXPECT_EQ(cCannon::Feedback(), nullptr);
+    const qcCannon next;
+    EXPECT_NE(cCannon::Feedback(), nullptr);
 }
 
 TEST_F(ShipTemplatesTest, TheFighterCarriesALauncherAndFullMagazinesOfSeekersAndFlares)
