@@ -37,8 +37,6 @@ bool validated = false;
 bool validating = false;
 uint32_t specular_operation = static_cast<uint32_t>(TextureOp::Modulate);
 
-constexpr float tiny = 1e-6f;
-
 kcGraphicsDeviceD3D& Gd()
 {
     return *g_p_gd;
@@ -94,7 +92,7 @@ Matrix ReflectionMatrix(const float* light)
     float u[3] = {0, 0, 0}, v[3];
     for (const float* axis : axes) {
         Cross(light, axis, u);
-        if (ApproxLength(u[0], u[1], u[2]) >= tiny) {
+        if (ApproxLength(u[0], u[1], u[2]) >= KMathEpsilon) {
             break;
         }
     }
@@ -131,7 +129,7 @@ Matrix PlanarMatrix(const Matrix& camera_to_object, const KcBounds& bounds, cons
     Matrix place;
     for (int i = 0; i < 3; ++i) {
         // A flat box keeps its one texel row rather than dividing by zero.
-        const float scale = extent[i] > tiny ? 1.0f / extent[i] : 1.0f;
+        const float scale = extent[i] > KMathEpsilon ? 1.0f / extent[i] : 1.0f;
         place.m[i][i] = scale;
         place.m[3][i] = -low[i] * scale;
     }
@@ -223,7 +221,7 @@ void kcShaderD3D::SelectPasses()
 bool kcShaderD3D::BeginDraw(kcSurfaceD3D& surface)
 {
     (void)surface;
-    if (std::fabs(m_alpha) < tiny || !g_p_gd || !g_p_gd->D3DDevice()) {
+    if (std::fabs(m_alpha) < KMathEpsilon || !g_p_gd || !g_p_gd->D3DDevice()) {
         return false;
     }
     if (m_stale) {
@@ -346,7 +344,7 @@ bool kcShaderD3D::SetUp(ePattern pattern, unsigned first, kcSurfaceD3D& surface,
         a *= second->Alpha();
         c = KcColour(c.r * second->Tint().r, c.g * second->Tint().g, c.b * second->Tint().b);
     }
-    if (std::fabs(a) < tiny) {
+    if (std::fabs(a) < KMathEpsilon) {
         return false;
     }
     float light[3];

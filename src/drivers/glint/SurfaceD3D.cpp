@@ -23,7 +23,6 @@ namespace
 
 typedef KiSurface::cVertexDeclaration tDeclaration;
 
-constexpr float tiny = 1e-6f;
 constexpr float zeros[6] = {0, 0, 0, 0, 0, 0};
 
 class cVertexIterator : public KiSurface::iVertexIterator
@@ -163,7 +162,7 @@ unsigned kcSurfaceD3D::AddTarget(sTarget&& target)
 // A target the surface does not have is ignored.
 void kcSurfaceD3D::SetMorphTargetWeight(unsigned target, float weight)
 {
-    if (target < m_targets.size() && !(std::fabs(weight - m_targets[target].weight) < tiny)) {
+    if (target < m_targets.size() && !(std::fabs(weight - m_targets[target].weight) < KMathEpsilon)) {
         m_targets[target].weight = weight;
         m_morph_stale = true;
     }
@@ -247,7 +246,7 @@ const float* kcSurfaceD3D::AverageNormal()
             sum[2] += n[2];
         }
         const float length = glint::ApproxLength(sum[0], sum[1], sum[2]);
-        if (length < tiny) {
+        if (length < KMathEpsilon) {
             m_average_normal[0] = m_average_normal[1] = 0.0f;
             m_average_normal[2] = 1.0f;
         } else {

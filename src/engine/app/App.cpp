@@ -48,26 +48,17 @@ void KcApp::Serialise(KcArchive& archive)
     }
 }
 
-namespace
-{
-KcPluginFactory& Factory()
-{
-    static KcPluginFactory factory;
-    return factory;
-}
-}  // namespace
-
 void KcApp::Create()
 {
     KTrace(3, "Trying to create application of class \"%s\"\n", m_class_name.CString());
-    m_p_instance = static_cast<KcApp*>(Factory().Create(m_class_name, StaticClass()));
+    m_p_instance = static_cast<KcApp*>(KPluginFactoryFor<KcApp>().Create(m_class_name, StaticClass()));
     KTrace(3, m_p_instance ? "Application created successfully\n" : "Failed to create application\n");
 }
 
 void KcApp::Destroy()
 {
     KTrace(3, "Destroying application\n");
-    Factory().Destroy(m_p_instance);
+    KPluginFactoryFor<KcApp>().Destroy(m_p_instance);
     m_p_instance = nullptr;
     KTrace(3, "Application destroyed\n");
 }

@@ -6,23 +6,15 @@ KM_DEFINE_ABSTRACT_CLASS(KiCDAudioDevice, KcObject);
 
 KiCDAudioDevice* KiCDAudioDevice::m_p_instance = nullptr;
 
-namespace
-{
-KcPluginFactory& Factory()
-{
-    static KcPluginFactory factory;
-    return factory;
-}
-}  // namespace
-
 bool KiCDAudioDevice::Create(const KcString& class_name)
 {
-    m_p_instance = static_cast<KiCDAudioDevice*>(Factory().CreateDevice("KiCDAudioDevice", class_name, StaticClass()));
+    m_p_instance = static_cast<KiCDAudioDevice*>(
+        KPluginFactoryFor<KiCDAudioDevice>().CreateDevice("KiCDAudioDevice", class_name, StaticClass()));
     return m_p_instance != nullptr;
 }
 
 void KiCDAudioDevice::Destroy()
 {
-    Factory().Destroy(m_p_instance);
+    KPluginFactoryFor<KiCDAudioDevice>().Destroy(m_p_instance);
     m_p_instance = nullptr;
 }

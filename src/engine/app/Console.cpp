@@ -23,7 +23,7 @@ namespace
 {
 KcConsole* p_instance = nullptr;
 
-enum eCommand
+enum eConsoleCommand
 {
     C_Toggle,
     C_ScrollUp,

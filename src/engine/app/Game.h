@@ -24,6 +24,8 @@ public:
     ~KcGame() override;
 
     KcObject* Clone() const override { return new KcGame(); }
+    // The running application when it is a game; else null.
+    static KcGame* Instance() { return dynamic_cast<KcGame*>(KcApp::Instance()); }
     // A saved game's engine part: the script globals, the script states, then
     // the application's own part.
     void Serialise(KcArchive& archive) override;

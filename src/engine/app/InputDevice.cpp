@@ -18,12 +18,6 @@ KM_STATIC_PROPERTY(KiInputDevice::m_feedback_strength, "feedback_strength", KtFl
 namespace
 {
 KiInputDevice* instance = nullptr;
-// Keeps the extension loaded to create the device, unloaded with it.
-KcPluginFactory& Factory()
-{
-    static KcPluginFactory factory;
-    return factory;
-}
 
 bool Held(int value)
 {
@@ -59,7 +53,8 @@ bool KiInputDevice::Create(const KcString& class_name)
 {
     // A device made before would otherwise be lost with its extension.
     Destroy();
-    instance = static_cast<KiInputDevice*>(Factory().CreateDevice("KiInputDevice", class_name, StaticClass()));
+    instance = static_cast<KiInputDevice*>(
+        KPluginFactoryFor<KiInputDevice>().CreateDevice("KiInputDevice", class_name, StaticClass()));
     return instance != nullptr;
 }
 
@@ -67,7 +62,7 @@ void KiInputDevice::Destroy()
 {
     KiInputDevice* device = instance;
     instance = nullptr;
-    Factory().Destroy(device);
+    KPluginFactoryFor<KiInputDevice>().Destroy(device);
 }
 
 void KiInputDevice::OnPropertiesChanged()

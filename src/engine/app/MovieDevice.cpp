@@ -10,15 +10,6 @@ KM_DEFINE_ABSTRACT_CLASS(KiMovieDevice, KcObject);
 KM_BEGIN_PROPERTIES(KiMovieDevice)
 KM_STATIC_PROPERTY(KiMovieDevice::m_volume, "volume", KtFloat), KM_END_PROPERTIES(KiMovieDevice, KcObject);
 
-namespace
-{
-KcPluginFactory& Factory()
-{
-    static KcPluginFactory factory;
-    return factory;
-}
-}  // namespace
-
 void KiMovieDevice::OnPropertiesChanged()
 {
     SetVolume(m_volume);
@@ -56,12 +47,13 @@ void KiMovieDevice::SetVolume(float volume)
 
 bool KiMovieDevice::Create(const KcString& class_name)
 {
-    m_p_instance = static_cast<KiMovieDevice*>(Factory().CreateDevice("KiMovieDevice", class_name, StaticClass()));
+    m_p_instance = static_cast<KiMovieDevice*>(
+        KPluginFactoryFor<KiMovieDevice>().CreateDevice("KiMovieDevice", class_name, StaticClass()));
     return m_p_instance != nullptr;
 }
 
 void KiMovieDevice::Destroy()
 {
-    Factory().Destroy(m_p_instance);
+    KPluginFactoryFor<KiMovieDevice>().Destroy(m_p_instance);
     m_p_instance = nullptr;
 }

@@ -51,7 +51,7 @@ namespace
 {
 typedef KcGraphicsEngine E;
 
-enum eCommand : unsigned
+enum eDemoCommand : unsigned
 {
     C_MouseDeltaPan = 11,
     C_MouseDeltaTilt = 12,

@@ -24,11 +24,6 @@ float GameStamp()
     return static_cast<float>(KnTimeWin32::GameTime()) * 0.001f;
 }
 
-void LoadPacket(KcBitArchive& archive, const KcArray<unsigned char>& data)
-{
-    archive.SetBits(data.Count() ? &data[0] : nullptr, data.Count() * 8);
-}
-
 // A proxy of the server's sim. The client's own sims are its to move; the
 // server's word on them is a respawn.
 bool IsMirror(const KiSim& sim)
@@ -220,7 +215,7 @@ void KcClient::OnCreateSim(const KmMultiplayCreateSim& create)
     sim->SetNetRole(create.ServerSim() ? KiSim::net_role_server_sim : KiSim::net_role_proxy);
     sim->SetRemoteID(server_id);
     KcBitArchive archive(KcArchive::Load);
-    LoadPacket(archive, create.Data());
+    KLoadBits(archive, create.Data());
     sim->ReadCreatePacket(archive);
     sim->ReadUpdatePacket(archive, create.TimeStamp());
     world->AddSim(sim);
@@ -231,7 +226,7 @@ void KcClient::OnCreateSim(const KmMultiplayCreateSim& create)
 
 void KcClient::ReadPacket(KiSim& proxy, const KmMultiplay& message)
 {
-    LoadPacket(m_packet_reader, PacketOf(message));
+    KLoadBits(m_packet_reader, PacketOf(message));
     if (message.ID() == KmMultiplayUpdateSim::m_KmMultiplayUpdateSim_id)
         proxy.ReadUpdatePacket(m_packet_reader, message.TimeStamp());
     else

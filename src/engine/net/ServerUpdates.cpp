@@ -25,11 +25,6 @@ KiSim* FindSim(unsigned id)
     return dynamic_cast<KiSim*>(KcRegistry::Instance().FindInstance(id));
 }
 
-void LoadPacket(KcBitArchive& archive, const KcArray<unsigned char>& data)
-{
-    archive.SetBits(data.Count() ? &data[0] : nullptr, data.Count() * 8);
-}
-
 // Enough for a pass to every client of a busy world when the device queues
 // what it is given; beyond it messages are made and dropped as they go.
 constexpr unsigned kept_update_messages = 4096;
@@ -242,7 +237,7 @@ void KcServer::OnClientCreateSim(Client& client, KcPtr<KmBase> message)
         return;
     }
     KcBitArchive archive(KcArchive::Load);
-    LoadPacket(archive, create.Data());
+    KLoadBits(archive, create.Data());
     AddServerProxy(client, create.Sender(), create.TemplateName(), create.TimeStamp(), archive);
 }
 

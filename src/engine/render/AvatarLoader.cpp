@@ -49,7 +49,7 @@ std::unordered_map<std::string, std::unique_ptr<KcScene>> scenes_read;
 // towards the deepest level.
 unsigned levels_above_scene = 0;
 
-KcNestedStatisticTimer& LoadTimer()
+KcNestedStatisticTimer& AvatarLoadTimer()
 {
     static KcNestedStatisticTimer timer("Avatar load", KcStatisticRegistry::Instance().LoadTimer());
     return timer;
@@ -182,7 +182,7 @@ KcAvatarLoader::~KcAvatarLoader() = default;
 
 KiSceneNode* KcAvatarLoader::Load(const KcString& name, bool cameras, bool lights, bool group)
 {
-    KcNestedTimerScope timing(LoadTimer());
+    KcNestedTimerScope timing(AvatarLoadTimer());
     return DoLoad(name, cameras, lights, group);
 }
 

@@ -7,10 +7,7 @@
 KM_DEFINE_CLASS(KcClipPlaneNode, KiSceneNode);
 
 namespace
-{
-const unsigned opaque_list = 11;
-const unsigned translucent_list = 12;
-}  // namespace
+{}  // namespace
 
 KcClipPlaneNode::KcClipPlaneNode() : m_enabled(true), m_plane(tVector(0, 0, 0), 0) {}
 

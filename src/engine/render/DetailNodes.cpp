@@ -32,7 +32,7 @@ unsigned KcDetailSwitchNode::m_box_lod_ref_count = 0;
 
 namespace
 {
-const unsigned default_render_position = 10;
+const unsigned detail_render_position = 10;
 
 // The corners of the unit box, each with its normal out through the corner.
 const float c = 0.5f;
@@ -67,7 +67,7 @@ void KcDetailLevelNode::SetDetailRange(float min, float max)
 
 KcDetailSwitchNode::KcDetailSwitchNode() : m_radius_pending(true), m_p_selected_level(nullptr), m_draw_box(false)
 {
-    SetRenderPosition(default_render_position);
+    SetRenderPosition(detail_render_position);
     ++m_box_lod_ref_count;
     if (!m_p_box_lod) {
         CreateBoxLOD();

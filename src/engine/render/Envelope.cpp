@@ -4,7 +4,6 @@
 
 namespace
 {
-const float key_tolerance = 1e-6f;
 
 // The period count that brings t back into the range; 0 inside it.
 float PeriodsOutside(float t, float start, float end, float length, float& distance)
@@ -109,7 +108,7 @@ KcEnvelope::Keyframe KcEnvelope::MakeKeyframe(float time, float value, bool spli
 
 bool KcEnvelope::Merges(const Keyframe& key, float time)
 {
-    return std::fabs(key.m_time - time) < key_tolerance;
+    return std::fabs(key.m_time - time) < KMathEpsilon;
 }
 
 // Two keys at one time become one at their mean time and value.
@@ -155,7 +154,7 @@ float KcEnvelope::GetValue(float time) const
     const unsigned from = static_cast<unsigned>(KFindKeyAtOrBefore(m_keys, time));
     const Keyframe& from_key = m_keys[from];
     // The last key can stand here only at the end time, or with a time that is no number.
-    if (from + 1 == count || std::fabs(from_key.m_time - time) < key_tolerance) {
+    if (from + 1 == count || std::fabs(from_key.m_time - time) < KMathEpsilon) {
         return from_key.m_value;
     }
     const Keyframe& to_key = m_keys[from + 1];

@@ -27,7 +27,7 @@ namespace
 typedef KcGraphicsEngine E;
 
 const float negligible = 0.000001f;
-const unsigned default_render_position = 20;
+const unsigned flare_render_position = 20;
 
 // Additive, two-sided, depth-tested but not written. The flare texture is
 // bound here; the reflection texture beside it.
@@ -73,7 +73,7 @@ KcLensFlareNode::KcLensFlareNode()
     : m_style(1), m_colour(1.0f, 1.0f, 1.0f), m_anamorphic_distortion(1.0f), m_alpha(1.0f), m_nominal_distance(0),
       m_options(0), m_time(0)
 {
-    SetRenderPosition(default_render_position);
+    SetRenderPosition(flare_render_position);
     AcquireTextures();
 }
 

@@ -52,7 +52,7 @@ constexpr unsigned delta_floats = 6;
 constexpr std::uint64_t least_key_size = 4 + 1 + 4 + 1 + 16;
 constexpr float seconds_per_frame = 0.04f;
 
-KcStatisticTimer& LoadTimer()
+KcStatisticTimer& ModelLoadTimer()
 {
     static KcStatisticTimer timer("Model load", KcStatisticRegistry::Instance().LoadTimer());
     return timer;
@@ -65,12 +65,12 @@ public:
     cLoadScope()
     {
         if (m_depth++ == 0)
-            LoadTimer().Start();
+            ModelLoadTimer().Start();
     }
     ~cLoadScope()
     {
         if (--m_depth == 0)
-            LoadTimer().Stop();
+            ModelLoadTimer().Stop();
     }
     cLoadScope(const cLoadScope&) = delete;
     cLoadScope& operator=(const cLoadScope&) = delete;

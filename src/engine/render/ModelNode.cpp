@@ -13,17 +13,15 @@ KM_DEFINE_CLASS(KcModelNode, KiSceneNode);
 
 namespace
 {
-const unsigned opaque_list = 11;
-const unsigned translucent_list = 12;
 
 unsigned DisplayListFor(const KcModel& model)
 {
     const KcArray<KiSurface*>& surfaces = model.Surfaces();
     if (surfaces.Count() == 0) {
-        return opaque_list;
+        return KiSceneNode::opaque_list;
     }
     const KiShader* shader = surfaces[surfaces.Count() - 1]->Shader();
-    return shader && shader->Opacity() < 1.0f ? translucent_list : opaque_list;
+    return shader && shader->Opacity() < 1.0f ? KiSceneNode::translucent_list : KiSceneNode::opaque_list;
 }
 }  // namespace
 

@@ -5,9 +5,7 @@
 #include <cmath>
 
 namespace
-{
-const float key_tolerance = 1e-6f;
-}
+{}
 
 KcMotionTrack::KcMotionTrack() : m_extend_mode(EXTEND_HOLD) {}
 
@@ -44,7 +42,7 @@ KcMotionTrack::Keyframe KcMotionTrack::MakeKeyframe(float time, const tVector& p
 
 bool KcMotionTrack::Merges(const Keyframe& key, float time)
 {
-    return !(std::fabs(key.m_time - time) >= key_tolerance);
+    return !(std::fabs(key.m_time - time) >= KMathEpsilon);
 }
 
 // Two keys at one time merge into their mean.
@@ -79,7 +77,7 @@ void KcMotionTrack::GetFrame(float time, tVector& position, tQuaternion& orienta
         const Keyframe& from_key = m_keys[from];
         channels = from_key.m_channels;
         // The last key can stand here only at the end time, or with a time that is no number.
-        if (from + 1 < count && std::fabs(from_key.m_time - time) >= key_tolerance) {
+        if (from + 1 < count && std::fabs(from_key.m_time - time) >= KMathEpsilon) {
             const Keyframe& to_key = m_keys[from + 1];
             const float u = (time - from_key.m_time) / (to_key.m_time - from_key.m_time);
             KochanekBartelsInterpolateKeyframes(u, from > 0 ? &m_keys[from - 1] : nullptr, &from_key, &to_key,

@@ -49,10 +49,6 @@ KcGenericVector<float> ApproximatelyNormalised(const KcGenericVector<float>& v)
     return length >= 1e-6f ? v / length : v;
 }
 
-float LargestComponent(const KcGenericVector<float>& v)
-{
-    return std::max({v.x, v.y, v.z});
-}
 }  // namespace
 
 KcParticleDrawBillBoard::KcParticleDrawBillBoard()
@@ -105,7 +101,7 @@ void KcParticleDrawBillBoard::OnDisplay(const void* particles, unsigned count) c
 {
     const KcParticleBasic* records = static_cast<const KcParticleBasic*>(particles);
     const KiParticleEmitter* emitter = Emitter();
-    const float emitter_scale = m_scale_by_emitter && emitter ? LargestComponent(emitter->Scale()) : 1.0f;
+    const float emitter_scale = m_scale_by_emitter && emitter ? KLargestComponent(emitter->Scale()) : 1.0f;
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
     if (m_motion_blurred) {
         for (unsigned i = 0; i < count; ++i) {

@@ -28,7 +28,6 @@ KM_PROPERTY(KcParticleDynamics, m_min_birth_rate, "min_birth_rate", KtFloat, 3),
 
 namespace
 {
-const float degrees_to_radians = 0.017453292f;
 
 KcParticleDynamics::tVector NoFocusShift()
 {
@@ -37,10 +36,6 @@ KcParticleDynamics::tVector NoFocusShift()
 
 KcParticleDynamics::tFocusShift focus_shift = &NoFocusShift;
 
-float LargestComponent(const KcGenericVector<float>& v)
-{
-    return std::max({v.x, v.y, v.z});
-}
 }  // namespace
 
 KcParticleDynamics::tFocusShift KcParticleDynamics::SetFocusShift(tFocusShift shift)
@@ -55,7 +50,7 @@ KcParticleDynamics::KcParticleDynamics()
       m_cone_angle(0.7853982f), m_min_speed(1.0f), m_max_speed(1.0f), m_angular_velocity(0.0f), m_max_particles(20),
       m_once(false), m_motion_blurred(false), m_active(false), m_accumulator(0.0f), m_spawned(0),
       m_particles_per_block(KcAllocatorGlobalPool::Instance().BlockSize() / sizeof(KcParticleBasic)),
-      m_cone_radians(m_cone_angle * degrees_to_radians), m_angular_radians(0.0f)
+      m_cone_radians(m_cone_angle * KMathDegreesToRadians), m_angular_radians(0.0f)
 {
     ResizeBlocks(1);
 }
@@ -123,8 +118,8 @@ KcParticleDynamics::~KcParticleDynamics()
 void KcParticleDynamics::OnPropertiesChanged()
 {
     m_evaluator.SetChannel(m_channel);
-    m_cone_radians = m_cone_angle * degrees_to_radians;
-    m_angular_radians = m_angular_velocity * degrees_to_radians;
+    m_cone_radians = m_cone_angle * KMathDegreesToRadians;
+    m_angular_radians = m_angular_velocity * KMathDegreesToRadians;
     // A huge or negative request is held to what the pool can sensibly give.
     const unsigned requested = m_max_particles > 0 ? static_cast<unsigned>(m_max_particles) / m_particles_per_block : 0;
     ResizeBlocks(std::clamp(requested, 1u, max_blocks));
@@ -210,7 +205,7 @@ void KcParticleDynamics::Spawn()
     if (m_once && static_cast<float>(left) < m_accumulator) {
         m_accumulator = static_cast<float>(left);
     }
-    const float scale = LargestComponent(emitter->Scale());
+    const float scale = KLargestComponent(emitter->Scale());
     for (sBlock& block : m_blocks) {
         if (m_accumulator < 1.0f) {
             break;

@@ -12,7 +12,6 @@ KcMap<KcString, KcScene::tParser> KcScene::m_keyword_parsers;
 
 namespace
 {
-const float degrees_to_radians = 3.1415927f / 180;
 
 const KcString& EnvelopeMarker()
 {
@@ -26,7 +25,7 @@ const KcString& EndBehaviourKeyword()
     return keyword;
 }
 
-KcNestedStatisticTimer& LoadTimer()
+KcNestedStatisticTimer& SceneLoadTimer()
 {
     static KcNestedStatisticTimer timer("LWS file load", KcStatisticRegistry::Instance().LoadTimer());
     return timer;
@@ -229,7 +228,7 @@ void KcScene::ResetReading()
 
 bool KcScene::Load(const KcString& name)
 {
-    KcNestedTimerScope timing(LoadTimer());
+    KcNestedTimerScope timing(SceneLoadTimer());
     DeleteRoots();
     m_frames_per_second = 0;
     m_first_frame = 0;
@@ -424,7 +423,7 @@ bool KcScene::GetMotionTrack(KcMotionTrack& out)
             !GetFloat(tension) || !GetFloat(continuity) || !GetFloat(bias)) {
             return false;
         }
-        batch.Add(FrameTime(frame), position, rotation * degrees_to_radians, scale, linear == 0, tension, continuity,
+        batch.Add(FrameTime(frame), position, rotation * KMathDegreesToRadians, scale, linear == 0, tension, continuity,
                   bias);
     }
     eKeyExtendMode mode = EXTEND_HOLD;

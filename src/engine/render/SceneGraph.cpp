@@ -20,7 +20,6 @@ const KcString KcSceneGraph::m_pulse2_channel("pulse2");
 
 namespace
 {
-const float two_pi = 6.2831855f;
 
 struct sPassTimers
 {
@@ -38,7 +37,7 @@ sPassTimers& PassTimers()
 // 0.75 + 0.25·sin(2π·frac(s)): between 0.5 and 1.0, one period per unit of s.
 float Pulse(float s)
 {
-    return 0.75f + 0.25f * std::sin(two_pi * std::fabs(s - std::floor(s)));
+    return 0.75f + 0.25f * std::sin(KMathTwoPi * std::fabs(s - std::floor(s)));
 }
 
 // Times the node's class while its pass runs.

@@ -28,11 +28,6 @@ KcGenericVector<float> ComponentProduct(const KcGenericVector<float>& a, const K
     return {a.x * b.x, a.y * b.y, a.z * b.z};
 }
 
-float LargestComponent(const KcGenericVector<float>& v)
-{
-    return std::max({v.x, v.y, v.z});
-}
-
 // A created object that is no scene node is destroyed.
 KiSceneNode* AsSceneNode(KcObject* object)
 {
@@ -261,7 +256,7 @@ void KiSceneNode::FindWorldRadius(float& out) const
 {
     tVector scale;
     FindWorldScale(scale);
-    out = m_radius * LargestComponent(scale);
+    out = m_radius * KLargestComponent(scale);
 }
 
 // Parents are listed before their children, so read backwards every child's
@@ -278,7 +273,7 @@ void KiSceneNode::FindSubtreeWorldRadius(float& out) const
     std::vector<sEntry> entries{{this, 0, 0}};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const KiSceneNode* node = entries[i].m_p_node;
-        entries[i].m_radius = node->m_radius * LargestComponent(node->m_scale);
+        entries[i].m_radius = node->m_radius * KLargestComponent(node->m_scale);
         for (const KiSceneNode* child = node->FirstChildNode(); child; child = child->NextSiblingNode()) {
             entries.push_back({child, i, 0});
         }
@@ -287,7 +282,7 @@ void KiSceneNode::FindSubtreeWorldRadius(float& out) const
         sEntry& parent = entries[entries[i].m_parent];
         const tVector& scale = parent.m_p_node->m_scale;
         parent.m_radius =
-            std::max(parent.m_radius, LargestComponent(scale) * entries[i].m_radius +
+            std::max(parent.m_radius, KLargestComponent(scale) * entries[i].m_radius +
                                           ComponentProduct(scale, entries[i].m_p_node->m_position).Length());
     }
     out = entries[0].m_radius;

@@ -114,6 +114,10 @@ public:
     void SetScale(const tVector& scale) { m_scale = scale; }
     void SetVelocity(const tVector& velocity) { m_velocity = velocity; }
     void SetRadius(float radius) { m_radius = radius; }
+    // The display lists of opaque and of translucent geometry.
+    static constexpr unsigned opaque_list = 11;
+    static constexpr unsigned translucent_list = 12;
+
     // 0 to 63: the display list the node queues itself on.
     void SetRenderPosition(unsigned position) { m_render_position = position; }
     void SetTransform(const tVector& position, const tMatrix& orientation);

@@ -9,7 +9,6 @@ typedef KcUVGenerator::tVector tVector;
 typedef KcUVGenerator::tUV tUV;
 
 const float pi = 3.1415927f;
-const float two_pi = 6.2831855f;
 
 enum eAxis
 {
@@ -148,19 +147,19 @@ tUV Cylindrical(const tVector& point, eAxis axis, const KcUVGenerator::sCylinder
         return tUV(0, c.m_height >= 0.5f ? 0.0f : 1.0f);
     float theta = std::atan2(c.m_sine, c.m_cosine);
     if (info != nullptr) {
-        theta = pi + theta - two_pi * c.m_start / 360;
+        theta = pi + theta - KMathTwoPi * c.m_start / 360;
         if (std::fabs(theta) < 1e-5f)
             theta = 0;
-        if (std::fabs(theta - two_pi) < 1e-5f)
-            theta = two_pi;
-        if (theta > two_pi)
-            theta -= two_pi;
+        if (std::fabs(theta - KMathTwoPi) < 1e-5f)
+            theta = KMathTwoPi;
+        if (theta > KMathTwoPi)
+            theta -= KMathTwoPi;
         else if (theta < 0)
-            theta += two_pi;
+            theta += KMathTwoPi;
     } else {
         theta -= pi / 2;
     }
-    const float turn = two_pi * (range == 0 ? 360.0f : range) / 360;
+    const float turn = KMathTwoPi * (range == 0 ? 360.0f : range) / 360;
     return tUV(Reduce(theta / turn) * wrap, 1 - c.m_height);
 }
 
@@ -207,7 +206,7 @@ void KcUVGenerator::SphericalMapping(const tVector& point, KcLWO::eTextureFlag a
         return;
     }
     const float v = std::min(0.5f - std::atan2(c, std::sqrt(r2)) / pi, 1.0f);
-    const float u = std::min(std::atan2(b, a) / two_pi + 0.5f, 1.0f);
+    const float u = std::min(std::atan2(b, a) / KMathTwoPi + 0.5f, 1.0f);
     out = tUV(width_wrap * std::max(u, 0.0f), height_wrap * std::max(v, 0.0f));
 }
 

@@ -15,7 +15,7 @@ namespace
 const unsigned column_count = 2;
 
 // Times only the outermost of nested loads.
-KcNestedStatisticTimer& LoadTimer()
+KcNestedStatisticTimer& TextLoadTimer()
 {
     static KcNestedStatisticTimer timer("Localised text load", KcStatisticRegistry::Instance().LoadTimer());
     return timer;
@@ -114,7 +114,7 @@ KcString KcLocalisedText::String(const KcString& key)
 
 void KcLocalisedText::Add(const KcString& source)
 {
-    KcNestedTimerScope timed(LoadTimer());
+    KcNestedTimerScope timed(TextLoadTimer());
     if (HasSource(source))
         return;
     m_sources.AddTail(source);

@@ -42,7 +42,7 @@ private:
     unsigned& m_depth;
 };
 
-KcNestedStatisticTimer& LoadTimer()
+KcNestedStatisticTimer& ResourceLoadTimer()
 {
     static KcNestedStatisticTimer timer("Overall resource load", KcStatisticRegistry::Instance().LoadTimer());
     return timer;
@@ -313,7 +313,7 @@ KcString KcResourceManager::Type(const KcString& request) const
 
 KiResource* KcResourceManager::Load(const KcString& request)
 {
-    KcNestedTimerScope timed(LoadTimer());
+    KcNestedTimerScope timed(ResourceLoadTimer());
     return LoadResource(request);
 }
 

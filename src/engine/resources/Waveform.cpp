@@ -15,10 +15,10 @@ static KcResourceManager::Registrar waveform_registrar(KcWaveform::StaticClassID
 namespace
 {
 constexpr unsigned riff_header_size = 12;
-constexpr unsigned chunk_header_size = 8;
+constexpr unsigned riff_chunk_header_size = 8;
 constexpr unsigned least_format_size = 16;
 
-KcStatisticTimer& LoadTimer()
+KcStatisticTimer& WaveformLoadTimer()
 {
     static KcStatisticTimer timer("Waveform load", KcStatisticRegistry::Instance().LoadTimer());
     return timer;
@@ -51,12 +51,12 @@ struct sChunks
 // past the block ends the walk unread. False for a format too short to read.
 bool FindChunks(const std::uint8_t* block, unsigned size, sChunks& chunks)
 {
-    const std::uint64_t riff_end = std::uint64_t(chunk_header_size) + Little(block + 4, 4);
+    const std::uint64_t riff_end = std::uint64_t(riff_chunk_header_size) + Little(block + 4, 4);
     std::uint64_t at = riff_header_size;
-    while (at < riff_end && at + chunk_header_size <= size && !chunks.Complete()) {
+    while (at < riff_end && at + riff_chunk_header_size <= size && !chunks.Complete()) {
         const std::uint8_t* chunk = block + at;
         const std::uint32_t length = Little(chunk + 4, 4);
-        const std::uint64_t data_at = at + chunk_header_size;
+        const std::uint64_t data_at = at + riff_chunk_header_size;
         if (data_at + length > size)
             break;
         if (IsID(chunk, "fmt ") && !chunks.m_p_format) {
@@ -103,12 +103,12 @@ bool KcWaveform::Load(KiFile* file)
 {
     if (!file)
         return false;
-    LoadTimer().Start();
+    WaveformLoadTimer().Start();
     Release();
     const bool loaded = ReadWave(file);
     if (!loaded)
         Release();
-    LoadTimer().Stop();
+    WaveformLoadTimer().Stop();
     return loaded;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/utils/Approx.h"
 
+#include "engine/utils/Maths.h"
 #include "engine/utils/Truncate.h"
 
 #include <bit>
@@ -10,7 +11,6 @@ namespace
 {
 constexpr unsigned trig_entries = 2048;
 constexpr unsigned trig_mask = trig_entries - 1;
-constexpr float two_pi = 6.2831855f;
 constexpr unsigned sqrt_entries = 1024;
 
 struct sTables
@@ -30,14 +30,14 @@ struct sTables
     // accumulates along the table; the entries depend on that.
     void BuildTrig()
     {
-        const float step = (two_pi - 0.0f) / float(trig_entries - 1);
+        const float step = (KMathTwoPi - 0.0f) / float(trig_entries - 1);
         float argument = 0.0f;
         for (unsigned k = 0; k < trig_entries; ++k) {
             sine[k] = float(std::sin(double(argument)));
             cosine[k] = float(std::cos(double(argument)));
             argument += step;
         }
-        index_scale = float(trig_entries) / two_pi;
+        index_scale = float(trig_entries) / KMathTwoPi;
     }
 
     // Entry k: the square root of the number in [0.5, 2) whose lowest exponent

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/utils/Archive.h"
+#include "engine/utils/Array.h"
 
 // An archive packed into bits in memory, for network messages and sim
 // packets. Bit n of the stream is bit (n mod 8) of byte n / 8; numbers keep
@@ -176,3 +177,10 @@ private:
     unsigned m_read_position;
     unsigned m_bit_count;
 };
+
+// Sets the archive to read the bits of the whole byte array (none when it is
+// empty).
+inline void KLoadBits(KcBitArchive& archive, const KcArray<unsigned char>& bytes)
+{
+    archive.SetBits(bytes.Count() ? &bytes[0] : nullptr, bytes.Count() * 8);
+}

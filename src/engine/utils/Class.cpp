@@ -4,9 +4,7 @@
 #include "engine/utils/Statistic.h"
 
 namespace
-{
-constexpr int no_index = -1;
-}  // namespace
+{}  // namespace
 
 KcClass::sPrivatePropertyInfo::sPrivatePropertyInfo(const KcString& name, KeType type, unsigned flags,
                                                     unsigned member_offset)
@@ -91,7 +89,7 @@ void KcClass::SetProperty(const KcString& name, const KcValue& value)
 {
     const sPrivatePropertyInfo* entry = FindStaticProperty(name);
     if (entry && entry->IsWritable()) {
-        KcObject::WriteStaticProperty(value, entry->m_type, entry->m_p_static_address, no_index);
+        KcObject::WriteStaticProperty(value, entry->m_type, entry->m_p_static_address, KcObject::no_index);
     }
 }
 

@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr float two_pi = 6.2831855f;
 constexpr float sector_to_radians = 1.0471976f;
 constexpr float radians_to_sector = 0.95492965f;
 constexpr float no_hue = -1.0f;
@@ -46,7 +45,7 @@ KcGenericVector<float> KcColour::GetHSV() const
         return KcGenericVector<float>(no_hue, saturation, max);
     float hue = HueSectors(*this, max, delta) * sector_to_radians;
     if (hue < 0.0f)
-        hue += two_pi;
+        hue += KMathTwoPi;
     return KcGenericVector<float>(hue, saturation, max);
 }
 
@@ -59,7 +58,7 @@ void KcColour::SetHSV(const KcGenericVector<float>& hsv)
             *this = KcColour(value, value, value);
         return;
     }
-    const float hue = hsv.x == two_pi ? 0.0f : hsv.x;
+    const float hue = hsv.x == KMathTwoPi ? 0.0f : hsv.x;
     const float sectors = hue * radians_to_sector;
     const float sector = std::floor(sectors);
     // Also keeps a NaN hue from reaching the integer conversion.

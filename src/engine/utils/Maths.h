@@ -7,6 +7,9 @@
 inline constexpr float KMathEpsilon = 1e-6f;
 inline constexpr float KMathPi = 3.1415927f;
 inline constexpr float KMathHalfPi = 1.5707964f;
+inline constexpr float KMathTwoPi = 6.2831855f;
+inline constexpr float KMathDegreesToRadians = KMathPi / 180;
+inline constexpr float KMathRadiansToDegrees = 180 / KMathPi;
 
 // Below this length a vector or quaternion is too short to normalise.
 template<typename T>

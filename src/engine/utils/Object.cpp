@@ -19,12 +19,11 @@ namespace
 {
 // Arrays grow to hold the index written, so an index from data is capped.
 constexpr int max_array_index = 65535;
-constexpr int no_index = -1;
 
 template<class T>
 T& Slot(void* storage, int index)
 {
-    if (index == no_index) {
+    if (index == KcObject::no_index) {
         return *static_cast<T*>(storage);
     }
     return (*static_cast<KcArray<T>*>(storage))[static_cast<unsigned>(index)];
@@ -38,7 +37,7 @@ bool Store(void* storage, const KcValue& value, KeType type, int index)
     if (value.Type() != KStoredType(type) || (array && (index < 0 || index > max_array_index))) {
         return false;
     }
-    const int slot = array ? index : no_index;
+    const int slot = array ? index : KcObject::no_index;
     switch (value.Type()) {
     case KtInt: Slot<int>(storage, slot) = value.Int(); return true;
     case KtFloat: Slot<float>(storage, slot) = value.Float(); return true;
@@ -72,7 +71,7 @@ KcValue Load(const void* storage, KeType type)
 void SplitIndex(const KcString& full_name, KcString& name, int& index)
 {
     name = full_name;
-    index = no_index;
+    index = KcObject::no_index;
     const unsigned length = full_name.Length();
     const int open = full_name.Find('[');
     if (length == 0 || full_name.GetAt(length - 1) != ']' || open < 0) {
@@ -80,7 +79,8 @@ void SplitIndex(const KcString& full_name, KcString& name, int& index)
     }
     name = full_name.Left(static_cast<unsigned>(open));
     const long parsed = std::strtol(full_name.CString() + open + 1, nullptr, 10);
-    index = parsed < 0 ? no_index : (parsed > max_array_index ? max_array_index + 1 : static_cast<int>(parsed));
+    index =
+        parsed < 0 ? KcObject::no_index : (parsed > max_array_index ? max_array_index + 1 : static_cast<int>(parsed));
 }
 
 const char* TypeName(KeType type)

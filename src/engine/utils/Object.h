@@ -96,6 +96,9 @@ public:
     // very name or is abstract.
     static KcObject* Create(const KcString& url);
 
+    // The index of a plain property, which is no array.
+    static constexpr int no_index = -1;
+
 protected:
     // Registers the object, which gives it its id.
     KcObject();

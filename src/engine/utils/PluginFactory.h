@@ -28,3 +28,12 @@ private:
 
     KcString m_extension;
 };
+
+// The factory of an interface's one instance: each interface has its own, as
+// each keeps the extension of its instance loaded until it is destroyed.
+template<class T>
+KcPluginFactory& KPluginFactoryFor()
+{
+    static KcPluginFactory factory;
+    return factory;
+}

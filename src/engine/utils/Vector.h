@@ -97,6 +97,12 @@ inline KcGenericVector<T> KLerp(const KcGenericVector<T>& a, const KcGenericVect
 }
 
 template<typename T>
+inline T KLargestComponent(const KcGenericVector<T>& v)
+{
+    return std::max({v.x, v.y, v.z});
+}
+
+template<typename T>
 inline bool KFinite(const KcGenericVector<T>& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);

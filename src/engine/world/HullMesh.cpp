@@ -24,7 +24,7 @@ const float corner_uv[3][2] = {{0, 0}, {1, 1}, {0, 1}};
 constexpr float normal_length = 3;
 
 // Made on the first load, under the statistic registry's load timer.
-KcNestedStatisticTimer& LoadTimer()
+KcNestedStatisticTimer& HullLoadTimer()
 {
     static KcNestedStatisticTimer timer("Hull load", KcStatisticRegistry::Instance().LoadTimer());
     return timer;
@@ -67,7 +67,7 @@ void KcHullMesh::Clear()
 
 bool KcHullMesh::Load(KiFile* file)
 {
-    KcNestedTimerScope timing(LoadTimer());
+    KcNestedTimerScope timing(HullLoadTimer());
     Clear();
     const bool loaded = file && file->IsOpen() && BuildMesh(*file);
     if (!loaded)

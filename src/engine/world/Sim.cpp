@@ -50,7 +50,7 @@ KcNestedStatisticTimer& PreloadTimer()
     return timer;
 }
 
-KcNestedStatisticTimer& LoadTimer()
+KcNestedStatisticTimer& SimLoadTimer()
 {
     static KcNestedStatisticTimer timer("Sim load", KcStatisticRegistry::Instance().LoadTimer());
     return timer;
@@ -297,7 +297,7 @@ const KiSim* KiSim::Preload(const KcString& url)
 KiSim* KiSim::DoCreate(const KcString& url)
 {
     KTrace(5, "Trying to create sim from template \"%s\"\n", static_cast<const char*>(url));
-    KcNestedTimerScope timed(LoadTimer());
+    KcNestedTimerScope timed(SimLoadTimer());
     if (TemplatesLoading().Contains(url) || IsTooDeep()) {
         KDebugSignalError(error_sim_load_failed);
         return nullptr;

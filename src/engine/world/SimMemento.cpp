@@ -12,11 +12,6 @@ namespace
 {
 constexpr double degrees_per_radian = 57.295779513082266;
 
-bool IsServerSession()
-{
-    return KiSimNetwork::Instance().IsServerSession();
-}
-
 // q + (½ · (0, ω) ⊗ q) · dt, left unnormalised as the integration leaves it.
 KcGenericUnitQuaternion<float> Advance(const KcGenericUnitQuaternion<float>& q, const KcGenericVector<float>& omega,
                                        float dt)
@@ -89,7 +84,7 @@ void KiSimMemento::AddRecentPacketDetails(const KcGenericVector<double>& positio
     m_last_packet_position = position;
     // The server moves a client's reported position on by the connection's
     // delay.
-    if (IsServerSession() && m_recent_packet_count == recent_packet_depth)
+    if (KiSimNetwork::Instance().IsServerSession() && m_recent_packet_count == recent_packet_depth)
         KPositionAdd(m_last_packet_position, PredictedVelocity() * m_network_delay);
 }
 
@@ -168,7 +163,7 @@ KcGenericVector<double> KiSimMemento::InterpolatePosition(const KcGenericVector<
     if (m_recent_packet_count < recent_packet_depth)
         return current;
     KPositionAdd(m_last_packet_position, PredictedVelocity() * dt);
-    if (IsServerSession())
+    if (KiSimNetwork::Instance().IsServerSession())
         return (current + m_last_packet_position) * 0.5;
     return current * 0.75 + m_last_packet_position * 0.25;
 }

@@ -31,6 +31,7 @@ public:
     // Whether a network device hosts, or takes part in, a session.
     virtual bool IsServerSession() const = 0;
     virtual bool IsClientSession() const = 0;
+    bool IsInSession() const { return IsServerSession() || IsClientSession(); }
 
     // The memento that side keeps of the sim with that local id; null when
     // it has none or the side does not exist.

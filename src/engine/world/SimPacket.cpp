@@ -25,11 +25,6 @@ constexpr double position_threshold = 1e-14;
 constexpr unsigned complete_packet_interval = 10;
 constexpr unsigned update_flag_bits = 4;
 
-bool IsServerSession()
-{
-    return KiSimNetwork::Instance().IsServerSession();
-}
-
 float GameSeconds()
 {
     return float(KnTimeWin32::GameTime() * 0.001);
@@ -133,7 +128,7 @@ unsigned LocalCollisionID(unsigned remote_id)
 unsigned char OwnerPlayer(const KiSim& sim)
 {
     const bool mirrored = sim.NetRole() == KiSim::net_role_proxy || sim.NetRole() == KiSim::net_role_client_copy ||
-                          (sim.NetRole() == KiSim::net_role_server_sim && !IsServerSession());
+                          (sim.NetRole() == KiSim::net_role_server_sim && !KiSimNetwork::Instance().IsServerSession());
     return mirrored ? static_cast<unsigned char>(sim.RemoteID() >> 24) : 0;
 }
 
@@ -145,13 +140,9 @@ bool IsFromOwner(const KiSim& sim, const KmBase& message)
     if (message.SenderPlayer() == OwnerPlayer(sim))
         return true;
     return message.ID() == KmMultiplayCollisionSim::m_KmMultiplayCollisionSim_id &&
-           sim.NetRole() == KiSim::net_role_server_sim && IsServerSession();
+           sim.NetRole() == KiSim::net_role_server_sim && KiSimNetwork::Instance().IsServerSession();
 }
 
-void LoadPacket(KcBitArchive& archive, const KcArray<unsigned char>& data)
-{
-    archive.SetBits(data.Count() ? &data[0] : nullptr, data.Count() * 8);
-}
 }  // namespace
 
 KiSimMemento* KiSim::CreateMemento() const
@@ -359,15 +350,15 @@ void KiSim::OnMessage(KcPtr<KmBase> message)
         return;
     KcBitArchive archive(KcArchive::Load);
     if (id == KmMultiplayCreateSim::m_KmMultiplayCreateSim_id) {
-        LoadPacket(archive, static_cast<const KmMultiplayCreateSim&>(*message).Data());
+        KLoadBits(archive, static_cast<const KmMultiplayCreateSim&>(*message).Data());
         ReadCreatePacket(archive);
         ReadUpdatePacket(archive, 0);
     } else if (id == KmMultiplayUpdateSim::m_KmMultiplayUpdateSim_id) {
         const auto& update = static_cast<const KmMultiplayUpdateSim&>(*message);
-        LoadPacket(archive, update.Data());
+        KLoadBits(archive, update.Data());
         ReadUpdatePacket(archive, update.TimeStamp());
     } else if (id == KmMultiplayCollisionSim::m_KmMultiplayCollisionSim_id) {
-        LoadPacket(archive, static_cast<const KmMultiplayCollisionSim&>(*message).Data());
+        KLoadBits(archive, static_cast<const KmMultiplayCollisionSim&>(*message).Data());
         ReadCollisionPacket(archive);
     } else {
         const tPosition position = static_cast<const KmMultiplayRespawnSim&>(*message).Position();

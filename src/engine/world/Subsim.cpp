@@ -18,7 +18,7 @@ KcMap<KcString, const KcSubsim*>* KcSubsim::m_p_prototypes = nullptr;
 
 namespace
 {
-KcNestedStatisticTimer& LoadTimer()
+KcNestedStatisticTimer& SubsimLoadTimer()
 {
     static KcNestedStatisticTimer timer("Subsim load", KcStatisticRegistry::Instance().LoadTimer());
     return timer;
@@ -144,7 +144,7 @@ const KcSubsim* KcSubsim::Preload(const KcString& url)
 
 KcSubsim* KcSubsim::DoCreate(const KcString& url)
 {
-    KcNestedTimerScope timing(LoadTimer());
+    KcNestedTimerScope timing(SubsimLoadTimer());
     KcINIFile ini;
     bool found = false;
     if (!KLoadObjectTemplate(url, ini, found)) {

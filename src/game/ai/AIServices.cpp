@@ -6,6 +6,7 @@
 #include "engine/world/Group.h"
 #include "engine/world/World.h"
 #include "game/ai/AIPilot.h"
+#include "game/ai/Avoidance.h"
 #include "game/core/Ship.h"
 #include "game/universe/AsteroidBelt.h"
 #include "game/universe/Nebula.h"
@@ -19,7 +20,6 @@ typedef qcAITarget::cData tData;
 constexpr float lds_approach_distance = 25000;
 constexpr float maximum_standard_completion_radius = 0.5f;
 constexpr float waypoint_approach_distance = 20;
-constexpr float planet_heat_radius_multiplier = 0.5f;
 constexpr float flee_sphere_scale = 1e10f;
 // Immobile sims further than this on any axis cannot crowd a radius.
 constexpr double crowding_reach = 10000;
@@ -100,7 +100,7 @@ float qcAIServices::InnerMarkerRadius(const qiSim* sim, const qiSim* target)
         return 0;
     float radius = KObjectCast<qcAsteroidBelt>(target) ? 0.0f : target->BoundsRadius();
     if (KObjectCast<qcPlanet>(target) || KObjectCast<qcSun>(target))
-        radius *= 1 + planet_heat_radius_multiplier;
+        radius *= 1 + qcAvoidance::planet_heat_radius_multiplier;
     if (radius == 0)
         return waypoint_approach_distance;
     const float own = sim ? sim->BoundsRadius() : 0.0f;

@@ -19,7 +19,6 @@ namespace
 {
 constexpr float avoidance_seperation_safety_increase_factor = 1.25f;
 constexpr float avoidance_vector_anchor_position_ratio = 0.5f;
-constexpr float planet_heat_radius_multiplier = 0.5f;
 constexpr float straight_back_dot = 0.9998f;
 constexpr float half_pi = 1.57079632679490f;
 // A detour point is scaled by the distance over the obstacle's depth along

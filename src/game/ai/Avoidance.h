@@ -15,6 +15,10 @@ public:
     typedef qcSteeringLaws::tVector tVector;
     typedef qcSteeringLaws::tQuaternion tQuaternion;
 
+    // How far a planet's or sun's heat reaches past its radius, as a share of
+    // the radius.
+    static constexpr float planet_heat_radius_multiplier = 0.5f;
+
     // Whether the exception (a target's station, say) covers the obstacle:
     // everything on the exception's root is, and so is everything while
     // either cannot be found.

@@ -1,6 +1,7 @@
 #include "game/core/DebugFont.h"
 
 #include "engine/gui/Font.h"
+#include "engine/render/GraphicsEngine.h"
 #include "engine/resources/File.h"
 #include "engine/resources/ResourceManager.h"
 
@@ -22,4 +23,9 @@ void QReleaseDebugFont(KcFont* font)
 {
     if (font)
         font->Release();
+}
+
+void QDrawDebugText(KcFont* font, float x, float y, const KcString& text)
+{
+    KcGraphicsEngine::Instance().DrawText(KcPoint<float>(x, y), text, font, KcGraphicsEngine::AL_Left);
 }

@@ -8,7 +8,6 @@ KM_DEFINE_CLASS(qcDolly, qiSim);
 
 namespace
 {
-constexpr float tiny = 1e-6f;
 constexpr unsigned dolly_sensor_type = 4;
 }  // namespace
 
@@ -46,11 +45,11 @@ void qcDolly::SetMotion(const KiSim* start, const KiSim* end, float travel_time,
     tVector d;
     KPositionSubtract(end->Position(), start->Position(), d);
     const float distance = d.Length();
-    const tVector direction = distance >= tiny ? d / distance : d;
+    const tVector direction = distance >= KMathEpsilon ? d / distance : d;
     SetVelocity(tVector(0, 0, 0));
     SetPosition(start->Position());
     m_travel_time = travel_time;
-    if (std::fabs(ramp_time) >= tiny) {
+    if (std::fabs(ramp_time) >= KMathEpsilon) {
         m_phase = P_Accelerating;
         m_acceleration = direction * (distance / (travel_time * ramp_time));
         m_ramp_time = ramp_time;

@@ -26,11 +26,6 @@ constexpr float min_disruption = 2.0f;
 constexpr float max_disruption = 30.0f;
 constexpr float search_period = 1.0f;
 
-bool IsSet(float x)
-{
-    return std::fabs(x) >= 1e-6f;
-}
-
 // The box test first: most sims of a world are far away.
 bool Within(const KiSim& a, const KiSim& b, float radius, float& distance)
 {
@@ -251,7 +246,7 @@ void qcMissile::OnCollision(KiSim& other, const tPosition& point, const tVector&
 {
     qiSim::OnCollision(other, point, normal);
     qiSim* struck = dynamic_cast<qiSim*>(&other);
-    if (struck && !IsSet(m_explode_radius))
+    if (struck && KIsZero(m_explode_radius))
         struck->ApplyWeaponDamage(m_damage, m_penetration, point, other.ID() < ID() ? -normal : normal, *this,
                                   m_aggressor, DS_Blast);
     qcWorldCues::DirectorCue(qsDirectorCue::C_MissileHit, this, struck);
@@ -276,7 +271,7 @@ void qcMissile::CheckForDisruption(qiSim& struck)
         return;
     float scale = 1.0f;
     if (qiPlayerSeat::FlownShip()) {
-        if (!IsSet(ship->Radius()))
+        if (KIsZero(ship->Radius()))
             return;
         scale = disruption_reference_radius / ship->Radius();
     }
@@ -289,12 +284,12 @@ bool qcMissile::OnExplode()
 {
     if (m_state == S_Exploded)
         return false;
-    if (IsSet(m_antimatter_radius)) {
+    if (!KIsZero(m_antimatter_radius)) {
         if (qcShockwave* shockwave = qcShockwave::CreateAntimatter(m_antimatter_radius))
             PlaceHere(shockwave, tVector(0, 0, 0));
         return true;
     }
-    if (IsSet(m_explode_radius))
+    if (!KIsZero(m_explode_radius))
         ApplyBlast();
     if (!KiSimNetwork::Instance().IsServerSession())
         ShowExplosion();

@@ -34,7 +34,6 @@ const char* const qcPowerUpBomb::m_kill_keys[2] = {"mp_bomb_kill_message_1", "mp
 
 namespace
 {
-constexpr float tiny = 1e-6f;
 // What the base update payload would have added besides its blocks.
 constexpr unsigned update_flag_bits = 4;
 const auto warning_type = static_cast<KmMultiplayBroadcastPlayer::eBcastMessageType>(3);
@@ -67,12 +66,6 @@ bool RunsOut(float& time, float dt)
     if (counting)
         time -= dt;
     return time < 0 || (counting && time == 0);
-}
-
-template<class T>
-T* LiveObject(unsigned id)
-{
-    return id ? dynamic_cast<T*>(KcRegistry::Instance().FindInstance(id)) : nullptr;
 }
 
 // The multiplayer texts, added once by the first bomb that speaks.
@@ -162,9 +155,9 @@ float qcPowerUp::ApplyWeaponDamage(float damage, float penetration, const tPosit
     if (Armour() > penetration)
         damage = damage / std::pow(2.0f, Armour() / penetration - 1);
     SetHitPoints(std::max(HitPoints() - damage, 0.0f));
-    if (HitPoints() < tiny && m_applied_sim == 0) {
+    if (HitPoints() < KMathEpsilon && m_applied_sim == 0) {
         qiSim::OnExplode();
-        if (qiSim* shooter = LiveObject<qiSim>(attacker))
+        if (qiSim* shooter = KObjectCast<qiSim>(attacker))
             Collect(*shooter);
     }
     return damage;
@@ -248,7 +241,7 @@ void qcPowerUpBomb::ApplyPowerUp(qiSim&)
 // only the server owns that.
 void qcPowerUpBomb::ResetPowerUp()
 {
-    qcShip* victim = LiveObject<qcShip>(m_victim);
+    qcShip* victim = KObjectCast<qcShip>(m_victim);
     if (!victim)
         return;
     const bool burst = victim->OnExplode();

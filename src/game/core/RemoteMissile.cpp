@@ -14,10 +14,6 @@ namespace
 constexpr float explosion_share = 0.4f;
 constexpr unsigned hand_control = 0;
 
-bool IsSet(float x)
-{
-    return std::fabs(x) >= 1e-6f;
-}
 }  // namespace
 
 KM_DEFINE_CLASS(qcRemoteMissile, qcShip);
@@ -95,12 +91,12 @@ bool qcRemoteMissile::OnExplode()
 {
     if (m_age < safe_time)
         return qiSim::OnExplode();
-    if (IsSet(m_antimatter_radius)) {
+    if (!KIsZero(m_antimatter_radius)) {
         if (qcShockwave* shockwave = qcShockwave::CreateAntimatter(m_antimatter_radius))
             PlaceHere(shockwave, tVector(0, 0, 0));
         return true;
     }
-    if (IsSet(m_blast_radius))
+    if (!KIsZero(m_blast_radius))
         ApplyBlast();
     if (!KiSimNetwork::Instance().IsServerSession())
         PlaceHere(new qcExplosion(m_blast_radius * explosion_share, qcExplosion::K_BySize), tVector(0, 0, 0));

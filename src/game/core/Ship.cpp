@@ -59,12 +59,6 @@ constexpr float heat_brightness = 0.4f;
 constexpr float no_power = 1e-6f;
 const char* const stand_in_name = "system_thrusters";
 
-bool InSession()
-{
-    const KiSimNetwork& network = KiSimNetwork::Instance();
-    return network.IsServerSession() || network.IsClientSession();
-}
-
 void AddToBudget(float& budget, float x)
 {
     budget = std::clamp(budget + x, 0.0f, qcShip::max_budget);
@@ -90,7 +84,7 @@ float ReactorShare(const qcReactor& reactor)
 
 qcShip::qcShip() : m_random(static_cast<unsigned>(std::rand()) % random_seed_range)
 {
-    if (InSession())
+    if (KiSimNetwork::Instance().IsInSession())
         SetSimFlag(sim_non_cullable);
 }
 
@@ -100,7 +94,7 @@ qcShip::qcShip(const qcShip& other)
       m_random(static_cast<unsigned>(std::rand()) % random_seed_range), m_linking_mode(other.m_linking_mode),
       m_linking_hardware(other.m_linking_hardware), m_min_brightness(other.m_min_brightness)
 {
-    if (InSession())
+    if (KiSimNetwork::Instance().IsInSession())
         SetSimFlag(sim_non_cullable);
     SetupSystems();
 }

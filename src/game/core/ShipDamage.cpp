@@ -32,12 +32,6 @@ const char* const disruption_effect = "ini:/sfx/disruptor/node";
 // The crackle's bolts are as wide as the ship's radius over this, and at least 1.
 constexpr float disruption_effect_divisor = 25.0f;
 
-bool InSession()
-{
-    const KiSimNetwork& network = KiSimNetwork::Instance();
-    return network.IsServerSession() || network.IsClientSession();
-}
-
 // A draw of the engine's generator, in [0, 1].
 float Roll()
 {
@@ -62,7 +56,7 @@ float qcShip::ApplyWeaponDamage(float damage, float penetration, const tPosition
         return 0;
     const float taken = qiSim::ApplyWeaponDamage(damage, penetration, point, direction, weapon, attacker, source);
     // The server decides the criticals of a networked ship.
-    if (SubsimArray().Count() > 0 && !InSession())
+    if (SubsimArray().Count() > 0 && !KiSimNetwork::Instance().IsInSession())
         StrikeSystems(damage, taken, point, direction, weapon);
     return taken;
 }

@@ -2,6 +2,7 @@
 #include "engine/render/GraphicsEngine.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/utils/Registry.h"
+#include "game/core/DebugFont.h"
 #include "game/core/Ship.h"
 #include "game/universe/Factions.h"
 
@@ -28,16 +29,11 @@ struct sColour
 // By feeling type, hate to love.
 const sColour feeling_colours[] = {{1, 0, 0}, {0.5f, 0.5f, 0}, {0, 1, 0}, {0, 0.5f, 0.5f}, {0, 0, 1}};
 
-void Text(KcFont* font, float x, float y, const KcString& text)
-{
-    KcGraphicsEngine::Instance().DrawText(KcPoint<float>(x, y), text, font, KcGraphicsEngine::AL_Left);
-}
-
 // One character a line, downwards from the point.
 void DisplayDownwardString(KcFont* font, float x, float y, const KcString& text)
 {
     for (unsigned i = 0; i < text.Length(); ++i, y += letter_step)
-        Text(font, x, y, text.Mid(i, 1));
+        QDrawDebugText(font, x, y, text.Mid(i, 1));
 }
 
 KcString FactionName(qcFactions& factions, QeAllegiance allegiance)
@@ -50,11 +46,11 @@ void qcShip::DrawFactionInfo(KcFont* font)
 {
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
     engine.SetColour(0, 1, 0);
-    Text(font, header_x, header_y, "Us");
+    QDrawDebugText(font, header_x, header_y, "Us");
     engine.SetColour(1, 1, 1);
-    Text(font, header_x + header_step, header_y, "->");
+    QDrawDebugText(font, header_x + header_step, header_y, "->");
     engine.SetColour(1, 0, 0);
-    Text(font, header_x + 2 * header_step, header_y, "Them");
+    QDrawDebugText(font, header_x + 2 * header_step, header_y, "Them");
     qcFactions* factions = qcFactions::Instance();
     if (!factions)
         return;
@@ -64,7 +60,7 @@ void qcShip::DrawFactionInfo(KcFont* font)
         const float y = row_y + row * cell_step;
         const qcFaction* us = factions->FindFactionByAllegiance(row);
         engine.SetColour(0, 1, 0);
-        Text(font, row_name_x, y, FactionName(*factions, row));
+        QDrawDebugText(font, row_name_x, y, FactionName(*factions, row));
         for (QeAllegiance column = 0; column < shown_allegiances; ++column) {
             const unsigned them = factions->FindFactionByAllegiance(column)->FactionID();
             const sColour& colour = feeling_colours[qcFactions::FeelingType(us->Feeling(them))];

@@ -51,7 +51,6 @@ namespace
 {
 // Spinning faster than this after a contact is taken down to it.
 constexpr float max_contact_spin = 3.7699115f;
-constexpr float tiny = 1e-6f;
 }  // namespace
 
 // ---- Construction ----
@@ -124,10 +123,6 @@ namespace
 {
 constexpr float twelfth = 0.083333336f;
 
-bool IsFinite(const KcGenericVector<float>& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 }  // namespace
 
 bool qiSim::Load(const KcINIFile& ini)
@@ -142,7 +137,7 @@ bool qiSim::Load(const KcINIFile& ini)
     FindDockingPorts();
     return RequireFinite(std::isfinite(m_hit_points) && std::isfinite(m_armour) && std::isfinite(m_brightness) &&
                          std::isfinite(m_docking_priority) && std::isfinite(Mass()) && std::isfinite(Radius()) &&
-                         IsFinite(Velocity()) && IsFinite(AngularVelocity()) && std::isfinite(Position().x) &&
+                         KFinite(Velocity()) && KFinite(AngularVelocity()) && std::isfinite(Position().x) &&
                          std::isfinite(Position().y) && std::isfinite(Position().z));
 }
 
@@ -268,7 +263,7 @@ qiSim::tVector qiSim::BoxInertia(float mass, float length, float width, float he
 
 bool qiSim::RequireUsableBox(float mass, const tVector& inertia) const
 {
-    return RequireFinite(std::isfinite(Radius()) && std::isfinite(mass) && IsFinite(inertia));
+    return RequireFinite(std::isfinite(Radius()) && std::isfinite(mass) && KFinite(inertia));
 }
 
 // ---- Lifetime ----
@@ -326,8 +321,8 @@ void LimitSpin(KiSim& sim)
 // as the lighter by the whole range.
 float MassRatio(float mine, float theirs)
 {
-    const bool mine_none = std::fabs(mine) < tiny;
-    const bool theirs_none = std::fabs(theirs) < tiny;
+    const bool mine_none = std::fabs(mine) < KMathEpsilon;
+    const bool theirs_none = std::fabs(theirs) < KMathEpsilon;
     if (mine_none && theirs_none)
         return 1;
     if (theirs_none)

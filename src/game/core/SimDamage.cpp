@@ -23,7 +23,6 @@
 
 namespace
 {
-constexpr float tiny = 1e-6f;
 constexpr float max_explosion_seconds = 30.0f;
 const char* const reactor_explosion = "ini:/sims/explosions/reactor_explosion";
 
@@ -43,11 +42,6 @@ unsigned RandomIndex(unsigned n)
     return n == 1 ? 0 : static_cast<unsigned>(KRand()) % n;
 }
 
-template<class T>
-T* LiveObject(unsigned id)
-{
-    return id ? dynamic_cast<T*>(KcRegistry::Instance().FindInstance(id)) : nullptr;
-}
 }  // namespace
 
 // ---- Damage ----
@@ -55,7 +49,7 @@ T* LiveObject(unsigned id)
 float qiSim::ApplyWeaponDamage(float damage, float penetration, const tPosition& /*point*/, const tVector& direction,
                                const qiSim& /*weapon*/, unsigned attacker, eDamageSource source)
 {
-    if (LiveObject<qiSim>(attacker))
+    if (KObjectCast<qiSim>(attacker))
         SetLastAggressor(attacker);
     float taken = damage;
     if (m_armour > penetration)
@@ -69,7 +63,7 @@ float qiSim::ApplyWeaponDamage(float damage, float penetration, const tPosition&
 
 void qiSim::ApplyDamage(float amount, eDamageSource source)
 {
-    if (m_killed || std::fabs(amount) < tiny)
+    if (m_killed || std::fabs(amount) < KMathEpsilon)
         return;
     if (amount > 0 && m_mission_critical)
         LogDamageThresholds(amount);
@@ -84,7 +78,7 @@ void qiSim::ApplyDamage(float amount, eDamageSource source)
     } else if (m_hit_points < 0) {
         m_hit_points = 0;
     }
-    if (std::fabs(m_hit_points) < tiny) {
+    if (std::fabs(m_hit_points) < KMathEpsilon) {
         OnKilled();
         return;
     }
@@ -133,7 +127,7 @@ void qiSim::OnKilled()
     }
     if (IsPlayerShip())
         KcScriptableBindings::Instance().Suspend();
-    if (LiveObject<qcShip>(m_last_aggressor) && !m_self_killed)
+    if (KObjectCast<qcShip>(m_last_aggressor) && !m_self_killed)
         qcWorldCues::KillCredited(m_last_aggressor, m_type);
     LockDownWeapons();
     const qiPlayerContacts* contacts = qiPlayerSeat::Contacts();
@@ -262,7 +256,7 @@ void qiSim::AddReactorShockwave()
 void qiSim::DetachAndFlingChild(KiSim& child)
 {
     tVector direction = ToWorldFrame(child.ChildPosition());
-    if (direction.Length() >= tiny)
+    if (direction.Length() >= KMathEpsilon)
         direction.Normalise();
     const float speed = KRandomRange(50.0f, 200.0f);
     tVector spin;

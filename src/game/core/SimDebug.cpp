@@ -9,6 +9,7 @@
 #include "engine/world/SimMemento.h"
 #include "engine/world/SimNetwork.h"
 #include "game/ai/AIPilot.h"
+#include "game/core/DebugFont.h"
 #include "game/core/Sim.h"
 #include "game/systems/ShipSystem.h"
 #include "game/universe/Factions.h"
@@ -25,27 +26,22 @@ constexpr float system_y = 50;
 constexpr float system_step = 12;
 constexpr float bar_length = 18;
 
-void Text(KcFont* font, float x, float y, const KcString& text)
-{
-    E::Instance().DrawText(KcPoint<float>(x, y), text, font, E::AL_Left);
-}
-
 // A labelled line, moving the point down to the next one.
 void Line(KcFont* font, KcPoint<float>& point, const char* label, const KcString& value)
 {
-    Text(font, point.x, point.y, label);
-    Text(font, point.x + value_x, point.y, value);
+    QDrawDebugText(font, point.x, point.y, label);
+    QDrawDebugText(font, point.x + value_x, point.y, value);
     point.y += line_step;
 }
 
 void VectorLine(KcFont* font, KcPoint<float>& point, const char* label, const KcGenericVector<float>& v)
 {
-    Text(font, point.x, point.y, label);
+    QDrawDebugText(font, point.x, point.y, label);
     const float values[] = {v.x, v.y, v.z};
     for (unsigned i = 0; i < 3; ++i) {
         KcString text;
         text.Format("%c %.1f", "XYZ"[i], static_cast<double>(values[i]));
-        Text(font, point.x + value_x + i * value_step, point.y, text);
+        QDrawDebugText(font, point.x + value_x + i * value_step, point.y, text);
     }
     point.y += line_step;
 }
@@ -84,7 +80,7 @@ void qiSim::DrawDebugInfo(KcFont* font, KcPoint<float>& point, unsigned page) co
     const float x = point.x;
     KcString title;
     title.Format("[Page %u] %s", page + 1, static_cast<const char*>(qcAIPilot::ResolveName(this, false)));
-    Text(font, point.x, point.y, title);
+    QDrawDebugText(font, point.x, point.y, title);
     point.y += line_step;
     VectorLine(font, point, "World Position", Single(Position()));
     VectorLine(font, point, "World Velocity", Velocity());
@@ -125,12 +121,12 @@ void qiSim::DrawStateLines(KcFont* font, KcPoint<float>& point) const
     const KcGroup* group = Group();
     if (!group)
         return;
-    Text(font, point.x, point.y, "Group (+us)");
+    QDrawDebugText(font, point.x, point.y, "Group (+us)");
     point.y += line_step;
     for (const KiSim* member : group->Sims()) {
         if (member == this)
             continue;
-        Text(font, point.x + value_x, point.y, qcAIPilot::ResolveName(member, true));
+        QDrawDebugText(font, point.x + value_x, point.y, qcAIPilot::ResolveName(member, true));
         point.y += line_step;
     }
 }
@@ -145,7 +141,7 @@ void qiSim::DrawSystemsInfo(KcFont* font)
     header.Format("Ship : %s %s 0x%llX",
                   static_cast<const char*>(faction ? KcLocalisedText::String(faction->Name()) : KcString()),
                   static_cast<const char*>(Name()), static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this)));
-    Text(font, 5, 35, header);
+    QDrawDebugText(font, 5, 35, header);
     float y = system_y;
     for (tSubsimIterator it = Subsims(); !it.IsDone(); it.Next(), y += system_step) {
         if (qiShipSystem* system = dynamic_cast<qiShipSystem*>(it.Current())) {
@@ -153,9 +149,9 @@ void qiSim::DrawSystemsInfo(KcFont* font)
             system->DebugDisplay(font, point);
         }
     }
-    Text(font, system_x, y, "Hull Struct.");
+    QDrawDebugText(font, system_x, y, "Hull Struct.");
     engine.SetColour(0, 1, 0);
-    Text(font, system_x + 100, y, "H");
+    QDrawDebugText(font, system_x + 100, y, "H");
     if (m_hit_points > 0 && m_max_hit_points > 0) {
         const float left = system_x + 110;
         engine.DrawFilledRect(left, y + 4, left + bar_length * m_hit_points / m_max_hit_points, y + 9);

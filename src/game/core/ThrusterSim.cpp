@@ -49,10 +49,7 @@ bool qiThrusterSim::m_loading = false;
 
 namespace
 {
-constexpr float degrees_to_radians = 0.017453292f;
-constexpr float radians_to_degrees = 57.295776f;
 constexpr float ai_thrust_factor = 1.42f;
-constexpr float tiny = 1e-6f;
 constexpr float no_limit = std::numeric_limits<float>::max();
 // The infection's bolts are as wide as the radius over this, and at least 1.
 constexpr float infection_divisor = 15.0f;
@@ -63,16 +60,11 @@ float Largest(const KcGenericVector<float>& v)
     return std::max({v.x, v.y, v.z});
 }
 
-bool IsFinite(const KcGenericVector<float>& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The share of a limit used, 1 when there is no limit to share.
 float Ratio(const KcGenericVector<float>& used, const KcGenericVector<float>& limit)
 {
     const float total = limit.x + limit.y + limit.z;
-    if (std::fabs(total) < tiny)
+    if (std::fabs(total) < KMathEpsilon)
         return 1;
     return (std::fabs(used.x) + std::fabs(used.y) + std::fabs(used.z)) / total;
 }
@@ -85,7 +77,7 @@ float Clamp01(float x)
 // The accelerations that follow a torque limit and an inertia.
 float AccelerationFrom(float torque, float inertia)
 {
-    return std::fabs(inertia) < tiny ? 0 : torque / inertia * radians_to_degrees;
+    return std::fabs(inertia) < KMathEpsilon ? 0 : torque / inertia * KMathRadiansToDegrees;
 }
 }  // namespace
 
@@ -134,7 +126,7 @@ bool qiThrusterSim::Load(const KcINIFile& ini)
 
 bool qiThrusterSim::LoadPerformance(const KcINIFile& ini)
 {
-    if (!RequireFinite(IsFinite(m_acceleration) && IsFinite(m_speed) && std::isfinite(m_yaw_accel) &&
+    if (!RequireFinite(KFinite(m_acceleration) && KFinite(m_speed) && std::isfinite(m_yaw_accel) &&
                        std::isfinite(m_pitch_accel) && std::isfinite(m_roll_accel) && std::isfinite(m_yaw_rate) &&
                        std::isfinite(m_pitch_rate) && std::isfinite(m_roll_rate) && std::isfinite(m_width) &&
                        std::isfinite(m_height) && std::isfinite(m_length) && std::isfinite(m_turn_rate_boost)))
@@ -148,7 +140,7 @@ bool qiThrusterSim::LoadPerformance(const KcINIFile& ini)
         AttachCollider(collider);
     if (CheckDimensions(m_length, m_width, m_height))
         SetRadius(CalculateRadius(m_length, m_width, m_height));
-    m_max_angular_speed = tVector(m_pitch_rate, m_yaw_rate, m_roll_rate) * degrees_to_radians;
+    m_max_angular_speed = tVector(m_pitch_rate, m_yaw_rate, m_roll_rate) * KMathDegreesToRadians;
     ApplyLateralMinimums();
     const float mass = m_width * m_length * m_density * m_height;
     const tVector inertia = BoxInertia(mass, m_length, m_width, m_height);
@@ -156,13 +148,13 @@ bool qiThrusterSim::LoadPerformance(const KcINIFile& ini)
         return false;
     m_max_thrust = m_acceleration * mass;
     m_max_torque =
-        tVector(inertia.x * m_pitch_accel, inertia.y * m_yaw_accel, inertia.z * m_roll_accel) * degrees_to_radians;
+        tVector(inertia.x * m_pitch_accel, inertia.y * m_yaw_accel, inertia.z * m_roll_accel) * KMathDegreesToRadians;
     SetMass(mass);
     SetMomentOfInertia(tMatrix(inertia.x, 0, 0, 0, inertia.y, 0, 0, 0, inertia.z));
     ComputeManeuverability();
     // Limits that overflow single precision leave a sim no pilot can fly.
-    return RequireFinite(IsFinite(m_max_thrust) && IsFinite(m_max_torque) && IsFinite(m_max_angular_speed) &&
-                         IsFinite(AngularAcceleration()) && std::isfinite(m_ai_acceleration) &&
+    return RequireFinite(KFinite(m_max_thrust) && KFinite(m_max_torque) && KFinite(m_max_angular_speed) &&
+                         KFinite(AngularAcceleration()) && std::isfinite(m_ai_acceleration) &&
                          std::isfinite(m_maneuverability));
 }
 
@@ -191,7 +183,7 @@ void qiThrusterSim::SetMass(float mass)
     qiSim::SetMass(mass);
     if (!DerivedLimitsKnown())
         return;
-    m_ai_acceleration = std::fabs(mass) < tiny ? 0 : Largest(m_max_thrust) * ai_thrust_factor / mass;
+    m_ai_acceleration = std::fabs(mass) < KMathEpsilon ? 0 : Largest(m_max_thrust) * ai_thrust_factor / mass;
 }
 
 void qiThrusterSim::SetMomentOfInertia(const tMatrix& inertia)

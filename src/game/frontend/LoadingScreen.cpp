@@ -12,6 +12,7 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Statistic.h"
 #include "game/core/DebugFont.h"
+#include "game/frontend/FrontendFonts.h"
 #include "game/frontend/WindowAvatar.h"
 
 #include <algorithm>
@@ -23,8 +24,6 @@ namespace
 typedef KcGraphicsEngine E;
 
 const char* const loading_music = "sound:/audio/music/loading";
-const char* const gui_texture = "texture:/images/gui/gui";
-const char* const small_font = "font:/fonts/square721 bdex bt_8pt";
 const char* const large_font = "font:/fonts/square721 bdex bt_19pt";
 constexpr float load_frame_rate = 10;
 // How long the bar may stand still between frames the limit holds back
@@ -48,14 +47,9 @@ KcNestedStatisticTimer& OverallLoadTime()
     return timer;
 }
 
-KcGame* Game()
-{
-    return dynamic_cast<KcGame*>(KcApp::Instance());
-}
-
 void SetFrameRateLimit(float frames_per_second)
 {
-    if (KcGame* game = Game()) {
+    if (KcGame* game = KcGame::Instance()) {
         game->SetFrameRateLimit(frames_per_second);
     }
 }
@@ -79,9 +73,9 @@ void qcLoadingScreen::Begin()
     SetFrameRateLimit(load_frame_rate);
     KcScriptEngine::Instance().Pause();
     ReleaseResources();
-    g_p_texture = new E::sTexture(gui_texture, KcString(), E::TA_Clamp, E::TA_Clamp, E::TT_Colour, E::TF_Linear,
-                                  E::TQ_High, false);
-    g_p_small_font = QLoadDebugFont(small_font);
+    g_p_texture = new E::sTexture(qcWindowAvatar::m_gui_texture, KcString(), E::TA_Clamp, E::TA_Clamp, E::TT_Colour,
+                                  E::TF_Linear, E::TQ_High, false);
+    g_p_small_font = QLoadDebugFont(QSmallFontURL);
     g_p_large_font = QLoadDebugFont(large_font);
 }
 
@@ -119,7 +113,7 @@ bool qcLoadingScreen::Step(const char* text, const std::function<bool()>& work)
 void qcLoadingScreen::FillBar()
 {
     m_target = 1;
-    const KcGame* game = Game();
+    const KcGame* game = KcGame::Instance();
     const bool limited = game && game->FrameRateLimit() > 0;
     auto moved = std::chrono::steady_clock::now();
     while (m_displayed < 1) {
@@ -178,7 +172,7 @@ void qcLoadingScreen::Display(bool network, const KcString& package, const KcStr
         return;
     }
     Advance();
-    if (!Game()) {
+    if (!KcGame::Instance()) {
         return;
     }
     E& engine = E::Instance();

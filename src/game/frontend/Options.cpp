@@ -18,6 +18,8 @@
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
 #include "game/frontend/ControlAvatars.h"
+#include "game/frontend/FrontendFonts.h"
+#include "game/frontend/WindowAvatar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +34,6 @@ unsigned qcOptions::m_preview_time = qcOptions::never;
 namespace
 {
 const char* const speech_sample = "sound:/audio/speech/a0_m50_dialogue_dunn_ok_lets";
-const char* const label_font = "font:/fonts/square721 bdex bt_8pt";
-const char* const gui_texture = "texture:/images/gui/gui";
 constexpr int row_height = 20;
 constexpr unsigned longest_label = 21;
 
@@ -52,11 +52,6 @@ bool IsSlider(unsigned type)
 void QueueCue(int cue)
 {
     KcWindow::QueueSound(cue);
-}
-
-KcGame* Game()
-{
-    return dynamic_cast<KcGame*>(KcApp::Instance());
 }
 
 KcList<KiGraphicsDevice::Driver> Drivers()
@@ -84,7 +79,7 @@ qcCustomisableWindowAvatar* LookOf(KcWindow* window)
 // GUI screen.
 KcWindowManager* OverlayWindowManager()
 {
-    KcGame* game = Game();
+    KcGame* game = KcGame::Instance();
     const auto* overlays = KObjectCast<KcScreenOverlayManager>(game ? game->CurrentScreen() : nullptr);
     if (!overlays || overlays->Overlays().Count() == 0) {
         return nullptr;
@@ -112,8 +107,8 @@ unsigned MakeOptionButton(KcWindowManager* manager, int width, const KcString& l
         const KcRect<int> neutral(3, 69, 4, 85), focused(11, 69, 12, 85), selected(19, 69, 20, 85);
         look->SetTextFormatting(false, 9);
         look->SetStateColours(KcColour(), KcColour(), KcColour());
-        look->SetStateTextures(gui_texture, neutral, neutral, neutral, focused, focused, focused, selected, selected,
-                               selected);
+        look->SetStateTextures(qcWindowAvatar::m_gui_texture, neutral, neutral, neutral, focused, focused, focused,
+                               selected, selected, selected);
     }
     return button->ID();
 }
@@ -283,7 +278,7 @@ void qcOptions::CreateWindows(KcListBox* list)
         auto* label = new KcStaticWindow(manager);
         label->Set(row, {0, 0, w / 2 - 13, row_height});
         label->SetTitle(UpperCase(KcLocalisedText::String(option.m_name)));
-        label->SetFont(label_font);
+        label->SetFont(QSmallFontURL);
         if (qcCustomisableWindowAvatar* look = LookOf(label)) {
             look->SetTextFormatting(false, 13);
             look->SetStateColours(KcColour(0.6f, 0.451f, 0.0f), KcColour(1.0f, 0.749f, 0.0f),
@@ -320,7 +315,8 @@ void qcOptions::CreateWindows(KcListBox* list)
                 const KcRect<int> left(92, 13, 99, 33), middle(100, 13, 101, 33), right(102, 13, 109, 33);
                 look->SetTextFormatting(true, 0);
                 look->SetStateColours(orange, orange, orange);
-                look->SetStateTextures(gui_texture, left, middle, right, left, middle, right, left, middle, right);
+                look->SetStateTextures(qcWindowAvatar::m_gui_texture, left, middle, right, left, middle, right, left,
+                                       middle, right);
             }
             option.m_p_control = choice;
             ShowChoice(option);
@@ -531,7 +527,7 @@ void qcOptions::RestoreDefaults()
     KcInputMapper::Instance().ResetDefault();
     KcRegistry::Instance().LoadSystemConfiguration();
     if (graphics_changed) {
-        if (KcGame* game = Game()) {
+        if (KcGame* game = KcGame::Instance()) {
             game->RestartGraphics();
         }
     }
@@ -633,7 +629,7 @@ void qcOptions::RestartGraphics(int driver, int mode) const
     if (KcClass* game_class = KcRegistry::Instance().ClassFromName("KcGame")) {
         game_class->LoadConfiguration();
     }
-    if (KcGame* game = Game()) {
+    if (KcGame* game = KcGame::Instance()) {
         game->RestartGraphics();
     }
 }

@@ -10,6 +10,7 @@
 #include "engine/utils/NativeTime.h"
 #include "game/core/DebugFont.h"
 #include "game/core/GameVersion.h"
+#include "game/frontend/FrontendFonts.h"
 #include "game/frontend/PopUpCommsScreen.h"
 #include "game/player/Comms.h"
 
@@ -21,7 +22,6 @@ namespace
 {
 typedef KcGraphicsEngine E;
 
-const char* const small_font = "font:/fonts/square721 bdex bt_8pt";
 constexpr float dimmed_opacity = 0.6f;
 constexpr float dim_seconds = 0.5f;
 const KcColour version_colour(1.0f, 0.7490196f, 0.0f);
@@ -58,7 +58,7 @@ void TickPopUp()
 }
 }  // namespace
 
-qiSPGUIScreen::qiSPGUIScreen() : m_p_small_font(QLoadDebugFont(small_font)) {}
+qiSPGUIScreen::qiSPGUIScreen() : m_p_small_font(QLoadDebugFont(QSmallFontURL)) {}
 
 qiSPGUIScreen::~qiSPGUIScreen()
 {

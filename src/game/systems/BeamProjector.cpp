@@ -35,7 +35,6 @@ constexpr float beamless_range = 1500.0f;
 // Below this an automatic projector has no charge of its own: the player's.
 constexpr float least_ai_charge = 1e-6f;
 constexpr unsigned feedback_channel = 2;
-const char* const fire_channel = "fire";
 }  // namespace
 
 qcBeamProjector::qcBeamProjector()

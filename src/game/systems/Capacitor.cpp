@@ -15,7 +15,7 @@ namespace
 {
 constexpr int capsule_drive_priority = 1;
 constexpr float failing_reactor_efficiency = 0.5f;
-const char* const state_names[] = {"Discharged", "Charging", "Charged", "Discharging"};
+const char* const capacitor_state_names[] = {"Discharged", "Charging", "Charged", "Discharging"};
 }  // namespace
 
 qcCapacitor::qcCapacitor(const qcCapacitor& other)
@@ -46,7 +46,7 @@ void qcCapacitor::DebugDisplay(KcFont* font, KcPoint<float>& point)
 {
     qiShipSystem::DebugDisplay(font, point);
     DrawBar(font, point, "C", m_charge / m_capacity, 1, 1, 0);
-    DrawText(font, point, state_names[m_state]);
+    DrawText(font, point, capacitor_state_names[m_state]);
 }
 
 float qcCapacitor::Step(float dt)

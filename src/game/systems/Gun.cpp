@@ -34,7 +34,6 @@ float qiGun::m_modified_muzzle_speed = 0;
 
 namespace
 {
-constexpr float radians_to_degrees = 57.295776f;
 // Twice degrees to radians: the jitter angle is a full width.
 constexpr float jitter_angle_scale = 0.034906585f;
 constexpr float least_jittered_radius = 40.0f;
@@ -45,7 +44,7 @@ constexpr float least_length = 1e-6f;
 // straight behind the muzzle is as far off as can be.
 bool IsWithinHalfArc(float side, float forward, float arc)
 {
-    return arc * 0.5f >= std::atan2(std::fabs(side), forward) * radians_to_degrees;
+    return arc * 0.5f >= std::atan2(std::fabs(side), forward) * KMathRadiansToDegrees;
 }
 
 // A quick estimate of the distance between the two points.

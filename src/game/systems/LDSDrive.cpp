@@ -23,7 +23,7 @@ constexpr unsigned feedback_with_strength = 2;
 constexpr float feedback_scale = 0.05f;
 constexpr float feedback_cap = 0.5f;
 const char* const running_channel = "running";
-const char* const state_names[] = {"Off", "Warming up", "Running", "LDSI inhibited"};
+const char* const drive_state_names[] = {"Off", "Warming up", "Running", "LDSI inhibited"};
 
 void Cue(unsigned cue, const qcShip* ship)
 {
@@ -85,7 +85,7 @@ float qcLDSDrive::WarmUpTimeRemaining() const
 
 const char* qcLDSDrive::StateName(eState state)
 {
-    return state <= S_Unusable ? state_names[state] : "";
+    return state <= S_Unusable ? drive_state_names[state] : "";
 }
 
 // Below the least LDS speed the fourth root has no real value, and the cap

@@ -32,7 +32,7 @@ constexpr unsigned sensed_vessel = 2;
 constexpr unsigned sensed_station = 3;
 constexpr unsigned sensed_navigation = 4;
 
-constexpr float close_range = 10000.0f;
+constexpr float close_contact_range = 10000.0f;
 constexpr double lagrange_reach = 100000.0;
 constexpr double lagrange_reach_squared = 1e10;
 constexpr float faint_margin = 1.001f;
@@ -274,7 +274,7 @@ void qcSensor::Scan()
         range *= ship->CPU()->OcclusionMonitoringRangeMultiplier();
     }
     const float range_squared = range * range;
-    const float close_squared = close_range * close_range;
+    const float close_squared = close_contact_range * close_contact_range;
     const float faint_squared = FaintSquared(brightness);
     const float reach_squared = std::max({range_squared, close_squared, faint_squared});
     const sThresholds thresholds = {range_squared, close_squared, brightness, faint_squared, reach_squared};

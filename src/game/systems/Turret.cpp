@@ -33,11 +33,8 @@ KM_RW_PROPERTY(qcTurret, m_capacity, "capacity", KtFloat),
 
 namespace
 {
-constexpr float degrees_to_radians = 0.017453292f;
-constexpr float radians_to_degrees = 57.295776f;
 // Direction components below this count as none.
 constexpr float distance_angle_clamp = 0.0001f;
-constexpr float least_component = 1e-6f;
 const char* const heading_channel = "heading";
 const char* const elevation_channel = "elevation";
 
@@ -150,7 +147,7 @@ void qcTurret::GetHUDInfo(bool& is_percentage, unsigned& value) const
 
 qiWeapon::tQuaternion qcTurret::InternalOrientation() const
 {
-    return EulerRotation(tVector(m_heading, -m_elevation, 0) * degrees_to_radians);
+    return EulerRotation(tVector(m_heading, -m_elevation, 0) * KMathDegreesToRadians);
 }
 
 void qcTurret::Fire(const tVector& direction, const unsigned& target)
@@ -177,10 +174,10 @@ void qcTurret::SetMode(unsigned turret_mode)
 void qcTurret::DirectionToAngles(tVector d, float& heading, float& elevation)
 {
     d = tVector(Clamped(d.x), Clamped(d.y), Clamped(d.z));
-    const bool level = std::fabs(d.x) < least_component && std::fabs(d.z) < least_component;
-    heading = level ? 0.0f : std::atan2(d.x, d.z) * radians_to_degrees;
-    const bool flat = std::fabs(d.y) < least_component && std::fabs(d.z) < least_component;
-    elevation = flat ? 0.0f : std::atan2(d.y, std::sqrt(d.z * d.z + d.x * d.x)) * radians_to_degrees;
+    const bool level = std::fabs(d.x) < KMathEpsilon && std::fabs(d.z) < KMathEpsilon;
+    heading = level ? 0.0f : std::atan2(d.x, d.z) * KMathRadiansToDegrees;
+    const bool flat = std::fabs(d.y) < KMathEpsilon && std::fabs(d.z) < KMathEpsilon;
+    elevation = flat ? 0.0f : std::atan2(d.y, std::sqrt(d.z * d.z + d.x * d.x)) * KMathRadiansToDegrees;
     if (heading < 0)
         heading += 360.0f;
     if (heading >= 180.0f)

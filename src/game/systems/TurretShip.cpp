@@ -21,13 +21,12 @@ namespace
 // The guns are aimed as if their shots flew this fast.
 constexpr float aiming_speed = 6000;
 // Direction components below this count as none.
-constexpr float least_component = 0.000001f;
 constexpr float degrees_per_radian = 57.295776f;
 constexpr float radians_per_degree = 0.017453292f;
 
 float HeadingOf(const qiSim::tVector& direction)
 {
-    if (std::fabs(direction.x) < least_component && std::fabs(direction.z) < least_component)
+    if (std::fabs(direction.x) < KMathEpsilon && std::fabs(direction.z) < KMathEpsilon)
         return 0;
     return std::atan2(direction.x, direction.z) * degrees_per_radian;
 }

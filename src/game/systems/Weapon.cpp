@@ -29,10 +29,8 @@ KM_RW_PROPERTY(qiWeapon, m_fire_translation, "fire_position_translation", KtVect
 namespace
 {
 constexpr int weapon_priority = 2;
-constexpr float degrees_to_radians = 0.017453292f;
 // Contacts above this level are for navigation only.
 constexpr unsigned highest_target_level = 1;
-const char* const fire_channel = "fire";
 
 bool IsUnusable(const KcObject* object)
 {
@@ -60,7 +58,7 @@ bool qiWeapon::Load(const KcINIFile& ini)
         return false;
     if (Avatar())
         Avatar()->AddChannel(fire_channel, 0);
-    m_fire_rotation = m_fire_rotation * degrees_to_radians;
+    m_fire_rotation = m_fire_rotation * KMathDegreesToRadians;
     if (Avatar()) {
         MakeVisible(ini.String("Avatar", "model_name", KcString()));
         for (KiSceneNode* child = Avatar()->FirstChildNode(); child; child = child->NextSiblingNode()) {

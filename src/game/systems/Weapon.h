@@ -102,6 +102,9 @@ class qiWeapon : public qiShipSystem
     static tQuaternion EulerRotation(const tVector& angles);
 
 protected:
+    // The avatar channel that shows the weapon firing.
+    static constexpr const char* fire_channel = "fire";
+
     unsigned Target() const { return m_target; }
     // Stored energy as a percentage of the capacity, 0 without one.
     static unsigned EnergyPercentage(float energy, float capacity);

@@ -51,14 +51,9 @@ constexpr float max_full_effect_delay = 5.0f;
 constexpr float min_ride = 8.0f;
 constexpr float max_ride = 12.0f;
 
-qcShip* PlayerShip()
-{
-    return qiPlayerSeat::FlownShip();
-}
-
 bool IsPlayerOrDescendant(const KiSim* sim)
 {
-    const qcShip* player = PlayerShip();
+    const qcShip* player = qiPlayerSeat::FlownShip();
     for (; player && sim; sim = sim->Parent()) {
         if (sim == player) {
             return true;
@@ -290,7 +285,7 @@ void qcCapsuleSpace::RegisterJump(qiSim& sim, const qiSim& destination, float x,
 // The player's hyperspace tracker follows the target it has locked.
 void qcCapsuleSpace::TrackJump(qiSim& sim, const qiSim& destination) const
 {
-    const qcShip* player = PlayerShip();
+    const qcShip* player = qiPlayerSeat::FlownShip();
     const qiPlayerContacts* contacts = qiPlayerSeat::Contacts();
     const qcContact* target = contacts ? contacts->Target() : nullptr;
     if (!player || !player->CPU() || !target || target->m_id != sim.ID() ||
@@ -399,7 +394,7 @@ void qcCapsuleSpace::Remove(unsigned index)
 
 void qcCapsuleSpace::MakeEffect(sJump& jump, qiSim& sim, const qiSim& destination)
 {
-    qcShip* player = PlayerShip();
+    qcShip* player = qiPlayerSeat::FlownShip();
     if (!player) {
         return;
     }
@@ -436,7 +431,7 @@ void qcCapsuleSpace::FullEffect(sJump& jump, qiSim& sim)
     AttachEffect(sim);
     jump.m_state = S_FullEffect;
     m_effect_state = ES_None;
-    jump.m_timer = &sim == PlayerShip() ? KRandomRange(0, max_full_effect_delay) : 0;
+    jump.m_timer = &sim == qiPlayerSeat::FlownShip() ? KRandomRange(0, max_full_effect_delay) : 0;
 }
 
 // The player's ship leaves its system for the tunnel; the sims it leaves
@@ -445,7 +440,7 @@ void qcCapsuleSpace::EnterTunnel(sJump& jump, qiSim& sim)
 {
     jump.m_state = S_Tunnel;
     SetEntryBlankState(sim, qcCapsuleEntryBlankAvatar::S_Transit);
-    const bool player = &sim == PlayerShip();
+    const bool player = &sim == qiPlayerSeat::FlownShip();
     const qcCluster* cluster = qcCluster::Instance();
     qcCapsuleSpaceSystem* tunnel = cluster ? cluster->CapsuleSpaceSystem() : nullptr;
     if (player && sim.World() && tunnel) {
@@ -459,7 +454,7 @@ void qcCapsuleSpace::EnterTunnel(sJump& jump, qiSim& sim)
 void qcCapsuleSpace::RideTunnel(sJump& jump, qiSim& sim, const qiSim& destination)
 {
     Cue(qsDirectorCue::C_CapsuleTunnel, sim);
-    if (&sim == PlayerShip()) {
+    if (&sim == qiPlayerSeat::FlownShip()) {
         if (jump.m_timer > 0) {
             return;
         }
@@ -483,14 +478,14 @@ bool qcCapsuleSpace::EffectRunning(qiSim& sim)
 
 void qcCapsuleSpace::FinishJump(const qiSim& sim) const
 {
-    if (&sim == PlayerShip())
+    if (&sim == qiPlayerSeat::FlownShip())
         qcWorldCues::PlayerJumpFinished();
     SetHUDCapsuleJump(false);
 }
 
 bool qcCapsuleSpace::OnEffectEnter()
 {
-    if (!m_p_current_sim || m_p_current_sim != PlayerShip()) {
+    if (!m_p_current_sim || m_p_current_sim != qiPlayerSeat::FlownShip()) {
         return false;
     }
     m_effect_state = ES_Entered;
@@ -500,7 +495,7 @@ bool qcCapsuleSpace::OnEffectEnter()
 
 bool qcCapsuleSpace::OnEffectExit()
 {
-    if (!m_p_current_sim || m_p_current_sim != PlayerShip()) {
+    if (!m_p_current_sim || m_p_current_sim != qiPlayerSeat::FlownShip()) {
         return false;
     }
     Cue(qsDirectorCue::C_CapsuleArrival, *m_p_current_sim);
@@ -579,7 +574,7 @@ void qcCapsuleSpaceSystem::Render(KiSim* /*viewpoint*/)
                       !(seat && seat->IsRemotePiloting());
     }
     graph.Add(qcCockpitAvatar::Instance());
-    qcShip* player = PlayerShip();
+    qcShip* player = qiPlayerSeat::FlownShip();
     if (player && !tunnel_only) {
         KcWorld::Render(player);
     } else {

@@ -33,11 +33,6 @@ const char* const text_table = "csv:/text/clusters";
 constexpr QeAllegiance all_points_allegiance = 17;
 constexpr unsigned initial_system_capacity = 20;
 
-qcSolarSystem* SystemOf(const KiSim& sim)
-{
-    return dynamic_cast<qcSolarSystem*>(sim.World());
-}
-
 double DistanceSquared(const KiSim& a, const KiSim& b)
 {
     const KcGenericVector<double> d = a.Position() - b.Position();
@@ -327,7 +322,7 @@ bool qcCluster::IsUsable(const qcLagrangePointWaypoint& point, const qiSim* trav
 void qcCluster::NearestLocalLPoint(const qiSim& traveller, qcLagrangePointWaypoint*& point, float& distance) const
 {
     point = nullptr;
-    const qcSolarSystem* system = SystemOf(traveller);
+    const qcSolarSystem* system = qcSolarSystem::Of(traveller);
     const tRoute* points = system ? LagrangePoints(system) : nullptr;
     if (!points) {
         return;
@@ -374,8 +369,8 @@ bool qcCluster::GetLPointRoute(const qiSim* from, const qiSim* to, qcLagrangePoi
                                qcLagrangePointWaypoint*& exit, bool skip_visited) const
 {
     entry = exit = nullptr;
-    const qcSolarSystem* from_system = from ? SystemOf(*from) : nullptr;
-    const qcSolarSystem* to_system = to ? SystemOf(*to) : nullptr;
+    const qcSolarSystem* from_system = from ? qcSolarSystem::Of(*from) : nullptr;
+    const qcSolarSystem* to_system = to ? qcSolarSystem::Of(*to) : nullptr;
     if (!from_system || !to_system) {
         return false;
     }
@@ -402,7 +397,7 @@ bool qcCluster::GetLPointRoute(const qiSim* from, const qiSim* to, qcLagrangePoi
     }
     if (skip_visited) {
         exit = second;
-        const qcSolarSystem* arrival = SystemOf(*second);
+        const qcSolarSystem* arrival = qcSolarSystem::Of(*second);
         qcLagrangePointWaypoint* unused = nullptr;
         if (arrival && IsVisited(*arrival)) {
             CheckForLocalLPoints(*to, *second, unused, exit);
@@ -443,7 +438,7 @@ qcCluster::tRoute qcCluster::FullLPointRoute(const qcSolarSystem* from, const qc
 void qcCluster::SkipVisited(tRoute& route)
 {
     unsigned first_kept = 1;
-    while (first_kept + 1 < route.Count() && IsVisited(*SystemOf(*route[first_kept]))) {
+    while (first_kept + 1 < route.Count() && IsVisited(*qcSolarSystem::Of(*route[first_kept]))) {
         ++first_kept;
     }
     tRoute kept;

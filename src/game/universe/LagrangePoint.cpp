@@ -22,7 +22,7 @@ constexpr float max_group_cost = 4000.0f;
 constexpr float queue_spacing = 2.5f;
 
 // The sim's forward axis in world axes.
-tPosition Forward(const KiSim& sim)
+tPosition WorldForward(const KiSim& sim)
 {
     const KcGenericMatrix3x3<float>& m = sim.OrientationMatrix();
     return tPosition(m.m20, m.m21, m.m22);
@@ -144,14 +144,14 @@ int qcLagrangePointWaypoint::FindJumper(const qiSim* sim, float& cost)
 bool qcLagrangePointWaypoint::IsInGate(const qiSim& ship, bool anywhere) const
 {
     const tPosition d = ship.Position() - Position();
-    const tPosition forward = Forward(*this);
+    const tPosition forward = WorldForward(*this);
     if (!anywhere) {
         const double range = m_max_jump_range;
         if (std::fabs(d.x) > range || std::fabs(d.y) > range || std::fabs(d.z) > range || d.Length() > range) {
             return false;
         }
     }
-    if (forward.Dot(Forward(ship)) < std::cos(static_cast<double>(m_max_jump_angle))) {
+    if (forward.Dot(WorldForward(ship)) < std::cos(static_cast<double>(m_max_jump_angle))) {
         return false;
     }
     if (!anywhere && d.Dot(forward) >= 0) {

@@ -9,14 +9,6 @@
 
 KM_DEFINE_ABSTRACT_CLASS(qiRegion, KcObject);
 
-namespace
-{
-qiThrusterSim* PlayerShip()
-{
-    return qiPlayerSeat::FlownShip();
-}
-}  // namespace
-
 qiRegion::qiRegion(const KcGenericVector<double>& centre, float radius)
     : m_centre(centre), m_radius(radius), m_radius_squared(radius * radius)
 {}
@@ -63,7 +55,7 @@ void qiRegion::Tick(float /*dt*/)
     if (!m_p_world) {
         return;
     }
-    const qiThrusterSim* player = PlayerShip();
+    const qiThrusterSim* player = qiPlayerSeat::FlownShip();
     for (KcCompactArrayIterator<KiSim*> it = m_p_world->Sims(); !it.IsDone(); it.Next()) {
         auto* sim = dynamic_cast<qiThrusterSim*>(it.Current());
         if (sim && sim != player) {
@@ -74,7 +66,7 @@ void qiRegion::Tick(float /*dt*/)
 
 void qiRegion::CheckPlayer()
 {
-    if (qiThrusterSim* player = PlayerShip()) {
+    if (qiThrusterSim* player = qiPlayerSeat::FlownShip()) {
         Update(*player);
     }
 }

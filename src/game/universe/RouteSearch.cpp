@@ -7,11 +7,6 @@
 
 namespace
 {
-const qcSolarSystem* SystemOf(const KiSim& sim)
-{
-    return dynamic_cast<const qcSolarSystem*>(sim.World());
-}
-
 double StartDistance(const KiSim& start, const qiSim* traveller)
 {
     if (!traveller) {
@@ -51,13 +46,13 @@ bool qcRouteSearch::TakeRound(const qcSolarSystem* target)
         qcLagrangePointWaypoint& last = *m_steps[static_cast<unsigned>(step)].m_p_point;
         CleanExits(last, exits);
         for (unsigned k = 0; k < exits.Count(); ++k) {
-            found = found || SystemOf(*exits[k]) == target;
+            found = found || qcSolarSystem::Of(*exits[k]) == target;
             if (k == 0) {
                 m_places[place] = -1;
             }
             Follow(step, *exits[k], k == 0 ? place : static_cast<unsigned>(m_places.size()));
         }
-        m_passed.insert(SystemOf(last));
+        m_passed.insert(qcSolarSystem::Of(last));
     }
     return found;
 }
@@ -68,12 +63,12 @@ void qcRouteSearch::CleanExits(const qcLagrangePointWaypoint& point, tRoute& exi
 {
     exits.Clear(false);
     m_listed.clear();
-    const qcSolarSystem* system = SystemOf(point);
+    const qcSolarSystem* system = qcSolarSystem::Of(point);
     if (!point.IsInterstellar() || !qcCluster::IsUsable(point, m_p_traveller)) {
         return;
     }
     for (qcLagrangePointWaypoint* destination : point.Destinations()) {
-        const qcSolarSystem* leads_to = destination ? SystemOf(*destination) : nullptr;
+        const qcSolarSystem* leads_to = destination ? qcSolarSystem::Of(*destination) : nullptr;
         if (leads_to && leads_to != system && m_passed.count(leads_to) == 0 && m_listed.insert(destination).second) {
             exits.Add(destination);
         }
@@ -129,7 +124,7 @@ qcRouteSearch::tRoute qcRouteSearch::BestInto(const qcSolarSystem& system) const
 {
     int best = -1;
     for (const int step : m_places) {
-        if (step < 0 || SystemOf(*m_steps[static_cast<unsigned>(step)].m_p_point) != &system) {
+        if (step < 0 || qcSolarSystem::Of(*m_steps[static_cast<unsigned>(step)].m_p_point) != &system) {
             continue;
         }
         if (best < 0 || m_steps[static_cast<unsigned>(step)].m_start_distance <
@@ -149,7 +144,8 @@ std::vector<const qcSolarSystem*> qcRouteSearch::EndSystems() const
 {
     std::vector<const qcSolarSystem*> systems;
     for (const int step : m_places) {
-        const qcSolarSystem* system = step >= 0 ? SystemOf(*m_steps[static_cast<unsigned>(step)].m_p_point) : nullptr;
+        const qcSolarSystem* system =
+            step >= 0 ? qcSolarSystem::Of(*m_steps[static_cast<unsigned>(step)].m_p_point) : nullptr;
         if (system && std::find(systems.begin(), systems.end(), system) == systems.end()) {
             systems.push_back(system);
         }

@@ -36,7 +36,6 @@ KM_DEFINE_CLASS(qcDebrisField, qiSimField);
 
 namespace
 {
-constexpr float tiny = 1e-6f;
 constexpr float pi = 3.14159265f;
 // Past this speed sims go only just ahead of the motion.
 constexpr float full_speed = 500.0f;
@@ -44,7 +43,6 @@ constexpr float narrowest_cone = 0.4f;
 constexpr float speed_to_cone = 0.002004008f;
 constexpr float keep_factor = 1.1f;
 constexpr float nearest_placing = 0.1f;
-constexpr float degrees_to_radians = 0.017453292f;
 
 qcSolarSystem* ActiveSystem()
 {
@@ -62,7 +60,7 @@ qiSimField::tVector Perpendicular(const qiSimField::tVector& axis)
     using tVector = qiSimField::tVector;
     for (const tVector& other : {tVector(1, 0, 0), tVector(0, 1, 0), tVector(0, 0, 1)}) {
         tVector side = axis.Cross(other);
-        if (side.LengthSquared() >= tiny) {
+        if (side.LengthSquared() >= KMathEpsilon) {
             side.Normalise();
             return side;
         }
@@ -269,10 +267,10 @@ void qiSimField::Tick()
     const float dt = KnTimeWin32::GameDeltaTimeSeconds();
     float speed = 0;
     tVector direction(0, 0, 1);
-    if (std::fabs(dt) >= tiny) {
+    if (std::fabs(dt) >= KMathEpsilon) {
         const tVector velocity = motion / dt;
         speed = velocity.Length();
-        if (speed >= tiny)
+        if (speed >= KMathEpsilon)
             direction = velocity / speed;
     }
     if (motion.Length() > m_jump_distance) {
@@ -291,7 +289,7 @@ void qiSimField::PlaceSim(KcWorld& world, qcFieldSim& sim, const tPosition& focu
 {
     const float reach = sim.FieldRadius();
     tVector offset;
-    if (speed >= tiny) {
+    if (speed >= KMathEpsilon) {
         offset = AheadOffset(speed, -direction) * reach;
     } else {
         offset = KnRandom::UnitVector();
@@ -320,7 +318,7 @@ qiSimField::tVector qiSimField::AheadOffset(float speed, const tVector& forward)
     second.Normalise();
     tVector offset = first * cone.x + second * cone.y + forward * cone.z;
     const float length = FastLength(offset);
-    if (length >= tiny)
+    if (length >= KMathEpsilon)
         offset = offset / length;
     return offset;
 }
@@ -329,7 +327,7 @@ void qiSimField::RandomiseMotion(qcFieldSim& sim) const
 {
     if (m_max_rotation_rate > 0) {
         const float rate = SpinRate(sim.Radius());
-        sim.SetAngularVelocity(KnRandom::UnitVector() * (rate * degrees_to_radians));
+        sim.SetAngularVelocity(KnRandom::UnitVector() * (rate * KMathDegreesToRadians));
     }
     sim.SetOrientation(KRotationBetween(tVector(0, 0, 1), KnRandom::UnitVector()));
     if (m_max_speed > 0) {

@@ -119,6 +119,11 @@ void Place(qcGeography& geography, const qcSolarSystem::sEntity& entity, unsigne
 }
 }  // namespace
 
+qcSolarSystem* qcSolarSystem::Of(const KiSim& sim)
+{
+    return dynamic_cast<qcSolarSystem*>(sim.World());
+}
+
 qcSolarSystem::qcSolarSystem()
 {
     SetRenderingRange(m_far_clip);

@@ -22,6 +22,9 @@ class qcSolarSystem : public KcWorld
     KM_DECLARE_PROPERTIES()
 
 public:
+    // The system the sim is in; null when its world is none.
+    static qcSolarSystem* Of(const KiSim& sim);
+
     // A colour as the packed file gives it: three f32 on 0..255.
     struct sColour
     {

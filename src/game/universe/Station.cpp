@@ -41,7 +41,6 @@ constexpr unsigned station_sensor_type = 3;
 constexpr unsigned spewer_anchor_bit = 0x4;
 // Regions closer than this (squared) to a destroyed station go with it.
 constexpr double inhibition_reach_squared = 20;
-constexpr float degrees_to_radians = 3.14159265f / 180;
 const char* const refuel_port_url = "ini:/subsims/dockports/refuel_port";
 const char* const lane_port_url = "ini:/subsims/dockports/spewer_cargo_port_only";
 
@@ -68,7 +67,7 @@ tVector Turned(const tQuaternion& orientation, const tVector& v)
 tQuaternion AxisTurn(const tVector& axis, float degrees)
 {
     tQuaternion q;
-    q.FromAxisAngle(axis, degrees * degrees_to_radians);
+    q.FromAxisAngle(axis, degrees * KMathDegreesToRadians);
     return q;
 }
 

@@ -26,7 +26,6 @@ namespace
 {
 typedef KcGenericVector<float> tVector;
 
-const float degrees_to_radians = 0.017453292f;
 const float sigma = 10.0f;
 const float rho = 28.0f;
 const float beta = 8.0f / 3.0f;
@@ -62,8 +61,8 @@ qcAlienSwarmDynamics::qcAlienSwarmDynamics()
     : m_min_birth_rate(1.0f), m_max_birth_rate(1.0f), m_min_death_age(1000.0f), m_max_death_age(1000.0f),
       m_cone_angle(45.0f), m_speed(1.0f), m_angular_velocity(0.0f), m_max_particles(20), m_time(1000), m_scale(0.05f),
       m_emitting(false), m_budget(0.0f), m_rate(0.0f), m_accumulator(0.0f), m_capacity(BlockCapacity()),
-      m_cone_radians(m_cone_angle * degrees_to_radians), m_phase_speed_bound(0.0f), m_count(0), m_p_particles(nullptr),
-      m_p_mirrors(nullptr)
+      m_cone_radians(m_cone_angle * KMathDegreesToRadians), m_phase_speed_bound(0.0f), m_count(0),
+      m_p_particles(nullptr), m_p_mirrors(nullptr)
 {}
 
 qcAlienSwarmDynamics::qcAlienSwarmDynamics(const qcAlienSwarmDynamics& other)
@@ -86,7 +85,7 @@ void qcAlienSwarmDynamics::OnPropertiesChanged()
 {
     m_evaluator.SetChannel(m_channel);
     m_phase_speed_bound = m_angular_velocity;
-    m_cone_radians = m_cone_angle * degrees_to_radians;
+    m_cone_radians = m_cone_angle * KMathDegreesToRadians;
     m_capacity = BlockCapacity();
 }
 

@@ -42,7 +42,7 @@ const KcString hide_channel("hide");
 // What every disc shares: the glow's texture and the two sound templates,
 // made with the first disc and let go with the last. The force feedback
 // stays for the run once made.
-struct sShared
+struct sDiscShared
 {
     qcSharedTextures<1> m_textures{{qcCapsuleEntryBlankAvatar::texture_url}};
     KiSceneNode* m_p_entry_sound = nullptr;
@@ -71,9 +71,9 @@ struct sShared
     }
 };
 
-sShared& Shared()
+sDiscShared& DiscShared()
 {
-    static auto* shared = new sShared();
+    static auto* shared = new sDiscShared();
     return *shared;
 }
 
@@ -86,7 +86,7 @@ void AddClone(KiSceneNode& parent, const KiSceneNode* sound)
 
 void PlayFeedback()
 {
-    if (KcForceFeedback* feedback = Shared().m_p_feedback) {
+    if (KcForceFeedback* feedback = DiscShared().m_p_feedback) {
         feedback->Play(1, 1, KcGenericVector<float>(0, 0, 0));
     }
 }
@@ -153,7 +153,7 @@ qcCapsuleEffectNode* qcCapsuleEffectNode::Attach(qiSim& sim)
     if (qiPlayerSeat::FlownShip() == static_cast<KiSim*>(&sim)) {
         PlayFeedback();
     }
-    AddClone(*wrapper, Shared().m_p_entry_sound);
+    AddClone(*wrapper, DiscShared().m_p_entry_sound);
     disc->SetState(qcCapsuleEntryBlankAvatar::S_Entry);
     wrapper->AddChannel(hide_channel, 0);
     return wrapper;
@@ -288,7 +288,7 @@ qcCapsuleEntryBlankAvatar::qcCapsuleEntryBlankAvatar()
 {
     SetRenderPosition(disc_render_position);
     SetRadius(1);
-    Shared().Acquire();
+    DiscShared().Acquire();
 }
 
 qcCapsuleEntryBlankAvatar::qcCapsuleEntryBlankAvatar(qiSim& sim) : qcCapsuleEntryBlankAvatar()
@@ -311,28 +311,28 @@ qcCapsuleEntryBlankAvatar::qcCapsuleEntryBlankAvatar(const qcCapsuleEntryBlankAv
     : KiSceneNode(other), m_state(other.m_state), m_brightness(other.m_brightness), m_width(other.m_width),
       m_height(other.m_height), m_length(other.m_length)
 {
-    Shared().Acquire();
+    DiscShared().Acquire();
 }
 
 qcCapsuleEntryBlankAvatar::~qcCapsuleEntryBlankAvatar()
 {
     delete m_p_flare;
-    Shared().Release();
+    DiscShared().Release();
 }
 
 KiTextureImage* qcCapsuleEntryBlankAvatar::Texture()
 {
-    return Shared().m_textures.Image(0);
+    return DiscShared().m_textures.Image(0);
 }
 
 const KiSceneNode* qcCapsuleEntryBlankAvatar::EntrySound()
 {
-    return Shared().m_p_entry_sound;
+    return DiscShared().m_p_entry_sound;
 }
 
 const KiSceneNode* qcCapsuleEntryBlankAvatar::TunnelSound()
 {
-    return Shared().m_p_tunnel_sound;
+    return DiscShared().m_p_tunnel_sound;
 }
 
 void qcCapsuleEntryBlankAvatar::MakeFlare()
@@ -418,7 +418,7 @@ void qcCapsuleEntryBlankAvatar::SetState(unsigned state)
 {
     qcCapsuleEffectNode* wrapper = Wrapper();
     if (m_state == S_Entry && state == S_Transit && wrapper) {
-        AddClone(*wrapper, Shared().m_p_tunnel_sound);
+        AddClone(*wrapper, DiscShared().m_p_tunnel_sound);
     } else if (m_state == S_Transit && state == S_Exit) {
         if (wrapper) {
             delete ChildOf<KcLoopSoundNode>(*wrapper);
@@ -426,7 +426,7 @@ void qcCapsuleEntryBlankAvatar::SetState(unsigned state)
         if (IsPlayers()) {
             PlayFeedback();
         }
-        AddClone(*this, Shared().m_p_entry_sound);
+        AddClone(*this, DiscShared().m_p_entry_sound);
     }
     m_state = state;
     if (const KiSim* sim = Sim()) {

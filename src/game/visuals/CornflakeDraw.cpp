@@ -19,35 +19,35 @@ typedef KcGraphicsEngine E;
 typedef qcCornflakeDraw::tVector tVector;
 typedef qcCornflakeDraw::tMatrix tMatrix;
 
-constexpr float two_pi = 6.2831853f;
 constexpr float cell_size = 0.25f;
 constexpr unsigned atlas_columns = 4;
 
 // What every flake draw shares: made with the first, the picture let go
 // with the last.
-struct sShared
+struct sFlakeShared
 {
     unsigned m_users = 0;
     KcPtr<KiTextureImage> m_image;
     tMatrix m_rotations[qcCornflakeDraw::axes][qcCornflakeDraw::steps];
 };
 
-sShared& Shared()
+sFlakeShared& FlakeShared()
 {
-    static sShared shared;
+    static sFlakeShared shared;
     return shared;
 }
 
 void Acquire()
 {
-    sShared& shared = Shared();
+    sFlakeShared& shared = FlakeShared();
     if (shared.m_users++ > 0) {
         return;
     }
     for (auto& turns : shared.m_rotations) {
         const tVector axis = KnRandom::UnitVector();
         for (unsigned k = 0; k < qcCornflakeDraw::steps; ++k) {
-            turns[k].SetAxisAngle(axis, std::min(static_cast<float>(k) * two_pi / qcCornflakeDraw::steps, two_pi));
+            turns[k].SetAxisAngle(axis,
+                                  std::min(static_cast<float>(k) * KMathTwoPi / qcCornflakeDraw::steps, KMathTwoPi));
         }
     }
     if (KiGraphicsDevice* device = KiGraphicsDevice::Instance()) {
@@ -58,7 +58,7 @@ void Acquire()
 
 void Release()
 {
-    sShared& shared = Shared();
+    sFlakeShared& shared = FlakeShared();
     if (shared.m_users > 0 && --shared.m_users == 0) {
         shared.m_image = nullptr;
     }
@@ -104,13 +104,13 @@ qcCornflakeDraw::~qcCornflakeDraw()
 
 KiTextureImage* qcCornflakeDraw::Texture()
 {
-    return Shared().m_image.Get();
+    return FlakeShared().m_image.Get();
 }
 
 // A spin that is no number, or too large to tell its turn, is no turn.
 unsigned qcCornflakeDraw::Step(float spin)
 {
-    const float step = std::fmod(std::floor(spin * steps / two_pi), static_cast<float>(steps));
+    const float step = std::fmod(std::floor(spin * steps / KMathTwoPi), static_cast<float>(steps));
     if (!std::isfinite(step)) {
         return 0;
     }
@@ -119,7 +119,7 @@ unsigned qcCornflakeDraw::Step(float spin)
 
 const qcCornflakeDraw::tMatrix& qcCornflakeDraw::Rotation(unsigned axis, float spin)
 {
-    return Shared().m_rotations[axis % axes][Step(spin)];
+    return FlakeShared().m_rotations[axis % axes][Step(spin)];
 }
 
 void qcCornflakeDraw::OnDisplay(const void* particles, unsigned count) const

@@ -20,7 +20,7 @@ namespace
 {
 typedef KcGraphicsEngine E;
 
-qcSharedTextures<1>& Textures()
+qcSharedTextures<1>& FlameTextures()
 {
     static qcSharedTextures<1> textures({qcFlameConeAvatar::texture_url});
     return textures;
@@ -51,24 +51,24 @@ qcFlameConeAvatar::qcFlameConeAvatar()
 {
     SetRenderPosition(flame_render_position);
     SetRadius(1.4142135f);
-    Textures().Acquire();
+    FlameTextures().Acquire();
 }
 
 qcFlameConeAvatar::qcFlameConeAvatar(const qcFlameConeAvatar& other)
     : KiSceneNode(other), m_channel(other.m_channel), m_splay(other.m_splay), m_tint(other.m_tint),
       m_evaluator(other.m_evaluator)
 {
-    Textures().Acquire();
+    FlameTextures().Acquire();
 }
 
 qcFlameConeAvatar::~qcFlameConeAvatar()
 {
-    Textures().Release();
+    FlameTextures().Release();
 }
 
 KiTextureImage* qcFlameConeAvatar::Texture()
 {
-    return Textures().Image(0);
+    return FlameTextures().Image(0);
 }
 
 void qcFlameConeAvatar::OnPropertiesChanged()

@@ -11,7 +11,7 @@ namespace
 {
 typedef KcGraphicsEngine E;
 
-qcSharedTextures<1>& Textures()
+qcSharedTextures<1>& LDATextures()
 {
     static qcSharedTextures<1> textures({qcLDAAvatar::texture_url});
     return textures;
@@ -22,22 +22,22 @@ qcLDAAvatar::qcLDAAvatar()
 {
     SetRenderPosition(lda_render_position);
     SetRadius(full_radius);
-    Textures().Acquire();
+    LDATextures().Acquire();
 }
 
 qcLDAAvatar::qcLDAAvatar(const qcLDAAvatar& other) : KiSceneNode(other)
 {
-    Textures().Acquire();
+    LDATextures().Acquire();
 }
 
 qcLDAAvatar::~qcLDAAvatar()
 {
-    Textures().Release();
+    LDATextures().Release();
 }
 
 KiTextureImage* qcLDAAvatar::Texture()
 {
-    return Textures().Image(0);
+    return LDATextures().Image(0);
 }
 
 void qcLDAAvatar::Prepare()

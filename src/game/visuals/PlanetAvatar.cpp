@@ -34,7 +34,6 @@ using tVector = KiSceneNode::tVector;
 constexpr unsigned gassy_ringed_body_type = 4;
 constexpr float earth_radius = 6.4e6f;
 constexpr float day_seconds = 86400.0f / 240.0f;
-constexpr float two_pi = 6.28318530717959f;
 constexpr float near_ring_reach = 2.44f;
 constexpr float edge = 1.0f / 128.0f;
 constexpr float inner = 127.0f / 128.0f;
@@ -262,7 +261,7 @@ void qcPlanetAvatar::Build(KcSceneGraph& graph)
 
 float qcPlanetAvatar::SpinRate(float radius)
 {
-    const float rate = two_pi / ((1 + (radius - earth_radius) * 0.5f / earth_radius) * day_seconds);
+    const float rate = KMathTwoPi / ((1 + (radius - earth_radius) * 0.5f / earth_radius) * day_seconds);
     // Also for a rate that is no number.
     return rate < max_spin_rate ? rate : max_spin_rate;
 }

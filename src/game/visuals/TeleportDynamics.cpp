@@ -24,7 +24,6 @@ typedef qcTeleportDynamics::tVector tVector;
 
 // The motion must add up to this (squared) before anything is spawned.
 constexpr float least_motion_squared = 10;
-constexpr float tiny = 1e-6f;
 constexpr float cone_half_angle = 0.2f;
 constexpr unsigned variants = 4;
 
@@ -41,9 +40,9 @@ tVector FocusDelta()
 tVector Across(const tVector& n)
 {
     tVector axis = n.Cross(tVector(1, 0, 0));
-    if (axis.LengthSquared() < tiny) {
+    if (axis.LengthSquared() < KMathEpsilon) {
         axis = n.Cross(tVector(0, 1, 0));
-        if (axis.LengthSquared() < tiny) {
+        if (axis.LengthSquared() < KMathEpsilon) {
             axis = n.Cross(tVector(0, 0, 1));
         }
     }
@@ -124,7 +123,7 @@ unsigned qcTeleportDynamics::ActiveParticles() const
 void qcTeleportDynamics::Spawn()
 {
     const float dt = KnTimeWin32::GameDeltaTimeSeconds();
-    if (!m_emitting || !(std::fabs(dt) >= tiny)) {
+    if (!m_emitting || !(std::fabs(dt) >= KMathEpsilon)) {
         return;
     }
     const KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
@@ -218,12 +217,12 @@ tVector qcTeleportDynamics::SpawnPosition(float speed, const tVector& direction,
         a2.Normalise();
         tVector p = a1 * w.x + a2 * w.y + n * w.z;
         const float length = p.ApproximateLength();
-        if (std::fabs(length) >= tiny) {
+        if (std::fabs(length) >= KMathEpsilon) {
             p = p / length;
         }
         return p * radius;
     }
-    if (speed >= tiny) {
+    if (speed >= KMathEpsilon) {
         return KnRandom::UnitVector() * radius;
     }
     const tVector unit = KnRandom::UnitVector();
@@ -235,11 +234,11 @@ tVector qcTeleportDynamics::SpawnPosition(float speed, const tVector& direction,
 // the place, which is then looked at again.
 void qcTeleportDynamics::Update(float dt)
 {
-    if (!(std::fabs(dt) >= tiny)) {
+    if (!(std::fabs(dt) >= KMathEpsilon)) {
         return;
     }
     const tVector delta = FocusDelta();
-    if (!((delta / dt).LengthSquared() >= tiny)) {
+    if (!((delta / dt).LengthSquared() >= KMathEpsilon)) {
         return;
     }
     const float outer = m_radius * m_radius;

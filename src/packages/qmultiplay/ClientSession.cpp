@@ -60,23 +60,19 @@ const KcMultiplayGameInfo* EndGameRow(const KcArgs& args)
     return nullptr;
 }
 
-void ReturnInt(KcArgs& args, int value)
-{
-    args.SetReturnValue(KtQuillValue::FromInt(value));
-}
 }  // namespace
 
 void ClientFragCount(KcArgs& args, KcScriptTask&)
 {
     if (const qcClient* client = GameClient()) {
-        ReturnInt(args, client->PlayerScore());
+        QReturnValue(args, client->PlayerScore());
     }
 }
 
 void ClientKilledCount(KcArgs& args, KcScriptTask&)
 {
     if (const qcClient* client = GameClient()) {
-        ReturnInt(args, static_cast<int>(client->KilledCount()));
+        QReturnValue(args, static_cast<int>(client->KilledCount()));
     }
 }
 
@@ -158,7 +154,7 @@ void ClientPlayerStats(KcArgs& args, KcScriptTask&)
 void ClientEndGameInfoCount(KcArgs& args, KcScriptTask&)
 {
     if (const KcClient* client = KcClient::Instance()) {
-        ReturnInt(args, static_cast<int>(client->EndGameInfo().Count()));
+        QReturnValue(args, static_cast<int>(client->EndGameInfo().Count()));
     }
 }
 
@@ -181,21 +177,21 @@ void ClientEndGameInfoTeam(KcArgs& args, KcScriptTask&)
 void ClientEndGameInfoFrags(KcArgs& args, KcScriptTask&)
 {
     if (const KcMultiplayGameInfo* row = EndGameRow(args)) {
-        ReturnInt(args, row->Score());
+        QReturnValue(args, row->Score());
     }
 }
 
 void ClientEndGameInfoFlags(KcArgs& args, KcScriptTask&)
 {
     if (const KcMultiplayGameInfo* row = EndGameRow(args)) {
-        ReturnInt(args, row->Flags());
+        QReturnValue(args, row->Flags());
     }
 }
 
 void ClientEndGameInfoDied(KcArgs& args, KcScriptTask&)
 {
     if (const KcMultiplayGameInfo* row = EndGameRow(args)) {
-        ReturnInt(args, row->Died());
+        QReturnValue(args, row->Died());
     }
 }
 
@@ -260,7 +256,7 @@ void ClientSetRequestedToCycle(KcArgs& args, KcScriptTask&)
 void ClientUID(KcArgs& args, KcScriptTask&)
 {
     if (const KcClient* client = KcClient::Instance()) {
-        ReturnInt(args, client->ClientUID());
+        QReturnValue(args, client->ClientUID());
     }
 }
 
@@ -276,6 +272,6 @@ void ClientSetTeamGame(KcArgs& args, KcScriptTask&)
 
 void ClientRejectedCount(KcArgs& args, KcScriptTask&)
 {
-    ReturnInt(args, static_cast<int>(KcClient::RejectedCount()));
+    QReturnValue(args, static_cast<int>(KcClient::RejectedCount()));
 }
 }  // namespace qmultiplay

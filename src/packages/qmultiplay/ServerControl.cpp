@@ -13,12 +13,6 @@ namespace
 {
 constexpr unsigned respawn_flag = 0x1000;
 
-KcServer* Server()
-{
-    const KcServerResolver* resolver = KcServerResolver::Instance();
-    return resolver ? resolver->Server() : nullptr;
-}
-
 // The client index of the player ship the argument names; -1 for none.
 int PlayerIndex(const KcArgs& args, const KcServer& server, unsigned argument = 0)
 {
@@ -44,6 +38,12 @@ void WriteTrue(KcArgs& args)
     QReturnBool(args, true);
 }
 }  // namespace
+
+KcServer* Server()
+{
+    const KcServerResolver* resolver = KcServerResolver::Instance();
+    return resolver ? resolver->Server() : nullptr;
+}
 
 void DebugMessage(KcArgs&, KcScriptTask&) {}
 

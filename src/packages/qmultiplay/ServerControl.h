@@ -3,12 +3,16 @@
 #include "engine/script/Args.h"
 
 class KcScriptTask;
+class KcServer;
 
 // The natives of the server's game control, scores and messages, for the
 // scripts of the process that hosts the game. Without a server they do
 // nothing and write no result.
 namespace qmultiplay
 {
+// The server of the process, when it hosts a game.
+KcServer* Server();
+
 typedef void tNative(KcArgs& args, KcScriptTask& task);
 
 tNative DebugMessage, ServerSetDebugMode, ServerDebugMode, DebugSimPositionX, DebugSimPositionY, DebugSimPositionZ,

@@ -52,10 +52,6 @@ KcString ResourceURL(const KcString& path)
     return "ini:/" + path.Mid(static_cast<unsigned>(slash) + 1, static_cast<unsigned>(dot - slash - 1));
 }
 
-void ReturnInt(KcArgs& args, int value)
-{
-    args.SetReturnValue(KtQuillValue::FromInt(value));
-}
 }  // namespace
 
 void NetworkIsLobbySession(KcArgs& args, KcScriptTask&)
@@ -67,14 +63,14 @@ void NetworkIsLobbySession(KcArgs& args, KcScriptTask&)
 void NetworkSessionCount(KcArgs& args, KcScriptTask&)
 {
     if (KiNetworkDevice* d = KiNetworkDevice::Instance()) {
-        ReturnInt(args, static_cast<int>(d->Sessions().Count()));
+        QReturnValue(args, static_cast<int>(d->Sessions().Count()));
     }
 }
 
 void NetworkProtocolCount(KcArgs& args, KcScriptTask&)
 {
     if (KiNetworkDevice::Instance()) {
-        ReturnInt(args, static_cast<int>(KiNetworkDevice::Protocols().Count()));
+        QReturnValue(args, static_cast<int>(KiNetworkDevice::Protocols().Count()));
     }
 }
 
@@ -88,14 +84,14 @@ void NetworkSessionItem(KcArgs& args, KcScriptTask&)
 void NetworkSessionPlayers(KcArgs& args, KcScriptTask&)
 {
     if (KiNetworkDevice* d = KiNetworkDevice::Instance()) {
-        ReturnInt(args, d->SessionPlayers(QArgInt(args, 0)));
+        QReturnValue(args, d->SessionPlayers(QArgInt(args, 0)));
     }
 }
 
 void NetworkSessionMaxPlayers(KcArgs& args, KcScriptTask&)
 {
     if (KiNetworkDevice* d = KiNetworkDevice::Instance()) {
-        ReturnInt(args, d->SessionMaxPlayers(QArgInt(args, 0)));
+        QReturnValue(args, d->SessionMaxPlayers(QArgInt(args, 0)));
     }
 }
 
@@ -205,7 +201,7 @@ int SessionIndexFromName(const KcString& address, const KcString& name, bool tra
 void ServerSessionIndexFromName(KcArgs& args, KcScriptTask&)
 {
     if (KiNetworkDevice::Instance()) {
-        ReturnInt(args, SessionIndexFromName(QArgString(args, 0), QArgString(args, 1), true));
+        QReturnValue(args, SessionIndexFromName(QArgString(args, 0), QArgString(args, 1), true));
     }
 }
 
@@ -213,7 +209,7 @@ void GetServerPackageList(KcArgs& args, KcScriptTask&)
 {
     if (KiNetworkDevice::Instance()) {
         PackageList() = KnFileSystemWin32::FindFiles(package_pattern, false);
-        ReturnInt(args, static_cast<int>(PackageList().Count()));
+        QReturnValue(args, static_cast<int>(PackageList().Count()));
     }
 }
 
@@ -232,7 +228,7 @@ void GetServerShipList(KcArgs& args, KcScriptTask&)
         if (ShipList().Count() == 0) {
             ShipList() = KnFileSystemWin32::FindFiles(packed_ship_pattern, false);
         }
-        ReturnInt(args, static_cast<int>(ShipList().Count()));
+        QReturnValue(args, static_cast<int>(ShipList().Count()));
     }
 }
 

@@ -22,6 +22,7 @@
 #include "game/systems/Magazine.h"
 #include "game/systems/WeaponLink.h"
 #include "packages/frame/NativeCells.h"
+#include "packages/qmultiplay/ServerControl.h"
 
 namespace qmultiplay
 {
@@ -56,12 +57,6 @@ std::map<int, sPowerupRecord>& PowerupTable()
 {
     static std::map<int, sPowerupRecord> table;
     return table;
-}
-
-KcServer* Server()
-{
-    const KcServerResolver* resolver = KcServerResolver::Instance();
-    return resolver ? resolver->Server() : nullptr;
 }
 
 bool IsServerSession()

@@ -7,7 +7,6 @@ namespace serverquery
 
 namespace
 {
-constexpr std::string_view final_mark = "\\final\\";
 
 std::string Cut(std::string_view text)
 {

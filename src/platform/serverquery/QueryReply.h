@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,9 @@
 // the end mark, nothing after it.
 namespace serverquery
 {
+
+// What ends every answer.
+constexpr std::string_view final_mark = "\\final\\";
 
 // Keys and values longer than this are cut to it.
 constexpr std::size_t max_text_length = 255;

@@ -3,12 +3,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/serverquery/QueryReply.h"
+
 namespace serverquery
 {
 
 namespace
 {
-constexpr std::string_view final_mark = "\\final\\";
 constexpr std::string_view pad_mark = "pad\\";
 
 struct RequestName

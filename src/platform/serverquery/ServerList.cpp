@@ -25,17 +25,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// One address and port a refresh asks.
-struct Target
-{
-    udp::sAddress m_address;
-    bool m_broadcast = false;
-    bool m_asked = false;
-    bool m_sent = false;  // the machine took the query
-    bool m_answered = false;
-    Clock::time_point m_sent_at{};
-};
-
 uint64_t EndpointKey(const udp::sAddress& address)
 {
     return (static_cast<uint64_t>(address.m_ip) << 16) | address.m_port;
@@ -70,6 +59,17 @@ int MillisecondsBetween(Clock::time_point from, Clock::time_point to)
 
 struct ServerList
 {
+    // One address and port a refresh asks.
+    struct Target
+    {
+        udp::sAddress m_address;
+        bool m_broadcast = false;
+        bool m_asked = false;
+        bool m_sent = false;  // the machine took the query
+        bool m_answered = false;
+        Clock::time_point m_sent_at{};
+    };
+
     udp::cSocket m_socket;
     int m_max_queries = 0;
     ListCallback m_callback = nullptr;
@@ -94,6 +94,8 @@ struct ServerList
 
 namespace
 {
+using Target = ServerList::Target;
+
 void Report(ServerList& list, ListMessage message, void* param1)
 {
     list.m_callback(&list, message, list.m_instance, param1, nullptr);
