@@ -1,8 +1,11 @@
 """The ships', stations' and gates' models and panel textures, and comms' faces.
 
-Every model is built of convex pieces (lofted rings, slabs), each facet with its
-own outward normal and texture coordinates projected on its main axis, so that
-the panel textures tile at one scale over a whole hull. A model has three
+Every model is built of convex pieces (lofted rings, slabs), each facet with
+texture coordinates projected on its main axis, so that the panel textures
+tile at one scale over a whole hull. Flat pieces (slabs, boxes, caps) keep
+each facet's own outward normal; round ones (lofts of more than four sides,
+rings) turn their walls' normals round their axis at every corner, so that
+they shade smoothly round and keep their slope along it. A model has three
 surfaces: the hull, lit, with a dim copy of its panels glowing under it so that
 its shadowed side still reads; the canopy or windows; and the engines' nozzles,
 glowing as the forward thrust channel ("lz") drives them. Noses point along +z,
@@ -32,8 +35,9 @@ class Mesh:
         # Each engine's nozzle: (x, y, z of its back cap, radius).
         self.nozzles = []
 
-    def facet(self, surface, points, inside):
-        """A flat convex polygon turned to face away from the point inside."""
+    def facet(self, surface, points, inside, radial=None):
+        """A flat convex polygon turned to face away from the point inside; with radial (a point's unit
+        direction across z from its piece's axis), each corner's normal turned round the axis to it."""
         normal = unit(cross(sub(points[1], points[0]), sub(points[2], points[0])))
         centre = [sum(p[i] for p in points) / len(points) for i in range(3)]
         if dot(normal, sub(centre, inside)) < 0:
@@ -44,24 +48,35 @@ class Mesh:
         base = len(vertices)
         # A quarter tile off, so that the seams miss the models' planes of symmetry.
         uv = self.uv or (lambda p: (p[a] / self.tile + 0.25, p[b] / self.tile + 0.25))
-        vertices += [(*p, *normal, *uv(p)) for p in points]
+        vertices += [(*p, *rounded(normal, radial(p) if radial else None), *uv(p)) for p in points]
         indices += [i for k in range(1, len(points) - 1) for i in (base, base + k, base + k + 1)]
 
-    def solid(self, surface, rings, caps=(True, True)):
-        """The convex hull of rings of equal point counts, walls between them and caps at the ends."""
+    def solid(self, surface, rings, caps=(True, True), radial=None):
+        """The convex hull of rings of equal point counts, walls between them and caps at the ends; with radial
+        (see facet), the walls shade round."""
         count = len(rings[0])
         inside = [sum(p[i] for ring in rings for p in ring) / (count * len(rings)) for i in range(3)]
         for near, far in zip(rings, rings[1:]):
             for k in range(count):
                 quad = [near[k], near[(k + 1) % count], far[(k + 1) % count], far[k]]
                 if distance(quad[0], quad[1]) + distance(quad[2], quad[3]) > 1e-6:
-                    self.facet(surface, unique(quad), inside)
+                    self.facet(surface, unique(quad), inside, radial)
         for ring, cap in zip((rings[0], rings[-1]), caps):
             if cap and distance(ring[0], ring[1]) > 1e-6:
                 self.facet(surface if cap is True else cap, ring, inside)
 
     def triangles(self):
         return sum(len(indices) // 3 for _, indices in self.surfaces.values())
+
+
+def rounded(normal, radial):
+    """The facet's normal with its part across z turned to the radial direction, on the side it faces; a
+    normal along z (a ring's face) is left as it is."""
+    across = math.hypot(normal[0], normal[1])
+    if radial is None or across < 1e-6:
+        return normal
+    side = 1.0 if normal[0] * radial[0] + normal[1] * radial[1] >= 0 else -1.0
+    return unit([side * across * radial[0], side * across * radial[1], normal[2]])
 
 
 def unique(points):
@@ -100,9 +115,16 @@ def ring(z, half_x, half_y, sides=8, at=(0.0, 0.0), turn=0.0):
 
 
 def hull_along(mesh, stations, sides=8, at=(0.0, 0.0), surface='hull', caps=(True, True), turn=None):
-    """A body lofted along z through (z, half width, half height) stations."""
+    """A body lofted along z through (z, half width, half height) stations; round when it has more than four
+    sides."""
     turn = math.pi / sides if turn is None else turn
-    mesh.solid(surface, [ring(z, hx, hy, sides, at, turn) for z, hx, hy in stations], caps)
+    half = {z: (hx, hy) for z, hx, hy in stations}
+
+    def ellipse_normal(p):
+        hx, hy = half[p[2]]
+        return unit([(p[0] - at[0]) / max(hx, 1e-3) ** 2, (p[1] - at[1]) / max(hy, 1e-3) ** 2, 0.0])[:2]
+    mesh.solid(surface, [ring(z, hx, hy, sides, at, turn) for z, hx, hy in stations], caps,
+               ellipse_normal if sides > 4 else None)
 
 
 def slab(mesh, root, tip, surface='hull'):
@@ -355,7 +377,8 @@ def ring_solid(mesh, radius, half_width, half_depth, segments, surface='hull'):
         a, b = 2 * math.pi * k / segments, 2 * math.pi * (k + 1) / segments
         corners = [(radius - half_width, -half_depth), (radius + half_width, -half_depth),
                    (radius + half_width, half_depth), (radius - half_width, half_depth)]
-        mesh.solid(surface, [[(math.cos(t) * d, math.sin(t) * d, z) for d, z in corners] for t in (a, b)])
+        mesh.solid(surface, [[(math.cos(t) * d, math.sin(t) * d, z) for d, z in corners] for t in (a, b)],
+                   radial=lambda p: unit([p[0], p[1], 0.0])[:2])
 
 
 def gate(mesh, radius):

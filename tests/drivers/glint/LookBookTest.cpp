@@ -7,6 +7,7 @@
 #include "engine/render/AvatarLoader.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/LightNode.h"
+#include "engine/render/Model.h"
 #include "engine/render/SceneGraph.h"
 #include "engine/render/Sprite.h"
 #include "engine/resources/INIFile.h"
@@ -20,6 +21,8 @@
 #include "support/TempFolder.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -303,4 +306,50 @@ TEST_F(LookBookTest, ASimFromItsTemplateAloneShowsItsHull)
     ship->Avatar()->SetChannelValue("lz", 0.5f);
     EXPECT_FLOAT_EQ(ship->Avatar()->ChannelValue(KcMapKey<KcString>(KcString("lz"))), 0.5f)
         << "the hull holds the forward thrust's channel";
+}
+
+// Round pieces shade round: where two of a hull's corners meet, the corners of
+// a lofted body or a ring share one normal; slabs, boxes and caps keep their
+// creases.
+TEST_F(LookBookTest, RoundPiecesShareTheirCornersNormalsAndFlatOnesKeepTheirCreases)
+{
+    const struct
+    {
+        const char* model;
+        float least_smooth, most_smooth;
+    } hulls[] = {{"sims/cargo/cargo_pod_hull", 0.2f, 0.9f},
+                 {"sims/stations/gate_hull", 0.1f, 0.9f},
+                 {"sims/ships/player/tug_hull", 0.1f, 0.9f}};
+    for (const auto& hull : hulls) {
+        KiResource* resource = KcResourceManager::Instance().Load((std::string("model:/") + hull.model).c_str());
+        auto* model = dynamic_cast<KcModel*>(resource);
+        ASSERT_NE(model, nullptr) << hull.model;
+        model->IncRef();
+        std::vector<std::array<float, 6>> corners;
+        for (KiSurface* surface : model->Surfaces()) {
+            std::unique_ptr<KiSurface::iVertexIterator> it(surface->CreateVertexIterator());
+            for (it->First(); !it->IsDone(); it->Next()) {
+                const float* p = it->Position();
+                const float* n = it->Normal();
+                corners.push_back({p[0], p[1], p[2], n[0], n[1], n[2]});
+            }
+        }
+        const auto near = [](const float* a, const float* b) {
+            return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]) < 1e-3f;
+        };
+        int meetings = 0, smooth = 0;
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            for (std::size_t j = i + 1; j < corners.size(); ++j) {
+                if (near(corners[i].data(), corners[j].data())) {
+                    ++meetings;
+                    smooth += near(corners[i].data() + 3, corners[j].data() + 3);
+                }
+            }
+        }
+        ASSERT_GT(meetings, 0) << hull.model;
+        const float share = static_cast<float>(smooth) / static_cast<float>(meetings);
+        EXPECT_GT(share, hull.least_smooth) << hull.model;
+        EXPECT_LT(share, hull.most_smooth) << hull.model << ": creases stay";
+        model->DecRef();
+    }
 }

@@ -165,6 +165,25 @@ TEST_F(HUDTargetMFDTest, EachKindOfTargetHasItsModeLayoutAndHeader)
     EXPECT_EQ(Display().Height(), 176);
 }
 
+// The universe's words for a ship's registry keep a drone of the navy on
+// its line whole, so that its marquee stands still.
+TEST_F(HUDTargetMFDTest, ADroneOfTheNavyFitsItsRegistryLineWhole)
+{
+    qcFactions::Create();
+    qcFaction* navy = qcFactions::Instance()->CreateFaction("navy", 2);
+    ASSERT_NE(navy, nullptr);
+    qiSim* drone = MakeTarget(qiSim::T_Drone);
+    drone->SetFaction(navy);
+    Target(drone);
+    ASSERT_EQ(Display().Mode(), MFD::M_Target);
+    EXPECT_EQ(Str(Display().Line2().Text()), "DRONE / NAVY");
+    EXPECT_LE(Display().Line2().TextWidth(), Display().Line2().Width());
+    Frame();
+    EXPECT_EQ(Display().Line2().Offset(), 0.0f);
+    drone->SetFaction(nullptr);
+    qcFactions::Destroy();
+}
+
 TEST_F(HUDTargetMFDTest, APlanetOrStationShowsTheCompactLayoutWithItsIconAt16_32)
 {
     Target(MakeTarget(qiSim::T_Station));
