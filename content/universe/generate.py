@@ -22,8 +22,8 @@ wider cells; the HUD's textures under resource/images/hud/, drawn by
 hud_atlas.py; the GUI sheet and the icons' alpha map under
 resource/images/gui/, drawn by gui_sheet.py, and the shady bar's pictures
 beside them with its sounds under resource/audio/gui/, from gui_bar.py; the
-credits and talking-head movies under resource/movies/ with their pages under
-resource/html/, from gui_movies.py; the
+credits, talking-head, start-up and story movies under resource/movies/ with
+the pages of the first two under resource/html/, from gui_movies.py; the
 HUD's six audio cues under resource/audio/hud/, written by hud_cues.py; the
 capsule jump's disc and tunnel textures, sounds and jolt, from capsule.py; the
 flight harness's hail's speech under resource/audio/speech/, tones of set

@@ -1,7 +1,8 @@
 ; The home base's screens, found by the package's lower-case name. Each
 ; screen's class calls its function here to build its windows; each button
 ; opens the next screen over the base, Back closes the top one. The PDA
-; opens over the base in its own frame.
+; opens over the base in its own frame. The first visit plays the movie of
+; the base's discovery, which the player earns by it.
 package qbasegui
 string "Home base"
 string "Hangar"
@@ -66,6 +67,7 @@ string "qcSPManufacturingScreen"
 string "qcSPStatisticsScreen"
 string "qcPDAOverlayManager"
 string "qcSPBasePDAScreen"
+string "/movies/PBDiscovery"
 
 export SPBaseScreen
  LoadZero
@@ -182,6 +184,13 @@ export SPBaseScreen
  LoadString 2
  call qWindowKit.SetInputFunctions 10
  Pop
+ LoadOne
+ call qGame.GotEarnedMovie 1
+ GoTrue discovered
+ LoadString 63
+ call qGame.PlayMovie 1
+ Pop
+discovered:
  Return
 
 export SPHangarScreen

@@ -86,19 +86,28 @@ TEST_F(GameRun, TheQuitKeyEndsAHeadlessRunOfTheGameLibrary)
     EXPECT_FALSE(m_folder.Exists("shot0001.bmp"));
 }
 
-// The run script's headless session: the main menu between its two bars with
-// the version; New game through the loading bar into flight in kestrel; the
-// base's diorama; the PDA, whose Save page saves in slot 1; the quit key. A
-// second run opens the Load row's page in the frame and loads that save from
-// it into the base. Both runs are checked for leaks too.
+// The run script's headless session: the start-up movie, skipped; the main
+// menu between its two bars with the version; the credits beside their
+// movie, skipped back to the menu; New game through the loading bar into
+// flight in kestrel; the base, whose first visit earns and plays the movie of
+// its discovery, and its diorama; the PDA, whose Save page saves in slot 1;
+// the quit key. A second run opens the Load row's page in the frame and loads
+// that save from it into the base, which has no movie to show again. Both
+// runs are checked for leaks too.
 TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
 {
     const std::string leak_check = "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1";
     ASSERT_EQ(Run("game.events", 200, leak_check), 0) << Log();
-    for (unsigned shot = 0; shot < 5; ++shot) {
+    for (unsigned shot = 0; shot < 6; ++shot) {
         ASSERT_TRUE(m_folder.Exists("shot000" + std::to_string(shot) + ".bmp")) << shot << "\n" << Log();
     }
-    EXPECT_FALSE(m_folder.Exists("shot0005.bmp")) << "the quit key ends the run";
+    EXPECT_FALSE(m_folder.Exists("shot0006.bmp")) << "the quit key ends the run";
+    const std::string first = Log();
+    const std::string movie_to = "from screen \"cMovieScreen\" to screen ";
+    EXPECT_NE(first.find(movie_to + "\"qcFrontEndOverlayManager\""), std::string::npos) << first;
+    EXPECT_NE(first.find("from screen \"qcCreditScreen\" to screen \"qcFrontEndOverlayManager\""), std::string::npos);
+    EXPECT_NE(first.find(movie_to + "\"qcSPPlayerBaseScreen\""), std::string::npos) << "the base's movie";
+    EXPECT_NE(m_folder.ReadBytes("tarn.ini").find("base_discovery = 1"), std::string::npos) << "earned";
 
     // The menu: both bars at the edges, black between them below the rows,
     // the version in the bottom right corner.
@@ -107,62 +116,64 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     }
     EXPECT_LT(Region(0, 230, 400, 570, 560).m_mean[0], 1);
     EXPECT_GT(Region(0, 700, 580, 800, 597).m_orange, 20);
+    // The credits' orrery, its orange sun in the middle of the screen.
+    EXPECT_GT(Region(1, 340, 260, 460, 340).m_orange, 5000);
     // The loading screen's bar, nothing above it.
-    EXPECT_GT(Region(1, 300, 388, 500, 412).m_orange, 500);
-    EXPECT_LT(Region(1, 0, 0, 800, 300).m_mean[0], 0.1);
+    EXPECT_GT(Region(2, 300, 388, 500, 412).m_orange, 500);
+    EXPECT_LT(Region(2, 0, 0, 800, 300).m_mean[0], 0.1);
     // The flight from the player's ship docked at the kestrel post: the
     // HUD's green reticle ring and radar; ahead the post's green hull and,
     // under it, the start planet, its night side dark and its lit limb
     // bluish; beside it kestrel's amber backdrop with its stars.
-    EXPECT_GT(Region(2, 300, 200, 500, 400).m_hud, 500);
-    EXPECT_GT(Region(2, 655, 5, 790, 150).m_hud, 100);
-    const sRegion hull = Region(2, 150, 60, 650, 200);
+    EXPECT_GT(Region(3, 300, 200, 500, 400).m_hud, 500);
+    EXPECT_GT(Region(3, 655, 5, 790, 150).m_hud, 100);
+    const sRegion hull = Region(3, 150, 60, 650, 200);
     EXPECT_GT(hull.m_mean[1], hull.m_mean[0] + 20);
     EXPECT_GT(hull.m_mean[1], hull.m_mean[2] + 20);
     EXPECT_EQ(hull.m_bright, 0) << "no star shows through the hull";
-    EXPECT_LT(Region(2, 230, 380, 330, 480).m_mean[0], 15);
-    const sRegion limb = Region(2, 540, 380, 610, 440);
+    EXPECT_LT(Region(3, 230, 380, 330, 480).m_mean[0], 15);
+    const sRegion limb = Region(3, 540, 380, 610, 440);
     EXPECT_GT(limb.m_mean[0], 60);
     EXPECT_GT(limb.m_mean[2], limb.m_mean[0] + 5);
-    const sRegion backdrop = Region(2, 20, 250, 170, 450);
+    const sRegion backdrop = Region(3, 20, 250, 170, 450);
     EXPECT_GT(backdrop.m_mean[0], backdrop.m_mean[2] + 40);
     EXPECT_GT(backdrop.m_mean[0], backdrop.m_mean[1] + 15);
     EXPECT_GT(backdrop.m_bright, 20);
     EXPECT_EQ(backdrop.m_hud, 0);
     // The base's bluish diorama between the bars; the PDA's orange scan grid
     // over black.
-    const sRegion base = Region(3, 230, 400, 570, 560);
+    const sRegion base = Region(4, 230, 400, 570, 560);
     EXPECT_GT(base.m_mean[2], 100);
     EXPECT_GT(base.m_mean[2], base.m_mean[0] + 20);
-    EXPECT_GT(Region(3, 20, 200, 210, 500).m_mean[0], 40);
-    const sRegion pda = Region(4, 230, 400, 570, 560);
+    EXPECT_GT(Region(4, 20, 200, 210, 500).m_mean[0], 40);
+    const sRegion pda = Region(5, 230, 400, 570, 560);
     EXPECT_LT(pda.m_mean[2], 5);
     EXPECT_GT(pda.m_mean[0], pda.m_mean[2] + 5);
     // Its Load and Save rows read in the GUI's orange over the grid.
     for (const int y : {175, 211}) {
-        EXPECT_GT(Region(4, 280, y, 360, y + 15).m_orange, 20) << y;
+        EXPECT_GT(Region(5, 280, y, 360, y + 15).m_orange, 20) << y;
     }
 
-    const std::string log = Log();
     const std::string saved = "Game saved in slot 1 as ";
-    const std::size_t at = log.find(saved);
-    ASSERT_NE(at, std::string::npos) << log;
-    const std::string name = log.substr(at + saved.size(), log.find('\n', at) - at - saved.size());
+    const std::size_t at = first.find(saved);
+    ASSERT_NE(at, std::string::npos) << first;
+    const std::string name = first.substr(at + saved.size(), first.find('\n', at) - at - saved.size());
     EXPECT_TRUE(m_folder.Exists("saves/savegame1.sav"));
 
     ASSERT_EQ(Run("saved.events", 130, leak_check), 0) << Log();
     const std::string second = Log();
     EXPECT_NE(second.find("Saved game " + name + " loaded\n"), std::string::npos) << second;
     EXPECT_NE(second.find("to screen \"qcSPPlayerBaseScreen\""), std::string::npos) << second;
-    ASSERT_TRUE(m_folder.Exists("shot0006.bmp"));
+    EXPECT_EQ(second.find(movie_to + "\"qcSPPlayerBaseScreen\""), std::string::npos) << "seen already";
+    ASSERT_TRUE(m_folder.Exists("shot0007.bmp"));
     // The Load row's page over the menu, in the frame: its Slot 1 and Back
     // rows in orange, no menu row (Multiplayer's place) under them; then the
     // base.
-    EXPECT_GT(Region(5, 20, 200, 210, 500).m_mean[1], 3);
+    EXPECT_GT(Region(6, 20, 200, 210, 500).m_mean[1], 3);
     for (const int y : {135, 175}) {
-        EXPECT_GT(Region(5, 280, y, 360, y + 15).m_orange, 20) << y;
+        EXPECT_GT(Region(6, 280, y, 360, y + 15).m_orange, 20) << y;
     }
-    EXPECT_LT(Region(5, 280, 247, 360, 262).m_orange, 5) << "no menu row under it";
-    EXPECT_GT(Region(6, 230, 400, 570, 560).m_mean[2], 100) << "the base again";
+    EXPECT_LT(Region(6, 280, 247, 360, 262).m_orange, 5) << "no menu row under it";
+    EXPECT_GT(Region(7, 230, 400, 570, 560).m_mean[2], 100) << "the base again";
 }
 }  // namespace
