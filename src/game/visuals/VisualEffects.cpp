@@ -56,13 +56,11 @@ KiSceneNode* LoadScene(KcAvatarLoader& loader, const char* base, const char* suf
     if (!group) {
         return nullptr;
     }
-    // The root takes the loaded node's place, which a spawn sets.
+    // A spawn places the root; below it the scene keeps its own placing,
+    // which sizes the effect to its kind.
     auto* root = new qcEffectSceneNode(loader.EndTime());
-    root->SetTransform(group->Position(), group->Orientation(), group->Scale());
     if (group->DynamicClass() != KcSceneNode::StaticClass()) {
         // A scene of one root yields that root itself.
-        group->SetTransform(KiSceneNode::tVector(0, 0, 0), KiSceneNode::tMatrix(KIdentity),
-                            KiSceneNode::tVector(1, 1, 1));
         root->AddChild(group);
         return root;
     }
