@@ -113,7 +113,7 @@ void qcEffectSceneNode::Prepare()
     }
 }
 
-qcVisualEffects::qcVisualEffects() : m_effects(2 * kept_requests)
+qcVisualEffects::qcVisualEffects()
 {
     // A dedicated server draws nothing: no scene is loaded and nothing spawns.
     if (!KiGraphicsDevice::Instance()) {
@@ -145,19 +145,6 @@ qcVisualEffects::~qcVisualEffects()
     }
 }
 
-void qcVisualEffects::Remember(const sEffect& effect)
-{
-    // The latest half moves down in place once the room is full, so that a
-    // request stores one record and never allocates.
-    if (m_effects.Count() == 2 * kept_requests) {
-        for (unsigned i = 0; i < kept_requests; ++i) {
-            m_effects[i] = m_effects[i + kept_requests];
-        }
-        m_effects.SetSize(kept_requests);
-    }
-    m_effects.Add(effect);
-}
-
 const KiSceneNode* qcVisualEffects::Choose(unsigned kind, bool high)
 {
     const sTemplates& templates = m_library[kind];
@@ -178,7 +165,6 @@ KiSceneNode* qcVisualEffects::AddEffect(unsigned kind, qiSim& sim, const KcGener
     if (!world || world != KcWorld::ActiveWorld() || kind >= VE_Count) {
         return nullptr;
     }
-    Remember(sEffect{kind, sim.ID(), scale, position, rotation});
     KcGenericVector<float> offset = position;
     offset *= KcGenericMatrix3x3<float>(sim.Orientation());
     const KcGenericVector<double> at =
