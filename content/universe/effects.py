@@ -1,6 +1,7 @@
 """The effect scenes of the visual-effects manager under resource/sfx/: for each kind a high-detail scene
 <base>high_0.lws (and high_1.lws for explosions) and a low-detail <base>low.lws, each a flip-book movie of
-the 16-frame blast under resource/images/sfx/explosion00..15 sized to the kind; the point-defence flash
+the 16-frame blast under resource/images/sfx/explosion00..15 sized to the kind (to its sim's radius for
+explosions and shockwaves); the point-defence flash
 picture resource/images/sfx/lda and two sign pictures sign_on and sign_off; the beam weapons' ray (beam), the
 missiles' exhaust (trail), the engines' plasma (plasma) and the reactor's shockwave ring (shockwave) with its
 scene sfx/reactor_shockwave.lws and the beam's scene sfx/beam.lws.
@@ -17,6 +18,9 @@ KINDS = [('explosion_', 20), ('small_explosion_', 20), ('hull_impact_', 15), ('a
          ('beam_impact_', 15), ('lda_impact_', 35), ('plasma_fire_', 20), ('reactor_explosion_', 30),
          ('antimatter_explosion_', 30)]
 EXPLOSIONS = ('explosion_', 'small_explosion_')
+# Explosions and shockwaves are asked for at the scale of their sim's radius: their blast is one unit across
+# the scale. Hits, flashes and fires come at scale 1 or near it: theirs is the kind's radius.
+RADIUS_SCALED = EXPLOSIONS + ('reactor_explosion_', 'antimatter_explosion_')
 MOVIE = '<node class=qcMovieAvatar url=texture:/images/sfx/explosion frame_count=%d>' % FRAMES
 # The reactor's shockwave fades over the 3 s its template gives it.
 SHOCKWAVE = '<node class=qcShockwaveAvatar texture=shockwave lifetime=3>'
@@ -128,8 +132,9 @@ def files():
     made['sfx/reactor_shockwave.lws'] = node_scene(SHOCKWAVE)
     made['sfx/beam.lws'] = node_scene(BEAM, (1.5, 1.5, 1))
     for base, radius in KINDS:
-        made['sfx/%shigh_0.lws' % base] = movie_scene(radius)
-        made['sfx/%slow.lws' % base] = movie_scene(radius)
+        size = 1 if base in RADIUS_SCALED else radius
+        made['sfx/%shigh_0.lws' % base] = movie_scene(size)
+        made['sfx/%slow.lws' % base] = movie_scene(size)
         if base in EXPLOSIONS:
-            made['sfx/%shigh_1.lws' % base] = movie_scene(radius * 1.3)
+            made['sfx/%shigh_1.lws' % base] = movie_scene(size * 1.3)
     return made

@@ -93,6 +93,7 @@ public:
     using tLookup = qiWorldCueListener* (*)();
 
     static void Subscribe(eListener listener, tLookup lookup) { s_lookups[listener] = lookup; }
+    static tLookup Lookup(eListener listener) { return s_lookups[listener]; }
     static qiWorldCueListener* Listener(eListener listener)
     {
         return s_lookups[listener] ? s_lookups[listener]() : nullptr;

@@ -478,6 +478,11 @@ void qcCapsuleEntryBlankAvatar::Render(KcGraphicsEngine& engine)
     const float r = Ratio();
     const float s = std::max(m_width, m_height);
     const float b = m_brightness.GetValue(r);
+    // What draws next finds the state it left: polygon state, transform,
+    // colour and alpha are put back.
+    const KcColour colour = engine.Colour();
+    const float alpha = engine.State().m_vertex.m_alpha;
+    engine.Push(E::D_PolygonGroup | E::D_LocalToWorld);
     engine.SetTransform(WorldTransform());
     if (m_p_flare) {
         m_p_flare->SetOptions(11);
@@ -497,4 +502,7 @@ void qcCapsuleEntryBlankAvatar::Render(KcGraphicsEngine& engine)
     engine.SetPolygonState(polygon);
     engine.SetColour(1, 1, 1);
     QDrawGlowDisc(engine, (r + 1) / 2, 2.5f * b * s);
+    engine.Pop();
+    engine.SetColour(colour);
+    engine.SetAlpha(alpha);
 }

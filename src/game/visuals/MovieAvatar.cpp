@@ -140,14 +140,17 @@ void qcMovieAvatar::Render(KcGraphicsEngine& engine)
     const tVector v = forward.Cross(side) * r;
     static const E::sPolygonState state(E::C_None, E::B_AlphaPlusOne, E::ZT_LessEqual, false, true,
                                         E::sTexture(nullptr, E::TA_Clamp, E::TA_Clamp, E::TF_Linear));
+    // What draws next finds the state it left: polygon state and transform
+    // are put back, and whole vertex records leave colour and alpha alone.
+    engine.Push(E::D_PolygonGroup | E::D_LocalToWorld);
     engine.SetPolygonState(state);
-    engine.SetColour(1, 1, 1);
     engine.SetTransform(E::tMatrix(KIdentity));
     const tVector centre = WorldPosition();
     const auto first = static_cast<unsigned>(base);
     for (unsigned frame = first; frame <= first + 1 && frame < static_cast<unsigned>(m_frame_count); ++frame) {
         DrawFrame(engine, frame, centre, u, v);
     }
+    engine.Pop();
 }
 
 void qcMovieAvatar::DrawFrame(KcGraphicsEngine& engine, unsigned frame, const tVector& centre, const tVector& u,
@@ -155,15 +158,15 @@ void qcMovieAvatar::DrawFrame(KcGraphicsEngine& engine, unsigned frame, const tV
 {
     // A set made by a movie of fewer frames draws the rest without an image.
     engine.SetTextureImage(frame < m_p_set->m_frames.Count() ? m_p_set->m_frames[frame].Get() : nullptr);
-    engine.SetAlpha(std::clamp(1 - std::fabs(static_cast<float>(frame) - m_position), 0.0f, 1.0f));
+    const float alpha =
+        std::clamp(1 - std::fabs(static_cast<float>(frame) - m_position), 0.0f, 1.0f) * engine.GlobalAlpha();
+    const tVector corners[4] = {centre - u - v, centre + u - v, centre - u + v, centre + u + v};
     engine.Begin(E::PT_TriangleStrip);
-    engine.SetTexCoord(0, 0);
-    engine.AddVertex(centre - u - v);
-    engine.SetTexCoord(1, 0);
-    engine.AddVertex(centre + u - v);
-    engine.SetTexCoord(0, 1);
-    engine.AddVertex(centre - u + v);
-    engine.SetTexCoord(1, 1);
-    engine.AddVertex(centre + u + v);
+    E::sVertex* vertex = engine.AppendVertices(4);
+    for (unsigned i = 0; i < 4; ++i) {
+        const tVector& at = corners[i];
+        *vertex++ =
+            E::sVertex{at.x, at.y, at.z, {1, 1, 1, alpha, static_cast<float>(i & 1), static_cast<float>(i >> 1)}};
+    }
     engine.End();
 }

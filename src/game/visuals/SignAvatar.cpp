@@ -72,17 +72,18 @@ void qcSignAvatar::Render(KcGraphicsEngine& engine)
 {
     static const E::sPolygonState state(E::C_None, E::B_OnePlusOne, E::ZT_Less, false, false,
                                         E::sTexture(nullptr, E::TA_Tile, E::TA_Tile, E::TF_Linear));
+    // Polygon state put back and whole vertex records: what draws next finds
+    // the state it left.
+    engine.Push(E::D_PolygonGroup);
     engine.SetPolygonState(state);
     engine.SetTextureImage(ImageAt(KnTimeWin32::GameTime()));
-    engine.SetColour(1, 1, 1);
+    const float alpha = engine.GlobalAlpha();
     engine.Begin(E::PT_TriangleStrip);
-    engine.SetTexCoord(0, 1);
-    engine.AddVertex(-0.5f, 0, 0);
-    engine.SetTexCoord(1, 1);
-    engine.AddVertex(0.5f, 0, 0);
-    engine.SetTexCoord(0, 0);
-    engine.AddVertex(-0.5f, 1, 0);
-    engine.SetTexCoord(1, 0);
-    engine.AddVertex(0.5f, 1, 0);
+    E::sVertex* vertex = engine.AppendVertices(4);
+    for (unsigned i = 0; i < 4; ++i) {
+        const float right = static_cast<float>(i & 1), up = static_cast<float>(i >> 1);
+        *vertex++ = E::sVertex{right - 0.5f, up, 0, {1, 1, 1, alpha, right, 1 - up}};
+    }
     engine.End();
+    engine.Pop();
 }

@@ -56,13 +56,11 @@ KiSceneNode* LoadScene(KcAvatarLoader& loader, const char* base, const char* suf
     if (!group) {
         return nullptr;
     }
-    // The root takes the loaded node's place, which a spawn sets.
+    // A spawn places the root; below it the scene keeps its own placing,
+    // which sizes the effect to its kind.
     auto* root = new qcEffectSceneNode(loader.EndTime());
-    root->SetTransform(group->Position(), group->Orientation(), group->Scale());
     if (group->DynamicClass() != KcSceneNode::StaticClass()) {
         // A scene of one root yields that root itself.
-        group->SetTransform(KiSceneNode::tVector(0, 0, 0), KiSceneNode::tMatrix(KIdentity),
-                            KiSceneNode::tVector(1, 1, 1));
         root->AddChild(group);
         return root;
     }
@@ -115,7 +113,7 @@ void qcEffectSceneNode::Prepare()
     }
 }
 
-qcVisualEffects::qcVisualEffects() : m_effects(2 * kept_requests)
+qcVisualEffects::qcVisualEffects()
 {
     // A dedicated server draws nothing: no scene is loaded and nothing spawns.
     if (!KiGraphicsDevice::Instance()) {
@@ -147,19 +145,6 @@ qcVisualEffects::~qcVisualEffects()
     }
 }
 
-void qcVisualEffects::Remember(const sEffect& effect)
-{
-    // The latest half moves down in place once the room is full, so that a
-    // request stores one record and never allocates.
-    if (m_effects.Count() == 2 * kept_requests) {
-        for (unsigned i = 0; i < kept_requests; ++i) {
-            m_effects[i] = m_effects[i + kept_requests];
-        }
-        m_effects.SetSize(kept_requests);
-    }
-    m_effects.Add(effect);
-}
-
 const KiSceneNode* qcVisualEffects::Choose(unsigned kind, bool high)
 {
     const sTemplates& templates = m_library[kind];
@@ -180,7 +165,6 @@ KiSceneNode* qcVisualEffects::AddEffect(unsigned kind, qiSim& sim, const KcGener
     if (!world || world != KcWorld::ActiveWorld() || kind >= VE_Count) {
         return nullptr;
     }
-    Remember(sEffect{kind, sim.ID(), scale, position, rotation});
     KcGenericVector<float> offset = position;
     offset *= KcGenericMatrix3x3<float>(sim.Orientation());
     const KcGenericVector<double> at =

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "engine/utils/Array.h"
 #include "engine/utils/Object.h"
 #include "engine/utils/Quaternion.h"
 #include "engine/utils/Random.h"
@@ -80,16 +79,6 @@ public:
     };
     static const std::array<sKind, VE_Count> kinds;
 
-    // One request, whatever came of it: the place asked for in the sim's frame.
-    struct sEffect
-    {
-        unsigned m_kind = 0;
-        unsigned m_sim = 0;
-        float m_scale = 0;
-        KcGenericVector<float> m_position;
-        KcGenericUnitQuaternion<float> m_rotation;
-    };
-
     static float m_cull_detail;
     static float m_low_detail;
 
@@ -113,8 +102,6 @@ public:
     unsigned HighVariants(unsigned kind) const { return m_library[kind].m_high_count; }
     KiSceneNode* HighTemplate(unsigned kind, unsigned variant) const { return m_library[kind].m_high[variant]; }
     KiSceneNode* LowTemplate(unsigned kind) const { return m_library[kind].m_low; }
-    // The latest requests, oldest first; the oldest go once there are many.
-    const KcArray<sEffect>& Effects() const { return m_effects; }
 
 private:
     struct sTemplates
@@ -123,13 +110,9 @@ private:
         std::array<KiSceneNode*, max_high_variants> m_high{};
         KiSceneNode* m_low = nullptr;
     };
-    static constexpr unsigned kept_requests = 256;
-
-    void Remember(const sEffect& effect);
     const KiSceneNode* Choose(unsigned kind, bool high);
 
     std::array<sTemplates, VE_Count> m_library{};
-    KcArray<sEffect> m_effects;
     // The variants are the manager's own draws: spawning leaves the game's
     // random sequence where it was.
     KcRandom m_random;

@@ -9,6 +9,7 @@
 #include "engine/world/SimNetwork.h"
 #include "engine/world/World.h"
 #include "game/CueRecord.h"
+#include "game/EffectRecord.h"
 #include "game/LogRecord.h"
 #include "game/core/Ship.h"
 #include "game/hud/Director.h"
@@ -122,10 +123,13 @@ public:
     GameSession& operator=(const GameSession&) = delete;
 
     static const KcArray<qcLog::sEntry>& Events() { return LogRecord::Entries(); }
+    // The visual effects asked for.
+    const KcArray<EffectRecord::sEffect>& Effects() const { return m_effect_record.Effects(); }
 
 private:
     LogRecord m_log_record;
     CueRecord m_cue_record;
+    EffectRecord m_effect_record;
 };
 
 // Sims of a test, in a world that is the active one; the world deletes them.

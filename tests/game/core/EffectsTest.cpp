@@ -32,7 +32,7 @@ TEST(Explosion, ItsEffectFollowsItsSizeUnlessAKindIsGiven)
         world.World().SetGraphicsFocus(tPosition(100, 0, 0));
         qcExplosion* explosion = world.Add(new qcExplosion(c.m_radius, c.m_kind), tPosition(130, 40, 0));
         explosion->Simulate(0.1f);
-        const KcArray<qcVisualEffects::sEffect>& effects = qcVisualEffects::Instance()->Effects();
+        const KcArray<EffectRecord::sEffect>& effects = session.Effects();
         ASSERT_EQ(effects.Count(), 1u) << c.m_radius;
         EXPECT_EQ(effects[0].m_kind, c.m_effect) << c.m_radius << " " << c.m_kind;
         EXPECT_EQ(effects[0].m_sim, explosion->ID());
@@ -78,7 +78,9 @@ TEST(Explosion, NoEffectOutsideTheActiveWorld)
     qcExplosion* explosion = new qcExplosion(10, 0);
     other.PlaceSim(explosion, tPosition(0, 0, 0));
     explosion->Simulate(0.1f);
-    EXPECT_EQ(qcVisualEffects::Instance()->Effects().Count(), 0u);
+    // It asks; the manager shows nothing outside the active world.
+    ASSERT_EQ(session.Effects().Count(), 1u);
+    EXPECT_EQ(session.Effects()[0].m_sim, explosion->ID());
     EXPECT_EQ(explosion->Avatar(), nullptr);
 }
 
@@ -106,8 +108,8 @@ TEST(Shockwave, GrowsLinearlyToItsFinalRadiusAndGoesAtTheEndOfItsLife)
     const KcSphereCollider* sphere = dynamic_cast<const KcSphereCollider*>(wave->Collider());
     ASSERT_NE(sphere, nullptr);
     EXPECT_EQ(sphere->Radius(), 500.0f);
-    ASSERT_EQ(qcVisualEffects::Instance()->Effects().Count(), 1u);
-    EXPECT_EQ(qcVisualEffects::Instance()->Effects()[0].m_kind, 7u);
+    ASSERT_EQ(session.Effects().Count(), 1u);
+    EXPECT_EQ(session.Effects()[0].m_kind, 7u);
     // Without effect scenes nothing spawned: an avatar of the test's shows the scaling.
     ASSERT_EQ(wave->Avatar(), nullptr);
     wave->AttachAvatar(new KcSceneNode());
@@ -115,7 +117,7 @@ TEST(Shockwave, GrowsLinearlyToItsFinalRadiusAndGoesAtTheEndOfItsLife)
     EXPECT_EQ(wave->Avatar()->Scale(), tVector(500, 500, 500));
     wave->Simulate(1.0f);
     EXPECT_FALSE(wave->IsSimFlagSet(KiSim::sim_destroyed));
-    EXPECT_EQ(qcVisualEffects::Instance()->Effects().Count(), 1u) << "added once";
+    EXPECT_EQ(session.Effects().Count(), 1u) << "added once";
     wave->Simulate(0.01f);
     EXPECT_TRUE(wave->IsSimFlagSet(KiSim::sim_destroyed));
 }
@@ -127,8 +129,8 @@ TEST(Shockwave, AnAntimatterWaveShowsItsOwnEffect)
     qcShockwave* wave = world.Add(MakeShockwave(10, 1, 0, 0));
     wave->SetProperty("antimatter", KcValue(true));
     wave->Simulate(0.1f);
-    ASSERT_EQ(qcVisualEffects::Instance()->Effects().Count(), 1u);
-    EXPECT_EQ(qcVisualEffects::Instance()->Effects()[0].m_kind, 8u);
+    ASSERT_EQ(session.Effects().Count(), 1u);
+    EXPECT_EQ(session.Effects()[0].m_kind, 8u);
 }
 
 TEST(Shockwave, ASimAtItsCentreIsNeitherHurtNorPushed)
@@ -311,7 +313,7 @@ TEST_F(BeamTest, ABeamThatTouchesNothingHurtsNobody)
         beam->Think(0.1f);
     EXPECT_EQ(beam->Extension(), 1.0f);
     EXPECT_EQ(sim->HitPoints(), 1000.0f);
-    EXPECT_EQ(qcVisualEffects::Instance()->Effects().Count(), 0u);
+    EXPECT_EQ(session.Effects().Count(), 0u);
 }
 
 TEST_F(BeamTest, AHitLeavesAMarkOnTheSimStruck)
@@ -322,7 +324,7 @@ TEST_F(BeamTest, AHitLeavesAMarkOnTheSimStruck)
     qiSim* sim = world.Add(MakeTarget(), tPosition(0, 0, 100));
     beam->OnCollision(*sim, tPosition(0, 0, 95), tVector(0, 0, -1));
     beam->Think(0.1f);
-    const KcArray<qcVisualEffects::sEffect>& effects = qcVisualEffects::Instance()->Effects();
+    const KcArray<EffectRecord::sEffect>& effects = session.Effects();
     ASSERT_EQ(effects.Count(), 1u);
     EXPECT_EQ(effects[0].m_kind, 4u);
     EXPECT_EQ(effects[0].m_sim, sim->ID());

@@ -128,10 +128,10 @@ protected:
     }
 
     // Point-defence flashes on the sim so far.
-    static unsigned Defences(unsigned sim)
+    unsigned Defences(unsigned sim) const
     {
         unsigned count = 0;
-        for (const qcVisualEffects::sEffect& effect : qcVisualEffects::Instance()->Effects())
+        for (const EffectRecord::sEffect& effect : m_session.Effects())
             count += effect.m_sim == sim && effect.m_kind == qcVisualEffects::VE_PointDefenceImpact ? 1 : 0;
         return count;
     }

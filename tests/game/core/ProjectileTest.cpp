@@ -210,7 +210,7 @@ TEST_F(ProjectileTest, ARocketHitDealsItsWholeDamageAndCountsAsAMissileHit)
     EXPECT_TRUE(rocket->IsSimFlagSet(KiSim::sim_destroyed));
     EXPECT_EQ(qcScoreTable::Instance()->CurrentStatistics(firer->ID()).m_missiles_hit, 1u);
     EXPECT_EQ(qcScoreTable::Instance()->CurrentStatistics(firer->ID()).m_shots_hit, 0u);
-    EXPECT_EQ(qcVisualEffects::Instance()->Effects().Count(), 0u) << "no impact mark";
+    EXPECT_EQ(session.Effects().Count(), 0u) << "no impact mark";
 }
 
 // ---- Impact marks ----
@@ -241,7 +241,7 @@ TEST_F(ProjectileTest, OnlyAHitThatHurtsOrStrikesTheIndestructibleLeavesAMark)
             world.Add(Bullet("length=5\nlifetime=10\ndamage=" + std::to_string(c.m_damage)), tPosition(0, 0, 95));
         bullet->SetAggressor(firer->ID());
         bullet->OnCollision(*target, tPosition(0, 0, 99), tVector(0, 0, -1));
-        const KcArray<qcVisualEffects::sEffect>& effects = qcVisualEffects::Instance()->Effects();
+        const KcArray<EffectRecord::sEffect>& effects = session.Effects();
         ASSERT_EQ(effects.Count(), c.m_mark < 0 ? 0u : 1u) << c.m_what;
         if (c.m_mark >= 0) {
             EXPECT_EQ(effects[0].m_kind, static_cast<unsigned>(c.m_mark)) << c.m_what;

@@ -243,7 +243,7 @@ TEST_F(ShipDamageTest, AHardStrikeOnAWeakShipSparksAlongTheHit)
     m_ship->SetHitPoints(600);
     qiSim* weapon = AddSim();
     Hit(100, *weapon);
-    const KcArray<qcVisualEffects::sEffect>& effects = qcVisualEffects::Instance()->Effects();
+    const KcArray<EffectRecord::sEffect>& effects = m_session.Effects();
     ASSERT_EQ(effects.Count(), 1u) << "a chance of 2 x 0.5 x 20";
     EXPECT_EQ(effects[0].m_kind, qcVisualEffects::VE_SystemDamage);
     EXPECT_EQ(effects[0].m_sim, m_ship->ID());
@@ -267,7 +267,7 @@ TEST_F(ShipDamageTest, AHealthyShipBarelyScratchedNeverSparks)
     m_ship->SetHitPoints(1e6f);
     for (int i = 0; i < 50; ++i)
         Hit(1, *AddSim());
-    EXPECT_EQ(qcVisualEffects::Instance()->Effects().Count(), 0u);
+    EXPECT_EQ(m_session.Effects().Count(), 0u);
 }
 
 // ---- Attackers ----

@@ -9,6 +9,7 @@
 #include "engine/render/SceneNode.h"
 #include "engine/utils/Random.h"
 #include "engine/utils/Registry.h"
+#include "game/EffectRecord.h"
 #include "game/systems/Autorepair.h"
 #include "game/systems/CPU.h"
 #include "game/systems/Crew.h"
@@ -223,10 +224,12 @@ protected:
         PointDefenceTest::TearDown();
     }
 
+    EffectRecord m_effects;
+
     // The flash asked for, checked to be the one effect.
-    const qcVisualEffects::sEffect* Flash()
+    const EffectRecord::sEffect* Flash()
     {
-        const KcArray<qcVisualEffects::sEffect>& effects = qcVisualEffects::Instance()->Effects();
+        const KcArray<EffectRecord::sEffect>& effects = m_effects.Effects();
         EXPECT_EQ(effects.Count(), 1u);
         if (effects.Count() != 1)
             return nullptr;
@@ -246,7 +249,7 @@ TEST_F(FieldImpactTest, TheFlashIsWhereTheShotMeetsTheShipsFieldFacingOut)
     tVector local_side;
     lda->WorldToLocal(m_ship->ToWorldFrame(tVector(1, 0, 0)), local_side);
     lda->ShowFieldImpact(m_ship->Position() + tPosition(world_up_half.x, world_up_half.y, world_up_half.z), local_side);
-    const qcVisualEffects::sEffect* flash = Flash();
+    const EffectRecord::sEffect* flash = Flash();
     ASSERT_NE(flash, nullptr);
     const float x = 1.3f * std::sqrt(0.75f);
     EXPECT_NEAR(flash->m_position.x, x, 1e-4f);
@@ -264,7 +267,7 @@ TEST_F(FieldImpactTest, ADefenceFlashesAtTheFrontOfTheField)
 {
     qcAILDA* lda = FitLDA("coverage=360\n");
     ASSERT_TRUE(ShotFrom(*lda, tVector(0, 0, 1)));
-    const qcVisualEffects::sEffect* flash = Flash();
+    const EffectRecord::sEffect* flash = Flash();
     ASSERT_NE(flash, nullptr);
     EXPECT_NEAR(flash->m_position.z, 1.7f, 1e-5f);
     EXPECT_NEAR(KcGenericMatrix3x3<float>(flash->m_rotation).m22, 1, 1e-6f);
@@ -277,7 +280,7 @@ TEST_F(FieldImpactTest, AStationSizedFieldIsFoundToo)
     m_ship->SetLength(20000);
     qcAILDA* lda = FitLDA("coverage=360\n");
     ASSERT_TRUE(ShotFrom(*lda, tVector(0, 0, 1)));
-    const qcVisualEffects::sEffect* flash = Flash();
+    const EffectRecord::sEffect* flash = Flash();
     ASSERT_NE(flash, nullptr);
     EXPECT_NEAR(flash->m_position.z, 17000, 0.01f);
 }
@@ -294,7 +297,7 @@ TEST_F(FieldImpactTest, NoFlashWithoutAnAvatarOrASize)
     m_ship->SetHeight(2);
     m_ship->SetLength(2);
     FitLDA("coverage=360\n")->ShowFieldImpact(m_ship->Position(), tVector(0, 0, 1));
-    EXPECT_EQ(qcVisualEffects::Instance()->Effects().Count(), 0u);
+    EXPECT_EQ(m_effects.Effects().Count(), 0u);
 }
 
 // ---- On the ship ----

@@ -281,8 +281,21 @@ TEST_F(CapsuleEffectTest, TheDiscDrawsItsSpriteAndSixteenGlowTriangles)
     const float r = 0.25f;
     const float b = disc->Brightness().GetValue(r);
     const float s = 20;
+    E& engine = E::Instance();
+    engine.SetBlend(E::B_AlphaPlusInvAlpha);
+    engine.SetZTest(E::ZT_None);
+    engine.SetColour(0.25f, 0.5f, 0.75f);
+    engine.SetAlpha(0.5f);
     m_device->Forget();
-    disc->Render(E::Instance());
+    disc->Render(engine);
+    // What draws next finds the state it left.
+    EXPECT_EQ(engine.PolygonState().m_blend, E::B_AlphaPlusInvAlpha);
+    EXPECT_EQ(engine.PolygonState().m_z_test, E::ZT_None);
+    EXPECT_FLOAT_EQ(engine.Colour().b, 0.75f);
+    EXPECT_FLOAT_EQ(engine.State().m_vertex.m_alpha, 0.5f);
+    engine.SetPolygonState(E::sPolygonState());
+    engine.SetColour(1, 1, 1);
+    engine.SetAlpha(1);
     const auto& drawn = m_device->Primitives();
     ASSERT_GE(drawn.size(), 2u);
     const auto& sprite = drawn[drawn.size() - 2];

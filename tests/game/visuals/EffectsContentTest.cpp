@@ -86,7 +86,11 @@ TEST_F(EffectsContentTest, EveryKindHasItsScenesOfTheFlipBookAndTheFlashAndSigns
             for (unsigned i = 0; i < 16; ++i) {
                 EXPECT_NE(movie->FrameSet()->m_frames[i].Get(), nullptr) << i;
             }
-            EXPECT_FLOAT_EQ(copy->Scale().x, qcVisualEffects::kinds[kind].m_radius) << kind;
+            // Explosions and shockwaves come at their sim's radius, the rest near scale 1.
+            const bool by_radius =
+                explosion || kind == qcVisualEffects::VE_Shockwave || kind == qcVisualEffects::VE_AntimatterShockwave;
+            EXPECT_FLOAT_EQ(movie->Scale().x, by_radius ? 1.0f : qcVisualEffects::kinds[kind].m_radius)
+                << kind << ": the flip book keeps its size under the root a spawn places";
         }
     }
     qcLDAAvatar flash;

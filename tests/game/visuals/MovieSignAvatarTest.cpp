@@ -137,6 +137,39 @@ TEST_F(FlipBookTest, TheQuadFacesTheCameraAndDrawingLeavesTheGameSequence)
     }
 }
 
+// What draws after a flip book or a sign (the HUD's text, the director's
+// fade) finds the polygon state, transform, colour and alpha it left.
+TEST_F(FlipBookTest, FlipBooksAndSignsLeaveTheEngineStateAsTheyFoundIt)
+{
+    WriteTexture("images/sfx/a");
+    auto movie = Movie("texture:/images/sfx/face", 4);
+    Frame(*movie);
+    qcSignAvatar sign;
+    sign.SetProperty("texture", KcValue(KcString("a")));
+    E& engine = E::Instance();
+    for (KiSceneNode* node : {static_cast<KiSceneNode*>(movie.get()), static_cast<KiSceneNode*>(&sign)}) {
+        engine.SetPolygonState(E::sPolygonState(E::C_Clockwise, E::B_AlphaPlusInvAlpha, E::ZT_None, false, false,
+                                                E::sTexture(nullptr, E::TA_Tile, E::TA_Tile, E::TF_None)));
+        engine.SetTransform(E::tMatrix(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 5, 0, 0, 1));
+        engine.SetColour(0.25f, 0.5f, 0.75f);
+        engine.SetAlpha(0.5f);
+        const E::tMatrix transform = engine.State().m_local_to_world;
+        ASSERT_FALSE(Quads(*node).empty());
+        EXPECT_FLOAT_EQ(m_device->Primitives()[0].m_vertices[0].m_state.m_r, 1) << "drawn white";
+        EXPECT_EQ(engine.PolygonState().m_cull, E::C_Clockwise);
+        EXPECT_EQ(engine.PolygonState().m_blend, E::B_AlphaPlusInvAlpha);
+        EXPECT_EQ(engine.PolygonState().m_z_test, E::ZT_None);
+        EXPECT_FALSE(engine.PolygonState().m_use_texture_alpha);
+        EXPECT_EQ(engine.State().m_local_to_world, transform);
+        EXPECT_FLOAT_EQ(engine.Colour().g, 0.5f);
+        EXPECT_FLOAT_EQ(engine.State().m_vertex.m_alpha, 0.5f);
+    }
+    engine.SetPolygonState(E::sPolygonState());
+    engine.SetIdentityTransform();
+    engine.SetColour(1, 1, 1);
+    engine.SetAlpha(1);
+}
+
 TEST_F(FlipBookTest, SignsAlternateTheirImagesByTheCycleLength)
 {
     WriteTexture("images/sfx/a");

@@ -146,6 +146,27 @@ TEST_F(VisualEffectsTest, TheOffsetTurnsWithTheSimAndTheCopyTakesThePlace)
     EXPECT_EQ(next->ParentNode(), effect);
 }
 
+// A scene of one node keeps the node's own size below the spawned root: the
+// spawn's scale multiplies it.
+TEST_F(VisualEffectsTest, ASceneOfOneNodeKeepsItsSizeUnderTheSpawn)
+{
+    sLWSKey key;
+    key.z = 2;
+    key.scale_x = key.scale_y = key.scale_z = 15;
+    KcLWSWriter scene;
+    scene.AddObject("Objects\\shape.lwo", 0, {key});
+    m_folder.Write("sfx/beam_impact_high_0.lws", scene.Text());
+    V effects;
+    m_ship->SetPosition(m_world.GraphicsFocus() + tPosition(0, 0, 100));
+    KiSceneNode* effect = effects.AddEffect(V::VE_BeamHit, *m_ship, tVector(1, 0, 0), tQuaternion(), 2);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->Scale(), tVector(2, 2, 2));
+    const KiSceneNode* node = effect->FirstChildNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Scale(), tVector(15, 15, 15)) << "the kind's size, as the scene gives it";
+    EXPECT_EQ(node->Position(), tVector(0, 0, 2));
+}
+
 TEST_F(VisualEffectsTest, OnlyTheActiveWorldShowsEffects)
 {
     KcWorld other;
