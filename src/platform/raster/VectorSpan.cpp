@@ -1000,12 +1000,12 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     }
     // Alpha is left at one where nothing reads it.
     const __m256 white = Splat(1.0f);
-    const auto diffuseOf = [&](auto value) -> Lanes {
+    const auto diffuseOf = [&](auto value) RASTER_LAMBDA_INLINE -> Lanes {
         return {Saturate8(value(4 + kColour)), Saturate8(value(4 + kColour + 1)), Saturate8(value(4 + kColour + 2)),
                 Modulated ? white : Saturate8(value(4 + kColour + 3))};
     };
     // The stages' colour from the diffuse one and each textured stage's texels.
-    const auto combine = [&](const Lanes& diffuse, auto texels) -> Lanes {
+    const auto combine = [&](const Lanes& diffuse, auto texels) RASTER_LAMBDA_INLINE -> Lanes {
         if constexpr (Modulated) {
             // The product is the same either way round.
             const Lanes texel = texels(0);
@@ -1019,7 +1019,7 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         }
         return current;
     };
-    const auto alphaPasses = [&](const Lanes& c) -> unsigned {
+    const auto alphaPasses = [&](const Lanes& c) RASTER_LAMBDA_INLINE -> unsigned {
         if (Modulated || !state.alphaTest) {
             return 0xFF;
         }
@@ -1092,7 +1092,14 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
             }
         };
         // A value times w at the eight pixels.
-        const auto value = [&](int i) { return flat[i] ? rowValues[i] : Projected(plane(i), xlo, xhi, wlo, whi); };
+        const auto value = [&](int i) {
+            if constexpr (!Paired) {
+                if (flat[i]) {
+                    return rowValues[i];
+                }
+            }
+            return Projected(plane(i), xlo, xhi, wlo, whi);
+        };
         __m256i depth = _mm256_setzero_si256();
         if (m_depth) {
             depth = flatDepth ? rowDepth : depthAt(xlo, xhi, wlo, whi);
