@@ -1000,12 +1000,12 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     }
     // Alpha is left at one where nothing reads it.
     const __m256 white = Splat(1.0f);
-    const auto diffuseOf = [&](auto value) -> Lanes {
+    const auto diffuseOf = [&](auto value) RASTER_LAMBDA_INLINE -> Lanes {
         return {Saturate8(value(4 + kColour)), Saturate8(value(4 + kColour + 1)), Saturate8(value(4 + kColour + 2)),
                 Modulated ? white : Saturate8(value(4 + kColour + 3))};
     };
     // The stages' colour from the diffuse one and each textured stage's texels.
-    const auto combine = [&](const Lanes& diffuse, auto texels) -> Lanes {
+    const auto combine = [&](const Lanes& diffuse, auto texels) RASTER_LAMBDA_INLINE -> Lanes {
         if constexpr (Modulated) {
             // The product is the same either way round.
             const Lanes texel = texels(0);
@@ -1019,20 +1019,31 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         }
         return current;
     };
-    const auto alphaPasses = [&](const Lanes& c) -> unsigned {
+    const auto alphaPasses = [&](const Lanes& c) RASTER_LAMBDA_INLINE -> unsigned {
         if (Modulated || !state.alphaTest) {
             return 0xFF;
         }
         return Passing(state.alphaCompare, Bits8(c.a, 255.0f),
                        _mm256_set1_epi32(static_cast<int>(state.alphaReference)));
     };
-    // A long row reading one row of a narrow top level unfiltered, under a
-    // colour the same all along it, shades each of its texels once.
+    // Under a colour the same all along the row, a row without textures
+    // shades one colour, and a long row reading one row of a narrow top level
+    // unfiltered shades each of its texels once.
+    const bool flatColour =
+        flat[4 + kColour] && flat[4 + kColour + 1] && flat[4 + kColour + 2] && flat[4 + kColour + 3];
+    const bool untextured = std::none_of(m_textured, m_textured + m_stages, [](bool t) { return t; });
+    const bool rowConstant = !Paired && flatColour && untextured;
+    Lanes rowCurrent{white, white, white, white};
+    unsigned rowPasses = 0xFF;
+    if (rowConstant) {
+        const Lanes none{white, white, white, white};
+        rowCurrent = combine(diffuseOf([&](int i) { return rowValues[i]; }), [&](int) { return none; });
+        rowPasses = alphaPasses(rowCurrent);
+    }
     const Stage& stage0 = state.stages[0];
     const VectorSpans::Texture& top = m_textures[0][0];
-    const bool texelRow = !Paired && m_stages == 1 && rowV[0] && stage0.magFilter != Filter::Linear &&
-                          top.width <= TexelRow::kWidest && hi - lo >= kTexelRowLeast && flat[4 + kColour] &&
-                          flat[4 + kColour + 1] && flat[4 + kColour + 2] && flat[4 + kColour + 3];
+    const bool texelRow = !Paired && flatColour && m_stages == 1 && rowV[0] && stage0.magFilter != Filter::Linear &&
+                          top.width <= TexelRow::kWidest && hi - lo >= kTexelRowLeast;
     TexelRow row;
     if (texelRow) {
         const Lanes diffuse = diffuseOf([&](int i) { return rowValues[i]; });
@@ -1081,7 +1092,14 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
             }
         };
         // A value times w at the eight pixels.
-        const auto value = [&](int i) { return flat[i] ? rowValues[i] : Projected(plane(i), xlo, xhi, wlo, whi); };
+        const auto value = [&](int i) {
+            if constexpr (!Paired) {
+                if (flat[i]) {
+                    return rowValues[i];
+                }
+            }
+            return Projected(plane(i), xlo, xhi, wlo, whi);
+        };
         __m256i depth = _mm256_setzero_si256();
         if (m_depth) {
             depth = flatDepth ? rowDepth : depthAt(xlo, xhi, wlo, whi);
@@ -1132,8 +1150,10 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
             return StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live, value(iu),
                                value(iu + 1), rowV[s]);
         };
-        Lanes current;
-        if (texelRow) {
+        Lanes current = rowCurrent;
+        if (rowConstant) {
+            live &= rowPasses;
+        } else if (texelRow) {
             __m256i outside = _mm256_setzero_si256();
             const Taps taps = TapsOf(stage0.magFilter, value(4 + kCoords), top.width);
             const __m256i column = Address8(stage0.addressU, taps.first, top.width, top.maskU, &outside);

@@ -423,6 +423,21 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
         {"888 mip linear", Mipmapped(2, Filter::Linear, Filter::Linear), Format::XRGB8888, Format::Z24X8, true, 8.0f},
         {"quads, linear", TextureIn(0, Filter::Linear), Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
         {"quads, point 888 into 565", TextureIn(6, Filter::Point), Format::RGB565, Format::Z16, true, 1.0f, true},
+        {"quads, untextured, alpha tested, translucent, no depth",
+         [](State& s, SpanTextures&) {
+             Stage& stage = s.stages[0];
+             stage.colourOp = stage.alphaOp = StageOp::Modulate;
+             stage.colourArg1 = stage.alphaArg1 = StageArg::Texture;
+             stage.colourArg2 = stage.alphaArg2 = StageArg::Diffuse;
+             s.depth = DepthMode::Off;
+             s.alphaTest = true;
+             s.alphaCompare = Compare::GreaterEqual;
+             s.alphaReference = 0x40;
+             s.blend = true;
+             s.sourceBlend = BlendFactor::SourceAlpha;
+             s.targetBlend = BlendFactor::InverseSourceAlpha;
+         },
+         Format::RGB565, Format::Z16, true, 1.0f, true},
         {"quads, point 555 of 4 x 4", TextureIn(3, Filter::Point), Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
         {"quads, point 4444, border, alpha tested, added",
          Then(Addressed(Address::Border, Address::Wrap, Filter::Point),
