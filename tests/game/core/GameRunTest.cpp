@@ -2,12 +2,15 @@
 // sample universe, checked through its log and its screenshots.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/SupportScript.h"
 #include "support/TempFolder.h"
 
@@ -17,13 +20,14 @@ namespace
 class GameRun : public ::testing::Test
 {
 protected:
-    GameRun()
+    GameRun() { CopyUniverse(m_folder); }
+    static void CopyUniverse(const KcTempFolder& folder)
     {
-        std::filesystem::copy(TARN_UNIVERSE_CONTENT, m_folder.Path(), std::filesystem::copy_options::recursive);
-        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path("saves"))) {
+        std::filesystem::copy(TARN_UNIVERSE_CONTENT, folder.Path(), std::filesystem::copy_options::recursive);
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path("saves"))) {
             std::filesystem::remove_all(entry.path());
         }
-        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path())) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
             if (entry.path().filename().string().rfind("shot", 0) == 0) {
                 std::filesystem::remove(entry.path());
             }
@@ -33,11 +37,21 @@ protected:
     // the run script's headless session runs it.
     int Run(const std::string& events, unsigned frames, const std::string& environment = "") const
     {
-        const std::string command = "cd '" + m_folder.Path().string() + "' && " + environment + " '" + TARN_LOADER +
-                                    "' -ac orrery2.qcGame --headless --step 33 --seed 1 --frames " +
-                                    std::to_string(frames) + " --events " + events + " >/dev/null 2>&1";
+        return Run(m_folder, events, frames, environment);
+    }
+    static int Run(const KcTempFolder& folder, const std::string& events, unsigned frames,
+                   const std::string& environment)
+    {
+        const std::string command = Command(folder, events, frames, environment) + " >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static std::string Command(const KcTempFolder& folder, const std::string& events, unsigned frames,
+                               const std::string& environment)
+    {
+        return "cd '" + folder.Path().string() + "' && " + environment + " exec '" + TARN_LOADER +
+               "' -ac orrery2.qcGame --headless --step 33 --seed 1 --frames " + std::to_string(frames) + " --events " +
+               events;
     }
     std::string Log() const { return m_folder.ReadBytes("tarn.log"); }
     // The mean colour and the orange, bright and HUD green pixels of a shot's
@@ -51,9 +65,13 @@ protected:
     };
     sRegion Region(unsigned shot, int x0, int y0, int x1, int y1) const
     {
+        return Region(m_folder, shot, x0, y0, x1, y1);
+    }
+    static sRegion Region(const KcTempFolder& folder, unsigned shot, int x0, int y0, int x1, int y1)
+    {
         const std::string name = "shot000" + std::to_string(shot) + ".bmp";
         std::istringstream words(RunSupportScript(
-            "game_shots.py", "region '" + m_folder.Path(name) + "' " + std::to_string(x0) + " " + std::to_string(y0) +
+            "game_shots.py", "region '" + folder.Path(name) + "' " + std::to_string(x0) + " " + std::to_string(y0) +
                                  " " + std::to_string(x1) + " " + std::to_string(y1)));
         sRegion region;
         std::string word;
@@ -175,5 +193,94 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     }
     EXPECT_LT(Region(6, 280, 247, 360, 262).m_orange, 5) << "no menu row under it";
     EXPECT_GT(Region(7, 230, 400, 570, 560).m_mean[2], 100) << "the base again";
+}
+
+// Two games on this machine, each as the run script starts it. The first
+// hosts from the menus, which starts the dedicated server beside it, and
+// flies; the second, started once the first flies, finds the game on the LAN
+// page, joins it from the list, flies beside the first's fighter and leaves
+// to the network menu; then the first leaves too, which stops its server.
+// The suite runs alone: the LAN page scans every server on this machine's
+// query ports.
+class MultiplayerGameRun : public GameRun
+{
+protected:
+    MultiplayerGameRun() { CopyUniverse(m_joining); }
+
+    static std::size_t Count(const std::string& log, const std::string& line)
+    {
+        std::size_t count = 0;
+        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+    // Whether the lines come in this order in the log.
+    static bool InOrder(const std::string& log, std::initializer_list<const char*> lines)
+    {
+        std::size_t at = 0;
+        for (const char* line : lines) {
+            at = log.find(line, at);
+            if (at == std::string::npos) {
+                ADD_FAILURE() << "no " << line << " in order";
+                return false;
+            }
+        }
+        return true;
+    }
+    // The network menu's Host a game row in the GUI's orange.
+    static void ExpectNetworkMenu(const KcTempFolder& folder, unsigned shot)
+    {
+        EXPECT_GT(Region(folder, shot, 280, 175, 360, 190).m_orange, 20);
+    }
+    // The HUD's green reticle ring over the flight.
+    static void ExpectFlight(const KcTempFolder& folder, unsigned shot)
+    {
+        EXPECT_GT(Region(folder, shot, 300, 200, 500, 400).m_hud, 500);
+    }
+
+    KcTempFolder m_joining;
+};
+
+TEST_F(MultiplayerGameRun, AGameHostedFromTheMenusIsJoinedFromTheLANListAndLeavingItStopsItsServer)
+{
+    const std::string leak_check = "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1";
+    KcChildProcess host("/bin/sh", {"-c", Command(m_folder, "multiplayer_host.events", 700, leak_check)},
+                        m_folder.Path().string());
+    ASSERT_TRUE(host.IsStarted());
+    const std::string flying = "Calling qDeathMatch.ClientMain\n";
+    for (int wait = 0; wait < 1200 && Log().find(flying) == std::string::npos; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(Log().find(flying), std::string::npos) << Log();
+    EXPECT_EQ(Run(m_joining, "multiplayer_join.events", 500, leak_check), 0) << m_joining.ReadBytes("tarn.log");
+    ASSERT_EQ(host.Wait(120000), 0) << Log();
+
+    // The first game hosted on this machine and flew; the second came, both
+    // saw the same sims arrive, the first its fighter among them; it left
+    // before the first quit, which stopped the server and reaped it.
+    const std::string hosting = Log();
+    const std::string joining = m_joining.ReadBytes("tarn.log");
+    const char* const entered = "Calling qDeathMatch.ClientPlayerEnter\n";
+    EXPECT_TRUE(InOrder(hosting, {"Hosting \"Corsair's Lair\"", "Calling qDeathMatch.ClientMain\n", entered,
+                                  "Calling qDeathMatch.ClientPlayerLeave\n", "Dedicated server stopped\n",
+                                  "The dedicated server ended with status 0\n", "Calling qDeathMatch.ClientExit\n"}))
+        << hosting;
+    EXPECT_GT(Count(joining, entered), 0u) << joining;
+    EXPECT_EQ(Count(hosting, entered), Count(joining, entered)) << "the same sims, the other's fighter among them";
+    EXPECT_FALSE(m_folder.Exists("orrery2_server_event"));
+    EXPECT_EQ(Count(joining, "Hosting"), 0u) << "the second game started no server";
+    // Each flew under its HUD and came back to the network menu.
+    for (const KcTempFolder* folder : {&m_folder, &m_joining}) {
+        SCOPED_TRACE(folder == &m_folder ? "the hosting game" : "the joining game");
+        const std::string log = folder->ReadBytes("tarn.log");
+        EXPECT_TRUE(InOrder(log, {"to screen \"qcSpaceFlightScreen\"", "Calling qDeathMatch.ClientExit\n",
+                                  "to screen \"qcPDAOverlayManager\""}))
+            << log;
+        ASSERT_TRUE(folder->Exists("shot0001.bmp")) << log;
+        EXPECT_FALSE(folder->Exists("shot0002.bmp"));
+        ExpectFlight(*folder, 0);
+        ExpectNetworkMenu(*folder, 1);
+    }
 }
 }  // namespace

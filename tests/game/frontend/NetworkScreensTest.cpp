@@ -554,6 +554,98 @@ TEST_F(NetworkMenuContent, TheLANPageSaysWhenNoServerAnswersAndARefreshMakesANew
     Frame();
     KcServerBrowser::m_lan_addresses = addresses;
 }
+// The deathmatch's pages in the game: before the end the player's own frags
+// and deaths in decimal digits; after it the table, with Back. The client
+// has joined a deathmatch through the capture device and stands still, so
+// that the pages' frames do not tick it on into making its world.
+class DeathMatchPagesTest : public NetworkMenuContent
+{
+protected:
+    DeathMatchPagesTest()
+    {
+        RunningGame().SetScreen("qcTestNetworkOverlayManager");
+        Frame();
+        EXPECT_TRUE(KiNetworkDevice::Create(KcGame::NetworkDevice()));
+        m_client.InitialiseMultiPlayer(0);
+        m_client.Start();
+        Device().InjectDeviceMessage(new KmNetworkClientJoin(0, 5));
+        m_client.Tick();
+        KmMultiplayWorldInfo info((1u << 24) | 7, 17, "map:/geog/fellmarch/hobbs_world", "qDeathMatch", false);
+        Device().Inject(1, info);
+        Device().Update();
+        m_client.Stop();
+    }
+    ~DeathMatchPagesTest() override
+    {
+        RunningGame().ClearAllScreens();
+        Frame();
+        m_client.Terminate();
+    }
+    static KcCaptureNetworkDevice& Device()
+    {
+        return *KObjectCast<KcCaptureNetworkDevice>(KiNetworkDevice::Instance());
+    }
+    // The titles of the screen's page over the flight's place.
+    std::set<std::string> Page(const char* screen)
+    {
+        RunningGame().RemoveOverlaysAfter("qcTestNetworkOverlayManager");
+        RunningGame().AddOverlayScreen(screen);
+        Frame();
+        return Titles();
+    }
+
+    qcClient m_client;
+};
+
+TEST_F(DeathMatchPagesTest, ThePlayersFragsAndDeathsShowInDigitsUntilTheGameEnds)
+{
+    m_client.SetPlayerScore(12);
+    m_client.SetKilledCount(3);
+    std::set<std::string> page = Page("qcMultiplayScreenInGame");
+    for (const char* text : {"Scores", "Frags", "Deaths", "1", "2", "3"}) {
+        EXPECT_EQ(page.count(text), 1u) << text;
+    }
+    EXPECT_EQ(page.count("Game over"), 0u);
+    EXPECT_EQ(page.count("0"), 0u);
+
+    // Out of the game the end leaves no table to read; the page says so.
+    KmMultiplayEndGame end((1u << 24) | 7, KcList<KcMultiplayGameInfo>(), "", "", "hobbs_world");
+    Device().Inject(1, end);
+    Device().Update();
+    ASSERT_TRUE(m_client.IsGameEnded());
+    page = Page("qcMultiplayScreen");
+    EXPECT_EQ(page, (std::set<std::string>{"Scores", "Game over", "Back"}));
+}
+
+// A number is its digits, a minus sign before a negative one; more than 99
+// shows as 99.
+TEST_F(DeathMatchPagesTest, ANumberShowsInItsDigits)
+{
+    // The page's own digits are 1, 2 and 3.
+    m_client.SetPlayerScore(12);
+    m_client.SetKilledCount(3);
+    const struct
+    {
+        int m_number;
+        std::set<std::string> m_shown;
+    } cases[] = {{0, {"0"}}, {7, {"7"}}, {-5, {"-", "5"}}, {-47, {"-", "4", "7"}}, {60, {"6", "0"}}, {150, {"9"}}};
+    for (const auto& item : cases) {
+        const std::set<std::string> page = Page("qcMultiplayScreenInGame");
+        KcArgs args;
+        args.AddInt(400);
+        args.AddInt(300);
+        args.AddInt(item.m_number);
+        ASSERT_TRUE(KcScriptEngine::Instance().CallFunction(KcString("qDeathMatch.ShowNumber"), args));
+        std::set<std::string> added;
+        for (const std::string& title : Titles()) {
+            if (!page.count(title)) {
+                added.insert(title);
+            }
+        }
+        EXPECT_EQ(added, item.m_shown) << item.m_number;
+    }
+}
+
 // Hosting from the menus starts the dedicated server beside the game, finds
 // its session on this machine and asks for a network game's flight, which
 // waits here for the networked load: the test leaves the menus instead,
