@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/utils/Maths.h"
+
 namespace
 {
 

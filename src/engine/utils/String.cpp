@@ -321,6 +321,13 @@ KcString KcString::EmptyString()
     return KcString();
 }
 
+KcString KcString::Decimal(long long value)
+{
+    KcString text;
+    text.Format("%lld", value);
+    return text;
+}
+
 void KcString::Replace(sBuffer* b)
 {
     b->IncRef();

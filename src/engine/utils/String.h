@@ -50,6 +50,8 @@ public:
     KcString& operator=(const char* s);
 
     static KcString EmptyString();
+    // The number in decimal digits.
+    static KcString Decimal(long long value);
 
     unsigned Length() const { return m_p_buffer->m_length; }
     bool IsEmpty() const { return m_p_buffer->m_length == 0; }

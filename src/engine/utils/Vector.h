@@ -108,6 +108,12 @@ inline bool KFinite(const KcGenericVector<T>& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// The single-precision copy of a position or offset.
+inline KcGenericVector<float> KNarrowed(const KcGenericVector<double>& v)
+{
+    return KcGenericVector<float>(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
+}
+
 template<typename A, typename B>
 inline void KMathChangePrecision(const KcGenericVector<A>& from, KcGenericVector<B>& to)
 {

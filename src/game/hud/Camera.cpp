@@ -71,11 +71,6 @@ tVector ForwardOf(const tQuaternion& q)
     return tVector(m.m20, m.m21, m.m22);
 }
 
-tVector Narrowed(const KcGenericVector<double>& v)
-{
-    return tVector(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
-}
-
 // The range after the player's zoom input, within the settings.
 float Zoomed(float range, float dt, const qiCamera::sInput* input, float least, float most)
 {
@@ -231,7 +226,7 @@ void qcDollyCamera::Update(float dt, const sFocus& focus, const sFocus& secondar
             m_orientation = sim->Orientation();
         }
     }
-    m_eye = Narrowed(secondary.m_position - focus.m_position);
+    m_eye = KNarrowed(secondary.m_position - focus.m_position);
     const tVector target = mode == qcDolly::VO_Forward ? m_eye + ForwardOf(m_orientation) : tVector(0, 0, 0);
     SetView(m_eye, target, UpOf(m_orientation), m_tunables.m_field_of_view);
 }

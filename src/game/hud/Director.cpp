@@ -66,29 +66,26 @@ namespace
 {
 typedef KcGenericVector<float> tVector;
 
-constexpr unsigned pressed = KcInputMapper::event_pressed;
-constexpr unsigned released = KcInputMapper::event_released;
-constexpr unsigned axis = KcInputMapper::event_axis;
-constexpr unsigned pointer = KcInputMapper::event_position;
+using enum KcInputMapper::eEvent;
 
-const KcInputMapper::sRegistration commands[] = {
-    {"qcDirector.InternalCamera", 0, pressed},
-    {"qcDirector.TacticalCamera", 1, pressed},
-    {"qcDirector.ExternalCamera", 2, pressed},
-    {"qcDirector.DropCamera", 3, pressed},
-    {"qcDirector.DevCycleAllCameras", 4, pressed},
-    {"qcDirector.Pan", 6, axis},
-    {"qcDirector.Tilt", 7, axis},
-    {"qcDirector.Roll", 8, axis},
-    {"qcDirector.Zoom", 9, axis},
-    {"qcDirector.ZoomToFit", 10, pressed},
-    {"qcDirector.MouseDeltaPan", 11, pointer},
-    {"qcDirector.MouseDeltaTilt", 12, pointer},
-    {"qcDirector.MouseDeltaZoom", 13, pointer},
-    {"qcDirector.MouseRollModifier", 14, pressed | released},
-    {"qcDirector.MouseZoomModifier", 15, pressed | released},
-    {"qcDirector.AutoMode", 16, pressed},
-    {"qcDirector.Skip", 17, pressed | released},
+const KcInputMapper::sRegistration director_commands[] = {
+    {"qcDirector.InternalCamera", 0, event_pressed},
+    {"qcDirector.TacticalCamera", 1, event_pressed},
+    {"qcDirector.ExternalCamera", 2, event_pressed},
+    {"qcDirector.DropCamera", 3, event_pressed},
+    {"qcDirector.DevCycleAllCameras", 4, event_pressed},
+    {"qcDirector.Pan", 6, event_axis},
+    {"qcDirector.Tilt", 7, event_axis},
+    {"qcDirector.Roll", 8, event_axis},
+    {"qcDirector.Zoom", 9, event_axis},
+    {"qcDirector.ZoomToFit", 10, event_pressed},
+    {"qcDirector.MouseDeltaPan", 11, event_position},
+    {"qcDirector.MouseDeltaTilt", 12, event_position},
+    {"qcDirector.MouseDeltaZoom", 13, event_position},
+    {"qcDirector.MouseRollModifier", 14, event_pressed | event_released},
+    {"qcDirector.MouseZoomModifier", 15, event_pressed | event_released},
+    {"qcDirector.AutoMode", 16, event_pressed},
+    {"qcDirector.Skip", 17, event_pressed | event_released},
 };
 
 const char* const text_table = "csv:/text/director";
@@ -120,17 +117,6 @@ const qiSim* FindSim(unsigned id)
 {
     KcObject* object = id ? KcRegistry::Instance().FindInstance(id) : nullptr;
     return object && object->IsKindOf(qiSim::StaticClass()) ? static_cast<const qiSim*>(object) : nullptr;
-}
-
-qcShip* PlayerShip()
-{
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    return pilot ? pilot->Ship() : nullptr;
-}
-
-float FrameTime()
-{
-    return KnTimeWin32::GameDeltaTimeSeconds();
 }
 
 // Moves the value towards the goal by the rate's share of the way, never past.
@@ -232,7 +218,7 @@ qcDirector::~qcDirector()
 
 void qcDirector::RegisterCommands()
 {
-    KcInputMapper::Instance().Register(ID(), commands);
+    KcInputMapper::Instance().Register(ID(), director_commands);
 }
 
 void qcDirector::UnregisterCommands()
@@ -251,7 +237,7 @@ unsigned qcDirector::CameraFlags() const
 void qcDirector::Tick()
 {
     g_tick_timer.Start();
-    const float dt = FrameTime();
+    const float dt = KnTimeWin32::GameDeltaTimeSeconds();
     m_camera_changed_this_frame = false;
     m_cut_timer -= dt;
     if (m_mode == M_Automatic && m_event != C_None && !m_hold && m_cut_timer < 0 && m_cutaway) {
@@ -290,12 +276,12 @@ void qcDirector::ChooseFoci()
     m_focus[F_Target].m_sim = target && target->IsSimFlagSet(KiSim::sim_interesting) ? target->ID() : 0;
 
     if (m_mode == M_Player) {
-        SetFocus(PlayerShip());
+        SetFocus(qiHUDElement::PlayerShip());
         if (contacts && contacts->PlayerChangedTarget()) {
             SetSecondaryFocus(target);
         }
     } else if (m_mode == M_Automatic && m_event == C_None) {
-        if (const qcShip* ship = PlayerShip()) {
+        if (const qcShip* ship = qiHUDElement::PlayerShip()) {
             Cue(C_Ambient, *ship, nullptr);
         }
     }
@@ -303,7 +289,7 @@ void qcDirector::ChooseFoci()
 
 void qcDirector::UpdateFoci()
 {
-    const float dt = FrameTime();
+    const float dt = KnTimeWin32::GameDeltaTimeSeconds();
     if (const qiSim* focus = FindSim(m_focus[F_Primary].m_sim)) {
         SetHidden(focus, (CameraFlags() & qiCamera::CF_HideFocus) ? 1.0f : 0.0f, false);
     }
@@ -386,7 +372,7 @@ void qcDirector::ResetCameras()
 
 void qcDirector::UpdateCameras()
 {
-    const float dt = FrameTime();
+    const float dt = KnTimeWin32::GameDeltaTimeSeconds();
     if (m_changes) {
         ResetCameras();
     }
@@ -411,7 +397,7 @@ void qcDirector::UpdateCameras()
             }
         }
     }
-    const qcShip* ship = PlayerShip();
+    const qcShip* ship = qiHUDElement::PlayerShip();
     KcWorld* world = KcWorld::ActiveWorld();
     if (ship && world) {
         world->SetPlayerFocus(ship->Position());
@@ -633,20 +619,20 @@ void qcDirector::OnButton(unsigned command, unsigned events)
     case CMD_ExternalCamera:
     case CMD_DropCamera:
     case CMD_DevCycleAllCameras:
-        if (events & pressed) {
+        if (events & event_pressed) {
             OnCameraCommand(command);
         }
         break;
     case CMD_MouseRollModifier:
-        m_roll_modifier = (events & pressed) != 0 || ((events & released) == 0 && m_roll_modifier);
+        m_roll_modifier = (events & event_pressed) != 0 || ((events & event_released) == 0 && m_roll_modifier);
         break;
     case CMD_MouseZoomModifier:
-        m_zoom_modifier = (events & pressed) != 0 || ((events & released) == 0 && m_zoom_modifier);
+        m_zoom_modifier = (events & event_pressed) != 0 || ((events & event_released) == 0 && m_zoom_modifier);
         break;
     case CMD_AutoMode:
-        if (events & pressed) {
+        if (events & event_pressed) {
             ChangeMode(M_Automatic);
-            SetFocus(PlayerShip());
+            SetFocus(qiHUDElement::PlayerShip());
             SetSecondaryFocus(nullptr);
             ChangeCamera(CAM_Drop);
         }
@@ -735,7 +721,7 @@ void qcDirector::OnCameraCommand(unsigned command)
 
 void qcDirector::DampInput()
 {
-    const float share = m_input_acceleration * FrameTime();
+    const float share = m_input_acceleration * KnTimeWin32::GameDeltaTimeSeconds();
     m_input.m_pan = Damped(m_previous_input.m_pan, m_input.m_pan, share);
     m_input.m_tilt = Damped(m_previous_input.m_tilt, m_input.m_tilt, share);
     m_input.m_roll = Damped(m_previous_input.m_roll, m_input.m_roll, share);
@@ -918,8 +904,8 @@ void qcDirector::ShakeCamera(float strength, float duration, const KcGenericVect
 
 void qcDirector::UpdateShake()
 {
-    const float dt = FrameTime();
-    const qcShip* ship = PlayerShip();
+    const float dt = KnTimeWin32::GameDeltaTimeSeconds();
+    const qcShip* ship = qiHUDElement::PlayerShip();
     if ((m_camera == CAM_Internal || m_camera == CAM_InternalNoHUD) && ship && !ship->IsLDSEngaged()) {
         const float s = ship->Velocity().Length();
         const float m = ship->BaseSpeed().z;
@@ -999,7 +985,7 @@ void qcDirector::SetListener()
                               rotation.m02 * (rotation.m10 * rotation.m21 - rotation.m11 * rotation.m20);
     const KcGenericMatrix3x3<float> orientation =
         determinant > listener_least_determinant ? rotation.Inverse() : KcGenericMatrix3x3<float>(KIdentity);
-    const float dt = FrameTime();
+    const float dt = KnTimeWin32::GameDeltaTimeSeconds();
     tVector velocity(0, 0, 0);
     const KcWorld* world = KcWorld::ActiveWorld();
     if (world && !m_camera_changed_this_frame && dt > 0) {
@@ -1011,7 +997,7 @@ void qcDirector::SetListener()
 
 void qcDirector::RenderOverlay()
 {
-    const float dt = FrameTime();
+    const float dt = KnTimeWin32::GameDeltaTimeSeconds();
     m_letterbox_direction = m_mode == M_Player ? -1.0f : 1.0f;
     const float transition = m_letterbox_transition_time > 0 ? m_letterbox_transition_time : FLT_MIN;
     m_letterbox = std::clamp(m_letterbox + m_letterbox_direction * dt / transition, 0.0f, 1.0f);

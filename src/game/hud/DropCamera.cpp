@@ -38,11 +38,6 @@ constexpr double swing_period_ms = 30000.0;
 constexpr float swing = 0.4f;
 constexpr float bridge_tilt = 0.2617994f;
 
-tVector Narrowed(const tPosition& v)
-{
-    return tVector(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
-}
-
 tMatrix Rotation(const tVector& axis, float angle)
 {
     tMatrix m;
@@ -81,7 +76,7 @@ void qcDropCamera::Reset(const sFocus& focus, const sFocus& /*secondary*/)
 void qcDropCamera::Update(float dt, const sFocus& focus, const sFocus& secondary, const sInput* /*input*/)
 {
     // The drop point stays where it is while the focus moves.
-    m_offset -= Narrowed(focus.m_position - m_last_focus_position);
+    m_offset -= KNarrowed(focus.m_position - m_last_focus_position);
     m_last_focus_position = focus.m_position;
     if (m_fly_by) {
         m_fly_by_timer -= dt;

@@ -51,23 +51,21 @@ typedef KcGraphicsEngine E;
 typedef KcGenericVector<float> tVector;
 typedef KcGenericVector<double> tPosition;
 
-constexpr unsigned pressed = KcInputMapper::event_pressed;
-constexpr unsigned released = KcInputMapper::event_released;
-constexpr unsigned repeated = KcInputMapper::event_repeat;
+using enum KcInputMapper::eEvent;
 
 // In the order they are registered.
-const KcInputMapper::sRegistration commands[] = {
-    {"HUD.MenuLeft", qcHUD::CMD_MenuLeft, pressed | released | repeated},
-    {"HUD.MenuRight", qcHUD::CMD_MenuRight, pressed | released | repeated},
-    {"HUD.MenuUp", qcHUD::CMD_MenuUp, pressed | released | repeated},
-    {"HUD.MenuDown", qcHUD::CMD_MenuDown, pressed | released | repeated},
-    {"HUD.MenuSelect", qcHUD::CMD_MenuSelect, pressed | released},
-    {"HUD.MenuCancel", qcHUD::CMD_MenuCancel, pressed | released},
-    {"HUD.Objectives", qcHUD::CMD_Objectives, pressed},
-    {"HUD.Log", qcHUD::CMD_Log, pressed},
-    {"HUD.Starmap", qcHUD::CMD_Starmap, pressed},
-    {"HUD.Engineering", qcHUD::CMD_Engineering, pressed},
-    {"HUD.Statistics", qcHUD::CMD_Statistics, pressed},
+const KcInputMapper::sRegistration hud_commands[] = {
+    {"HUD.MenuLeft", qcHUD::CMD_MenuLeft, event_pressed | event_released | event_repeat},
+    {"HUD.MenuRight", qcHUD::CMD_MenuRight, event_pressed | event_released | event_repeat},
+    {"HUD.MenuUp", qcHUD::CMD_MenuUp, event_pressed | event_released | event_repeat},
+    {"HUD.MenuDown", qcHUD::CMD_MenuDown, event_pressed | event_released | event_repeat},
+    {"HUD.MenuSelect", qcHUD::CMD_MenuSelect, event_pressed | event_released},
+    {"HUD.MenuCancel", qcHUD::CMD_MenuCancel, event_pressed | event_released},
+    {"HUD.Objectives", qcHUD::CMD_Objectives, event_pressed},
+    {"HUD.Log", qcHUD::CMD_Log, event_pressed},
+    {"HUD.Starmap", qcHUD::CMD_Starmap, event_pressed},
+    {"HUD.Engineering", qcHUD::CMD_Engineering, event_pressed},
+    {"HUD.Statistics", qcHUD::CMD_Statistics, event_pressed},
 };
 
 // The panel classes the panel keys open, from the objectives key on.
@@ -82,16 +80,6 @@ constexpr float near_missile = 500.0f;
 constexpr float far_missile = 25000.0f;
 constexpr float least_length = 1e-6f;
 constexpr float out_of_world = FLT_MAX;
-
-float FrameTime()
-{
-    return KnTimeWin32::GameDeltaTimeSeconds();
-}
-
-float Fraction(float value, float maximum)
-{
-    return maximum > 0 ? value / maximum : 1.0f;
-}
 
 bool IsOfClassNamed(const KcObject* object, const char* name)
 {
@@ -285,7 +273,7 @@ void qcHUD::RegisterCommands()
     // A client of a network game keeps no statistics of its own to show.
     const bool network_client = network && network->IsClientSession();
     KcInputMapper& mapper = KcInputMapper::Instance();
-    for (const KcInputMapper::sRegistration& command : commands) {
+    for (const KcInputMapper::sRegistration& command : hud_commands) {
         if (command.m_number == CMD_Statistics && network_client) {
             continue;
         }
@@ -440,7 +428,7 @@ void qcHUD::OnMessage(KcPtr<KmBase> message)
 // follows it is swallowed, and later ones move.
 void qcHUD::OnMenuCommand(unsigned command, unsigned events)
 {
-    if (events & pressed) {
+    if (events & event_pressed) {
         if (m_menu_open || IsScoreSheetOpen()) {
             m_last_direction = command;
             m_direction_held = true;
@@ -454,7 +442,7 @@ void qcHUD::OnMenuCommand(unsigned command, unsigned events)
         m_swallow_next = false;
         return;
     }
-    if (events & released) {
+    if (events & event_released) {
         m_direction_held = false;
     }
     MenuInput(command);
@@ -604,7 +592,7 @@ void qcHUD::UpdateMouse()
 void qcHUD::UpdateShipStatus(const qcShip& ship)
 {
     m_status.m_name = KcLocalisedText::Instance().Field(ship.Name(), 0);
-    m_status.m_hull = Fraction(ship.HitPoints(), ship.MaxHitPoints());
+    m_status.m_hull = qiHUDElement::Fraction(ship.HitPoints(), ship.MaxHitPoints());
     m_status.m_hull_percentage = static_cast<int>(m_status.m_hull * 100);
     m_status.m_hull_critical = m_status.m_hull_percentage <= 10;
     m_status.m_heat = std::clamp(ship.TotalHeat() * 0.75f / qcShip::HeatDamageThreshold(), 0.0f, 1.0f);
@@ -687,7 +675,7 @@ void qcHUD::UpdateTarget(const sContactInfo* record)
     } else {
         m_target.m_distance = out_of_world;
     }
-    m_target.m_hull = Fraction(sim.HitPoints(), sim.MaxHitPoints());
+    m_target.m_hull = qiHUDElement::Fraction(sim.HitPoints(), sim.MaxHitPoints());
     m_target.m_hull_percentage = static_cast<int>(m_target.m_hull * 100);
     const qcFaction* faction = sim.Faction();
     m_target.m_faction = faction ? KcLocalisedText::Instance().Field(faction->Name(), 0) : KcString();
@@ -760,7 +748,7 @@ void qcHUD::Render()
     }
     KcStatisticTimer& timer = StaticClass()->Timer();
     timer.Start();
-    const float dt = FrameTime();
+    const float dt = KnTimeWin32::GameDeltaTimeSeconds();
     UpdateShipStatus(*ship);
     UpdateContacts();
     qiHUDElement::LoopAudioCue(qiHUDElement::AC_Klaxon,

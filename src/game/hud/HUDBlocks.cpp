@@ -27,7 +27,7 @@ typedef KcGraphicsEngine E;
 typedef qiHUDElement K;
 
 constexpr float block_width = 112;
-constexpr float row_pitch = 32;
+constexpr float block_row_pitch = 32;
 constexpr float rows_top = 16;
 constexpr float gauge_length = 74;
 constexpr int gauge_style = 1;
@@ -37,19 +37,13 @@ constexpr int sprite_below_zero = 65;
 constexpr int sprite_underpowered = 63;
 constexpr unsigned most_pips = 6;
 
-qcShip* PlayerShip()
-{
-    qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    return pilot ? pilot->Ship() : nullptr;
-}
-
 // Warnings blink: shown in the second half of each game second.
 bool BlinkOn()
 {
     return KnTimeWin32::GameTime() % 1000 >= 500;
 }
 
-void DrawOne(float x, float y, int sprite)
+void DrawBlockSprite(float x, float y, int sprite)
 {
     E::Instance().SetAlpha(1);
     K::BeginSprites(true, K::Sprite(sprite).m_texture);
@@ -79,14 +73,14 @@ void DrawOutage(const qiShipSystem& system, float sprite_x, float text_x, float 
     } else if (!destroyed && system.Flags().IsSet(qiShipSystem::F_Underpowered)) {
         sprite = sprite_underpowered;
     }
-    DrawOne(sprite_x, y + 16, sprite);
+    DrawBlockSprite(sprite_x, y + 16, sprite);
     const KcString& text = K::StatusText(destroyed ? K::S_Destroyed : K::S_Offline);
     K::DrawText(1, 2, text_x, y + 17, text, alignment, K::VA_Middle);
 }
 
 float RowY(unsigned row)
 {
-    return rows_top + row_pitch * static_cast<float>(row);
+    return rows_top + block_row_pitch * static_cast<float>(row);
 }
 
 KcString Formatted(const char* format, unsigned value)
@@ -141,7 +135,7 @@ char qcHUDContactList::NameMark(const KcString& name)
 void qcHUDContactList::Render()
 {
     const qcHUD* hud = Owner();
-    const qcShip* ship = PlayerShip();
+    const qcShip* ship = qiHUDElement::PlayerShip();
     if (!hud || !ship) {
         return;
     }
@@ -254,7 +248,7 @@ qcHUDShields::qcHUDShields() : qiHUDBlockElement(A_TopRight)
 
 void qcHUDShields::Render()
 {
-    qcShip* ship = PlayerShip();
+    qcShip* ship = qiHUDElement::PlayerShip();
     KcArray<const qcPlayerLDA*> fields;
     if (ship) {
         for (KcSubsim* subsim : ship->SubsimArray()) {
@@ -283,7 +277,7 @@ void qcHUDShields::DrawRow(const qcPlayerLDA& lda, float y) const
         DrawOutage(lda, 96, 76, y, A_Right);
         return;
     }
-    DrawOne(96, y + 16, sprite_charge);
+    DrawBlockSprite(96, y + 16, sprite_charge);
     DrawChargeBar(2, y + 10, lda.Capacity() > 0 ? lda.Energy() / lda.Capacity() : 0);
     if (lda.TrackedTarget() != 0) {
         DrawText(0, 2, 76, y + 17, m_tracking, A_Right, VA_Top);
@@ -384,7 +378,7 @@ void qcHUDWeapons::DrawRow(const qiWeapon& weapon, float y, float dt)
         return;
     }
     const float fraction = static_cast<float>(value) * 0.01f;
-    DrawOne(16, y + 16, sprite_charge);
+    DrawBlockSprite(16, y + 16, sprite_charge);
     DrawChargeBar(36, y + 10, fraction);
     KcString percentage;
     percentage.Format("%d%%", static_cast<int>(fraction * 100));
@@ -400,18 +394,18 @@ void qcHUDWeapons::DrawCount(unsigned count, float y, float dt)
         return;
     }
     if (m_counter_kind == C_Rounds) {
-        DrawOne(11, y + 10, C_Rounds);
+        DrawBlockSprite(11, y + 10, C_Rounds);
         const unsigned shown = m_rolling ? RollCount(count, dt) : count;
         DrawText(2, 1, 18, y, Formatted("x%04u", shown), A_Left, VA_Top);
         return;
     }
     if (count <= most_pips) {
         for (unsigned i = 0; i < count; ++i) {
-            DrawOne(11 + 12 * static_cast<float>(i), y + 11, C_Pips);
+            DrawBlockSprite(11 + 12 * static_cast<float>(i), y + 11, C_Pips);
         }
         return;
     }
-    DrawOne(11, y + 11, C_Pips);
+    DrawBlockSprite(11, y + 11, C_Pips);
     DrawText(2, 1, 18, y, Formatted("x%03u", std::min(count, 999u)), A_Left, VA_Top);
 }
 

@@ -27,9 +27,6 @@ typedef KcGenericVector<float> tVector;
 constexpr int sprite_bracket = 4;
 constexpr int sprite_target_bracket = 1;
 constexpr int sprite_lock_bracket = 2;
-constexpr int sprite_unknown = 49;
-constexpr int sprite_waypoint = 47;
-constexpr int sprite_lagrange = 60;
 
 constexpr float cube_side = 300;
 constexpr float cube_radius = 212.13203f;
@@ -37,26 +34,19 @@ constexpr float tube_radius = 2121.3203f;
 constexpr float tube_waist = 375;
 constexpr float tube_half_length = 1500;
 constexpr float tube_ring_pitch = 500;
-constexpr float pi = 3.14159265f;
 constexpr unsigned waist_ring = 3;
 
-const KcColour pure_red(1.0f, 0.0f, 0.0f);
 const KcColour pure_blue(0.0f, 0.0f, 1.0f);
-
-bool IsPlace(int type)
-{
-    return type == qiSim::T_Waypoint || type == qiSim::T_LagrangePoint;
-}
 
 // The sprite marking a contact too small or too vague for brackets, 0 for
 // one that gets them.
 int MarkSprite(const qcHUD::sContactInfo& info)
 {
     if (info.m_unknown) {
-        return sprite_unknown;
+        return qiHUDElement::sprite_unknown;
     }
-    return info.m_type == qiSim::T_Waypoint        ? sprite_waypoint
-           : info.m_type == qiSim::T_LagrangePoint ? sprite_lagrange
+    return info.m_type == qiSim::T_Waypoint        ? qiHUDElement::sprite_waypoint
+           : info.m_type == qiSim::T_LagrangePoint ? qiHUDElement::sprite_lagrange
                                                    : 0;
 }
 
@@ -199,7 +189,7 @@ void qcHUDBrackets::DrawContacts() const
 void qcHUDBrackets::DrawTarget() const
 {
     const qcHUD::sContactInfo& target = Owner()->Target().m_info;
-    if (!target.m_p_sim || !target.m_on_screen || target.m_unknown || IsPlace(target.m_type)) {
+    if (!target.m_p_sim || !target.m_on_screen || target.m_unknown || qiHUDElement::IsPlace(target.m_type)) {
         return;
     }
     E& engine = E::Instance();
@@ -252,9 +242,9 @@ qcHUDLagrangeIcon::qcHUDLagrangeIcon()
     SetVisibilityMask(3);
     for (unsigned r = 0; r < ring_count; ++r) {
         const float z = -tube_half_length + tube_ring_pitch * static_cast<float>(r);
-        const float radius = tube_waist * (1 + 2 * (1 - std::cos(pi * z / (2 * tube_half_length))));
+        const float radius = tube_waist * (1 + 2 * (1 - std::cos(KMathPi * z / (2 * tube_half_length))));
         for (unsigned a = 0; a < ring_points; ++a) {
-            const float angle = pi / 6 * static_cast<float>(a);
+            const float angle = KMathPi / 6 * static_cast<float>(a);
             m_tube_points[ring_points * r + a] = tVector(radius * std::cos(angle), radius * std::sin(angle), z);
         }
     }
@@ -296,7 +286,7 @@ void qcHUDLagrangeIcon::Render()
         Begin3DLines(0, far, 0.4f, 1, 0, 1, false);
         DrawEdges(m_projected, m_tube_edges, 0, waist_end, hud_colour);
         DrawEdges(m_projected, m_tube_edges, waist_end, aft_end, pure_blue);
-        DrawEdges(m_projected, m_tube_edges, aft_end, edge_count, pure_red);
+        DrawEdges(m_projected, m_tube_edges, aft_end, edge_count, KcColour::Red());
         End3DLines();
     }
     E::Instance().Pop();

@@ -15,20 +15,20 @@ namespace
 {
 typedef KcGraphicsEngine E;
 
-enum eText : unsigned
+enum eDebugText : unsigned
 {
     T_Indestructible,
     T_MissionString,
     T_NoMissionTracker
 };
 
-const char* const text_keys[] = {"hud_debug_indestructible", "hud_debug_mission_string",
-                                 "hud_debug_no_mission_tracker"};
+const char* const debug_text_keys[] = {"hud_debug_indestructible", "hud_debug_mission_string",
+                                       "hud_debug_no_mission_tracker"};
 
-constexpr float left = 100;
-constexpr float top = 100;
-constexpr int font = 0;
-constexpr int level = 1;
+constexpr float debug_left = 100;
+constexpr float debug_top = 100;
+constexpr int debug_font = 0;
+constexpr int debug_level = 1;
 
 // The mission tracker's string, when the global holds one.
 bool MissionString(KcString& text)
@@ -51,8 +51,8 @@ bool MissionString(KcString& text)
 
 qcHUDDebug::qcHUDDebug()
 {
-    static_assert(sizeof(text_keys) / sizeof(text_keys[0]) == text_count);
-    LocaliseTable(text_count, text_keys, m_texts);
+    static_assert(sizeof(debug_text_keys) / sizeof(debug_text_keys[0]) == text_count);
+    LocaliseTable(text_count, debug_text_keys, m_texts);
 }
 
 void qcHUDDebug::Render()
@@ -66,15 +66,16 @@ void qcHUDDebug::Render()
     KcString mission;
     if (MissionString(mission)) {
         const KcString& label = m_texts[T_MissionString];
-        DrawText(font, level, left, top, label, A_Left, VA_Top);
-        const float x = left + static_cast<float>(label.Length()) * Font(font).m_cell_width;
-        DrawText(font, level, x, top, mission, A_Left, VA_Top);
+        DrawText(debug_font, debug_level, debug_left, debug_top, label, A_Left, VA_Top);
+        const float x = debug_left + static_cast<float>(label.Length()) * Font(debug_font).m_cell_width;
+        DrawText(debug_font, debug_level, x, debug_top, mission, A_Left, VA_Top);
     } else {
-        DrawText(font, level, left, top, m_texts[T_NoMissionTracker], A_Left, VA_Top);
+        DrawText(debug_font, debug_level, debug_left, debug_top, m_texts[T_NoMissionTracker], A_Left, VA_Top);
     }
     const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
     const qcShip* ship = pilot ? pilot->Ship() : nullptr;
     if (ship && ship->IsIndestructible()) {
-        DrawText(font, level, left, top + Font(font).m_line_height + 2, m_texts[T_Indestructible], A_Left, VA_Top);
+        DrawText(debug_font, debug_level, debug_left, debug_top + Font(debug_font).m_line_height + 2,
+                 m_texts[T_Indestructible], A_Left, VA_Top);
     }
 }

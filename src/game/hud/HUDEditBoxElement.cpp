@@ -26,10 +26,10 @@ constexpr char key_backspace = 8;
 constexpr char key_enter = 13;
 constexpr char key_escape = 27;
 constexpr float blink_interval = 0.4f;
-constexpr int font = 1;
-constexpr int level = 2;
-constexpr float left = 150;
-constexpr float top = 40;
+constexpr int box_font = 1;
+constexpr int box_level = 2;
+constexpr float box_left = 150;
+constexpr float box_top = 40;
 
 bool InSession()
 {
@@ -139,7 +139,7 @@ void qcHUDEditBoxElement::Draw(float dt)
     E& engine = E::Instance();
     engine.SetColour(KcColour(1.0f, 0.0f, 0.0f));
     engine.SetAlpha(1);
-    DrawText(font, level, left, top, ">" + m_text + cursor, A_Left, VA_Top);
+    DrawText(box_font, box_level, box_left, box_top, ">" + m_text + cursor, A_Left, VA_Top);
     ReadKeys();
 }
 

@@ -4,10 +4,12 @@
 #include "engine/gui/Font.h"
 #include "engine/resources/LocalisedText.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
 #include "engine/utils/Registry.h"
 #include "game/core/Sim.h"
 #include "game/player/PlayerContactList.h"
+#include "game/player/PlayerPilot.h"
 #include "game/universe/Factions.h"
 #include "game/universe/Planet.h"
 #include "game/universe/Station.h"
@@ -543,6 +545,27 @@ KcColour qiHUDElement::HealthColour(float x)
         return Blend(red, yellow, (x - 0.25f) * 2);
     }
     return red;
+}
+
+qcShip* qiHUDElement::PlayerShip()
+{
+    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
+    return pilot ? pilot->Ship() : nullptr;
+}
+
+double qiHUDElement::GameSeconds()
+{
+    return KnTimeWin32::GameTime() / 1000.0;
+}
+
+bool qiHUDElement::IsPlace(int type)
+{
+    return type == qiSim::T_Waypoint || type == qiSim::T_LagrangePoint;
+}
+
+float qiHUDElement::Fraction(float value, float maximum)
+{
+    return maximum > 0 ? value / maximum : 1.0f;
 }
 
 void qiHUDElement::PlayAudioCue(eAudioCue cue, float pitch, float volume)

@@ -10,6 +10,7 @@ class KcFont;
 class qcHUD;
 class KiSound;
 class qiSim;
+class qcShip;
 struct qcContact;
 
 // A piece of the head-up display, filed by the HUD by the kind of its base
@@ -67,6 +68,11 @@ public:
     };
 
     static constexpr int sprite_count = 93;
+    // Sprites that several elements draw.
+    static constexpr int sprite_sub_target = 3;
+    static constexpr int sprite_waypoint = 47;
+    static constexpr int sprite_unknown = 49;
+    static constexpr int sprite_lagrange = 60;
     static constexpr int font_count = 3;
     static constexpr int texture_count = 4;
     static constexpr int type_count = 32;
@@ -168,7 +174,15 @@ public:
     static int ContactIcon(const qiSim& sim);
     static KcString FormatDistance(double metres);
     static KcColour HealthColour(float fraction);
+    // The ship the player pilot flies; null for none.
+    static qcShip* PlayerShip();
+    static double GameSeconds();
+    // Waypoints and Lagrange points: places, not things.
+    static bool IsPlace(int type);
+    // The value's share of the maximum; whole without a maximum.
+    static float Fraction(float value, float maximum);
     static void PlayAudioCue(eAudioCue cue, float pitch, float volume);
+    static void PlayAudioCue(eAudioCue cue) { PlayAudioCue(cue, 1, 1); }
     static void LoopAudioCue(eAudioCue cue, bool loop);
     static int CueLoopCount(eAudioCue cue) { return cue < AC_Count ? m_cue_loops[cue] : 0; }
     static KiSound* CueSound(eAudioCue cue) { return cue < AC_Count ? m_p_cues[cue] : nullptr; }

@@ -29,7 +29,7 @@ typedef KcGraphicsEngine E;
 typedef qiHUDElement K;
 typedef qcHUDEngineering G;
 
-enum eText : unsigned
+enum eEngineeringText : unsigned
 {
     T_Title,
     T_Ship,
@@ -44,19 +44,18 @@ enum eText : unsigned
     T_PodOff
 };
 
-const char* const text_keys[G::text_count] = {"hud_menu_engineering",
-                                              "hud_engineering_ship",
-                                              "hud_engineering_iff",
-                                              "hud_engineering_back",
-                                              "hud_engineering_resettri",
-                                              "hud_engineering_powerhelp_part1",
-                                              "hud_engineering_powerhelp_part2",
-                                              "hud_engineering_general_enabled",
-                                              "hud_engineering_general_disabled",
-                                              "hud_engineering_powerpod_enabled",
-                                              "hud_engineering_powerpod_disabled"};
+const char* const engineering_text_keys[G::text_count] = {"hud_menu_engineering",
+                                                          "hud_engineering_ship",
+                                                          "hud_engineering_iff",
+                                                          "hud_engineering_back",
+                                                          "hud_engineering_resettri",
+                                                          "hud_engineering_powerhelp_part1",
+                                                          "hud_engineering_powerhelp_part2",
+                                                          "hud_engineering_general_enabled",
+                                                          "hud_engineering_general_disabled",
+                                                          "hud_engineering_powerpod_enabled",
+                                                          "hud_engineering_powerpod_disabled"};
 
-constexpr float pi = 3.14159265f;
 constexpr float third = 1.0f / 3;
 constexpr float tri_rate = 0.35f;
 constexpr float slow_follow = 0.15f;
@@ -70,7 +69,7 @@ constexpr float near_shown = 0.1f;
 constexpr float wobble = 0.02f;
 constexpr float least_fill = 1e-6f;
 constexpr float most_fill = 0.999999f;
-constexpr float row_pitch = 35;
+constexpr float engineering_row_pitch = 35;
 constexpr unsigned warning_flags = 13;
 constexpr unsigned held_flags = 9;
 constexpr unsigned idle_flags = 8;
@@ -86,19 +85,9 @@ const float corners[G::tri_count][2] = {{349, triangle_top},
 const float tri_y[G::tri_count] = {212, 247, 282};
 const int tri_icons[G::tri_count] = {66, 67, 68};
 
-double GameSeconds()
+float ClampedFraction(float numerator, float denominator)
 {
-    return KnTimeWin32::GameTime() / 1000.0;
-}
-
-float Clamp01(float x)
-{
-    return std::clamp(x, 0.0f, 1.0f);
-}
-
-float Fraction(float numerator, float denominator)
-{
-    return denominator > 0 ? Clamp01(numerator / denominator) : 0.0f;
+    return denominator > 0 ? std::clamp(numerator / denominator, 0.0f, 1.0f) : 0.0f;
 }
 
 // A steady value shimmers a little, so the pilot sees the gauge is live.
@@ -107,7 +96,7 @@ float Wobbled(float value, bool steady, float shimmer)
     if (steady && value > least_fill && value < most_fill) {
         value += shimmer;
     }
-    return Clamp01(value);
+    return std::clamp(value, 0.0f, 1.0f);
 }
 
 K::sGauge Gauge(float x, float y, float length, int style, bool tab, int icon, bool highlighted, float threshold,
@@ -162,22 +151,22 @@ float ChargeOf(const qiShipSystem& system)
 {
     if (system.IsKindOf(qcCapacitor::StaticClass())) {
         const qcCapacitor& c = static_cast<const qcCapacitor&>(system);
-        return Fraction(c.Charge(), c.Capacity());
+        return ClampedFraction(c.Charge(), c.Capacity());
     }
     if (system.IsKindOf(qcCannon::StaticClass())) {
         const qcCannon& c = static_cast<const qcCannon&>(system);
-        return Fraction(c.Energy(), c.Capacity());
+        return ClampedFraction(c.Energy(), c.Capacity());
     }
     if (system.IsKindOf(qcBeamProjector::StaticClass())) {
         const qcBeamProjector& b = static_cast<const qcBeamProjector&>(system);
-        return Fraction(b.Energy(), b.Capacity());
+        return ClampedFraction(b.Energy(), b.Capacity());
     }
     if (system.IsKindOf(qcTurret::StaticClass())) {
         const qcTurret& t = static_cast<const qcTurret&>(system);
-        return Fraction(t.Energy(), t.Capacity());
+        return ClampedFraction(t.Energy(), t.Capacity());
     }
     const qcPlayerLDA& lda = static_cast<const qcPlayerLDA&>(system);
-    return Fraction(lda.Energy(), lda.Capacity());
+    return ClampedFraction(lda.Energy(), lda.Capacity());
 }
 
 bool HasCharge(const qiShipSystem& system)
@@ -204,14 +193,14 @@ bool AmmoOf(const qiShipSystem& system, float& share, float& count)
         return false;
     }
     count = static_cast<float>(rounds);
-    share = Fraction(count, static_cast<float>(most));
+    share = ClampedFraction(count, static_cast<float>(most));
     return true;
 }
 
 float HeatShare(const qcShip& ship, float scale)
 {
     const float threshold = qcShip::HeatDamageThreshold();
-    return threshold > 0 ? Clamp01(ship.TotalHeat() * scale / threshold) : 0.0f;
+    return threshold > 0 ? std::clamp(ship.TotalHeat() * scale / threshold, 0.0f, 1.0f) : 0.0f;
 }
 
 KcString Formatted(const char* format, float value)
@@ -225,7 +214,7 @@ KcString Formatted(const char* format, float value)
 qcHUDEngineering::qcHUDEngineering() : qiHUDMenuElement("hud_menu_engineering", false, false)
 {
     SetName("hud_menu_eng");
-    LocaliseTable(text_count, text_keys, m_texts);
+    LocaliseTable(text_count, engineering_text_keys, m_texts);
 }
 
 // ---- The balance ----
@@ -394,7 +383,7 @@ void qcHUDEngineering::UpdateColumn(const qiShipSystem& system)
 {
     sColumn& c = m_column;
     c.m_rows = 1;
-    c.m_health = system.MaxHitPoints() > 0 ? Clamp01(system.HitPoints() / system.MaxHitPoints()) : 1.0f;
+    c.m_health = system.MaxHitPoints() > 0 ? std::clamp(system.HitPoints() / system.MaxHitPoints(), 0.0f, 1.0f) : 1.0f;
     const float demand = system.Power();
     const float used = std::max(system.PowerDrain(), 0.0f);
     if (demand > 0) {
@@ -460,7 +449,7 @@ void qcHUDEngineering::RenderPanel()
         const bool steering = !hud->IsMenuLocked() && hud->IsDirectionHeld();
         const bool left = steering && hud->LastDirection() == qcHUD::CMD_MenuLeft;
         const bool right = steering && hud->LastDirection() == qcHUD::CMD_MenuRight;
-        const float time = static_cast<float>(GameSeconds());
+        const float time = static_cast<float>(qiHUDElement::GameSeconds());
         DrawHeader(ship);
         DrawStatusIcons();
         DrawSystemLine(left, right);
@@ -535,7 +524,7 @@ void qcHUDEngineering::DrawColumn()
         }
     }
     const float rows = static_cast<float>(m_column.m_rows);
-    const float height = (rows - 1) * row_pitch + 20;
+    const float height = (rows - 1) * engineering_row_pitch + 20;
     const float top = 160 - height / 2;
     Sprites([&] {
         E::Instance().SetColour(hud_colour);
@@ -551,7 +540,7 @@ void qcHUDEngineering::DrawColumnRows() const
         return;
     }
     const bool current = m_line == L_Systems;
-    float y = 160 - ((static_cast<float>(c.m_rows) - 1) * row_pitch + 20) / 2;
+    float y = 160 - ((static_cast<float>(c.m_rows) - 1) * engineering_row_pitch + 20) / 2;
     auto row = [&](int icon, float value, float threshold) {
         Sprites([&] { DrawGauge(Gauge(440, y, 138, 1, false, icon, current, threshold, true), value, 0, 0); });
     };
@@ -560,24 +549,24 @@ void qcHUDEngineering::DrawColumnRows() const
         DrawText(0, 1, 469, y + 1, text, A_Left, VA_Top);
     };
     row(65, c.m_health, 0.3f);
-    y += row_pitch;
+    y += engineering_row_pitch;
     if (c.m_has_power) {
         row(63, c.m_power_use, 0.25f);
         note(Formatted("%.1f TW", c.m_power_used));
-        y += row_pitch;
+        y += engineering_row_pitch;
     }
     if (c.m_has_heat) {
         row(62, c.m_heat, 0);
-        y += row_pitch;
+        y += engineering_row_pitch;
     }
     if (c.m_has_charge) {
         row(69, c.m_charge, 0);
-        y += row_pitch;
+        y += engineering_row_pitch;
     }
     if (c.m_has_ammo) {
         row(79, c.m_ammo, 0);
         note(Formatted("%.0f", c.m_ammo_count));
-        y += row_pitch;
+        y += engineering_row_pitch;
     }
     if (c.m_has_switch) {
         SetColour(hud_colour, 1);
@@ -593,8 +582,8 @@ void qcHUDEngineering::DrawTRILines(bool left_held, bool right_held, float time)
                  tri_rate * KnTimeWin32::GameDeltaTimeSeconds());
         qiShipSystem::SetTRIPosition(tri[0], tri[1], tri[2]);
     }
-    const float shimmer[tri_count] = {wobble * std::sin(pi * time), wobble * std::cos(1.6f * pi * time),
-                                      wobble * std::sin(1.3f * pi * time)};
+    const float shimmer[tri_count] = {wobble * std::sin(KMathPi * time), wobble * std::cos(1.6f * KMathPi * time),
+                                      wobble * std::sin(1.3f * KMathPi * time)};
     Sprites([&] {
         for (unsigned k = 0; k < tri_count; ++k) {
             const bool current = m_line == static_cast<int>(k) + L_FirstTRI;
@@ -637,7 +626,7 @@ void qcHUDEngineering::DrawTriangle(float dt, float time)
         float sx = 0, sy = 0;
         ScreenPoint(m_marker[0], m_marker[1], sx, sy);
         const float turn = time / 2 - std::floor(time / 2);
-        Sprites([&] { DrawSprite(sx, sy, 45, 0, 2 * pi * turn); });
+        Sprites([&] { DrawSprite(sx, sy, 45, 0, 2 * KMathPi * turn); });
     });
 }
 
@@ -650,7 +639,7 @@ void qcHUDEngineering::DrawReactorLine(qcShip& ship, bool left_held, bool right_
     }
     const float most = reactor.NominalOutput();
     const float output = most < 1e-6f ? 1.0f : reactor.Output() / most;
-    const float fill = Wobbled(output, m_reactor_settled, wobble * std::sin(pi * time));
+    const float fill = Wobbled(output, m_reactor_settled, wobble * std::sin(KMathPi * time));
     const sGauge gauge = Gauge(35, 362, 379, 3, true, 63, current, 0, true);
     const float pitch = SegmentStyle(gauge.m_style).m_pitch;
     const float segments = std::floor((std::floor(gauge.m_length - 8 - 16) + 1) / (pitch + 1));

@@ -16,10 +16,6 @@ void CloseMenu()
     }
 }
 
-void Cue(qiHUDElement::eAudioCue cue)
-{
-    qiHUDElement::PlayAudioCue(cue, 1, 1);
-}
 }  // namespace
 
 qcHUDMenuNode* qcHUDMenuNode::Neighbour(unsigned slot) const
@@ -56,16 +52,16 @@ void qcHUDSubMenu::Input(unsigned command)
 {
     if (command == qcHUD::CMD_MenuSelect || command == qcHUD::CMD_MenuCancel) {
         CloseMenu();
-        Cue(qiHUDElement::AC_ValidInput);
+        qiHUDElement::PlayAudioCue(qiHUDElement::AC_ValidInput);
         return;
     }
     qcHUDMenuNode* neighbour = Slot(command);
     if (neighbour && neighbour->IsEnabled()) {
         neighbour->Enter();
-        Cue(qiHUDElement::AC_ValidInput);
+        qiHUDElement::PlayAudioCue(qiHUDElement::AC_ValidInput);
         return;
     }
-    Cue(qiHUDElement::AC_InvalidInput);
+    qiHUDElement::PlayAudioCue(qiHUDElement::AC_InvalidInput);
 }
 
 void qcHUDSubMenu::SetNeighbour(unsigned slot, qcHUDMenuNode* node)

@@ -44,10 +44,6 @@ const sScriptItem tfighter_items[] = {
     {"hud_menu_tfighters_cease_fire", "qwingmen.TFighterCeaseFire"},
 };
 
-void Cue(qiHUDElement::eAudioCue cue)
-{
-    qiHUDElement::PlayAudioCue(cue, 1, 1);
-}
 }  // namespace
 
 qcHUDMenuPager::qcHUDMenuPager(const KcString& key, unsigned item_slot, unsigned back_slot)
@@ -80,7 +76,7 @@ void qcHUDMenuPager::Input(unsigned command)
         if (moves) {
             m_page = up ? m_page - 1 : m_page + 1;
         }
-        Cue(moves ? qiHUDElement::AC_ValidInput : qiHUDElement::AC_InvalidInput);
+        qiHUDElement::PlayAudioCue(moves ? qiHUDElement::AC_ValidInput : qiHUDElement::AC_InvalidInput);
     } else {
         qcHUDSubMenu::Input(command);
     }

@@ -15,9 +15,8 @@ namespace
 typedef KcGraphicsEngine E;
 typedef qiHUDElement K;
 
-constexpr int sprite_frame = 87;
+constexpr int menu_sprite_frame = 87;
 constexpr int sprite_cross = 89;
-constexpr float pi = 3.14159265358979f;
 constexpr float countdown_from = 10.0f;
 constexpr unsigned directions = 4;
 
@@ -77,7 +76,7 @@ void qcHUDMenuReticle::Spin(const sHighlight& highlight, float dt)
 {
     if (highlight.m_on && !m_spinning) {
         const float sign = KRandomRange(-1, 1);
-        m_spin_speed = sign > 0 ? pi : sign < 0 ? -pi : 0.0f;
+        m_spin_speed = sign > 0 ? KMathPi : sign < 0 ? -KMathPi : 0.0f;
         m_spin_time = KRandomRange(0, 1);
         m_spinning = true;
     }
@@ -91,14 +90,14 @@ void qcHUDMenuReticle::DrawFrame(const sHighlight& highlight) const
 {
     E& engine = E::Instance();
     SetColour(hud_colour, highlight.m_bright ? 1.0f : 0.5f);
-    BeginSprites(true, Sprite(sprite_frame).m_texture);
-    DrawCorners(0, 0, sprite_frame, 0);
+    BeginSprites(true, Sprite(menu_sprite_frame).m_texture);
+    DrawCorners(0, 0, menu_sprite_frame, 0);
     engine.End();
     const bool select = highlight.m_on && highlight.m_button == qcHUD::CMD_MenuSelect;
     SetColour(hud_colour, select ? 1.0f : 0.5f);
     BeginSprites(true, Sprite(sprite_cross).m_texture);
     for (unsigned quarter = 0; quarter < 4; ++quarter) {
-        DrawSprite(0, 0, sprite_cross, 0, m_spin_angle + quarter * pi / 2);
+        DrawSprite(0, 0, sprite_cross, 0, m_spin_angle + quarter * KMathPi / 2);
     }
     engine.End();
 }

@@ -97,14 +97,9 @@ unsigned WholeCount(float x)
     return x > 0 ? static_cast<unsigned>(std::min(x, max_count)) : 0;
 }
 
-float Fraction(double x)
+float FractionalPart(double x)
 {
     return static_cast<float>(x - std::floor(x));
-}
-
-double GameSeconds()
-{
-    return KnTimeWin32::GameTime() / 1000.0;
 }
 
 E::sVertex Vertex(float x, float y, const E::sVertexState& state, float alpha, float u = 0, float v = 0)
@@ -624,10 +619,10 @@ void qiHUDElement::DrawIcon(float x, float y, int sprite, unsigned flags, unsign
         DrawSprite(x, y, sprite_icon_back_style_1, 0, 0);
     }
     if (flags & 2) {
-        DrawSprite(x, y, sprite_ring, 0, -two_pi * Fraction(GameSeconds()));
+        DrawSprite(x, y, sprite_ring, 0, -two_pi * FractionalPart(qiHUDElement::GameSeconds()));
     }
     if (flags & 4) {
-        engine.SetAlpha(std::fabs(Fraction(GameSeconds() / 2) - 0.5f) * 1.8f + 0.1f);
+        engine.SetAlpha(std::fabs(FractionalPart(qiHUDElement::GameSeconds() / 2) - 0.5f) * 1.8f + 0.1f);
     }
     DrawSprite(x, y, sprite, flip, angle);
 }

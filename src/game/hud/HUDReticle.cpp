@@ -30,25 +30,20 @@ typedef KcGraphicsEngine E;
 typedef qiHUDElement K;
 typedef KcGenericVector<float> tVector;
 
-constexpr float pi = 3.14159265f;
-constexpr float quarter_turn = pi / 2;
-constexpr float eighth_turn = pi / 4;
-constexpr float depth = 0.1f;
+constexpr float quarter_turn = KMathPi / 2;
+constexpr float eighth_turn = KMathPi / 4;
+constexpr float reticle_depth = 0.1f;
 
 constexpr int sprite_reticle = 86;
 constexpr int sprite_gauge = 91;
 constexpr int sprite_needle = 19;
 constexpr int sprite_dot = 20;
-constexpr int sprite_sub_target = 3;
 constexpr int sprite_pointer = 35;
 constexpr int sprite_cross_hostile = 89;
 constexpr int sprite_cross_friendly = 88;
 constexpr int sprite_cross_place = 90;
-constexpr int sprite_unknown = 49;
 constexpr int sprite_unknown_overlay = 48;
-constexpr int sprite_waypoint = 47;
 constexpr int sprite_place_overlay = 46;
-constexpr int sprite_lagrange = 60;
 constexpr int sprite_off_screen_hostile = 45;
 constexpr int sprite_off_screen_friendly = 44;
 constexpr int sprite_crosshair = 32;
@@ -109,16 +104,9 @@ const sIconPlace icon_places[qcHUDReticle::icon_count] = {
 // Autopilot mode to the icon that shows it, -1 for none.
 const int autopilot_icons[] = {-1, I_Formate, I_Approach, I_Dock, I_Pursuit, I_Approach, I_Approach, I_Approach};
 
-const KcColour pure_red(1.0f, 0.0f, 0.0f);
-
 float Clamp(float x, float low, float high)
 {
     return x > low ? (x < high ? x : high) : low;
-}
-
-double GameSeconds()
-{
-    return KnTimeWin32::GameTime() / 1000.0;
 }
 
 // A sprite batch of the texture of the sprite given, drawn by `draw`.
@@ -130,7 +118,7 @@ void Sprites(int sprite, F draw)
     E::Instance().End();
 }
 
-void DrawOne(float x, float y, int sprite)
+void DrawReticleSprite(float x, float y, int sprite)
 {
     Sprites(sprite, [=] { K::DrawSprite(x, y, sprite, 0, 0); });
 }
@@ -154,7 +142,7 @@ void DrawGaugeTriangle(const float (&corners)[3][2])
         const float u = std::fabs(corners[i][0]) / gauge_extent, t = std::fabs(corners[i][1]) / gauge_extent;
         v[i] = E::sVertex{corners[i][0],
                           corners[i][1],
-                          depth,
+                          reticle_depth,
                           {state.m_r, state.m_g, state.m_b, state.m_alpha, s.m_left + u * (s.m_right - s.m_left),
                            s.m_top + t * (s.m_bottom - s.m_top)}};
     }
@@ -166,11 +154,6 @@ tVector Forward(const qcShip& ship)
     tVector forward(0, 0, 1);
     forward *= KcGenericMatrix3x3<float>(ship.Orientation());
     return forward;
-}
-
-bool IsPlace(int type)
-{
-    return type == qiSim::T_Waypoint || type == qiSim::T_LagrangePoint;
 }
 
 // The gun that aims for the current weapon: itself, or the first of its
@@ -192,7 +175,7 @@ qcHUDReticle::qcHUDReticle() : m_name_ticker(0, ticker_cells * Font(0).m_cell_wi
         const sIconPlace& place = icon_places[i];
         sStatusIcon& icon = m_icons[i];
         icon.m_sprite = place.m_sprite;
-        icon.m_angle = place.m_angle * pi;
+        icon.m_angle = place.m_angle * KMathPi;
         icon.m_radius = place.m_radius;
         icon.m_x = std::floor(std::sin(icon.m_angle) * icon.m_radius);
         icon.m_y = std::floor(-std::cos(icon.m_angle) * icon.m_radius);
@@ -228,7 +211,7 @@ void qcHUDReticle::Render()
     engine.ConcatenateTransform(centre);
 
     SetColour(hud_colour, 1);
-    DrawOne(0, 0, sprite_reticle);
+    DrawReticleSprite(0, 0, sprite_reticle);
     DrawHullArc(hud->ShipStatus().m_hull);
     const qcLDSDrive* lds = ship->LDSDrive();
     if (lds && lds->IsEngaged()) {
@@ -266,8 +249,8 @@ void qcHUDReticle::DrawSpeedGauge(const qcShip& ship, const qcPlayerPilot& pilot
     const float v = ship.Velocity().Dot(Forward(ship));
     const float top = ship.MaxSpeed(false).z;
     const float f = SpeedFraction(v, top);
-    const bool red_phase = std::fmod(GameSeconds(), flash_period) >= flash_period / 2;
-    SetColour(IsOverspeed(v, top) && red_phase ? pure_red : amber, 0.3f + 0.4f * std::fabs(f));
+    const bool red_phase = std::fmod(qiHUDElement::GameSeconds(), flash_period) >= flash_period / 2;
+    SetColour(IsOverspeed(v, top) && red_phase ? KcColour::Red() : amber, 0.3f + 0.4f * std::fabs(f));
     const float e = speed_extent;
     DrawGaugeTriangle({{0.5f, 0.5f}, {-e, 0.5f}, {-e, -e * std::tan(f * eighth_turn)}});
 
@@ -280,13 +263,14 @@ void qcHUDReticle::DrawSpeedGauge(const qcShip& ship, const qcPlayerPilot& pilot
     const qiPilot::sYoke& yoke = ship.Yoke();
     const qcLDSDrive* lds = ship.LDSDrive();
     float needle = yoke.m_throttle * top;
+    const KcColour red = KcColour::Red();
     const KcColour* colour = &amber;
     if (lds && lds->IsWarmingUp()) {
         needle = top;
         colour = &hud_colour;
     } else if (std::fabs(yoke.m_direct_thrust) >= least_demand) {
         needle = yoke.m_direct_thrust > 0 ? top : -top;
-        colour = &pure_red;
+        colour = &red;
     }
     SetColour(*colour, 1);
     const float turn = -eighth_turn * SpeedFraction(needle, top);
@@ -323,18 +307,18 @@ void qcHUDReticle::DrawTarget(const qcShip& ship, const qcPlayerPilot& pilot, fl
     SetColour(info.m_colour, 1);
     if (target.m_p_sub_target && target.m_sub_target_on_screen) {
         const float sx = target.m_sub_target_screen.x - w, sy = target.m_sub_target_screen.y - h;
-        DrawOne(sx, sy, sprite_sub_target);
+        DrawReticleSprite(sx, sy, qiHUDElement::sprite_sub_target);
     }
     const float x = info.m_screen.x - w, y = info.m_screen.y - h;
     const bool near = IsNearCentre(x, y, info.m_on_screen);
     if (near) {
         DrawCentreCross(ship, dt);
-        const int sprite = info.m_unknown                          ? sprite_unknown
-                           : info.m_type == qiSim::T_Waypoint      ? sprite_waypoint
-                           : info.m_type == qiSim::T_LagrangePoint ? sprite_lagrange
+        const int sprite = info.m_unknown                          ? qiHUDElement::sprite_unknown
+                           : info.m_type == qiSim::T_Waypoint      ? qiHUDElement::sprite_waypoint
+                           : info.m_type == qiSim::T_LagrangePoint ? qiHUDElement::sprite_lagrange
                                                                    : 0;
         SetColour(info.m_colour, 1);
-        DrawOne(x, y, sprite);
+        DrawReticleSprite(x, y, sprite);
     } else {
         const bool behind = info.m_screen.z < 0;
         const float px = behind ? -x : x, py = behind ? -y : y;
@@ -347,7 +331,9 @@ void qcHUDReticle::DrawTarget(const qcShip& ship, const qcPlayerPilot& pilot, fl
     }
     const tVector marker = LeadMarker();
     const float angle =
-        lead.m_in_fire_arc ? 0 : std::fabs(static_cast<float>(std::fmod(GameSeconds() / 3, 1.0))) * 2 * pi;
+        lead.m_in_fire_arc
+            ? 0
+            : std::fabs(static_cast<float>(std::fmod(qiHUDElement::GameSeconds() / 3, 1.0))) * 2 * KMathPi;
     const float spread = lead.m_in_fire_arc ? 20 : 30;
     const bool alternate = !lead.m_in_range;
     SetColour(info.m_colour, 1);
@@ -357,7 +343,7 @@ void qcHUDReticle::DrawTarget(const qcShip& ship, const qcPlayerPilot& pilot, fl
 void qcHUDReticle::DrawCentreCross(const qcShip& ship, float dt)
 {
     const qcHUD::sContactInfo& info = Owner()->Target().m_info;
-    if (IsPlace(info.m_type)) {
+    if (qiHUDElement::IsPlace(info.m_type)) {
         Sprites(sprite_cross_place, [] { DrawCorners(0, 0, sprite_cross_place, 0); });
         return;
     }
@@ -396,20 +382,20 @@ void qcHUDReticle::DrawTargetMarker(float x, float y, bool behind, float w, floa
     }
     int base = 0, overlay = 0;
     if (info.m_unknown) {
-        base = sprite_unknown;
+        base = qiHUDElement::sprite_unknown;
         overlay = sprite_unknown_overlay;
     } else if (info.m_type == qiSim::T_Waypoint) {
-        base = sprite_waypoint;
+        base = qiHUDElement::sprite_waypoint;
         overlay = sprite_place_overlay;
     } else if (info.m_type == qiSim::T_LagrangePoint) {
-        base = sprite_lagrange;
+        base = qiHUDElement::sprite_lagrange;
         overlay = sprite_place_overlay;
     } else if (!info.m_on_screen) {
         base = info.m_p_contact->m_disposition >= friendly ? sprite_off_screen_friendly : sprite_off_screen_hostile;
     }
     SetColour(info.m_colour, 1);
-    DrawOne(x, y, base);
-    DrawOne(x, y, overlay);
+    DrawReticleSprite(x, y, base);
+    DrawReticleSprite(x, y, overlay);
 }
 
 // Hull, name, range and speed, to the right of the centre.

@@ -40,13 +40,8 @@ constexpr sHintDef hint_defs[qcHUDStarmap::H_Count] = {
     {"hud_map_zoom_in", 36, false},        {"hud_map_zoom_out", 37, false}, {"hud_map_select", 0, false},
     {"hud_map_jump_destination", 0, false}};
 
-constexpr const char* text_keys[5] = {"hud_map_cluster_view", "hud_map_system_view", "hud_map_selected",
-                                      "hud_map_local_point", "hud_map_interstellar_point"};
-
-void Cue(qiHUDElement::eAudioCue cue)
-{
-    qiHUDElement::PlayAudioCue(cue, 1, 1);
-}
+constexpr const char* map_text_keys[5] = {"hud_map_cluster_view", "hud_map_system_view", "hud_map_selected",
+                                          "hud_map_local_point", "hud_map_interstellar_point"};
 
 // The two ends of a connection, the same whichever way round it is given.
 struct sLinkEnds
@@ -107,12 +102,6 @@ void MergeSort(KcCompactArray<qcHUDStarmap::sChildKey>& keys, KcCompactArray<qcH
     }
 }
 
-qcShip* PlayerShip()
-{
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    return pilot ? pilot->Ship() : nullptr;
-}
-
 unsigned Wrapped(unsigned index, unsigned count, bool forward)
 {
     if (forward) {
@@ -129,7 +118,7 @@ qcHUDStarmap::qcHUDStarmap() : qiHUDMenuElement("hud_menu_map", true, true)
         const sHintDef& def = hint_defs[i];
         m_hints[i] = KcPtr<qcHUDStarmapHint>(new qcHUDStarmapHint(def.m_key, def.m_icon, def.m_red ? red : hud_colour));
     }
-    LocaliseTable(5, text_keys, m_texts);
+    LocaliseTable(5, map_text_keys, m_texts);
 }
 
 // ---- Opening ----
@@ -137,10 +126,10 @@ qcHUDStarmap::qcHUDStarmap() : qiHUDMenuElement("hud_menu_map", true, true)
 void qcHUDStarmap::Open()
 {
     ResetTitle();
-    qcShip* ship = PlayerShip();
+    qcShip* ship = qiHUDElement::PlayerShip();
     auto* system = ship ? dynamic_cast<qcSolarSystem*>(ship->World()) : nullptr;
     if (!system) {
-        Cue(AC_InvalidInput);
+        qiHUDElement::PlayAudioCue(AC_InvalidInput);
         Back();
         return;
     }
@@ -184,7 +173,7 @@ void qcHUDStarmap::Input(unsigned command)
 {
     if (!m_p_system) {
         if (command == qcHUD::CMD_MenuCancel) {
-            Cue(AC_ValidInput);
+            qiHUDElement::PlayAudioCue(AC_ValidInput);
             Back();
         }
         return;
@@ -195,7 +184,7 @@ void qcHUDStarmap::Input(unsigned command)
     case S_Destination: DestinationInput(command); break;
     default:
         if (command == qcHUD::CMD_MenuCancel) {
-            Cue(AC_ValidInput);
+            qiHUDElement::PlayAudioCue(AC_ValidInput);
             Back();
         }
         break;
@@ -208,7 +197,7 @@ void qcHUDStarmap::ClusterInput(unsigned command)
     switch (command) {
     case qcHUD::CMD_MenuUp:
         if (m_highlighted_system < count) {
-            Cue(AC_ValidInput);
+            qiHUDElement::PlayAudioCue(AC_ValidInput);
             EnterSystem(*m_systems[m_highlighted_system]);
             ClearHints();
             m_state = S_ZoomingIn;
@@ -216,18 +205,18 @@ void qcHUDStarmap::ClusterInput(unsigned command)
             return;
         }
         [[fallthrough]];
-    case qcHUD::CMD_MenuDown: Cue(AC_InvalidInput); break;
+    case qcHUD::CMD_MenuDown: qiHUDElement::PlayAudioCue(AC_InvalidInput); break;
     case qcHUD::CMD_MenuLeft:
     case qcHUD::CMD_MenuRight:
         if (count == 0) {
             return;
         }
         m_highlighted_system = Wrapped(m_highlighted_system, count, command == qcHUD::CMD_MenuRight);
-        Cue(AC_ValidInput);
+        qiHUDElement::PlayAudioCue(AC_ValidInput);
         break;
     case qcHUD::CMD_MenuSelect: break;
     case qcHUD::CMD_MenuCancel:
-        Cue(AC_ValidInput);
+        qiHUDElement::PlayAudioCue(AC_ValidInput);
         Back();
         return;
     default: return;
@@ -242,7 +231,7 @@ void qcHUDStarmap::SystemInput(unsigned command)
     switch (command) {
     case qcHUD::CMD_MenuUp:
         if (g && HasJumpDestinations(*g)) {
-            Cue(AC_ValidInput);
+            qiHUDElement::PlayAudioCue(AC_ValidInput);
             EnterDestinationChoice();
             return;
         }
@@ -250,13 +239,13 @@ void qcHUDStarmap::SystemInput(unsigned command)
             m_p_parent = g;
             BuildChildList();
             m_highlighted_child = 0;
-            Cue(AC_ValidInput);
+            qiHUDElement::PlayAudioCue(AC_ValidInput);
         } else {
-            Cue(AC_InvalidInput);
+            qiHUDElement::PlayAudioCue(AC_InvalidInput);
         }
         break;
     case qcHUD::CMD_MenuDown:
-        Cue(AC_ValidInput);
+        qiHUDElement::PlayAudioCue(AC_ValidInput);
         ZoomOutOfSystem();
         if (m_state != S_System) {
             return;
@@ -268,11 +257,11 @@ void qcHUDStarmap::SystemInput(unsigned command)
             return;
         }
         m_highlighted_child = Wrapped(m_highlighted_child, m_children.Count(), command == qcHUD::CMD_MenuRight);
-        Cue(AC_ValidInput);
+        qiHUDElement::PlayAudioCue(AC_ValidInput);
         break;
     case qcHUD::CMD_MenuSelect: SelectChild(); return;
     case qcHUD::CMD_MenuCancel:
-        Cue(AC_ValidInput);
+        qiHUDElement::PlayAudioCue(AC_ValidInput);
         Back();
         return;
     default: return;
@@ -311,7 +300,7 @@ void qcHUDStarmap::DestinationInput(unsigned command)
     case qcHUD::CMD_MenuDown:
         m_state = S_System;
         SystemHints();
-        Cue(AC_ValidInput);
+        qiHUDElement::PlayAudioCue(AC_ValidInput);
         break;
     case qcHUD::CMD_MenuLeft:
     case qcHUD::CMD_MenuRight:
@@ -319,7 +308,7 @@ void qcHUDStarmap::DestinationInput(unsigned command)
             return;
         }
         m_highlighted_destination = Wrapped(m_highlighted_destination, count, command == qcHUD::CMD_MenuRight);
-        Cue(AC_ValidInput);
+        qiHUDElement::PlayAudioCue(AC_ValidInput);
         DestinationHints();
         break;
     case qcHUD::CMD_MenuSelect:
@@ -331,12 +320,12 @@ void qcHUDStarmap::DestinationInput(unsigned command)
             if (qcHUD* hud = Owner()) {
                 hud->CloseMenu();
             }
-            Cue(AC_TargetChanged);
+            qiHUDElement::PlayAudioCue(AC_TargetChanged);
         }
         break;
     case qcHUD::CMD_MenuCancel:
         Back();
-        Cue(AC_ValidInput);
+        qiHUDElement::PlayAudioCue(AC_ValidInput);
         break;
     case qcHUD::CMD_MenuUp: DestinationHints(); break;
     default: break;
@@ -403,7 +392,7 @@ void qcHUDStarmap::SelectChild()
     if (qcHUD* hud = Owner()) {
         hud->CloseMenu();
     }
-    Cue(AC_TargetChanged);
+    qiHUDElement::PlayAudioCue(AC_TargetChanged);
 }
 
 // ---- Mouse ----
@@ -443,7 +432,7 @@ void qcHUDStarmap::ClickSystemView(float x, float y)
 {
     const int hit = EntryUnderMouse(x, y);
     if (hit < 0) {
-        Cue(AC_InvalidInput);
+        qiHUDElement::PlayAudioCue(AC_InvalidInput);
         return;
     }
     qcGeography* object = m_draw_list[static_cast<unsigned>(hit)].m_p_object;
@@ -457,14 +446,14 @@ void qcHUDStarmap::ClickSystemView(float x, float y)
     } else {
         qcGeography* parent = ParentOf(*object);
         if (!parent) {
-            Cue(AC_InvalidInput);
+            qiHUDElement::PlayAudioCue(AC_InvalidInput);
             return;
         }
         m_p_parent = parent;
         BuildChildList();
         m_highlighted_child = PlaceOfChild(object);
     }
-    Cue(AC_ValidInput);
+    qiHUDElement::PlayAudioCue(AC_ValidInput);
     SystemHints();
     FocusChild();
 }
@@ -473,7 +462,7 @@ void qcHUDStarmap::ClickClusterView(float x, float y)
 {
     const int hit = SystemUnderMouse(x, y);
     if (hit < 0) {
-        Cue(AC_InvalidInput);
+        qiHUDElement::PlayAudioCue(AC_InvalidInput);
         return;
     }
     if (static_cast<unsigned>(hit) == m_highlighted_system) {
@@ -483,7 +472,7 @@ void qcHUDStarmap::ClickClusterView(float x, float y)
     m_highlighted_system = static_cast<unsigned>(hit);
     FocusSystem();
     ClusterHints();
-    Cue(AC_ValidInput);
+    qiHUDElement::PlayAudioCue(AC_ValidInput);
 }
 
 // ---- Lists ----
@@ -610,7 +599,7 @@ void qcHUDStarmap::BuildChildList()
 void qcHUDStarmap::BuildRoute()
 {
     m_route.Clear(false);
-    qcShip* ship = PlayerShip();
+    qcShip* ship = qiHUDElement::PlayerShip();
     const qcCluster* cluster = qcCluster::Instance();
     auto* pilot = ship ? dynamic_cast<qcAIPilot*>(ship->AIPilot()) : nullptr;
     // The order's own target: a jump stage or a detour is only on the way.
@@ -697,7 +686,7 @@ bool qcHUDStarmap::CanZoomInto(const qcGeography& geography) const
 bool qcHUDStarmap::HasJumpDestinations(const qcGeography& geography) const
 {
     const auto* point = dynamic_cast<const qcLagrangePointWaypoint*>(&geography);
-    const qcShip* ship = PlayerShip();
+    const qcShip* ship = qiHUDElement::PlayerShip();
     if (!point || !ship || point->World() != ship->World() || CanZoomInto(geography)) {
         return false;
     }

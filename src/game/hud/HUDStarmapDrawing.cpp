@@ -24,10 +24,9 @@ namespace
 typedef KcGraphicsEngine E;
 typedef qiHUDElement K;
 
-constexpr float pi = 3.14159265f;
 constexpr float hit_radius = 12;
 constexpr float least_parent_distance = 27;
-constexpr int sprite_frame = 53;
+constexpr int map_sprite_frame = 53;
 constexpr int sprite_zoom_in = 36;
 constexpr int sprite_zoom_out = 37;
 constexpr int sprite_centring = 29;
@@ -115,7 +114,7 @@ long long RadiusBand(float radius)
     return static_cast<long long>(std::floor(radius * 0.5f));
 }
 
-void DrawOne(float x, float y, int sprite)
+void DrawMapSprite(float x, float y, int sprite)
 {
     K::BeginSprites(true, K::Sprite(sprite).m_texture);
     K::DrawSprite(x, y, sprite, 0, 0);
@@ -200,15 +199,15 @@ void qcHUDStarmap::Animate(float dt)
 
 void qcHUDStarmap::DrawZoomIcons(float saved_alpha) const
 {
-    DrawOne(36, 126, sprite_frame);
-    DrawOne(72, 126, sprite_frame);
+    DrawMapSprite(36, 126, map_sprite_frame);
+    DrawMapSprite(72, 126, map_sprite_frame);
     E& engine = E::Instance();
     engine.SetGlobalAlpha(BlinkAlpha(saved_alpha));
     if (m_cluster_zoom != m_cluster_zoom_target || m_system_zoom != m_system_zoom_target) {
-        DrawOne(36, 126, m_system_zoom > m_system_zoom_target ? sprite_zoom_in : sprite_zoom_out);
+        DrawMapSprite(36, 126, m_system_zoom > m_system_zoom_target ? sprite_zoom_in : sprite_zoom_out);
     }
     if (m_system_centre[0] != m_system_centre_target[0] || m_system_centre[1] != m_system_centre_target[1]) {
-        DrawOne(72, 126, sprite_centring);
+        DrawMapSprite(72, 126, sprite_centring);
     }
 }
 
@@ -302,7 +301,7 @@ void qcHUDStarmap::DrawClusterChart()
         const float x = map_x(system.ClusterMapCoords().x), y = map_y(system.ClusterMapCoords().y);
         engine.SetColour(amber);
         engine.SetAlpha(bright ? 1.0f : seen ? 0.7f : 0.3f);
-        DrawOne(x, y, i < m_system_icons.Count() ? m_system_icons[i] : 57);
+        DrawMapSprite(x, y, i < m_system_icons.Count() ? m_system_icons[i] : 57);
         DrawText(0, bright ? 2 : seen ? 1 : 0, x, y + 16, m_system_names[i], A_Centre, VA_Top);
     }
     engine.SetTextureImage(nullptr);
@@ -444,7 +443,7 @@ void qcHUDStarmap::DrawSystemChart()
     engine.SetColour(red);
     engine.SetAlpha(1);
     if (ship && ship->World() == m_p_system) {
-        DrawOne(ScreenX(ship->Position().x) + ox, ScreenY(ship->Position().z) + oy, sprite_player);
+        DrawMapSprite(ScreenX(ship->Position().x) + ox, ScreenY(ship->Position().z) + oy, sprite_player);
     }
     DrawRoute();
     DrawContacts();
@@ -657,7 +656,7 @@ void qcHUDStarmap::DrawContacts() const
     E& engine = E::Instance();
     const float ox = hud->ScreenWidth() / 2, oy = hud->ScreenHeight() / 2;
     const double turn = std::fmod(KnTimeWin32::GameTime() * 0.00033333333, 1.0);
-    const float angle = static_cast<float>(2 * pi * turn);
+    const float angle = static_cast<float>(2 * KMathPi * turn);
     const float c = std::cos(angle) * 12.5f, s = std::sin(angle) * 12.5f;
     for (const qcHUD::sContactInfo& info : hud->Contacts()) {
         const qiSim* sim = info.m_p_sim;

@@ -41,11 +41,9 @@ constexpr float zoom_rate = 1.5f;
 constexpr float line1_width = 92;
 constexpr float line2_width = 76;
 constexpr unsigned flash_flag = KiSim::sim_collided;
-constexpr int sprite_sub_target = 3;
-constexpr int sprite_unknown = 49;
 constexpr int sprite_plate = 51;
 
-const char* const text_keys[qcHUDTargetMFD::text_count] = {
+const char* const mfd_text_keys[qcHUDTargetMFD::text_count] = {
     "hud_target_ucp_scan_mode",     "hud_target_target_mode",     "hud_target_waypoint_mode",
     "hud_target_comm_channel_open", "hud_target_no_target",       "hud_target_unknown_target",
     "hud_target_waypoint_details",  "hud_target_empty_pod",       "hud_target_trade_item",
@@ -73,20 +71,9 @@ bool GameSecondSecondHalf()
     return KnTimeWin32::GameTime() % 1000 > 500;
 }
 
-float Fraction(float value, float maximum)
-{
-    return maximum > 0 ? value / maximum : 1;
-}
-
-const qcShip* PlayerShip()
-{
-    const qcPlayerPilot* pilot = qcPlayerPilot::Instance();
-    return pilot ? pilot->Ship() : nullptr;
-}
-
 tVector OffsetFromPlayer(const KcGenericVector<double>& position)
 {
-    const qcShip* ship = PlayerShip();
+    const qcShip* ship = qiHUDElement::PlayerShip();
     tVector offset(0, 0, 0);
     if (ship) {
         KMathChangePrecision(position - ship->Position(), offset);
@@ -137,7 +124,7 @@ qcHUDTargetMFD::qcHUDTargetMFD()
 {
     SetVisibilityMask(3);
     SetSize(view_size, compact_height);
-    LocaliseTable(text_count, text_keys, texts);
+    LocaliseTable(text_count, mfd_text_keys, texts);
     m_p_view_shader = KiShader::Create();
     if (m_p_view_shader) {
         m_p_view_shader->SetOpacity(0.99f);
@@ -233,7 +220,7 @@ void qcHUDTargetMFD::Choose()
         m_icon = 0;
     } else if (target.m_info.m_unknown) {
         Enter(M_Unknown, Text(T_UnknownTarget), compact_height);
-        m_icon = sprite_unknown;
+        m_icon = qiHUDElement::sprite_unknown;
     } else {
         const qiSim& chosen = target.m_p_sub_target_sim ? *target.m_p_sub_target_sim : *sim;
         if (chosen.Type() == qiSim::T_Waypoint) {
@@ -363,17 +350,19 @@ void qcHUDTargetMFD::DrawTarget(float dt)
         DrawSubTargetBox(point, target.m_p_sub_target != nullptr, dt);
     }
     if (!target.m_p_sub_target) {
-        DrawHullBar(152, Fraction(sim->HitPoints(), sim->MaxHitPoints()));
+        DrawHullBar(152, qiHUDElement::Fraction(sim->HitPoints(), sim->MaxHitPoints()));
         return;
     }
     float fraction = 1;
     if (target.m_p_sub_target_sim) {
-        fraction = Fraction(target.m_p_sub_target_sim->HitPoints(), target.m_p_sub_target_sim->MaxHitPoints());
+        fraction =
+            qiHUDElement::Fraction(target.m_p_sub_target_sim->HitPoints(), target.m_p_sub_target_sim->MaxHitPoints());
     } else if (target.m_p_sub_target_system) {
-        fraction = Fraction(target.m_p_sub_target_system->HitPoints(), target.m_p_sub_target_system->MaxHitPoints());
+        fraction = qiHUDElement::Fraction(target.m_p_sub_target_system->HitPoints(),
+                                          target.m_p_sub_target_system->MaxHitPoints());
     }
     DrawHullBar(152, fraction);
-    DrawHullBar(168, Fraction(sim->HitPoints(), sim->MaxHitPoints()));
+    DrawHullBar(168, qiHUDElement::Fraction(sim->HitPoints(), sim->MaxHitPoints()));
 }
 
 void qcHUDTargetMFD::DrawHullBar(float y, float fraction) const
@@ -474,7 +463,7 @@ void qcHUDTargetMFD::DrawIcon() const
     const float x = 16, y = 32;
     if (m_icon == 47 || m_icon == 60) {
         DrawSprites(x, y, {m_icon, 46, sprite_plate});
-    } else if (m_icon == sprite_unknown) {
+    } else if (m_icon == qiHUDElement::sprite_unknown) {
         DrawSprites(x, y, {m_icon, 48, sprite_plate});
     } else {
         DrawSprites(x, y, {m_icon, sprite_plate});
@@ -588,6 +577,6 @@ void qcHUDTargetMFD::DrawSubTargetBox(const tVector& point, bool on_sub_target, 
     }
     if (on_sub_target && m_zoom_box == 0) {
         engine.SetAlpha(1);
-        DrawSprites(px, py, {sprite_sub_target});
+        DrawSprites(px, py, {qiHUDElement::sprite_sub_target});
     }
 }

@@ -10,7 +10,7 @@ namespace
 {
 constexpr float characters_per_second = 30;
 constexpr float pixels_per_second = 30;
-constexpr float pause = 1;
+constexpr float ticker_pause = 1;
 // The cursor blinks at 4 Hz, shown in the first half of each period.
 constexpr float blink_period = 0.25f;
 constexpr int cursor_frames = 13;
@@ -60,7 +60,7 @@ void qcHUDScrollingText::Draw(int level, float x, float y)
     float offset = 0;
     switch (m_state) {
     case SS_Waiting:
-        if (m_time >= pause) {
+        if (m_time >= ticker_pause) {
             m_state = SS_Leaving;
             m_time = 0;
         }
@@ -114,7 +114,7 @@ void qcHUDTypedText::Draw(int level, float x, float y)
     }
     m_time += KnTimeWin32::GameDeltaTimeSeconds();
     if (m_state == TS_Waiting) {
-        if (m_time >= pause) {
+        if (m_time >= ticker_pause) {
             m_state = TS_Starting;
             m_time = 0;
         }

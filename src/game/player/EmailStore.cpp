@@ -7,6 +7,7 @@
 #include "engine/utils/Archive.h"
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/frontend/WindowAvatarFactory.h"
+#include "game/player/ListStyle.h"
 
 #include <memory>
 
@@ -20,24 +21,15 @@ namespace
 const char* const email_text = "csv:/text/email";
 
 // A list row: the sender and the subject side by side.
-constexpr int row_width = 550;
-constexpr int row_height = 10;
 constexpr int sender_x = 13;
 constexpr int sender_width = 165;
 constexpr int subject_x = 201;
 constexpr int subject_width = 344;
 const char* const row_font = "font:/fonts/handelgothic bt_8pt";
 const KcColour neutral_colour(0.6f, 0.451f, 0.0f);
-const KcColour focused_colour(0.0f, 0.0f, 0.0f);
-const KcColour selected_colour(1.0f, 0.859f, 0.278f);
 
 // Three string lengths, an id and two flags at the least.
 constexpr unsigned least_email_bits = 4 * 32 + 2 * 8;
-
-KcString Localised(const KcString& key)
-{
-    return KcLocalisedText::Instance().Field(key, 0);
-}
 
 void SerialiseList(KcArchive& archive, KcList<qcEmail>& list)
 {
@@ -60,7 +52,8 @@ void SerialiseList(KcArchive& archive, KcList<qcEmail>& list)
 }  // namespace
 
 qcEmail::qcEmail(const KcString& sender_key, const KcString& subject_key, const KcString& body_key, bool urgent)
-    : m_subject(Localised(subject_key)), m_sender(Localised(sender_key)), m_body(body_key), m_urgent(urgent)
+    : m_subject(KcLocalisedText::Instance().Field(subject_key, 0)),
+      m_sender(KcLocalisedText::Instance().Field(sender_key, 0)), m_body(body_key), m_urgent(urgent)
 {}
 
 qcEmail::qcEmail(const qcEmail& other) : KcObject(other)
@@ -250,7 +243,7 @@ KcWindow* qcEmailStore::CreateWindowComponent(int x, int width, int height, KcWi
     component->SetFont(row_font);
     if (qcCustomisableWindowAvatar* customisable = qcCustomisableWindowAvatar::Of(component)) {
         customisable->SetTextFormatting(false, 0);
-        customisable->SetStateColours(neutral_colour, focused_colour, selected_colour);
+        customisable->SetStateColours(neutral_colour, list_focused_colour, list_selected_colour);
     }
     return component;
 }
@@ -258,9 +251,9 @@ KcWindow* qcEmailStore::CreateWindowComponent(int x, int width, int height, KcWi
 void qcEmailStore::AddWindow(qcEmail& email)
 {
     auto* row = new KcWindow(m_p_window_manager);
-    row->Set(nullptr, {0, 0, row_width, row_height});
-    CreateWindowComponent(sender_x, sender_width, row_height, row)->SetTitle(email.Sender());
-    CreateWindowComponent(subject_x, subject_width, row_height, row)->SetTitle(email.Subject());
+    row->Set(nullptr, {0, 0, list_row_width, list_row_height});
+    CreateWindowComponent(sender_x, sender_width, list_row_height, row)->SetTitle(email.Sender());
+    CreateWindowComponent(subject_x, subject_width, list_row_height, row)->SetTitle(email.Subject());
     email.SetWindow(row);
 }
 

@@ -24,9 +24,9 @@ qcInventory* qcSingleton<qcInventory>::m_p_instance = nullptr;
 
 namespace
 {
-const char* const text_tables[] = {"csv:/text/cargo_list", "csv:/text/cargo_list_addendum",
-                                   "csv:/text/cargo_list_addendum_2", "csv:/text/player_systems",
-                                   "csv:/text/player_systems_addendum"};
+const char* const cargo_text_tables[] = {"csv:/text/cargo_list", "csv:/text/cargo_list_addendum",
+                                         "csv:/text/cargo_list_addendum_2", "csv:/text/player_systems",
+                                         "csv:/text/player_systems_addendum"};
 
 // Units and manufacture units stay within what a saved game keeps (31 bits
 // for units); a change that would leave them outside is refused.
@@ -70,7 +70,7 @@ qcInventory::sAlphabetisedEntry::~sAlphabetisedEntry()
 
 qcInventory::qcInventory()
 {
-    for (const char* table : text_tables) {
+    for (const char* table : cargo_text_tables) {
         KcLocalisedText::Instance().Add(table);
     }
     m_p_factory = new qcWindowAvatarFactory;
@@ -89,7 +89,7 @@ qcInventory::~qcInventory()
     }
     delete m_p_window_manager;
     delete m_p_factory;
-    for (const char* table : text_tables) {
+    for (const char* table : cargo_text_tables) {
         KcLocalisedText::Instance().Remove(table);
     }
 }

@@ -13,6 +13,7 @@
 #include "game/core/Cargo.h"
 #include "game/frontend/CustomisableWindowAvatar.h"
 #include "game/player/Inventory.h"
+#include "game/player/ListStyle.h"
 #include "game/player/Loadout.h"
 
 const char* const qcInventory::m_row_font_request = "font:/fonts/handelgothic bt_8pt";
@@ -20,8 +21,6 @@ const char* const qcInventory::m_superset_font_request = "font:/fonts/square721 
 
 namespace
 {
-constexpr int row_width = 550;
-constexpr int row_height = 10;
 constexpr int superset_height = 18;
 
 struct sColumn
@@ -39,13 +38,11 @@ constexpr unsigned category_margin = 20;
 
 const KcColour text_neutral(0.6f, 0.451f, 0.0f);
 const KcColour marker_neutral(1.0f, 0.749f, 0.0f);
-const KcColour focused_colour(0.0f, 0.0f, 0.0f);
-const KcColour selected_colour(1.0f, 0.859f, 0.278f);
 
 void SetColours(KcWindow* window, const KcColour& neutral)
 {
     if (qcCustomisableWindowAvatar* avatar = qcCustomisableWindowAvatar::Of(window)) {
-        avatar->SetStateColours(neutral, focused_colour, selected_colour);
+        avatar->SetStateColours(neutral, list_focused_colour, list_selected_colour);
     }
 }
 
@@ -85,12 +82,6 @@ void AddUnderHeader(const KcWindow& header, const KcList<unsigned>& rows, const 
     Append(ids, row_ids);
 }
 
-KcString Number(int n)
-{
-    KcString text;
-    text.Format("%d", n);
-    return text;
-}
 }  // namespace
 
 KcWindow* qcInventory::CreateInventoryWindowComponent(int x, int width, int height, KcWindow* parent,
@@ -116,9 +107,9 @@ KcWindow* qcInventory::UpdateInventoryWindow(int type)
     KcWindow* row = KcWindow::FindWindow(item.m_window);
     if (!row) {
         row = new KcWindow(m_p_window_manager);
-        row->Set(nullptr, {0, 0, row_width, row_height});
+        row->Set(nullptr, {0, 0, list_row_width, list_row_height});
         for (const sColumn& column : {marker_column, name_column, units_column, worth_column}) {
-            CreateInventoryWindowComponent(column.m_x, column.m_width, row_height, row, m_row_font_request, 0);
+            CreateInventoryWindowComponent(column.m_x, column.m_width, list_row_height, row, m_row_font_request, 0);
         }
         item.m_window = row->ID();
     }
@@ -126,7 +117,7 @@ KcWindow* qcInventory::UpdateInventoryWindow(int type)
     KcString text;
     text.Format("%d / %d", cargo->RecycleValue(), static_cast<int>(std::clamp<std::int64_t>(worth, INT_MIN, INT_MAX)));
     SetText(row, worth_column, text);
-    SetText(row, units_column, Number(item.m_quantity));
+    SetText(row, units_column, KcString::Decimal(item.m_quantity));
     SetText(row, name_column, cargo->Name());
     SetText(row, marker_column, item.m_new ? "+" : "");
     SetColours(Column(row, marker_column), marker_neutral);
@@ -145,9 +136,9 @@ KcWindow* qcInventory::UpdateCategoryInventoryWindow(int kind, int index)
     if (superset) {
         text.MakeUpperCase();
     }
-    const int height = superset ? superset_height : row_height;
+    const int height = superset ? superset_height : list_row_height;
     auto* header = new KcWindow(m_p_window_manager);
-    header->Set(nullptr, {0, 0, row_width, height});
+    header->Set(nullptr, {0, 0, list_row_width, height});
     KcWindow* child = CreateInventoryWindowComponent(header_column.m_x, header_column.m_width, height, header,
                                                      superset ? m_superset_font_request : m_row_font_request,
                                                      superset ? 0 : category_margin);

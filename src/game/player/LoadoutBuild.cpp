@@ -24,13 +24,8 @@
 namespace
 {
 const char* const extra_weapon_mount = "ini:/subsims/mountpoints/medium_internal_weapon_mount";
-const char* const pylon_mount = "ini:/subsims/mountpoints/pylon_mount";
-const char* const pylon_nulls[2] = {"pylon1", "pylon2"};
 const char* const universal_port = "ini:/subsims/dockports/universal_port";
 const char* const universal_port_null = "lower_dockport";
-const char* const turret_fighter_ini = "ini:/sims/ships/player/turret_fighter";
-constexpr int dock_on_turret_type = 0x20000;
-constexpr int pylon_hardpoint = 179;
 
 // Counts come from templates and saved games: sums stay within an int.
 int ClampedInt(std::int64_t value)
@@ -514,7 +509,7 @@ void qcLoadout::RemoveTurretFighters()
         }
         EmptyTurretFighter(nullptr, fighter);
         m_turret_fighter_present[fighter] = false;
-        m_turret_fighter_templates[fighter] = LoadTemplate(turret_fighter_ini);
+        m_turret_fighter_templates[fighter] = LoadTemplate(turret_fighter_template);
         if (pylon >= 0) {
             RestorePylon(static_cast<unsigned>(pylon), KcString());
         }

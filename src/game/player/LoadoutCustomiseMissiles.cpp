@@ -26,19 +26,10 @@ constexpr int fill_all_entry = -2;
 constexpr int empty_slot = -1;
 // A launcher above this capacity already carries its built-in magazine.
 constexpr int largest_plain_capacity = 4;
-// A template could ask for any number of slots; the screen offers this many.
-constexpr unsigned largest_missile_capacity = 64;
 
 unsigned SlotCount(const qcMissileLauncher& launcher)
 {
-    return std::min(launcher.Capacity(), largest_missile_capacity);
-}
-
-KcString Number(int value)
-{
-    KcString text;
-    text.Format("%d", value);
-    return text;
+    return std::min(launcher.Capacity(), static_cast<unsigned>(largest_missile_capacity));
 }
 
 // The magazine subsim index of the launcher's slot; -1 for an empty slot.
@@ -157,7 +148,8 @@ void qcLoadoutCustomiseScreen::CreateMissileLauncherText(int id)
         ScrollManifest(launcher_id);
     } else if (id >= 0 && magazine) {
         AddLocalisedKey(text, magazine->Name(), true);
-        text += LocalisedKey("customise_maximumcapacity") + Number(IntegerProperty(magazine, "max_ammo_count")) + "\n";
+        text += LocalisedKey("customise_maximumcapacity") +
+                KcString::Decimal(IntegerProperty(magazine, "max_ammo_count")) + "\n";
         ScrollManifest(qcLoadout::MakeMissileTag(static_cast<unsigned>(launcher_id), magazine->Name()));
     } else {
         if (id != fill_all_entry) {
@@ -276,7 +268,8 @@ void qcLoadoutCustomiseScreen::CreateMissileMagazineText(int id)
     std::unique_ptr<KcSubsim> owned;
     KcString text = missile.m_name + "\n";
     text += LocalisedKey("customise_maximumcapacity") +
-            Number(IntegerProperty(TemplateSubsimToRead(missile.m_template, owned), "max_ammo_count")) + "\n";
+            KcString::Decimal(IntegerProperty(TemplateSubsimToRead(missile.m_template, owned), "max_ammo_count")) +
+            "\n";
     if (const KcSubsim* launcher = FittedSubsim(CustomisationLevelIndex(2))) {
         ScrollManifest(static_cast<int>(launcher->ID()));
     }

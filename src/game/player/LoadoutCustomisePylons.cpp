@@ -20,11 +20,7 @@ namespace
 {
 using A = qcCustomisableWindowAvatar;
 
-const char* const pylon_mount = "ini:/subsims/mountpoints/pylon_mount";
-const char* const general_port = "ini:/subsims/dockports/general_port";
-const char* const turret_fighter_ini = "ini:/sims/ships/player/turret_fighter";
 const char* const cannon_mount = "ini:/subsims/mountpoints/turret_fighter_cannon_mount";
-const char* const dock_on_turret_mount = "ini:/subsims/mountpoints/dock_on_turret";
 const char* const dock_on_turret = "ini:/subsims/systems/player/dock_on_turret";
 const char* const magazine_marker = "DELETE ME LATER ON THIS";
 constexpr int dock_on_turret_cargo = 234;
@@ -144,7 +140,7 @@ void qcLoadoutCustomiseScreen::SelectPylon(int id)
             m_loadout.SetLoadoutSubsim(i, general_port, KcString());
             TakeFromInventory(qcLoadout::turret_fighter_cargo);
             m_loadout.m_turret_fighter_present[slot] = true;
-            m_loadout.m_turret_fighter_templates[slot] = LoadTemplate(turret_fighter_ini);
+            m_loadout.m_turret_fighter_templates[slot] = LoadTemplate(turret_fighter_template);
             m_loadout.m_turret_fighter_templates[slot].SetValue("Properties", "name",
                                                                 qcLoadout::m_turret_fighter_names[slot]);
             UpdateManifest();
@@ -169,7 +165,7 @@ void qcLoadoutCustomiseScreen::UndoTurretFighter(unsigned index, int slot)
     if (slot >= 0 && m_loadout.m_turret_fighter_present[slot]) {
         m_loadout.EmptyTurretFighter(nullptr, static_cast<unsigned>(slot));
         m_loadout.m_turret_fighter_present[slot] = false;
-        m_loadout.m_turret_fighter_templates[slot] = LoadTemplate(turret_fighter_ini);
+        m_loadout.m_turret_fighter_templates[slot] = LoadTemplate(turret_fighter_template);
     }
     m_loadout.SetLoadoutSubsim(index, pylon_mount, KcString());
 }

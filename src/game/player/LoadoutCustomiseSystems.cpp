@@ -32,9 +32,7 @@ namespace
 {
 using A = qcCustomisableWindowAvatar;
 
-const char* const pylon_cannon_mount = "ini:/subsims/mountpoints/pylon_cannon_mount";
 const char* const pylon_cannon_type = "pylon_cannon_mount";
-const char* const pylon_nulls[2] = {"pylon1", "pylon2"};
 const char* const turret_fighter_anchors[2] = {"turret_fighter_0", "turret_fighter_1"};
 const char* const launchers[] = {"ini:/subsims/systems/player/missile_launcher_quadpack",
                                  "ini:/subsims/systems/player/missile_launcher_tripack",
@@ -42,8 +40,6 @@ const char* const launchers[] = {"ini:/subsims/systems/player/missile_launcher_q
 
 constexpr int fire_mode_entry = -2;
 constexpr int reactor_entry = -3;
-constexpr int pylon_hardpoint = 179;
-constexpr int dock_on_turret_type = 0x20000;
 constexpr int capsule_drive_type = 512;
 constexpr int cpu_type = 0x8000;
 // Weapon mounts whose fitted system is said to sit on the mount.

@@ -15,38 +15,27 @@
 
 namespace
 {
-const char* const general_port = "ini:/subsims/dockports/general_port";
-const char* const pylon_cannon_mount = "ini:/subsims/mountpoints/pylon_cannon_mount";
-const char* const dock_on_turret_mount = "ini:/subsims/mountpoints/dock_on_turret";
-const char* const turret_fighter_template = "ini:/sims/ships/player/turret_fighter";
 const char* const turret_fighter_cannon_mount = "ini:/subsims/mountpoints/turret_fighter_cannon_mount";
 const char* const turret_fighter_launcher = "ini:/subsims/systems/player/missile_launcher_twinpack";
-const char* const pylon_nulls[2] = {"pylon1", "pylon2"};
 
 // Mount types and hardpoints the calculation tells apart.
 constexpr int reactor_mount = 2;
 constexpr int aggressor_shield_mount = 2048;
 constexpr int point_defence_turret_mount = 0x10000;
-constexpr int dock_on_turret_type = 0x20000;
-constexpr int pylon_hardpoint = 179;
 constexpr int magazine_hardpoint_bit = 0x20;
 constexpr int missile_hardpoint_bit = 0x10;
 const int external_hardpoints[] = {48, 55, pylon_hardpoint};
-
-// A template could ask for any number of missile slots; past this many a
-// launcher gets no more, so a calculation stays bounded.
-constexpr int largest_missile_capacity = 64;
 
 struct sVitalMount
 {
     int m_type;
     int m_bit;
 };
-const sVitalMount vital_mounts[] = {{1, qcLoadout::VS_HeatSink},
-                                    {256, qcLoadout::VS_Drive},
-                                    {8, qcLoadout::VS_Thrusters},
-                                    {32, qcLoadout::VS_PassiveSensors},
-                                    {64, qcLoadout::VS_LDSDrive}};
+const sVitalMount vital_mount_table[] = {{1, qcLoadout::VS_HeatSink},
+                                         {256, qcLoadout::VS_Drive},
+                                         {8, qcLoadout::VS_Thrusters},
+                                         {32, qcLoadout::VS_PassiveSensors},
+                                         {64, qcLoadout::VS_LDSDrive}};
 
 // The cargo type of the template when the inventory holds one; -1 else.
 int HeldCargoType(const KcString& url)
@@ -318,7 +307,7 @@ bool qcLoadout::CheckUpgradeCompatibleWithSystem(const KcSubsim* system, const K
 bool qcLoadout::AddShipSystem(const sMountPoint& entry, int cargo_type, const KcString& url, int cost)
 {
     const int mount_type = entry.m_mount_point ? entry.m_mount_point->Type() : 0;
-    for (const sVitalMount& vital : vital_mounts) {
+    for (const sVitalMount& vital : vital_mount_table) {
         if (mount_type == vital.m_type) {
             m_vital_systems |= vital.m_bit;
         }

@@ -106,3 +106,16 @@ inline KcString UpperCased(KcString text)
 inline constexpr const char* internal_magazine_template = "ini:/subsims/systems/player/subsystems/internal_magasine";
 // An internal countermeasure mount is the hardpoint of this code.
 inline constexpr int countermeasure_hardpoint = 32;
+// Mounts, ports and templates that the build, the preset and the
+// customisation screen all name.
+inline constexpr const char* pylon_mount = "ini:/subsims/mountpoints/pylon_mount";
+inline constexpr const char* pylon_cannon_mount = "ini:/subsims/mountpoints/pylon_cannon_mount";
+inline constexpr const char* pylon_nulls[2] = {"pylon1", "pylon2"};
+inline constexpr const char* general_port = "ini:/subsims/dockports/general_port";
+inline constexpr const char* dock_on_turret_mount = "ini:/subsims/mountpoints/dock_on_turret";
+inline constexpr const char* turret_fighter_template = "ini:/sims/ships/player/turret_fighter";
+inline constexpr int dock_on_turret_type = 0x20000;
+inline constexpr int pylon_hardpoint = 179;
+// A template could ask for any number of missile slots; past this many a
+// launcher gets no more, so a calculation stays bounded.
+inline constexpr int largest_missile_capacity = 64;

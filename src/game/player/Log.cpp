@@ -125,8 +125,8 @@ const qcLog::sEventInfo event_table[qcLog::event_count] = {
 // Looked up once, when a log is made.
 KcString event_texts[qcLog::event_count];
 
-const char* const text_tables[] = {"csv:/text/log", "csv:/text/log_addendum", "csv:/text/log_addendum_2",
-                                   "csv:/text/log_addendum_3"};
+const char* const log_text_tables[] = {"csv:/text/log", "csv:/text/log_addendum", "csv:/text/log_addendum_2",
+                                       "csv:/text/log_addendum_3"};
 
 qcLog::tListener listener = nullptr;
 
@@ -146,7 +146,7 @@ qiWorldCueListener* LogListener()
     return qcLog::Instance();
 }
 
-const bool cues_subscribed = (qcWorldCues::Subscribe(qcWorldCues::L_Log, &LogListener), true);
+const bool log_cues_subscribed = (qcWorldCues::Subscribe(qcWorldCues::L_Log, &LogListener), true);
 }  // namespace
 
 qcLog::tListener qcLog::SetListener(tListener replacement)
@@ -164,7 +164,7 @@ const qcLog::sEventInfo* qcLog::EventInfo(unsigned event)
 qcLog::qcLog() : m_log(log_capacity), m_messages(message_capacity)
 {
     KcLocalisedText& texts = KcLocalisedText::Instance();
-    for (const char* table : text_tables)
+    for (const char* table : log_text_tables)
         texts.Add(table);
     for (unsigned i = 0; i < event_count; ++i)
         event_texts[i] = texts.Field(event_table[i].m_key, 0);
@@ -173,7 +173,7 @@ qcLog::qcLog() : m_log(log_capacity), m_messages(message_capacity)
 // The addenda stay: other tables may have taken keys from them.
 qcLog::~qcLog()
 {
-    KcLocalisedText::Instance().Remove(text_tables[0]);
+    KcLocalisedText::Instance().Remove(log_text_tables[0]);
 }
 
 void qcLog::LogEvent(eEvent event, const KcString& key, int value)

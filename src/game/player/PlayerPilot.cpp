@@ -66,11 +66,6 @@ bool InClientSession()
     return KiSimNetwork::Instance().IsClientSession();
 }
 
-KcGenericVector<float> Narrowed(const KcGenericVector<double>& v)
-{
-    return KcGenericVector<float>(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
-}
-
 KcObject* FindObject(unsigned id)
 {
     return id ? KcRegistry::Instance().FindInstance(id) : nullptr;
@@ -581,7 +576,7 @@ void qcPlayerPilot::OnIncomingMissile(const qcMissile& missile)
     if (!listed)
         m_incoming_missiles.Add(missile.ID());
     if (const qcShip* ship = Ship()) {
-        const float range = ApproximateDistance(Narrowed(missile.Position() - ship->Position()));
+        const float range = ApproximateDistance(KNarrowed(missile.Position() - ship->Position()));
         m_nearest_missile_range = std::min(m_nearest_missile_range, range);
     }
     Log(qcLog::E_WarningIncomingMissile);
@@ -627,7 +622,7 @@ void qcPlayerPilot::JumpToCurrentTarget() const
     world->MakeSimPositionSafe(*ship);
     ship->SetVelocity(KiSim::tVector(0, 0, 0));
     ship->SetAngularVelocity(KiSim::tVector(0, 0, 0));
-    KcGenericVector<float> d = Narrowed(target->Position() - ship->Position());
+    KcGenericVector<float> d = KNarrowed(target->Position() - ship->Position());
     d.z += 0.01f;
     const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     if (length >= face_epsilon)
@@ -688,7 +683,7 @@ void qcPlayerPilot::UpdateMissiles(qcShip& ship)
     for (unsigned i = 0; i < m_incoming_missiles.Count();) {
         const qcMissile* missile = dynamic_cast<const qcMissile*>(FindObject(m_incoming_missiles[i]));
         if (missile && missile->Target() == ship.ID()) {
-            const float range = ApproximateDistance(Narrowed(missile->Position() - ship.Position()));
+            const float range = ApproximateDistance(KNarrowed(missile->Position() - ship.Position()));
             m_nearest_missile_range = std::min(m_nearest_missile_range, range);
             ++i;
         } else {

@@ -8,11 +8,6 @@
 
 namespace
 {
-KcObject* FindObject(unsigned id)
-{
-    return KcRegistry::Instance().FindInstance(id);
-}
-
 // A link group that holds a weapon and fires on the channel.
 bool IsLinkOn(const KcObject* object, qiWeapon::eFireChannel channel)
 {
@@ -101,7 +96,7 @@ void qcPlayerWeaponSelection::GetNextWeapon(qiWeapon::eFireChannel channel, bool
         return;
     const int start = m_current;
     for (int next = (start + 1) % count; next != start; next = (next + 1) % count) {
-        if (any || IsEntryOn(FindObject(m_weapons[static_cast<unsigned>(next)]), channel)) {
+        if (any || IsEntryOn(KcRegistry::Instance().FindInstance(m_weapons[static_cast<unsigned>(next)]), channel)) {
             m_current = next;
             return;
         }
@@ -130,7 +125,7 @@ void qcPlayerWeaponSelection::CycleToBestWeapon()
     const int start = m_current;
     // Each step moves to another primary entry or stays; the list bounds it.
     for (unsigned steps = 0; steps <= m_weapons.Count(); ++steps) {
-        if (IsGunEntry(FindObject(CurrentWeapon())))
+        if (IsGunEntry(KcRegistry::Instance().FindInstance(CurrentWeapon())))
             return;
         CyclePrimaryWeapon();
         if (m_current == start)
@@ -140,7 +135,7 @@ void qcPlayerWeaponSelection::CycleToBestWeapon()
 
 qiGun* qcPlayerWeaponSelection::CurrentGun() const
 {
-    return HasSelectedWeapon() ? dynamic_cast<qiGun*>(FindObject(CurrentWeapon())) : nullptr;
+    return HasSelectedWeapon() ? dynamic_cast<qiGun*>(KcRegistry::Instance().FindInstance(CurrentWeapon())) : nullptr;
 }
 
 bool qcPlayerWeaponSelection::GotSniperWeapon(qcLog::eEvent& event) const
@@ -154,7 +149,8 @@ bool qcPlayerWeaponSelection::GotSniperWeapon(qcLog::eEvent& event) const
         return false;
     }
     const qcWeaponLink* link =
-        HasSelectedWeapon() ? dynamic_cast<const qcWeaponLink*>(FindObject(CurrentWeapon())) : nullptr;
+        HasSelectedWeapon() ? dynamic_cast<const qcWeaponLink*>(KcRegistry::Instance().FindInstance(CurrentWeapon()))
+                            : nullptr;
     if (!link)
         return false;
     bool sniper = false;

@@ -40,11 +40,6 @@ KcServer* ServerInThisProcess()
     return resolver->Server();
 }
 
-KcString Localised(const KcString& key)
-{
-    return KcLocalisedText::Instance().Field(key, 0);
-}
-
 bool IsCounted(int type)
 {
     return type >= qcScoreTable::first_counted_type && type <= qcScoreTable::last_counted_type;
@@ -59,17 +54,10 @@ int WrappingSum(int a, int b)
 // One line "<title><TAB offset=300><value>" plus the ending.
 void AppendLine(KcString& text, const char* key, const KcString& value, const char* ending = "\n")
 {
-    text += Localised(key);
+    text += KcLocalisedText::Instance().Field(key, 0);
     text.AppendFormat("<TAB offset=%d>", qcScoreTable::m_value_tab_width);
     text += value;
     text += ending;
-}
-
-KcString Number(long long value)
-{
-    KcString text;
-    text.Format("%lld", value);
-    return text;
 }
 
 KcString AccuracyText(unsigned long long hit, unsigned long long fired)
@@ -84,7 +72,7 @@ qiWorldCueListener* ScoresListener()
     return qcScoreTable::Instance();
 }
 
-const bool cues_subscribed = (qcWorldCues::Subscribe(qcWorldCues::L_Scores, &ScoresListener), true);
+const bool score_cues_subscribed = (qcWorldCues::Subscribe(qcWorldCues::L_Scores, &ScoresListener), true);
 }  // namespace
 
 void qcScoreTable::cStats::Accumulate(const cStats& other)
@@ -109,7 +97,7 @@ qcScoreTable::qcScoreTable()
     texts.Add(hud_text);
     KcString* long_texts = SimTypeLongTexts();
     for (unsigned type = 0; type < qiSim::T_Count; ++type) {
-        long_texts[type] = Localised(qiHUDElement::LongTypeKey(type));
+        long_texts[type] = KcLocalisedText::Instance().Field(qiHUDElement::LongTypeKey(type), 0);
     }
 }
 
@@ -302,7 +290,7 @@ KcString qcScoreTable::HTMLisedStats(unsigned id) const
     m_aggregate.Find(key, stats);
 
     KcString text;
-    AppendLine(text, "statistics_kills", Number(stats.m_kill_count));
+    AppendLine(text, "statistics_kills", KcString::Decimal(stats.m_kill_count));
     for (int i = 0; i < counted_type_count; ++i) {
         if (stats.m_kills[i] != 0) {
             text += "<LI>";
@@ -314,11 +302,11 @@ KcString qcScoreTable::HTMLisedStats(unsigned id) const
     AppendLine(text, "statistics_shot_accuracy", AccuracyText(stats.m_shots_hit, stats.m_shots_fired), "%\n");
     AppendLine(text, "statistics_missile_accuracy", AccuracyText(stats.m_missiles_hit, stats.m_missiles_fired), "%\n");
     text += "<P>";
-    AppendLine(text, "statistics_pods_pirated", Number(stats.m_pods_pirated));
-    AppendLine(text, "statistics_pirated_value", Number(stats.m_pirated_value));
+    AppendLine(text, "statistics_pods_pirated", KcString::Decimal(stats.m_pods_pirated));
+    AppendLine(text, "statistics_pirated_value", KcString::Decimal(stats.m_pirated_value));
     text += "<P>";
-    AppendLine(text, "statistics_score", Number(stats.m_score));
-    AppendLine(text, "statistics_rating", Localised(Rating(stats.m_score)));
+    AppendLine(text, "statistics_score", KcString::Decimal(stats.m_score));
+    AppendLine(text, "statistics_rating", KcLocalisedText::Instance().Field(Rating(stats.m_score), 0));
     return KcHTMLParser::HTMLiseString(text);
 }
 
