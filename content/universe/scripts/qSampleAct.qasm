@@ -943,13 +943,13 @@ Pop
 LoadZero
 Return
 
-; The ships about the post, each flown by an AI pilot and arriving by
-; capsule jump at the post, a random part of the way out to its place
-; beside it (375 m is the jump's farthest lateral offset); then their
-; orders: the navy's lead approaches the post with its wings in formation,
-; one raider approaches it too, one attacks the player's ship and one
-; escorts the drone. The drone, the gunnery target and the pod are given
-; none. The ships are the function's locals, in the order they are made.
+; The ships about the post, all but the drone and the pod flown by an AI
+; pilot, arriving by capsule jump at the post, a random part of the way out
+; to its place beside it (375 m is the jump's farthest lateral offset);
+; then their orders: the navy's lead approaches the post with its wings in
+; formation, one raider approaches it too, one attacks the player's ship and
+; one escorts the drone. The gunnery target is given none. The ships are
+; the function's locals, in the order they are made.
 export PlaceShips
 LoadString 126
 LoadString 127
@@ -957,62 +957,71 @@ LoadString 1
 call qFaction.Find 1
 LoadImmediate32U 0.0
 LoadImmediate32U -0.8
-InternalCall 0 Arrive 5
+LoadZero
+InternalCall 0 Arrive 6
 LoadString 128
 LoadString 129
 LoadZero
 LoadImmediate32U 0.0
 LoadImmediate32U -0.8
-InternalCall 0 Arrive 5
+LoadOne
+InternalCall 0 Arrive 6
 LoadString 126
 LoadString 130
 LoadString 0
 call qFaction.Find 1
 LoadImmediate32U -16.0
 LoadImmediate32U 2.6666666666666665
-InternalCall 0 Arrive 5
+LoadOne
+InternalCall 0 Arrive 6
 LoadString 126
 LoadString 131
 LoadString 0
 call qFaction.Find 1
 LoadImmediate32U -17.066666666666666
 LoadImmediate32U 2.6666666666666665
-InternalCall 0 Arrive 5
+LoadOne
+InternalCall 0 Arrive 6
 LoadString 126
 LoadString 132
 LoadString 0
 call qFaction.Find 1
 LoadImmediate32U -14.933333333333334
 LoadImmediate32U 2.6666666666666665
-InternalCall 0 Arrive 5
+LoadOne
+InternalCall 0 Arrive 6
 LoadString 126
 LoadString 133
 LoadString 1
 call qFaction.Find 1
 LoadImmediate32U 13.333333333333334
 LoadImmediate32U 5.333333333333333
-InternalCall 0 Arrive 5
+LoadOne
+InternalCall 0 Arrive 6
 LoadString 126
 LoadString 134
 LoadString 1
 call qFaction.Find 1
 LoadImmediate32U -0.8
 LoadImmediate32U -0.8
-InternalCall 0 Arrive 5
+LoadOne
+InternalCall 0 Arrive 6
 LoadString 126
 LoadString 135
 LoadString 1
 call qFaction.Find 1
 LoadImmediate32U 0.8
 LoadImmediate32U -0.8
-InternalCall 0 Arrive 5
+LoadOne
+InternalCall 0 Arrive 6
 LoadString 136
 LoadString 137
 LoadString 2
 call qFaction.Find 1
 LoadImmediate32U 1.3333333333333333
 LoadImmediate32U -0.8
-InternalCall 0 Arrive 5
+LoadZero
+InternalCall 0 Arrive 6
 Load 2
 LoadString 116
 call qMapEntity.FindByName 1
@@ -1051,16 +1060,20 @@ call qAI.GiveEscortOrder 6
 Pop
 Return
 
-; A ship of the template and name under an AI pilot, of the faction of the
-; handle (0: the default one), jumping in beside the post, at the lateral
-; offset times the jump's random distance, at a walking pace.
+; A ship of the template and name, of the faction of the handle (0: the
+; default one), under an AI pilot when it is flown, jumping in beside the
+; post, at the lateral offset times the jump's random distance, at a walking
+; pace.
 Arrive:
 Load 0
 Load 1
 call qShip.Create 2
+Load 5
+GoFalse arrive_unflown
 Copy
 call qShip.InstallAIPilot 1
 Pop
+arrive_unflown:
 Copy
 Load 2
 call qSim.SetFaction 2

@@ -238,11 +238,11 @@ TEST_F(SpaceFlightScreenTest, TheSampleActsNewGameLaunchesThePresetShipWithTheAc
 }
 
 // The ships the act sends arrive by capsule jump beside the post, each on
-// the line from the post towards its place, under an AI pilot, with its
-// faction and its order: the navy's lead and a raider approach the post,
-// the lead's wings formate on it, a raider attacks the player's ship and
-// one escorts the drone on a long leash; the drone, the gunnery target and
-// the shipper's medicine pod are given none.
+// the line from the post towards its place, with its faction; all but the
+// drone and the shipper's medicine pod under an AI pilot, with its order:
+// the navy's lead and a raider approach the post, the lead's wings formate
+// on it, a raider attacks the player's ship and one escorts the drone on a
+// long leash; the gunnery target is given none.
 TEST_F(SpaceFlightScreenTest, TheSampleActsShipsArriveBesideThePostUnderTheirOrders)
 {
     ASSERT_NE(NewGameOfTheSampleAct(), nullptr);
@@ -256,19 +256,20 @@ TEST_F(SpaceFlightScreenTest, TheSampleActsShipsArriveBesideThePostUnderTheirOrd
         const char* m_name;
         const char* m_faction;
         KcGenericVector<float> m_place;
+        bool m_flown;
         qcAIOrder::eAgent m_order;
         unsigned m_target;
     };
     const sArrival arrivals[] = {
-        {"Target Drone", "raiders", {0, -300, 0}, qcAIOrder::A_None, 0},
-        {"Gunnery Target", "", {0, -300, 0}, qcAIOrder::A_None, 0},
-        {"Navy Lead", "navy", {-6000, 1000, 0}, qcAIOrder::A_Approach, post->ID()},
-        {"Navy Port Wing", "navy", {-6400, 1000, 0}, qcAIOrder::A_Formate, lead->ID()},
-        {"Navy Starboard Wing", "navy", {-5600, 1000, 0}, qcAIOrder::A_Formate, lead->ID()},
-        {"Raider Scout", "raiders", {5000, 2000, 0}, qcAIOrder::A_Approach, post->ID()},
-        {"Raider Striker", "raiders", {-300, -300, 0}, qcAIOrder::A_Attack, player->ID()},
-        {"Raider Escort", "raiders", {300, -300, 0}, qcAIOrder::A_Escort, drone->ID()},
-        {"Medicine Pod", "kestrel_freight", {500, -300, 0}, qcAIOrder::A_None, 0},
+        {"Target Drone", "raiders", {0, -300, 0}, false, qcAIOrder::A_None, 0},
+        {"Gunnery Target", "", {0, -300, 0}, true, qcAIOrder::A_None, 0},
+        {"Navy Lead", "navy", {-6000, 1000, 0}, true, qcAIOrder::A_Approach, post->ID()},
+        {"Navy Port Wing", "navy", {-6400, 1000, 0}, true, qcAIOrder::A_Formate, lead->ID()},
+        {"Navy Starboard Wing", "navy", {-5600, 1000, 0}, true, qcAIOrder::A_Formate, lead->ID()},
+        {"Raider Scout", "raiders", {5000, 2000, 0}, true, qcAIOrder::A_Approach, post->ID()},
+        {"Raider Striker", "raiders", {-300, -300, 0}, true, qcAIOrder::A_Attack, player->ID()},
+        {"Raider Escort", "raiders", {300, -300, 0}, true, qcAIOrder::A_Escort, drone->ID()},
+        {"Medicine Pod", "kestrel_freight", {500, -300, 0}, false, qcAIOrder::A_None, 0},
     };
     const KiSim::tMatrix& axes = post->OrientationMatrix();
     const KcGenericVector<float> right(axes.m00, axes.m01, axes.m02), up(axes.m10, axes.m11, axes.m12),
@@ -291,8 +292,8 @@ TEST_F(SpaceFlightScreenTest, TheSampleActsShipsArriveBesideThePostUnderTheirOrd
         EXPECT_LE(along, 1.05f) << arrival.m_name;
         EXPECT_LT((lateral - arrival.m_place * along).Length(), 150.0f) << arrival.m_name;
         EXPECT_LT(std::fabs(offset.Dot(forward)), 200.0f) << arrival.m_name;
-        ASSERT_NE(ship->GameAIPilot(), nullptr) << arrival.m_name;
-        const qcAIOrder* order = ship->GameAIPilot()->CurrentOrder();
+        EXPECT_EQ(ship->GameAIPilot() != nullptr, arrival.m_flown) << arrival.m_name;
+        const qcAIOrder* order = ship->GameAIPilot() ? ship->GameAIPilot()->CurrentOrder() : nullptr;
         EXPECT_EQ(order ? order->Agent() : qcAIOrder::A_None, arrival.m_order) << arrival.m_name;
         if (order) {
             EXPECT_EQ(order->Data().TargetSim(), arrival.m_target) << arrival.m_name;
