@@ -1064,7 +1064,7 @@ Return
 ; default one), under an AI pilot when it is flown, jumping in beside the
 ; post, at the lateral offset times the jump's random distance, at a walking
 ; pace.
-Arrive:
+export Arrive
 Load 0
 Load 1
 call qShip.Create 2
