@@ -397,6 +397,11 @@ void qcDirector::UpdateCameras()
             }
         }
     }
+    FocusWorldOnPlayer();
+}
+
+void qcDirector::FocusWorldOnPlayer() const
+{
     const qcShip* ship = qiHUDElement::PlayerShip();
     KcWorld* world = KcWorld::ActiveWorld();
     if (ship && world) {

@@ -2,7 +2,7 @@
 
 #include "game/systems/Gun.h"
 
-class KcForceFeedback;
+class qcSharedRumble;
 
 // An energy gun: each shot costs stored energy that it recharges from ship
 // power. A player's shot heats the ship and kicks the stick.
@@ -30,21 +30,13 @@ public:
     float Energy() const { return m_energy; }
     void SetEnergy(float energy) { m_energy = energy; }
 
-protected:
-    // The shared shot rumble, played for the player's ship; it lives while
-    // any cannon does.
-    static KcForceFeedback* Feedback() { return m_p_feedback; }
-
 private:
     void HeatPlayerShip();
-    static void AcquireFeedback();
-    static void ReleaseFeedback();
 
     float m_capacity = 0;
     float m_shot_energy_cost = 0;
     float m_energy = 0;
 
     static float m_heat_scale;
-    static KcForceFeedback* m_p_feedback;
-    static unsigned m_cannon_count;
+    static qcSharedRumble m_rumble;
 };
