@@ -121,6 +121,12 @@ protected:
     void TearDown() override
     {
         m_graph.End();
+        for (const std::unique_ptr<KiSim>& sim : m_sims) {
+            if (sim && sim->World()) {
+                sim->World()->RemoveSim(sim.get());
+            }
+        }
+        m_sims.clear();
         qcCloudAvatar::Destroy();
         qcPlanetsAvatar::Destroy();
         qcPlanetProperties::Destroy();
@@ -197,10 +203,25 @@ protected:
         return sim;
     }
 
+    // A sim made from its template in the test's world, made the active one;
+    // it leaves the world when the test ends.
+    qiSim* InWorld(const char* url)
+    {
+        m_world.SetAsActiveWorld();
+        m_sims.push_back(Made(url));
+        auto* sim = dynamic_cast<qiSim*>(m_sims.back().get());
+        if (sim) {
+            m_world.AddSim(sim);
+        }
+        return sim;
+    }
+
     KcTempFolder m_folder;
     KcLightNode m_light;
     KcSceneGraph m_graph;
     unsigned m_shots = 0;
+    KcWorld m_world;
+    std::vector<std::unique_ptr<KiSim>> m_sims;
 };
 }  // namespace
 
@@ -234,11 +255,8 @@ TEST_F(SpaceShotsTest, TheTunnelFillsTheViewWithOrangeRings)
 TEST_F(SpaceShotsTest, TheJumpDiscCutsAwayThePartOfTheShipPastIt)
 {
     KcSteadyFrames frames;
-    KcWorld world;
-    world.SetAsActiveWorld();
-    std::unique_ptr<KiSim> ship = Made("ini:/sims/ships/player_fighter");
-    auto& fighter = dynamic_cast<qiSim&>(*ship);
-    world.AddSim(ship.get());
+    qiSim* ship = InWorld("ini:/sims/ships/player_fighter");
+    ASSERT_NE(ship, nullptr);
     const float length = 15;
     const double travelled = length * std::sqrt(0.5);
     const tVector middle(0.0f, 0.0f, static_cast<float>(travelled));
@@ -249,7 +267,7 @@ TEST_F(SpaceShotsTest, TheJumpDiscCutsAwayThePartOfTheShipPastIt)
     const Rgb sky = whole.Commonest();
 
     ship->SetPosition(tPosition(0, 0, 0));
-    qcCapsuleEffectNode* wrapper = qcCapsuleEffectNode::Attach(fighter);
+    qcCapsuleEffectNode* wrapper = qcCapsuleEffectNode::Attach(*ship);
     ASSERT_NE(wrapper, nullptr);
     ship->AttachAvatar(wrapper);
     ship->SetPosition(tPosition(0, 0, travelled));
@@ -276,8 +294,7 @@ TEST_F(SpaceShotsTest, TheJumpDiscCutsAwayThePartOfTheShipPastIt)
     EXPECT_LT(hull_near(cut, nose), hull_near(whole, nose) / 4) << "the nose is gone";
     const int flash = cut.Count([&](int, int, const uint8_t* p) { return flashed(p); });
     EXPECT_GT(flash, whole.Count([&](int, int, const uint8_t* p) { return flashed(p); }) + 2000);
-    qcCapsuleEffectNode::Detach(fighter);
-    world.RemoveSim(ship.get());
+    qcCapsuleEffectNode::Detach(*ship);
 }
 
 // A drone killed by a seeker: its reactor's shockwave spreads round the wreck
@@ -371,11 +388,9 @@ TEST_F(SpaceShotsTest, ASeekersTrailStreamsBehindItAcrossTheGate)
 TEST_F(SpaceShotsTest, CannonHitsOnADroneFlashOnItsHull)
 {
     KcSteadyFrames frames;
-    KcWorld world;
-    world.SetAsActiveWorld();
-    std::unique_ptr<KiSim> made = Made("ini:/sims/ships/drone");
-    auto& drone = dynamic_cast<qiSim&>(*made);
-    world.AddSim(made.get());
+    qiSim* hit_drone = InWorld("ini:/sims/ships/drone");
+    ASSERT_NE(hit_drone, nullptr);
+    qiSim& drone = *hit_drone;
     drone.UpdateAvatar();
     const tVector eye(95.0f, 34.0f, -30.0f);
     Look(eye, tVector(0.0f, 0.0f, 0.0f), 1.0f, 5000.0f);
@@ -409,7 +424,6 @@ TEST_F(SpaceShotsTest, CannonHitsOnADroneFlashOnItsHull)
     }
     EXPECT_GT(hot, 150) << "fire-coloured flashes";
     EXPECT_GT(on_hull, hot / 2) << "over the hull";
-    world.RemoveSim(made.get());
 }
 
 namespace
