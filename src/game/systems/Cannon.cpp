@@ -40,6 +40,11 @@ qcCannon::~qcCannon()
     m_rumble.Release();
 }
 
+KcForceFeedback* qcCannon::Feedback()
+{
+    return m_rumble.Effect();
+}
+
 void qcCannon::Simulate(float dt)
 {
     qiGun::Simulate(dt);
@@ -76,7 +81,7 @@ void qcCannon::Fire(const tVector& direction, const unsigned& target)
     m_energy -= m_shot_energy_cost;
     if (IsPlayer(false) && Mode() != M_Automatic) {
         HeatPlayerShip();
-        if (KcForceFeedback* rumble = m_rumble.Effect())
+        if (KcForceFeedback* rumble = Feedback())
             rumble->Play(1, 1, tVector(0, 0, 0));
     }
     qiGun::Fire(direction, target);

@@ -2,6 +2,7 @@
 
 #include "game/systems/Gun.h"
 
+class KcForceFeedback;
 class qcSharedRumble;
 
 // An energy gun: each shot costs stored energy that it recharges from ship
@@ -29,6 +30,11 @@ public:
     float ShotEnergyCost() const { return m_shot_energy_cost; }
     float Energy() const { return m_energy; }
     void SetEnergy(float energy) { m_energy = energy; }
+
+protected:
+    // The shared shot rumble, played for the player's ship; it lives while
+    // any cannon does.
+    static KcForceFeedback* Feedback();
 
 private:
     void HeatPlayerShip();
