@@ -147,8 +147,12 @@ public:
         m_options.CreateWindows(list);
         auto* device = static_cast<KcNullGraphicsDevice*>(KiGraphicsDevice::Instance());
         const auto before = device->m_vertices;
+        const auto draws_before = device->m_draws;
+        const unsigned states_before = device->m_state_calls;
         m_manager->Render();
         m_triangles = static_cast<unsigned>((device->m_vertices - before) / 3);
+        m_draws = static_cast<unsigned>(device->m_draws - draws_before);
+        m_state_calls = device->m_state_calls - states_before;
     }
     void TearDown(const benchmark::State&) override
     {
@@ -162,6 +166,9 @@ protected:
     KcWindowManager* m_manager = nullptr;
     qcOptions m_options;
     unsigned m_triangles = 0;
+    // What one frame of the page sends the device: its draws and state calls.
+    unsigned m_draws = 0;
+    unsigned m_state_calls = 0;
 };
 
 BENCHMARK_F(OptionsPageFixture, OptionsPageRender)(benchmark::State& state)
@@ -170,6 +177,8 @@ BENCHMARK_F(OptionsPageFixture, OptionsPageRender)(benchmark::State& state)
         m_manager->Render();
     }
     state.counters["triangles"] = m_triangles;
+    state.counters["draws"] = m_draws;
+    state.counters["state_calls"] = m_state_calls;
 }
 
 BENCHMARK_F(OptionsPageFixture, OptionsPageQuadsAsOneList)(benchmark::State& state)
@@ -214,7 +223,11 @@ public:
         }
         auto* device = static_cast<KcNullGraphicsDevice*>(KiGraphicsDevice::Instance());
         device->m_vertices = 0;
+        device->m_draws = 0;
+        device->m_state_calls = 0;
         RenderBars();
+        m_draws = device->m_draws;
+        m_state_calls = device->m_state_calls;
         // The bars draw triangle lists too, one for each run of one state.
         m_list.resize(device->m_vertices);
         for (std::size_t i = 0; i < m_list.size(); ++i) {
@@ -237,6 +250,9 @@ public:
 
     std::unique_ptr<KcTestClock> m_clock;
     std::vector<KcGraphicsEngine::sVertex> m_list;
+    // What one frame of both bars sends the device: its draws and state calls.
+    unsigned long m_draws = 0;
+    unsigned m_state_calls = 0;
 
 private:
     static void Place(qcShadyBar& bar, int x)
@@ -255,6 +271,8 @@ BENCHMARK_F(ShadyBarFixture, ShadyBars)(benchmark::State& state)
         RenderBars();
     }
     state.counters["quads"] = static_cast<double>(m_list.size() / 6);
+    state.counters["draws"] = static_cast<double>(m_draws);
+    state.counters["state_calls"] = m_state_calls;
 }
 
 // Reference for the bars: their quads as one triangle list.

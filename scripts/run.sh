@@ -12,8 +12,9 @@ Builds the game into build/ and starts it in a window at its main menu (F12 take
   --headless  run without a display or sound card, on SDL's dummy drivers, through
               an event script on a clock of 33 ms a frame, and leave the
               screenshots in the run's folder: for the game, the main menu, the
-              credits, the loading bar, the flight, the base and the PDA, whose
-              Save page saves the game in slot 1
+              credits, the loading bar, the flight, the base, the PDA, its Movies
+              page and the movie it plays again; its Save page saves the game in
+              slot 1
   --demo      the engine's scene demo instead, in build/demo (with --headless its
               script presses keys, drags the model and takes screenshots)
   --help      show this and exit
@@ -43,7 +44,7 @@ else
     target=game
     folder=$build/universe
     launch=("$build/bin/loader" -ac orrery2.qcGame)
-    script=(--step 33 --seed 1 --frames 200 --events game.events)
+    script=(--step 33 --seed 1 --frames 260 --events game.events)
 fi
 "$root/scripts/build.sh" $target
 cd "$folder"

@@ -67,6 +67,7 @@ public:
     void SetFogParameters(const E::sFogParameters&) override { ++m_state_calls; }
     void DrawImmediate(E::ePrimitiveType, const KcArray<E::sVertex>& vertices) override
     {
+        ++m_draws;
         m_vertices += vertices.Count();
     }
     KiPrimitive* Capture(E::ePrimitiveType, const KcArray<E::sVertex>&) override { return nullptr; }
@@ -85,6 +86,7 @@ public:
     unsigned m_state_calls = 0;
     unsigned m_lights = 0;
     unsigned long m_vertices = 0;
+    unsigned long m_draws = 0;
     unsigned long m_surfaces = 0;
 };
 

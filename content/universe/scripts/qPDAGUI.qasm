@@ -1,7 +1,8 @@
 ; The PDA's screens, found by the package's lower-case name. Each screen's
 ; class calls its function here to build its windows; the pages open over
 ; each other in the PDA's frame, Back closes the top one and Resume leaves
-; the PDA for the screen below it.
+; the PDA for the screen below it. The base's PDA lists the story's movies
+; the player has earned, and plays the one chosen again.
 package qpdagui
 string "PDA"
 string "Load"
@@ -43,6 +44,23 @@ string "qcSPPDASoundScreen"
 string "Slot 1"
 string "qPDAGUI.SaveSlot1"
 string "qPDAGUI.LoadSlot1"
+string "qPDAGUI.Movies"
+string "qcMoviesScreen"
+string "Prelude"
+string "qPDAGUI.PlayPrelude"
+string "/movies/prelude"
+string "Discovery"
+string "qPDAGUI.PlayDiscovery"
+string "/movies/PBDiscovery"
+string "The base"
+string "qPDAGUI.PlayBaseEntry"
+string "/movies/PB_Beauty"
+string "Jail break"
+string "qPDAGUI.PlayJailBreak"
+string "/movies/midtro"
+string "Outro"
+string "qPDAGUI.PlayOutro"
+string "/movies/outro"
 
 export SPMainPDAScreen
  LoadZero
@@ -264,6 +282,27 @@ export SPBasePDAScreen
  LoadString 2
  LoadString 2
  LoadString 12
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 314
+ LoadImmediate16I 400
+ LoadImmediate16I 338
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 26
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 40
+ LoadString 2
+ LoadString 2
+ LoadString 40
  LoadString 2
  call qWindowKit.SetInputFunctions 10
  Pop
@@ -885,11 +924,136 @@ export MoviesScreen
  LoadString 26
  call qWindowKit.SetTitle 2
  Pop
+ LoadImmediate16I 0
+ call qGame.GotEarnedMovie 1
+ GoFalse unearned_prelude
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 134
+ LoadImmediate16I 400
+ LoadImmediate16I 158
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 42
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 43
+ LoadString 2
+ LoadString 2
+ LoadString 43
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+unearned_prelude:
+ LoadImmediate16I 1
+ call qGame.GotEarnedMovie 1
+ GoFalse unearned_discovery
  LoadZero
  LoadImmediate16I 240
  LoadImmediate16I 170
  LoadImmediate16I 400
  LoadImmediate16I 194
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 45
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 46
+ LoadString 2
+ LoadString 2
+ LoadString 46
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+unearned_discovery:
+ LoadImmediate16I 2
+ call qGame.GotEarnedMovie 1
+ GoFalse unearned_beauty
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 206
+ LoadImmediate16I 400
+ LoadImmediate16I 230
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 48
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 49
+ LoadString 2
+ LoadString 2
+ LoadString 49
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+unearned_beauty:
+ LoadImmediate16I 3
+ call qGame.GotEarnedMovie 1
+ GoFalse unearned_midtro
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 242
+ LoadImmediate16I 400
+ LoadImmediate16I 266
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 51
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 52
+ LoadString 2
+ LoadString 2
+ LoadString 52
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+unearned_midtro:
+ LoadImmediate16I 4
+ call qGame.GotEarnedMovie 1
+ GoFalse unearned_outro
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 278
+ LoadImmediate16I 400
+ LoadImmediate16I 302
+ call qWindowKit.CreateButton 5
+ Copy
+ LoadString 54
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 2
+ LoadString 55
+ LoadString 2
+ LoadString 2
+ LoadString 55
+ LoadString 2
+ call qWindowKit.SetInputFunctions 10
+ Pop
+unearned_outro:
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 314
+ LoadImmediate16I 400
+ LoadImmediate16I 338
  call qWindowKit.CreateButton 5
  Copy
  LoadString 6
@@ -1056,5 +1220,42 @@ export Back
 
 export Leave
  call qWindowKit.PopScreen 0
+ Pop
+ Return
+
+; The movies page and its rows: each plays its movie over the PDA.
+export Movies
+ LoadString 41
+ call qWindowKit.AddOverlayScreen 1
+ Pop
+ Return
+
+export PlayPrelude
+ LoadString 44
+ call qGame.PlayMovie 1
+ Pop
+ Return
+
+export PlayDiscovery
+ LoadString 47
+ call qGame.PlayMovie 1
+ Pop
+ Return
+
+export PlayBaseEntry
+ LoadString 50
+ call qGame.PlayMovie 1
+ Pop
+ Return
+
+export PlayJailBreak
+ LoadString 53
+ call qGame.PlayMovie 1
+ Pop
+ Return
+
+export PlayOutro
+ LoadString 56
+ call qGame.PlayMovie 1
  Pop
  Return

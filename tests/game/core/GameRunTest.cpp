@@ -86,9 +86,11 @@ protected:
 
 TEST_F(GameRun, TheQuitKeyEndsAHeadlessRunOfTheGameLibrary)
 {
-    // Far beyond the quit key's frame, so that the key is what ends the run.
+    // Far beyond the quit key's frame, so that the key is what ends the run;
+    // on the stepped clock, so that the start-up movie is skipped by the
+    // script's frame however fast the frames come.
     const std::string command = "cd '" + m_folder.Path().string() + "' && '" + TARN_LOADER +
-                                "' -ac orrery2.qcGame --headless --frames 600 --events headless.events "
+                                "' -ac orrery2.qcGame --headless --step 33 --frames 600 --events headless.events "
                                 ">/dev/null 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
@@ -108,18 +110,19 @@ TEST_F(GameRun, TheQuitKeyEndsAHeadlessRunOfTheGameLibrary)
 // menu between its two bars with the version; the credits beside their
 // movie, skipped back to the menu; New game through the loading bar into
 // flight in kestrel; the base, whose first visit earns and plays the movie of
-// its discovery, and its diorama; the PDA, whose Save page saves in slot 1;
-// the quit key. A second run opens the Load row's page in the frame and loads
+// its discovery, and its diorama; the PDA, whose Movies page offers that
+// movie again and plays it, and whose Save page saves in slot 1; the quit
+// key. A second run opens the Load row's page in the frame and loads
 // that save from it into the base, which has no movie to show again. Both
 // runs are checked for leaks too.
 TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
 {
     const std::string leak_check = "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1";
-    ASSERT_EQ(Run("game.events", 200, leak_check), 0) << Log();
-    for (unsigned shot = 0; shot < 6; ++shot) {
+    ASSERT_EQ(Run("game.events", 260, leak_check), 0) << Log();
+    for (unsigned shot = 0; shot < 8; ++shot) {
         ASSERT_TRUE(m_folder.Exists("shot000" + std::to_string(shot) + ".bmp")) << shot << "\n" << Log();
     }
-    EXPECT_FALSE(m_folder.Exists("shot0006.bmp")) << "the quit key ends the run";
+    EXPECT_FALSE(m_folder.Exists("shot0008.bmp")) << "the quit key ends the run";
     const std::string first = Log();
     const std::string movie_to = "from screen \"cMovieScreen\" to screen ";
     EXPECT_NE(first.find(movie_to + "\"qcFrontEndOverlayManager\""), std::string::npos) << first;
@@ -165,6 +168,15 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     for (const int y : {175, 211}) {
         EXPECT_GT(Region(5, 280, y, 360, y + 15).m_orange, 20) << y;
     }
+    // The Movies page: the discovery's row, none for the prelude not earned,
+    // Back; then the discovery's brown rock in its searchlight.
+    EXPECT_GT(Region(6, 280, 175, 360, 190).m_orange, 20);
+    EXPECT_LT(Region(6, 280, 139, 360, 154).m_orange, 5);
+    EXPECT_GT(Region(6, 280, 319, 360, 334).m_orange, 20);
+    const sRegion rock = Region(7, 300, 450, 500, 550);
+    EXPECT_GT(rock.m_mean[0], 50);
+    EXPECT_GT(rock.m_mean[0], rock.m_mean[2] + 5);
+    EXPECT_GT(Region(7, 150, 20, 250, 120).m_bright, 1000) << "the searchlight";
 
     const std::string saved = "Game saved in slot 1 as ";
     const std::size_t at = first.find(saved);
@@ -177,16 +189,16 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     EXPECT_NE(second.find("Saved game " + name + " loaded\n"), std::string::npos) << second;
     EXPECT_NE(second.find("to screen \"qcSPPlayerBaseScreen\""), std::string::npos) << second;
     EXPECT_EQ(second.find(movie_to + "\"qcSPPlayerBaseScreen\""), std::string::npos) << "seen already";
-    ASSERT_TRUE(m_folder.Exists("shot0007.bmp"));
+    ASSERT_TRUE(m_folder.Exists("shot0009.bmp"));
     // The Load row's page over the menu, in the frame: its Slot 1 and Back
     // rows in orange, no menu row (Multiplayer's place) under them; then the
     // base.
-    EXPECT_GT(Region(6, 20, 200, 210, 500).m_mean[1], 3);
+    EXPECT_GT(Region(8, 20, 200, 210, 500).m_mean[1], 3);
     for (const int y : {135, 175}) {
-        EXPECT_GT(Region(6, 280, y, 360, y + 15).m_orange, 20) << y;
+        EXPECT_GT(Region(8, 280, y, 360, y + 15).m_orange, 20) << y;
     }
-    EXPECT_LT(Region(6, 280, 247, 360, 262).m_orange, 5) << "no menu row under it";
-    EXPECT_GT(Region(7, 230, 400, 570, 560).m_mean[2], 100) << "the base again";
+    EXPECT_LT(Region(8, 280, 247, 360, 262).m_orange, 5) << "no menu row under it";
+    EXPECT_GT(Region(9, 230, 400, 570, 560).m_mean[2], 100) << "the base again";
 }
 
 // Two games on this machine, each as the run script starts it. The first
