@@ -310,6 +310,16 @@ def cargo_pod(mesh, w, h, l):
     box(mesh, (0, hy * 0.95, 0), (hx * 0.08, hy * 0.08, hx * 0.08), surface='glass')
 
 
+def gunnery_target(mesh, w, h, l):
+    """A gunnery target: a hub on a strut between two square boards, each with a bright centre facing +z."""
+    hx, hy, hz = w / 2, h / 2, l / 2
+    hull_along(mesh, [(-hz, hy * 0.3, hy * 0.3), (hz, hy * 0.3, hy * 0.3)], 8)
+    box(mesh, (0, 0, 0), (hx * 0.5, hy * 0.08, hz * 0.15))
+    for s in (1, -1):
+        box(mesh, (s * hx * 0.75, 0, 0), (hx * 0.25, hy, hz * 0.2))
+        box(mesh, (s * hx * 0.75, 0, hz * 0.22), (hx * 0.08, hy * 0.3, hz * 0.02), surface='glass')
+
+
 # ---- Stations, gates (docking at +z) ----
 
 def station(mesh, radius, arms, port, tower=True):
@@ -389,6 +399,8 @@ MODELS = {
     'keelpod': (pod_ship, (6, 3, 8), 'ships/player', (190, 190, 180), (40, 120, 60), 4.0),
     'missile': (missile, (0.8, 0.8, 4), 'munitions', (210, 210, 210), (200, 40, 30), 2.0),
     'cargo_pod': (cargo_pod, (6, 6, 12), 'cargo', (200, 150, 60), (40, 40, 40), 6.0),
+    'ammo_pod': (cargo_pod, (3, 3, 6), 'cargo', (110, 120, 80), (200, 160, 40), 3.0),
+    'gunnery_target': (gunnery_target, (12, 6, 4), 'ships', (230, 120, 40), (235, 235, 225), 4.0),
     'navy_yard': (lambda m, r: station(m, r, 4, 120.0), (150,), 'stations', (160, 176, 200), (40, 60, 120), 60.0),
     'post': (lambda m, r: station(m, r, 2, r * 0.7, False), (60,), 'stations', (150, 150, 140), (140, 60, 30), 30.0),
     'outpost': (lambda m, r: station(m, r, 3, r * 0.8), (90,), 'stations', (170, 160, 140), (50, 110, 60), 40.0),

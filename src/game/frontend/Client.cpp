@@ -144,7 +144,10 @@ bool qcClient::RunLoadSteps(const KcString& world_name, qcSolarSystem*& system)
 {
     return RunClusterSteps() && RunPlayerSteps() && RunSystemSteps(world_name, system) && RunScriptSteps() &&
            qcLoadingScreen::Step("Setting camera", [] {
+               // Focused before the first tick, whose cull would otherwise
+               // take every sim the scripts made for far from the origin.
                qcDirector::Instance()->ChangeCamera(qcDirector::CAM_Internal);
+               qcDirector::Instance()->FocusWorldOnPlayer();
                return true;
            });
 }

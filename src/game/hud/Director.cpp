@@ -411,6 +411,11 @@ void qcDirector::UpdateCameras()
             }
         }
     }
+    FocusWorldOnPlayer();
+}
+
+void qcDirector::FocusWorldOnPlayer() const
+{
     const qcShip* ship = PlayerShip();
     KcWorld* world = KcWorld::ActiveWorld();
     if (ship && world) {

@@ -164,6 +164,9 @@ public:
 
     // ---- Each rendered frame ----
     void Tick();
+    // The active world's player focus at the player's ship, which keeps the
+    // sims near the ship from the world's cull.
+    void FocusWorldOnPlayer() const;
     // The current camera's view to the graphics engine, and the listener.
     void Apply();
     // One camera's view to the graphics engine; only the current one shakes.

@@ -12,6 +12,7 @@
 #include "game/core/Beam.h"
 #include "game/core/Ship.h"
 #include "game/core/SimErrors.h"
+#include "game/systems/SharedRumble.h"
 
 KM_DEFINE_CLASS(qcBeamProjector, qiWeapon);
 KM_BEGIN_PROPERTIES(qcBeamProjector)
@@ -24,7 +25,7 @@ KM_RW_PROPERTY(qcBeamProjector, m_beam_template, "beam_template", KtString),
     KM_END_PROPERTIES(qcBeamProjector, qiWeapon);
 
 float qcBeamProjector::m_heat_scale = 1.0f;
-KcForceFeedback* qcBeamProjector::m_p_feedback = nullptr;
+qcSharedRumble qcBeamProjector::m_rumble("ini:/forcefeedback/beam");
 
 namespace
 {
@@ -40,11 +41,7 @@ const char* const fire_channel = "fire";
 
 qcBeamProjector::qcBeamProjector()
 {
-    static bool created = false;
-    if (created)
-        return;
-    created = true;
-    m_p_feedback = KcForceFeedback::Create("ini:/forcefeedback/beam");
+    m_rumble.Acquire();
 }
 
 qcBeamProjector::qcBeamProjector(const qcBeamProjector& other)
@@ -52,6 +49,7 @@ qcBeamProjector::qcBeamProjector(const qcBeamProjector& other)
       m_beam_power_drain(other.m_beam_power_drain), m_min_fire_energy(other.m_min_fire_energy),
       m_ai_charge_per_second(other.m_ai_charge_per_second), m_beam_length(other.m_beam_length)
 {
+    m_rumble.Acquire();
     // An idle beam is in no world, so ending a network session deletes the
     // beams of cached ships; their copies then make their own.
     if (const qcBeam* beam = other.Beam()) {
@@ -65,6 +63,7 @@ qcBeamProjector::qcBeamProjector(const qcBeamProjector& other)
 qcBeamProjector::~qcBeamProjector()
 {
     ReleaseBeam();
+    m_rumble.Release();
 }
 
 qcBeam* qcBeamProjector::Beam() const
@@ -149,8 +148,8 @@ void qcBeamProjector::Charge(float dt)
 
 void qcBeamProjector::PlayFeedback() const
 {
-    if (m_p_feedback && IsPlayer(true))
-        m_p_feedback->Play(feedback_channel, m_was_firing ? 1.0f : 0.0f, tVector(0, 0, 0));
+    if (KcForceFeedback* rumble = m_rumble.Effect(); rumble && IsPlayer(true))
+        rumble->Play(feedback_channel, m_was_firing ? 1.0f : 0.0f, tVector(0, 0, 0));
 }
 
 qiWeapon::eFireResult qcBeamProjector::IsReadyToFire() const

@@ -2,8 +2,8 @@
 
 #include "game/systems/Weapon.h"
 
-class KcForceFeedback;
 class qcBeam;
+class qcSharedRumble;
 
 // A weapon that fires a continuous beam while stored energy lasts. Its one
 // beam sim is made at load and is in the ship's world only during a burst.
@@ -76,5 +76,5 @@ private:
     float m_network_hold_timer = 0;
 
     static float m_heat_scale;
-    static KcForceFeedback* m_p_feedback;
+    static qcSharedRumble m_rumble;
 };

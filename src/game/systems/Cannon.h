@@ -2,7 +2,7 @@
 
 #include "game/systems/Gun.h"
 
-class KcForceFeedback;
+class qcSharedRumble;
 
 // An energy gun: each shot costs stored energy that it recharges from ship
 // power. A player's shot heats the ship and kicks the stick.
@@ -16,6 +16,7 @@ public:
     // The copy starts without energy.
     qcCannon(const qcCannon& other);
     qcCannon& operator=(const qcCannon& other) = default;
+    ~qcCannon() override;
 
     KcObject* Clone() const override { return new qcCannon(*this); }
     void Simulate(float dt) override;
@@ -37,5 +38,5 @@ private:
     float m_energy = 0;
 
     static float m_heat_scale;
-    static KcForceFeedback* m_p_feedback;
+    static qcSharedRumble m_rumble;
 };

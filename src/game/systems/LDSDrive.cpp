@@ -10,6 +10,7 @@
 #include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
 #include "game/core/WorldCues.h"
+#include "game/systems/SharedRumble.h"
 
 KM_DEFINE_CLASS(qcLDSDrive, qiShipSystem);
 
@@ -42,23 +43,26 @@ KM_RW_PROPERTY(qcLDSDrive, m_max_speed, "max_speed", KtFloat),
     KM_RW_PROPERTY(qcLDSDrive, m_acceleration, "acceleration", KtFloat),
     KM_RW_PROPERTY(qcLDSDrive, m_warm_up_time, "ramp_up_time", KtFloat), KM_END_PROPERTIES(qcLDSDrive, qiShipSystem);
 
-KcForceFeedback* qcLDSDrive::m_p_feedback = nullptr;
+qcSharedRumble qcLDSDrive::m_rumble("ini:\\forcefeedback\\lds");
 
 qcLDSDrive::qcLDSDrive()
 {
     SetType(T_Propulsion);
     SetPriority(lds_priority);
-    static bool created = false;
-    if (created)
-        return;
-    created = true;
-    m_p_feedback = KcForceFeedback::Create("ini:\\forcefeedback\\lds");
+    m_rumble.Acquire();
 }
 
 qcLDSDrive::qcLDSDrive(const qcLDSDrive& other)
     : qiShipSystem(other), m_max_speed(other.m_max_speed), m_acceleration(other.m_acceleration),
       m_warm_up_time(other.m_warm_up_time)
-{}
+{
+    m_rumble.Acquire();
+}
+
+qcLDSDrive::~qcLDSDrive()
+{
+    m_rumble.Release();
+}
 
 bool qcLDSDrive::Load(const KcINIFile& ini)
 {
@@ -229,9 +233,10 @@ float qcLDSDrive::ForwardSpeed() const
 
 void qcLDSDrive::UpdateFeedback(const qcShip* ship, bool want) const
 {
-    if (!m_p_feedback || !ship || qiPlayerSeat::FlownShip() != ship)
+    KcForceFeedback* rumble = m_rumble.Effect();
+    if (!rumble || !ship || qiPlayerSeat::FlownShip() != ship)
         return;
-    m_p_feedback->Play(feedback_with_strength, FeedbackStrength(want, m_target_speed), KcGenericVector<float>(0, 0, 0));
+    rumble->Play(feedback_with_strength, FeedbackStrength(want, m_target_speed), KcGenericVector<float>(0, 0, 0));
 }
 
 void qcLDSDrive::Scramble(float seconds)

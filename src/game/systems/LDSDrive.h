@@ -2,7 +2,7 @@
 
 #include "game/systems/ShipSystem.h"
 
-class KcForceFeedback;
+class qcSharedRumble;
 class qiPilot;
 
 // The in-system faster-than-light drive. Asked for by the pilot, it warms
@@ -38,6 +38,7 @@ class qcLDSDrive : public qiShipSystem
     // The performance only; the copy starts off.
     qcLDSDrive(const qcLDSDrive& other);
     qcLDSDrive& operator=(const qcLDSDrive& other) = default;
+    ~qcLDSDrive() override;
 
     KcObject* Clone() const override { return new qcLDSDrive(*this); }
     bool Load(const KcINIFile& ini) override;
@@ -97,5 +98,5 @@ private:
     float m_scramble_total = 0;
     unsigned m_drive_flags = 0;
 
-    static KcForceFeedback* m_p_feedback;
+    static qcSharedRumble m_rumble;
 };

@@ -3,8 +3,8 @@
 #include "engine/utils/String.h"
 #include "game/systems/Weapon.h"
 
-class KcForceFeedback;
 class qcMissileLauncher;
+class qcSharedRumble;
 class qcShip;
 
 // A weapon that launches whole sims: missiles, remote missiles, drones and
@@ -52,7 +52,6 @@ public:
     const KcString& ProjectileTemplate() const { return m_projectile_template; }
 
 protected:
-    static void InitialiseFeedbackEffect();
     void FireFeedbackEffect() const;
     // Uses up a round; the launched sim, still outside the world, or null
     // when nothing is to be launched.
@@ -72,7 +71,7 @@ private:
     KcString m_projectile_template;
     qcMissileLauncher* m_p_launcher = nullptr;
 
-    static KcForceFeedback* m_p_feedback;
+    static qcSharedRumble m_rumble;
 };
 
 // Launches missiles, remote missiles and drones. In automatic mode it

@@ -39,9 +39,8 @@ using tMatrix = KiSceneNode::tMatrix;
 
 const KcString hide_channel("hide");
 
-// What every disc shares: the glow's texture and the two sound templates,
-// made with the first disc and let go with the last. The force feedback
-// stays for the run once made.
+// What every disc shares: the glow's texture, the two sound templates and
+// the force feedback, made with the first disc and let go with the last.
 struct sShared
 {
     qcSharedTextures<1> m_textures{{qcCapsuleEntryBlankAvatar::texture_url}};
@@ -54,9 +53,7 @@ struct sShared
         if (m_textures.Users() == 0) {
             m_p_entry_sound = KiSceneNode::Create(qcCapsuleEntryBlankAvatar::m_sound_url);
             m_p_tunnel_sound = KiSceneNode::Create(qcCapsuleEntryBlankAvatar::m_sound_tunnel_url);
-            if (!m_p_feedback) {
-                m_p_feedback = KcForceFeedback::Create(qcCapsuleEntryBlankAvatar::m_feedback_url);
-            }
+            m_p_feedback = KcForceFeedback::Create(qcCapsuleEntryBlankAvatar::m_feedback_url);
         }
         m_textures.Acquire();
     }
@@ -66,15 +63,19 @@ struct sShared
         if (m_textures.Users() == 0) {
             delete m_p_entry_sound;
             delete m_p_tunnel_sound;
+            delete m_p_feedback;
             m_p_entry_sound = m_p_tunnel_sound = nullptr;
+            m_p_feedback = nullptr;
         }
     }
 };
 
 sShared& Shared()
 {
-    static auto* shared = new sShared();
-    return *shared;
+    // Empty once the last node has gone, so that nothing is left to free
+    // when the game library is unloaded.
+    static sShared shared;
+    return shared;
 }
 
 void AddClone(KiSceneNode& parent, const KiSceneNode* sound)

@@ -214,8 +214,8 @@ TEST_F(LookBookTest, PortraitsOfEverySpeaker)
 namespace
 {
 // The ship and station templates the sample act and the cluster place: the stations of the location types,
-// the gunstars, the loadout's ships, and the ships, container and AI ships of the act's session. The gunnery
-// target, a hulk the first rounds break up, has no model yet.
+// the gunstars, the loadout's ships, the ships, container and AI ships of the act's session, and the pods the
+// player's rounds come in.
 std::vector<std::string> PlacedTemplates()
 {
     std::vector<std::string> urls;
@@ -235,6 +235,7 @@ std::vector<std::string> PlacedTemplates()
         add(url);
     }
     add("ini:/sims/ships/freighter");
+    add("ini:/sims/cargo/medicine_pod");
     EXPECT_TRUE(KLoadObjectTemplate("ini:/harness", session, found) && found);
     for (const char* key : {"player_ship", "drone", "cargo_pod"}) {
         add(session.String("Harness", key, KcString()));
@@ -244,9 +245,13 @@ std::vector<std::string> PlacedTemplates()
         if (url.IsEmpty()) {
             break;
         }
-        if (url != "ini:/sims/ships/gunnery_target") {
-            add(url);
-        }
+        add(url);
+    }
+    for (const char* rounds : {"bullet", "flare", "rocket", "seeker"}) {
+        KcINIFile munition;
+        EXPECT_TRUE(KLoadObjectTemplate((std::string("ini:/sims/munitions/") + rounds).c_str(), munition, found) &&
+                    found);
+        add(munition.String("Properties", "pod_template", KcString()));
     }
     return urls;
 }

@@ -110,20 +110,14 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     // The loading screen's bar, nothing above it.
     EXPECT_GT(Region(1, 300, 388, 500, 412).m_orange, 500);
     EXPECT_LT(Region(1, 0, 0, 800, 300).m_mean[0], 0.1);
-    // The flight from the player's ship docked at the kestrel post: the
-    // HUD's green reticle ring and radar; ahead the post's green hull and,
-    // under it, the start planet, its night side dark and its lit limb
-    // bluish; beside it kestrel's amber backdrop with its stars.
+    // The flight from the player's ship launched from the post before
+    // lumen's gate: the HUD's green reticle ring and radar; the target
+    // display's orange name of the ship the target is, the nearest contacts'
+    // list below right; kestrel's amber backdrop with its stars.
     EXPECT_GT(Region(2, 300, 200, 500, 400).m_hud, 500);
     EXPECT_GT(Region(2, 655, 5, 790, 150).m_hud, 100);
-    const sRegion hull = Region(2, 150, 60, 650, 200);
-    EXPECT_GT(hull.m_mean[1], hull.m_mean[0] + 20);
-    EXPECT_GT(hull.m_mean[1], hull.m_mean[2] + 20);
-    EXPECT_EQ(hull.m_bright, 0) << "no star shows through the hull";
-    EXPECT_LT(Region(2, 230, 380, 330, 480).m_mean[0], 15);
-    const sRegion limb = Region(2, 540, 380, 610, 440);
-    EXPECT_GT(limb.m_mean[0], 60);
-    EXPECT_GT(limb.m_mean[2], limb.m_mean[0] + 5);
+    EXPECT_GT(Region(2, 10, 150, 140, 185).m_orange, 100);
+    EXPECT_GT(Region(2, 590, 490, 790, 525).m_orange, 200);
     const sRegion backdrop = Region(2, 20, 250, 170, 450);
     EXPECT_GT(backdrop.m_mean[0], backdrop.m_mean[2] + 40);
     EXPECT_GT(backdrop.m_mean[0], backdrop.m_mean[1] + 15);

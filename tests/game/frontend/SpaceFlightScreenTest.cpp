@@ -9,7 +9,9 @@
 #include "engine/script/ScriptEngine.h"
 #include "engine/script/ScriptObject.h"
 #include "engine/utils/NativeTime.h"
+#include "game/ai/AIPilot.h"
 #include "game/core/Cargo.h"
+#include "game/core/CargoPod.h"
 #include "game/core/Ship.h"
 #include "game/frontend/Client.h"
 #include "game/frontend/SPMasterScreen.h"
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -70,6 +73,7 @@ protected:
         KnTimeWin32::SetCounterSource(nullptr);
         FlightOverlay::m_game_type = 0;
         qcSPMasterScreen::m_start_system = KcString();
+        qcSPMasterScreen::m_act_package = KcString();
         qcStation::m_ini_loaded = false;
         KPurgeTestResources();
     }
@@ -118,37 +122,187 @@ TEST_F(SpaceFlightScreenTest, ANewGameFliesUnderTheDebugOverlays)
     EXPECT_EQ(KcClient::Instance(), overlay->Client());
 }
 
-// A script's new game of the sample act: the act's "Main" runs in the load,
-// fills the empty loadout with the standard preset, makes the player's ship
-// of it, docked at the start station, and gives the act's objective and
-// caption.
-TEST_F(SpaceFlightScreenTest, TheSampleActsNewGameDocksTheLoadoutsShipAndGivesItsObjectiveAndCaption)
+// A script's new game of the sample act, flying once the client is in game
+// and the ships the act sent have arrived.
+FlightOverlay* NewGameOfTheSampleAct()
 {
     KcScriptString system("map:/geog/fellmarch/kestrel");
     KcScriptString act("qsampleact");
     KcArgs args;
     args.Add(system.Handle());
     args.Add(act.Handle());
-    ASSERT_TRUE(KcScriptEngine::Instance().CallFunction("qGame.StartNewGame", args));
-    FlightOverlay* overlay = nullptr;
-    for (unsigned i = 0; i < 10 && !overlay; ++i) {
-        Frames(1);
-        overlay = Overlay();
-        overlay = overlay && overlay->Client()->State() == KcClient::state_in_game ? overlay : nullptr;
+    if (!KcScriptEngine::Instance().CallFunction("qGame.StartNewGame", args)) {
+        return nullptr;
     }
-    ASSERT_NE(overlay, nullptr);
+    for (unsigned i = 0; i < 10; ++i) {
+        KcRunningGame::Instance().Tick();
+        auto* flight = dynamic_cast<KcScreenOverlayManager*>(KcRunningGame::Instance().CurrentScreen());
+        auto* overlay =
+            flight ? static_cast<FlightOverlay*>(flight->TopOfClass("qcSpaceFlightScreenOverlay")) : nullptr;
+        if (overlay && overlay->Client()->State() == KcClient::state_in_game) {
+            KcRunningGame::Instance().Tick();
+            return overlay;
+        }
+    }
+    return nullptr;
+}
+
+template<class T = qcShip>
+T* InKestrel(const char* name)
+{
+    return static_cast<T*>(
+        qcCluster::Instance()->ActiveSystem()->FindFirstSimWithNameAndClass(KcString(name), T::StaticClassID()));
+}
+
+// The sample act's new game: the navy and the raiders at war and the shipper
+// at peace; the cargo types with the units held, their categories and
+// supersets, the navy's and the raiders' trades; the standard preset's fast attack ship launched from the post
+// before lumen's gate; the objectives, caption and e-mails; the post's
+// freighter escorting the player.
+TEST_F(SpaceFlightScreenTest, TheSampleActsNewGameLaunchesThePresetShipWithTheActsFactionsCargoAndStory)
+{
+    ASSERT_NE(NewGameOfTheSampleAct(), nullptr);
     EXPECT_EQ(qcSPMasterScreen::m_act_package, KcString("qsampleact"));
-    EXPECT_TRUE(qcObjectives::Instance()->Contains("a1_m01_dock_kestrel_post"));
+    qcFaction* navy = qcFactions::FindFaction("navy");
+    qcFaction* raiders = qcFactions::FindFaction("raiders");
+    const qcFaction* shipper = qcFactions::FindFaction("kestrel_freight");
+    ASSERT_TRUE(navy && raiders && shipper);
+    EXPECT_EQ(navy->Allegiance(), 1);
+    EXPECT_EQ(raiders->Allegiance(), 2);
+    EXPECT_EQ(shipper->Allegiance(), 3);
+    EXPECT_EQ(navy->Feeling(raiders->FactionID()), -1.0f);
+    EXPECT_EQ(raiders->Feeling(navy->FactionID()), -1.0f);
+    EXPECT_GT(navy->Feeling(shipper->FactionID()), -1.0f);
+
+    const qcInventory* inventory = qcInventory::Instance();
+    EXPECT_EQ(inventory->NumberOfCargoType(10), 30);
+    EXPECT_EQ(inventory->NumberOfCargoType(475), 0);
+    const qcCargo* remote = inventory->FindCargoType(475);
+    ASSERT_NE(remote, nullptr);
+    EXPECT_EQ(remote->Name(), KcString("Remote fighter"));
+    EXPECT_TRUE(remote->CanManufacture() && remote->CanRecycle() && !remote->PlayerSystem());
+    EXPECT_EQ(remote->ManufactureValue(), 600);
+    EXPECT_EQ(remote->RecycleValue(), 300);
+    const qcCargo* heat_sink = inventory->FindCargoType(300);
+    ASSERT_NE(heat_sink, nullptr);
+    EXPECT_TRUE(heat_sink->PlayerSystem() && !heat_sink->CanManufacture());
+    EXPECT_EQ(heat_sink->ShipSystemTemplate(), KcString("ini:/subsims/systems/player/heat_sink"));
+    EXPECT_EQ(inventory->CargoCategoryNameKey(3), KcString("Ship systems"));
+    EXPECT_EQ(inventory->CargoSuperSetNameKey(1), KcString("Ship equipment"));
+    ASSERT_EQ(inventory->NumTrades(), 2);
+    struct sTrade
+    {
+        const qcFaction* m_faction;
+        int m_offered, m_offered_units, m_class, m_wanted, m_wanted_units, m_offers;
+    };
+    for (const sTrade& expected : {sTrade{navy, 555, 1, 1, 0, 20, 2}, sTrade{raiders, 475, 1, 0, 12, 5, -1}}) {
+        const qcTrade* trade = inventory->NthTrade(expected.m_faction == navy ? 0 : 1);
+        EXPECT_EQ(trade->Faction(), expected.m_faction);
+        EXPECT_EQ(trade->CargoTypeOffered(), expected.m_offered);
+        EXPECT_EQ(trade->NumOffered(), expected.m_offered_units);
+        EXPECT_EQ(trade->CargoClass(), expected.m_class);
+        EXPECT_EQ(trade->CargoWanted(), expected.m_wanted);
+        EXPECT_EQ(trade->NumWanted(), expected.m_wanted_units);
+        EXPECT_EQ(trade->Offers(), expected.m_offers);
+    }
+    const qcLoadout* loadout = qcLoadout::Instance();
+
+    const qcShip* ship = qcPlayerPilot::Instance()->TrueShip();
+    const qcStation* post = InKestrel<qcStation>("lumen_gate_post");
+    ASSERT_TRUE(ship && post);
+    EXPECT_EQ(ship->Name(), KcString("Kestrel Runner"));
+    EXPECT_EQ(loadout->Ship(), qcLoadout::S_FastAttackShip);
+    EXPECT_TRUE(loadout->LoadoutActive());
+    EXPECT_EQ(loadout->CurrentLoadout(), qcLoadout::L_Standard);
+    EXPECT_EQ(ship->World(), qcCluster::Instance()->ActiveSystem());
+    EXPECT_FALSE(ship->IsDocked()) << "launched";
+    EXPECT_LT(ship->DistanceBetween(post), 1000.0f);
+    EXPECT_EQ(KcWorld::ActiveWorld()->PlayerFocus(), ship->Position()) << "the world's cull spares the act's ships";
+
+    EXPECT_TRUE(qcObjectives::Instance()->Contains("a1_reach_lumen"));
+    EXPECT_TRUE(qcObjectives::Instance()->Contains("a1_m01_protect_drone"));
     EXPECT_FALSE(qcDirector::Instance()->Caption().Text().IsEmpty());
     EXPECT_EQ(qcDirector::Instance()->Camera(), qcDirector::CAM_Internal);
-    const qcShip* ship = qcPlayerPilot::Instance()->TrueShip();
-    ASSERT_NE(ship, nullptr);
-    EXPECT_EQ(ship->Name(), KcString("Kestrel Runner"));
-    EXPECT_TRUE(qcLoadout::Instance()->LoadoutActive());
-    EXPECT_EQ(qcLoadout::Instance()->CurrentLoadout(), qcLoadout::L_Standard);
-    EXPECT_TRUE(ship->IsDocked());
-    EXPECT_EQ(ship->World(), qcCluster::Instance()->ActiveSystem());
-    qcSPMasterScreen::m_act_package = KcString();
+    const qcEmailStore* store = qcEmailStore::Instance();
+    ASSERT_EQ(store->InboxSize(), 2u);
+    EXPECT_EQ(store->NthInInbox(0)->Sender(), KcString("Kestrel Traffic Control"));
+    EXPECT_TRUE(store->NthInInbox(0)->Urgent());
+    EXPECT_EQ(store->NthInInbox(1)->Subject(), KcString("Patrol orders"));
+    EXPECT_FALSE(store->NthInInbox(1)->Urgent());
+
+    const qcShip* freighter = InKestrel("Post Freighter");
+    ASSERT_NE(freighter, nullptr);
+    EXPECT_LT(freighter->DistanceBetween(post), 1000.0f);
+    ASSERT_NE(freighter->GameAIPilot()->CurrentOrder(), nullptr);
+    EXPECT_EQ(freighter->GameAIPilot()->CurrentOrder()->Agent(), qcAIOrder::A_Escort);
+}
+
+// The ships the act sends arrive by capsule jump beside the post, each on
+// the line from the post towards its place, with its faction; all but the
+// drone and the shipper's medicine pod under an AI pilot, with its order:
+// the navy's lead and a raider approach the post, the lead's wings formate
+// on it, a raider attacks the player's ship and one escorts the drone on a
+// long leash; the gunnery target is given none.
+TEST_F(SpaceFlightScreenTest, TheSampleActsShipsArriveBesideThePostUnderTheirOrders)
+{
+    ASSERT_NE(NewGameOfTheSampleAct(), nullptr);
+    const qcStation* post = InKestrel<qcStation>("lumen_gate_post");
+    const qcShip* lead = InKestrel("Navy Lead");
+    const qcShip* drone = InKestrel("Target Drone");
+    const qcShip* player = qcPlayerPilot::Instance()->TrueShip();
+    ASSERT_TRUE(post && lead && drone && player);
+    struct sArrival
+    {
+        const char* m_name;
+        const char* m_faction;
+        KcGenericVector<float> m_place;
+        bool m_flown;
+        qcAIOrder::eAgent m_order;
+        unsigned m_target;
+    };
+    const sArrival arrivals[] = {
+        {"Target Drone", "raiders", {0, -300, 0}, false, qcAIOrder::A_None, 0},
+        {"Gunnery Target", "", {0, -300, 0}, true, qcAIOrder::A_None, 0},
+        {"Navy Lead", "navy", {-6000, 1000, 0}, true, qcAIOrder::A_Approach, post->ID()},
+        {"Navy Port Wing", "navy", {-6400, 1000, 0}, true, qcAIOrder::A_Formate, lead->ID()},
+        {"Navy Starboard Wing", "navy", {-5600, 1000, 0}, true, qcAIOrder::A_Formate, lead->ID()},
+        {"Raider Scout", "raiders", {5000, 2000, 0}, true, qcAIOrder::A_Approach, post->ID()},
+        {"Raider Striker", "raiders", {-300, -300, 0}, true, qcAIOrder::A_Attack, player->ID()},
+        {"Raider Escort", "raiders", {300, -300, 0}, true, qcAIOrder::A_Escort, drone->ID()},
+        {"Medicine Pod", "kestrel_freight", {500, -300, 0}, false, qcAIOrder::A_None, 0},
+    };
+    const KiSim::tMatrix& axes = post->OrientationMatrix();
+    const KcGenericVector<float> right(axes.m00, axes.m01, axes.m02), up(axes.m10, axes.m11, axes.m12),
+        forward(axes.m20, axes.m21, axes.m22);
+    for (const sArrival& arrival : arrivals) {
+        const qcShip* ship = InKestrel(arrival.m_name);
+        ASSERT_NE(ship, nullptr) << arrival.m_name;
+        EXPECT_EQ(ship->World(), post->World()) << arrival.m_name;
+        if (*arrival.m_faction) {
+            EXPECT_EQ(ship->Faction(), qcFactions::FindFaction(arrival.m_faction)) << arrival.m_name;
+        } else {
+            EXPECT_EQ(ship->Faction()->Allegiance(), 0) << arrival.m_name;
+        }
+        // Along the line from the post to its place, in the post's plane.
+        const KiSim::tPosition d = ship->Position() - post->Position();
+        const KcGenericVector<float> offset(static_cast<float>(d.x), static_cast<float>(d.y), static_cast<float>(d.z));
+        const KcGenericVector<float> lateral(offset.Dot(right), offset.Dot(up), 0.0f);
+        const float along = lateral.Dot(arrival.m_place) / arrival.m_place.LengthSquared();
+        EXPECT_GE(along, -0.05f) << arrival.m_name;
+        EXPECT_LE(along, 1.05f) << arrival.m_name;
+        EXPECT_LT((lateral - arrival.m_place * along).Length(), 150.0f) << arrival.m_name;
+        EXPECT_LT(std::fabs(offset.Dot(forward)), 200.0f) << arrival.m_name;
+        EXPECT_EQ(ship->GameAIPilot() != nullptr, arrival.m_flown) << arrival.m_name;
+        const qcAIOrder* order = ship->GameAIPilot() ? ship->GameAIPilot()->CurrentOrder() : nullptr;
+        EXPECT_EQ(order ? order->Agent() : qcAIOrder::A_None, arrival.m_order) << arrival.m_name;
+        if (order) {
+            EXPECT_EQ(order->Data().TargetSim(), arrival.m_target) << arrival.m_name;
+        }
+    }
+    EXPECT_EQ(InKestrel("Raider Escort")->GameAIPilot()->CurrentOrder()->Data().CompletionVelocity(), 6000.0f);
+    EXPECT_LT(InKestrel("Navy Port Wing")->GameAIPilot()->CurrentOrder()->Data().TargetVector().x, 0.0f);
+    EXPECT_GT(InKestrel("Navy Starboard Wing")->GameAIPilot()->CurrentOrder()->Data().TargetVector().x, 0.0f);
+    EXPECT_EQ(InKestrel<qcCargoPod>("Medicine Pod")->CargoType(), 12u);
 }
 
 // The sample act's base story: the first visit brings the cargo exchange's

@@ -18,6 +18,7 @@
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
 #include "game/player/LoadoutTesting.h"
+#include "game/systems/DockPort.h"
 #include "game/systems/HeatSink.h"
 #include "game/systems/MountPoint.h"
 #include "support/ArchiveTesting.h"
@@ -95,6 +96,10 @@ TEST_F(LoadoutTest, TheFiveShipTypesTemplateSubsimsAreTheirEmptyMountsWithTheVit
         int mount_types = 0;
         for (unsigned i = 0; i < subsims.Count(); ++i) {
             const auto* mount = dynamic_cast<const qcMountPoint*>(subsims[i]);
+            // A hatch lets a ship that has no turret mount for a port dock.
+            if (!mount && dynamic_cast<const qcDockPort*>(subsims[i])) {
+                continue;
+            }
             ASSERT_NE(mount, nullptr) << ship << " " << i;
             EXPECT_EQ(mount->TemplateName(), ini.NumberedString("Subsims", "template", i, "")) << ship << " " << i;
             if (!mount->IsHardPoint()) {

@@ -82,8 +82,10 @@ TEST(PackageContentTest, TheSampleActLinks)
     native = true;
     EXPECT_TRUE(p_act->LookupFunction(KcString("BaseMain"), base_main, native));
     EXPECT_FALSE(native);
-    // Main's and, for the base, e-mail, cargo, faction and trade.
-    EXPECT_EQ(p_act->DependencyCount(), 12u);
+    // Those of Main's set-up: factions, cargo, inventory, loadout, trade,
+    // ships, map entities, sims, objectives, director, e-mail, AI orders and
+    // habitats; the base's are among them.
+    EXPECT_EQ(p_act->DependencyCount(), 13u);
     p_act->DecRef();
     KcResourceManager::Instance().OnPropertiesChanged();
 }

@@ -280,10 +280,10 @@ TEST_F(AIPackageTest, AScriptOrdersAShipToEscortAndTakesTheOrderBack)
 
 namespace
 {
-// The sample act's opening, with the player's ship already in kestrel: the
-// freighter it docks at the yard is told to escort the player, and the yard
+// The sample act's post, with the player's ship already in kestrel: the
+// freighter it docks at the post is told to escort the player, and the post
 // is armed.
-TEST(SampleActTest, TheActsFreighterEscortsThePlayerAndTheYardIsArmed)
+TEST(SampleActTest, TheActsFreighterEscortsThePlayerAndThePostIsArmed)
 {
     GameSession session;
     // The client's in a game: a system going inactive lets the player's ship
@@ -292,20 +292,20 @@ TEST(SampleActTest, TheActsFreighterEscortsThePlayerAndTheYardIsArmed)
     SampleCluster cluster;
     qcSolarSystem& kestrel = cluster.System("kestrel");
     qcCluster::Instance()->SetActiveSystem(&kestrel);
-    auto* yard = static_cast<qcStation*>(
-        kestrel.FindFirstSimWithNameAndClass(KcString("harrow_yard"), qcStation::StaticClassID()));
-    ASSERT_NE(yard, nullptr);
+    auto* post = static_cast<qcStation*>(
+        kestrel.FindFirstSimWithNameAndClass(KcString("lumen_gate_post"), qcStation::StaticClassID()));
+    ASSERT_NE(post, nullptr);
     auto* cannon = new qcCannon();
-    yard->AddSubsim(cannon);
-    yard->ConfigureWeaponsForPlayer();
-    kestrel.PlaceSim(player.get(), yard->Position() + KcGenericVector<double>(0, 0, 2000));
+    post->AddSubsim(cannon);
+    post->ConfigureWeaponsForPlayer();
+    kestrel.PlaceSim(player.get(), post->Position() + KcGenericVector<double>(0, 0, 2000));
     player->AttachPilot(qcPlayerPilot::Instance());
     KcRegistry::Instance().FinishInstanceRegistration();
     KcArgs args;
-    ASSERT_TRUE(KcScriptEngine::Instance().CallFunction(KcString("qsampleact.Main"), args));
+    ASSERT_TRUE(KcScriptEngine::Instance().CallFunction(KcString("qsampleact.ArmThePost"), args));
     KcRegistry::Instance().FinishInstanceRegistration();
     const auto* escort = static_cast<const qcShip*>(
-        kestrel.FindFirstSimWithNameAndClass(KcString("Yard Freighter"), qcShip::StaticClassID()));
+        kestrel.FindFirstSimWithNameAndClass(KcString("Post Freighter"), qcShip::StaticClassID()));
     ASSERT_NE(escort, nullptr);
     ASSERT_NE(escort->GameAIPilot(), nullptr);
     const qcAIOrder* p_order = escort->GameAIPilot()->CurrentOrder();
