@@ -100,23 +100,29 @@ void KcScriptEngine::Tick()
 }
 
 // The stopwatch takes differences modulo 2^32, so the budget holds across the
-// wrap of the millisecond clock.
+// wrap of the millisecond clock. A whole round of turns that runs nothing
+// ends the tick too: no task wakes before the application's time moves, and
+// a clock stepped once a frame would hold the budget open for ever.
 void KcScriptEngine::RunTurns(unsigned& instructions)
 {
     const unsigned overall = static_cast<unsigned>(std::max(m_overall_timeslice, 0));
     const unsigned per_task = static_cast<unsigned>(std::max(m_task_timeslice, 0));
     KcTimer stopwatch;
     stopwatch.Start();
-    for (unsigned elapsed = 0; (elapsed = stopwatch.ElapsedMilliseconds()) < overall;) {
+    unsigned idle_turns = 0;
+    for (unsigned elapsed = 0; (elapsed = stopwatch.ElapsedMilliseconds()) < overall && idle_turns < m_tasks.Count();) {
         m_cursor = m_cursor + 1 >= m_tasks.Count() ? 0 : m_cursor + 1;
         KcScriptTask* task = m_tasks[m_cursor];
-        instructions += task->Execute(ApplicationSeconds(), std::min(overall - elapsed, per_task));
+        const unsigned ran = task->Execute(ApplicationSeconds(), std::min(overall - elapsed, per_task));
+        instructions += ran;
         if (task->IsHalted()) {
             DestroyTask(task);
             if (m_tasks.Count() == 0) {
                 return;
             }
+            continue;
         }
+        idle_turns = ran == 0 ? idle_turns + 1 : 0;
     }
 }
 

@@ -243,14 +243,12 @@ std::vector<std::string> PlacedTemplates()
     for (const char* key : {"player_ship", "drone", "cargo_pod"}) {
         add(session.String("Harness", key, KcString()));
     }
-    for (const char* section : {"Harness", "HarnessAI"}) {
-        for (unsigned i = 0;; ++i) {
-            const KcString url = session.NumberedString(section, "ai_ship", i, KcString());
-            if (url.IsEmpty()) {
-                break;
-            }
-            add(url);
+    for (unsigned i = 0;; ++i) {
+        const KcString url = session.NumberedString("Harness", "ai_ship", i, KcString());
+        if (url.IsEmpty()) {
+            break;
         }
+        add(url);
     }
     for (const char* rounds : {"bullet", "flare", "rocket", "seeker"}) {
         KcINIFile munition;

@@ -357,6 +357,21 @@ TEST_F(ScriptEngineTest, ATickThatNothingCanRunStillEnds)
     EXPECT_EQ(Engine().TaskCount(), 1u);
 }
 
+// As under a clock that moves only between frames: a tick whose tasks all
+// sleep ends although its budget never runs out.
+TEST_F(ScriptEngineTest, ATickOfSleepersEndsOnAClockThatStandsStill)
+{
+    const unsigned id = Start(WritePackage(busy_loop) + ".main");
+    Engine().SleepTask(id, 1.0f);
+    static std::uint64_t frozen = 0;
+    frozen = KnTimeWin32::SystemMilliseconds() * std::uint64_t{1000000};
+    KnTimeWin32::SetCounterSource([] { return frozen; });
+    Engine().Tick();
+    EXPECT_TRUE(g_work_calls.empty());
+    EXPECT_TRUE(Task(id)->IsSleeping());
+    KnTimeWin32::SetCounterSource(nullptr);
+}
+
 TEST_F(ScriptEngineTest, TheBudgetAndTheSlicesHoldAcrossTheMillisecondWrap)
 {
     const std::string name = WritePackage(busy_loop);

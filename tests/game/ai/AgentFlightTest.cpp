@@ -388,16 +388,50 @@ TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
     EXPECT_EQ(target.Position(), placed);
     qcFactions::Destroy();
 }
-// The AI flight's section: the tug gets no order, the escort and the
-// freighter the orders their keys name, the escort on the leash they give,
-// and the flight sizes the waypoint. (The raiders' attack orders are seen in
-// the harness's own flight.)
-TEST_F(AgentFlightTest, TheHarnessesAIFlightOrdersTheEscortAndTheDock)
+// AI ships as the harness's settings give them: the tug gets no order, the
+// escort and the freighter the orders their keys name, the escort on the
+// leash they give.
+TEST_F(AgentFlightTest, TheHarnessesAIShipsTakeTheEscortAndTheDockTheirKeysName)
 {
     KcINIFile settings;
-    bool found = false;
-    ASSERT_TRUE(KLoadObjectTemplate("ini:/harness", settings, found) && found);
-    EXPECT_GT(settings.Float("HarnessAI", "waypoint_radius", 0), 0);
+    const char* const drone = "ini:/sims/ships/drone";
+    const struct
+    {
+        const char* key;
+        unsigned index;
+        const char* value;
+    } keys[] = {{"ai_ship", 0, drone},
+                {"ai_faction", 0, "raiders"},
+                {"ai_offset", 0, "(0,-300,-1500)"},
+                {"ai_attack", 0, "1"},
+                {"ai_ship", 1, drone},
+                {"ai_faction", 1, "raiders"},
+                {"ai_offset", 1, "(200,-300,1200)"},
+                {"ai_attack", 1, "1"},
+                {"ai_ship", 2, drone},
+                {"ai_faction", 2, "navy"},
+                {"ai_offset", 2, "(0,-335,-2800)"},
+                {"ai_ship", 3, drone},
+                {"ai_faction", 3, "navy"},
+                {"ai_offset", 3, "(400,-300,-2800)"},
+                {"ai_escort", 3, "2"},
+                {"ai_leash", 3, "6000"},
+                {"ai_ship", 4, "ini:/sims/ships/freighter"},
+                {"ai_faction", 4, "navy"},
+                {"ai_offset", 4, "(0,0,600)"},
+                {"ai_dock", 4, "1"},
+                {"ai_ship", 5, drone},
+                {"ai_faction", 5, "navy"},
+                {"ai_offset", 5, "(0,-300,92800)"},
+                {"ai_travel", 5, "glimmer_mine"},
+                {"ai_ship", 6, drone},
+                {"ai_faction", 6, "navy"},
+                {"ai_offset", 6, "(300,-300,92800)"},
+                {"ai_leader", 6, "5"},
+                {"ai_formation", 6, "(300,0,0)"}};
+    for (const auto& key : keys) {
+        settings.SetValue("HarnessAI", key.key, key.index, key.value);
+    }
     qcFactions::Create();
     qcFactions::Instance()->CreateFaction("navy", 1);
     qcFactions::Instance()->CreateFaction("raiders", 2);

@@ -26,6 +26,7 @@
 
 #include <unistd.h>
 
+#include "support/FlightLog.h"
 #include "support/SupportScript.h"
 #include "support/TempFolder.h"
 
@@ -114,8 +115,7 @@ protected:
     // The first number after the word in a result or a log; -1 without it.
     static double Number(const std::string& text, const std::string& word, std::size_t from = 0)
     {
-        const std::size_t at = text.find(word + " ", from);
-        return at == std::string::npos ? -1 : std::stod(text.substr(at + word.size() + 1));
+        return FlightLogNumber(text, word, from);
     }
     // The three channels of the backdrop colour a shot's reading gives.
     static std::vector<double> Backdrop(const std::string& read)
@@ -492,52 +492,6 @@ protected:
         }
     }
 
-    // Per AI ship of a flight, as its lines traced it: its id, the agents it
-    // ran and their targets, each with the first frame it ran, and its hit
-    // points first and last. Each AI ship's agent, its state, target, hit
-    // points, docking, jump stage and system are traced every frame.
-    struct sAIShip
-    {
-        double id = -1;
-        std::map<std::pair<std::string, double>, long> flown;
-        double first_hit_points = -1;
-        double last_hit_points = -1;
-        bool docked = false;
-        std::set<double> jump_stages;
-        bool in_lumen = false;
-    };
-    static std::map<int, sAIShip> AIShips(const std::string& log)
-    {
-        std::map<int, sAIShip> ships;
-        std::istringstream lines(log);
-        for (std::string line; std::getline(lines, line);) {
-            const std::size_t placed = line.find("Harness AI ship ");
-            if (placed != std::string::npos) {
-                std::istringstream words(line.substr(placed + 16));
-                int index = -1;
-                char open = 0;
-                words >> index >> open;
-                words >> ships[index].id;
-                continue;
-            }
-            if (line.find("Harness ai frame") == std::string::npos) {
-                continue;
-            }
-            sAIShip& ship = ships[static_cast<int>(Number(line, "ship"))];
-            const std::size_t agent = line.find("agent ");
-            ship.flown.insert({{line.substr(agent + 6, line.find(' ', agent + 6) - agent - 6), Number(line, "target")},
-                               static_cast<long>(Number(line, "frame"))});
-            ship.last_hit_points = Number(line, "points");
-            ship.docked = ship.docked || Number(line, "docked") == 1;
-            ship.jump_stages.insert(Number(line, "stage"));
-            ship.in_lumen = ship.in_lumen || line.find("system map:/geog/fellmarch/lumen") != std::string::npos;
-            if (ship.first_hit_points < 0) {
-                ship.first_hit_points = ship.last_hit_points;
-            }
-        }
-        return ships;
-    }
-
     // The raiders of the whole flight: the one beyond the post attacks the
     // player's ship, and the drone's escort, in formation on it, breaks
     // formation to fight the player once the player's rounds have hit the
@@ -546,11 +500,11 @@ protected:
                                                         double drone)
     {
         const double player = Number(log, "Harness ship");
-        std::map<int, sAIShip> ships = AIShips(log);
+        std::map<int, sFlightAIShip> ships = FlightAIShips(log);
         ASSERT_EQ(ships.size(), 7u);
         EXPECT_TRUE(ships[5].flown.count({"Attack", player})) << "the raider attacks the player";
         EXPECT_EQ(Number(log, "escorts"), drone);
-        const sAIShip& escort = ships[6];
+        const sFlightAIShip& escort = ships[6];
         ASSERT_TRUE(escort.flown.count({"Formate", drone})) << "in formation on the drone";
         ASSERT_TRUE(escort.flown.count({"Attack", player})) << "a sortie against the player";
         const long formed = escort.flown.at({"Formate", drone});
@@ -566,123 +520,6 @@ protected:
         }
         ASSERT_GT(hit, 0) << "the player's rounds hit the drone";
         EXPECT_LT(hit, sortie) << "the escort fights whoever hit the drone";
-    }
-
-    // The AI ships of the AI flight: the raider pair attacks the player's
-    // ship, the rounds of both sides hit (the raider ahead, the tug in the
-    // raiders' way), and the tug's escort breaks formation to fight one of
-    // the raiders; the freighter docks at the post's port; the convoy bound
-    // for lumen queues at kestrel's gate and jumps, its wingman with it.
-    static void ExpectTheAIShipsOrders(const std::string& log)
-    {
-        const double player = Number(log, "Harness ship");
-        const double station = Number(log, "station", log.find("Harness ship"));
-        ASSERT_GT(player, 0);
-        std::map<int, sAIShip> ships = AIShips(log);
-        ASSERT_EQ(ships.size(), 7u);
-        for (int raider : {0, 1}) {
-            EXPECT_TRUE(ships[raider].flown.count({"Attack", player})) << raider << " attacks the player";
-        }
-        EXPECT_LT(ships[0].last_hit_points, ships[0].first_hit_points) << "the player's rounds hit the raider ahead";
-        sAIShip& tug = ships[2];
-        tug.id = Number(log, "escorts");
-        const sAIShip& escort = ships[3];
-        EXPECT_LT(tug.last_hit_points, tug.first_hit_points) << "the raiders' rounds hit the tug";
-        EXPECT_TRUE(escort.flown.count({"Formate", tug.id})) << "in formation on the tug";
-        EXPECT_TRUE(escort.flown.count({"Attack", ships[0].id}) || escort.flown.count({"Attack", ships[1].id}))
-            << "a sortie against a raider";
-        EXPECT_TRUE(ships[4].flown.count({"Dock", station})) << "the freighter's dock order on the post";
-        EXPECT_TRUE(ships[4].docked) << "the freighter docks at the post";
-        const sAIShip& leader = ships[5];
-        EXPECT_TRUE(leader.flown.count({"Approach", Number(log, "glimmer_mine id")}))
-            << "the convoy's order on the mine";
-        for (double stage : {1, 2, 3, 4})
-            EXPECT_TRUE(leader.jump_stages.count(stage)) << "the leader's jump stage " << stage;
-        EXPECT_TRUE(leader.in_lumen) << "the leader jumps to lumen";
-        EXPECT_TRUE(ships[6].flown.count({"Formate", leader.id})) << "the wingman in formation on the leader";
-        EXPECT_TRUE(ships[6].in_lumen) << "the wingman jumps with its leader";
-    }
-
-    // The raider ahead, passing under the player's ship in its attack,
-    // leaves a contrail in its colour across what was open sky in the shot
-    // taken before it came.
-    void ExpectThePassingRaidersContrail(const std::string& log) const
-    {
-        const std::size_t placed = log.find("Harness AI ship 0 (");
-        ASSERT_NE(placed, std::string::npos);
-        const long raider = std::stol(log.substr(placed + 19));
-        const std::string read =
-            RunSupportScript("flight_shots.py", "contrails '" + m_folder.Path(Shot(1)) + "' '" +
-                                                    m_folder.Path(Shot(0)) + "' '" + m_folder.Path("tarn.log") + "' 1");
-        const std::size_t trail = read.find("trail " + std::to_string(raider) + " ");
-        ASSERT_NE(trail, std::string::npos) << read;
-        std::istringstream words(read.substr(trail));
-        std::string word;
-        long id = 0, on = -1, of = -1;
-        words >> word >> id >> on >> of;
-        EXPECT_GE(of, 10) << read;
-        EXPECT_GE(on, of * 4 / 5) << read;
-    }
-
-    // The player's ship built by the loadout from the standard preset: the
-    // inventory holds slug throwers in place of light cannons, so both cannon
-    // mounts take one and the loadout links them, and the launcher takes the
-    // seeker missiles. Both throwers fire, and after the strip the inventory
-    // holds the rounds loaded less those fired.
-    static void ExpectThePresetShipsRounds(const std::string& log)
-    {
-        EXPECT_NE(
-            log.find(
-                "Harness loadout built preset 1 ship ini:/sims/ships/player/fast_attack good to go 1 gun links 1\n"),
-            std::string::npos);
-        // Per system holding rounds, by subsim index: its rounds' munition, the
-        // rounds loaded, aboard at the end and held once stripped, and whether
-        // it is a slug thrower.
-        struct sRounds
-        {
-            std::string munition;
-            bool slug_thrower = false;
-            double loaded = -1, aboard = -1, held_loaded = -1, held_stripped = -1;
-        };
-        std::map<int, sRounds> systems;
-        std::istringstream lines(log);
-        for (std::string line; std::getline(lines, line);) {
-            if (line.find("Harness loadout ") == std::string::npos || line.find(" rounds ") == std::string::npos) {
-                continue;
-            }
-            sRounds& rounds = systems[static_cast<int>(Number(line, "system"))];
-            const std::size_t of = line.find(" of ") + 4;
-            rounds.munition = line.substr(of, line.find(' ', of) - of);
-            rounds.slug_thrower = line.find("slug_thrower rounds") != std::string::npos;
-            if (line.find("loadout loaded ") != std::string::npos) {
-                rounds.loaded = Number(line, "rounds");
-                rounds.held_loaded = Number(line, "held");
-            } else if (line.find("loadout aboard ") != std::string::npos) {
-                rounds.aboard = Number(line, "rounds");
-            } else if (line.find("loadout stripped ") != std::string::npos) {
-                rounds.held_stripped = Number(line, "held");
-            }
-        }
-        std::map<std::string, double> aboard;
-        unsigned throwers = 0;
-        for (const auto& [index, rounds] : systems) {
-            EXPECT_EQ(rounds.held_loaded, 0) << index << " every round held was loaded";
-            EXPECT_GE(rounds.aboard, 0) << index;
-            EXPECT_LE(rounds.aboard, rounds.loaded) << index;
-            aboard[rounds.munition] += rounds.aboard;
-            if (rounds.slug_thrower) {
-                ++throwers;
-                EXPECT_EQ(rounds.loaded, 200) << index;
-                EXPECT_LT(rounds.aboard, rounds.loaded) << index << " fired through the link";
-            }
-        }
-        EXPECT_EQ(throwers, 2u);
-        EXPECT_EQ(aboard.count("ini:/sims/munitions/seeker"), 1u) << "the launcher's magazine";
-        // Nothing was held beside what was loaded: the strip leaves the rounds
-        // loaded less those fired.
-        for (const auto& [index, rounds] : systems) {
-            EXPECT_EQ(rounds.held_stripped, aboard[rounds.munition]) << index;
-        }
     }
 
     // The client's load, behind the loading screen, traces its steps in their
@@ -991,33 +828,6 @@ TEST_F(FlightHarnessTest, AHailInCameraThreeDrawsThePortraitAndTheKeysAnswerIt)
         EXPECT_GT(Number(read, "text"), 0) << i << "\n" << read;
         EXPECT_EQ(Number(read, "left") > 0, shots_read[i].left) << i << "\n" << read;
     }
-}
-
-// The AI flight of the settings' "HarnessAI" section, the player's ship,
-// built by the loadout from the standard preset, holding still and firing
-// ahead: one run serves the checks of its AI ships, of the preset ship and of
-// the contrail a passing raider leaves on the HUD.
-TEST_F(FlightHarnessTest, TheAIFlightsRaidersAttackTheEscortFightsThemAndThePresetShipsStripReturnsTheRoundsLeft)
-{
-    std::string cargo = m_folder.ReadBytes("resource/harness_cargo.ini");
-    for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"units[23] = 2", "units[23] = 0"}, {"units[25] = 1", "units[25] = 2"}}) {
-        const std::size_t at = cargo.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        cargo.replace(at, from.size(), to);
-    }
-    m_folder.WriteBytes("resource/harness_cargo.ini", cargo);
-    ASSERT_EQ(Run("", "--frames 740 --events ai.events --ai_section HarnessAI"), 0);
-    const std::string log = m_folder.ReadBytes("tarn.log");
-    {
-        SCOPED_TRACE("the AI ships");
-        ExpectTheAIShipsOrders(log);
-    }
-    {
-        SCOPED_TRACE("the preset ship");
-        ExpectThePresetShipsRounds(log);
-    }
-    ExpectThePassingRaidersContrail(log);
 }
 
 }  // namespace

@@ -11,8 +11,7 @@
 // answers it. Its settings may place a waypoint and a shipper's cargo pod
 // near the start, for the target display's modes.
 // Given "--load_game NAME" it loads that saved game as the session starts;
-// it traces its AI ships each frame; given "--ai_section NAME" it takes them
-// from that section of its settings instead, and traces their contrails. With
+// it traces its AI ships each frame. With
 // "player_loadout" set to a preset the player's ship is the loadout's, built
 // from the inventory, and stripped back into it as the session ends. Its
 // "stars" setting of 0 leaves the systems' skies without stars.
@@ -36,21 +35,15 @@
 #include "engine/utils/Registry.h"
 #include "engine/world/ObjectTemplate.h"
 #include "engine/world/Subsim.h"
-#include "game/ai/AIAgent.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/DebugScreen.h"
 #include "game/core/Game.h"
-#include "game/core/Missile.h"
-#include "game/core/Projectile.h"
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
 #include "game/frontend/Client.h"
 #include "game/frontend/SPMasterScreen.h"
-#include "game/hud/Camera.h"
 #include "game/hud/Director.h"
 #include "game/hud/HUD.h"
-#include "game/hud/HUDContrails.h"
-#include "game/hud/HUDStarmap.h"
 #include "game/player/Comms.h"
 #include "game/player/Conversation.h"
 #include "game/player/EmailStore.h"
@@ -64,12 +57,10 @@
 #include "game/universe/CapsuleSpace.h"
 #include "game/universe/Cluster.h"
 #include "game/universe/Factions.h"
-#include "game/universe/Geography.h"
-#include "game/universe/LagrangePoint.h"
 #include "game/universe/SolarSystem.h"
 #include "game/visuals/StarfieldAvatar.h"
+#include "plugins/qflighttrace/FlightTraces.h"
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -81,8 +72,6 @@ const char* const section = "Harness";
 
 // The saved game a run starts from, as the master screen is given one.
 KcString g_load_game;
-// The section of the settings that gives the AI ships, when not the main one.
-KcString g_ai_section;
 
 using tVector = KiSim::tVector;
 using tPosition = KiSim::tPosition;
@@ -179,12 +168,6 @@ private:
     qcShip* CreatePlayerShip();
     void EndSession();
     void TracePose() const;
-    void TraceDirector() const;
-    const qcLagrangePointWaypoint* NearestLPoint(double& distance) const;
-    void TraceNearestLPoint() const;
-    void TraceAIShips() const;
-    void TraceStarmap() const;
-    void TraceContrails();
     void Skip() const;
     void Save() const;
     void Hail();
@@ -192,7 +175,6 @@ private:
     void TraceComms() const;
     void StartCamera() const;
     void TraceSavedState(const char* what, bool done) const;
-    void TraceStartSystem() const;
 
     KcINIFile m_settings;
     qcClient* m_p_client = nullptr;
@@ -203,8 +185,6 @@ private:
     unsigned m_start_system = 0;
     unsigned m_hail = 0;
     std::vector<unsigned> m_ai_ships;
-    // Per contrail slot, the sim and the place of the last sample traced.
-    std::array<std::pair<unsigned, unsigned>, qcHUDContrails::trail_count> m_contrail_samples{};
     unsigned long m_frame = 0;
     bool m_started = false;
     bool m_loading = false;
@@ -406,13 +386,7 @@ bool kcFlightHarnessFlight::PlaceShips()
         m_p_ship->LinkWeapons();
     }
     m_p_ship->AttachPilot(qcPlayerPilot::Instance());
-    // A flight whose ships dock at the waypoint gives it its size.
-    const KcString ai_section = g_ai_section.IsEmpty() ? KcString(section) : g_ai_section;
-    const float waypoint_radius = m_settings.Float(ai_section, "waypoint_radius", 0);
-    if (waypoint_radius > 0) {
-        waypoint->SetRadius(waypoint_radius);
-    }
-    m_ai_ships = PlaceHarnessAIShips(m_settings, ai_section, *system, *waypoint, m_p_ship, drone);
+    m_ai_ships = PlaceHarnessAIShips(m_settings, section, *system, *waypoint, m_p_ship, drone);
     if (!PlaceHarnessMarkers(m_settings, section, *system, *waypoint)) {
         return false;
     }
@@ -519,179 +493,34 @@ void kcFlightHarnessFlight::Render()
     m_p_client->Render(nullptr);
     m_timing.m_render += tRealClock::now() - start;
     TracePose();
-    TraceDirector();
-    TraceStarmap();
-    TraceContrails();
-    TraceAIShips();
+    TraceDirector(m_frame);
+    TraceStarmap(m_frame);
+    if (!m_ai_ships.empty()) {
+        TraceAIShips(m_frame, *m_p_ship, m_ai_ships);
+    }
 }
 
 void kcFlightHarnessFlight::TracePose() const
 {
     KcWorld* world = m_p_ship->World();
-    const tVector ship = Narrowed(m_p_ship->Position() - world->GraphicsFocus());
-    // The view drawn: the director's, shaken, with the eye at the viewpoint.
-    const KcGraphicsEngine::sCamera& view = KcGraphicsEngine::Instance().Camera();
-    const tVector& eye = view.m_eye;
-    const tVector target = view.m_eye + view.m_forward;
-    const tVector& up = view.m_up;
-    const float fov = view.m_field_of_view;
-    const tPosition& at = m_p_ship->Position();
-    KTrace(1,
-           "Harness pose frame %lu system %s at %.1f %.1f %.1f speed %g ship %g %g %g radius %g eye %g %g %g target "
-           "%g %g %g up %g %g %g fov %g lds %d\n",
-           m_frame, world->Name().CString(), at.x, at.y, at.z, m_p_ship->Velocity().Length(), ship.x, ship.y, ship.z,
-           m_p_ship->Radius(), eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z, fov,
-           m_p_ship->IsLDSEngaged() ? 1 : 0);
-    TraceNearestLPoint();
-    TraceStartSystem();
+    ::TracePose(m_frame, *m_p_ship);
+    TraceNearestLPoint(m_frame, *m_p_ship);
+    if (auto* start = dynamic_cast<KcWorld*>(KcRegistry::Instance().FindInstance(m_start_system))) {
+        TraceRoundsInSystem(m_frame, *start);
+    }
     const auto* drone = dynamic_cast<const qiSim*>(KcRegistry::Instance().FindInstance(m_drone));
     if (drone && drone->World() == world) {
         const tVector at_drone = Narrowed(drone->Position() - world->GraphicsFocus());
         KTrace(1, "Harness drone frame %lu at %g %g %g hit points %g\n", m_frame, at_drone.x, at_drone.y, at_drone.z,
                drone->HitPoints());
     }
-    // What the bound keys made of the pilot: its throttle, trigger, target
-    // and autopilot.
-    if (const qcPlayerPilot* pilot = qcPlayerPilot::Instance()) {
-        const qcPlayerContactList* contacts = qcPlayerContactList::Instance();
-        const qcContact* target = contacts ? contacts->Target() : nullptr;
-        const KcObject* named = target ? KcRegistry::Instance().FindInstance(target->m_id) : nullptr;
-        KTrace(1, "Harness pilot frame %lu throttle %g fire %d autopilot %u target %u %s\n", m_frame, pilot->Throttle(),
-               pilot->CurrentWeaponFire() ? 1 : 0, static_cast<unsigned>(pilot->Autopilot()),
-               target ? target->m_id : 0u, named ? named->Name().CString() : "none");
-    }
+    TracePilot(m_frame);
     const auto* waypoint = dynamic_cast<const qiSim*>(KcRegistry::Instance().FindInstance(m_waypoint));
     if (waypoint && waypoint->World() == world) {
         const tVector at_waypoint = Narrowed(waypoint->Position() - world->GraphicsFocus());
         KTrace(1, "Harness waypoint frame %lu at %g %g %g radius %g\n", m_frame, at_waypoint.x, at_waypoint.y,
                at_waypoint.z, waypoint->Radius());
     }
-}
-
-// The director's camera, mode, fade and shake, and how far the shake turned
-// the view drawn from its camera's (the chord between their directions).
-void kcFlightHarnessFlight::TraceDirector() const
-{
-    if (const qcDirector* director = qcDirector::Instance()) {
-        const qiCamera* camera = director->Camera(director->Camera());
-        const tVector& drawn = KcGraphicsEngine::Instance().Camera().m_forward;
-        const float turn = camera ? (drawn - camera->CameraRecord().m_forward).Length() : 0.0f;
-        KTrace(1, "Harness director frame %lu camera %u mode %u fade %g shake %g turn %g\n", m_frame,
-               static_cast<unsigned>(director->Camera()), static_cast<unsigned>(director->Mode()),
-               director->FadeAmount(), director->ShakeOutput(), turn);
-    }
-}
-
-const qcLagrangePointWaypoint* kcFlightHarnessFlight::NearestLPoint(double& distance) const
-{
-    const qcCluster* cluster = qcCluster::Instance();
-    const qcCluster::tRoute* points =
-        cluster ? cluster->LagrangePoints(dynamic_cast<const qcSolarSystem*>(m_p_ship->World())) : nullptr;
-    const qcLagrangePointWaypoint* nearest = nullptr;
-    for (const qcLagrangePointWaypoint* point : points ? *points : qcCluster::tRoute()) {
-        const double to_point = (point->Position() - m_p_ship->Position()).Length();
-        if (!nearest || to_point < distance) {
-            nearest = point;
-            distance = to_point;
-        }
-    }
-    return nearest;
-}
-
-void kcFlightHarnessFlight::TraceNearestLPoint() const
-{
-    double distance = 0;
-    if (const qcLagrangePointWaypoint* nearest = NearestLPoint(distance)) {
-        const qcLagrangePointWaypoint* chosen = nearest->Destination();
-        KTrace(1, "Harness lpoint frame %lu %s distance %.1f destination %s\n", m_frame, nearest->Name().CString(),
-               distance, chosen ? chosen->Name().CString() : "none");
-    }
-}
-
-// Of a flight with AI ships, each one's hit points, agent, target, docking
-// and jumping, and the player ship's hit points.
-void kcFlightHarnessFlight::TraceAIShips() const
-{
-    if (m_ai_ships.empty()) {
-        return;
-    }
-    KTrace(1, "Harness player frame %lu hit points %g\n", m_frame, m_p_ship->HitPoints());
-    for (unsigned i = 0; i < m_ai_ships.size(); ++i) {
-        const auto* ship = KObjectCast<qcShip>(m_ai_ships[i]);
-        const qcAIPilot* pilot = qcAIPilot::Of(ship);
-        if (!pilot) {
-            continue;
-        }
-        const qcAIAgent* agent = pilot->TopAgent();
-        KTrace(1,
-               "Harness ai frame %lu ship %u hit points %g agent %s state %u target %u docked %d jump stage %u "
-               "system %s\n",
-               m_frame, i, ship->HitPoints(), agent ? agent->Name().CString() : "none", agent ? agent->State() : 0u,
-               pilot->Target().Data().TargetSim(), ship->IsDocked() ? 1 : 0, pilot->Target().CapsuleJumpStage(),
-               ship->World() ? ship->World()->Name().CString() : "none");
-    }
-}
-
-// The star map while it is open: its state, the entry highlighted and, while
-// a jump destination is chosen, the destination highlighted.
-void kcFlightHarnessFlight::TraceStarmap() const
-{
-    const qcHUD* hud = qcHUD::Instance();
-    const auto* map = hud ? dynamic_cast<const qcHUDStarmap*>(hud->OpenPanel()) : nullptr;
-    if (!map) {
-        return;
-    }
-    const unsigned child = map->HighlightedChild();
-    const qcGeography* entry = child < map->Children().Count() ? map->Children()[child] : nullptr;
-    const unsigned choice = map->HighlightedDestination();
-    const bool choosing = map->State() == qcHUDStarmap::S_Destination && choice < map->Destinations().Count();
-    KTrace(1, "Harness starmap frame %lu state %d highlighted %s destination %s\n", m_frame, map->State(),
-           entry ? entry->Name().CString() : "none",
-           choosing ? map->Destinations()[choice].m_p_point->Name().CString() : "none");
-}
-
-// Of a flight with its own AI ships, each sample a contrail takes, where it
-// lies in the world (the trail keeps it relative to the graphics focus), and
-// its colour: what the shots show of the trail.
-void kcFlightHarnessFlight::TraceContrails()
-{
-    const qcHUD* hud = qcHUD::Instance();
-    const auto* contrails =
-        hud ? dynamic_cast<const qcHUDContrails*>(hud->FindElement(qcHUDContrails::StaticClassID())) : nullptr;
-    if (g_ai_section.IsEmpty() || !contrails) {
-        return;
-    }
-    const KcWorld* world = m_p_ship->World();
-    for (unsigned slot = 0; slot < qcHUDContrails::trail_count; ++slot) {
-        const qcHUDContrails::sTrail& trail = contrails->Trail(slot);
-        const std::pair<unsigned, unsigned> taken(trail.m_sim_id, trail.m_next);
-        if (!trail.m_p_entry || trail.m_count == 0 || taken == m_contrail_samples[slot]) {
-            continue;
-        }
-        m_contrail_samples[slot] = taken;
-        const unsigned count = qcHUDContrails::sample_count;
-        const qcHUDContrails::sSample& sample = trail.m_samples[(trail.m_next + count - 1) % count];
-        const tPosition at =
-            world->GraphicsFocus() + tPosition(sample.m_position.x, sample.m_position.y, sample.m_position.z);
-        KTrace(1, "Harness contrail frame %lu sim %u sample %.1f %.1f %.1f colour %g %g %g\n", m_frame, trail.m_sim_id,
-               at.x, at.y, at.z, sample.m_colour.r, sample.m_colour.g, sample.m_colour.b);
-    }
-}
-
-// Whether the start system is active and the rounds in it (bullets and
-// missiles), before the ship leaves it and after.
-void kcFlightHarnessFlight::TraceStartSystem() const
-{
-    auto* start = dynamic_cast<KcWorld*>(KcRegistry::Instance().FindInstance(m_start_system));
-    if (!start) {
-        return;
-    }
-    unsigned rounds = 0;
-    for (KcCompactArrayIterator<KiSim*> it = start->Sims(); !it.IsDone(); it.Next()) {
-        rounds += dynamic_cast<qcBullet*>(it.Current()) || dynamic_cast<qcMissile*>(it.Current()) ? 1 : 0;
-    }
-    KTrace(1, "Harness start system frame %lu active %d rounds %u\n", m_frame, KcWorld::ActiveWorld() == start ? 1 : 0,
-           rounds);
 }
 
 // As the director's skip command: the tunnel rides in progress end.
@@ -818,7 +647,6 @@ public:
         qcGame::PreInitialise();
         KcCommandLineParser parser;
         parser.AddStringParam("load_game", "lg", &g_load_game, KcString());
-        parser.AddStringParam("ai_section", "ais", &g_ai_section, KcString());
         parser.Parse(CommandLine());
     }
     bool Initialise(void* window) override

@@ -1,0 +1,187 @@
+// The flight trace package, for the acts CI runs: an act's set-up names the
+// player's ship and the AI ships to follow, places its ships, and calls
+// "Frame" once a frame; the package traces what the flights' checks read
+// into "tarn.log" from the game's own singletons, the event log's events
+// among them.
+#include <vector>
+
+#include "FlightTraces.h"
+#include "engine/script/ScriptTask.h"
+#include "engine/utils/Debug.h"
+#include "engine/utils/NativeTime.h"
+#include "engine/utils/Registry.h"
+#include "engine/world/World.h"
+#include "game/ai/AIAgent.h"
+#include "game/ai/AIPilot.h"
+#include "game/core/Ship.h"
+#include "game/player/Inventory.h"
+#include "game/player/Loadout.h"
+#include "game/player/Log.h"
+#include "packages/frame/NativeCells.h"
+#include "packages/frame/PackageFrame.h"
+#include "plugins/flightharness/HarnessCargo.h"
+
+extern const char q_package_name[] = "qFlightTrace";
+
+namespace
+{
+// Less than any frame's step.
+constexpr float next_frame_seconds = 0.001f;
+
+struct sFlight
+{
+    unsigned long m_frame = 0;
+    // The application's time of the frame last traced.
+    float m_traced = -1;
+    unsigned m_player = 0;
+    unsigned m_start_system = 0;
+    std::vector<unsigned> m_ai_ships;
+    cContrailTrace m_contrails;
+};
+
+// One flight a process, as the game has.
+sFlight& Flight()
+{
+    static sFlight flight;
+    return flight;
+}
+
+void TraceEvent(const qcLog::sEntry& entry)
+{
+    KTrace(1, "Harness event frame %lu %u %s\n", Flight().m_frame, static_cast<unsigned>(entry.m_event),
+           entry.Message().CString());
+}
+
+// The player's ship (argument 0), whose world is the start system, placed
+// before the ships round it; the event log's events are traced from now on.
+void Begin(KcArgs& args, KcScriptTask&)
+{
+    const auto* ship = QArgObject<qcShip>(args, 0);
+    if (!ship || !ship->World()) {
+        KTrace(0, "Harness flight without a player's ship in a world\n");
+        return;
+    }
+    sFlight& flight = Flight();
+    flight.m_player = ship->ID();
+    flight.m_start_system = ship->World()->ID();
+    // The director sets the world's focus on the ship only after the
+    // world's first tick, whose cull would take every ship placed round it.
+    ship->World()->SetPlayerFocus(ship->Position());
+    qcLog::SetListener(&TraceEvent);
+    KTrace(1, "Harness ship %u in %s\n", ship->ID(), ship->World()->Name().CString());
+    QReturnBool(args, true);
+}
+
+// An AI ship traced each frame from now on, by its index in the order
+// followed, with the order it was given.
+void Follow(KcArgs& args, KcScriptTask&)
+{
+    const auto* ship = QArgObject<qcShip>(args, 0);
+    const qcAIPilot* pilot = qcAIPilot::Of(ship);
+    if (!pilot) {
+        return;
+    }
+    std::vector<unsigned>& ships = Flight().m_ai_ships;
+    const qcAIAgent* agent = pilot->TopAgent();
+    const unsigned target = pilot->Target().Data().TargetSim();
+    const KcObject* named = KcRegistry::Instance().FindInstance(target);
+    KTrace(1, "Harness AI ship %u (%u) agent %s target %u %s\n", static_cast<unsigned>(ships.size()), ship->ID(),
+           agent ? agent->Name().CString() : "none", target, named ? named->Name().CString() : "none");
+    ships.push_back(ship->ID());
+}
+
+// The sim (argument 0) placed in the world of another (argument 1), off it
+// by the offset (arguments 2 to 4).
+void Place(KcArgs& args, KcScriptTask&)
+{
+    auto* sim = QArgObject<KiSim>(args, 0);
+    const auto* reference = QArgObject<KiSim>(args, 1);
+    KcWorld* world = reference ? reference->World() : nullptr;
+    if (!sim || !world || sim->World()) {
+        return;
+    }
+    const KiSim::tPosition offset(QArgFloat(args, 2), QArgFloat(args, 3), QArgFloat(args, 4));
+    world->PlaceSim(sim, reference->Position() + offset);
+    KTrace(1, "Harness placed %u off %s (%u)\n", sim->ID(), reference->Name().CString(), reference->ID());
+    QReturnBool(args, true);
+}
+
+// The sim (argument 0) given a size of its own (argument 1): a flight's
+// station shrunk to leave room for ships near it.
+void SetRadius(KcArgs& args, KcScriptTask&)
+{
+    auto* sim = QArgObject<KiSim>(args, 0);
+    const float radius = QArgFloat(args, 1);
+    if (!sim || !(radius > 0)) {
+        return;
+    }
+    KTrace(1, "Harness radius of %s from %g to %g\n", sim->Name().CString(), sim->Radius(), radius);
+    sim->SetRadius(radius);
+    QReturnBool(args, true);
+}
+
+// The cargo table of the flights into the inventory, the ammunition of its
+// systems registered with the loadout.
+void MakeCargo(KcArgs& args, KcScriptTask&)
+{
+    qcLoadout* loadout = qcLoadout::Instance();
+    const qcInventory* inventory = qcInventory::Instance();
+    if (!loadout || !inventory || !MakeHarnessCargo()) {
+        return;
+    }
+    RegisterHarnessAmmoTypes(*loadout, *inventory);
+    QReturnBool(args, true);
+}
+
+// The ship the loadout built (argument 0) and the rounds it loaded.
+void Built(KcArgs& args, KcScriptTask&)
+{
+    if (auto* ship = QArgObject<qcShip>(args, 0)) {
+        TraceLoadoutBuilt(*ship);
+        TraceShipRounds(*ship, "loaded");
+    }
+}
+
+// The rounds of the ship's systems (argument 0) at the moment named
+// (argument 1).
+void Rounds(KcArgs& args, KcScriptTask&)
+{
+    if (auto* ship = QArgObject<qcShip>(args, 0)) {
+        TraceShipRounds(*ship, QArgString(args, 1).CString());
+    }
+}
+
+// The frame's lines; the frame's number, from 1, while the player's ship is
+// there. The calling task sleeps to the next frame: the script engine gives
+// its tasks turns for as long as its time slice lasts.
+void Frame(KcArgs& args, KcScriptTask& task)
+{
+    // The application's seconds, as the script engine times its tasks.
+    const float now = static_cast<float>(KnTimeWin32::AppTime() * 0.001);
+    task.Sleep(now + next_frame_seconds);
+    sFlight& flight = Flight();
+    auto* ship = KObjectCast<qcShip>(flight.m_player);
+    if (!ship || !ship->World() || now == flight.m_traced) {
+        return;
+    }
+    flight.m_traced = now;
+    const unsigned long frame = ++flight.m_frame;
+    TracePose(frame, *ship);
+    TraceNearestLPoint(frame, *ship);
+    if (auto* start = dynamic_cast<KcWorld*>(KcRegistry::Instance().FindInstance(flight.m_start_system))) {
+        TraceRoundsInSystem(frame, *start);
+    }
+    TracePilot(frame);
+    TraceDirector(frame);
+    TraceStarmap(frame);
+    flight.m_contrails.Trace(frame, *ship->World());
+    if (!flight.m_ai_ships.empty()) {
+        TraceAIShips(frame, *ship, flight.m_ai_ships);
+    }
+    QReturnValue(args, static_cast<int>(frame));
+}
+
+const qcNativeTable natives{{"Begin", &Begin},         {"Follow", &Follow},       {"Place", &Place},
+                            {"SetRadius", &SetRadius}, {"MakeCargo", &MakeCargo}, {"Built", &Built},
+                            {"Rounds", &Rounds},       {"Frame", &Frame}};
+}  // namespace

@@ -1,0 +1,46 @@
+#include "FlightLog.h"
+
+#include <sstream>
+
+double FlightLogNumber(const std::string& text, const std::string& word, std::size_t from)
+{
+    const std::size_t at = text.find(word + " ", from);
+    return at == std::string::npos ? -1 : std::stod(text.substr(at + word.size() + 1));
+}
+
+std::map<int, sFlightAIShip> FlightAIShips(const std::string& log)
+{
+    std::map<int, sFlightAIShip> ships;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t placed = line.find("Harness AI ship ");
+        if (placed != std::string::npos) {
+            std::istringstream words(line.substr(placed + 16));
+            int index = -1;
+            char open = 0;
+            words >> index >> open;
+            words >> ships[index].id;
+            continue;
+        }
+        if (line.find("Harness ai frame") == std::string::npos) {
+            continue;
+        }
+        sFlightAIShip& ship = ships[static_cast<int>(FlightLogNumber(line, "ship"))];
+        const std::size_t agent = line.find("agent ");
+        ship.flown.insert(
+            {{line.substr(agent + 6, line.find(' ', agent + 6) - agent - 6), FlightLogNumber(line, "target")},
+             static_cast<long>(FlightLogNumber(line, "frame"))});
+        ship.last_hit_points = FlightLogNumber(line, "points");
+        ship.docked = ship.docked || FlightLogNumber(line, "docked") == 1;
+        ship.jump_stages.insert(FlightLogNumber(line, "stage"));
+        ship.last_frame = static_cast<long>(FlightLogNumber(line, "frame"));
+        if (!ship.in_lumen && line.find("system map:/geog/fellmarch/lumen") != std::string::npos) {
+            ship.in_lumen = true;
+            ship.first_lumen_frame = ship.last_frame;
+        }
+        if (ship.first_hit_points < 0) {
+            ship.first_hit_points = ship.last_hit_points;
+        }
+    }
+    return ships;
+}
