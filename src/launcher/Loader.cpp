@@ -5,6 +5,7 @@
 // line or event script. SIGTERM and SIGINT end the run as closing the
 // window does.
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -14,11 +15,13 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "engine/app/App.h"
 #include "engine/app/Game.h"
 #include "engine/app/System.h"
 #include "engine/gui/WindowManager.h"
+#include "engine/net/NetworkDevice.h"
 #include "engine/resources/Config.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/NativeTime.h"
@@ -192,16 +195,28 @@ int RunMain(KcMainApp& app, const sLoaderOptions& options)
     return result;
 }
 
+// A network session's other machines run on the wall clock, and so do its
+// time-outs: while the game has a network device, a stepped frame lasts at
+// least its step, so that the stepped clock runs no faster than theirs.
+void PaceSteppedFrame(std::chrono::steady_clock::time_point start)
+{
+    if (g_step_nanoseconds != 0 && KiNetworkDevice::Instance()) {
+        std::this_thread::sleep_until(start + std::chrono::nanoseconds(g_step_nanoseconds));
+    }
+}
+
 void RunFrames(KnWindow& window, const sLoaderOptions& options, const std::vector<sScriptEvent>& events)
 {
     auto next = events.begin();
     for (long frame = 0; options.m_frames < 0 || frame < options.m_frames; ++frame) {
+        const auto start = std::chrono::steady_clock::now();
         for (; next != events.end() && next->m_frame == static_cast<unsigned long>(frame); ++next) {
             KnPushScriptEvent(*next, window.Handle());
         }
         if (KnSystem::Tick() != KnSystem::TR_Continue) {
             return;
         }
+        PaceSteppedFrame(start);
     }
 }
 

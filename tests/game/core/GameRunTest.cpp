@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -205,9 +206,10 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
 // hosts from the menus, which starts the dedicated server beside it, and
 // flies; the second, started once the first flies, finds the game on the LAN
 // page, joins it from the list, flies beside the first's fighter and leaves
-// to the network menu; then the first leaves too, which stops its server.
-// The suite runs alone: the LAN page scans every server on this machine's
-// query ports.
+// to the network menu; then the first is stopped, which stops its server.
+// Each game's frames run as fast as it can, so the first waits for the test
+// rather than for a frame. The suite runs alone: the LAN page scans every
+// server on this machine's query ports.
 class MultiplayerGameRun : public GameRun
 {
 protected:
@@ -234,33 +236,30 @@ protected:
         }
         return true;
     }
-    // The network menu's Host a game row in the GUI's orange.
-    static void ExpectNetworkMenu(const KcTempFolder& folder, unsigned shot)
+    bool Logged(const std::string& line, int seconds) const
     {
-        EXPECT_GT(Region(folder, shot, 280, 175, 360, 190).m_orange, 20);
-    }
-    // The HUD's green reticle ring over the flight.
-    static void ExpectFlight(const KcTempFolder& folder, unsigned shot)
-    {
-        EXPECT_GT(Region(folder, shot, 300, 200, 500, 400).m_hud, 500);
+        for (int wait = 0; wait < seconds * 10 && Log().find(line) == std::string::npos; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return Log().find(line) != std::string::npos;
     }
 
     KcTempFolder m_joining;
 };
 
-TEST_F(MultiplayerGameRun, AGameHostedFromTheMenusIsJoinedFromTheLANListAndLeavingItStopsItsServer)
+TEST_F(MultiplayerGameRun, AGameHostedFromTheMenusIsJoinedFromTheLANListAndStoppingItStopsItsServer)
 {
     const std::string leak_check = "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1";
-    KcChildProcess host("/bin/sh", {"-c", Command(m_folder, "multiplayer_host.events", 700, leak_check)},
+    KcChildProcess host("/bin/sh", {"-c", Command(m_folder, "multiplayer_host.events", 1000000, leak_check)},
                         m_folder.Path().string());
     ASSERT_TRUE(host.IsStarted());
-    const std::string flying = "Calling qDeathMatch.ClientMain\n";
-    for (int wait = 0; wait < 1200 && Log().find(flying) == std::string::npos; ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_NE(Log().find(flying), std::string::npos) << Log();
-    EXPECT_EQ(Run(m_joining, "multiplayer_join.events", 500, leak_check), 0) << m_joining.ReadBytes("tarn.log");
-    ASSERT_EQ(host.Wait(120000), 0) << Log();
+    const bool flying = Logged("Calling qDeathMatch.ClientMain\n", 120);
+    const int joined = flying ? Run(m_joining, "multiplayer_join.events", 500, leak_check) : -1;
+    // The stop signal quits the game as its window's close would.
+    host.Kill(SIGTERM);
+    ASSERT_EQ(host.Wait(60000), 0) << Log();
+    ASSERT_TRUE(flying) << Log();
+    EXPECT_EQ(joined, 0) << m_joining.ReadBytes("tarn.log");
 
     // The first game hosted on this machine and flew; the second came, both
     // saw the same sims arrive, the first its fighter among them; it left
@@ -270,23 +269,20 @@ TEST_F(MultiplayerGameRun, AGameHostedFromTheMenusIsJoinedFromTheLANListAndLeavi
     const char* const entered = "Calling qDeathMatch.ClientPlayerEnter\n";
     EXPECT_TRUE(InOrder(hosting, {"Hosting \"Corsair's Lair\"", "Calling qDeathMatch.ClientMain\n", entered,
                                   "Calling qDeathMatch.ClientPlayerLeave\n", "Dedicated server stopped\n",
-                                  "The dedicated server ended with status 0\n", "Calling qDeathMatch.ClientExit\n"}))
+                                  "The dedicated server ended with status 0\n"}))
         << hosting;
     EXPECT_GT(Count(joining, entered), 0u) << joining;
     EXPECT_EQ(Count(hosting, entered), Count(joining, entered)) << "the same sims, the other's fighter among them";
     EXPECT_FALSE(m_folder.Exists("orrery2_server_event"));
     EXPECT_EQ(Count(joining, "Hosting"), 0u) << "the second game started no server";
-    // Each flew under its HUD and came back to the network menu.
-    for (const KcTempFolder* folder : {&m_folder, &m_joining}) {
-        SCOPED_TRACE(folder == &m_folder ? "the hosting game" : "the joining game");
-        const std::string log = folder->ReadBytes("tarn.log");
-        EXPECT_TRUE(InOrder(log, {"to screen \"qcSpaceFlightScreen\"", "Calling qDeathMatch.ClientExit\n",
+    // The second flew under its HUD and came back to the network menu: the
+    // HUD's green reticle ring, then the menu's Host a game row in orange.
+    EXPECT_TRUE(InOrder(joining, {"to screen \"qcSpaceFlightScreen\"", "Calling qDeathMatch.ClientExit\n",
                                   "to screen \"qcPDAOverlayManager\""}))
-            << log;
-        ASSERT_TRUE(folder->Exists("shot0001.bmp")) << log;
-        EXPECT_FALSE(folder->Exists("shot0002.bmp"));
-        ExpectFlight(*folder, 0);
-        ExpectNetworkMenu(*folder, 1);
-    }
+        << joining;
+    ASSERT_TRUE(m_joining.Exists("shot0001.bmp")) << joining;
+    EXPECT_FALSE(m_joining.Exists("shot0002.bmp"));
+    EXPECT_GT(Region(m_joining, 0, 300, 200, 500, 400).m_hud, 500);
+    EXPECT_GT(Region(m_joining, 1, 280, 175, 360, 190).m_orange, 20);
 }
 }  // namespace

@@ -555,9 +555,10 @@ TEST_F(NetworkMenuContent, TheLANPageSaysWhenNoServerAnswersAndARefreshMakesANew
     KcServerBrowser::m_lan_addresses = addresses;
 }
 // The deathmatch's pages in the game: before the end the player's own frags
-// and deaths in decimal digits; after it the table, with Back. The client
-// has joined a deathmatch through the capture device and stands still, so
-// that the pages' frames do not tick it on into making its world.
+// and deaths in decimal digits; after it the table, whose Back leads to the
+// network menu. The client has joined a deathmatch through the capture
+// device and stands still, so that the pages' frames do not tick it on into
+// making its world.
 class DeathMatchPagesTest : public NetworkMenuContent
 {
 protected:
@@ -615,6 +616,10 @@ TEST_F(DeathMatchPagesTest, ThePlayersFragsAndDeathsShowInDigitsUntilTheGameEnds
     ASSERT_TRUE(m_client.IsGameEnded());
     page = Page("qcMultiplayScreen");
     EXPECT_EQ(page, (std::set<std::string>{"Scores", "Game over", "Back"}));
+    // Back leaves the game's screen for the network menu over the PDA.
+    Choose("qDeathMatch.LeaveGame");
+    EXPECT_EQ(Screens(), tLog{"qcPDAOverlayManager"});
+    EXPECT_EQ(Overlays(), tLog{"qcNetworkScreen"});
 }
 
 // A number is its digits, a minus sign before a negative one; more than 99
