@@ -24,7 +24,7 @@ KM_RW_PROPERTY(qcBeamProjector, m_beam_template, "beam_template", KtString),
     KM_END_PROPERTIES(qcBeamProjector, qiWeapon);
 
 float qcBeamProjector::m_heat_scale = 1.0f;
-KcForceFeedback* qcBeamProjector::m_p_feedback = nullptr;
+qcCountedFeedback qcBeamProjector::m_feedback("ini:/forcefeedback/beam");
 
 namespace
 {
@@ -39,11 +39,7 @@ constexpr unsigned feedback_channel = 2;
 
 qcBeamProjector::qcBeamProjector()
 {
-    static bool created = false;
-    if (created)
-        return;
-    created = true;
-    m_p_feedback = KcForceFeedback::Create("ini:/forcefeedback/beam");
+    m_feedback.Acquire();
 }
 
 qcBeamProjector::qcBeamProjector(const qcBeamProjector& other)
@@ -51,6 +47,7 @@ qcBeamProjector::qcBeamProjector(const qcBeamProjector& other)
       m_beam_power_drain(other.m_beam_power_drain), m_min_fire_energy(other.m_min_fire_energy),
       m_ai_charge_per_second(other.m_ai_charge_per_second), m_beam_length(other.m_beam_length)
 {
+    m_feedback.Acquire();
     // An idle beam is in no world, so ending a network session deletes the
     // beams of cached ships; their copies then make their own.
     if (const qcBeam* beam = other.Beam()) {
@@ -64,6 +61,7 @@ qcBeamProjector::qcBeamProjector(const qcBeamProjector& other)
 qcBeamProjector::~qcBeamProjector()
 {
     ReleaseBeam();
+    m_feedback.Release();
 }
 
 qcBeam* qcBeamProjector::Beam() const
@@ -148,8 +146,8 @@ void qcBeamProjector::Charge(float dt)
 
 void qcBeamProjector::PlayFeedback() const
 {
-    if (m_p_feedback && IsPlayer(true))
-        m_p_feedback->Play(feedback_channel, m_was_firing ? 1.0f : 0.0f, tVector(0, 0, 0));
+    if (KcForceFeedback* feedback = m_feedback.Effect(); feedback && IsPlayer(true))
+        feedback->Play(feedback_channel, m_was_firing ? 1.0f : 0.0f, tVector(0, 0, 0));
 }
 
 qiWeapon::eFireResult qcBeamProjector::IsReadyToFire() const

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "game/core/CountedFeedback.h"
 #include "game/systems/Weapon.h"
 
-class KcForceFeedback;
 class qcBeam;
 
 // A weapon that fires a continuous beam while stored energy lasts. Its one
@@ -76,5 +76,5 @@ private:
     float m_network_hold_timer = 0;
 
     static float m_heat_scale;
-    static KcForceFeedback* m_p_feedback;
+    static qcCountedFeedback m_feedback;
 };

@@ -14,7 +14,7 @@ KM_RW_PROPERTY(qcCannon, m_capacity, "capacity", KtFloat),
     KM_STATIC_PROPERTY(qcCannon::m_heat_scale, "heat_scale", KtFloat), KM_END_PROPERTIES(qcCannon, qiGun);
 
 float qcCannon::m_heat_scale = 1.0f;
-KcForceFeedback* qcCannon::m_p_feedback = nullptr;
+qcCountedFeedback qcCannon::m_feedback("ini:\\forcefeedback\\cannon");
 
 namespace
 {
@@ -25,16 +25,19 @@ constexpr float damaged_heat_share = 0.4f;
 
 qcCannon::qcCannon()
 {
-    static bool created = false;
-    if (created)
-        return;
-    created = true;
-    m_p_feedback = dynamic_cast<KcForceFeedback*>(KcObject::Create("ini:\\forcefeedback\\cannon"));
+    m_feedback.Acquire();
 }
 
 qcCannon::qcCannon(const qcCannon& other)
     : qiGun(other), m_capacity(other.m_capacity), m_shot_energy_cost(other.m_shot_energy_cost)
-{}
+{
+    m_feedback.Acquire();
+}
+
+qcCannon::~qcCannon()
+{
+    m_feedback.Release();
+}
 
 void qcCannon::Simulate(float dt)
 {
@@ -72,8 +75,8 @@ void qcCannon::Fire(const tVector& direction, const unsigned& target)
     m_energy -= m_shot_energy_cost;
     if (IsPlayer(false) && Mode() != M_Automatic) {
         HeatPlayerShip();
-        if (m_p_feedback)
-            m_p_feedback->Play(1, 1, tVector(0, 0, 0));
+        if (KcForceFeedback* feedback = m_feedback.Effect())
+            feedback->Play(1, 1, tVector(0, 0, 0));
     }
     qiGun::Fire(direction, target);
 }

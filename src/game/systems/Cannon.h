@@ -1,8 +1,7 @@
 #pragma once
 
+#include "game/core/CountedFeedback.h"
 #include "game/systems/Gun.h"
-
-class KcForceFeedback;
 
 // An energy gun: each shot costs stored energy that it recharges from ship
 // power. A player's shot heats the ship and kicks the stick.
@@ -15,6 +14,7 @@ public:
     qcCannon();
     // The copy starts without energy.
     qcCannon(const qcCannon& other);
+    ~qcCannon() override;
     qcCannon& operator=(const qcCannon& other) = default;
 
     KcObject* Clone() const override { return new qcCannon(*this); }
@@ -37,5 +37,5 @@ private:
     float m_energy = 0;
 
     static float m_heat_scale;
-    static KcForceFeedback* m_p_feedback;
+    static qcCountedFeedback m_feedback;
 };

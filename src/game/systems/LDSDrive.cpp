@@ -42,23 +42,26 @@ KM_RW_PROPERTY(qcLDSDrive, m_max_speed, "max_speed", KtFloat),
     KM_RW_PROPERTY(qcLDSDrive, m_acceleration, "acceleration", KtFloat),
     KM_RW_PROPERTY(qcLDSDrive, m_warm_up_time, "ramp_up_time", KtFloat), KM_END_PROPERTIES(qcLDSDrive, qiShipSystem);
 
-KcForceFeedback* qcLDSDrive::m_p_feedback = nullptr;
+qcCountedFeedback qcLDSDrive::m_feedback("ini:\\forcefeedback\\lds");
 
 qcLDSDrive::qcLDSDrive()
 {
     SetType(T_Propulsion);
     SetPriority(lds_priority);
-    static bool created = false;
-    if (created)
-        return;
-    created = true;
-    m_p_feedback = KcForceFeedback::Create("ini:\\forcefeedback\\lds");
+    m_feedback.Acquire();
 }
 
 qcLDSDrive::qcLDSDrive(const qcLDSDrive& other)
     : qiShipSystem(other), m_max_speed(other.m_max_speed), m_acceleration(other.m_acceleration),
       m_warm_up_time(other.m_warm_up_time)
-{}
+{
+    m_feedback.Acquire();
+}
+
+qcLDSDrive::~qcLDSDrive()
+{
+    m_feedback.Release();
+}
 
 bool qcLDSDrive::Load(const KcINIFile& ini)
 {
@@ -229,9 +232,10 @@ float qcLDSDrive::ForwardSpeed() const
 
 void qcLDSDrive::UpdateFeedback(const qcShip* ship, bool want) const
 {
-    if (!m_p_feedback || !ship || qiPlayerSeat::FlownShip() != ship)
+    KcForceFeedback* feedback = m_feedback.Effect();
+    if (!feedback || !ship || qiPlayerSeat::FlownShip() != ship)
         return;
-    m_p_feedback->Play(feedback_with_strength, FeedbackStrength(want, m_target_speed), KcGenericVector<float>(0, 0, 0));
+    feedback->Play(feedback_with_strength, FeedbackStrength(want, m_target_speed), KcGenericVector<float>(0, 0, 0));
 }
 
 void qcLDSDrive::Scramble(float seconds)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "game/core/CountedFeedback.h"
 #include "game/systems/ShipSystem.h"
 
-class KcForceFeedback;
 class qiPilot;
 
 // The in-system faster-than-light drive. Asked for by the pilot, it warms
@@ -37,6 +37,7 @@ class qcLDSDrive : public qiShipSystem
     qcLDSDrive();
     // The performance only; the copy starts off.
     qcLDSDrive(const qcLDSDrive& other);
+    ~qcLDSDrive() override;
     qcLDSDrive& operator=(const qcLDSDrive& other) = default;
 
     KcObject* Clone() const override { return new qcLDSDrive(*this); }
@@ -97,5 +98,5 @@ private:
     float m_scramble_total = 0;
     unsigned m_drive_flags = 0;
 
-    static KcForceFeedback* m_p_feedback;
+    static qcCountedFeedback m_feedback;
 };

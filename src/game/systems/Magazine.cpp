@@ -48,34 +48,28 @@ KM_RW_PROPERTY(qcMagazine, m_max_ammo_count, "max_ammo_count", KtInt),
     KM_RW_PROPERTY(qcMagazine, m_projectile_template, "projectile_template", KtString),
     KM_RW_PROPERTY(qcMagazine, m_salvo_fire, "salvo_fire", KtBool), KM_END_PROPERTIES(qcMagazine, qiWeapon);
 
-KcForceFeedback* qcMagazine::m_p_feedback = nullptr;
+qcCountedFeedback qcMagazine::m_feedback("ini:\\forcefeedback\\missile");
 
 qcMagazine::qcMagazine()
 {
     SetFireChannel(FC_Secondary);
     SetPriority(magazine_priority);
-    InitialiseFeedbackEffect();
+    m_feedback.Acquire();
 }
 
 qcMagazine::qcMagazine(const qcMagazine& other)
     : qiWeapon(other), m_max_ammo_count(other.m_max_ammo_count), m_ammo_count(other.m_max_ammo_count),
       m_refire_delay(other.m_refire_delay), m_launch_speed(other.m_launch_speed), m_salvo_fire(other.m_salvo_fire),
       m_projectile_template(other.m_projectile_template)
-{}
+{
+    m_feedback.Acquire();
+}
 
 qcMagazine::~qcMagazine()
 {
+    m_feedback.Release();
     if (m_p_launcher)
         m_p_launcher->RemoveMagazine(this);
-}
-
-void qcMagazine::InitialiseFeedbackEffect()
-{
-    static bool created = false;
-    if (created)
-        return;
-    created = true;
-    m_p_feedback = KcForceFeedback::Create("ini:\\forcefeedback\\missile");
 }
 
 bool qcMagazine::Load(const KcINIFile& ini)
@@ -185,9 +179,10 @@ void qcMagazine::Fire(const tVector& /*direction*/, const unsigned& target)
 
 void qcMagazine::FireFeedbackEffect() const
 {
-    if (!m_p_feedback || !Ship() || qiPlayerSeat::FlownShip() != Ship())
+    KcForceFeedback* feedback = m_feedback.Effect();
+    if (!feedback || !Ship() || qiPlayerSeat::FlownShip() != Ship())
         return;
-    m_p_feedback->Play(feedback_restart, 1.0f, KcGenericVector<float>(0, 0, 0));
+    feedback->Play(feedback_restart, 1.0f, KcGenericVector<float>(0, 0, 0));
 }
 
 void qcMagazine::SetLauncher(qcMissileLauncher* launcher)

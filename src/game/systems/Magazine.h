@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/utils/String.h"
+#include "game/core/CountedFeedback.h"
 #include "game/systems/Weapon.h"
 
-class KcForceFeedback;
 class qcMissileLauncher;
 class qcShip;
 
@@ -52,7 +52,6 @@ public:
     const KcString& ProjectileTemplate() const { return m_projectile_template; }
 
 protected:
-    static void InitialiseFeedbackEffect();
     void FireFeedbackEffect() const;
     // Uses up a round; the launched sim, still outside the world, or null
     // when nothing is to be launched.
@@ -72,7 +71,7 @@ private:
     KcString m_projectile_template;
     qcMissileLauncher* m_p_launcher = nullptr;
 
-    static KcForceFeedback* m_p_feedback;
+    static qcCountedFeedback m_feedback;
 };
 
 // Launches missiles, remote missiles and drones. In automatic mode it
