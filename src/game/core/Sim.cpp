@@ -44,8 +44,7 @@ const char* const qiSim::m_type_names[T_Count] = {
     "T_Cruiser", "T_Carrier",   "T_Alien",  "T_PowerUp"};
 
 qiSim::tModelArray qiSim::m_models;
-KcForceFeedback* qiSim::m_p_feedback = nullptr;
-unsigned qiSim::m_sim_count = 0;
+qcCountedFeedback qiSim::m_hit_effect("ini:\\forcefeedback\\hit");
 
 namespace
 {
@@ -59,7 +58,7 @@ qiSim::qiSim()
 {
     SetSimFlag(sim_non_cullable);
     m_p_faction = DefaultFaction();
-    AcquireHitEffect();
+    m_hit_effect.Acquire();
 }
 
 // A clone starts alive and unattacked, with its source's present hit points
@@ -73,7 +72,7 @@ qiSim::qiSim(const qiSim& other)
       m_brightness(other.m_brightness), m_type_name(other.m_type_name), m_docking_priority(other.m_docking_priority),
       m_p_faction(other.m_p_faction)
 {
-    AcquireHitEffect();
+    m_hit_effect.Acquire();
     FindDockingPorts();
 }
 
@@ -82,7 +81,7 @@ qiSim::qiSim(const qiSim& other)
 // safely reach the flown ship while a world deletes its sims.
 qiSim::~qiSim()
 {
-    ReleaseHitEffect();
+    m_hit_effect.Release();
 }
 
 void qiSim::ForceFullSensorVisibility(bool on)
@@ -99,22 +98,6 @@ void qiSim::SetSensorOverride(bool on)
         return;
     if (qcSensor* sensor = flown->Sensor())
         sensor->SetOverride(this, on);
-}
-
-// Made with the first sim and freed with the last, so that it does not
-// outlive the game library, which may be unloaded before the process ends.
-void qiSim::AcquireHitEffect()
-{
-    if (m_sim_count++ == 0)
-        m_p_feedback = KcForceFeedback::Create("ini:\\forcefeedback\\hit");
-}
-
-void qiSim::ReleaseHitEffect()
-{
-    if (--m_sim_count == 0) {
-        delete m_p_feedback;
-        m_p_feedback = nullptr;
-    }
 }
 
 // ---- Loading ----
@@ -386,8 +369,8 @@ void qiSim::OnCollision(KiSim& other, const tPosition& point, const tVector& nor
         qcWorldCues::HitDirection(
             tVector(offset.Dot(camera.m_right), offset.Dot(camera.m_up), offset.Dot(camera.m_forward)));
     }
-    if (m_p_feedback)
-        m_p_feedback->Play(5, 0.1f, ToBodyFrame(normal));
+    if (KcForceFeedback* feedback = m_hit_effect.Effect())
+        feedback->Play(5, 0.1f, ToBodyFrame(normal));
 }
 
 KiSimMemento* qiSim::CreateMemento() const

@@ -4,6 +4,7 @@
 #include "engine/utils/Matrix.h"
 #include "engine/utils/Rect.h"
 #include "engine/world/Sim.h"
+#include "game/core/CountedFeedback.h"
 
 class KcFont;
 class KcForceFeedback;
@@ -236,7 +237,7 @@ protected:
 
     // The shared hit effect, played for the player's ship; it lives while
     // any sim does.
-    static KcForceFeedback* HitEffect() { return m_p_feedback; }
+    static KcForceFeedback* HitEffect() { return m_hit_effect.Effect(); }
     // False, with the error recorded, when a loaded number is not finite.
     bool RequireFinite(bool finite) const;
     // The principal moments of a solid box about its centre.
@@ -266,8 +267,6 @@ private:
     void DrawStateLines(KcFont* font, KcPoint<float>& point) const;
     static unsigned ScorePorts(const qcDockPort& a, const qcDockPort& b);
     static unsigned CountBits(unsigned bits);
-    static void AcquireHitEffect();
-    static void ReleaseHitEffect();
 
     eSensorType m_sensor_type = ST_Default;
     eType m_type = T_Waypoint;
@@ -294,6 +293,6 @@ private:
     tDockPortArray m_dock_ports;
 
     static tModelArray m_models;
-    static KcForceFeedback* m_p_feedback;
-    static unsigned m_sim_count;
+    // The hit rumble, held by every sim alive, copies too.
+    static qcCountedFeedback m_hit_effect;
 };

@@ -56,8 +56,8 @@ float qiSim::ApplyWeaponDamage(float damage, float penetration, const tPosition&
         taken = damage / std::pow(2.0f, m_armour / penetration - 1);
     if (taken > 0)
         ApplyDamage(taken, source);
-    if (m_p_feedback && IsPlayerShip())
-        m_p_feedback->Play(5, 0.1f * damage, -ToBodyFrame(direction));
+    if (KcForceFeedback* feedback = m_hit_effect.Effect(); feedback && IsPlayerShip())
+        feedback->Play(5, 0.1f * damage, -ToBodyFrame(direction));
     return taken;
 }
 

@@ -12,7 +12,6 @@
 #include "game/core/Beam.h"
 #include "game/core/Ship.h"
 #include "game/core/SimErrors.h"
-#include "game/systems/SharedRumble.h"
 
 KM_DEFINE_CLASS(qcBeamProjector, qiWeapon);
 KM_BEGIN_PROPERTIES(qcBeamProjector)
@@ -25,7 +24,7 @@ KM_RW_PROPERTY(qcBeamProjector, m_beam_template, "beam_template", KtString),
     KM_END_PROPERTIES(qcBeamProjector, qiWeapon);
 
 float qcBeamProjector::m_heat_scale = 1.0f;
-qcSharedRumble qcBeamProjector::m_rumble("ini:/forcefeedback/beam");
+qcCountedFeedback qcBeamProjector::m_feedback("ini:/forcefeedback/beam");
 
 namespace
 {
@@ -40,7 +39,7 @@ constexpr unsigned feedback_channel = 2;
 
 qcBeamProjector::qcBeamProjector()
 {
-    m_rumble.Acquire();
+    m_feedback.Acquire();
 }
 
 qcBeamProjector::qcBeamProjector(const qcBeamProjector& other)
@@ -48,7 +47,7 @@ qcBeamProjector::qcBeamProjector(const qcBeamProjector& other)
       m_beam_power_drain(other.m_beam_power_drain), m_min_fire_energy(other.m_min_fire_energy),
       m_ai_charge_per_second(other.m_ai_charge_per_second), m_beam_length(other.m_beam_length)
 {
-    m_rumble.Acquire();
+    m_feedback.Acquire();
     // An idle beam is in no world, so ending a network session deletes the
     // beams of cached ships; their copies then make their own.
     if (const qcBeam* beam = other.Beam()) {
@@ -62,7 +61,7 @@ qcBeamProjector::qcBeamProjector(const qcBeamProjector& other)
 qcBeamProjector::~qcBeamProjector()
 {
     ReleaseBeam();
-    m_rumble.Release();
+    m_feedback.Release();
 }
 
 qcBeam* qcBeamProjector::Beam() const
@@ -147,8 +146,8 @@ void qcBeamProjector::Charge(float dt)
 
 void qcBeamProjector::PlayFeedback() const
 {
-    if (KcForceFeedback* rumble = m_rumble.Effect(); rumble && IsPlayer(true))
-        rumble->Play(feedback_channel, m_was_firing ? 1.0f : 0.0f, tVector(0, 0, 0));
+    if (KcForceFeedback* feedback = m_feedback.Effect(); feedback && IsPlayer(true))
+        feedback->Play(feedback_channel, m_was_firing ? 1.0f : 0.0f, tVector(0, 0, 0));
 }
 
 qiWeapon::eFireResult qcBeamProjector::IsReadyToFire() const

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "game/core/CountedFeedback.h"
 #include "game/systems/Weapon.h"
 
 class qcBeam;
-class qcSharedRumble;
 
 // A weapon that fires a continuous beam while stored energy lasts. Its one
 // beam sim is made at load and is in the ship's world only during a burst.
@@ -76,5 +76,5 @@ private:
     float m_network_hold_timer = 0;
 
     static float m_heat_scale;
-    static qcSharedRumble m_rumble;
+    static qcCountedFeedback m_feedback;
 };

@@ -6,7 +6,6 @@
 #include "engine/app/ForceFeedback.h"
 #include "game/core/Projectile.h"
 #include "game/core/Ship.h"
-#include "game/systems/SharedRumble.h"
 
 KM_DEFINE_CLASS(qcCannon, qiGun);
 KM_BEGIN_PROPERTIES(qcCannon)
@@ -15,7 +14,7 @@ KM_RW_PROPERTY(qcCannon, m_capacity, "capacity", KtFloat),
     KM_STATIC_PROPERTY(qcCannon::m_heat_scale, "heat_scale", KtFloat), KM_END_PROPERTIES(qcCannon, qiGun);
 
 float qcCannon::m_heat_scale = 1.0f;
-qcSharedRumble qcCannon::m_rumble("ini:\\forcefeedback\\cannon");
+qcCountedFeedback qcCannon::m_feedback("ini:\\forcefeedback\\cannon");
 
 namespace
 {
@@ -26,23 +25,18 @@ constexpr float damaged_heat_share = 0.4f;
 
 qcCannon::qcCannon()
 {
-    m_rumble.Acquire();
+    m_feedback.Acquire();
 }
 
 qcCannon::qcCannon(const qcCannon& other)
     : qiGun(other), m_capacity(other.m_capacity), m_shot_energy_cost(other.m_shot_energy_cost)
 {
-    m_rumble.Acquire();
+    m_feedback.Acquire();
 }
 
 qcCannon::~qcCannon()
 {
-    m_rumble.Release();
-}
-
-KcForceFeedback* qcCannon::Feedback()
-{
-    return m_rumble.Effect();
+    m_feedback.Release();
 }
 
 void qcCannon::Simulate(float dt)
@@ -81,8 +75,8 @@ void qcCannon::Fire(const tVector& direction, const unsigned& target)
     m_energy -= m_shot_energy_cost;
     if (IsPlayer(false) && Mode() != M_Automatic) {
         HeatPlayerShip();
-        if (KcForceFeedback* rumble = Feedback())
-            rumble->Play(1, 1, tVector(0, 0, 0));
+        if (KcForceFeedback* feedback = Feedback())
+            feedback->Play(1, 1, tVector(0, 0, 0));
     }
     qiGun::Fire(direction, target);
 }

@@ -1,9 +1,7 @@
 #pragma once
 
+#include "game/core/CountedFeedback.h"
 #include "game/systems/Gun.h"
-
-class KcForceFeedback;
-class qcSharedRumble;
 
 // An energy gun: each shot costs stored energy that it recharges from ship
 // power. A player's shot heats the ship and kicks the stick.
@@ -16,8 +14,8 @@ public:
     qcCannon();
     // The copy starts without energy.
     qcCannon(const qcCannon& other);
-    qcCannon& operator=(const qcCannon& other) = default;
     ~qcCannon() override;
+    qcCannon& operator=(const qcCannon& other) = default;
 
     KcObject* Clone() const override { return new qcCannon(*this); }
     void Simulate(float dt) override;
@@ -34,7 +32,7 @@ public:
 protected:
     // The shared shot rumble, played for the player's ship; it lives while
     // any cannon does.
-    static KcForceFeedback* Feedback();
+    static KcForceFeedback* Feedback() { return m_feedback.Effect(); }
 
 private:
     void HeatPlayerShip();
@@ -44,5 +42,5 @@ private:
     float m_energy = 0;
 
     static float m_heat_scale;
-    static qcSharedRumble m_rumble;
+    static qcCountedFeedback m_feedback;
 };

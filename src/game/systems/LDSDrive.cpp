@@ -10,7 +10,6 @@
 #include "game/core/PlayerSeat.h"
 #include "game/core/Ship.h"
 #include "game/core/WorldCues.h"
-#include "game/systems/SharedRumble.h"
 
 KM_DEFINE_CLASS(qcLDSDrive, qiShipSystem);
 
@@ -43,25 +42,25 @@ KM_RW_PROPERTY(qcLDSDrive, m_max_speed, "max_speed", KtFloat),
     KM_RW_PROPERTY(qcLDSDrive, m_acceleration, "acceleration", KtFloat),
     KM_RW_PROPERTY(qcLDSDrive, m_warm_up_time, "ramp_up_time", KtFloat), KM_END_PROPERTIES(qcLDSDrive, qiShipSystem);
 
-qcSharedRumble qcLDSDrive::m_rumble("ini:\\forcefeedback\\lds");
+qcCountedFeedback qcLDSDrive::m_feedback("ini:\\forcefeedback\\lds");
 
 qcLDSDrive::qcLDSDrive()
 {
     SetType(T_Propulsion);
     SetPriority(lds_priority);
-    m_rumble.Acquire();
+    m_feedback.Acquire();
 }
 
 qcLDSDrive::qcLDSDrive(const qcLDSDrive& other)
     : qiShipSystem(other), m_max_speed(other.m_max_speed), m_acceleration(other.m_acceleration),
       m_warm_up_time(other.m_warm_up_time)
 {
-    m_rumble.Acquire();
+    m_feedback.Acquire();
 }
 
 qcLDSDrive::~qcLDSDrive()
 {
-    m_rumble.Release();
+    m_feedback.Release();
 }
 
 bool qcLDSDrive::Load(const KcINIFile& ini)
@@ -233,10 +232,10 @@ float qcLDSDrive::ForwardSpeed() const
 
 void qcLDSDrive::UpdateFeedback(const qcShip* ship, bool want) const
 {
-    KcForceFeedback* rumble = m_rumble.Effect();
-    if (!rumble || !ship || qiPlayerSeat::FlownShip() != ship)
+    KcForceFeedback* feedback = m_feedback.Effect();
+    if (!feedback || !ship || qiPlayerSeat::FlownShip() != ship)
         return;
-    rumble->Play(feedback_with_strength, FeedbackStrength(want, m_target_speed), KcGenericVector<float>(0, 0, 0));
+    feedback->Play(feedback_with_strength, FeedbackStrength(want, m_target_speed), KcGenericVector<float>(0, 0, 0));
 }
 
 void qcLDSDrive::Scramble(float seconds)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "game/core/CountedFeedback.h"
 #include "game/systems/ShipSystem.h"
 
-class qcSharedRumble;
 class qiPilot;
 
 // The in-system faster-than-light drive. Asked for by the pilot, it warms
@@ -37,8 +37,8 @@ class qcLDSDrive : public qiShipSystem
     qcLDSDrive();
     // The performance only; the copy starts off.
     qcLDSDrive(const qcLDSDrive& other);
-    qcLDSDrive& operator=(const qcLDSDrive& other) = default;
     ~qcLDSDrive() override;
+    qcLDSDrive& operator=(const qcLDSDrive& other) = default;
 
     KcObject* Clone() const override { return new qcLDSDrive(*this); }
     bool Load(const KcINIFile& ini) override;
@@ -98,5 +98,5 @@ private:
     float m_scramble_total = 0;
     unsigned m_drive_flags = 0;
 
-    static qcSharedRumble m_rumble;
+    static qcCountedFeedback m_feedback;
 };

@@ -20,7 +20,6 @@
 #include "game/core/SimErrors.h"
 #include "game/core/WorldCues.h"
 #include "game/systems/MissileLauncher.h"
-#include "game/systems/SharedRumble.h"
 
 KM_DEFINE_CLASS(qcMagazine, qiWeapon);
 
@@ -49,13 +48,13 @@ KM_RW_PROPERTY(qcMagazine, m_max_ammo_count, "max_ammo_count", KtInt),
     KM_RW_PROPERTY(qcMagazine, m_projectile_template, "projectile_template", KtString),
     KM_RW_PROPERTY(qcMagazine, m_salvo_fire, "salvo_fire", KtBool), KM_END_PROPERTIES(qcMagazine, qiWeapon);
 
-qcSharedRumble qcMagazine::m_rumble("ini:\\forcefeedback\\missile");
+qcCountedFeedback qcMagazine::m_feedback("ini:\\forcefeedback\\missile");
 
 qcMagazine::qcMagazine()
 {
     SetFireChannel(FC_Secondary);
     SetPriority(magazine_priority);
-    m_rumble.Acquire();
+    m_feedback.Acquire();
 }
 
 qcMagazine::qcMagazine(const qcMagazine& other)
@@ -63,14 +62,14 @@ qcMagazine::qcMagazine(const qcMagazine& other)
       m_refire_delay(other.m_refire_delay), m_launch_speed(other.m_launch_speed), m_salvo_fire(other.m_salvo_fire),
       m_projectile_template(other.m_projectile_template)
 {
-    m_rumble.Acquire();
+    m_feedback.Acquire();
 }
 
 qcMagazine::~qcMagazine()
 {
+    m_feedback.Release();
     if (m_p_launcher)
         m_p_launcher->RemoveMagazine(this);
-    m_rumble.Release();
 }
 
 bool qcMagazine::Load(const KcINIFile& ini)
@@ -180,10 +179,10 @@ void qcMagazine::Fire(const tVector& /*direction*/, const unsigned& target)
 
 void qcMagazine::FireFeedbackEffect() const
 {
-    KcForceFeedback* rumble = m_rumble.Effect();
-    if (!rumble || !Ship() || qiPlayerSeat::FlownShip() != Ship())
+    KcForceFeedback* feedback = m_feedback.Effect();
+    if (!feedback || !Ship() || qiPlayerSeat::FlownShip() != Ship())
         return;
-    rumble->Play(feedback_restart, 1.0f, KcGenericVector<float>(0, 0, 0));
+    feedback->Play(feedback_restart, 1.0f, KcGenericVector<float>(0, 0, 0));
 }
 
 void qcMagazine::SetLauncher(qcMissileLauncher* launcher)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/utils/String.h"
+#include "game/core/CountedFeedback.h"
 #include "game/systems/Weapon.h"
 
 class qcMissileLauncher;
-class qcSharedRumble;
 class qcShip;
 
 // A weapon that launches whole sims: missiles, remote missiles, drones and
@@ -71,7 +71,7 @@ private:
     KcString m_projectile_template;
     qcMissileLauncher* m_p_launcher = nullptr;
 
-    static qcSharedRumble m_rumble;
+    static qcCountedFeedback m_feedback;
 };
 
 // Launches missiles, remote missiles and drones. In automatic mode it

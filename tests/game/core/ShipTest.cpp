@@ -12,6 +12,7 @@
 #include "engine/render/SceneNode.h"
 #include "engine/utils/Registry.h"
 #include "game/ScriptedPilot.h"
+#include "game/core/CountedFeedback.h"
 #include "game/player/PlayerLDA.h"
 #include "game/systems/Autorepair.h"
 #include "game/systems/CPU.h"
@@ -173,6 +174,37 @@ TEST_F(ShipTemplatesTest, TheCannonRumbleLivesWhileAnyCannonDoes)
     EXPECT_EQ(cCannon::Feedback(), nullptr);
     const qcCannon next;
     EXPECT_NE(cCannon::Feedback(), nullptr);
+}
+
+// The rumbles of the cannon, the LDS drive, the magazine and the beam
+// projector are each held by the systems of their class alive: made with the
+// first, freed with the last (a release too many is harmless), made again
+// for the next; a template that makes no effect leaves none.
+TEST_F(ShipTemplatesTest, ACountedRumbleLivesWhileAnyOfItsHoldersDoes)
+{
+    for (const char* url : {"ini:\\forcefeedback\\cannon", "ini:\\forcefeedback\\lds", "ini:\\forcefeedback\\missile",
+                            "ini:/forcefeedback/beam"}) {
+        qcCountedFeedback rumble(url);
+        EXPECT_EQ(rumble.Effect(), nullptr) << url;
+        rumble.Acquire();
+        KcForceFeedback* const effect = rumble.Effect();
+        ASSERT_NE(effect, nullptr) << url;
+        EXPECT_FALSE(effect->m_url.IsEmpty()) << url;
+        rumble.Acquire();
+        rumble.Release();
+        EXPECT_EQ(rumble.Effect(), effect) << url;
+        rumble.Release();
+        EXPECT_EQ(rumble.Effect(), nullptr) << url;
+        rumble.Release();
+        EXPECT_EQ(rumble.Effect(), nullptr) << url;
+        rumble.Acquire();
+        EXPECT_NE(rumble.Effect(), nullptr) << url;
+        rumble.Release();
+    }
+    qcCountedFeedback missing("ini:/forcefeedback/none");
+    missing.Acquire();
+    EXPECT_EQ(missing.Effect(), nullptr);
+    missing.Release();
 }
 
 TEST_F(ShipTemplatesTest, TheFighterCarriesALauncherAndFullMagazinesOfSeekersAndFlares)
