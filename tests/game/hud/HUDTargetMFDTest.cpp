@@ -186,8 +186,9 @@ TEST_F(HUDTargetMFDTest, APlanetOrStationShowsTheCompactLayoutWithItsIconAt16_32
 }
 
 // A navigation waypoint, a place with a name, shows the compact layout: the
-// waypoint header, its name in capitals and the details line, its contact icon on its
-// plate at the corner; a ship targeted after it fades the full layout in.
+// waypoint header, its name in capitals and the details line, its contact
+// icon on its plate at the corner; a ship targeted after it fades the full
+// layout in.
 TEST_F(HUDTargetMFDTest, AWaypointShowsItsNameAndIconInTheCompactLayout)
 {
     auto* beacon = new qiSim;
