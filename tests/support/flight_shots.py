@@ -3,7 +3,6 @@
 scene demo's reader).
 
 usage: flight_shots.py read SHOT LOG INDEX
-       flight_shots.py comms SHOT
        flight_shots.py panel SHOT
        flight_shots.py contrails SHOT EARLIER LOG INDEX
 
@@ -56,15 +55,6 @@ and the band right of it where comms writes its lines over the flight:
                    in the view, as the speaker's portrait shows
   comms N          the pixels of the HUD colour (127 or 128, 255, 0) in the band (x from 160 to 640,
                    y from 24 to 140)
-comms reads where the client draws comms over a camera without the HUD, with
-a = the picture's height / 8: the portrait in (5, 5)-(a - 5, a - 5), the text
-beside it. It prints, one per line:
-  portrait N       the pixels inside the portrait (1 in from its edges) unlike the backdrop, per thousand
-  spill N          the pixels just outside the portrait's right and bottom edges (2 to 4 out) of the
-                   portrait's commonest colour
-  text N           the pixels of the HUD colour (127 or 128, 255, 0) in the text's band beside the
-                   portrait (x from a + 5, y from 5 to a)
-  left N           the pixels of the HUD colour left of a + 5 in that band
 panel reads a HUD panel over the flight: the title bar 16 pixels in from the top, the panel's lines
 below it. It prints, one per line:
   backdrop R G B   the picture's commonest colour
@@ -313,21 +303,6 @@ def is_hud(colour):
     return colour[0] in (127, 128) and colour[1] == 255 and colour[2] == 0
 
 
-def comms(shot):
-    pixels = read_pixels(shot)
-    backdrop = Counter(p for row in pixels for p in row).most_common(1)[0][0]
-    a = HEIGHT // 8
-    inside = [pixels[y][x] for y in range(6, a - 6) for x in range(6, a - 6)]
-    print('portrait %d' % (1000 * sum(p != backdrop for p in inside) // len(inside)))
-    own = Counter(inside).most_common(1)[0][0]
-    ring = [pixels[y][x] for y in range(5, a - 5) for x in range(a - 3, a)]
-    ring += [pixels[y][x] for y in range(a - 3, a) for x in range(5, a - 5)]
-    print('spill %d' % sum(p == own and own != backdrop for p in ring))
-    band = range(5, a + 1)
-    print('text %d' % sum(is_hud(pixels[y][x]) for y in band for x in range(a + 5, WIDTH)))
-    print('left %d' % sum(is_hud(pixels[y][x]) for y in band for x in range(0, a + 5)))
-
-
 def panel(shot):
     pixels = read_pixels(shot)
     colours = Counter(p for row in pixels for p in row)
@@ -405,8 +380,6 @@ def is_light_grey(colour):
 def main():
     if len(sys.argv) == 5 and sys.argv[1] == 'read':
         read(sys.argv[2], sys.argv[3], int(sys.argv[4]))
-    elif len(sys.argv) == 3 and sys.argv[1] == 'comms':
-        comms(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == 'panel':
         panel(sys.argv[2])
     elif len(sys.argv) == 6 and sys.argv[1] == 'contrails':

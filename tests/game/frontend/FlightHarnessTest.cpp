@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -748,86 +747,6 @@ TEST_F(FlightHarnessTest, WithStarsOnTheSkyShowsTheStarfieldThroughTheBackdrop)
         EXPECT_NEAR(backdrop[c], kestrel_backdrop[c], backdrop_tolerance) << c << "\n" << read;
     }
     EXPECT_GT(Number(read, "stars"), least_star_pixels) << read;
-}
-
-// The hail of the harness's settings, in the director's camera 3, which
-// shows no HUD: Harrow's portrait in the top left corner, an eighth of the
-// picture's height, the question typing in the HUD colour beside it at the
-// pace of its speech; skipped twice, the responses offered without a
-// portrait; the next one selected and said on their keys, the player's
-// reply played, skipped, and the hail ended; the comms lines and the settings'
-// objectives in the traced event log.
-TEST_F(FlightHarnessTest, AHailInCameraThreeDrawsThePortraitAndTheKeysAnswerIt)
-{
-    {
-        std::ofstream settings(m_folder.Path("resource/harness.ini"), std::ios::app | std::ios::binary);
-        settings << "camera = 3\r\n";
-    }
-    ASSERT_EQ(Run("", "--frames 210 --events hail.events"), 0);
-    const std::string log = m_folder.ReadBytes("tarn.log");
-    EXPECT_NE(log.find("Harness camera 3\n"), std::string::npos);
-    for (const char* line :
-         {" 100 New objective: Reach the lumen system", " 100 New objective: Keep the navy drone alive",
-          " 99 Harrow: Fighter, this is Harrow at the post. Do you read?", " 99 Bryn: Not now, Harrow."}) {
-        EXPECT_NE(log.find(line), std::string::npos) << line;
-    }
-    const std::size_t answered = log.find("hail answered 2");
-    ASSERT_NE(answered, std::string::npos) << "the second response's id";
-    const double ended = Number(log, "frame", log.rfind("Harness", answered));
-    EXPECT_GE(ended, 82) << "the reply's second skip ends the hail";
-    EXPECT_LE(ended, 84);
-
-    // The question's speech lasts 2 s over the weights of its 49
-    // characters: 9 spaces weigh 1.5, the comma 2, the full stop and the
-    // question mark 3 each.
-    double per_unit = -1;
-    long responding = -1;
-    long reselected = -1;
-    long replying = -1;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("Harness comms frame") == std::string::npos) {
-            continue;
-        }
-        const long frame = static_cast<long>(Number(line, "frame"));
-        if (per_unit < 0 && line.find("phrase harness_hail ") != std::string::npos && Number(line, "running") == 1) {
-            per_unit = Number(line, "unit");
-        }
-        if (responding < 0 && Number(line, "responding") == 1) {
-            responding = frame;
-            EXPECT_EQ(Number(line, "selected"), 0) << line;
-        }
-        if (reselected < 0 && responding > 0 && Number(line, "selected") == 1) {
-            reselected = frame;
-        }
-        if (replying < 0 && line.find("phrase harness_reply_later ") != std::string::npos) {
-            replying = frame;
-            EXPECT_EQ(Number(line, "speaker"), 1) << "Bryn\n" << line;
-        }
-    }
-    EXPECT_NEAR(per_unit, 2.0 / 58.5, 1e-4);
-    EXPECT_GE(responding, 52) << "the second skip ends the question";
-    EXPECT_LE(responding, 54);
-    EXPECT_GE(reselected, 60);
-    EXPECT_GE(replying, 64);
-    EXPECT_LE(replying, 67);
-
-    // Typing: the portrait fills its square and stays in it, the text is
-    // beside it. Answering: no portrait, only text in its place, the text
-    // from the left edge.
-    const struct
-    {
-        int portrait_least, portrait_most;
-        bool left;
-    } shots_read[] = {{990, 1000, false}, {0, 150, true}};
-    for (unsigned i = 0; i < 2; ++i) {
-        const std::string read = RunSupportScript("flight_shots.py", "comms '" + m_folder.Path(Shot(i)) + "'");
-        EXPECT_GE(Number(read, "portrait"), shots_read[i].portrait_least) << i << "\n" << read;
-        EXPECT_LE(Number(read, "portrait"), shots_read[i].portrait_most) << i << "\n" << read;
-        EXPECT_EQ(Number(read, "spill"), 0) << i << "\n" << read;
-        EXPECT_GT(Number(read, "text"), 0) << i << "\n" << read;
-        EXPECT_EQ(Number(read, "left") > 0, shots_read[i].left) << i << "\n" << read;
-    }
 }
 
 }  // namespace

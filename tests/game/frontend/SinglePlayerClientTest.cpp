@@ -2,6 +2,8 @@
 // the start system or the named one active, and nothing left once the
 // world goes.
 #include "../core/CoreTesting.h"
+#include "engine/app/InputMapper.h"
+#include "engine/app/InputMessages.h"
 #include "engine/utils/Registry.h"
 #include "game/LogRecord.h"
 #include "game/core/SaveGame.h"
@@ -28,7 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 namespace
 {
@@ -233,5 +237,71 @@ TEST_F(SinglePlayerClientTest, TheHUDIsDrawnOverTheCamerasThatShowIt)
     }
     m_client.Terminate();
     EXPECT_TRUE(SessionGone());
+}
+// A camera without the HUD shows comms over the world: while Harrow's
+// question types, his backdrop fills the square in the top left corner, an
+// eighth of the screen's height less 5 pixels each side, the head is drawn
+// and the text starts beside it; the responses, offered without a portrait,
+// are written from the left edge.
+TEST_F(SinglePlayerClientTest, ACameraWithoutTheHUDShowsThePortraitInTheTopLeftCornerAndTheTextBesideIt)
+{
+    KcRecordingDeviceScope device;
+    KcGraphicsEngine::Instance().SetViewport(KcGraphicsEngine::sViewport{0, 0, 800, 600}, false);
+    qcComms& comms = *qcComms::Create();
+    comms.SetDisplayMode(qcComms::DM_Flight);
+    ASSERT_TRUE(m_client.InitialiseSinglePlayer());
+    m_client.Start();
+    m_client.Tick();
+    m_client.Tick();
+    ASSERT_EQ(m_client.State(), KcClient::state_in_game);
+    auto* ship = new qcShip;
+    qcCluster::Instance()->ActiveSystem()->AddSim(ship);
+    ship->AttachPilot(qcPlayerPilot::Instance());
+    qcDirector::Instance()->SetFocus(ship);
+    qcDirector::Instance()->ChangeCamera(qcDirector::CAM_InternalNoHUD);
+    qcConversation* hail = comms.CreateConversation(0, false);
+    ASSERT_TRUE(hail && hail->Begin());
+    hail->AddResponse("hud_target_no_target", "hud_target_no_target", -1);
+    hail->AddResponse("hud_target_no_target", "hud_target_no_target", -1);
+    hail->Ask(0, "name_harrow", "hud_target_no_target");
+    comms.Tick();
+    ASSERT_TRUE(comms.IsPortraitAvailable());
+    const KcRect<float> square(5, 5, 600 / 8 - 5, 600 / 8 - 5);
+    const auto drawn = [&] {
+        device->Forget();
+        m_client.Render(nullptr);
+        bool backdrop = false;
+        float text_left = 800;
+        for (const auto& primitive : device->Primitives()) {
+            const KcRect<float> bounds = KBoundsOf(primitive);
+            backdrop = backdrop || bounds == square;
+            const bool glyphs = bounds.top >= 5 && bounds.top < 15 && bounds.bottom - bounds.top <= 20;
+            if (glyphs && !(bounds == square)) {
+                text_left = std::min(text_left, bounds.left);
+            }
+        }
+        return std::make_tuple(backdrop, text_left, device->SurfaceDraws().size());
+    };
+    // The first frame of a world only notes it.
+    m_client.Render(nullptr);
+    const auto [typing_backdrop, typing_left, typing_surfaces] = drawn();
+    EXPECT_TRUE(typing_backdrop);
+    EXPECT_GE(typing_left, 600 / 8 + 5) << "the text beside the portrait";
+    EXPECT_LT(typing_left, 600 / 8 + 7);
+
+    for (int i = 0; i < 2; ++i) {
+        comms.OnMessage(KcPtr<KmBase>(new KmInputButton(qcComms::CMD_SkipPhrase, KcInputMapper::event_pressed)));
+    }
+    comms.Tick();
+    ASSERT_TRUE(comms.IsResponding());
+    EXPECT_FALSE(comms.IsPortraitAvailable());
+    const auto [answering_backdrop, answering_left, answering_surfaces] = drawn();
+    EXPECT_FALSE(answering_backdrop);
+    EXPECT_GT(typing_surfaces, answering_surfaces) << "the head, drawn while typing";
+    EXPECT_GE(answering_left, 5) << "the text from the left edge";
+    EXPECT_LT(answering_left, 7);
+    hail->End();
+    m_client.Terminate();
+    qcComms::Destroy();
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include "HUDKitTesting.h"
 #include "HUDTesting.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,46 @@ TEST_F(HUDTargetMFDTest, APlanetOrStationShowsTheCompactLayoutWithItsIconAt16_32
         }
     }
     EXPECT_EQ(at_corner, (std::vector<int>{icon, 51})) << "the icon and its plate";
+}
+
+// A navigation waypoint, a place with a name, shows the compact layout: the
+// waypoint header, its name in capitals and the details line, its contact
+// icon on its plate at the corner; a ship targeted after it fades the full
+// layout in.
+TEST_F(HUDTargetMFDTest, AWaypointShowsItsNameAndIconInTheCompactLayout)
+{
+    auto* beacon = new qiSim;
+    beacon->SetType(qiSim::T_Waypoint);
+    beacon->SetName("harbour_beacon");
+    beacon->SetSensorVisibility(true);
+    Target(beacon);
+    EXPECT_EQ(Display().Mode(), MFD::M_Waypoint);
+    EXPECT_EQ(Display().Height(), 48);
+    EXPECT_EQ(Str(Display().Header().Text()), "Waypoint");
+    EXPECT_EQ(Str(Display().Line1().Text()), "HARBOUR_BEACON");
+    EXPECT_EQ(Str(Display().Line2().Text()), "Waypoint details");
+    const int icon = K::ContactIcon(*beacon);
+    ASSERT_NE(icon, 0);
+    EXPECT_EQ(Display().Icon(), icon);
+    std::vector<int> at_corner;
+    for (const tPrimitive& p : Drawn()) {
+        for (const sDrawnSprite& s : SpritesOf(p)) {
+            if (s.m_x == 16 && s.m_y == 32) {
+                at_corner.push_back(s.m_sprite);
+            }
+        }
+    }
+    for (const int sprite : {icon, 51}) {
+        EXPECT_NE(std::find(at_corner.begin(), at_corner.end(), sprite), at_corner.end())
+            << sprite << ": the icon and its plate";
+    }
+
+    Frames(20);
+    ASSERT_EQ(Display().Fade(), 1);
+    Target(MakeTarget());
+    EXPECT_EQ(Display().Mode(), MFD::M_Target);
+    EXPECT_EQ(Display().Height(), 176);
+    EXPECT_LT(Display().Fade(), 1);
 }
 
 TEST_F(HUDTargetMFDTest, ANewModeFadesInAndTheSameTargetAgainDoesNot)

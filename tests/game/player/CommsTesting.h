@@ -17,7 +17,7 @@
 
 // Comms in a folder of its own: the names table, a table of phrases and
 // responses, and the comms font fixed-width (6 pixels a glyph, 20 a line);
-// game time in steps of 0.05 s.
+// game time in steps of 0.05 s unless a test asks for others.
 class CommsTest : public ::testing::Test
 {
 protected:
@@ -25,7 +25,7 @@ protected:
     static constexpr int glyph_width = 6;
     static constexpr int line_height = 20;
 
-    CommsTest()
+    explicit CommsTest(unsigned step_milliseconds = 50) : m_clock(step_milliseconds)
     {
         m_folder.Enter();
         m_folder.Write("text/names.csv", "name_bryn,Bryn\r\nname_dunn,Dunn\r\nname_young_bryn,Young Bryn\r\n"
@@ -110,5 +110,5 @@ protected:
     }
 
     KcTempFolder m_folder;
-    GameClock m_clock{50};
+    GameClock m_clock;
 };

@@ -7,9 +7,9 @@
 // traces what a run's checks need, the event log's events, the director's
 // view and where the drone is among them, in "tarn.log". As the story's
 // packages would, its settings give the session e-mails and objectives, and
-// "Harness.Hail" has a speaker ask the player a question, traced as comms
-// answers it. Its settings may place a waypoint and a shipper's cargo pod
-// near the start, for the target display's modes.
+// "Harness.Hail" has a speaker ask the player a question. Its settings may
+// place a shipper's cargo pod near the start, for the target display's
+// cargo scan.
 // Given "--load_game NAME" it loads that saved game as the session starts;
 // it traces its AI ships each frame. With
 // "player_loadout" set to a preset the player's ship is the loadout's, built
@@ -172,8 +172,6 @@ private:
     void Save() const;
     void Hail();
     void EndAnsweredHail();
-    void TraceComms() const;
-    void StartCamera() const;
     void TraceSavedState(const char* what, bool done) const;
 
     KcINIFile m_settings;
@@ -268,7 +266,6 @@ bool kcFlightHarnessFlight::StartSession()
     if (!PlaceShips()) {
         return false;
     }
-    StartCamera();
     return true;
 }
 
@@ -318,19 +315,6 @@ void kcFlightHarnessFlight::AddStoryRecords() const
             break;
         }
         qcObjectives::Instance()->Add(key);
-    }
-}
-
-// The director's camera the settings name, on the player's ship; by
-// default the director's own.
-void kcFlightHarnessFlight::StartCamera() const
-{
-    const int camera = m_settings.Integer(section, "camera", 0);
-    qcDirector* director = qcDirector::Instance();
-    if (camera > 0 && director) {
-        director->SetFocus(m_p_ship);
-        director->ChangeCamera(static_cast<unsigned>(camera));
-        KTrace(1, "Harness camera %u\n", static_cast<unsigned>(director->Camera()));
     }
 }
 
@@ -481,7 +465,6 @@ void kcFlightHarnessFlight::Tick()
     m_p_client->Tick();
     EndAnsweredHail();
     m_timing.m_tick += tRealClock::now() - start;
-    TraceComms();
 }
 
 void kcFlightHarnessFlight::Render()
@@ -599,22 +582,6 @@ void kcFlightHarnessFlight::EndAnsweredHail()
         m_hail = 0;
         hail->End();
     }
-}
-
-// Comms' phrase while it is in conversation: its key, its pace and its
-// state, and the response selected.
-void kcFlightHarnessFlight::TraceComms() const
-{
-    const qcComms* comms = qcComms::Instance();
-    if (!comms || !comms->IsInConversation()) {
-        return;
-    }
-    KTrace(1,
-           "Harness comms frame %lu phrase %s speaker %d per unit %g duration %g starting %d running %d responding %d "
-           "selected %d\n",
-           m_frame, comms->PhraseKey().IsEmpty() ? "none" : comms->PhraseKey().CString(), comms->SpeakerIndex(),
-           comms->TimePerUnit(), comms->Duration(), comms->IsStarting() ? 1 : 0, comms->IsRunning() ? 1 : 0,
-           comms->IsResponding() ? 1 : 0, comms->SelectedResponse());
 }
 
 // The harness's screen: the flight under the developer's overlays, pushed

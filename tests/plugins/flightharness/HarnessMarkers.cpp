@@ -17,20 +17,6 @@ tPosition Place(const KcINIFile& settings, const KcString& section, const char* 
     return waypoint.Position() + tPosition(offset.x, offset.y, offset.z);
 }
 
-void PlaceWaypoint(const KcINIFile& settings, const KcString& section, KcWorld& world, const qiSim& waypoint)
-{
-    const KcString name = settings.String(section, "nav_waypoint", KcString());
-    if (name.IsEmpty()) {
-        return;
-    }
-    auto* marker = new qiSim;
-    marker->SetType(qiSim::T_Waypoint);
-    marker->SetName(name);
-    marker->SetSensorVisibility(true);
-    world.PlaceSim(marker, Place(settings, section, "nav_waypoint_offset", waypoint));
-    KTrace(1, "Harness waypoint %u %s\n", marker->ID(), name.CString());
-}
-
 bool PlacePod(const KcINIFile& settings, const KcString& section, KcWorld& world, const qiSim& waypoint)
 {
     const KcString url = settings.String(section, "cargo_pod", KcString());
@@ -58,6 +44,5 @@ bool PlacePod(const KcINIFile& settings, const KcString& section, KcWorld& world
 
 bool PlaceHarnessMarkers(const KcINIFile& settings, const KcString& section, KcWorld& world, const qiSim& waypoint)
 {
-    PlaceWaypoint(settings, section, world, waypoint);
     return PlacePod(settings, section, world, waypoint);
 }
