@@ -88,6 +88,27 @@
     X(leave_atomic, 0, general, LeaveAtomic)                                                                           \
     X(go_not_developer, 4, target, Jump)
 
+// Whether the fast loop runs the opcode as "sequence" says.
+[[gnu::always_inline]] constexpr bool KQuillRunsInSequence(unsigned char opcode)
+{
+#define KM_QUILL_IN_SEQUENCE_skip false,
+#define KM_QUILL_IN_SEQUENCE_sequence true,
+#define KM_QUILL_IN_SEQUENCE_then_pop false,
+#define KM_QUILL_IN_SEQUENCE_target false,
+#define KM_QUILL_IN_SEQUENCE_native false,
+#define KM_QUILL_IN_SEQUENCE_general false,
+#define KM_QUILL_IN_SEQUENCE(name, bytes, fast, run) KM_QUILL_IN_SEQUENCE_##fast
+    constexpr bool in_sequence[] = {KM_QUILL_OPCODES(KM_QUILL_IN_SEQUENCE)};
+#undef KM_QUILL_IN_SEQUENCE
+#undef KM_QUILL_IN_SEQUENCE_general
+#undef KM_QUILL_IN_SEQUENCE_native
+#undef KM_QUILL_IN_SEQUENCE_target
+#undef KM_QUILL_IN_SEQUENCE_then_pop
+#undef KM_QUILL_IN_SEQUENCE_sequence
+#undef KM_QUILL_IN_SEQUENCE_skip
+    return opcode < sizeof(in_sequence) && in_sequence[opcode];
+}
+
 // The operand bytes after an opcode; a byte past the last opcode is an
 // instruction of its own with none.
 [[gnu::always_inline]] constexpr unsigned KQuillOperandBytes(unsigned char opcode)

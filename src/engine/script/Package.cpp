@@ -241,6 +241,7 @@ void KcPackage::Clear()
     delete[] m_p_bytecode;
     m_p_bytecode = nullptr;
     m_bytecode_size = 0;
+    m_dispatch.clear();
     m_literals.Clear(true);
     m_natives.Clear(true);
 }
@@ -277,7 +278,10 @@ bool KcPackage::LoadScript(const KcString& name)
         }
     }
     delete file;
-    return read && Link(name, imports) && VerifyCode();
+    if (!read || !Link(name, imports) || !VerifyCode())
+        return false;
+    m_dispatch = KcScriptTask::DispatchCodes(m_p_bytecode, m_bytecode_size);
+    return true;
 }
 
 bool KcPackage::ReadForm(KcIFFFile& iff, const KcString& name, ImportList& imports)

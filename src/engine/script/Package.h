@@ -82,6 +82,8 @@ public:
     unsigned DependencyCount() const { return m_dependencies.Count(); }
     const std::uint8_t* Bytecode() const { return m_p_bytecode; }
     std::uint32_t BytecodeSize() const { return m_bytecode_size; }
+    // The interpreter's dispatch code for each byte of the linked code.
+    const std::uint8_t* DispatchCodes() const { return m_dispatch.empty() ? nullptr : m_dispatch.data(); }
     unsigned NativeCount() const { return m_natives.Count(); }
     // Packages read from files; a native package belongs to its library and
     // no holder ever deletes it.
@@ -162,6 +164,7 @@ private:
     KcMap<KcString, sExport> m_exports;
     std::uint32_t m_bytecode_size;
     std::uint8_t* m_p_bytecode;
+    std::vector<std::uint8_t> m_dispatch;
     KcArray<NativeFunction> m_natives;
     KcArray<KcString> m_literals;
     KcString m_empty;

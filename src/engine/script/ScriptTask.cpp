@@ -18,8 +18,8 @@ constexpr unsigned initial_stack_growth = 32;
 
 KcScriptTask::KcScriptTask(unsigned parent_id)
     : m_flags(flag_halted), m_suspend_count(0), m_parent_id(parent_id), m_p_initial_package(nullptr),
-      m_p_package(nullptr), m_p_code(nullptr), m_code_size(0), m_ip(0), m_p_stack(nullptr), m_stack_cells(0), m_top(0),
-      m_frame(0), m_depth(0), m_resume_time(-1.0f), m_time(0.0f), m_atomic(0), m_end(false)
+      m_p_package(nullptr), m_p_code(nullptr), m_p_dispatch(nullptr), m_code_size(0), m_ip(0), m_p_stack(nullptr),
+      m_stack_cells(0), m_top(0), m_frame(0), m_depth(0), m_resume_time(-1.0f), m_time(0.0f), m_atomic(0), m_end(false)
 {}
 
 KcScriptTask::~KcScriptTask()
@@ -178,6 +178,7 @@ void KcScriptTask::SetCodePackage(KcPackage* p_package)
 {
     m_p_package = p_package;
     m_p_code = p_package ? p_package->Bytecode() : nullptr;
+    m_p_dispatch = p_package ? p_package->DispatchCodes() : nullptr;
     m_code_size = p_package && m_p_code ? p_package->BytecodeSize() : 0;
 }
 

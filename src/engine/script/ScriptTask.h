@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/script/Opcodes.h"
 #include "engine/script/QuillValue.h"
@@ -32,6 +33,17 @@ class KcScriptTask : public KcObject
         KM_QUILL_OPCODES(KM_QUILL_ENUMERATOR) opcode_count
     };
 #undef KM_QUILL_ENUMERATOR
+
+    // The fast loop dispatches on a code of its own for each code offset:
+    // the opcode there, or, for a Load followed by an instruction it runs in
+    // sequence, a code for the pair, which runs both in one turn of the loop.
+    // Each offset's code depends only on the bytes from there on, so code
+    // entered anywhere dispatches as its bytes say.
+    static std::vector<unsigned char> DispatchCodes(const unsigned char* p_code, unsigned size);
+#define KM_QUILL_PAIRED(name, bytes, fast, run) +(KQuillRunsInSequence(op_##name) ? 1 : 0)
+    static constexpr unsigned dispatch_code_count = opcode_count KM_QUILL_OPCODES(KM_QUILL_PAIRED);
+    static_assert(dispatch_code_count <= 256, "dispatch codes are bytes");
+#undef KM_QUILL_PAIRED
 
     // The sentinel below the entry function's first argument.
     static constexpr unsigned stack_sentinel = 0xBAD0BAD;
@@ -255,6 +267,7 @@ private:
     KcPackage* m_p_initial_package;
     KcPackage* m_p_package;
     const unsigned char* m_p_code;
+    const unsigned char* m_p_dispatch;
     unsigned m_code_size;
     unsigned m_ip;
     KtQuillValue* m_p_stack;

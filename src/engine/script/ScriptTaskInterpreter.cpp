@@ -123,6 +123,38 @@ int TruncateToInt(float value)
 }
 }
 
+// Dispatch codes ---------------------------------------------------------------------------
+
+namespace
+{
+// Pair codes follow the opcodes, one for each instruction run in sequence,
+// in list order.
+constexpr unsigned PairCode(unsigned char second)
+{
+    unsigned code = KcScriptTask::opcode_count;
+    for (unsigned char earlier = 0; earlier < second; ++earlier) {
+        code += KQuillRunsInSequence(earlier) ? 1 : 0;
+    }
+    return code;
+}
+}
+
+std::vector<unsigned char> KcScriptTask::DispatchCodes(const unsigned char* p_code, unsigned size)
+{
+    std::vector<unsigned char> codes(size);
+    for (unsigned at = 0; at < size; ++at) {
+        const unsigned char opcode = p_code[at];
+        const std::uint64_t next = std::uint64_t{at} + 1 + KQuillOperandBytes(op_load);
+        if (opcode == op_load && next < size && KQuillRunsInSequence(p_code[next])) {
+            codes[at] = static_cast<unsigned char>(PairCode(p_code[next]));
+        } else {
+            // Bytes past the last opcode do nothing, as no_op does.
+            codes[at] = opcode < opcode_count ? opcode : static_cast<unsigned char>(op_no_op);
+        }
+    }
+    return codes;
+}
+
 // Execution --------------------------------------------------------------------------------
 
 unsigned KcScriptTask::Execute(float time, unsigned slice, unsigned most)
@@ -172,6 +204,7 @@ struct KcScriptTask::sRegisters
     // an instruction that goes on in sequence unchecked, so there each such
     // instruction also makes sure that the next opcode byte is code.
     const unsigned char* m_p_code;
+    const unsigned char* m_p_dispatch;
     std::int64_t m_code_size;
     std::int64_t m_lookahead;
     KtQuillValue* m_p_stack;
@@ -210,7 +243,7 @@ struct KcScriptTask::sRegisters
 
 KcScriptTask::sRegisters KcScriptTask::Registers(unsigned lookahead) const
 {
-    return {m_p_code, m_code_size, lookahead, m_p_stack, m_stack_cells, m_ip, m_top, m_frame};
+    return {m_p_code, m_p_dispatch, m_code_size, lookahead, m_p_stack, m_stack_cells, m_ip, m_top, m_frame};
 }
 
 void KcScriptTask::Keep(const sRegisters& r)
@@ -408,20 +441,21 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
 {
     SetCodePackage(p_package);
     r.m_p_code = m_p_code;
+    r.m_p_dispatch = m_p_dispatch;
     r.m_code_size = m_code_size;
 }
 
 // Runs the common instructions with the registers in locals until one needs
-// Step, the slice ends (true) or the code ends. Dispatch reads the opcode
-// unchecked: an instruction that goes on in sequence has made sure that the
-// next opcode byte is code, and after a jump, call or return the target is
-// checked here. Each handler keeps its own dispatch, whose jump the
-// processor predicts per opcode, instead of sharing one.
+// Step, the slice ends (true) or the code ends. Dispatch reads the offset's
+// dispatch code unchecked: an instruction that goes on in sequence has made
+// sure that the next opcode byte is code, and after a jump, call or return the
+// target is checked here. Each handler keeps its own dispatch, whose jump the
+// processor predicts per code, instead of sharing one.
 [[gnu::optimize("no-crossjumping")]] bool KcScriptTask::RunInline(unsigned& count, unsigned deadline, bool timed,
                                                                   unsigned most)
 {
-// By opcode from the list, then bytes past the last opcode, which do
-// nothing; l_general hands the instruction to Step.
+// By dispatch code: the opcodes from the list, then the pairs of a Load and
+// an instruction run in sequence; l_general hands the instruction to Step.
 #define QUILL_HANDLER_skip(name) &&l_skip,
 #define QUILL_HANDLER_sequence(name) &&l_##name,
 #define QUILL_HANDLER_target(name) &&l_##name,
@@ -429,25 +463,21 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
 #define QUILL_HANDLER_general(name) &&l_general,
 #define QUILL_HANDLER_then_pop(name) &&l_##name,
 #define QUILL_HANDLER(name, bytes, fast, run) QUILL_HANDLER_##fast(name)
-#define QUILL_SKIP_4 &&l_skip, &&l_skip, &&l_skip, &&l_skip
-#define QUILL_SKIP_16 QUILL_SKIP_4, QUILL_SKIP_4, QUILL_SKIP_4, QUILL_SKIP_4
-    static const void* const handlers[] = {KM_QUILL_OPCODES(QUILL_HANDLER) QUILL_SKIP_16,
-                                           QUILL_SKIP_16,
-                                           QUILL_SKIP_16,
-                                           QUILL_SKIP_16,
-                                           QUILL_SKIP_16,
-                                           QUILL_SKIP_16,
-                                           QUILL_SKIP_16,
-                                           QUILL_SKIP_16,
-                                           QUILL_SKIP_16,
-                                           QUILL_SKIP_16,
-                                           QUILL_SKIP_16,
-                                           QUILL_SKIP_4,
-                                           QUILL_SKIP_4,
-                                           &&l_skip,
-                                           &&l_skip};
-#undef QUILL_SKIP_16
-#undef QUILL_SKIP_4
+#define QUILL_PAIR_HANDLER_sequence(name) &&l_load_then_##name,
+#define QUILL_PAIR_HANDLER(name, bytes, fast, run) QUILL_PAIR_HANDLER_##fast(name)
+#define QUILL_PAIR_HANDLER_skip(name)
+#define QUILL_PAIR_HANDLER_target(name)
+#define QUILL_PAIR_HANDLER_native(name)
+#define QUILL_PAIR_HANDLER_general(name)
+#define QUILL_PAIR_HANDLER_then_pop(name)
+    static const void* const handlers[] = {KM_QUILL_OPCODES(QUILL_HANDLER) KM_QUILL_OPCODES(QUILL_PAIR_HANDLER)};
+#undef QUILL_PAIR_HANDLER_then_pop
+#undef QUILL_PAIR_HANDLER_general
+#undef QUILL_PAIR_HANDLER_native
+#undef QUILL_PAIR_HANDLER_target
+#undef QUILL_PAIR_HANDLER_skip
+#undef QUILL_PAIR_HANDLER
+#undef QUILL_PAIR_HANDLER_sequence
 #undef QUILL_HANDLER
 #undef QUILL_HANDLER_general
 #undef QUILL_HANDLER_then_pop
@@ -455,11 +485,9 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
 #undef QUILL_HANDLER_target
 #undef QUILL_HANDLER_sequence
 #undef QUILL_HANDLER_skip
-    // Every opcode byte must dispatch: pad with skips to 256 when the list
-    // changes length.
-    static_assert(sizeof(handlers) / sizeof(handlers[0]) == 256);
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == dispatch_code_count);
 
-    if (!m_p_stack || m_ip >= m_code_size) {
+    if (!m_p_stack || !m_p_dispatch || m_ip >= m_code_size) {
         return false;
     }
     sRegisters r = Registers(1);
@@ -475,7 +503,7 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
     if (--left == 0) {                                                                                                 \
         goto l_clock;                                                                                                  \
     }                                                                                                                  \
-    goto* handlers[r.m_p_code[r.m_ip]]
+    goto* handlers[r.m_p_dispatch[r.m_ip]]
 #define QUILL_TARGET_DISPATCH                                                                                          \
     if (--left == 0) {                                                                                                 \
         goto l_clock;                                                                                                  \
@@ -483,7 +511,7 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
     if (r.m_ip >= r.m_code_size) {                                                                                     \
         goto l_general;                                                                                                \
     }                                                                                                                  \
-    goto* handlers[r.m_p_code[r.m_ip]]
+    goto* handlers[r.m_p_dispatch[r.m_ip]]
 #define QUILL_IN_SEQUENCE(effect)                                                                                      \
     QUILL_RUN(effect);                                                                                                 \
     QUILL_DISPATCH
@@ -491,7 +519,7 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
     QUILL_RUN(effect);                                                                                                 \
     QUILL_TARGET_DISPATCH
 
-    goto* handlers[r.m_p_code[r.m_ip]];
+    goto* handlers[r.m_p_dispatch[r.m_ip]];
 
 l_clock:
     if ((most != 0 && due == most) || (timed && IsPast(deadline))) {
@@ -503,7 +531,7 @@ l_clock:
     if (r.m_ip >= r.m_code_size) {
         goto l_general;
     }
-    goto* handlers[r.m_p_code[r.m_ip]];
+    goto* handlers[r.m_p_dispatch[r.m_ip]];
 
 l_skip:
     QUILL_IN_SEQUENCE(Skip(r, op_no_op));
@@ -534,6 +562,30 @@ l_skip:
 #define QUILL_LABEL(name, bytes, fast, run) QUILL_LABEL_##fast(name, run)
     KM_QUILL_OPCODES(QUILL_LABEL)
 #undef QUILL_LABEL
+
+// The second runs in the same turn when no look up is due between the two;
+// the Load counts before it runs, so Step may take it as usual.
+#define QUILL_PAIR_LABEL_sequence(name, run)                                                                           \
+    l_load_then_##name : QUILL_RUN(Load(r, op_load));                                                                  \
+    if (left > 1) {                                                                                                    \
+        --left;                                                                                                        \
+        QUILL_RUN(run(r, op_##name));                                                                                  \
+    }                                                                                                                  \
+    QUILL_DISPATCH;
+#define QUILL_PAIR_LABEL_skip(name, run)
+#define QUILL_PAIR_LABEL_target(name, run)
+#define QUILL_PAIR_LABEL_native(name, run)
+#define QUILL_PAIR_LABEL_general(name, run)
+#define QUILL_PAIR_LABEL_then_pop(name, run)
+#define QUILL_PAIR_LABEL(name, bytes, fast, run) QUILL_PAIR_LABEL_##fast(name, run)
+    KM_QUILL_OPCODES(QUILL_PAIR_LABEL)
+#undef QUILL_PAIR_LABEL
+#undef QUILL_PAIR_LABEL_then_pop
+#undef QUILL_PAIR_LABEL_general
+#undef QUILL_PAIR_LABEL_native
+#undef QUILL_PAIR_LABEL_target
+#undef QUILL_PAIR_LABEL_skip
+#undef QUILL_PAIR_LABEL_sequence
 #undef QUILL_LABEL_general
 #undef QUILL_LABEL_then_pop
 #undef QUILL_LABEL_native

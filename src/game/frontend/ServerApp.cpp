@@ -16,10 +16,10 @@
 #include "engine/utils/NativeConsole.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
-#include "engine/utils/Timer.h"
 #include "game/core/GameVersion.h"
 #include "game/core/Sim.h"
 #include "game/frontend/Server.h"
+#include "game/frontend/TickPacer.h"
 #include "game/universe/Factions.h"
 
 KM_DEFINE_CLASS_STATICS(qcServerApp)
@@ -372,8 +372,9 @@ void qcServerApp::Run()
 {
     m_p_server->Start();
     const unsigned period = 1000u / static_cast<unsigned>(m_tick_rate);
-    KcTimer frame;
-    frame.Start();
+    // Sleeping each pass's remainder in whole milliseconds, plus what each
+    // sleep overshoots, lost ticks: the pacer keeps the rate.
+    qcTickPacer pacer(period, KnTimeWin32::SystemMilliseconds());
     KnTimeWin32::AppTimerStart();
     KnTimeWin32::GameTimerStart();
     KnNamedEventWin32 stop;
@@ -382,16 +383,14 @@ void qcServerApp::Run()
         Write("\n\nReady: type \"help\" for list of commands\n");
     }
     for (bool running = true; running;) {
-        frame.Reset();
         if (stop.Wait()) {
             running = false;
         }
         m_p_server->Tick();
         KcScriptEngine::Instance().Tick();
         KnTimeWin32::Tick();
-        const unsigned elapsed = frame.ElapsedMilliseconds();
-        if (elapsed < period) {
-            KnSystem::Sleep(period - elapsed);
+        if (const unsigned pause = pacer.Pause(KnTimeWin32::SystemMilliseconds())) {
+            KnSystem::Sleep(pause);
         }
         KcString line;
         // A command never overrides a stop already seen in this pass.

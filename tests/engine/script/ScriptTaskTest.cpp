@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/Args.h"
@@ -761,4 +762,76 @@ TEST_F(ScriptTaskTest, ReserveMakesZeroCellsAboveTheSentinel)
     EXPECT_EQ(m_task.StackCell(100).m_int, 0);
     EXPECT_EQ(m_task.StackCell(0).m_unsigned, KcScriptTask::stack_sentinel);
 }
+}
+
+namespace
+{
+struct sTaskState
+{
+    bool halted;
+    std::vector<unsigned> cells;
+    bool operator==(const sTaskState&) const = default;
+};
+
+sTaskState StateOf(const KcScriptTask& task)
+{
+    sTaskState state{task.IsHalted(), {}};
+    for (unsigned i = 0; i < task.StackDepth(); ++i) {
+        state.cells.push_back(task.StackCell(i).m_unsigned);
+    }
+    return state;
+}
+}
+
+// A Load and an instruction after it that runs in sequence may run in one
+// turn of the fast loop; whatever the code, wherever the task enters it and
+// wherever the instruction budget ends, the task must end up as it does one
+// instruction at a time.
+TEST_F(ScriptTaskTest, ALoadAndTheInstructionAfterItRunAsTheyDoOneByOne)
+{
+    const char* const bodies[] = {
+        // Load before binary, unary and stack instructions of both kinds.
+        "Reserve 2\nLoadImmediate8I 5\nStore 1\nPop\nLoadImmediate8I 3\nLoad 1\nModulusI\nLoad 0\nAddI\nStore 0\n"
+        "Load 1\nNegateI\nLoad 1\nLoad 0\nCopy\nLoad 1\nPop\nLoad 0\nPopN 2\nLoad 1\nIntToFloat\nLoad 0\nAddF\n"
+        "Load 1\nLoadImmediate16I -2\nLoad 1\nGreaterI\nGoFalse end\nLoad 1\nLoadZero\nDivideI\nend:\nLoad 0\n"
+        "EndTimeslice\nLoad 2\nLogicalNot\nHalt\n",
+        // A loop whose Loads pair with what follows them, entered anywhere.
+        "Reserve 1\nLoadImmediate8I 6\nStore 0\nPop\nloop:\nLoadZero\nLoad 0\nGreaterI\nGoFalse done\n"
+        "LoadImmediate8I 7\nLoad 0\nModulusI\nLoad 1\nAddI\nStore 1\nPop\nLoadOne\nLoad 0\nSubtractI\nStore 0\nPop\n"
+        "Goto loop\ndone:\nLoad 1\nReturn\n",
+        // The second of a pair is refused: too few operands, or its operand
+        // bytes past the end of the code.
+        "Load 0\nAddI\n",
+        "LoadOne\nLoad 0\nPopN 9\n",
+        "LoadOne\nLoad 0\nLoadImmediate32U 7",
+        // A Load out of the frame, a Load before a byte past the last opcode.
+        "Load 3\nAddI\n",
+        "LoadOne\nLoad 0\nbyte 200\nLoad 0\nbyte 0\n",
+    };
+    const unsigned most_instructions = 48;
+    for (const char* body : bodies) {
+        KcPackage* p_package = LoadBody(body);
+        ASSERT_TRUE(p_package) << body;
+        for (unsigned offset = 0; offset < p_package->BytecodeSize(); ++offset) {
+            // One at a time, the state after each instruction.
+            KcScriptTask stepped;
+            ASSERT_TRUE(stepped.Start(p_package, offset, KcArgs()));
+            std::vector<sTaskState> states;
+            while (states.size() < most_instructions && !stepped.IsHalted()) {
+                ASSERT_EQ(stepped.Execute(0.0f, 0, 1), 1u) << body << " from " << offset;
+                states.push_back(StateOf(stepped));
+            }
+            for (unsigned n = 1; n <= states.size(); ++n) {
+                KcScriptTask task;
+                ASSERT_TRUE(task.Start(p_package, offset, KcArgs()));
+                unsigned done = 0;
+                for (unsigned ran = 1; done < n && ran != 0;) {
+                    ran = task.Execute(0.0f, 0, n - done);
+                    done += ran;
+                }
+                EXPECT_EQ(done, n) << body << " from " << offset;
+                EXPECT_TRUE(StateOf(task) == states[n - 1]) << body << " from " << offset << " for " << n;
+            }
+        }
+    }
 }
