@@ -64,9 +64,6 @@ void Begin(KcArgs& args, KcScriptTask&)
     sFlight& flight = Flight();
     flight.m_player = ship->ID();
     flight.m_start_system = ship->World()->ID();
-    // The director sets the world's focus on the ship only after the
-    // world's first tick, whose cull would take every ship placed round it.
-    ship->World()->SetPlayerFocus(ship->Position());
     qcLog::SetListener(&TraceEvent);
     KTrace(1, "Harness ship %u in %s\n", ship->ID(), ship->World()->Name().CString());
     QReturnBool(args, true);
