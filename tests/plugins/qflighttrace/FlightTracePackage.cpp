@@ -14,12 +14,9 @@
 #include "game/ai/AIAgent.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/Ship.h"
-#include "game/player/Inventory.h"
-#include "game/player/Loadout.h"
 #include "game/player/Log.h"
 #include "packages/frame/NativeCells.h"
 #include "packages/frame/PackageFrame.h"
-#include "plugins/flightharness/HarnessCargo.h"
 
 extern const char q_package_name[] = "qFlightTrace";
 
@@ -117,19 +114,6 @@ void SetRadius(KcArgs& args, KcScriptTask&)
     QReturnBool(args, true);
 }
 
-// The cargo table of the flights into the inventory, the ammunition of its
-// systems registered with the loadout.
-void MakeCargo(KcArgs& args, KcScriptTask&)
-{
-    qcLoadout* loadout = qcLoadout::Instance();
-    const qcInventory* inventory = qcInventory::Instance();
-    if (!loadout || !inventory || !MakeHarnessCargo()) {
-        return;
-    }
-    RegisterHarnessAmmoTypes(*loadout, *inventory);
-    QReturnBool(args, true);
-}
-
 // The ship the loadout built (argument 0) and the rounds it loaded.
 void Built(KcArgs& args, KcScriptTask&)
 {
@@ -178,7 +162,6 @@ void Frame(KcArgs& args, KcScriptTask& task)
     QReturnValue(args, static_cast<int>(frame));
 }
 
-const qcNativeTable natives{{"Begin", &Begin},         {"Follow", &Follow},       {"Place", &Place},
-                            {"SetRadius", &SetRadius}, {"MakeCargo", &MakeCargo}, {"Built", &Built},
-                            {"Rounds", &Rounds},       {"Frame", &Frame}};
+const qcNativeTable natives{{"Begin", &Begin}, {"Follow", &Follow}, {"Place", &Place}, {"SetRadius", &SetRadius},
+                            {"Built", &Built}, {"Rounds", &Rounds}, {"Frame", &Frame}};
 }  // namespace
