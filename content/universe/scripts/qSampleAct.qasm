@@ -199,6 +199,30 @@ Return
 ; and supersets, the rounds the loadout weighs (every fittable system and
 ; the presets' magazines) and what the navy and the raiders offer in trade.
 export MakeCargo
+; The rounds first: a system that holds rounds is registered with the
+; cargo type its rounds are at the time.
+LoadImmediate16I 343
+LoadString 98
+LoadImmediate16I 2
+LoadImmediate16I 0
+LoadImmediate16I 0
+LoadString 99
+LoadImmediate8I 0
+LoadImmediate8I 0
+LoadImmediate16I 400
+InternalCall 0 Cargo 9
+Pop
+LoadImmediate16I 344
+LoadString 100
+LoadImmediate16I 40
+LoadImmediate16I 0
+LoadImmediate16I 0
+LoadString 101
+LoadImmediate8I 0
+LoadImmediate8I 0
+LoadImmediate16I 8
+InternalCall 0 Cargo 9
+Pop
 LoadImmediate16I 10
 LoadString 3
 LoadImmediate16I 12
@@ -749,28 +773,6 @@ LoadImmediate8I 1
 LoadImmediate16I 1
 InternalCall 0 Cargo 9
 Pop
-LoadImmediate16I 343
-LoadString 98
-LoadImmediate16I 2
-LoadImmediate16I 0
-LoadImmediate16I 0
-LoadString 99
-LoadImmediate8I 0
-LoadImmediate8I 0
-LoadImmediate16I 400
-InternalCall 0 Cargo 9
-Pop
-LoadImmediate16I 344
-LoadString 100
-LoadImmediate16I 40
-LoadImmediate16I 0
-LoadImmediate16I 0
-LoadString 101
-LoadImmediate8I 0
-LoadImmediate8I 0
-LoadImmediate16I 8
-InternalCall 0 Cargo 9
-Pop
 LoadImmediate16I 0
 LoadString 102
 LoadString 4
@@ -891,9 +893,22 @@ cargo_made:
 LoadZero
 Return
 
-; The player's ship: the fast attack ship, owned and fitted from the
-; standard preset out of the inventory, docked at the post and launched.
+; The player's ship docked at the post and launched.
 export LaunchPlayerShip
+InternalCall 0 MakePlayerShip 0
+Copy
+LoadString 116
+call qMapEntity.FindByName 1
+call qSim.Dock 2
+Pop
+Copy
+call qShip.UndockSelf 1
+Pop
+Return
+
+; The player's ship, outside any world: the fast attack ship, owned and
+; fitted from the standard preset out of the inventory.
+export MakePlayerShip
 call qInventory.AddFastAttackShip 0
 Pop
 LoadImmediate8I 2
@@ -904,14 +919,6 @@ call qLoadout.CalculateLoadout 1
 Pop
 LoadString 115
 call qShip.CreatePlayerShip 1
-Copy
-LoadString 116
-call qMapEntity.FindByName 1
-call qSim.Dock 2
-Pop
-Copy
-call qShip.UndockSelf 1
-Pop
 Return
 
 ; The act's objectives and caption and the opening e-mails: the berth's

@@ -27,8 +27,7 @@ class AIFlightTest : public ::testing::Test
 {
 protected:
     // A copy of the universe without the screenshots and saves of runs in
-    // it, the AI flight's act over the sample act, its event script, and a
-    // cargo table whose slug throwers stand in for the light cannons.
+    // it, the AI flight's act over the sample act and its event script.
     AIFlightTest()
     {
         namespace fs = std::filesystem;
@@ -45,21 +44,6 @@ protected:
                       fs::copy_options::overwrite_existing);
         fs::copy_file(std::string(TARN_AI_FLIGHT_DIR) + "/ai.events", m_folder.Path("ai.events"),
                       fs::copy_options::overwrite_existing);
-    }
-    // False when the table lacks one of the entries.
-    bool FitSlugThrowers() const
-    {
-        std::string cargo = m_folder.ReadBytes("resource/harness_cargo.ini");
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"units[23] = 2", "units[23] = 0"},
-                                       {"units[25] = 1", "units[25] = 2"}}) {
-            const std::size_t at = cargo.find(from);
-            if (at == std::string::npos) {
-                return false;
-            }
-            cargo.replace(at, from.size(), to);
-        }
-        m_folder.WriteBytes("resource/harness_cargo.ini", cargo);
-        return true;
     }
     int Run() const
     {
@@ -197,7 +181,6 @@ void ExpectThePresetShipsRounds(const std::string& log)
 // its colour across what was open sky in the shot taken before it came.
 TEST_F(AIFlightTest, TheRaidersAttackTheEscortFightsThemTheConvoyJumpsAndTheStripReturnsTheRoundsLeft)
 {
-    ASSERT_TRUE(FitSlugThrowers());
     ASSERT_EQ(Run(), 0);
     const std::string log = m_folder.ReadBytes("tarn.log");
     {

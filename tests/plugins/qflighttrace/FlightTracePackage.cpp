@@ -14,12 +14,9 @@
 #include "game/ai/AIAgent.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/Ship.h"
-#include "game/player/Inventory.h"
-#include "game/player/Loadout.h"
 #include "game/player/Log.h"
 #include "packages/frame/NativeCells.h"
 #include "packages/frame/PackageFrame.h"
-#include "plugins/flightharness/HarnessCargo.h"
 
 extern const char q_package_name[] = "qFlightTrace";
 
@@ -64,9 +61,6 @@ void Begin(KcArgs& args, KcScriptTask&)
     sFlight& flight = Flight();
     flight.m_player = ship->ID();
     flight.m_start_system = ship->World()->ID();
-    // The director sets the world's focus on the ship only after the
-    // world's first tick, whose cull would take every ship placed round it.
-    ship->World()->SetPlayerFocus(ship->Position());
     qcLog::SetListener(&TraceEvent);
     KTrace(1, "Harness ship %u in %s\n", ship->ID(), ship->World()->Name().CString());
     QReturnBool(args, true);
@@ -120,19 +114,6 @@ void SetRadius(KcArgs& args, KcScriptTask&)
     QReturnBool(args, true);
 }
 
-// The cargo table of the flights into the inventory, the ammunition of its
-// systems registered with the loadout.
-void MakeCargo(KcArgs& args, KcScriptTask&)
-{
-    qcLoadout* loadout = qcLoadout::Instance();
-    const qcInventory* inventory = qcInventory::Instance();
-    if (!loadout || !inventory || !MakeHarnessCargo()) {
-        return;
-    }
-    RegisterHarnessAmmoTypes(*loadout, *inventory);
-    QReturnBool(args, true);
-}
-
 // The ship the loadout built (argument 0) and the rounds it loaded.
 void Built(KcArgs& args, KcScriptTask&)
 {
@@ -181,7 +162,6 @@ void Frame(KcArgs& args, KcScriptTask& task)
     QReturnValue(args, static_cast<int>(frame));
 }
 
-const qcNativeTable natives{{"Begin", &Begin},         {"Follow", &Follow},       {"Place", &Place},
-                            {"SetRadius", &SetRadius}, {"MakeCargo", &MakeCargo}, {"Built", &Built},
-                            {"Rounds", &Rounds},       {"Frame", &Frame}};
+const qcNativeTable natives{{"Begin", &Begin}, {"Follow", &Follow}, {"Place", &Place}, {"SetRadius", &SetRadius},
+                            {"Built", &Built}, {"Rounds", &Rounds}, {"Frame", &Frame}};
 }  // namespace

@@ -1,74 +1,46 @@
-; The act of the AI flight, which the AI flight's test puts in the place of
-; the sample act. Its "Main" sets the scene round kestrel's post: the
-; player's ship, built by the loadout from the standard preset, holds still
+; The AI flight's Main, which the build puts in the place of the sample
+; act's: it sets the scene round kestrel's post with the act's factions and
+; cargo, the inventory holding slug throwers in place of the light cannons
+; so that the preset's cannon mounts take rounds the flight counts. The
+; player's ship, built by the act from the standard preset, holds still
 ; short of the post, facing it; a raider pair attacks it, one from straight
 ; ahead, in its line of fire, the other from farther off; the post's tug
 ; waits just ahead of the player and below its line of fire, in the raiders'
 ; way, escorted by a navy drone that breaks formation to fight whoever hits
 ; it; a freighter in front of the post docks at its port; a convoy, a leader
 ; and its wingman beside it, short of kestrel's gate, is bound for the mine
-; in lumen through it. The navy and the raiders are at war. A task traces
-; the flight each frame; once the convoy has jumped the ship's rounds go
-; back into the inventory, as they would at the base.
-package qsampleact
-string "Kestrel Runner"
-string "lumen_gate_post"
-string "navy"
-string "raiders"
-string "ini:/sims/ships/drone"
-string "ini:/sims/ships/freighter"
-string "glimmer_mine"
-string "map:/geog/fellmarch/lumen"
-string "aboard"
-string "stripped"
-string "Raider"
-string "Tug"
-string "Escort"
-string "Freighter"
-string "Convoy Leader"
-string "Convoy Wingman"
+; in lumen through it. A task traces the flight each frame; once the convoy
+; has jumped the ship's rounds go back into the inventory, as they would at
+; the base. Strings are named by their text.
 
 ; Locals: 0 the player's ship, 1 the navy, 2 the raiders, 3 to 9 the AI
 ; ships in the order traced.
 export Main
 Reserve 10
-; The factions, each of its own allegiance, at war with each other.
-LoadString 2
-LoadZero
-LoadOne
-call qFaction.Create 3
+; The act's factions and cargo, the light cannons traded for slug
+; throwers, and the act's player's ship, of the navy.
+InternalCall 0 MakeFactions 0
+Pop
+LoadString "navy"
+call qFaction.Find 1
 Store 1
 Pop
-LoadString 3
-LoadZero
-LoadImmediate8I 2
-call qFaction.Create 3
+LoadString "raiders"
+call qFaction.Find 1
 Store 2
 Pop
-Load 1
-Load 2
-LoadImmediate32U -1.0
-call qFaction.SetFeeling 3
+InternalCall 0 MakeCargo 0
 Pop
-Load 2
-Load 1
-LoadImmediate32U -1.0
-call qFaction.SetFeeling 3
-Pop
-; The flights' cargo, whose trades are the factions', and the player's
-; ship.
-call qFlightTrace.MakeCargo 0
-Pop
-call qInventory.AddFastAttackShip 0
-Pop
+; The light cannon's and the slug thrower's cargo types.
+LoadImmediate16I 316
 LoadImmediate8I 2
-call qLoadout.SetShip 1
+call qInventory.Remove 2
 Pop
-LoadOne
-call qLoadout.CalculateLoadout 1
+LoadImmediate16I 318
+LoadImmediate8I 1
+call qInventory.AddWithoutMarkingNew 2
 Pop
-LoadString 0
-call qShip.CreatePlayerShip 1
+InternalCall 0 MakePlayerShip 0
 Store 0
 Pop
 Load 0
@@ -76,7 +48,7 @@ Load 1
 call qSim.SetFaction 2
 Pop
 Load 0
-LoadString 1
+LoadString "lumen_gate_post"
 call qMapEntity.FindByName 1
 LoadImmediate32U 0.0
 LoadImmediate32U -300.0
@@ -87,7 +59,7 @@ Load 0
 call qFlightTrace.Begin 1
 Pop
 ; The post shrunk to a size that leaves room for the ships round it.
-LoadString 1
+LoadString "lumen_gate_post"
 call qMapEntity.FindByName 1
 LoadImmediate32U 100.0
 call qFlightTrace.SetRadius 2
@@ -96,8 +68,8 @@ Load 0
 call qFlightTrace.Built 1
 Pop
 ; The raider pair.
-LoadString 4
-LoadString 10
+LoadString "ini:/sims/ships/drone"
+LoadString "Raider"
 Load 2
 LoadImmediate32U 0.0
 LoadImmediate32U -300.0
@@ -105,8 +77,8 @@ LoadImmediate32U -1500.0
 InternalCall 0 Ship 6
 Store 3
 Pop
-LoadString 4
-LoadString 10
+LoadString "ini:/sims/ships/drone"
+LoadString "Raider"
 Load 2
 LoadImmediate32U 200.0
 LoadImmediate32U -300.0
@@ -115,8 +87,8 @@ InternalCall 0 Ship 6
 Store 4
 Pop
 ; The tug and its escort, on a leash of six kilometres.
-LoadString 4
-LoadString 11
+LoadString "ini:/sims/ships/drone"
+LoadString "Tug"
 Load 1
 LoadImmediate32U 0.0
 LoadImmediate32U -335.0
@@ -124,8 +96,8 @@ LoadImmediate32U -2800.0
 InternalCall 0 Ship 6
 Store 5
 Pop
-LoadString 4
-LoadString 12
+LoadString "ini:/sims/ships/drone"
+LoadString "Escort"
 Load 1
 LoadImmediate32U 400.0
 LoadImmediate32U -300.0
@@ -134,8 +106,8 @@ InternalCall 0 Ship 6
 Store 6
 Pop
 ; The freighter and the convoy.
-LoadString 5
-LoadString 13
+LoadString "ini:/sims/ships/freighter"
+LoadString "Freighter"
 Load 1
 LoadImmediate32U 0.0
 LoadImmediate32U 0.0
@@ -143,8 +115,8 @@ LoadImmediate32U 600.0
 InternalCall 0 Ship 6
 Store 7
 Pop
-LoadString 4
-LoadString 14
+LoadString "ini:/sims/ships/drone"
+LoadString "Convoy Leader"
 Load 1
 LoadImmediate32U 0.0
 LoadImmediate32U -300.0
@@ -152,8 +124,8 @@ LoadImmediate32U 92800.0
 InternalCall 0 Ship 6
 Store 8
 Pop
-LoadString 4
-LoadString 15
+LoadString "ini:/sims/ships/drone"
+LoadString "Convoy Wingman"
 Load 1
 LoadImmediate32U 300.0
 LoadImmediate32U -300.0
@@ -179,13 +151,13 @@ LoadImmediate32U 6000.0
 call qAI.GiveEscortOrder 6
 Pop
 Load 7
-LoadString 1
+LoadString "lumen_gate_post"
 call qMapEntity.FindByName 1
 call qAI.GiveDockOrder 2
 Pop
 Load 8
-LoadString 6
-LoadString 7
+LoadString "glimmer_mine"
+LoadString "map:/geog/fellmarch/lumen"
 call qSim.FindByNameInSystem 2
 call qAI.GiveApproachOrder 2
 Pop
@@ -229,7 +201,7 @@ Load 0
 Load 1
 call qShip.Create 2
 Copy
-LoadString 1
+LoadString "lumen_gate_post"
 call qMapEntity.FindByName 1
 Load 3
 Load 4
@@ -253,14 +225,14 @@ LoadImmediate16I 730
 Equal
 GoFalse next
 Load 0
-LoadString 8
+LoadString "aboard"
 call qFlightTrace.Rounds 2
 Pop
 Load 0
 call qLoadout.StripShip 1
 Pop
 Load 0
-LoadString 9
+LoadString "stripped"
 call qFlightTrace.Rounds 2
 Pop
 next:
