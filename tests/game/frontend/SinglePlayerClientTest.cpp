@@ -70,6 +70,26 @@ protected:
                !qcVisualEffects::Instance() && !qcAsteroidField::Instance() && !qcDebrisField::Instance();
     }
 
+    // The client started into the game, the player's ship in its active
+    // system and in the director's focus.
+    bool FlyInGame()
+    {
+        if (!m_client.InitialiseSinglePlayer()) {
+            return false;
+        }
+        m_client.Start();
+        m_client.Tick();
+        m_client.Tick();
+        if (m_client.State() != KcClient::state_in_game) {
+            return false;
+        }
+        auto* ship = new qcShip;
+        qcCluster::Instance()->ActiveSystem()->AddSim(ship);
+        ship->AttachPilot(qcPlayerPilot::Instance());
+        qcDirector::Instance()->SetFocus(ship);
+        return true;
+    }
+
     KcTemplateFolder m_templates;
     qcClient m_client;
 };
@@ -210,16 +230,8 @@ TEST_F(SinglePlayerClientTest, TheHUDIsDrawnOverTheCamerasThatShowIt)
 {
     KcRecordingDeviceScope device;
     KcGraphicsEngine::Instance().SetViewport(KcGraphicsEngine::sViewport{0, 0, 640, 480}, false);
-    ASSERT_TRUE(m_client.InitialiseSinglePlayer());
-    m_client.Start();
-    m_client.Tick();
-    m_client.Tick();
-    ASSERT_EQ(m_client.State(), KcClient::state_in_game);
-    auto* ship = new qcShip;
-    qcCluster::Instance()->ActiveSystem()->AddSim(ship);
-    ship->AttachPilot(qcPlayerPilot::Instance());
+    ASSERT_TRUE(FlyInGame());
     qcDirector& director = *qcDirector::Instance();
-    director.SetFocus(ship);
     const qcHUD& hud = *qcHUD::Instance();
     const struct
     {
@@ -249,15 +261,7 @@ TEST_F(SinglePlayerClientTest, ACameraWithoutTheHUDShowsThePortraitInTheTopLeftC
     KcGraphicsEngine::Instance().SetViewport(KcGraphicsEngine::sViewport{0, 0, 800, 600}, false);
     qcComms& comms = *qcComms::Create();
     comms.SetDisplayMode(qcComms::DM_Flight);
-    ASSERT_TRUE(m_client.InitialiseSinglePlayer());
-    m_client.Start();
-    m_client.Tick();
-    m_client.Tick();
-    ASSERT_EQ(m_client.State(), KcClient::state_in_game);
-    auto* ship = new qcShip;
-    qcCluster::Instance()->ActiveSystem()->AddSim(ship);
-    ship->AttachPilot(qcPlayerPilot::Instance());
-    qcDirector::Instance()->SetFocus(ship);
+    ASSERT_TRUE(FlyInGame());
     qcDirector::Instance()->ChangeCamera(qcDirector::CAM_InternalNoHUD);
     qcConversation* hail = comms.CreateConversation(0, false);
     ASSERT_TRUE(hail && hail->Begin());

@@ -104,6 +104,20 @@ protected:
         return m_device->Primitives();
     }
 
+    // The sprites a frame draws at the compact layout's icon corner.
+    std::vector<int> SpritesAtTheCorner()
+    {
+        std::vector<int> at_corner;
+        for (const tPrimitive& p : Drawn()) {
+            for (const sDrawnSprite& s : SpritesOf(p)) {
+                if (s.m_x == 16 && s.m_y == 32) {
+                    at_corner.push_back(s.m_sprite);
+                }
+            }
+        }
+        return at_corner;
+    }
+
     void Talk(unsigned speaker = 0)
     {
         if (!qcComms::Instance()) {
@@ -193,14 +207,7 @@ TEST_F(HUDTargetMFDTest, APlanetOrStationShowsTheCompactLayoutWithItsIconAt16_32
     const int icon = K::ContactIcon(*HUD().Target().m_info.m_p_sim);
     ASSERT_NE(icon, 0);
     EXPECT_EQ(Display().Icon(), icon);
-    std::vector<int> at_corner;
-    for (const tPrimitive& p : Drawn()) {
-        for (const sDrawnSprite& s : SpritesOf(p)) {
-            if (s.m_x == 16 && s.m_y == 32) {
-                at_corner.push_back(s.m_sprite);
-            }
-        }
-    }
+    const std::vector<int> at_corner = SpritesAtTheCorner();
     EXPECT_EQ(at_corner, (std::vector<int>{icon, 51})) << "the icon and its plate";
 }
 
@@ -223,14 +230,7 @@ TEST_F(HUDTargetMFDTest, AWaypointShowsItsNameAndIconInTheCompactLayout)
     const int icon = K::ContactIcon(*beacon);
     ASSERT_NE(icon, 0);
     EXPECT_EQ(Display().Icon(), icon);
-    std::vector<int> at_corner;
-    for (const tPrimitive& p : Drawn()) {
-        for (const sDrawnSprite& s : SpritesOf(p)) {
-            if (s.m_x == 16 && s.m_y == 32) {
-                at_corner.push_back(s.m_sprite);
-            }
-        }
-    }
+    const std::vector<int> at_corner = SpritesAtTheCorner();
     for (const int sprite : {icon, 51}) {
         EXPECT_NE(std::find(at_corner.begin(), at_corner.end(), sprite), at_corner.end())
             << sprite << ": the icon and its plate";
