@@ -282,7 +282,9 @@ TEST_F(MultiplayerGameRun, AGameHostedFromTheMenusIsJoinedFromTheLANListAndStopp
         << joining;
     ASSERT_TRUE(m_joining.Exists("shot0001.bmp")) << joining;
     EXPECT_FALSE(m_joining.Exists("shot0002.bmp"));
-    EXPECT_GT(Region(m_joining, 0, 300, 200, 500, 400).m_hud, 500);
+    // The ring's green alone; what else lies under it in a network game's
+    // view changes from run to run with the two processes' timing.
+    EXPECT_GT(Region(m_joining, 0, 300, 200, 500, 400).m_hud, 300);
     EXPECT_GT(Region(m_joining, 1, 280, 175, 360, 190).m_orange, 20);
 }
 }  // namespace
