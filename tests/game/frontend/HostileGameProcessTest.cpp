@@ -37,6 +37,7 @@ constexpr float infinity = std::numeric_limits<float>::infinity();
 // Where the hostile client's fighter starts: beside the honest ones.
 const KiSim::tPosition hostile_start(0, 3 * Game::spacing, Game::start_z);
 constexpr const char* session = "hostile";
+constexpr const char* fighters_map = "map:/geog/fellmarch/kestrel";
 constexpr const char* server_ready = "Ready: type \"help\" for list of commands";
 // The sanitized server loads the cluster slowly on a loaded machine.
 constexpr int server_start_ms = 120000;
@@ -66,8 +67,8 @@ protected:
     // package, and its game port once it is ready.
     bool StartServer(const std::vector<std::string>& arguments = {}) override
     {
-        std::vector<std::string> all = {"-ac", "orrery2.qcServerApp",         "--console", "-sn",        session,
-                                        "-sm", "map:/geog/fellmarch/kestrel", "-sp",       "qDeathMatch"};
+        std::vector<std::string> all{"-ac", "orrery2.qcServerApp", "--console", "-sn", session};
+        all.insert(all.end(), {"-sm", fighters_map, "-sp", "qDeathMatch"});
         all.insert(all.end(), arguments.begin(), arguments.end());
         m_server = std::make_unique<KcChildProcess>(TARN_LOADER, all, m_folder.Path().string());
         if (!m_server->WaitForLine(server_ready, server_start_ms))
@@ -181,7 +182,7 @@ unsigned Lines(const KcChildProcess& program, const std::string& prefix)
 }
 
 // A user message about the sim with that many characters of data.
-std::unique_ptr<KmMultiplayUser> UserMessage(unsigned sim, std::size_t characters)
+std::unique_ptr<KmMultiplayUser> UserMessageOfLength(unsigned sim, std::size_t characters)
 {
     return std::make_unique<KmMultiplayUser>(sim, 2.0f, 9, std::string(characters, 'U').c_str());
 }
@@ -235,9 +236,9 @@ TEST_F(HostileGameProcessTest, NonFiniteDemandsOtherPlayersShotsAndLongUserMessa
     // As long as the server takes, and as long as a datagram holds: past
     // what the server takes. Enough of them that a server keeping what it
     // is sent would outgrow the bound at once.
-    const std::unique_ptr<KmMultiplayUser> longest = UserMessage(own, KcServer::m_user_data_limit);
+    const std::unique_ptr<KmMultiplayUser> longest = UserMessageOfLength(own, KcServer::m_user_data_limit);
     const std::unique_ptr<KmMultiplayUser> widest =
-        UserMessage(own, KcServer::m_user_data_limit + netudp::max_message - KWireBytes(*longest).size());
+        UserMessageOfLength(own, KcServer::m_user_data_limit + netudp::max_message - KWireBytes(*longest).size());
     ASSERT_EQ(KWireBytes(*widest).size(), netudp::max_message);
     constexpr unsigned rounds = 4;
     constexpr unsigned repeats = 100;
