@@ -48,7 +48,7 @@ qiWorldCueListener* EffectsListener()
 const bool cues_subscribed = (qcWorldCues::Subscribe(qcWorldCues::L_VisualEffects, &EffectsListener), true);
 
 // The scene's roots under an effect root that knows the scene's length.
-KiSceneNode* LoadScene(KcAvatarLoader& loader, const char* base, const char* suffix)
+qcEffectSceneNode* LoadScene(KcAvatarLoader& loader, const char* base, const char* suffix)
 {
     char url[96];
     std::snprintf(url, sizeof(url), "%s%s", base, suffix);
@@ -145,7 +145,7 @@ qcVisualEffects::~qcVisualEffects()
     }
 }
 
-const KiSceneNode* qcVisualEffects::Choose(unsigned kind, bool high)
+const qcEffectSceneNode* qcVisualEffects::Choose(unsigned kind, bool high)
 {
     const sTemplates& templates = m_library[kind];
     if (!high || templates.m_high_count == 0) {
@@ -174,16 +174,14 @@ KiSceneNode* qcVisualEffects::AddEffect(unsigned kind, qiSim& sim, const KcGener
     if (size < m_cull_detail * t) {
         return nullptr;
     }
-    const KiSceneNode* chosen = Choose(kind, size >= m_low_detail * t);
-    KiSceneNode* effect = chosen ? static_cast<KiSceneNode*>(chosen->Clone()) : nullptr;
-    if (!effect) {
+    const qcEffectSceneNode* chosen = Choose(kind, size >= m_low_detail * t);
+    if (!chosen) {
         return nullptr;
     }
+    qcEffectSceneNode* effect = chosen->Clone();
     effect->SetTransform(position, rotation, KcGenericVector<float>(scale, scale, scale));
     if (sim.Avatar()) {
-        if (auto* root = dynamic_cast<qcEffectSceneNode*>(effect)) {
-            root->SetLeavesWhenPlayed(true);
-        }
+        effect->SetLeavesWhenPlayed(true);
         sim.Avatar()->AddChild(effect);
     } else {
         sim.AttachAvatar(effect);

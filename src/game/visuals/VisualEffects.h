@@ -100,17 +100,17 @@ public:
     }
 
     unsigned HighVariants(unsigned kind) const { return m_library[kind].m_high_count; }
-    KiSceneNode* HighTemplate(unsigned kind, unsigned variant) const { return m_library[kind].m_high[variant]; }
-    KiSceneNode* LowTemplate(unsigned kind) const { return m_library[kind].m_low; }
+    qcEffectSceneNode* HighTemplate(unsigned kind, unsigned variant) const { return m_library[kind].m_high[variant]; }
+    qcEffectSceneNode* LowTemplate(unsigned kind) const { return m_library[kind].m_low; }
 
 private:
     struct sTemplates
     {
         unsigned m_high_count = 0;
-        std::array<KiSceneNode*, max_high_variants> m_high{};
-        KiSceneNode* m_low = nullptr;
+        std::array<qcEffectSceneNode*, max_high_variants> m_high{};
+        qcEffectSceneNode* m_low = nullptr;
     };
-    const KiSceneNode* Choose(unsigned kind, bool high);
+    const qcEffectSceneNode* Choose(unsigned kind, bool high);
 
     std::array<sTemplates, VE_Count> m_library{};
     // The variants are the manager's own draws: spawning leaves the game's

@@ -73,8 +73,9 @@ protected:
     virtual std::vector<std::string> ClientArguments(const std::string& name) const;
 
     // Starts the server, its world made of the three templates, and reads its
-    // ports; false when it did not come up.
-    bool StartServer(const std::vector<std::string>& arguments = {});
+    // ports; false when it did not come up. A fixture may run another server
+    // program in its place.
+    virtual bool StartServer(const std::vector<std::string>& arguments = {});
     // Starts a client for each name, its ship named so (no ship for an
     // empty name), all joining the server at once; their client ids once in
     // game, 0 for one that did not get there.
