@@ -67,8 +67,9 @@ protected:
         KcResourceManager::Instance().PurgeUnreferencedResources();
         GlintTest::TearDown();
     }
-    // A tenth of a second of the base: its tick and its frame.
-    void Frame()
+    // A tenth of a second of the base: its tick and its frame, whose pixels
+    // are read back into rgb when given.
+    void Frame(std::vector<uint8_t>* rgb = nullptr)
     {
         m_clock.Advance(100);
         KnTimeWin32::Tick();
@@ -76,21 +77,17 @@ protected:
         E& engine = E::Instance();
         engine.BeginFrame();
         m_base->Render();
+        if (rgb) {
+            Glint().BackBuffer()->ReadRgb(rgb);
+        }
         engine.EndFrame();
     }
-    // One more frame, kept as base_<name>.bmp; its pixels are read back.
+    // One more frame, kept as base_<name>.bmp.
     std::vector<uint8_t> Shoot(const std::string& name)
     {
         Glint().RequestScreenShot();
-        m_clock.Advance(100);
-        KnTimeWin32::Tick();
-        m_base->Tick();
-        E& engine = E::Instance();
-        engine.BeginFrame();
-        m_base->Render();
         std::vector<uint8_t> rgb;
-        Glint().BackBuffer()->ReadRgb(&rgb);
-        engine.EndFrame();
+        Frame(&rgb);
         const std::string file = "shot000" + std::to_string(m_shots++) + ".bmp";
         EXPECT_TRUE(std::filesystem::exists(m_folder.Path(file))) << name;
         std::filesystem::copy_file(m_folder.Path(file),
