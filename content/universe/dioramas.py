@@ -45,25 +45,22 @@ def scene(room):
     half = dict((name, size) for name, size, _ in ROOMS)[room]
     parts = [lws_seeds.element('LoadObject Objects\\%s_room.lwo' % room, place((0, 0, 0), half))]
 
-    def carried(null, at, *loads):
+    def carried(null, at, models=(), lamps=()):
+        """A null at the place, then the models ((name, place)) and lights ((name, colour)) it carries."""
         parts.append(lws_seeds.element('AddNullObject ' + null, at))
         number = len(parts)
-        for load in loads:
-            parts.append(load(number))
+        for name, colour in lamps:
+            parts.append(lamp(name, colour, half, number))
+        for name, offset in models:
+            parts.append(lws_seeds.element('LoadObject Objects\\%s.lwo' % name, place(offset, half), parent=number))
     for channel, (extents, _, (across, along)) in sorted(SHIPS.items()):
         floor = [(across * half, extents[1] - half, along * half, 0, 0, 0, 0)]
-        carried('<switch channel=%s>' % channel, floor,
-                lambda number, c=channel: lws_seeds.element('LoadObject Objects\\%s.lwo' % c, place((0, 0, 0), half),
-                                                            parent=number))
+        carried('<switch channel=%s>' % channel, floor, models=[(channel, (0, 0, 0))])
     if room == 'main_bay':
         for channel, colour in sorted(LAMPS.items()):
             carried('<switch channel=%s>' % channel, place((0, 0, 0), half),
-                    lambda number, c=channel, rgb=colour: lamp(c + '_lamp', rgb, half, number),
-                    lambda number, c=channel: lws_seeds.element('LoadObject Objects\\%s_fitting.lwo' % c,
-                                                                place(LAMP_PLACE, half), parent=number))
-        carried('<envelope channel=%s>' % GLOW_CHANNEL, place(GLOW_PLACE, half),
-                lambda number: lws_seeds.element('LoadObject Objects\\glow_strip.lwo', place((0, 0, 0), half),
-                                                 parent=number))
+                    models=[(channel + '_fitting', LAMP_PLACE)], lamps=[(channel + '_lamp', colour)])
+        carried('<envelope channel=%s>' % GLOW_CHANNEL, place(GLOW_PLACE, half), models=[('glow_strip', (0, 0, 0))])
     camera = 'ShowCamera 1 2\nCameraMotion ' + lws_seeds.motion(place(CAMERA, half)) + 'ZoomFactor %g\n\n' % ZOOM
     return lws_seeds.HEADER + ''.join(parts) + camera
 
