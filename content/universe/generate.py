@@ -157,7 +157,7 @@ def main():
     crackles = ((os.path.join('resource', path), data) for path, data in sparks.files().items())
     jump = ((os.path.join('resource', path), data) for path, data in capsule.files().items())
     rooms = ((os.path.join('resource', path), data)
-             for path, data in dioramas.files(glowing_model, hull_box, inward_box, flat_texture).items())
+             for path, data in dioramas.files(glowing_model, lit_model, hull_box, flat_texture).items())
     everything = [content(), fonts, hud, gui, audio, bar, movies, speech, bodies, sfx, flakes, crackles, jump,
                   rooms]
     for relative, data in (item for part in everything for item in part):
@@ -311,12 +311,21 @@ def nebula_texture(colour):
     return font_file.ilbm(NEBULA_SIDE, NEBULA_SIDE, glow)
 
 
-def glowing_model(texture, vertices, indices, opacity=1.0):
-    """One surface glowing with the texture beside it: the same colour however the lights fall."""
-    layers = ((0, 0, 0), (0, 0, 0), (1, 1, 0))
+def textured_model(texture, vertices, indices, layers, opacity=1.0):
+    """One surface with the texture beside it in the layers (diffuse, specular, luminous)."""
     return make_tmo.form(b'TMO ', [make_tmo.ohdr([texture + '.iff'], surfaces=1),
                                    make_tmo.shdr(opacity=opacity, layers=layers, count=len(vertices)),
                                    make_tmo.vert(vertices), make_tmo.indx(indices)])
+
+
+def glowing_model(texture, vertices, indices, opacity=1.0):
+    """One surface glowing with the texture beside it: the same colour however the lights fall."""
+    return textured_model(texture, vertices, indices, ((0, 0, 0), (0, 0, 0), (1, 1, 0)), opacity)
+
+
+def lit_model(texture, vertices, indices):
+    """One surface of the texture beside it as the lights fall on it."""
+    return textured_model(texture, vertices, indices, ((1, 1, 0), (0, 0, 0), (0, 0, 0)))
 
 
 def flat_texture(rgb):

@@ -82,6 +82,14 @@ protected:
         return region;
     }
 
+    void ExpectTheBayJustLit(unsigned shot) const
+    {
+        const sRegion floor = Region(shot, 230, 400, 570, 560);
+        EXPECT_GT(floor.m_mean[0], 100) << shot;
+        EXPECT_GT(floor.m_mean[0], floor.m_mean[1] + 30) << shot;
+        EXPECT_GT(floor.m_mean[0], floor.m_mean[2] + 40) << shot;
+    }
+
     KcTempFolder m_folder;
 };
 
@@ -156,11 +164,10 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     EXPECT_GT(backdrop.m_mean[0], backdrop.m_mean[1] + 15);
     EXPECT_GT(backdrop.m_bright, 20);
     EXPECT_EQ(backdrop.m_hud, 0);
-    // The base's bluish diorama between the bars; the PDA's orange scan grid
-    // over black.
-    const sRegion base = Region(4, 230, 400, 570, 560);
-    EXPECT_GT(base.m_mean[2], 100);
-    EXPECT_GT(base.m_mean[2], base.m_mean[0] + 20);
+    // The base's main bay between the bars, its floor still in the red
+    // emergency fog as the lamps come on; the PDA's orange scan grid over
+    // black.
+    ExpectTheBayJustLit(4);
     EXPECT_GT(Region(4, 20, 200, 210, 500).m_mean[0], 40);
     const sRegion pda = Region(5, 230, 400, 570, 560);
     EXPECT_LT(pda.m_mean[2], 5);
@@ -199,7 +206,7 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
         EXPECT_GT(Region(8, 280, y, 360, y + 15).m_orange, 20) << y;
     }
     EXPECT_LT(Region(8, 280, 247, 360, 262).m_orange, 5) << "no menu row under it";
-    EXPECT_GT(Region(9, 230, 400, 570, 560).m_mean[2], 100) << "the base again";
+    ExpectTheBayJustLit(9);
 }
 
 // Two games on this machine, each as the run script starts it. The first

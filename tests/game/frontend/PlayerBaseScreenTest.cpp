@@ -339,10 +339,12 @@ TEST_F(PlayerBaseScreenTest, OwnedShipChannelsFollowTheInventory)
 
 namespace
 {
+// The channels of the switches that carry something.
 void CollectSwitches(const KcTree* node, std::set<std::string>& channels)
 {
     for (; node; node = node->NextSibling()) {
-        if (const auto* on_off = dynamic_cast<const KcChannelSwitchNode*>(node)) {
+        const auto* on_off = dynamic_cast<const KcChannelSwitchNode*>(node);
+        if (on_off && on_off->FirstChild()) {
             channels.insert(on_off->Channel().CString());
         }
         CollectSwitches(node->FirstChild(), channels);

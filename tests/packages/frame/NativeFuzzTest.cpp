@@ -1,7 +1,7 @@
-// Every native of every package library, called with 0 to 12 random cells:
-// live and dead handles, 0, strings, sets, lists and plain numbers, in a
-// small world with a session and the player's economy. Nothing may crash or
-// leak. A bounded run is part of the suite; TARN_NATIVE_FUZZ_SECONDS runs it
+// Every native of every package library and of the game's hook packages,
+// called with 0 to 12 random cells: live and dead handles, 0, strings, sets,
+// lists and plain numbers, in a small world with a session and the player's
+// economy. Nothing may crash or leak. A bounded run is part of the suite; TARN_NATIVE_FUZZ_SECONDS runs it
 // for that long instead.
 #include <gtest/gtest.h>
 
@@ -13,11 +13,13 @@
 
 #include "FuzzEconomy.h"
 #include "engine/net/ServerBrowser.h"
+#include "engine/script/ScriptGlobal.h"
 #include "engine/utils/Random.h"
 #include "engine/world/Group.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/CargoPod.h"
 #include "game/core/CoreTesting.h"
+#include "game/frontend/PlayerBaseScreen.h"
 #include "game/player/Objectives.h"
 #include "game/systems/DockPort.h"
 #include "game/universe/Factions.h"
@@ -37,6 +39,8 @@ const std::set<std::string> left_out = {"qgame.SaveGame", "qgame.SaveAutosave", 
 const char* const packages[] = {"qDirector", "qGame",  "qHUD",       "qMultiplay", "qObjectives",
                                 "qScore",    "qShip",  "qSim",       "qLoadout",   "qEmail",
                                 "qTrade",    "qCargo", "qInventory", "qWindowKit"};
+// The game's own hook natives, which the sample universe's scripts call.
+const char* const hook_packages[] = {"qSystemHooks", "qPowerUpHooks"};
 const char* const geography_and_ai_packages[] = {"qAI",      "qMapEntity", "qLagrangePoint", "qHabitat",    "qBody",
                                                  "qFaction", "qDockport",  "qRegion",        "qRemotePilot"};
 
@@ -172,12 +176,18 @@ TEST(NativeFuzzTest, EveryNativeTakesAnyCellsWithoutHarm)
     KcServerBrowser::m_lan_addresses.Add("127.0.0.1");
     KcServerBrowser::m_internet_hosts.SetSize(0);
     KcServerBrowser::m_reply_window = 0;
+    // The base's flags, named as the universe names them, so that lighting
+    // the base and opening its rooms write them.
+    qcSPPlayerBaseScreen::m_lights_global = "fuzz_base_lights";
+    qcSPPlayerBaseScreen::m_dioramas_global = "fuzz_base_dioramas";
     std::vector<KcPackage*> loaded;
     std::vector<const char*> names(std::begin(packages), std::end(packages));
     names.insert(names.end(), std::begin(geography_and_ai_packages), std::end(geography_and_ai_packages));
+    names.insert(names.end(), std::begin(hook_packages), std::end(hook_packages));
     for (const char* name : names) {
         KcPackage* p_package = KcPackage::Load(KcString(name));
         ASSERT_NE(p_package, nullptr) << name;
+        EXPECT_GT(p_package->NativeCount(), 0u) << name;
         loaded.push_back(p_package);
     }
     unsigned calls = 0;
@@ -195,6 +205,11 @@ TEST(NativeFuzzTest, EveryNativeTakesAnyCellsWithoutHarm)
         }
     }
     KcServerBrowser::Destroy();
+    for (KcString* flag : {&qcSPPlayerBaseScreen::m_lights_global, &qcSPPlayerBaseScreen::m_dioramas_global}) {
+        EXPECT_TRUE(KcScriptGlobal::Instance().Exists(*flag)) << flag->CString();
+        KcScriptGlobal::Instance().Destroy(*flag);
+        *flag = KcString();
+    }
     for (KcPackage* p_package : loaded) {
         p_package->DecRefNoDelete();
     }
