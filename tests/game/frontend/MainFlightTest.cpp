@@ -43,7 +43,7 @@ const unsigned load_script = 80;
 // The shots the script takes: from the cockpit before the throttle, then
 // from behind the ship: with the drone targeted, with the HUD's menu open,
 // after the throttle, after firing, after the turn to the gate, as the
-// hail's question types, with the star map choosing the gate's destination,
+// hail's words type, with the star map choosing the gate's destination,
 // in lumen after the jump, and there with the log panel open.
 const unsigned shots = 10;
 const unsigned drone_shot = 1;
@@ -347,6 +347,8 @@ protected:
         for (unsigned i = 1; i <= hail_shot; ++i) {
             const std::string& read = reads[i];
             if (i == hail_shot) {
+                // The vid comes in behind scan lines, which hide part of
+                // the head.
                 EXPECT_GT(Number(read, "portrait"), 1000) << read;
                 EXPECT_GT(Number(read, "comms"), 0) << read;
                 continue;
@@ -559,7 +561,7 @@ TEST_F(MainFlightTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWindowS
         EXPECT_EQ(Number(read, "centre"), 1) << i << "\n" << read;
         EXPECT_GT(Number(read, "cover"), 120) << i << "\n" << read;
         EXPECT_EQ(Number(read, "stray"), 0) << i << "\n" << read;
-        EXPECT_EQ(Number(read, "stars"), 0) << "the settings turn the stars off\n" << i << "\n" << read;
+        EXPECT_EQ(Number(read, "stars"), 0) << "the configuration turns the stars off\n" << i << "\n" << read;
     }
     ExpectTheHUDsInstrumentsAndMenu(reads);
     ExpectTheLogPanel(reads[log_shot], reads[lumen_shot]);
