@@ -26,9 +26,8 @@ credits, talking-head, start-up and story movies under resource/movies/ with
 the pages of the first two under resource/html/, from gui_movies.py; the
 HUD's six audio cues under resource/audio/hud/, written by hud_cues.py; the
 capsule jump's disc and tunnel textures, sounds and jolt, from capsule.py; the
-flight harness's hail's speech under resource/audio/speech/, tones of set
-lengths; the flight harness's input scheme harness/scheme.ini, the player's
-default one with the harness's keys of harness/keys.ini; the fighter's setup scene placing its crew; and the hull scenes
+comms tests' hail's speech under resource/audio/speech/, tones of set
+lengths; the fighter's setup scene placing its crew; and the hull scenes
 of the ships, stations and gates, resource/sims/<folder>/<name>_hull.lws, the
 models and panel textures ships.py builds (the templates' avatars name
 them); comms' talking heads, resource/avatars/<who>/<scene>.lws, a camera
@@ -108,7 +107,7 @@ BACKDROP_PICTURES = [('turretfighter', (20, 30, 60), (60, 70, 90)), ('ship', (30
 # Where a head sits before its scene's camera (metres).
 HEAD_DISTANCE = 2.0
 
-# The hail's speech, the phrase keys of the harness's text table: (key, tone in Hz, seconds).
+# The hail's speech of the comms tests, the phrase keys of their text table: (key, tone in Hz, seconds).
 SPEECH = [('harness_hail', 300, 2.0), ('harness_reply_clear', 400, 1.2), ('harness_reply_later', 350, 0.8)]
 
 # The setup scenes: (folder under resource/sims, name, (null, position in metres) of each placed subsim).
@@ -170,28 +169,10 @@ def main():
         configuration = source.read()
     with open(os.path.join(target, 'defaults.ini'), 'wb') as out:
         out.write(configuration)
-    write_harness_scheme(target)
     write_systems(target)
     write_hulls(target)
     write_setup_scenes(target)
     write_heads(target)
-
-
-def write_harness_scheme(target):
-    """The flight harness's input scheme: the player's default one without the mouse's steering (the harness
-    moves the pointer for the star map, which must not turn the ship) and with the harness's own keys, kept
-    out of configs/ so that no player is offered it."""
-    with open(os.path.join(target, 'configs', 'default.ini'), 'rb') as source:
-        lines = source.read().split(b'\r\n')
-    kept, section = [], b''
-    for line in lines:
-        section = line if line.startswith(b'[') else section
-        if not (section.startswith(b'[qcPlayerPilot.') and line.startswith(b'Mouse ,')):
-            kept.append(line)
-    with open(os.path.join(target, 'harness', 'keys.ini'), 'rb') as source:
-        own = source.read()
-    with open(os.path.join(target, 'harness', 'scheme.ini'), 'wb') as out:
-        out.write(b'\r\n'.join(kept).rstrip(b'\r\n') + b'\r\n' + own)
 
 
 def write_systems(target):

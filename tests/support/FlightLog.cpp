@@ -44,3 +44,52 @@ std::map<int, sFlightAIShip> FlightAIShips(const std::string& log)
     }
     return ships;
 }
+
+std::map<long, sFlightFrame> FlightFrames(const std::string& log)
+{
+    std::map<long, sFlightFrame> frames;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const long number = static_cast<long>(FlightLogNumber(line, "frame"));
+        if (line.find("Harness pose frame") != std::string::npos) {
+            frames[number].lds = FlightLogNumber(line, "lds") == 1;
+            frames[number].speed = FlightLogNumber(line, "speed");
+        } else if (line.find("Harness lpoint frame") != std::string::npos) {
+            std::istringstream words(line.substr(line.find("frame ")));
+            std::string word;
+            words >> word >> word >> frames[number].point;
+            frames[number].distance = FlightLogNumber(line, "distance");
+        } else if (line.find("Harness drone frame") != std::string::npos) {
+            frames[number].drone = FlightLogNumber(line, "points");
+        } else if (line.find("Harness pilot frame") != std::string::npos) {
+            sFlightFrame& frame = frames[number];
+            frame.throttle = FlightLogNumber(line, "throttle");
+            frame.fire = FlightLogNumber(line, "fire") == 1;
+            frame.target = FlightLogNumber(line, "target");
+            frame.autopilot = FlightLogNumber(line, "autopilot");
+        } else if (line.find("Harness director frame") != std::string::npos) {
+            sFlightFrame& frame = frames[number];
+            frame.camera = FlightLogNumber(line, "camera");
+            frame.fade = FlightLogNumber(line, "fade");
+            frame.shake = FlightLogNumber(line, "shake");
+            frame.turn = FlightLogNumber(line, "turn");
+        }
+    }
+    return frames;
+}
+
+sFlightSavedState FlightSavedState(const std::string& log, const std::string& what)
+{
+    sFlightSavedState state;
+    const std::size_t at = log.find("game " + what + " ok hook counter ");
+    if (at == std::string::npos) {
+        return state;
+    }
+    std::istringstream line(log.substr(at, log.find('\n', at) - at));
+    std::string word;
+    line >> word >> word >> word >> word >> word >> state.hook_counter >> word;
+    while (line >> word) {
+        state.visited.insert(word);
+    }
+    return state;
+}

@@ -5,8 +5,7 @@
 #include <string>
 #include <utility>
 
-// What a flight traced of its AI ships in "tarn.log", for the flights'
-// checks.
+// What a flight traced in "tarn.log", for the flights' checks.
 
 // The first number after the word in a result or a log; -1 without it.
 double FlightLogNumber(const std::string& text, const std::string& word, std::size_t from = 0);
@@ -33,3 +32,34 @@ struct sFlightAIShip
 // The AI ships by their index: "Harness AI ship N (ID)" names each, "Harness
 // ai frame" lines follow it.
 std::map<int, sFlightAIShip> FlightAIShips(const std::string& log);
+
+// Per frame, from the traced poses, nearest Lagrange points, the drone, the
+// pilot and the director (-1 where a frame has no such line).
+struct sFlightFrame
+{
+    bool lds = false;
+    double speed = -1;
+    std::string point;
+    double distance = -1;
+    double drone = -1;
+    double throttle = -1;
+    bool fire = false;
+    double target = -1;
+    double autopilot = -1;
+    double camera = -1;
+    double fade = -1;
+    double shake = -1;
+    double turn = -1;
+};
+
+// The frames by their number.
+std::map<long, sFlightFrame> FlightFrames(const std::string& log);
+
+// The saved state a flight traced at a moment ("loaded"): the hook counter,
+// -1 without the line, and the systems visited.
+struct sFlightSavedState
+{
+    int hook_counter = -1;
+    std::set<std::string> visited;
+};
+sFlightSavedState FlightSavedState(const std::string& log, const std::string& what);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a variant of an act: the act's Quill text with its "export Main"
 block (up to the block's first Return) replaced by another Main, which calls
-the act's functions. The variant names its strings by their text
+the act's functions; the variant may export others of the act's functions
+too, whose blocks in the act are dropped. The variant names its strings by their text
 (LoadString "TEXT"): each becomes the index of the act's string of that text,
 or of a string appended after the act's.
 
@@ -14,10 +15,14 @@ LITERAL = re.compile(r'^\s*string\s+"(.*)"\s*$')
 LOAD_TEXT = re.compile(r'^(\s*LoadString\s+)"(.*)"\s*$')
 
 
-def main_block(lines):
-    start = next(i for i, line in enumerate(lines) if line.split() == ['export', 'Main'])
+def exported_block(lines, name):
+    start = next(i for i, line in enumerate(lines) if line.split() == ['export', name])
     end = next(i for i in range(start, len(lines)) if lines[i].split() == ['Return'])
     return start, end + 1
+
+
+def exports(lines):
+    return [words[1] for words in map(str.split, lines) if len(words) == 2 and words[0] == 'export']
 
 
 def resolved(main, strings):
@@ -37,7 +42,11 @@ def resolved(main, strings):
 
 def variant(act, main):
     strings = [m.group(1) for m in map(LITERAL.match, act) if m]
-    start, end = main_block(act)
+    for name in exports(main):
+        if name != 'Main':
+            start, end = exported_block(act, name)
+            act = act[:start] + act[end:]
+    start, end = exported_block(act, 'Main')
     body, appended = resolved(main, strings)
     return act[:start] + body + act[end:] + ['string "%s"' % text for text in appended]
 
@@ -53,7 +62,7 @@ def run(argv):
     try:
         lines = variant(act, main)
     except StopIteration:
-        sys.stderr.write('%s: no "export Main" block ending in Return\n' % argv[1])
+        sys.stderr.write('%s: no "export Main" block, or one of the variant\'s, ending in Return\n' % argv[1])
         return 1
     with open(argv[3], 'w') as f:
         f.write('\n'.join(lines) + '\n')

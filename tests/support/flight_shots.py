@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""Reads the flight harness's screenshots against the poses it traced, with struct alone (through the
-scene demo's reader).
+"""Reads a flight's screenshots against the poses its trace package traced, with struct alone (through
+the scene demo's reader).
 
 usage: flight_shots.py read SHOT LOG INDEX
        flight_shots.py panel SHOT
        flight_shots.py contrails SHOT EARLIER LOG INDEX
 
-The pose is the harness's last "Harness pose" line of LOG before "Screenshot
-INDEX written": the ship's centre and radius and the camera (eye, target, up,
-field of view across the width), all relative to the graphics focus; the
-director's line before it gives the camera's number and the fade, the drone's
-line of the same frame where the drone is. read prints, one per line:
+The pose is the first "Harness pose" line of LOG after "Screenshot INDEX
+written" (the trace runs in the script engine's turn, before the frame's tick,
+so the frame after a shot's traces what the shot shows): the ship's centre and
+radius and the camera (eye, target, up, field of view across the width), all
+relative to the graphics focus; the director's line of the same frame gives
+the camera's number and the fade, the drone's and the waypoint's where they
+are. read prints, one per line:
   frame F          the pose's frame
   camera C         the director's camera
   fade F           how far the view was faded out, 0..1
@@ -62,7 +64,7 @@ below it. It prints, one per line:
   text N           the pixels of the HUD colour drawn solid below the title bar (y from 56, 16
                    pixels in from the other edges)
   amber N          the pixels of the HUD's amber (1, 0.592, 0) as lines and fades leave it
-contrails reads each contrail the harness traced before the shot's pose, its last 16 samples where
+contrails reads each contrail traced up to the shot's pose, its last 16 samples where
 they lie relative to the pose's graphics focus: of the points a quarter of the way apart along its
 segments but the first and the last two (clear of the cues at either end), ahead of the eye and
 on the picture, it prints, one line per contrail,
@@ -98,6 +100,8 @@ STAR_LIFT = 16
 SLACK = 2.0
 # How far out, in the ship's radii, a part of it drawn outside its sphere is looked for.
 NEAR_SHIP = 2.0
+# The most blue an amber line keeps over a panel, whose own shade holds 10.
+AMBER_BLUE = 16
 NUMBER = r'(-?[0-9.e+-]+)'
 
 
@@ -111,22 +115,20 @@ def frame_of(line):
     return numbers_after(line, 'frame', 1)[0] if line else -1
 
 
-def trace_before_shot(log, index):
-    """The pose, waypoint, director and drone lines traced last before the screenshot was written; the
-    drone's only when it is of the pose's frame."""
-    pose = waypoint = director = drone = None
-    for line in log.splitlines():
-        if 'Harness pose' in line:
-            pose = line
-        elif 'Harness waypoint' in line:
-            waypoint = line
-        elif 'Harness director' in line:
-            director = line
-        elif 'Harness drone' in line:
-            drone = line
-        elif 'Screenshot %d written' % index in line:
-            return pose, waypoint, director, drone if frame_of(drone) == frame_of(pose) else None
-    raise ValueError('no screenshot %d in the log' % index)
+def trace_of_shot(log, index):
+    """The pose, waypoint, director and drone lines of the first frame traced after the screenshot was
+    written; None for a kind the frame has no line of."""
+    lines = log.splitlines()
+    shot = next((i for i, line in enumerate(lines) if 'Screenshot %d written' % index in line), None)
+    if shot is None:
+        raise ValueError('no screenshot %d in the log' % index)
+    pose = next((line for line in lines[shot:] if 'Harness pose' in line), None)
+    if pose is None:
+        raise ValueError('no pose after screenshot %d' % index)
+    frame = ' frame %d ' % frame_of(pose)
+    of_frame = {kind: next((line for line in lines[shot:] if kind in line and frame in line), None)
+                for kind in ('Harness waypoint', 'Harness director', 'Harness drone')}
+    return pose, of_frame['Harness waypoint'], of_frame['Harness director'], of_frame['Harness drone']
 
 
 def numbers_after(line, word, count):
@@ -176,7 +178,7 @@ class Camera:
 def read(shot, log_path, index):
     pixels = read_pixels(shot)
     with open(log_path, encoding='latin-1') as f:
-        pose, waypoint, director, drone = trace_before_shot(f.read(), index)
+        pose, waypoint, director, drone = trace_of_shot(f.read(), index)
     print('frame %d' % frame_of(pose))
     print('camera %d' % numbers_after(director, 'camera', 1)[0])
     print('fade %g' % numbers_after(director, 'fade', 1)[0])
@@ -324,7 +326,7 @@ def contrails(shot, earlier, log_path, index):
     backdrop = Counter(p for row in pixels for p in row).most_common(1)[0][0]
     with open(log_path, encoding='latin-1') as f:
         log = f.read()
-    pose = trace_before_shot(log, index)[0]
+    pose = trace_of_shot(log, index)[0]
     camera = Camera(pose)
     focus = sub(numbers_after(pose, 'at', 3), numbers_after(pose, 'ship', 3))
     trails = {}
@@ -365,7 +367,7 @@ def is_flame(colour):
 
 def is_amber(colour):
     r, g, b = colour
-    return r >= 120 and 0.5 * r <= g <= 0.85 * r and b <= 8
+    return r >= 120 and 0.5 * r <= g <= 0.85 * r and b <= AMBER_BLUE
 
 
 def is_hostile_tint(colour):

@@ -227,7 +227,7 @@ std::vector<std::string> PlacedTemplates()
             urls.emplace_back(url.CString());
         }
     };
-    KcINIFile stations, session;
+    KcINIFile stations;
     bool found = false;
     EXPECT_TRUE(KLoadObjectTemplate("ini:/station_creation", stations, found) && found);
     for (unsigned type = 0; type < 64; ++type) {
@@ -237,17 +237,9 @@ std::vector<std::string> PlacedTemplates()
     for (const KcString& url : qcLoadout::m_template_ini) {
         add(url);
     }
-    add("ini:/sims/ships/freighter");
-    add("ini:/sims/cargo/medicine_pod");
-    EXPECT_TRUE(KLoadObjectTemplate("ini:/harness", session, found) && found);
-    for (const char* key : {"player_ship", "drone", "cargo_pod"}) {
-        add(session.String("Harness", key, KcString()));
-    }
-    for (unsigned i = 0;; ++i) {
-        const KcString url = session.NumberedString("Harness", "ai_ship", i, KcString());
-        if (url.IsEmpty()) {
-            break;
-        }
+    for (const char* url :
+         {"ini:/sims/ships/freighter", "ini:/sims/cargo/medicine_pod", "ini:/sims/ships/drone",
+          "ini:/sims/ships/gunnery_target", "ini:/sims/ships/player_fighter", "ini:/sims/cargo/cargo_pod"}) {
         add(url);
     }
     for (const char* rounds : {"bullet", "flare", "rocket", "seeker"}) {

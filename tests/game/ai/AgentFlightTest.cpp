@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "engine/resources/INIFile.h"
@@ -35,7 +36,7 @@ class AgentFlightTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* name : {"sims", "subsims", "harness.ini"})
+        for (const char* name : {"sims", "subsims"})
             std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource" / name,
                                   m_templates.Folder().Path() / name, std::filesystem::copy_options::recursive);
         m_world.World().Start();
@@ -329,15 +330,59 @@ TEST_F(FormateFlightTest, AFormatingDroneHoldsItsPlaceAtRestAndRejoinsWhenTheLea
     EXPECT_EQ(m_pilot->CurrentOrder(), nullptr);
 }
 
-// The flight harness's AI ships, as its settings give them, round a station
-// of the size of the harness's post: the navy's leader and the raider reach
-// it, the leader's two wingmen take their places beside it; the gunnery
-// target, neutral and given no order, stays where it was put.
-TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
+// AI ships' settings, a key, its index and its value each.
+struct sAIShipKey
+{
+    const char* key;
+    unsigned index;
+    const char* value;
+};
+
+KcINIFile AIShipSettings(const char* section, std::initializer_list<sAIShipKey> keys)
 {
     KcINIFile settings;
-    bool found = false;
-    ASSERT_TRUE(KLoadObjectTemplate("ini:/harness", settings, found) && found);
+    for (const sAIShipKey& key : keys) {
+        settings.SetValue(section, key.key, key.index, key.value);
+    }
+    return settings;
+}
+
+// The main flight's AI ships round a station of the size of kestrel's post:
+// the navy's leader and the raider reach it, the leader's two wingmen take
+// their places beside it; the gunnery target, neutral and given no order,
+// stays where it was put.
+TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
+{
+    const char* const drone = "ini:/sims/ships/drone";
+    const KcINIFile settings = AIShipSettings("Harness", {{"ai_ship", 0, drone},
+                                                          {"ai_faction", 0, "navy"},
+                                                          {"ai_offset", 0, "(-6000,1000,-4000)"},
+                                                          {"ai_approach", 0, "1"},
+                                                          {"ai_ship", 1, drone},
+                                                          {"ai_faction", 1, "navy"},
+                                                          {"ai_offset", 1, "(-6400,1000,-4300)"},
+                                                          {"ai_leader", 1, "0"},
+                                                          {"ai_formation", 1, "(-150,0,-150)"},
+                                                          {"ai_ship", 2, drone},
+                                                          {"ai_faction", 2, "navy"},
+                                                          {"ai_offset", 2, "(-5600,1000,-4300)"},
+                                                          {"ai_leader", 2, "0"},
+                                                          {"ai_formation", 2, "(150,0,-150)"},
+                                                          {"ai_ship", 3, drone},
+                                                          {"ai_faction", 3, "raiders"},
+                                                          {"ai_offset", 3, "(5000,2000,9000)"},
+                                                          {"ai_approach", 3, "1"},
+                                                          {"ai_ship", 4, "ini:/sims/ships/gunnery_target"},
+                                                          {"ai_offset", 4, "(0,-300,-2900)"},
+                                                          {"ai_ship", 5, drone},
+                                                          {"ai_faction", 5, "raiders"},
+                                                          {"ai_offset", 5, "(-300,-300,800)"},
+                                                          {"ai_attack", 5, "1"},
+                                                          {"ai_ship", 6, drone},
+                                                          {"ai_faction", 6, "raiders"},
+                                                          {"ai_offset", 6, "(300,-300,500)"},
+                                                          {"ai_escort", 6, "drone"},
+                                                          {"ai_leash", 6, "6000"}});
     qcFactions::Create();
     qcFactions::Instance()->CreateFaction("navy", 1);
     qcFactions::Instance()->CreateFaction("raiders", 2);
@@ -346,7 +391,7 @@ TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
     const std::vector<unsigned> ids =
         PlaceHarnessAIShips(settings, "Harness", m_world.World(), *station, nullptr, nullptr);
     // The last two, the raiders who attack the player and escort the drone,
-    // are followed in the harness's own flight: here there is neither.
+    // are followed in the main flight: here there is neither.
     ASSERT_EQ(ids.size(), 7u);
     std::vector<qcAIPilot*> pilots;
     for (unsigned id : std::vector<unsigned>(ids.begin(), ids.begin() + 5)) {
@@ -388,50 +433,41 @@ TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
     EXPECT_EQ(target.Position(), placed);
     qcFactions::Destroy();
 }
-// AI ships as the harness's settings give them: the tug gets no order, the
-// escort and the freighter the orders their keys name, the escort on the
-// leash they give.
+// AI ships as their settings give them: the tug gets no order, the escort
+// and the freighter the orders their keys name, the escort on the leash they
+// give.
 TEST_F(AgentFlightTest, TheHarnessesAIShipsTakeTheEscortAndTheDockTheirKeysName)
 {
-    KcINIFile settings;
     const char* const drone = "ini:/sims/ships/drone";
-    const struct
-    {
-        const char* key;
-        unsigned index;
-        const char* value;
-    } keys[] = {{"ai_ship", 0, drone},
-                {"ai_faction", 0, "raiders"},
-                {"ai_offset", 0, "(0,-300,-1500)"},
-                {"ai_attack", 0, "1"},
-                {"ai_ship", 1, drone},
-                {"ai_faction", 1, "raiders"},
-                {"ai_offset", 1, "(200,-300,1200)"},
-                {"ai_attack", 1, "1"},
-                {"ai_ship", 2, drone},
-                {"ai_faction", 2, "navy"},
-                {"ai_offset", 2, "(0,-335,-2800)"},
-                {"ai_ship", 3, drone},
-                {"ai_faction", 3, "navy"},
-                {"ai_offset", 3, "(400,-300,-2800)"},
-                {"ai_escort", 3, "2"},
-                {"ai_leash", 3, "6000"},
-                {"ai_ship", 4, "ini:/sims/ships/freighter"},
-                {"ai_faction", 4, "navy"},
-                {"ai_offset", 4, "(0,0,600)"},
-                {"ai_dock", 4, "1"},
-                {"ai_ship", 5, drone},
-                {"ai_faction", 5, "navy"},
-                {"ai_offset", 5, "(0,-300,92800)"},
-                {"ai_travel", 5, "glimmer_mine"},
-                {"ai_ship", 6, drone},
-                {"ai_faction", 6, "navy"},
-                {"ai_offset", 6, "(300,-300,92800)"},
-                {"ai_leader", 6, "5"},
-                {"ai_formation", 6, "(300,0,0)"}};
-    for (const auto& key : keys) {
-        settings.SetValue("HarnessAI", key.key, key.index, key.value);
-    }
+    const KcINIFile settings = AIShipSettings("HarnessAI", {{"ai_ship", 0, drone},
+                                                            {"ai_faction", 0, "raiders"},
+                                                            {"ai_offset", 0, "(0,-300,-1500)"},
+                                                            {"ai_attack", 0, "1"},
+                                                            {"ai_ship", 1, drone},
+                                                            {"ai_faction", 1, "raiders"},
+                                                            {"ai_offset", 1, "(200,-300,1200)"},
+                                                            {"ai_attack", 1, "1"},
+                                                            {"ai_ship", 2, drone},
+                                                            {"ai_faction", 2, "navy"},
+                                                            {"ai_offset", 2, "(0,-335,-2800)"},
+                                                            {"ai_ship", 3, drone},
+                                                            {"ai_faction", 3, "navy"},
+                                                            {"ai_offset", 3, "(400,-300,-2800)"},
+                                                            {"ai_escort", 3, "2"},
+                                                            {"ai_leash", 3, "6000"},
+                                                            {"ai_ship", 4, "ini:/sims/ships/freighter"},
+                                                            {"ai_faction", 4, "navy"},
+                                                            {"ai_offset", 4, "(0,0,600)"},
+                                                            {"ai_dock", 4, "1"},
+                                                            {"ai_ship", 5, drone},
+                                                            {"ai_faction", 5, "navy"},
+                                                            {"ai_offset", 5, "(0,-300,92800)"},
+                                                            {"ai_travel", 5, "glimmer_mine"},
+                                                            {"ai_ship", 6, drone},
+                                                            {"ai_faction", 6, "navy"},
+                                                            {"ai_offset", 6, "(300,-300,92800)"},
+                                                            {"ai_leader", 6, "5"},
+                                                            {"ai_formation", 6, "(300,0,0)"}});
     qcFactions::Create();
     qcFactions::Instance()->CreateFaction("navy", 1);
     qcFactions::Instance()->CreateFaction("raiders", 2);

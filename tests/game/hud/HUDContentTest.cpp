@@ -94,7 +94,7 @@ std::map<std::string, std::vector<std::string>> SchemeSections(const std::filesy
     return sections;
 }
 
-TEST(HUDSchemeContentTest, ThePlayersSchemeFliesWithoutAKeypadAndTheHarnessKeysAreTheHarnesss)
+TEST(HUDSchemeContentTest, ThePlayersSchemeFliesWithoutAKeypad)
 {
     const std::filesystem::path universe(TARN_UNIVERSE_CONTENT);
     const auto player = SchemeSections(universe / "configs" / "default.ini");
@@ -107,21 +107,32 @@ TEST(HUDSchemeContentTest, ThePlayersSchemeFliesWithoutAKeypadAndTheHarnessKeysA
             main = main || (!is_keypad && line.rfind("Keyboard", 0) == 0);
         }
         EXPECT_TRUE(!keypad || main) << name << " is bound on the keypad alone";
-        EXPECT_NE(name.rfind("Harness.", 0), 0u) << name << " is the harness's";
     }
     EXPECT_TRUE(Has(player.at("qcPlayerPilot.Yaw"), "Mouse , MouseXAxis"));
     EXPECT_TRUE(Has(player.at("qcPlayerPilot.Pitch"), "Mouse , MouseYAxis"));
+}
 
-    const auto harness = SchemeSections(universe / "harness" / "scheme.ini");
-    for (const char* name : {"Harness.Skip", "Harness.Save", "Harness.Hail"}) {
-        EXPECT_EQ(harness.count(name), 1u) << name;
+// In flight the flight screen's, the pilot's and the director's commands all
+// hear the keyboard: a key bound to two of them would do both (pause and
+// engage the approach, open the PDA and engage LDS).
+TEST(HUDSchemeContentTest, NoKeyIsBoundToTwoOfTheFlightsCommands)
+{
+    const auto player = SchemeSections(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "configs" / "default.ini");
+    std::map<std::string, std::string> taken;
+    for (const auto& [name, lines] : player) {
+        const std::string owner = name.substr(0, name.find('.'));
+        if (owner != "SpaceFlight" && owner != "qcPlayerPilot" && owner != "qcDirector") {
+            continue;
+        }
+        for (const std::string& line : lines) {
+            if (line.rfind("Keyboard", 0) != 0) {
+                continue;
+            }
+            const auto [at, fresh] = taken.emplace(line, name);
+            EXPECT_TRUE(fresh) << line << " binds " << at->second << " and " << name;
+        }
     }
-    // The player's keys, but the pointer the harness moves for the star map
-    // does not steer.
-    EXPECT_TRUE(Has(harness.at("qcPlayerPilot.Yaw"), "Keyboard , PageUp"));
-    EXPECT_FALSE(Has(harness.at("qcPlayerPilot.Yaw"), "Mouse , MouseXAxis"));
-    EXPECT_FALSE(Has(harness.at("qcPlayerPilot.Pitch"), "Mouse , MouseYAxis"));
-    EXPECT_EQ(harness.at("qcPlayerPilot.Roll"), player.at("qcPlayerPilot.Roll"));
+    EXPECT_GT(taken.size(), 40u);
 }
 
 // Coverage of the atlas texel (x, y): the pictures are grey, so any channel.

@@ -1,11 +1,12 @@
 // The flight trace package, for the acts CI runs: an act's set-up names the
-// player's ship and the AI ships to follow, places its ships, and calls
-// "Frame" once a frame; the package traces what the flights' checks read
+// player's ship, its drone and station and the AI ships to follow, places its
+// ships, and calls "Frame" once a frame, its base the saved state; the package traces what the flights' checks read
 // into "tarn.log" from the game's own singletons, the event log's events
 // among them.
 #include <vector>
 
 #include "FlightTraces.h"
+#include "engine/script/ScriptGlobal.h"
 #include "engine/script/ScriptTask.h"
 #include "engine/utils/Debug.h"
 #include "engine/utils/NativeTime.h"
@@ -13,6 +14,7 @@
 #include "engine/world/World.h"
 #include "game/ai/AIAgent.h"
 #include "game/ai/AIPilot.h"
+#include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
 #include "game/player/Log.h"
 #include "packages/frame/NativeCells.h"
@@ -32,6 +34,8 @@ struct sFlight
     float m_traced = -1;
     unsigned m_player = 0;
     unsigned m_start_system = 0;
+    unsigned m_drone = 0;
+    unsigned m_station = 0;
     std::vector<unsigned> m_ai_ships;
     cContrailTrace m_contrails;
 };
@@ -82,6 +86,40 @@ void Follow(KcArgs& args, KcScriptTask&)
     KTrace(1, "Harness AI ship %u (%u) agent %s target %u %s\n", static_cast<unsigned>(ships.size()), ship->ID(),
            agent ? agent->Name().CString() : "none", target, named ? named->Name().CString() : "none");
     ships.push_back(ship->ID());
+}
+
+// The flight's drone (argument 0) and station (argument 1), traced each
+// frame from now on where they are in the player's world.
+void Mark(KcArgs& args, KcScriptTask&)
+{
+    const auto* drone = QArgObject<qiSim>(args, 0);
+    const auto* station = QArgObject<qiSim>(args, 1);
+    if (!drone || !station) {
+        return;
+    }
+    sFlight& flight = Flight();
+    flight.m_drone = drone->ID();
+    flight.m_station = station->ID();
+    KTrace(1, "Harness marks drone %u station %u at %s\n", drone->ID(), station->ID(), station->Name().CString());
+    QReturnBool(args, true);
+}
+
+// What a saved game must bring back, at the moment named (argument 0): the
+// systems the player has been in and the count the sample's script hooks
+// keep in the script global named (argument 1), -1 without it.
+void Saved(KcArgs& args, KcScriptTask&)
+{
+    KcString visited;
+    KcSetIterator<KcString> it(qcSaveGame::Instance().SystemsVisited());
+    for (it.First(); !it.IsDone(); it.Next()) {
+        visited += " ";
+        visited += it.Current();
+    }
+    const KcString counter = QArgString(args, 1);
+    const KcScriptGlobal& globals = KcScriptGlobal::Instance();
+    const int count = !counter.IsEmpty() && globals.Exists(counter) ? globals.Access(counter).m_int : -1;
+    KTrace(1, "Harness frame %lu game %s ok hook counter %d visited%s\n", Flight().m_frame,
+           QArgString(args, 0).CString(), count, visited.CString());
 }
 
 // The sim (argument 0) placed in the world of another (argument 1), off it
@@ -152,6 +190,7 @@ void Frame(KcArgs& args, KcScriptTask& task)
     if (auto* start = dynamic_cast<KcWorld*>(KcRegistry::Instance().FindInstance(flight.m_start_system))) {
         TraceRoundsInSystem(frame, *start);
     }
+    TraceMarked(frame, *ship->World(), flight.m_drone, flight.m_station);
     TracePilot(frame);
     TraceDirector(frame);
     TraceStarmap(frame);
@@ -162,6 +201,7 @@ void Frame(KcArgs& args, KcScriptTask& task)
     QReturnValue(args, static_cast<int>(frame));
 }
 
-const qcNativeTable natives{{"Begin", &Begin}, {"Follow", &Follow}, {"Place", &Place}, {"SetRadius", &SetRadius},
+const qcNativeTable natives{{"Begin", &Begin}, {"Follow", &Follow}, {"Mark", &Mark},
+                            {"Saved", &Saved}, {"Place", &Place},   {"SetRadius", &SetRadius},
                             {"Built", &Built}, {"Rounds", &Rounds}, {"Frame", &Frame}};
 }  // namespace

@@ -82,6 +82,22 @@ void TracePose(unsigned long frame, qcShip& ship)
            ship.IsLDSEngaged() ? 1 : 0);
 }
 
+void TraceMarked(unsigned long frame, const KcWorld& world, unsigned drone, unsigned station)
+{
+    const auto in_world = [&world](unsigned id) {
+        const auto* sim = dynamic_cast<const qiSim*>(KcRegistry::Instance().FindInstance(id));
+        return sim && sim->World() == &world ? sim : nullptr;
+    };
+    if (const qiSim* sim = in_world(drone)) {
+        const tVector at = Narrowed(sim->Position() - world.GraphicsFocus());
+        KTrace(1, "Harness drone frame %lu at %g %g %g hit points %g\n", frame, at.x, at.y, at.z, sim->HitPoints());
+    }
+    if (const qiSim* sim = in_world(station)) {
+        const tVector at = Narrowed(sim->Position() - world.GraphicsFocus());
+        KTrace(1, "Harness waypoint frame %lu at %g %g %g radius %g\n", frame, at.x, at.y, at.z, sim->Radius());
+    }
+}
+
 void TraceNearestLPoint(unsigned long frame, const qcShip& ship)
 {
     double distance = 0;

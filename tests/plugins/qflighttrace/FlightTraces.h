@@ -18,6 +18,11 @@ class qcShip;
 // shaken), relative to the graphics focus.
 void TracePose(unsigned long frame, qcShip& ship);
 
+// Where the drone and the station (by their ids, 0 for none) are relative to
+// the graphics focus when they are in the world, with the drone's hit points
+// and the station's radius.
+void TraceMarked(unsigned long frame, const KcWorld& world, unsigned drone, unsigned station);
+
 // The Lagrange point of the ship's system nearest to it and the destination
 // chosen for it.
 void TraceNearestLPoint(unsigned long frame, const qcShip& ship);

@@ -1,28 +1,34 @@
-// The flight harness run by the launcher on the sample universe, headless and
-// in a window under Xvfb: on the player pilot's bound keys the ship, built by
-// the loadout from the standard preset, flies towards the station, targets
-// and fires at the drone (the first rounds break up a gunnery target on the
-// way, which shakes the view; the hits break the drone's escort, a raider,
-// out of formation to fight while another raider attacks the ship too),
-// engages the approach to the station through the HUD's menu, answers a
-// hail, crosses to kestrel's gate in LDS, its destination chosen on the star
-// map on the way, jumps through it to lumen and saves the game there, then
-// opens the log panel; the camera director shows it all, from the cockpit as
-// the flight fades in and then, on the camera keys, from behind the ship,
-// with the HUD's reticle over it; the screenshots show what the traced poses
-// say and the event log's events are in "tarn.log". A second run loads the
-// save.
+// The main flight, run by the launcher on the game's application as the run
+// script's headless session is, headless and in a window under Xvfb: New
+// game from the main menu starts the sample universe under the main
+// flight's act, whose scene and traces come through the script packages
+// (the trace package among them). On the player pilot's bound keys the
+// ship, built by the loadout from the standard preset, flies towards the
+// station, targets and fires at the drone (the first rounds break up a
+// gunnery target on the way, which shakes the view; the hits break the
+// drone's escort, a raider, out of formation to fight while another raider
+// attacks the ship too), engages the approach to the station through the
+// HUD's menu, hears a hail, crosses to kestrel's gate in LDS, its
+// destination chosen on the star map on the way, jumps through it to lumen,
+// skips the tunnel ride, saves the game there through the PDA, then opens
+// the log panel; the camera director shows it all, from the cockpit as the
+// flight fades in and then, on the camera keys, from behind the ship, with
+// the HUD's reticle over it; the screenshots show what the traced poses say
+// and the event log's events are in "tarn.log". A second run loads the save
+// from the main menu.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/FlightLog.h"
@@ -31,12 +37,13 @@
 
 namespace
 {
-// Beyond the script's quit key, so that the key is what ends the run.
-const unsigned whole_script = 925;
+// Beyond the scripts' quit keys, so that the key is what ends each run.
+const unsigned whole_script = 1000;
+const unsigned load_script = 80;
 // The shots the script takes: from the cockpit before the throttle, then
 // from behind the ship: with the drone targeted, with the HUD's menu open,
 // after the throttle, after firing, after the turn to the gate, as the
-// hail's question types, with the star map choosing the gate's destination,
+// hail's words type, with the star map choosing the gate's destination,
 // in lumen after the jump, and there with the log panel open.
 const unsigned shots = 10;
 const unsigned drone_shot = 1;
@@ -52,6 +59,9 @@ const unsigned log_shot = 9;
 const double title_solid = 70;
 const char* const gate = "kestrel_lumen_gate";
 const char* const lumen_gate = "lumen_kestrel_gate";
+// The saved game's line of the global in which the sample's "System" hooks
+// count the systems entered, up to its value.
+const char* const hook_counter_global = "global g_systems_entered type 0 access 2 ";
 // The star map's states: a system's chart, and the choice of a jump
 // destination.
 const double map_system = 2;
@@ -69,7 +79,7 @@ const double kestrel_backdrop[3] = {0.35 * 255, 0.22 * 255, 0.08 * 255};
 // brightness, at half alpha once faded in.
 const double panel_shade[3] = {0.5 * 0.15 * 255, 0.15 * 255, 0};
 const double panel_alpha = 0.5;
-// The harness's step, and how far the keyboard throttle moves in one: a
+// The launcher's step, and how far the keyboard throttle moves in one: a
 // third of its range a second.
 const double step_seconds = 0.033;
 const double throttle_step = step_seconds / 3;
@@ -78,26 +88,49 @@ const double throttle_step = step_seconds / 3;
 const double cockpit_camera = 1;
 const double follow_camera = 5;
 
-class FlightHarnessTest : public ::testing::Test
+class MainFlightTest : public ::testing::Test
 {
 protected:
-    FlightHarnessTest()
+    // A copy of the universe without the screenshots and saves of runs in
+    // it, the main flight's act over the sample act and its event scripts.
+    MainFlightTest()
     {
-        std::filesystem::copy(TARN_UNIVERSE_CONTENT, m_folder.Path(), std::filesystem::copy_options::recursive);
-        // Screenshots of a run in the content folder itself would take the
-        // numbers the test reads.
-        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path())) {
+        namespace fs = std::filesystem;
+        fs::copy(TARN_UNIVERSE_CONTENT, m_folder.Path(), fs::copy_options::recursive);
+        for (const auto& entry : fs::directory_iterator(m_folder.Path("saves"))) {
+            fs::remove_all(entry.path());
+        }
+        for (const auto& entry : fs::directory_iterator(m_folder.Path())) {
             if (entry.path().filename().string().rfind("shot", 0) == 0) {
-                std::filesystem::remove(entry.path());
+                fs::remove(entry.path());
             }
         }
+        fs::copy_file(TARN_MAIN_FLIGHT_ACT, m_folder.Path("resource/packages/qsampleact.pkg"),
+                      fs::copy_options::overwrite_existing);
+        for (const char* events : {"main.events", "load.events"}) {
+            fs::copy_file(std::string(TARN_MAIN_FLIGHT_DIR) + "/" + events, m_folder.Path(events),
+                          fs::copy_options::overwrite_existing);
+        }
     }
-    int Run(const std::string& prefix,
-            const std::string& arguments = "--frames " + std::to_string(whole_script) + " --events flight.events") const
+    // The skies without stars, for the shots' checks, which read a plain sky
+    // behind the flight.
+    void WithoutStars() const
+    {
+        std::string configuration = m_folder.ReadBytes("tarn.ini");
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"bright_star_count = 2000", "bright_star_count = 0"},
+              {"high_quality = 1", "high_quality = 0"}}) {
+            const std::size_t at = configuration.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            configuration.replace(at, from.size(), to);
+        }
+        m_folder.WriteBytes("tarn.ini", configuration);
+    }
+    int Run(const std::string& prefix, const std::string& events = "main.events", unsigned frames = whole_script) const
     {
         const std::string command = "cd '" + m_folder.Path().string() + "' && " + prefix + " '" + TARN_LOADER +
-                                    "' -ac flightharness.kcFlightHarnessApp --headless " + arguments +
-                                    " >/dev/null 2>&1";
+                                    "' -ac orrery2.qcGame --headless --step 33 --seed 1 --frames " +
+                                    std::to_string(frames) + " --events " + events + " >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -124,134 +157,80 @@ protected:
         words >> colour[0] >> colour[1] >> colour[2];
         return colour;
     }
-    // What the harness traced of the saved state when it saved ("saved") or
-    // loaded ("loaded") the game: the hook counter, -1 without the line, and
-    // the systems visited.
-    struct sSavedState
+    // The frame of the event log's first line of the text, -1 without it.
+    static long EventFrame(const std::string& log, const std::string& text)
     {
-        int m_hook_counter = -1;
-        std::set<std::string> m_visited;
-    };
-    static sSavedState SavedState(const std::string& log, const std::string& what)
-    {
-        sSavedState state;
-        const std::size_t at = log.find("game " + what + " ok hook counter ");
-        if (at == std::string::npos) {
-            return state;
-        }
-        std::istringstream line(log.substr(at, log.find('\n', at) - at));
-        std::string word;
-        line >> word >> word >> word >> word >> word >> state.m_hook_counter >> word;
-        while (line >> word) {
-            state.m_visited.insert(word);
-        }
-        return state;
-    }
-    // Per frame, from the traced poses, nearest Lagrange points, the drone
-    // and the pilot.
-    struct sFrame
-    {
-        bool m_lds = false;
-        double m_speed = -1;
-        std::string m_point;
-        double m_distance = -1;
-        double m_drone = -1;
-        double m_throttle = -1;
-        bool m_fire = false;
-        double m_target = -1;
-        double m_autopilot = -1;
-        double m_camera = -1;
-        double m_fade = -1;
-        double m_shake = -1;
-        double m_turn = -1;
-    };
-    static std::map<long, sFrame> Frames(const std::string& log)
-    {
-        std::map<long, sFrame> frames;
-        std::istringstream lines(log);
-        for (std::string line; std::getline(lines, line);) {
-            const long frame = static_cast<long>(Number(line, "frame"));
-            if (line.find("Harness pose frame") != std::string::npos) {
-                frames[frame].m_lds = Number(line, "lds") == 1;
-                frames[frame].m_speed = Number(line, "speed");
-            } else if (line.find("Harness lpoint frame") != std::string::npos) {
-                std::istringstream words(line.substr(line.find("frame ")));
-                std::string word;
-                words >> word >> word >> frames[frame].m_point;
-                frames[frame].m_distance = Number(line, "distance");
-            } else if (line.find("Harness drone frame") != std::string::npos) {
-                frames[frame].m_drone = Number(line, "points");
-            } else if (line.find("Harness pilot frame") != std::string::npos) {
-                frames[frame].m_throttle = Number(line, "throttle");
-                frames[frame].m_fire = Number(line, "fire") == 1;
-                frames[frame].m_target = Number(line, "target");
-                frames[frame].m_autopilot = Number(line, "autopilot");
-            } else if (line.find("Harness director frame") != std::string::npos) {
-                frames[frame].m_camera = Number(line, "camera");
-                frames[frame].m_fade = Number(line, "fade");
-                frames[frame].m_shake = Number(line, "shake");
-                frames[frame].m_turn = Number(line, "turn");
-            }
-        }
-        return frames;
+        const std::size_t at = log.find(text);
+        return at == std::string::npos ? -1 : static_cast<long>(Number(log, "frame", log.rfind("Harness event", at)));
     }
 
     // The director opens the flight in the cockpit on a one-second fade from
-    // black and changes camera on the camera keys.
-    static void ExpectDirectorsView(const std::map<long, sFrame>& frames)
+    // black and changes camera on the camera keys. The fade runs on the game's
+    // time, whose steps come down from the load's long frame over the first
+    // few frames and are the launcher's step after: there the fade lifts a
+    // step's share of it a frame.
+    static void ExpectDirectorsView(const std::map<long, sFlightFrame>& frames)
     {
         ASSERT_FALSE(frames.empty());
-        EXPECT_EQ(frames.begin()->second.m_camera, cockpit_camera);
-        EXPECT_EQ(frames.begin()->second.m_fade, 1);
+        EXPECT_EQ(frames.begin()->second.camera, cockpit_camera);
+        EXPECT_EQ(frames.begin()->second.fade, 1);
         long fading = -1;
         long faded = -1;
         double last_fade = 1;
+        std::vector<double> steps;
         std::vector<double> cameras;
         for (const auto& [frame, at] : frames) {
-            if (at.m_camera < 0) {
+            if (at.camera < 0) {
                 continue;
             }
-            EXPECT_LE(at.m_fade, last_fade) << frame;
-            last_fade = at.m_fade;
-            fading = fading < 0 && at.m_fade < 1 ? frame : fading;
-            faded = faded < 0 && at.m_fade == 0 ? frame : faded;
-            if ((cameras.empty() || cameras.back() != at.m_camera) && cameras.size() < 3) {
-                cameras.push_back(at.m_camera);
+            EXPECT_LE(at.fade, last_fade) << frame;
+            if (at.fade > 0 && at.fade < last_fade) {
+                steps.push_back(last_fade - at.fade);
+            }
+            last_fade = at.fade;
+            fading = fading < 0 && at.fade < 1 ? frame : fading;
+            faded = faded < 0 && at.fade == 0 ? frame : faded;
+            if ((cameras.empty() || cameras.back() != at.camera) && cameras.size() < 3) {
+                cameras.push_back(at.camera);
             }
         }
         ASSERT_GT(fading, 0);
         ASSERT_GT(faded, fading);
-        EXPECT_NEAR(static_cast<double>(faded - fading + 1) * step_seconds, 1.0, step_seconds);
+        EXPECT_LE(static_cast<double>(faded - fading + 1) * step_seconds, 1.0 + step_seconds);
+        ASSERT_GT(steps.size(), 10u);
+        for (auto step = steps.end() - 10; step != steps.end(); ++step) {
+            EXPECT_NEAR(*step, step_seconds, 1e-4);
+        }
         EXPECT_EQ(cameras, (std::vector<double>{cockpit_camera, 2, follow_camera}))
             << "the internal camera key twice: without the cockpit, then behind the ship";
     }
 
-    // The gunnery target of the settings on the line of fire bursts a short
+    // The act's gunnery target on the line of fire bursts a short
     // way ahead of the ship: the view, still until then, shakes for a while
     // after. The view drawn turns from its camera's when the director
     // shakes, and only then.
-    static void ExpectTheBurstShakesTheView(const std::string& log, const std::map<long, sFrame>& frames)
+    static void ExpectTheBurstShakesTheView(const std::string& log, const std::map<long, sFlightFrame>& frames)
     {
-        const std::size_t destroyed = log.find(" 78 Destroyed: gunnery target");
-        ASSERT_NE(destroyed, std::string::npos);
-        const long burst = static_cast<long>(Number(log, "frame", log.rfind("Harness event", destroyed)));
+        const long burst = EventFrame(log, " 78 Destroyed: gunnery target");
+        ASSERT_GT(burst, 0);
         double camera = -1;
         for (const auto& [frame, at] : frames) {
-            if (at.m_camera < 0) {
+            if (at.camera < 0) {
                 continue;
             }
             // A cut in the frame's tick, as the ship enters capsule space,
             // names the new camera while the frame was drawn from the old.
-            const bool cut = camera >= 0 && at.m_camera != camera;
-            camera = at.m_camera;
+            const bool cut = camera >= 0 && at.camera != camera;
+            camera = at.camera;
             if (!cut) {
-                EXPECT_EQ(at.m_turn > 0, at.m_shake > 0) << frame;
+                EXPECT_EQ(at.turn > 0, at.shake > 0) << frame;
             }
-            // The burst's explosion goes off in the frame after the kill.
-            if (frame <= burst) {
-                EXPECT_EQ(at.m_shake, 0) << frame;
-            } else if (frame <= burst + 15) {
-                EXPECT_GT(at.m_shake, 0) << frame;
+            // The burst's explosion goes off in the frame after the kill,
+            // which the next frame's trace shows.
+            if (frame <= burst + 1) {
+                EXPECT_EQ(at.shake, 0) << frame;
+            } else if (frame <= burst + 16) {
+                EXPECT_GT(at.shake, 0) << frame;
             }
         }
     }
@@ -260,7 +239,7 @@ protected:
     // cues, the centre cross and the lead marker, are in the hostile red
     // round it; while the station or the gate is the target, or before
     // anything is, that red is only its contact brackets' corners.
-    static void ExpectTheDronesCues(const std::vector<std::string>& reads, const std::map<long, sFrame>& frames,
+    static void ExpectTheDronesCues(const std::vector<std::string>& reads, const std::map<long, sFlightFrame>& frames,
                                     double drone)
     {
         for (unsigned i = 0; i < reads.size(); ++i) {
@@ -270,7 +249,7 @@ protected:
             }
             const long frame = static_cast<long>(Number(read, "frame"));
             ASSERT_NE(frames.find(frame), frames.end()) << read;
-            const bool targeted = frames.at(frame).m_target == drone;
+            const bool targeted = frames.at(frame).target == drone;
             EXPECT_EQ(targeted, i == drone_shot) << i << "\n" << read;
             if (targeted) {
                 EXPECT_EQ(Number(read, "near"), 1) << read;
@@ -284,7 +263,7 @@ protected:
     // The readout follows the ship's speed: the last shot before the
     // throttle was full and the first after it read differently.
     static void ExpectTheReadoutToChangeAfterFullThrottle(const std::vector<std::string>& reads,
-                                                          const std::map<long, sFrame>& frames, long full)
+                                                          const std::map<long, sFlightFrame>& frames, long full)
     {
         const std::string* before = nullptr;
         const std::string* after = nullptr;
@@ -298,8 +277,8 @@ protected:
             words >> word >> count >> places;
             return places;
         };
-        const double speed_before = frames.at(static_cast<long>(Number(*before, "frame"))).m_speed;
-        const double speed_after = frames.at(static_cast<long>(Number(*after, "frame"))).m_speed;
+        const double speed_before = frames.at(static_cast<long>(Number(*before, "frame"))).speed;
+        const double speed_after = frames.at(static_cast<long>(Number(*after, "frame"))).speed;
         EXPECT_GT(static_cast<int>(speed_after), static_cast<int>(speed_before));
         EXPECT_NE(digest(*before), digest(*after)) << *before << "\n" << *after;
     }
@@ -357,18 +336,20 @@ protected:
         return panel;
     }
 
-    // The hail, answered on the way to the gate, takes the target display
-    // over: Harrow's portrait in its view and the question in the HUD colour
-    // beside it, where no shot before shows either; the drone's shot, before
-    // it, shows the drone's model in the view, in the tint of a hostile
-    // target. The comms lines and the answer, the second response, are in the
+    // The hail on the way to the gate, said by the navy's lead under
+    // Harrow's name, takes the target display over: Harrow's portrait in its
+    // view and the words in the HUD colour beside it, where no shot before
+    // shows either; the drone's shot, before it, shows the drone's model in
+    // the view, in the tint of a hostile target. The comms line is in the
     // traced event log.
     static void ExpectTheHailInTheTargetDisplay(const std::vector<std::string>& reads, const std::string& log)
     {
         for (unsigned i = 1; i <= hail_shot; ++i) {
             const std::string& read = reads[i];
             if (i == hail_shot) {
-                EXPECT_GT(Number(read, "portrait"), 2000) << read;
+                // The vid comes in behind scan lines, which hide part of
+                // the head.
+                EXPECT_GT(Number(read, "portrait"), 1000) << read;
                 EXPECT_GT(Number(read, "comms"), 0) << read;
                 continue;
             }
@@ -378,10 +359,7 @@ protected:
                 EXPECT_GT(Number(read, "model"), 2000) << read;
             }
         }
-        for (const char* line : {" 99 Harrow: Fighter, this is Harrow at the post. Do you read?",
-                                 " 99 Bryn: Not now, Harrow.", "hail answered 2"}) {
-            EXPECT_NE(log.find(line), std::string::npos) << line;
-        }
+        EXPECT_GT(EventFrame(log, " 99 Harrow: Raiders were seen near the lumen gate."), 0);
     }
 
     // The star map, opened on its key in the LDS run, lays its panel over the
@@ -438,20 +416,23 @@ protected:
     }
 
     // The saved game, read chunk by chunk by an independent reader, to its
-    // last byte: the session's start, its records, the script's hook counter
-    // and the systems visited as the harness traced them when it saved (a
-    // nameless record, which the trace cannot show, fails the comparison).
-    void ExpectTheSaveToDecode(const sSavedState& saved) const
+    // last byte: the session's start (the start system, no waypoint, the
+    // act, as the menus' new game gives them) and records, its name the real
+    // time of the save (the PDA's save page names it so); what it holds of the script
+    // hooks' counter and the systems visited.
+    sFlightSavedState DecodedSave() const
     {
         const std::string decoded = RunSupportScript("saved_game.py", "'" + m_folder.Path("saves/savegame1.sav") + "'");
+        sFlightSavedState saved;
         std::vector<std::string> chunks;
-        std::set<std::string> visited;
         std::istringstream lines(decoded);
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("chunk ", 0) == 0) {
                 chunks.push_back(line.substr(6, line.find(' ', 6) - 6));
             } else if (line.rfind("visited ", 0) == 0) {
-                visited.insert(line.substr(8));
+                saved.visited.insert(line.substr(8));
+            } else if (line.rfind(hook_counter_global, 0) == 0) {
+                saved.hook_counter = std::stoi(line.substr(std::string(hook_counter_global).size()));
             }
         }
         EXPECT_EQ(chunks, (std::vector<std::string>{"header", "name", "start", "objectives", "inventory", "loadout",
@@ -459,15 +440,14 @@ protected:
                                                     "geography", "visited"}))
             << decoded;
         for (const char* fields :
-             {"chunk header 20\n123094867\n1\n", "chunk name 11\nflight\n",
-              "\nmap:/geog/fellmarch/kestrel\nlumen_gate_post\n", "\nobjectives 2\n", "\ninbox 2\n", "\nrest 0\n"}) {
+             {"chunk header 20\n123094867\n1\n", "chunk start 51\nmap:/geog/fellmarch/kestrel\n\nqsampleact\n",
+              "\nobjectives 2\n", "\ninbox 2\n", "\nrest 0\n"}) {
             EXPECT_NE(decoded.find(fields), std::string::npos) << fields << "\n" << decoded;
         }
-        EXPECT_NE(
-            decoded.find("global g_systems_entered type 0 access 2 " + std::to_string(saved.m_hook_counter) + "\n"),
-            std::string::npos)
+        EXPECT_TRUE(std::regex_search(
+            decoded, std::regex("chunk name 24\n[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{2}/[0-9]{2}/[0-9]{4}\n")))
             << decoded;
-        EXPECT_EQ(visited, saved.m_visited) << decoded;
+        return saved;
     }
 
     // The same script in a window under Xvfb shows what the headless run's
@@ -495,14 +475,13 @@ protected:
     // player's ship, and the drone's escort, in formation on it, breaks
     // formation to fight the player once the player's rounds have hit the
     // drone.
-    static void ExpectTheRaidersAttackAndTheEscortJoins(const std::string& log, const std::map<long, sFrame>& frames,
-                                                        double drone)
+    static void ExpectTheRaidersAttackAndTheEscortJoins(const std::string& log,
+                                                        const std::map<long, sFlightFrame>& frames, double drone)
     {
         const double player = Number(log, "Harness ship");
         std::map<int, sFlightAIShip> ships = FlightAIShips(log);
         ASSERT_EQ(ships.size(), 7u);
         EXPECT_TRUE(ships[5].flown.count({"Attack", player})) << "the raider attacks the player";
-        EXPECT_EQ(Number(log, "escorts"), drone);
         const sFlightAIShip& escort = ships[6];
         ASSERT_TRUE(escort.flown.count({"Formate", drone})) << "in formation on the drone";
         ASSERT_TRUE(escort.flown.count({"Attack", player})) << "a sortie against the player";
@@ -512,8 +491,8 @@ protected:
         double whole = -1;
         long hit = -1;
         for (const auto& [frame, at] : frames) {
-            whole = whole < 0 ? at.m_drone : whole;
-            if (hit < 0 && at.m_drone >= 0 && at.m_drone < whole) {
+            whole = whole < 0 ? at.drone : whole;
+            if (hit < 0 && at.drone >= 0 && at.drone < whole) {
                 hit = frame;
             }
         }
@@ -542,12 +521,16 @@ protected:
     KcTempFolder m_folder;
 };
 
-TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWindowShowsTheSame)
+TEST_F(MainFlightTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWindowShowsTheSame)
 {
+    WithoutStars();
     ASSERT_EQ(Run(""), 0);
     const std::string log = m_folder.ReadBytes("tarn.log");
+    // The game and every package its scripts import loaded and linked; the
+    // act's ship in the start system, built from the standard preset.
+    EXPECT_EQ(log.find("LINKER"), std::string::npos);
     for (const char* line :
-         {"Harness running orrery2", "Harness start system map:/geog/fellmarch/kestrel active", "Harness ship",
+         {"Trying to create application of class \"orrery2.qcGame\"", " in map:/geog/fellmarch/kestrel\n",
           "Harness loadout built preset 1 ship ini:/sims/ships/player/fast_attack good to go 1"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
     }
@@ -578,7 +561,7 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
         EXPECT_EQ(Number(read, "centre"), 1) << i << "\n" << read;
         EXPECT_GT(Number(read, "cover"), 120) << i << "\n" << read;
         EXPECT_EQ(Number(read, "stray"), 0) << i << "\n" << read;
-        EXPECT_EQ(Number(read, "stars"), 0) << "the settings turn the stars off\n" << i << "\n" << read;
+        EXPECT_EQ(Number(read, "stars"), 0) << "the configuration turns the stars off\n" << i << "\n" << read;
     }
     ExpectTheHUDsInstrumentsAndMenu(reads);
     ExpectTheLogPanel(reads[log_shot], reads[lumen_shot]);
@@ -596,11 +579,11 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     // to the next contact and back to the drone as the nearest enemy before
     // the trigger key is pressed; the drone's hit points fall while it is
     // held.
-    const std::size_t placed = log.find("Harness ship");
+    const std::size_t placed = log.find("Harness marks");
     ASSERT_NE(placed, std::string::npos);
     const double drone = Number(log, "drone", placed);
     const double station_id = Number(log, "station", placed);
-    const std::map<long, sFrame> frames = Frames(log);
+    const std::map<long, sFlightFrame> frames = FlightFrames(log);
     ExpectDirectorsView(frames);
     ExpectTheBurstShakesTheView(log, frames);
     {
@@ -610,9 +593,9 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     long pressed = -1;
     long released = -1;
     for (const auto& [frame, at] : frames) {
-        if (pressed < 0 && at.m_fire) {
+        if (pressed < 0 && at.fire) {
             pressed = frame;
-        } else if (pressed >= 0 && !at.m_fire) {
+        } else if (pressed >= 0 && !at.fire) {
             released = frame;
             break;
         }
@@ -621,12 +604,12 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     ASSERT_GT(released, pressed);
     bool moved_on = false;
     for (auto at = frames.begin(); at != frames.end() && at->first < pressed; ++at) {
-        moved_on = moved_on || (at->second.m_target > 0 && at->second.m_target != drone);
+        moved_on = moved_on || (at->second.target > 0 && at->second.target != drone);
     }
     EXPECT_TRUE(moved_on) << "the next-contact key took another contact";
-    EXPECT_EQ(frames.at(pressed).m_target, drone);
-    ASSERT_GT(frames.at(pressed).m_drone, 0);
-    EXPECT_LT(frames.at(released).m_drone, frames.at(pressed).m_drone)
+    EXPECT_EQ(frames.at(pressed).target, drone);
+    ASSERT_GT(frames.at(pressed).drone, 0);
+    EXPECT_LT(frames.at(released).drone, frames.at(pressed).drone)
         << "the drone's hit points fall while the trigger is held";
     ExpectTheDronesCues(reads, frames, drone);
 
@@ -635,12 +618,12 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     long full = -1;
     double setting = 0;
     for (const auto& [frame, at] : frames) {
-        if (at.m_throttle < 0) {
+        if (at.throttle < 0) {
             continue;
         }
-        EXPECT_LE(std::abs(at.m_throttle - setting), throttle_step * 1.01) << frame;
-        setting = at.m_throttle;
-        if (full < 0 && at.m_throttle >= 0.999) {
+        EXPECT_LE(std::abs(at.throttle - setting), throttle_step * 1.01) << frame;
+        setting = at.throttle;
+        if (full < 0 && at.throttle >= 0.999) {
             full = frame;
         }
     }
@@ -650,18 +633,18 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     // The event log's events are traced: the approach to the station engaged
     // through the HUD's menu, after it was shown open, with the station
     // targeted (the HUD takes its keys after the pilot's line of the frame is
-    // traced, so the next line shows it), and later let go.
+    // traced, so the next line shows it), and later let go (which the next
+    // frame's line shows: the trace runs before the frame's tick).
     const std::size_t approach = log.find(" 0 Autopilot: approach engaged");
     ASSERT_NE(approach, std::string::npos);
-    const long approach_frame = static_cast<long>(Number(log, "frame", log.rfind("Harness event", approach)));
+    const long approach_frame = EventFrame(log, " 0 Autopilot: approach engaged");
     EXPECT_GT(approach_frame, Number(reads[menu_shot], "frame"));
     const std::size_t engaged_pilot = log.find("Harness pilot frame", approach);
     EXPECT_EQ(Number(log, "autopilot", engaged_pilot), 2) << approach_frame;
     EXPECT_EQ(Number(log, "target", engaged_pilot), station_id) << approach_frame;
-    const std::size_t disengaged = log.find(" 5 Autopilot disengaged", approach);
-    ASSERT_NE(disengaged, std::string::npos);
-    const long disengaged_frame = static_cast<long>(Number(log, "frame", log.rfind("Harness event", disengaged)));
-    EXPECT_EQ(frames.at(disengaged_frame).m_autopilot, 0) << disengaged_frame;
+    const long disengaged_frame = EventFrame(log, " 5 Autopilot disengaged");
+    ASSERT_GT(disengaged_frame, approach_frame);
+    EXPECT_EQ(frames.at(disengaged_frame + 1).autopilot, 0) << disengaged_frame;
 
     // In LDS the ship closes in on kestrel's gate, drops out before it on
     // the second press of the key and reaches it at a speed the gate takes.
@@ -669,20 +652,20 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     long dropped = -1;
     long reached = -1;
     for (const auto& [frame, at] : frames) {
-        if (engaged < 0 && at.m_lds) {
+        if (engaged < 0 && at.lds) {
             engaged = frame;
-        } else if (engaged >= 0 && dropped < 0 && !at.m_lds) {
+        } else if (engaged >= 0 && dropped < 0 && !at.lds) {
             dropped = frame;
-            EXPECT_EQ(at.m_point, gate);
-            EXPECT_LT(at.m_distance, 5000) << frame;
-        } else if (dropped >= 0 && reached < 0 && at.m_point == gate && at.m_distance < 500) {
+            EXPECT_EQ(at.point, gate);
+            EXPECT_LT(at.distance, 5000) << frame;
+        } else if (dropped >= 0 && reached < 0 && at.point == gate && at.distance < 500) {
             reached = frame;
-            EXPECT_GT(at.m_speed, 100) << frame;
-            EXPECT_LT(at.m_speed, 1500) << frame;
+            EXPECT_GT(at.speed, 100) << frame;
+            EXPECT_LT(at.speed, 1500) << frame;
         }
     }
     ASSERT_GT(engaged, 0);
-    EXPECT_GT(frames.at(engaged).m_distance, 90000) << "the run starts far from the gate";
+    EXPECT_GT(frames.at(engaged).distance, 90000) << "the run starts far from the gate";
     EXPECT_LT(disengaged_frame, engaged) << "the autopilot was let go before the LDS run";
     EXPECT_LT(full, engaged);
     EXPECT_GT(dropped, engaged);
@@ -709,18 +692,18 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     ASSERT_NE(left, std::string::npos);
     EXPECT_GT(Number(log, "rounds", left), 0) << "the missile fired at the gate was there as the ship left";
 
-    // Saved in lumen, the game is loaded by a second run as its session
-    // starts: a fresh process, so what it traces came from the file.
-    const sSavedState saved = SavedState(log, "saved");
-    EXPECT_GE(saved.m_hook_counter, 2) << "kestrel and lumen were entered";
-    ASSERT_EQ(Run("", "--frames 3 --load_game flight"), 0);
-    const sSavedState loaded = SavedState(m_folder.ReadBytes("tarn.log"), "loaded");
-    EXPECT_EQ(loaded.m_hook_counter, saved.m_hook_counter);
-    EXPECT_EQ(loaded.m_visited, saved.m_visited);
+    // Saved in lumen through the PDA, the game is loaded from the main menu
+    // by a second run, a fresh process, so that what its base traces came
+    // from the file.
+    const sFlightSavedState saved = DecodedSave();
+    EXPECT_GE(saved.hook_counter, 2) << "kestrel and lumen were entered";
     for (const char* system : {"map:/geog/fellmarch/kestrel", "map:/geog/fellmarch/lumen"}) {
-        EXPECT_EQ(loaded.m_visited.count(system), 1u) << system;
+        EXPECT_EQ(saved.visited.count(system), 1u) << system;
     }
-    ExpectTheSaveToDecode(saved);
+    ASSERT_EQ(Run("", "load.events", load_script), 0);
+    const sFlightSavedState loaded = FlightSavedState(m_folder.ReadBytes("tarn.log"), "loaded");
+    EXPECT_EQ(loaded.hook_counter, saved.hook_counter);
+    EXPECT_EQ(loaded.visited, saved.visited);
 
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs it)";
@@ -728,18 +711,15 @@ TEST_F(FlightHarnessTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWind
     ExpectAWindowShowsTheSame();
 }
 
-// With the settings' stars on, kestrel's sky shows its starfield through the
-// translucent backdrop, whose flat colour stays the commonest: one shot
-// from the cockpit once the flight has faded in.
-TEST_F(FlightHarnessTest, WithStarsOnTheSkyShowsTheStarfieldThroughTheBackdrop)
+// With the configuration's stars, kestrel's sky shows its starfield through
+// the translucent backdrop, whose flat colour stays the commonest: one shot
+// from the cockpit once a new game's flight has faded in.
+TEST_F(MainFlightTest, WithStarsOnTheSkyShowsTheStarfieldThroughTheBackdrop)
 {
-    std::string settings = m_folder.ReadBytes("resource/harness.ini");
-    const std::size_t off = settings.find("stars = 0");
-    ASSERT_NE(off, std::string::npos);
-    settings.replace(off, 9, "stars = 1");
-    m_folder.WriteBytes("resource/harness.ini", settings);
-    m_folder.WriteBytes("stars.events", "60 key-down F12\n61 key-up F12\n70 key-down F10\n71 key-up F10\n");
-    ASSERT_EQ(Run("", "--frames 100 --events stars.events"), 0);
+    m_folder.WriteBytes("stars.events", "2 key-down Space\n3 key-up Space\n44 mouse-move 320 182\n46 mouse-down 1\n"
+                                        "48 mouse-up 1\n109 key-down F12\n110 key-up F12\n119 key-down F10\n"
+                                        "120 key-up F10\n");
+    ASSERT_EQ(Run("", "stars.events", 140), 0);
     const std::string read = Read(0);
     EXPECT_EQ(Number(read, "fade"), 0) << read;
     const std::vector<double> backdrop = Backdrop(read);
