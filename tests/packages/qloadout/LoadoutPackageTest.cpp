@@ -12,7 +12,7 @@
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
 #include "game/universe/Factions.h"
-#include "plugins/flightharness/HarnessCargo.h"
+#include "support/CargoTable.h"
 #include "support/GraphicsTesting.h"
 #include "support/PackageTesting.h"
 #include "support/SimTesting.h"
@@ -179,7 +179,7 @@ TEST(LoadoutPackageWithoutLoadoutTest, NativesGiveNothing)
     EXPECT_EQ(qcLoadout::Instance(), nullptr);
 }
 
-// The sample universe's standard preset over the harness's cargo fits
+// The sample universe's standard preset over the sample act's cargo fits
 // magazines only for the round types the base scripts registered.
 TEST(LoadoutPackageContentTest, RegisteredRoundsFillTheStandardPresetsMagazines)
 {
@@ -196,7 +196,7 @@ TEST(LoadoutPackageContentTest, RegisteredRoundsFillTheStandardPresetsMagazines)
     {
         LoadoutRecord loadout;
         qcLoadout::SetInstance(&loadout);
-        ASSERT_TRUE(MakeHarnessCargo());
+        ASSERT_TRUE(MakeTableCargo());
         qcInventory::Instance()->AddHeavyCorvette();
         natives.Call("SetShip", {C::Int(qcLoadout::S_HeavyCorvette)});
         natives.Call("CalculateLoadout", {C::Int(qcLoadout::L_Standard)});

@@ -1,6 +1,6 @@
 #include "HarnessLoadout.h"
 
-#include "HarnessCargo.h"
+#include "support/CargoTable.h"
 
 #include "engine/utils/Debug.h"
 #include "game/core/Ship.h"
@@ -24,7 +24,7 @@ qcShip* CreateHarnessLoadoutShip(int preset)
         return nullptr;
     }
     inventory->AddFastAttackShip();
-    RegisterHarnessAmmoTypes(*loadout, *inventory);
+    RegisterFittableAmmoTypes(*loadout, *inventory);
     if (!loadout->SetShip(loadout_ship)) {
         return nullptr;
     }
