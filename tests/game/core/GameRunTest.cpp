@@ -228,6 +228,24 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     EXPECT_GT(Region(11, 230, 400, 570, 560).m_mean[2], 100) << "the base again";
 }
 
+// The prelude, once earned, is not shown again: a new game goes from its
+// load straight into flight.
+TEST_F(GameRun, ANewGameAfterThePreludeWasEarnedFliesAtOnce)
+{
+    std::string config = m_folder.ReadBytes("tarn.ini");
+    const std::string section = "[qcGame]\r\n";
+    ASSERT_NE(config.find(section), std::string::npos);
+    config.insert(config.find(section) + section.size(), "keelpod_discovery = 1\r\n");
+    m_folder.Write("tarn.ini", config);
+    m_folder.Write("newgame.events", "2 key-down Space\n3 key-up Space\n84 mouse-move 320 182\n86 mouse-down 1\n"
+                                     "88 mouse-up 1\n");
+    ASSERT_EQ(Run("newgame.events", 100), 0) << Log();
+    const std::string log = Log();
+    EXPECT_NE(log.find("Load step Running act script"), std::string::npos) << log;
+    EXPECT_NE(log.find("to screen \"qcSpaceFlightScreen\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("from screen \"cMovieScreen\" to screen \"qcSpaceFlightScreen\""), std::string::npos);
+}
+
 // Two games on this machine, each as the run script starts it. The first
 // hosts from the menus, which starts the dedicated server beside it, and
 // flies; the second, started once the first flies, finds the game on the LAN
