@@ -44,7 +44,7 @@ else
     target=game
     folder=$build/universe
     launch=("$build/bin/loader" -ac orrery2.qcGame)
-    script=(--step 33 --seed 1 --frames 260 --events game.events)
+    script=(--step 33 --seed 1 --frames 268 --events game.events)
 fi
 "$root/scripts/build.sh" $target
 cd "$folder"

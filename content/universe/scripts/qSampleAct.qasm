@@ -1,12 +1,13 @@
 ; The sample story's act, one package found by its lower-case name. A new
 ; game names it; its "Main" runs once the flight world is loaded, in the
 ; start system, kestrel, and sets the session up, one function a part so
-; that a variant of the act can reuse them: the factions, the cargo and
-; trades, the player's ship from the loadout's standard preset (a new game's
-; loadout is empty until then) launched from the post before lumen's gate,
-; the story's objectives, caption and e-mails, the ships about the post and
-; the post's freighter and guns. Its "BaseMain" runs each time the player
-; enters the base.
+; that a variant of the act can reuse them: the story's prelude (a movie
+; shown once the load ends), the factions, the cargo and trades, the
+; player's ship from the loadout's standard preset (a new game's loadout is
+; empty until then) launched from the post before lumen's gate, the story's
+; objectives, caption and e-mails, the ships about the post and the post's
+; freighter and guns. Its "BaseMain" runs each time the player enters the
+; base, and shows the base entry's movie the first time after its discovery.
 package qsampleact
 string "navy"
 string "raiders"
@@ -152,8 +153,12 @@ string "email_body_contract"
 string "email_subject_contract"
 string "email_sender_cargo_broker"
 string "Fellmarch Cargo Exchange"
+string "/movies/prelude"
+string "/movies/PB_Beauty"
 
 export Main
+InternalCall 0 Prelude 0
+Pop
 InternalCall 0 MakeFactions 0
 Pop
 InternalCall 0 MakeCargo 0
@@ -1129,6 +1134,8 @@ Return
 ; times over. Both cargo types are made first unless the inventory has them.
 ; The e-mail kept in the store, in a saved game too, marks the offer made.
 export BaseMain
+InternalCall 0 BaseEntryMovie 0
+Pop
 LoadString 140
 call qEmail.Received 1
 GoTrue made
@@ -1180,4 +1187,35 @@ call qTrade.CreateTradeForCargoType 6
 call qTrade.OfferTrade 1
 Pop
 made:
+Return
+
+; The story opens on the player's pod adrift: the prelude, shown over the
+; flight as the act first sets it up. Seeing it earns it, and a flight the
+; act sets up later does not show it again.
+export Prelude
+LoadZero
+call qGame.GotEarnedMovie 1
+GoTrue prelude_seen
+LoadString 144
+call qGame.PlayMovie 1
+Pop
+prelude_seen:
+LoadZero
+Return
+
+; Back at the base once it is found (its discovery's movie plays on the
+; first visit), the player sees it lit from within: the base entry's movie,
+; earned by being seen, so shown once.
+export BaseEntryMovie
+LoadOne
+call qGame.GotEarnedMovie 1
+GoFalse no_entry_movie
+LoadImmediate16I 2
+call qGame.GotEarnedMovie 1
+GoTrue no_entry_movie
+LoadString 145
+call qGame.PlayMovie 1
+Pop
+no_entry_movie:
+LoadZero
 Return

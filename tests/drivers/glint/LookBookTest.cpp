@@ -24,6 +24,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -216,8 +217,27 @@ TEST_F(LookBookTest, PortraitsOfEverySpeaker)
 
 namespace
 {
+// The ship and cargo templates the sample act names: every string of its source that is one.
+void AddActTemplates(const std::function<void(const KcString&)>& add)
+{
+    std::ifstream act(TARN_SAMPLE_ACT);
+    EXPECT_TRUE(act.is_open()) << TARN_SAMPLE_ACT;
+    const std::string declaration = "string \"";
+    for (std::string line; std::getline(act, line);) {
+        if (line.rfind(declaration, 0) != 0) {
+            continue;
+        }
+        const std::string text = line.substr(declaration.size(), line.rfind('"') - declaration.size());
+        for (const char* folder : {"ini:/sims/ships/", "ini:/sims/cargo/"}) {
+            if (text.rfind(folder, 0) == 0) {
+                add(text.c_str());
+            }
+        }
+    }
+}
+
 // The ship and station templates the sample act and the cluster place: the stations of the location types,
-// the gunstars, the loadout's ships, the ships, container and AI ships of the act's session, and the pods the
+// the gunstars, the loadout's ships, the ships and containers of the act's session, and the pods the
 // player's rounds come in.
 std::vector<std::string> PlacedTemplates()
 {
@@ -237,11 +257,7 @@ std::vector<std::string> PlacedTemplates()
     for (const KcString& url : qcLoadout::m_template_ini) {
         add(url);
     }
-    for (const char* url :
-         {"ini:/sims/ships/freighter", "ini:/sims/cargo/medicine_pod", "ini:/sims/ships/drone",
-          "ini:/sims/ships/gunnery_target", "ini:/sims/ships/player_fighter", "ini:/sims/cargo/cargo_pod"}) {
-        add(url);
-    }
+    AddActTemplates(add);
     for (const char* rounds : {"bullet", "flare", "rocket", "seeker"}) {
         KcINIFile munition;
         EXPECT_TRUE(KLoadObjectTemplate((std::string("ini:/sims/munitions/") + rounds).c_str(), munition, found) &&

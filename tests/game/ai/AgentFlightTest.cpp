@@ -9,7 +9,6 @@
 #include <string>
 
 #include "engine/resources/INIFile.h"
-#include "engine/world/ObjectTemplate.h"
 #include "game/ai/AIEscortAgent.h"
 #include "game/ai/AIPilot.h"
 #include "game/ai/AIServices.h"
@@ -17,7 +16,7 @@
 #include "game/core/CoreTesting.h"
 #include "game/systems/DockPort.h"
 #include "game/universe/Factions.h"
-#include "plugins/flightharness/HarnessAIShips.h"
+#include "support/AIShipSettings.h"
 
 namespace
 {
@@ -103,6 +102,23 @@ protected:
         data.SetCompletionRadius(completion_radius);
         return data;
     }
+
+    // One numbered key of an AI ships' settings.
+    struct sSetting
+    {
+        const char* key;
+        unsigned index;
+        const char* value;
+    };
+    static KcINIFile Settings(std::initializer_list<sSetting> keys)
+    {
+        KcINIFile settings;
+        for (const sSetting& key : keys) {
+            settings.SetValue(settings_section, key.key, key.index, key.value);
+        }
+        return settings;
+    }
+    static constexpr const char* settings_section = "Ships";
 
     KcTemplateFolder m_templates;
     GameClock m_clock{static_cast<unsigned>(tick_seconds * 1000)};
@@ -330,69 +346,42 @@ TEST_F(FormateFlightTest, AFormatingDroneHoldsItsPlaceAtRestAndRejoinsWhenTheLea
     EXPECT_EQ(m_pilot->CurrentOrder(), nullptr);
 }
 
-// AI ships' settings, a key, its index and its value each.
-struct sAIShipKey
-{
-    const char* key;
-    unsigned index;
-    const char* value;
-};
-
-KcINIFile AIShipSettings(const char* section, std::initializer_list<sAIShipKey> keys)
-{
-    KcINIFile settings;
-    for (const sAIShipKey& key : keys) {
-        settings.SetValue(section, key.key, key.index, key.value);
-    }
-    return settings;
-}
-
-// The main flight's AI ships round a station of the size of kestrel's post:
-// the navy's leader and the raider reach it, the leader's two wingmen take
-// their places beside it; the gunnery target, neutral and given no order,
-// stays where it was put.
-TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
+// AI ships round a station as a flight's settings give them: a navy leader
+// with two wingmen and a raider approach it from far off, a gunnery target,
+// neutral and given no order, lies near. The leader and the raider reach it,
+// the wingmen take their places beside the leader, the target stays where it
+// was put.
+TEST_F(AgentFlightTest, SettingsAIShipsReachTheStationAndFormUp)
 {
     const char* const drone = "ini:/sims/ships/drone";
-    const KcINIFile settings = AIShipSettings("Harness", {{"ai_ship", 0, drone},
-                                                          {"ai_faction", 0, "navy"},
-                                                          {"ai_offset", 0, "(-6000,1000,-4000)"},
-                                                          {"ai_approach", 0, "1"},
-                                                          {"ai_ship", 1, drone},
-                                                          {"ai_faction", 1, "navy"},
-                                                          {"ai_offset", 1, "(-6400,1000,-4300)"},
-                                                          {"ai_leader", 1, "0"},
-                                                          {"ai_formation", 1, "(-150,0,-150)"},
-                                                          {"ai_ship", 2, drone},
-                                                          {"ai_faction", 2, "navy"},
-                                                          {"ai_offset", 2, "(-5600,1000,-4300)"},
-                                                          {"ai_leader", 2, "0"},
-                                                          {"ai_formation", 2, "(150,0,-150)"},
-                                                          {"ai_ship", 3, drone},
-                                                          {"ai_faction", 3, "raiders"},
-                                                          {"ai_offset", 3, "(5000,2000,9000)"},
-                                                          {"ai_approach", 3, "1"},
-                                                          {"ai_ship", 4, "ini:/sims/ships/gunnery_target"},
-                                                          {"ai_offset", 4, "(0,-300,-2900)"},
-                                                          {"ai_ship", 5, drone},
-                                                          {"ai_faction", 5, "raiders"},
-                                                          {"ai_offset", 5, "(-300,-300,800)"},
-                                                          {"ai_attack", 5, "1"},
-                                                          {"ai_ship", 6, drone},
-                                                          {"ai_faction", 6, "raiders"},
-                                                          {"ai_offset", 6, "(300,-300,500)"},
-                                                          {"ai_escort", 6, "drone"},
-                                                          {"ai_leash", 6, "6000"}});
+    const KcINIFile settings = Settings({{"ai_ship", 0, drone},
+                                         {"ai_faction", 0, "navy"},
+                                         {"ai_offset", 0, "(-6000,1000,-4000)"},
+                                         {"ai_approach", 0, "1"},
+                                         {"ai_ship", 1, drone},
+                                         {"ai_faction", 1, "navy"},
+                                         {"ai_offset", 1, "(-6400,1000,-4300)"},
+                                         {"ai_leader", 1, "0"},
+                                         {"ai_formation", 1, "(-150,0,-150)"},
+                                         {"ai_ship", 2, drone},
+                                         {"ai_faction", 2, "navy"},
+                                         {"ai_offset", 2, "(-5600,1000,-4300)"},
+                                         {"ai_leader", 2, "0"},
+                                         {"ai_formation", 2, "(150,0,-150)"},
+                                         {"ai_ship", 3, drone},
+                                         {"ai_faction", 3, "raiders"},
+                                         {"ai_offset", 3, "(5000,2000,9000)"},
+                                         {"ai_approach", 3, "1"},
+                                         {"ai_ship", 4, "ini:/sims/ships/gunnery_target"},
+                                         {"ai_offset", 4, "(0,-300,-2900)"}});
     qcFactions::Create();
     qcFactions::Instance()->CreateFaction("navy", 1);
     qcFactions::Instance()->CreateFaction("raiders", 2);
     qiSim* station = m_world.Add(MakeTarget(qiSim::T_Station), tPosition(0, 0, 0));
     station->SetRadius(300);
     const std::vector<unsigned> ids =
-        PlaceHarnessAIShips(settings, "Harness", m_world.World(), *station, nullptr, nullptr);
-    // The last two, the raiders who attack the player and escort the drone,
-    // are followed in the main flight: here there is neither.
-    ASSERT_EQ(ids.size(), 7u);
+        PlaceAIShips(settings, settings_section, m_world.World(), *station, nullptr, nullptr);
+    ASSERT_EQ(ids.size(), 5u);
     std::vector<qcAIPilot*> pilots;
     for (unsigned id : std::vector<unsigned>(ids.begin(), ids.begin() + 5)) {
         pilots.push_back(qcAIPilot::Of(KcRegistry::Instance().FindInstance(id)));
@@ -423,7 +412,7 @@ TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
         const qcAIFormateAgent* agent = dynamic_cast<const qcAIFormateAgent*>(pilots[index]->TopAgent());
         ASSERT_NE(agent, nullptr) << index;
         EXPECT_EQ(agent->State(), qcAIFormateAgent::S_InFormation) << index;
-        const tVector place = settings.NumberedVector("Harness", "ai_formation", index, tVector(0, 0, 0));
+        const tVector place = settings.NumberedVector(settings_section, "ai_formation", index, tVector(0, 0, 0));
         tVector off;
         KPositionSubtract(pilots[index]->Ship()->Position(), leader.Position(), off);
         off -= leader.ToWorldFrame(place);
@@ -433,41 +422,41 @@ TEST_F(AgentFlightTest, TheHarnessesAIShipsReachTheStationAndFormUp)
     EXPECT_EQ(target.Position(), placed);
     qcFactions::Destroy();
 }
-// AI ships as their settings give them: the tug gets no order, the escort
-// and the freighter the orders their keys name, the escort on the leash they
-// give.
-TEST_F(AgentFlightTest, TheHarnessesAIShipsTakeTheEscortAndTheDockTheirKeysName)
+// AI ships as a flight's settings give them: the tug gets no order, the
+// escort and the freighter the orders their keys name, the escort on the
+// leash they give.
+TEST_F(AgentFlightTest, SettingsAIShipsTakeTheEscortAndTheDockTheirKeysName)
 {
     const char* const drone = "ini:/sims/ships/drone";
-    const KcINIFile settings = AIShipSettings("HarnessAI", {{"ai_ship", 0, drone},
-                                                            {"ai_faction", 0, "raiders"},
-                                                            {"ai_offset", 0, "(0,-300,-1500)"},
-                                                            {"ai_attack", 0, "1"},
-                                                            {"ai_ship", 1, drone},
-                                                            {"ai_faction", 1, "raiders"},
-                                                            {"ai_offset", 1, "(200,-300,1200)"},
-                                                            {"ai_attack", 1, "1"},
-                                                            {"ai_ship", 2, drone},
-                                                            {"ai_faction", 2, "navy"},
-                                                            {"ai_offset", 2, "(0,-335,-2800)"},
-                                                            {"ai_ship", 3, drone},
-                                                            {"ai_faction", 3, "navy"},
-                                                            {"ai_offset", 3, "(400,-300,-2800)"},
-                                                            {"ai_escort", 3, "2"},
-                                                            {"ai_leash", 3, "6000"},
-                                                            {"ai_ship", 4, "ini:/sims/ships/freighter"},
-                                                            {"ai_faction", 4, "navy"},
-                                                            {"ai_offset", 4, "(0,0,600)"},
-                                                            {"ai_dock", 4, "1"},
-                                                            {"ai_ship", 5, drone},
-                                                            {"ai_faction", 5, "navy"},
-                                                            {"ai_offset", 5, "(0,-300,92800)"},
-                                                            {"ai_travel", 5, "glimmer_mine"},
-                                                            {"ai_ship", 6, drone},
-                                                            {"ai_faction", 6, "navy"},
-                                                            {"ai_offset", 6, "(300,-300,92800)"},
-                                                            {"ai_leader", 6, "5"},
-                                                            {"ai_formation", 6, "(300,0,0)"}});
+    const KcINIFile settings = Settings({{"ai_ship", 0, drone},
+                                         {"ai_faction", 0, "raiders"},
+                                         {"ai_offset", 0, "(0,-300,-1500)"},
+                                         {"ai_attack", 0, "1"},
+                                         {"ai_ship", 1, drone},
+                                         {"ai_faction", 1, "raiders"},
+                                         {"ai_offset", 1, "(200,-300,1200)"},
+                                         {"ai_attack", 1, "1"},
+                                         {"ai_ship", 2, drone},
+                                         {"ai_faction", 2, "navy"},
+                                         {"ai_offset", 2, "(0,-335,-2800)"},
+                                         {"ai_ship", 3, drone},
+                                         {"ai_faction", 3, "navy"},
+                                         {"ai_offset", 3, "(400,-300,-2800)"},
+                                         {"ai_escort", 3, "2"},
+                                         {"ai_leash", 3, "6000"},
+                                         {"ai_ship", 4, "ini:/sims/ships/freighter"},
+                                         {"ai_faction", 4, "navy"},
+                                         {"ai_offset", 4, "(0,0,600)"},
+                                         {"ai_dock", 4, "1"},
+                                         {"ai_ship", 5, drone},
+                                         {"ai_faction", 5, "navy"},
+                                         {"ai_offset", 5, "(0,-300,92800)"},
+                                         {"ai_travel", 5, "glimmer_mine"},
+                                         {"ai_ship", 6, drone},
+                                         {"ai_faction", 6, "navy"},
+                                         {"ai_offset", 6, "(300,-300,92800)"},
+                                         {"ai_leader", 6, "5"},
+                                         {"ai_formation", 6, "(300,0,0)"}});
     qcFactions::Create();
     qcFactions::Instance()->CreateFaction("navy", 1);
     qcFactions::Instance()->CreateFaction("raiders", 2);
@@ -478,7 +467,7 @@ TEST_F(AgentFlightTest, TheHarnessesAIShipsTakeTheEscortAndTheDockTheirKeysName)
     station->AddSubsim(port);
     qcShip* player = m_world.Add(new qcShip(), tPosition(0, -300, -3000));
     const std::vector<unsigned> ids =
-        PlaceHarnessAIShips(settings, "HarnessAI", m_world.World(), *station, player, nullptr);
+        PlaceAIShips(settings, settings_section, m_world.World(), *station, player, nullptr);
     ASSERT_EQ(ids.size(), 7u);
     ASSERT_NE(ids[4], 0u) << "the freighter";
     const auto agent = [&](unsigned i) {
@@ -509,7 +498,7 @@ TEST_F(AgentFlightTest, TheHarnessesAIShipsTakeTheEscortAndTheDockTheirKeysName)
     const auto* escort =
         dynamic_cast<const qcAIEscortAgent*>(qcAIPilot::Of(KcRegistry::Instance().FindInstance(ids[3]))->TopAgent());
     ASSERT_NE(escort, nullptr);
-    EXPECT_FLOAT_EQ(escort->Leash(), settings.NumberedFloat("HarnessAI", "ai_leash", 3, 0));
+    EXPECT_FLOAT_EQ(escort->Leash(), settings.NumberedFloat(settings_section, "ai_leash", 3, 0));
     qcFactions::Destroy();
 }
 }  // namespace

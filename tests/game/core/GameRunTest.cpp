@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -55,6 +56,13 @@ protected:
                events;
     }
     std::string Log() const { return m_folder.ReadBytes("tarn.log"); }
+    // The file name of a run's screenshot by its number.
+    static std::string ShotName(unsigned shot)
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, "shot%04u.bmp", shot);
+        return name;
+    }
     // The mean colour and the orange, bright and HUD green pixels of a shot's
     // rectangle.
     struct sRegion
@@ -70,7 +78,7 @@ protected:
     }
     static sRegion Region(const KcTempFolder& folder, unsigned shot, int x0, int y0, int x1, int y1)
     {
-        const std::string name = "shot000" + std::to_string(shot) + ".bmp";
+        const std::string name = ShotName(shot);
         std::istringstream words(RunSupportScript(
             "game_shots.py", "region '" + folder.Path(name) + "' " + std::to_string(x0) + " " + std::to_string(y0) +
                                  " " + std::to_string(x1) + " " + std::to_string(y1)));
@@ -117,27 +125,31 @@ TEST_F(GameRun, TheQuitKeyEndsAHeadlessRunOfTheGameLibrary)
 
 // The run script's headless session: the start-up movie, skipped; the main
 // menu between its two bars with the version; the credits beside their
-// movie, skipped back to the menu; New game through the loading bar into
-// flight in kestrel; the base, whose first visit earns and plays the movie of
-// its discovery, and its diorama; the PDA, whose Movies page offers that
-// movie again and plays it, and whose Save page saves in slot 1; the quit
-// key. A second run opens the Load row's page in the frame and loads
-// that save from it into the base, which has no movie to show again. Both
-// runs are checked for leaks too.
+// movie, skipped back to the menu; New game through the loading bar, the
+// story's prelude over the loaded flight, earned and skipped, into flight in
+// kestrel; the base, whose first visit earns and plays the movie of its
+// discovery, and its diorama; the PDA, whose Movies page offers both movies
+// again and plays the discovery, and whose Save page saves in slot 1; the
+// quit key. A second run opens the Load row's page in the frame and loads
+// that save from it into the base, which, found already, shows the movie of
+// its entry once. Both runs are checked for leaks too.
 TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
 {
     const std::string leak_check = "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1";
-    ASSERT_EQ(Run("game.events", 260, leak_check), 0) << Log();
-    for (unsigned shot = 0; shot < 8; ++shot) {
-        ASSERT_TRUE(m_folder.Exists("shot000" + std::to_string(shot) + ".bmp")) << shot << "\n" << Log();
+    ASSERT_EQ(Run("game.events", 268, leak_check), 0) << Log();
+    for (unsigned shot = 0; shot < 9; ++shot) {
+        ASSERT_TRUE(m_folder.Exists(ShotName(shot))) << shot << "\n" << Log();
     }
-    EXPECT_FALSE(m_folder.Exists("shot0008.bmp")) << "the quit key ends the run";
+    EXPECT_FALSE(m_folder.Exists("shot0009.bmp")) << "the quit key ends the run";
     const std::string first = Log();
     const std::string movie_to = "from screen \"cMovieScreen\" to screen ";
     EXPECT_NE(first.find(movie_to + "\"qcFrontEndOverlayManager\""), std::string::npos) << first;
     EXPECT_NE(first.find("from screen \"qcCreditScreen\" to screen \"qcFrontEndOverlayManager\""), std::string::npos);
+    EXPECT_NE(first.find(movie_to + "\"qcSpaceFlightScreen\""), std::string::npos) << "the prelude";
     EXPECT_NE(first.find(movie_to + "\"qcSPPlayerBaseScreen\""), std::string::npos) << "the base's movie";
-    EXPECT_NE(m_folder.ReadBytes("tarn.ini").find("base_discovery = 1"), std::string::npos) << "earned";
+    for (const char* earned : {"keelpod_discovery = 1", "base_discovery = 1", "base_entry = 0"}) {
+        EXPECT_NE(m_folder.ReadBytes("tarn.ini").find(earned), std::string::npos) << earned;
+    }
 
     // The menu: both bars at the edges, black between them below the rows,
     // the version in the bottom right corner.
@@ -151,15 +163,20 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     // The loading screen's bar, nothing above it.
     EXPECT_GT(Region(2, 300, 388, 500, 412).m_orange, 500);
     EXPECT_LT(Region(2, 0, 0, 800, 300).m_mean[0], 0.1);
+    // The prelude: the grey pod adrift in the middle of the screen, no HUD.
+    const sRegion pod = Region(3, 250, 265, 405, 340);
+    EXPECT_GT(pod.m_mean[1], 40);
+    EXPECT_GT(pod.m_bright, 100);
+    EXPECT_EQ(Region(3, 0, 0, 800, 600).m_hud, 0);
     // The flight from the player's ship launched from the post before
     // lumen's gate: the HUD's green reticle ring and radar; the target
     // display's orange name of the ship the target is, the nearest contacts'
     // list below right; kestrel's amber backdrop with its stars.
-    EXPECT_GT(Region(3, 300, 200, 500, 400).m_hud, 500);
-    EXPECT_GT(Region(3, 655, 5, 790, 150).m_hud, 100);
-    EXPECT_GT(Region(3, 10, 150, 140, 185).m_orange, 100);
-    EXPECT_GT(Region(3, 590, 490, 790, 525).m_orange, 200);
-    const sRegion backdrop = Region(3, 20, 250, 170, 450);
+    EXPECT_GT(Region(4, 300, 200, 500, 400).m_hud, 500);
+    EXPECT_GT(Region(4, 655, 5, 790, 150).m_hud, 100);
+    EXPECT_GT(Region(4, 10, 150, 140, 185).m_orange, 100);
+    EXPECT_GT(Region(4, 590, 490, 790, 525).m_orange, 200);
+    const sRegion backdrop = Region(4, 20, 250, 170, 450);
     EXPECT_GT(backdrop.m_mean[0], backdrop.m_mean[2] + 40);
     EXPECT_GT(backdrop.m_mean[0], backdrop.m_mean[1] + 15);
     EXPECT_GT(backdrop.m_bright, 20);
@@ -167,24 +184,26 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     // The base's main bay between the bars, its floor still in the red
     // emergency fog as the lamps come on; the PDA's orange scan grid over
     // black.
-    ExpectTheBayJustLit(4);
-    EXPECT_GT(Region(4, 20, 200, 210, 500).m_mean[0], 40);
-    const sRegion pda = Region(5, 230, 400, 570, 560);
+    ExpectTheBayJustLit(5);
+    EXPECT_GT(Region(5, 20, 200, 210, 500).m_mean[0], 40);
+    const sRegion pda = Region(6, 230, 400, 570, 560);
     EXPECT_LT(pda.m_mean[2], 5);
     EXPECT_GT(pda.m_mean[0], pda.m_mean[2] + 5);
     // Its Load and Save rows read in the GUI's orange over the grid.
     for (const int y : {175, 211}) {
-        EXPECT_GT(Region(5, 280, y, 360, y + 15).m_orange, 20) << y;
+        EXPECT_GT(Region(6, 280, y, 360, y + 15).m_orange, 20) << y;
     }
-    // The Movies page: the discovery's row, none for the prelude not earned,
-    // Back; then the discovery's brown rock in its searchlight.
-    EXPECT_GT(Region(6, 280, 175, 360, 190).m_orange, 20);
-    EXPECT_LT(Region(6, 280, 139, 360, 154).m_orange, 5);
-    EXPECT_GT(Region(6, 280, 319, 360, 334).m_orange, 20);
-    const sRegion rock = Region(7, 300, 450, 500, 550);
+    // The Movies page: the prelude's and the discovery's rows, none for the
+    // base entry not earned, Back; then the discovery's brown rock in its
+    // searchlight.
+    for (const int y : {139, 175, 319}) {
+        EXPECT_GT(Region(7, 280, y, 360, y + 15).m_orange, 20) << y;
+    }
+    EXPECT_LT(Region(7, 280, 211, 360, 226).m_orange, 5);
+    const sRegion rock = Region(8, 300, 450, 500, 550);
     EXPECT_GT(rock.m_mean[0], 50);
     EXPECT_GT(rock.m_mean[0], rock.m_mean[2] + 5);
-    EXPECT_GT(Region(7, 150, 20, 250, 120).m_bright, 1000) << "the searchlight";
+    EXPECT_GT(Region(8, 150, 20, 250, 120).m_bright, 1000) << "the searchlight";
 
     const std::string saved = "Game saved in slot 1 as ";
     const std::size_t at = first.find(saved);
@@ -195,18 +214,43 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     ASSERT_EQ(Run("saved.events", 130, leak_check), 0) << Log();
     const std::string second = Log();
     EXPECT_NE(second.find("Saved game " + name + " loaded\n"), std::string::npos) << second;
-    EXPECT_NE(second.find("to screen \"qcSPPlayerBaseScreen\""), std::string::npos) << second;
-    EXPECT_EQ(second.find(movie_to + "\"qcSPPlayerBaseScreen\""), std::string::npos) << "seen already";
-    ASSERT_TRUE(m_folder.Exists("shot0009.bmp"));
+    EXPECT_NE(second.find(movie_to + "\"qcSPPlayerBaseScreen\""), std::string::npos) << "the base entry's movie";
+    EXPECT_NE(m_folder.ReadBytes("tarn.ini").find("base_entry = 1"), std::string::npos) << "earned";
+    ASSERT_TRUE(m_folder.Exists("shot0011.bmp"));
+    EXPECT_FALSE(m_folder.Exists("shot0012.bmp"));
     // The Load row's page over the menu, in the frame: its Slot 1 and Back
     // rows in orange, no menu row (Multiplayer's place) under them; then the
     // base.
-    EXPECT_GT(Region(8, 20, 200, 210, 500).m_mean[1], 3);
+    EXPECT_GT(Region(9, 20, 200, 210, 500).m_mean[1], 3);
     for (const int y : {135, 175}) {
-        EXPECT_GT(Region(8, 280, y, 360, y + 15).m_orange, 20) << y;
+        EXPECT_GT(Region(9, 280, y, 360, y + 15).m_orange, 20) << y;
     }
-    EXPECT_LT(Region(8, 280, 247, 360, 262).m_orange, 5) << "no menu row under it";
-    ExpectTheBayJustLit(9);
+    EXPECT_LT(Region(9, 280, 247, 360, 262).m_orange, 5) << "no menu row under it";
+    // The base entry's movie, not the discovery's again: the first two of the
+    // base's windows lit yellow, the rest still dark.
+    const sRegion lit = Region(10, 188, 238, 307, 288);
+    EXPECT_GT(lit.m_bright, 3000);
+    EXPECT_GT(lit.m_mean[0], lit.m_mean[2] + 60);
+    EXPECT_LT(Region(10, 338, 238, 607, 288).m_mean[0], 40);
+    ExpectTheBayJustLit(11);
+}
+
+// The prelude, once earned, is not shown again: a new game goes from its
+// load straight into flight.
+TEST_F(GameRun, ANewGameAfterThePreludeWasEarnedFliesAtOnce)
+{
+    std::string config = m_folder.ReadBytes("tarn.ini");
+    const std::string section = "[qcGame]\r\n";
+    ASSERT_NE(config.find(section), std::string::npos);
+    config.insert(config.find(section) + section.size(), "keelpod_discovery = 1\r\n");
+    m_folder.Write("tarn.ini", config);
+    m_folder.Write("newgame.events", "2 key-down Space\n3 key-up Space\n84 mouse-move 320 182\n86 mouse-down 1\n"
+                                     "88 mouse-up 1\n");
+    ASSERT_EQ(Run("newgame.events", 100), 0) << Log();
+    const std::string log = Log();
+    EXPECT_NE(log.find("Load step Running act script"), std::string::npos) << log;
+    EXPECT_NE(log.find("to screen \"qcSpaceFlightScreen\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("from screen \"cMovieScreen\" to screen \"qcSpaceFlightScreen\""), std::string::npos);
 }
 
 // Two games on this machine, each as the run script starts it. The first

@@ -4,6 +4,7 @@
 #include "FrontendTesting.h"
 #include "engine/app/Game.h"
 #include "engine/app/InputMessages.h"
+#include "engine/app/MovieDevice.h"
 #include "engine/app/ScreenOverlayManager.h"
 #include "engine/script/Args.h"
 #include "engine/script/ScriptEngine.h"
@@ -12,6 +13,7 @@
 #include "game/ai/AIPilot.h"
 #include "game/core/Cargo.h"
 #include "game/core/CargoPod.h"
+#include "game/core/Game.h"
 #include "game/core/Ship.h"
 #include "game/frontend/Client.h"
 #include "game/frontend/SPMasterScreen.h"
@@ -28,6 +30,7 @@
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
 #include "support/GraphicsTesting.h"
+#include "support/RecordingMovieDevice.h"
 #include "support/RunningGame.h"
 #include "support/SimTesting.h"
 
@@ -122,16 +125,22 @@ TEST_F(SpaceFlightScreenTest, ANewGameFliesUnderTheDebugOverlays)
     EXPECT_EQ(KcClient::Instance(), overlay->Client());
 }
 
-// A script's new game of the sample act, flying once the client is in game
-// and the ships the act sent have arrived.
-FlightOverlay* NewGameOfTheSampleAct()
+// A script's new game of the sample act.
+bool StartTheSampleAct()
 {
     KcScriptString system("map:/geog/fellmarch/kestrel");
     KcScriptString act("qsampleact");
     KcArgs args;
     args.Add(system.Handle());
     args.Add(act.Handle());
-    if (!KcScriptEngine::Instance().CallFunction("qGame.StartNewGame", args)) {
+    return KcScriptEngine::Instance().CallFunction("qGame.StartNewGame", args);
+}
+
+// The sample act's new game, flying once the client is in game and the
+// ships the act sent have arrived.
+FlightOverlay* NewGameOfTheSampleAct()
+{
+    if (!StartTheSampleAct()) {
         return nullptr;
     }
     for (unsigned i = 0; i < 10; ++i) {
@@ -303,6 +312,28 @@ TEST_F(SpaceFlightScreenTest, TheSampleActsShipsArriveBesideThePostUnderTheirOrd
     EXPECT_LT(InKestrel("Navy Port Wing")->GameAIPilot()->CurrentOrder()->Data().TargetVector().x, 0.0f);
     EXPECT_GT(InKestrel("Navy Starboard Wing")->GameAIPilot()->CurrentOrder()->Data().TargetVector().x, 0.0f);
     EXPECT_EQ(InKestrel<qcCargoPod>("Medicine Pod")->CargoType(), 12u);
+}
+
+// The sample act's new game opens on the story's prelude, above the flight
+// it set up, not beneath it: the movie screen on top until the movie ends,
+// the prelude earned; then the flight again.
+TEST_F(SpaceFlightScreenTest, TheSampleActsNewGameShowsThePreludeOverTheFlight)
+{
+    ASSERT_TRUE(KiMovieDevice::Create("KcRecordingMovieDevice"));
+    KcRecordingMovieDevice& movie = *KcRecordingMovieDevice::Instance();
+    movie.m_frames = 1000;
+    qcGame::SetEarnedMovie(qcGame::EM_KeelpodDiscovery, false);
+    ASSERT_TRUE(StartTheSampleAct());
+    Frames(10);
+    EXPECT_EQ(Screens(), (tLog{"cMovieScreen", "qcSpaceFlightScreen", "+qcSpaceFlightScreenOverlay", "+qcDebugScreen",
+                               "qcSPMasterScreen"}));
+    EXPECT_EQ(movie.m_name, KcString("/movies/prelude"));
+    EXPECT_TRUE(qcGame::GotEarnedMovie(qcGame::EM_KeelpodDiscovery));
+    movie.m_frames_left = 0;
+    Frames(2);
+    EXPECT_EQ(Screens().front(), "qcSpaceFlightScreen");
+    KiMovieDevice::Destroy();
+    qcGame::SetEarnedMovie(qcGame::EM_KeelpodDiscovery, false);
 }
 
 // The sample act's base story: the first visit brings the cargo exchange's

@@ -1,6 +1,6 @@
 // The customisation screen's category and system views over the sample
-// universe's heavy corvette, fitted from the standard preset and the flight
-// harness's cargo: choosing, replacing and removing systems mount by mount.
+// universe's heavy corvette, fitted from the standard preset and the sample
+// act's cargo: choosing, replacing and removing systems mount by mount.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +29,7 @@
 #include "game/systems/ShipSystem.h"
 #include "game/systems/WeaponLink.h"
 #include "game/universe/Factions.h"
-#include "plugins/flightharness/HarnessCargo.h"
+#include "support/CargoTable.h"
 #include "support/TextPatterns.h"
 
 namespace
@@ -87,7 +87,7 @@ bool Contains(const std::vector<int>& values, int value)
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-// The standard preset's fit of the heavy corvette from the harness's cargo,
+// The standard preset's fit of the heavy corvette from the sample act's cargo,
 // the screen's cues recorded.
 class LoadoutCustomiseSystemsTest : public CustomiseScreenTest
 {
@@ -99,13 +99,13 @@ protected:
         qcFactions::Instance()->CreateFaction("navy", 1);
         qcFactions::Instance()->CreateFaction("raiders", 2);
         qcInventory::Create();
-        EXPECT_TRUE(MakeHarnessCargo());
+        EXPECT_TRUE(MakeTableCargo());
         qcInventory::Instance()->AddHeavyCorvette();
         AddTextTable("customise_systems_test", texts);
         OpenScreen();
         m_before = Stock();
         // As the loadout package will before a preset asks for rounds.
-        RegisterHarnessAmmoTypes(*m_loadout, *qcInventory::Instance());
+        RegisterFittableAmmoTypes(*m_loadout, *qcInventory::Instance());
         EXPECT_TRUE(m_loadout->SetShip(qcLoadout::S_HeavyCorvette));
         m_loadout->CalculateLoadout(qcLoadout::L_Standard);
         EXPECT_TRUE(m_loadout->GoodToGo());

@@ -21,7 +21,7 @@
 #include "game/player/Inventory.h"
 #include "game/player/LoadoutSupport.h"
 #include "game/systems/MountPoint.h"
-#include "plugins/flightharness/HarnessCargo.h"
+#include "support/CargoTable.h"
 #include "support/RunningGame.h"
 
 namespace
@@ -336,7 +336,7 @@ FittingScreenTest::FittingScreenTest()
                                              *item.m_template != '\0'));
     }
     OpenScreen();
-    RegisterHarnessAmmoTypes(*m_loadout, *inventory);
+    RegisterFittableAmmoTypes(*m_loadout, *inventory);
     m_loadout->m_ship = qcLoadout::S_HeavyCorvette;
     m_loadout->m_loadout_template = LoadTemplate(qcLoadout::m_template_ini[qcLoadout::S_HeavyCorvette]);
     qcLoadout::CreateSubsimsArray(m_loadout->m_fitted_subsims, m_loadout->m_loadout_template);

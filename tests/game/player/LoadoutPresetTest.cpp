@@ -27,7 +27,7 @@
 #include "game/player/Loadout.h"
 #include "game/player/LoadoutTesting.h"
 #include "game/universe/Factions.h"
-#include "plugins/flightharness/HarnessCargo.h"
+#include "support/CargoTable.h"
 #include "support/SimTesting.h"
 
 namespace
@@ -730,10 +730,10 @@ TEST_F(LoadoutPresetTest, ABuildListsEachFolderOnceHoweverManyPartsItMakes)
     loadout.CalculateLoadout(qcLoadout::L_None);
 }
 
-// The sample universe's presets over the flight harness's cargo: every
+// The sample universe's presets over the sample act's cargo: every
 // ship type comes out ready to launch from the standard preset, every preset
 // names templates that make subsims, and emptying gives every item back.
-TEST(LoadoutPresetContentTest, TheSamplePresetsFitEveryShipTypeFromTheHarnessCargo)
+TEST(LoadoutPresetContentTest, TheSamplePresetsFitEveryShipTypeFromTheActsCargo)
 {
     KiSim::DestroyCache();
     KiSim::CreateCache();
@@ -744,10 +744,10 @@ TEST(LoadoutPresetContentTest, TheSamplePresetsFitEveryShipTypeFromTheHarnessCar
     qcFactions::Instance()->CreateFaction("navy", 1);
     qcFactions::Instance()->CreateFaction("raiders", 2);
     qcInventory& inventory = *qcInventory::Create();
-    if (!MakeHarnessCargo()) {
+    if (!MakeTableCargo()) {
         qcInventory::Destroy();
         qcFactions::Destroy();
-        FAIL() << "the harness cargo table";
+        FAIL() << "the cargo table";
     }
     for (const char* preset : {"standard", "assault", "stealth", "ecm"}) {
         KcINIFile ini;

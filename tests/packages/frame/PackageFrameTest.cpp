@@ -82,10 +82,16 @@ TEST(PackageContentTest, TheSampleActLinks)
     native = true;
     EXPECT_TRUE(p_act->LookupFunction(KcString("BaseMain"), base_main, native));
     EXPECT_FALSE(native);
-    // Those of Main's set-up: factions, cargo, inventory, loadout, trade,
-    // ships, map entities, sims, objectives, director, e-mail, AI orders and
-    // habitats; the base's are among them.
-    EXPECT_EQ(p_act->DependencyCount(), 13u);
+    // Those of Main's set-up: the game's movies, factions, cargo, inventory,
+    // loadout, trade, ships, map entities, sims, objectives, director,
+    // e-mail, AI orders and habitats; the base's are among them.
+    EXPECT_EQ(p_act->DependencyCount(), 14u);
+    for (const char* movies : {"Prelude", "BaseEntryMovie"}) {
+        std::uint32_t function = 0;
+        native = true;
+        EXPECT_TRUE(p_act->LookupFunction(KcString(movies), function, native)) << movies;
+        EXPECT_FALSE(native) << movies;
+    }
     p_act->DecRef();
     KcResourceManager::Instance().OnPropertiesChanged();
 }

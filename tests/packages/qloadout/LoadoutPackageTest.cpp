@@ -1,18 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/gui/ListBox.h"
 #include "engine/gui/SplitterWindow.h"
 #include "engine/gui/TextWindow.h"
 #include "engine/gui/WindowManager.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/script/Args.h"
+#include "engine/script/ScriptEngine.h"
 #include "engine/world/Sim.h"
+#include "game/core/Cargo.h"
 #include "game/core/CoreTesting.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
 #include "game/universe/Factions.h"
-#include "plugins/flightharness/HarnessCargo.h"
+#include "support/ArchiveTesting.h"
+#include "support/CargoTable.h"
 #include "support/GraphicsTesting.h"
 #include "support/PackageTesting.h"
 #include "support/SimTesting.h"
@@ -179,7 +185,7 @@ TEST(LoadoutPackageWithoutLoadoutTest, NativesGiveNothing)
     EXPECT_EQ(qcLoadout::Instance(), nullptr);
 }
 
-// The sample universe's standard preset over the harness's cargo fits
+// The sample universe's standard preset over the sample act's cargo fits
 // magazines only for the round types the base scripts registered.
 TEST(LoadoutPackageContentTest, RegisteredRoundsFillTheStandardPresetsMagazines)
 {
@@ -196,7 +202,7 @@ TEST(LoadoutPackageContentTest, RegisteredRoundsFillTheStandardPresetsMagazines)
     {
         LoadoutRecord loadout;
         qcLoadout::SetInstance(&loadout);
-        ASSERT_TRUE(MakeHarnessCargo());
+        ASSERT_TRUE(MakeTableCargo());
         qcInventory::Instance()->AddHeavyCorvette();
         natives.Call("SetShip", {C::Int(qcLoadout::S_HeavyCorvette)});
         natives.Call("CalculateLoadout", {C::Int(qcLoadout::L_Standard)});
@@ -216,5 +222,47 @@ TEST(LoadoutPackageContentTest, RegisteredRoundsFillTheStandardPresetsMagazines)
     qcFactions::Destroy();
     KcResourceManager::Instance().PurgeUnreferencedResources();
     KiSim::DestroyCache();
+}
+// What a session's cargo set-up gave the inventory: each cargo type with
+// its values, template, kind and the units held, then the inventory's saved
+// form (holdings, categories, supersets and trades).
+std::vector<std::string> CargoOf(qcInventory& inventory)
+{
+    std::vector<std::string> lines;
+    for (int type = 0; type < inventory.NumberOfCargoTypes(); ++type) {
+        if (const qcCargo* cargo = inventory.FindCargoType(type)) {
+            lines.push_back(std::to_string(type) + " " + std::to_string(cargo->Value()) + " " +
+                            std::to_string(cargo->CanRecycle()) + std::to_string(cargo->RecycleValue()) + " " +
+                            std::to_string(cargo->CanManufacture()) + std::to_string(cargo->ManufactureValue()) + " " +
+                            cargo->ShipSystemTemplate().CString() + " " + std::to_string(cargo->PlayerSystem()) + " " +
+                            std::to_string(inventory.NumberOfCargoType(type)) + " in " +
+                            std::to_string(inventory.CategoryContaining(type)));
+        }
+    }
+    lines.push_back(archive_testing::Serialised(inventory));
+    return lines;
+}
+
+// The tests' cargo table is the sample act's cargo: what the act's
+// "MakeCargo" makes through the natives, the table makes alike.
+TEST(CargoTableContentTest, TheTableMakesWhatTheSampleActMakes)
+{
+    KcResourceManager::Instance().AddSearchPath(TARN_UNIVERSE_CONTENT "/resource");
+    qcFactions::Create();
+    qcFactions::Instance()->CreateFaction("navy", 1);
+    qcFactions::Instance()->CreateFaction("raiders", 2);
+    KcArgs none;
+    ASSERT_TRUE(KcScriptEngine::Instance().CallFunction("qsampleact.MakeCargo", none));
+    const std::vector<std::string> act = CargoOf(*qcInventory::Instance());
+    qcInventory::Destroy();
+    qcInventory::Create();
+    ASSERT_TRUE(MakeTableCargo());
+    EXPECT_GT(act.size(), 50u);
+    EXPECT_EQ(CargoOf(*qcInventory::Instance()), act);
+    qcInventory::Destroy();
+    qcFactions::Destroy();
+    KcScriptEngine::Instance().DestroyAllStates();
+    KcResourceManager::Instance().PurgeUnreferencedResources();
+    KcResourceManager::Instance().OnPropertiesChanged();
 }
 }  // namespace

@@ -8,7 +8,7 @@ class KcWorld;
 class qcShip;
 class qiSim;
 
-// The harness's AI ships: each "ai_ship[i]" template is placed at its
+// AI ships of a flight's settings: each "ai_ship[i]" template is placed at its
 // "ai_offset[i]" from the start waypoint in the faction "ai_faction[i]",
 // showing its template's hull, and is ordered through the AI services, by the first of its keys that it has:
 // to approach the waypoint ("ai_approach[i]" 1), to approach the sim named
@@ -19,5 +19,5 @@ class qiSim;
 // "ai_formation[i]" place; without any it is given no order. Either key may
 // name the flight's drone by "drone" instead. The ids of the ships, 0 for a
 // template that made none.
-std::vector<unsigned> PlaceHarnessAIShips(const KcINIFile& settings, const KcString& section, KcWorld& world,
-                                          const qiSim& waypoint, qiSim* player, qcShip* drone);
+std::vector<unsigned> PlaceAIShips(const KcINIFile& settings, const KcString& section, KcWorld& world,
+                                   const qiSim& waypoint, qiSim* player, qcShip* drone);

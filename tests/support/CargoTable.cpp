@@ -1,8 +1,11 @@
-#include "HarnessCargo.h"
+#include "support/CargoTable.h"
+
+#include <fstream>
+#include <string>
 
 #include "engine/resources/INIFile.h"
+#include "engine/resources/MemoryFile.h"
 #include "engine/utils/Debug.h"
-#include "engine/world/ObjectTemplate.h"
 #include "game/core/Cargo.h"
 #include "game/player/Inventory.h"
 #include "game/player/Loadout.h"
@@ -17,7 +20,7 @@ bool EachEntry(const KcINIFile& table, const char* section, const char* key, F m
 {
     for (unsigned i = 0; !table.NumberedString(section, key, i, KcString()).IsEmpty(); ++i) {
         if (!make(i)) {
-            KTrace(0, "Harness cargo: %s entry %u refused\n", section, i);
+            KTrace(0, "Cargo table: %s entry %u refused\n", section, i);
             return false;
         }
     }
@@ -72,7 +75,7 @@ bool MakeTrade(const KcINIFile& table, unsigned i, qcInventory& inventory)
 }
 }  // namespace
 
-bool MakeHarnessCargo(const KcINIFile& table)
+bool MakeCargoFromTable(const KcINIFile& table)
 {
     qcInventory* inventory = qcInventory::Instance();
     if (!inventory) {
@@ -87,18 +90,31 @@ bool MakeHarnessCargo(const KcINIFile& table)
            EachEntry(table, "Trades", "faction", [&](unsigned i) { return MakeTrade(table, i, *inventory); });
 }
 
-bool MakeHarnessCargo()
+// The table is kept with the tree's line ends; the engine's text files end
+// their lines with carriage returns, as the universe's generator writes them.
+bool LoadCargoTable(KcINIFile& table)
 {
-    KcINIFile table;
-    bool found = false;
-    if (!KLoadObjectTemplate("ini:/harness_cargo", table, found) || !found) {
-        KTrace(0, "Harness cargo table missing\n");
+    std::ifstream source(TARN_TEST_SUPPORT_DIR "/cargo_table.ini");
+    std::string text;
+    for (std::string line; std::getline(source, line);) {
+        text += line + "\r\n";
+    }
+    KcMemoryFile file;
+    if (text.empty() || !file.Open(text.data(), KiFile::mode_read, static_cast<unsigned>(text.size()), false) ||
+        !table.Load(&file)) {
+        KTrace(0, "Cargo table missing\n");
         return false;
     }
-    return MakeHarnessCargo(table);
+    return true;
 }
 
-void RegisterHarnessAmmoTypes(qcLoadout& loadout, const qcInventory& inventory)
+bool MakeTableCargo()
+{
+    KcINIFile table;
+    return LoadCargoTable(table) && MakeCargoFromTable(table);
+}
+
+void RegisterFittableAmmoTypes(qcLoadout& loadout, const qcInventory& inventory)
 {
     for (int type = 0; type < inventory.NumberOfCargoTypes(); ++type) {
         const qcCargo* cargo = inventory.FindCargoType(type);

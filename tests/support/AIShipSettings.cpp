@@ -1,4 +1,4 @@
-#include "HarnessAIShips.h"
+#include "support/AIShipSettings.h"
 
 #include <vector>
 
@@ -99,8 +99,8 @@ void OrderShip(const KcINIFile& settings, const KcString& section, unsigned i, c
 }
 }  // namespace
 
-std::vector<unsigned> PlaceHarnessAIShips(const KcINIFile& settings, const KcString& section, KcWorld& world,
-                                          const qiSim& waypoint, qiSim* player, qcShip* drone)
+std::vector<unsigned> PlaceAIShips(const KcINIFile& settings, const KcString& section, KcWorld& world,
+                                   const qiSim& waypoint, qiSim* player, qcShip* drone)
 {
     std::vector<qcShip*> placed;
     for (unsigned i = 0;; ++i) {

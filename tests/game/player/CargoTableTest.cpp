@@ -1,4 +1,4 @@
-// The flight harness's cargo table on the sample universe's texts: the cargo
+// The test tree's table of the sample act's cargo on the sample universe's texts: the cargo
 // types with fixed roles, three categories, two supersets and a trade by
 // each faction, kept through a saved game.
 #include <filesystem>
@@ -6,26 +6,24 @@
 
 #include "engine/resources/HTMLParser.h"
 #include "engine/resources/INIFile.h"
-#include "engine/world/ObjectTemplate.h"
 #include "game/player/InventoryTesting.h"
 #include "game/player/Trade.h"
 #include "game/universe/Factions.h"
-#include "plugins/flightharness/HarnessCargo.h"
 #include "support/ArchiveTesting.h"
+#include "support/CargoTable.h"
 
 namespace
 {
 using archive_testing::Deserialise;
 using archive_testing::Serialised;
 
-class HarnessCargoTest : public InventoryTest
+class CargoTableTest : public InventoryTest
 {
 protected:
-    HarnessCargoTest()
+    CargoTableTest()
     {
         const std::filesystem::path resource = std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource";
-        for (const char* file :
-             {"harness_cargo.ini", "text/cargo_list.csv", "text/cargo_list_addendum.csv", "text/faction_names.csv"}) {
+        for (const char* file : {"text/cargo_list.csv", "text/cargo_list_addendum.csv", "text/faction_names.csv"}) {
             std::filesystem::copy_file(resource / file, m_folder.Folder().Path(file),
                                        std::filesystem::copy_options::overwrite_existing);
         }
@@ -35,17 +33,17 @@ protected:
         qcFactions::Instance()->CreateFaction("raiders", 2);
         NewSession();
     }
-    ~HarnessCargoTest() override { qcFactions::Destroy(); }
+    ~CargoTableTest() override { qcFactions::Destroy(); }
 
     void NewSession()
     {
         qcInventory::Destroy();
         m_inventory = qcInventory::Create();
-        ASSERT_TRUE(MakeHarnessCargo());
+        ASSERT_TRUE(MakeTableCargo());
     }
 };
 
-TEST_F(HarnessCargoTest, TheTableGivesTheFixedRoleTypesCategoriesAndTradesOfBothFactions)
+TEST_F(CargoTableTest, TheTableGivesTheFixedRoleTypesCategoriesAndTradesOfBothFactions)
 {
     qcInventory& inventory = *m_inventory;
     EXPECT_EQ(inventory.FindCargoType(474)->Name(), KcString("Turret fighter"));
@@ -89,15 +87,14 @@ TEST_F(HarnessCargoTest, TheTableGivesTheFixedRoleTypesCategoriesAndTradesOfBoth
     EXPECT_EQ(m_inventory->NumberOfCargoType(10), 22);
 }
 
-TEST_F(HarnessCargoTest, AnEntryTheInventoryRefusesStopsTheTable)
+TEST_F(CargoTableTest, AnEntryTheInventoryRefusesStopsTheTable)
 {
     KcINIFile table;
-    bool found = false;
-    ASSERT_TRUE(KLoadObjectTemplate("ini:/harness_cargo", table, found) && found);
+    ASSERT_TRUE(LoadCargoTable(table));
     table.SetValue("Categories", "last", 0, 13);
     qcInventory::Destroy();
     m_inventory = qcInventory::Create();
-    EXPECT_FALSE(MakeHarnessCargo(table)) << "type 13 does not exist";
+    EXPECT_FALSE(MakeCargoFromTable(table)) << "type 13 does not exist";
     EXPECT_FALSE(m_inventory->DoesCargoSuperSetExist(0));
     EXPECT_EQ(m_inventory->NumTrades(), 0);
 }
