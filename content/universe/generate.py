@@ -26,10 +26,8 @@ credits, talking-head, start-up and story movies under resource/movies/ with
 the pages of the first two under resource/html/, from gui_movies.py; the
 HUD's six audio cues under resource/audio/hud/, written by hud_cues.py; the
 capsule jump's disc and tunnel textures, sounds and jolt, from capsule.py; the
-comms tests' hail's speech under resource/audio/speech/, tones of set
-lengths; the fighter's setup scene placing its crew; and the hull scenes
-of the ships, stations and gates, resource/sims/<folder>/<name>_hull.lws, the
-models and panel textures ships.py builds (the templates' avatars name
+fighter's setup scene placing its crew; and the hull scenes of the ships,
+stations and gates, resource/sims/<folder>/<name>_hull.lws, the models and panel textures ships.py builds (the templates' avatars name
 them); comms' talking heads, resource/avatars/<who>/<scene>.lws, a camera
 looking at the speaker's head and face painted by portraits.py (head.tmo
 beside each scene), and its backdrop pictures
@@ -107,8 +105,6 @@ BACKDROP_PICTURES = [('turretfighter', (20, 30, 60), (60, 70, 90)), ('ship', (30
 # Where a head sits before its scene's camera (metres).
 HEAD_DISTANCE = 2.0
 
-# The hail's speech of the comms tests, the phrase keys of their text table: (key, tone in Hz, seconds).
-SPEECH = [('harness_hail', 300, 2.0), ('harness_reply_clear', 400, 1.2), ('harness_reply_later', 350, 0.8)]
 
 # The setup scenes: (folder under resource/sims, name, (null, position in metres) of each placed subsim).
 SETUP_SCENES = [('ships', 'player_fighter', [('crew', (0.0, 1.5, 5.0)), ('hatch', (0.0, 0.0, 7.5))]),
@@ -148,8 +144,6 @@ def main():
     audio = ((os.path.join('resource', path), data) for path, data in hud_cues.cues().items())
     bar = ((os.path.join('resource', path), data) for path, data in gui_bar.files().items())
     movies = ((os.path.join('resource', path), data) for path, data in gui_movies.files().items())
-    speech = ((os.path.join('resource', 'audio', 'speech', key + '.wav'),
-               hud_cues.wav(hud_cues.samples([(tone, seconds)], 0.5))) for key, tone, seconds in SPEECH)
     bodies = ((os.path.join('resource', path), data) for path, data in scenery.files().items())
     sfx = ((os.path.join('resource', path), data) for path, data in effects.files().items())
     flakes = ((os.path.join('resource', path), data) for path, data in dust.files().items())
@@ -157,7 +151,7 @@ def main():
     jump = ((os.path.join('resource', path), data) for path, data in capsule.files().items())
     rooms = ((os.path.join('resource', path), data)
              for path, data in dioramas.files(glowing_model, lit_model, hull_box, flat_texture).items())
-    everything = [content(), fonts, hud, gui, audio, bar, movies, speech, bodies, sfx, flakes, crackles, jump,
+    everything = [content(), fonts, hud, gui, audio, bar, movies, bodies, sfx, flakes, crackles, jump,
                   rooms]
     for relative, data in (item for part in everything for item in part):
         path = os.path.join(target, relative)

@@ -68,25 +68,25 @@ void OrderShip(const KcINIFile& settings, const KcString& section, unsigned i, c
     const auto flag = [&](const char* key) { return settings.NumberedInteger(section, key, i, 0) == 1; };
     if (flag("ai_approach")) {
         Order(ship, qcAIServices::DefaultApproach(&ship, &waypoint), qcAIServices::Approach);
-        KTrace(1, "Harness AI ship %u (%u) approaches %s\n", i, ship.ID(), waypoint.Name().CString());
+        KTrace(1, "Flight AI ship %u (%u) approaches %s\n", i, ship.ID(), waypoint.Name().CString());
     } else if (const qiSim* destination = FindInCluster(settings.NumberedString(section, "ai_travel", i, KcString()))) {
         Order(ship, qcAIServices::DefaultApproach(&ship, destination), qcAIServices::Approach);
-        KTrace(1, "Harness AI ship %u (%u) travels to %s id %u in %s\n", i, ship.ID(), destination->Name().CString(),
+        KTrace(1, "Flight AI ship %u (%u) travels to %s id %u in %s\n", i, ship.ID(), destination->Name().CString(),
                destination->ID(), destination->World() ? destination->World()->Name().CString() : "none");
     } else if (flag("ai_dock")) {
         qcAITarget::cData data;
         data.SetTargetSim(waypoint.ID());
         Order(ship, data, qcAIServices::Dock);
-        KTrace(1, "Harness AI ship %u (%u) docks at %s\n", i, ship.ID(), waypoint.Name().CString());
+        KTrace(1, "Flight AI ship %u (%u) docks at %s\n", i, ship.ID(), waypoint.Name().CString());
     } else if (flag("ai_attack") && player) {
         Order(ship, qcAIServices::DefaultAttack(player), qcAIServices::Attack);
-        KTrace(1, "Harness AI ship %u (%u) attacks the player's ship\n", i, ship.ID());
+        KTrace(1, "Flight AI ship %u (%u) attacks the player's ship\n", i, ship.ID());
     } else if (qcShip* escorted = Named(settings, section, "ai_escort", i, placed, drone)) {
         // The leash rides in the completion velocity.
         qcAITarget::cData data = qcAIServices::DefaultFormate(&ship, escorted);
         data.SetCompletionVelocity(settings.NumberedFloat(section, "ai_leash", i, default_leash));
         Order(ship, data, qcAIServices::Escort);
-        KTrace(1, "Harness AI ship %u (%u) escorts %u\n", i, ship.ID(), escorted->ID());
+        KTrace(1, "Flight AI ship %u (%u) escorts %u\n", i, ship.ID(), escorted->ID());
     } else if (qcShip* leader = Named(settings, section, "ai_leader", i, placed, drone)) {
         qcAITarget::cData data = qcAIServices::DefaultFormate(&ship, leader);
         // A wingman takes its very place, not anywhere in the leader's
@@ -94,7 +94,7 @@ void OrderShip(const KcINIFile& settings, const KcString& section, unsigned i, c
         data.SetRadius(0);
         data.SetLocalTargetVector(settings.NumberedVector(section, "ai_formation", i, KiSim::tVector(0, 0, 0)));
         Order(ship, data, qcAIServices::Formate);
-        KTrace(1, "Harness AI ship %u (%u) formates on %u\n", i, ship.ID(), leader->ID());
+        KTrace(1, "Flight AI ship %u (%u) formates on %u\n", i, ship.ID(), leader->ID());
     }
 }
 }  // namespace
@@ -111,7 +111,7 @@ std::vector<unsigned> PlaceAIShips(const KcINIFile& settings, const KcString& se
         auto* ship = dynamic_cast<qcShip*>(KiSim::Create(url));
         placed.push_back(ship);
         if (!ship) {
-            KTrace(0, "Harness AI ship %u: %s is no ship\n", i, url.CString());
+            KTrace(0, "Flight AI ship %u: %s is no ship\n", i, url.CString());
             continue;
         }
         const tVector offset = settings.NumberedVector(section, "ai_offset", i, tVector(0, 0, 0));

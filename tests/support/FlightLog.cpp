@@ -13,7 +13,7 @@ std::map<int, sFlightAIShip> FlightAIShips(const std::string& log)
     std::map<int, sFlightAIShip> ships;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
-        const std::size_t placed = line.find("Harness AI ship ");
+        const std::size_t placed = line.find("Flight AI ship ");
         if (placed != std::string::npos) {
             std::istringstream words(line.substr(placed + 16));
             int index = -1;
@@ -22,7 +22,7 @@ std::map<int, sFlightAIShip> FlightAIShips(const std::string& log)
             words >> ships[index].id;
             continue;
         }
-        if (line.find("Harness ai frame") == std::string::npos) {
+        if (line.find("Flight ai frame") == std::string::npos) {
             continue;
         }
         sFlightAIShip& ship = ships[static_cast<int>(FlightLogNumber(line, "ship"))];
@@ -51,23 +51,23 @@ std::map<long, sFlightFrame> FlightFrames(const std::string& log)
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
         const long number = static_cast<long>(FlightLogNumber(line, "frame"));
-        if (line.find("Harness pose frame") != std::string::npos) {
+        if (line.find("Flight pose frame") != std::string::npos) {
             frames[number].lds = FlightLogNumber(line, "lds") == 1;
             frames[number].speed = FlightLogNumber(line, "speed");
-        } else if (line.find("Harness lpoint frame") != std::string::npos) {
+        } else if (line.find("Flight lpoint frame") != std::string::npos) {
             std::istringstream words(line.substr(line.find("frame ")));
             std::string word;
             words >> word >> word >> frames[number].point;
             frames[number].distance = FlightLogNumber(line, "distance");
-        } else if (line.find("Harness drone frame") != std::string::npos) {
+        } else if (line.find("Flight drone frame") != std::string::npos) {
             frames[number].drone = FlightLogNumber(line, "points");
-        } else if (line.find("Harness pilot frame") != std::string::npos) {
+        } else if (line.find("Flight pilot frame") != std::string::npos) {
             sFlightFrame& frame = frames[number];
             frame.throttle = FlightLogNumber(line, "throttle");
             frame.fire = FlightLogNumber(line, "fire") == 1;
             frame.target = FlightLogNumber(line, "target");
             frame.autopilot = FlightLogNumber(line, "autopilot");
-        } else if (line.find("Harness director frame") != std::string::npos) {
+        } else if (line.find("Flight director frame") != std::string::npos) {
             sFlightFrame& frame = frames[number];
             frame.camera = FlightLogNumber(line, "camera");
             frame.fade = FlightLogNumber(line, "fade");

@@ -29,7 +29,7 @@ struct sFlightAIShip
     long first_lumen_frame = -1;
 };
 
-// The AI ships by their index: "Harness AI ship N (ID)" names each, "Harness
+// The AI ships by their index: "Flight AI ship N (ID)" names each, "Flight
 // ai frame" lines follow it.
 std::map<int, sFlightAIShip> FlightAIShips(const std::string& log);
 

@@ -6,7 +6,7 @@ usage: flight_shots.py read SHOT LOG INDEX
        flight_shots.py panel SHOT
        flight_shots.py contrails SHOT EARLIER LOG INDEX
 
-The pose is the first "Harness pose" line of LOG after "Screenshot INDEX
+The pose is the first "Flight pose" line of LOG after "Screenshot INDEX
 written" (the trace runs in the script engine's turn, before the frame's tick,
 so the frame after a shot's traces what the shot shows): the ship's centre and
 radius and the camera (eye, target, up, field of view across the width), all
@@ -122,13 +122,13 @@ def trace_of_shot(log, index):
     shot = next((i for i, line in enumerate(lines) if 'Screenshot %d written' % index in line), None)
     if shot is None:
         raise ValueError('no screenshot %d in the log' % index)
-    pose = next((line for line in lines[shot:] if 'Harness pose' in line), None)
+    pose = next((line for line in lines[shot:] if 'Flight pose' in line), None)
     if pose is None:
         raise ValueError('no pose after screenshot %d' % index)
     frame = ' frame %d ' % frame_of(pose)
     of_frame = {kind: next((line for line in lines[shot:] if kind in line and frame in line), None)
-                for kind in ('Harness waypoint', 'Harness director', 'Harness drone')}
-    return pose, of_frame['Harness waypoint'], of_frame['Harness director'], of_frame['Harness drone']
+                for kind in ('Flight waypoint', 'Flight director', 'Flight drone')}
+    return pose, of_frame['Flight waypoint'], of_frame['Flight director'], of_frame['Flight drone']
 
 
 def numbers_after(line, word, count):
@@ -331,7 +331,7 @@ def contrails(shot, earlier, log_path, index):
     focus = sub(numbers_after(pose, 'at', 3), numbers_after(pose, 'ship', 3))
     trails = {}
     for line in log.splitlines():
-        if 'Harness contrail frame' in line and frame_of(line) <= frame_of(pose):
+        if 'Flight contrail frame' in line and frame_of(line) <= frame_of(pose):
             sim = int(numbers_after(line, 'sim', 1)[0])
             trail = trails.setdefault(sim, [])
             trail.append((sub(numbers_after(line, 'sample', 3), focus), numbers_after(line, 'colour', 3)))

@@ -71,7 +71,7 @@ public:
     };
 
     // Sees every event logged, whatever its class (a test's record, a
-    // harness's trace); null for none. Returns the one it replaces.
+    // flight's trace); null for none. Returns the one it replaces.
     using tListener = void (*)(const sEntry& entry);
     static tListener SetListener(tListener listener);
 

@@ -79,7 +79,7 @@ double NumberAfterIn(const std::string& log, const std::string& text, const std:
 // gate and jumps, its wingman after it.
 void ExpectTheAIShipsOrders(const std::string& log)
 {
-    const double player = FlightLogNumber(log, "Harness ship");
+    const double player = FlightLogNumber(log, "Flight ship");
     ASSERT_GT(player, 0);
     const std::size_t post = log.find("off lumen_gate_post (");
     ASSERT_NE(post, std::string::npos);
@@ -123,7 +123,7 @@ void ExpectTheAIShipsOrders(const std::string& log)
 void ExpectThePresetShipsRounds(const std::string& log)
 {
     EXPECT_NE(
-        log.find("Harness loadout built preset 1 ship ini:/sims/ships/player/fast_attack good to go 1 gun links 1\n"),
+        log.find("Flight loadout built preset 1 ship ini:/sims/ships/player/fast_attack good to go 1 gun links 1\n"),
         std::string::npos);
     // Per system holding rounds, by subsim index: its rounds' munition, the
     // rounds loaded, aboard at the end and held once stripped, and whether
@@ -137,7 +137,7 @@ void ExpectThePresetShipsRounds(const std::string& log)
     std::map<int, sRounds> systems;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
-        if (line.find("Harness loadout ") == std::string::npos || line.find(" rounds ") == std::string::npos) {
+        if (line.find("Flight loadout ") == std::string::npos || line.find(" rounds ") == std::string::npos) {
             continue;
         }
         sRounds& rounds = systems[static_cast<int>(FlightLogNumber(line, "system"))];

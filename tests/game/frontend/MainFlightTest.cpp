@@ -161,7 +161,7 @@ protected:
     static long EventFrame(const std::string& log, const std::string& text)
     {
         const std::size_t at = log.find(text);
-        return at == std::string::npos ? -1 : static_cast<long>(Number(log, "frame", log.rfind("Harness event", at)));
+        return at == std::string::npos ? -1 : static_cast<long>(Number(log, "frame", log.rfind("Flight event", at)));
     }
 
     // The director opens the flight in the cockpit on a one-second fade from
@@ -376,7 +376,7 @@ protected:
         long closed = -1;
         std::istringstream lines(log);
         for (std::string line; std::getline(lines, line);) {
-            if (line.find("Harness starmap frame") == std::string::npos) {
+            if (line.find("Flight starmap frame") == std::string::npos) {
                 continue;
             }
             std::istringstream words(line.substr(line.find("highlighted ") + 12));
@@ -395,20 +395,20 @@ protected:
         EXPECT_EQ(steps, expected);
         // Traced lines by the frame.
         const auto line_of = [&log](const std::string& what, long frame) {
-            const std::size_t at = log.find("Harness " + what + " frame " + std::to_string(frame) + " ");
+            const std::size_t at = log.find("Flight " + what + " frame " + std::to_string(frame) + " ");
             return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
         };
         const long shot_frame = static_cast<long>(Number(read, "frame"));
         EXPECT_EQ(Number(line_of("starmap", shot_frame), "state"), map_destination) << read;
         const std::string destination = std::string(" destination ") + lumen_gate;
-        const long opened = static_cast<long>(Number(log, "frame", log.find("Harness starmap frame")));
+        const long opened = static_cast<long>(Number(log, "frame", log.find("Flight starmap frame")));
         EXPECT_NE(line_of("lpoint", opened).find(std::string(gate) + " distance "), std::string::npos);
         EXPECT_NE(line_of("lpoint", opened).find(" destination none"), std::string::npos) << opened;
         EXPECT_NE(line_of("lpoint", closed).find(" destination none"), std::string::npos) << closed;
         EXPECT_NE(line_of("lpoint", closed + 1).find(destination), std::string::npos) << closed;
         const std::string target = line_of("pilot", closed + 1);
         EXPECT_EQ(target.substr(target.rfind(' ') + 1), gate) << target;
-        const std::size_t arrived = log.find("Harness lpoint frame", log.find("system map:/geog/fellmarch/lumen"));
+        const std::size_t arrived = log.find("Flight lpoint frame", log.find("system map:/geog/fellmarch/lumen"));
         ASSERT_NE(arrived, std::string::npos);
         const std::string arrival = log.substr(arrived, log.find('\n', arrived) - arrived);
         EXPECT_NE(arrival.find(std::string(" ") + lumen_gate + " distance "), std::string::npos) << arrival;
@@ -478,7 +478,7 @@ protected:
     static void ExpectTheRaidersAttackAndTheEscortJoins(const std::string& log,
                                                         const std::map<long, sFlightFrame>& frames, double drone)
     {
-        const double player = Number(log, "Harness ship");
+        const double player = Number(log, "Flight ship");
         std::map<int, sFlightAIShip> ships = FlightAIShips(log);
         ASSERT_EQ(ships.size(), 7u);
         EXPECT_TRUE(ships[5].flown.count({"Attack", player})) << "the raider attacks the player";
@@ -531,7 +531,7 @@ TEST_F(MainFlightTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWindowS
     EXPECT_EQ(log.find("LINKER"), std::string::npos);
     for (const char* line :
          {"Trying to create application of class \"orrery2.qcGame\"", " in map:/geog/fellmarch/kestrel\n",
-          "Harness loadout built preset 1 ship ini:/sims/ships/player/fast_attack good to go 1"}) {
+          "Flight loadout built preset 1 ship ini:/sims/ships/player/fast_attack good to go 1"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
     }
     ExpectTheLoadSteps(log);
@@ -579,7 +579,7 @@ TEST_F(MainFlightTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWindowS
     // to the next contact and back to the drone as the nearest enemy before
     // the trigger key is pressed; the drone's hit points fall while it is
     // held.
-    const std::size_t placed = log.find("Harness marks");
+    const std::size_t placed = log.find("Flight marks");
     ASSERT_NE(placed, std::string::npos);
     const double drone = Number(log, "drone", placed);
     const double station_id = Number(log, "station", placed);
@@ -639,7 +639,7 @@ TEST_F(MainFlightTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWindowS
     ASSERT_NE(approach, std::string::npos);
     const long approach_frame = EventFrame(log, " 0 Autopilot: approach engaged");
     EXPECT_GT(approach_frame, Number(reads[menu_shot], "frame"));
-    const std::size_t engaged_pilot = log.find("Harness pilot frame", approach);
+    const std::size_t engaged_pilot = log.find("Flight pilot frame", approach);
     EXPECT_EQ(Number(log, "autopilot", engaged_pilot), 2) << approach_frame;
     EXPECT_EQ(Number(log, "target", engaged_pilot), station_id) << approach_frame;
     const long disengaged_frame = EventFrame(log, " 5 Autopilot disengaged");
@@ -677,14 +677,14 @@ TEST_F(MainFlightTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWindowS
     // shot shows its backdrop, kestrel is quiet and none of the rounds fired
     // there are left.
     ExpectTheStarMapToChooseTheJump(log, reads[map_shot], reads[gate_shot]);
-    EXPECT_NE(log.find("system map:/geog/fellmarch/lumen", log.rfind("Harness pose frame")), std::string::npos);
+    EXPECT_NE(log.find("system map:/geog/fellmarch/lumen", log.rfind("Flight pose frame")), std::string::npos);
     const std::vector<double> first = Backdrop(reads[1]);
     const std::vector<double> last = Backdrop(reads[lumen_shot]);
     for (unsigned c = 0; c < 3; ++c) {
         EXPECT_NEAR(last[c], lumen_backdrop[c], backdrop_tolerance) << c;
     }
     EXPECT_GT(std::abs(first[0] - last[0]), 3 * backdrop_tolerance) << "kestrel's backdrop is not lumen's";
-    const std::size_t start = log.rfind("Harness start system frame");
+    const std::size_t start = log.rfind("Flight start system frame");
     ASSERT_NE(start, std::string::npos);
     EXPECT_EQ(Number(log, "active", start), 0);
     EXPECT_EQ(Number(log, "rounds", start), 0);

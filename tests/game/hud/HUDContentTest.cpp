@@ -1,6 +1,6 @@
 // The sample universe's HUD content: the input schemes bind the HUD's
-// eleven commands, the player's scheme flies without a keypad and leaves the
-// harness's keys to the harness, every label the menu can show has a text,
+// eleven commands, the player's scheme flies without a keypad and binds no
+// key to two flight commands, every label the menu can show has a text,
 // and the atlases draw every sprite the table names.
 #include <filesystem>
 #include <fstream>

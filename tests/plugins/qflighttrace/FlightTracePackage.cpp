@@ -49,7 +49,7 @@ sFlight& Flight()
 
 void TraceEvent(const qcLog::sEntry& entry)
 {
-    KTrace(1, "Harness event frame %lu %u %s\n", Flight().m_frame, static_cast<unsigned>(entry.m_event),
+    KTrace(1, "Flight event frame %lu %u %s\n", Flight().m_frame, static_cast<unsigned>(entry.m_event),
            entry.Message().CString());
 }
 
@@ -59,14 +59,14 @@ void Begin(KcArgs& args, KcScriptTask&)
 {
     const auto* ship = QArgObject<qcShip>(args, 0);
     if (!ship || !ship->World()) {
-        KTrace(0, "Harness flight without a player's ship in a world\n");
+        KTrace(0, "Flight flight without a player's ship in a world\n");
         return;
     }
     sFlight& flight = Flight();
     flight.m_player = ship->ID();
     flight.m_start_system = ship->World()->ID();
     qcLog::SetListener(&TraceEvent);
-    KTrace(1, "Harness ship %u in %s\n", ship->ID(), ship->World()->Name().CString());
+    KTrace(1, "Flight ship %u in %s\n", ship->ID(), ship->World()->Name().CString());
     QReturnBool(args, true);
 }
 
@@ -83,7 +83,7 @@ void Follow(KcArgs& args, KcScriptTask&)
     const qcAIAgent* agent = pilot->TopAgent();
     const unsigned target = pilot->Target().Data().TargetSim();
     const KcObject* named = KcRegistry::Instance().FindInstance(target);
-    KTrace(1, "Harness AI ship %u (%u) agent %s target %u %s\n", static_cast<unsigned>(ships.size()), ship->ID(),
+    KTrace(1, "Flight AI ship %u (%u) agent %s target %u %s\n", static_cast<unsigned>(ships.size()), ship->ID(),
            agent ? agent->Name().CString() : "none", target, named ? named->Name().CString() : "none");
     ships.push_back(ship->ID());
 }
@@ -100,7 +100,7 @@ void Mark(KcArgs& args, KcScriptTask&)
     sFlight& flight = Flight();
     flight.m_drone = drone->ID();
     flight.m_station = station->ID();
-    KTrace(1, "Harness marks drone %u station %u at %s\n", drone->ID(), station->ID(), station->Name().CString());
+    KTrace(1, "Flight marks drone %u station %u at %s\n", drone->ID(), station->ID(), station->Name().CString());
     QReturnBool(args, true);
 }
 
@@ -118,7 +118,7 @@ void Saved(KcArgs& args, KcScriptTask&)
     const KcString counter = QArgString(args, 1);
     const KcScriptGlobal& globals = KcScriptGlobal::Instance();
     const int count = !counter.IsEmpty() && globals.Exists(counter) ? globals.Access(counter).m_int : -1;
-    KTrace(1, "Harness frame %lu game %s ok hook counter %d visited%s\n", Flight().m_frame,
+    KTrace(1, "Flight frame %lu game %s ok hook counter %d visited%s\n", Flight().m_frame,
            QArgString(args, 0).CString(), count, visited.CString());
 }
 
@@ -134,7 +134,7 @@ void Place(KcArgs& args, KcScriptTask&)
     }
     const KiSim::tPosition offset(QArgFloat(args, 2), QArgFloat(args, 3), QArgFloat(args, 4));
     world->PlaceSim(sim, reference->Position() + offset);
-    KTrace(1, "Harness placed %u off %s (%u)\n", sim->ID(), reference->Name().CString(), reference->ID());
+    KTrace(1, "Flight placed %u off %s (%u)\n", sim->ID(), reference->Name().CString(), reference->ID());
     QReturnBool(args, true);
 }
 
@@ -147,7 +147,7 @@ void SetRadius(KcArgs& args, KcScriptTask&)
     if (!sim || !(radius > 0)) {
         return;
     }
-    KTrace(1, "Harness radius of %s from %g to %g\n", sim->Name().CString(), sim->Radius(), radius);
+    KTrace(1, "Flight radius of %s from %g to %g\n", sim->Name().CString(), sim->Radius(), radius);
     sim->SetRadius(radius);
     QReturnBool(args, true);
 }

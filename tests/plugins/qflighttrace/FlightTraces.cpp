@@ -75,7 +75,7 @@ void TracePose(unsigned long frame, qcShip& ship)
     const tVector& up = view.m_up;
     const tPosition& at = ship.Position();
     KTrace(1,
-           "Harness pose frame %lu system %s at %.1f %.1f %.1f speed %g ship %g %g %g radius %g eye %g %g %g target "
+           "Flight pose frame %lu system %s at %.1f %.1f %.1f speed %g ship %g %g %g radius %g eye %g %g %g target "
            "%g %g %g up %g %g %g fov %g lds %d\n",
            frame, world->Name().CString(), at.x, at.y, at.z, ship.Velocity().Length(), at_ship.x, at_ship.y, at_ship.z,
            ship.Radius(), eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z, view.m_field_of_view,
@@ -90,11 +90,11 @@ void TraceMarked(unsigned long frame, const KcWorld& world, unsigned drone, unsi
     };
     if (const qiSim* sim = in_world(drone)) {
         const tVector at = Narrowed(sim->Position() - world.GraphicsFocus());
-        KTrace(1, "Harness drone frame %lu at %g %g %g hit points %g\n", frame, at.x, at.y, at.z, sim->HitPoints());
+        KTrace(1, "Flight drone frame %lu at %g %g %g hit points %g\n", frame, at.x, at.y, at.z, sim->HitPoints());
     }
     if (const qiSim* sim = in_world(station)) {
         const tVector at = Narrowed(sim->Position() - world.GraphicsFocus());
-        KTrace(1, "Harness waypoint frame %lu at %g %g %g radius %g\n", frame, at.x, at.y, at.z, sim->Radius());
+        KTrace(1, "Flight waypoint frame %lu at %g %g %g radius %g\n", frame, at.x, at.y, at.z, sim->Radius());
     }
 }
 
@@ -103,7 +103,7 @@ void TraceNearestLPoint(unsigned long frame, const qcShip& ship)
     double distance = 0;
     if (const qcLagrangePointWaypoint* nearest = NearestLPoint(ship, distance)) {
         const qcLagrangePointWaypoint* chosen = nearest->Destination();
-        KTrace(1, "Harness lpoint frame %lu %s distance %.1f destination %s\n", frame, nearest->Name().CString(),
+        KTrace(1, "Flight lpoint frame %lu %s distance %.1f destination %s\n", frame, nearest->Name().CString(),
                distance, chosen ? chosen->Name().CString() : "none");
     }
 }
@@ -117,7 +117,7 @@ void TracePilot(unsigned long frame)
     const qcPlayerContactList* contacts = qcPlayerContactList::Instance();
     const qcContact* target = contacts ? contacts->Target() : nullptr;
     const KcObject* named = target ? KcRegistry::Instance().FindInstance(target->m_id) : nullptr;
-    KTrace(1, "Harness pilot frame %lu throttle %g fire %d autopilot %u target %u %s\n", frame, pilot->Throttle(),
+    KTrace(1, "Flight pilot frame %lu throttle %g fire %d autopilot %u target %u %s\n", frame, pilot->Throttle(),
            pilot->CurrentWeaponFire() ? 1 : 0, static_cast<unsigned>(pilot->Autopilot()), target ? target->m_id : 0u,
            named ? named->Name().CString() : "none");
 }
@@ -131,7 +131,7 @@ void TraceDirector(unsigned long frame)
     const qiCamera* camera = director->Camera(director->Camera());
     const tVector& drawn = KcGraphicsEngine::Instance().Camera().m_forward;
     const float turn = camera ? (drawn - camera->CameraRecord().m_forward).Length() : 0.0f;
-    KTrace(1, "Harness director frame %lu camera %u mode %u fade %g shake %g turn %g\n", frame,
+    KTrace(1, "Flight director frame %lu camera %u mode %u fade %g shake %g turn %g\n", frame,
            static_cast<unsigned>(director->Camera()), static_cast<unsigned>(director->Mode()), director->FadeAmount(),
            director->ShakeOutput(), turn);
 }
@@ -147,14 +147,14 @@ void TraceStarmap(unsigned long frame)
     const qcGeography* entry = child < map->Children().Count() ? map->Children()[child] : nullptr;
     const unsigned choice = map->HighlightedDestination();
     const bool choosing = map->State() == qcHUDStarmap::S_Destination && choice < map->Destinations().Count();
-    KTrace(1, "Harness starmap frame %lu state %d highlighted %s destination %s\n", frame, map->State(),
+    KTrace(1, "Flight starmap frame %lu state %d highlighted %s destination %s\n", frame, map->State(),
            entry ? entry->Name().CString() : "none",
            choosing ? map->Destinations()[choice].m_p_point->Name().CString() : "none");
 }
 
 void TraceAIShips(unsigned long frame, const qcShip& player, const std::vector<unsigned>& ships)
 {
-    KTrace(1, "Harness player frame %lu hit points %g\n", frame, player.HitPoints());
+    KTrace(1, "Flight player frame %lu hit points %g\n", frame, player.HitPoints());
     for (unsigned i = 0; i < ships.size(); ++i) {
         const auto* ship = KObjectCast<qcShip>(ships[i]);
         const qcAIPilot* pilot = qcAIPilot::Of(ship);
@@ -163,7 +163,7 @@ void TraceAIShips(unsigned long frame, const qcShip& player, const std::vector<u
         }
         const qcAIAgent* agent = pilot->TopAgent();
         KTrace(1,
-               "Harness ai frame %lu ship %u hit points %g agent %s state %u target %u docked %d jump stage %u "
+               "Flight ai frame %lu ship %u hit points %g agent %s state %u target %u docked %d jump stage %u "
                "system %s\n",
                frame, i, ship->HitPoints(), agent ? agent->Name().CString() : "none", agent ? agent->State() : 0u,
                pilot->Target().Data().TargetSim(), ship->IsDocked() ? 1 : 0, pilot->Target().CapsuleJumpStage(),
@@ -177,7 +177,7 @@ void TraceRoundsInSystem(unsigned long frame, KcWorld& system)
     for (KcCompactArrayIterator<KiSim*> it = system.Sims(); !it.IsDone(); it.Next()) {
         rounds += dynamic_cast<qcBullet*>(it.Current()) || dynamic_cast<qcMissile*>(it.Current()) ? 1 : 0;
     }
-    KTrace(1, "Harness start system frame %lu active %d rounds %u\n", frame, KcWorld::ActiveWorld() == &system ? 1 : 0,
+    KTrace(1, "Flight start system frame %lu active %d rounds %u\n", frame, KcWorld::ActiveWorld() == &system ? 1 : 0,
            rounds);
 }
 
@@ -193,7 +193,7 @@ void TraceShipRounds(qcShip& ship, const char* when)
         const KcString rounds =
             subsim->IsProperty("projectile_template") ? subsim->Property("projectile_template").String() : KcString();
         const int type = inventory ? inventory->CargoTypeFromShipSystemTemplate(rounds) : -1;
-        KTrace(1, "Harness loadout %s system %u %s rounds %d of %s held %d\n", when, i,
+        KTrace(1, "Flight loadout %s system %u %s rounds %d of %s held %d\n", when, i,
                subsim->TemplateName().CString(), subsim->Property("ammo_count").Int(true),
                rounds.IsEmpty() ? "none" : rounds.CString(), type != -1 ? inventory->NumberOfCargoType(type) : -1);
     }
@@ -205,7 +205,7 @@ void TraceLoadoutBuilt(qcShip& ship)
     if (!loadout) {
         return;
     }
-    KTrace(1, "Harness loadout built preset %d ship %s good to go %d gun links %u\n",
+    KTrace(1, "Flight loadout built preset %d ship %s good to go %d gun links %u\n",
            static_cast<int>(loadout->CurrentLoadout()), qcLoadout::m_template_ini[loadout->Ship()].CString(),
            loadout->GoodToGo() ? 1 : 0, GunLinks(ship));
 }
@@ -230,7 +230,7 @@ void cContrailTrace::Trace(unsigned long frame, const KcWorld& world)
         const qcHUDContrails::sSample& sample = trail.m_samples[(trail.m_next + count - 1) % count];
         const tPosition at =
             world.GraphicsFocus() + tPosition(sample.m_position.x, sample.m_position.y, sample.m_position.z);
-        KTrace(1, "Harness contrail frame %lu sim %u sample %.1f %.1f %.1f colour %g %g %g\n", frame, trail.m_sim_id,
+        KTrace(1, "Flight contrail frame %lu sim %u sample %.1f %.1f %.1f colour %g %g %g\n", frame, trail.m_sim_id,
                at.x, at.y, at.z, sample.m_colour.r, sample.m_colour.g, sample.m_colour.b);
     }
 }
