@@ -27,8 +27,8 @@ the pages of the first two under resource/html/, from gui_movies.py; the
 HUD's six audio cues under resource/audio/hud/, written by hud_cues.py; the
 capsule jump's disc and tunnel textures, sounds and jolt, from capsule.py; the
 fighter's setup scene placing its crew; and the hull scenes of the ships,
-stations and gates, resource/sims/<folder>/<name>_hull.lws, the models and panel textures ships.py builds (the templates' avatars name
-them); comms' talking heads, resource/avatars/<who>/<scene>.lws, a camera
+stations and gates, resource/sims/<folder>/<name>_hull.lws, the models
+and panel textures ships.py builds (the templates' avatars name them); comms' talking heads, resource/avatars/<who>/<scene>.lws, a camera
 looking at the speaker's head and face painted by portraits.py (head.tmo
 beside each scene), and its backdrop pictures
 resource/images/backgrounds/<name>.lbm; the logo screen's picture
