@@ -28,9 +28,10 @@ HUD's six audio cues under resource/audio/hud/, written by hud_cues.py; the
 capsule jump's disc and tunnel textures, sounds and jolt, from capsule.py; the
 fighter's setup scene placing its crew; and the hull scenes of the ships,
 stations and gates, resource/sims/<folder>/<name>_hull.lws, the models
-and panel textures ships.py builds (the templates' avatars name them); comms' talking heads, resource/avatars/<who>/<scene>.lws, a camera
-looking at the speaker's head and face painted by portraits.py (head.tmo
-beside each scene), and its backdrop pictures
+and panel textures ships.py builds (the templates' avatars name them);
+comms' talking heads, resource/avatars/<who>/<scene>.lws, a camera looking
+at the speaker's head and face painted by portraits.py (head.tmo beside each
+scene), and its backdrop pictures
 resource/images/backgrounds/<name>.lbm; the logo screen's picture
 resource/images/logos/orrery.iff, drawn by portraits.py; and the looks of
 planets, suns and the cockpit, drawn by scenery.py; the space dust's flakes

@@ -13,9 +13,10 @@ std::map<int, sFlightAIShip> FlightAIShips(const std::string& log)
     std::map<int, sFlightAIShip> ships;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
-        const std::size_t placed = line.find("Flight AI ship ");
+        const std::string naming = "Flight AI ship ";
+        const std::size_t placed = line.find(naming);
         if (placed != std::string::npos) {
-            std::istringstream words(line.substr(placed + 16));
+            std::istringstream words(line.substr(placed + naming.size()));
             int index = -1;
             char open = 0;
             words >> index >> open;
