@@ -42,6 +42,30 @@ bool IsPast(unsigned deadline)
     return static_cast<int>(KnTimeWin32::SystemMilliseconds() - deadline) >= 0;
 }
 
+// When the fast loop next looks up from its work. Kept in memory and read
+// only at a look up, so that the instructions have the registers.
+struct sLookUp
+{
+    unsigned m_due;
+    unsigned m_deadline;
+    unsigned m_most;
+    bool m_timed;
+    // The instructions from one look up to the next (0 for a full wrap of the count).
+    unsigned m_left;
+};
+
+// At a look up: false once the slice or the budget is spent, else true with
+// the instructions until the next one.
+[[gnu::noinline]] bool LookUp(sLookUp& look)
+{
+    if ((look.m_most != 0 && look.m_due == look.m_most) || (look.m_timed && IsPast(look.m_deadline))) {
+        return false;
+    }
+    look.m_left = NextCheck(look.m_due, look.m_timed, look.m_most) - look.m_due;
+    look.m_due += look.m_left;
+    return true;
+}
+
 KtQuillValue FloatTruth(bool value)
 {
     return KtQuillValue::FromFloat(value ? 1.0f : 0.0f);
@@ -493,8 +517,8 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
     sRegisters r = Registers(1);
     // The count at which the loop next looks up from its work, and the
     // instructions until then (0 for a full wrap of the count).
-    unsigned due = NextCheck(count, timed, most);
-    unsigned left = due - count;
+    sLookUp look{NextCheck(count, timed, most), deadline, most, timed, 0};
+    unsigned left = look.m_due - count;
 
 #define QUILL_RUN(effect)                                                                                              \
     if ((effect) != effect_done)                                                                                       \
@@ -522,12 +546,11 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
     goto* handlers[r.m_p_dispatch[r.m_ip]];
 
 l_clock:
-    if ((most != 0 && due == most) || (timed && IsPast(deadline))) {
+    if (!LookUp(look)) {
         m_end = true;
         goto l_general;
     }
-    left = NextCheck(due, timed, most) - due;
-    due += left;
+    left = look.m_left;
     if (r.m_ip >= r.m_code_size) {
         goto l_general;
     }
@@ -600,7 +623,7 @@ l_skip:
 #undef QUILL_RUN
 
 l_general:
-    count = due - left;
+    count = look.m_due - left;
     Keep(r);
     return m_end;
 }
