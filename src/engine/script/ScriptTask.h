@@ -37,8 +37,9 @@ class KcScriptTask : public KcObject
     // The fast loop dispatches on a code of its own for each code offset:
     // the opcode there, or, for a Load followed by an instruction it runs in
     // sequence, a code for the pair, which runs both in one turn of the loop;
-    // an instruction whose immediates or next opcode byte would lie past the
-    // end has the general code, which hands it to Step. Each offset's code
+    // an instruction whose immediates, or the next opcode byte where the loop
+    // goes on in sequence, would lie past the end has the general code, which
+    // hands it to Step. Each offset's code
     // depends only on the bytes from there on, so code entered anywhere
     // dispatches as its bytes say.
     static std::vector<unsigned char> DispatchCodes(const unsigned char* p_code, unsigned size);

@@ -169,8 +169,12 @@ std::vector<unsigned char> KcScriptTask::DispatchCodes(const unsigned char* p_co
     const auto opcode_at = [&](std::uint64_t at) {
         return p_code[at] < opcode_count ? p_code[at] : static_cast<unsigned char>(op_no_op);
     };
-    // The instruction's immediates and the opcode byte after it are code.
-    const auto fits = [&](std::uint64_t at) { return at + 1 + KQuillOperandBytes(opcode_at(at)) < size; };
+    // The instruction's immediates are code, and so is the opcode byte after
+    // it where the fast loop goes on there.
+    const auto fits = [&](std::uint64_t at) {
+        const unsigned char opcode = opcode_at(at);
+        return at + KQuillOperandBytes(opcode) + (KQuillGoesToTarget(opcode) ? 0 : 1) < size;
+    };
     std::vector<unsigned char> codes(size);
     for (unsigned at = 0; at < size; ++at) {
         const std::uint64_t next = std::uint64_t{at} + 1 + KQuillOperandBytes(op_load);
@@ -231,8 +235,9 @@ unsigned KcScriptTask::Execute(float time, unsigned slice, unsigned most)
 struct KcScriptTask::sRegisters
 {
     // The code an instruction runs in. The fast loop runs an instruction only
-    // where the dispatch code says that its immediates and the next opcode
-    // byte are code (`m_proven`), so it checks neither.
+    // where the dispatch code says that its immediates and, where it goes on
+    // in sequence, the next opcode byte are code (`m_proven`), so it checks
+    // neither.
     const unsigned char* m_p_code;
     const unsigned char* m_p_dispatch;
     std::int64_t m_code_size;
