@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(git cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libmpg123-dev
           zlib1g-dev liblzo2-dev libsdl2-dev libx11-dev python3 zip unzip bzip2 netpbm xfonts-base pcf2bdf sox
-          lame clang-format xvfb xauth mold)
+          lame clang-format xvfb xauth mold lua5.4)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

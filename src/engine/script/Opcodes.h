@@ -109,6 +109,28 @@
     return opcode < sizeof(in_sequence) && in_sequence[opcode];
 }
 
+// Whether the fast loop goes on from the opcode at a target it checks ("target"
+// and "native"), not at the next opcode in sequence.
+[[gnu::always_inline]] constexpr bool KQuillGoesToTarget(unsigned char opcode)
+{
+#define KM_QUILL_TO_TARGET_skip false,
+#define KM_QUILL_TO_TARGET_sequence false,
+#define KM_QUILL_TO_TARGET_then_pop false,
+#define KM_QUILL_TO_TARGET_target true,
+#define KM_QUILL_TO_TARGET_native true,
+#define KM_QUILL_TO_TARGET_general false,
+#define KM_QUILL_TO_TARGET(name, bytes, fast, run) KM_QUILL_TO_TARGET_##fast
+    constexpr bool to_target[] = {KM_QUILL_OPCODES(KM_QUILL_TO_TARGET)};
+#undef KM_QUILL_TO_TARGET
+#undef KM_QUILL_TO_TARGET_general
+#undef KM_QUILL_TO_TARGET_native
+#undef KM_QUILL_TO_TARGET_target
+#undef KM_QUILL_TO_TARGET_then_pop
+#undef KM_QUILL_TO_TARGET_sequence
+#undef KM_QUILL_TO_TARGET_skip
+    return opcode < sizeof(to_target) && to_target[opcode];
+}
+
 // The operand bytes after an opcode; a byte past the last opcode is an
 // instruction of its own with none.
 [[gnu::always_inline]] constexpr unsigned KQuillOperandBytes(unsigned char opcode)

@@ -36,12 +36,16 @@ class KcScriptTask : public KcObject
 
     // The fast loop dispatches on a code of its own for each code offset:
     // the opcode there, or, for a Load followed by an instruction it runs in
-    // sequence, a code for the pair, which runs both in one turn of the loop.
-    // Each offset's code depends only on the bytes from there on, so code
-    // entered anywhere dispatches as its bytes say.
+    // sequence, a code for the pair, which runs both in one turn of the loop;
+    // an instruction whose immediates, or the next opcode byte where the loop
+    // goes on in sequence, would lie past the end has the general code, which
+    // hands it to Step. Each offset's code
+    // depends only on the bytes from there on, so code entered anywhere
+    // dispatches as its bytes say.
     static std::vector<unsigned char> DispatchCodes(const unsigned char* p_code, unsigned size);
 #define KM_QUILL_PAIRED(name, bytes, fast, run) +(KQuillRunsInSequence(op_##name) ? 1 : 0)
-    static constexpr unsigned dispatch_code_count = opcode_count KM_QUILL_OPCODES(KM_QUILL_PAIRED);
+    static constexpr unsigned dispatch_general = opcode_count KM_QUILL_OPCODES(KM_QUILL_PAIRED);
+    static constexpr unsigned dispatch_code_count = dispatch_general + 1;
     static_assert(dispatch_code_count <= 256, "dispatch codes are bytes");
 #undef KM_QUILL_PAIRED
 
@@ -208,7 +212,7 @@ private:
     // when the instruction needs room.
     bool StepCommon(unsigned char opcode);
     eEffect Common(sRegisters& r, unsigned char opcode);
-    sRegisters Registers(unsigned lookahead) const;
+    sRegisters Registers(bool proven) const;
     void Keep(const sRegisters& r);
     bool FetchImmediate32(unsigned& value);
     bool FetchBytes(unsigned count, unsigned& value);

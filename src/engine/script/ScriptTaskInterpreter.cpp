@@ -42,6 +42,30 @@ bool IsPast(unsigned deadline)
     return static_cast<int>(KnTimeWin32::SystemMilliseconds() - deadline) >= 0;
 }
 
+// When the fast loop next looks up from its work. Kept in memory and read
+// only at a look up, so that the instructions have the registers.
+struct sLookUp
+{
+    unsigned m_due;
+    unsigned m_deadline;
+    unsigned m_most;
+    bool m_timed;
+    // The instructions from one look up to the next (0 for a full wrap of the count).
+    unsigned m_left;
+};
+
+// At a look up: false once the slice or the budget is spent, else true with
+// the instructions until the next one.
+[[gnu::noinline]] bool LookUp(sLookUp& look)
+{
+    if ((look.m_most != 0 && look.m_due == look.m_most) || (look.m_timed && IsPast(look.m_deadline))) {
+        return false;
+    }
+    look.m_left = NextCheck(look.m_due, look.m_timed, look.m_most) - look.m_due;
+    look.m_due += look.m_left;
+    return true;
+}
+
 KtQuillValue FloatTruth(bool value)
 {
     return KtQuillValue::FromFloat(value ? 1.0f : 0.0f);
@@ -141,15 +165,25 @@ constexpr unsigned PairCode(unsigned char second)
 
 std::vector<unsigned char> KcScriptTask::DispatchCodes(const unsigned char* p_code, unsigned size)
 {
+    // Bytes past the last opcode do nothing, as no_op does.
+    const auto opcode_at = [&](std::uint64_t at) {
+        return p_code[at] < opcode_count ? p_code[at] : static_cast<unsigned char>(op_no_op);
+    };
+    // The instruction's immediates are code, and so is the opcode byte after
+    // it where the fast loop goes on there.
+    const auto fits = [&](std::uint64_t at) {
+        const unsigned char opcode = opcode_at(at);
+        return at + KQuillOperandBytes(opcode) + (KQuillGoesToTarget(opcode) ? 0 : 1) < size;
+    };
     std::vector<unsigned char> codes(size);
     for (unsigned at = 0; at < size; ++at) {
-        const unsigned char opcode = p_code[at];
         const std::uint64_t next = std::uint64_t{at} + 1 + KQuillOperandBytes(op_load);
-        if (opcode == op_load && next < size && KQuillRunsInSequence(p_code[next])) {
+        if (!fits(at)) {
+            codes[at] = dispatch_general;
+        } else if (p_code[at] == op_load && KQuillRunsInSequence(p_code[next]) && fits(next)) {
             codes[at] = static_cast<unsigned char>(PairCode(p_code[next]));
         } else {
-            // Bytes past the last opcode do nothing, as no_op does.
-            codes[at] = opcode < opcode_count ? opcode : static_cast<unsigned char>(op_no_op);
+            codes[at] = opcode_at(at);
         }
     }
     return codes;
@@ -200,13 +234,14 @@ unsigned KcScriptTask::Execute(float time, unsigned slice, unsigned most)
 // check below can overflow and the compiler may fold its constants.
 struct KcScriptTask::sRegisters
 {
-    // The code an instruction runs in; the fast loop reads the opcode after
-    // an instruction that goes on in sequence unchecked, so there each such
-    // instruction also makes sure that the next opcode byte is code.
+    // The code an instruction runs in. The fast loop runs an instruction only
+    // where the dispatch code says that its immediates and, where it goes on
+    // in sequence, the next opcode byte are code (`m_proven`), so it checks
+    // neither.
     const unsigned char* m_p_code;
     const unsigned char* m_p_dispatch;
     std::int64_t m_code_size;
-    std::int64_t m_lookahead;
+    bool m_proven;
     KtQuillValue* m_p_stack;
     std::int64_t m_cells;
     // At the instruction's opcode.
@@ -217,7 +252,7 @@ struct KcScriptTask::sRegisters
     // The opcode and its immediates are code.
     [[gnu::always_inline]] bool Fits(unsigned immediate_bytes) const
     {
-        return m_ip + immediate_bytes + m_lookahead < m_code_size;
+        return m_proven || m_ip + immediate_bytes < m_code_size;
     }
     // The current frame holds at least n cells.
     [[gnu::always_inline]] bool Holds(std::int64_t n) const { return m_top + 1 >= m_frame + n; }
@@ -241,9 +276,9 @@ struct KcScriptTask::sRegisters
     }
 };
 
-KcScriptTask::sRegisters KcScriptTask::Registers(unsigned lookahead) const
+KcScriptTask::sRegisters KcScriptTask::Registers(bool proven) const
 {
-    return {m_p_code, m_p_dispatch, m_code_size, lookahead, m_p_stack, m_stack_cells, m_ip, m_top, m_frame};
+    return {m_p_code, m_p_dispatch, m_code_size, proven, m_p_stack, m_stack_cells, m_ip, m_top, m_frame};
 }
 
 void KcScriptTask::Keep(const sRegisters& r)
@@ -430,7 +465,7 @@ void KcScriptTask::Keep(const sRegisters& r)
     r.m_ip += 13;
     Keep(r);
     RunCallee(op_native_call, p_callee, value, static_cast<unsigned>(n));
-    r = Registers(1);
+    r = Registers(true);
     if (!IsRunning()) {
         m_end = true;
     }
@@ -447,9 +482,9 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
 
 // Runs the common instructions with the registers in locals until one needs
 // Step, the slice ends (true) or the code ends. Dispatch reads the offset's
-// dispatch code unchecked: an instruction that goes on in sequence has made
-// sure that the next opcode byte is code, and after a jump, call or return the
-// target is checked here. Each handler keeps its own dispatch, whose jump the
+// dispatch code unchecked: the code of an instruction that goes on in
+// sequence says that the next opcode byte is code, and after a jump, call or
+// return the target is checked here. Each handler keeps its own dispatch, whose jump the
 // processor predicts per code, instead of sharing one.
 [[gnu::optimize("no-crossjumping")]] bool KcScriptTask::RunInline(unsigned& count, unsigned deadline, bool timed,
                                                                   unsigned most)
@@ -470,7 +505,8 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
 #define QUILL_PAIR_HANDLER_native(name)
 #define QUILL_PAIR_HANDLER_general(name)
 #define QUILL_PAIR_HANDLER_then_pop(name)
-    static const void* const handlers[] = {KM_QUILL_OPCODES(QUILL_HANDLER) KM_QUILL_OPCODES(QUILL_PAIR_HANDLER)};
+    static const void* const handlers[] = {KM_QUILL_OPCODES(QUILL_HANDLER) KM_QUILL_OPCODES(QUILL_PAIR_HANDLER) &&
+                                           l_general};
 #undef QUILL_PAIR_HANDLER_then_pop
 #undef QUILL_PAIR_HANDLER_general
 #undef QUILL_PAIR_HANDLER_native
@@ -490,11 +526,11 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
     if (!m_p_stack || !m_p_dispatch || m_ip >= m_code_size) {
         return false;
     }
-    sRegisters r = Registers(1);
+    sRegisters r = Registers(true);
     // The count at which the loop next looks up from its work, and the
     // instructions until then (0 for a full wrap of the count).
-    unsigned due = NextCheck(count, timed, most);
-    unsigned left = due - count;
+    sLookUp look{NextCheck(count, timed, most), deadline, most, timed, 0};
+    unsigned left = look.m_due - count;
 
 #define QUILL_RUN(effect)                                                                                              \
     if ((effect) != effect_done)                                                                                       \
@@ -522,12 +558,11 @@ void KcScriptTask::SwitchPackage(sRegisters& r, KcPackage* p_package)
     goto* handlers[r.m_p_dispatch[r.m_ip]];
 
 l_clock:
-    if ((most != 0 && due == most) || (timed && IsPast(deadline))) {
+    if (!LookUp(look)) {
         m_end = true;
         goto l_general;
     }
-    left = NextCheck(due, timed, most) - due;
-    due += left;
+    left = look.m_left;
     if (r.m_ip >= r.m_code_size) {
         goto l_general;
     }
@@ -553,7 +588,7 @@ l_skip:
 // usual.
 #define QUILL_LABEL_then_pop(name, run)                                                                                \
     l_##name : QUILL_RUN(run(r, op_##name));                                                                           \
-    if (left > 1 && r.m_p_code[r.m_ip] == op_pop) {                                                                    \
+    if (left > 1 && r.m_p_dispatch[r.m_ip] == op_pop) {                                                                \
         --left;                                                                                                        \
         QUILL_RUN(Pop(r, op_pop));                                                                                     \
     }                                                                                                                  \
@@ -600,7 +635,7 @@ l_skip:
 #undef QUILL_RUN
 
 l_general:
-    count = due - left;
+    count = look.m_due - left;
     Keep(r);
     return m_end;
 }
@@ -669,7 +704,7 @@ bool KcScriptTask::StepCommon(unsigned char opcode)
     if (!m_p_stack) {
         return false;
     }
-    sRegisters r = Registers(0);
+    sRegisters r = Registers(false);
     // Execute has already fetched the opcode.
     --r.m_ip;
     eEffect effect = Common(r, opcode);

@@ -136,6 +136,13 @@ private:
     void Point(const ClipVertex& a);
     // Shades one pixel from its screen-linear values (attributes still times 1/w).
     void Pixel(int x, int y, double z, double rhw, const double* linear, const float* lod);
+    // A pixel's colour from its values, false where the alpha test drops it.
+    bool Shade(double rhw, const double* linear, const float* lod, Colour* colour);
+    // A shaded colour blended into the target and its depth written.
+    void Put(int x, int y, const Colour& colour, uint32_t depthValue);
+    // Whether every value a line's pixels read but depth is the same at both
+    // ends, and so all along it.
+    bool Uniform(const ClipVertex& a, const ClipVertex& b) const;
     // Runs the depth test; the value to store comes back in `value`.
     bool DepthPasses(int x, int y, double z, double rhw, uint32_t* value) const;
     // The depth buffer's value for a pixel at depth z and 1/w.
@@ -512,19 +519,44 @@ void Context::Line(const ClipVertex& a, const ClipVertex& b)
     // Only the minor position and the values the draw's pixels read move along the line.
     double linear[kValues] = {};
     const float lod[kMaxStages] = {};
+    // A line whose pixels differ in depth alone is shaded once.
+    const bool uniform = Uniform(a, b);
+    Colour shaded;
+    if (uniform && !Shade(a.v[3], a.v, lod, &shaded)) {
+        return;
+    }
     for (int i = lo; i < hi; ++i) {
         const double t = (i - start) / length;
         linear[1 - major] = a.v[1 - major] + (b.v[1 - major] - a.v[1 - major]) * t;
-        for (int n = 0; n < m_needs.count; ++n) {
+        for (int n = 0; n < (uniform ? 1 : m_needs.count); ++n) {
             const int k = m_needs.values[n];
             linear[k] = a.v[k] + (b.v[k] - a.v[k]) * t;
         }
         const int minor = static_cast<int>(std::floor(linear[1 - major] + 0.5));
         const int px = xMajor ? i : minor, py = xMajor ? minor : i;
-        if (px >= m_left && px < m_right && py >= m_top && py < m_bottom) {
+        if (px < m_left || px >= m_right || py < m_top || py >= m_bottom) {
+            continue;
+        }
+        uint32_t depthValue = 0;
+        if (!uniform) {
             Pixel(px, py, linear[2], linear[3], linear, lod);
+        } else if (!m_depth || DepthPasses(px, py, linear[2], a.v[3], &depthValue)) {
+            Put(px, py, shaded, depthValue);
         }
     }
+}
+
+bool Context::Uniform(const ClipVertex& a, const ClipVertex& b) const
+{
+    // The first value is depth. A value the same at both ends keeps it
+    // along the line, but for -0, which moving by +0 makes +0.
+    for (int n = 1; n < m_needs.count; ++n) {
+        const double value = a.v[m_needs.values[n]];
+        if (b.v[m_needs.values[n]] != value || (value == 0 && std::signbit(value))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void Context::Point(const ClipVertex& a)
@@ -722,14 +754,9 @@ bool Context::FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visi
     return true;
 }
 
-[[gnu::always_inline]] inline void Context::Pixel(int x, int y, double z, double rhw, const double* linear,
-                                                  const float* lod)
+[[gnu::always_inline]] inline bool Context::Shade(double rhw, const double* linear, const float* lod, Colour* colour)
 {
     const double w = 1.0 / rhw;
-    uint32_t depthValue = 0;
-    if (m_depth && !DepthPasses(x, y, z, rhw, &depthValue)) {
-        return;
-    }
     const double* attributes = linear + 4;
     const Colour diffuse{Saturate(static_cast<float>(attributes[kColour] * w)),
                          Saturate(static_cast<float>(attributes[kColour + 1] * w)),
@@ -742,25 +769,38 @@ bool Context::FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visi
             coords[2 * s + 1] = static_cast<float>(attributes[kCoords + 2 * s + 1] * w);
         }
     }
-    Colour colour = CombineStages(m_state, m_samplers, diffuse, coords, lod);
-    if (m_state.alphaTest && !Passes(m_state.alphaCompare, ToByte(colour.a), m_state.alphaReference)) {
-        return;
+    Colour c = CombineStages(m_state, m_samplers, diffuse, coords, lod);
+    if (m_state.alphaTest && !Passes(m_state.alphaCompare, ToByte(c.a), m_state.alphaReference)) {
+        return false;
     }
     if (m_state.fog != FogMode::Off) {
         const float f = m_state.fog == FogMode::Vertex
                             ? Saturate(static_cast<float>(attributes[kFog] * w))
                             : Saturate(static_cast<float>((m_state.fogEnd - w) / (m_state.fogEnd - m_state.fogStart)));
         const Colour& fog = m_state.fogColour;
-        colour = {colour.r * f + fog.r * (1 - f), colour.g * f + fog.g * (1 - f), colour.b * f + fog.b * (1 - f),
-                  colour.a};
+        c = {c.r * f + fog.r * (1 - f), c.g * f + fog.g * (1 - f), c.b * f + fog.b * (1 - f), c.a};
     }
-    if (m_state.blend) {
-        colour = Blend(m_state, colour, m_colour.Read(x, y));
-    }
-    m_colour.Write(x, y, colour);
+    *colour = c;
+    return true;
+}
+
+[[gnu::always_inline]] inline void Context::Put(int x, int y, const Colour& colour, uint32_t depthValue)
+{
+    m_colour.Write(x, y, m_state.blend ? Blend(m_state, colour, m_colour.Read(x, y)) : colour);
     if (m_depth && m_state.depthWrite) {
         m_depth->WriteRaw(x, y, depthValue);
     }
+}
+
+[[gnu::always_inline]] inline void Context::Pixel(int x, int y, double z, double rhw, const double* linear,
+                                                  const float* lod)
+{
+    uint32_t depthValue = 0;
+    Colour colour;
+    if ((m_depth && !DepthPasses(x, y, z, rhw, &depthValue)) || !Shade(rhw, linear, lod, &colour)) {
+        return;
+    }
+    Put(x, y, colour, depthValue);
 }
 
 // Runs `each` over the vertex numbers of every primitive in the list.

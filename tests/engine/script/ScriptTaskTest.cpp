@@ -807,6 +807,13 @@ TEST_F(ScriptTaskTest, ALoadAndTheInstructionAfterItRunAsTheyDoOneByOne)
         // A Load out of the frame, a Load before a byte past the last opcode.
         "Load 3\nAddI\n",
         "LoadOne\nLoad 0\nbyte 200\nLoad 0\nbyte 0\n",
+        // The last instruction of the code, after which no opcode follows: a
+        // pair's second, a Store's Pop, a jump taken again and again, a
+        // return.
+        "Reserve 1\nLoadOne\nLoad 0\nAddI\n",
+        "Reserve 1\nLoadOne\nStore 0\nPop\n",
+        "top:\nLoadOne\nPop\nGoto top\n",
+        "LoadOne\nInternalCall 0 inner 1\nInternalCall 0 inner 1\nHalt\ninner:\nLoad 0\nReturn\n",
     };
     const unsigned most_instructions = 48;
     for (const char* body : bodies) {

@@ -624,6 +624,88 @@ TEST(RasterState, LinesAndPoints)
     EXPECT_EQ(canvas.Pixel(5, 6), 0u);
 }
 
+// A line whose colour and 1/w are the same at both ends is shaded once for all
+// its pixels: it must draw what the same pixels drawn one by one as points
+// draw, whatever the blend, alpha test, fog and depth test.
+TEST(RasterState, AUniformLineDrawsWhatItsPixelsDrawAsPoints)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t colour;
+        BlendFactor source, target;
+        bool alphaTest;
+        FogMode fog;
+        DepthMode depth;
+    };
+    const Case cases[] = {
+        {"mixed", 0x80FF8040, BlendFactor::SourceAlpha, BlendFactor::InverseSourceAlpha, false, FogMode::Off,
+         DepthMode::Off},
+        {"added", 0xC0603090, BlendFactor::One, BlendFactor::One, false, FogMode::Off, DepthMode::Off},
+        {"alpha test drops", 0x30FFFFFF, BlendFactor::One, BlendFactor::Zero, true, FogMode::Off, DepthMode::Off},
+        {"alpha test keeps", 0xA020F0C0, BlendFactor::SourceAlpha, BlendFactor::One, true, FogMode::Off,
+         DepthMode::Off},
+        {"fogged", 0xFF80FF20, BlendFactor::One, BlendFactor::Zero, false, FogMode::Pixel, DepthMode::Off},
+        {"depth tested", 0xFFFF00FF, BlendFactor::One, BlendFactor::Zero, false, FogMode::Off, DepthMode::Z},
+    };
+    // Across and down, the line's first end on its pixel's centre and its
+    // depth rising along it through the buffer's stripes.
+    const ScreenVertex ends[][2] = {{{1, 5.25f, 0.1f, 0.5f, 0, 0, 0}, {29, 5.25f, 0.9f, 0.5f, 0, 0, 0}},
+                                    {{7.75f, 30, 0.9f, 0.5f, 0, 0, 0}, {7.75f, 2, 0.1f, 0.5f, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        for (const auto& end : ends) {
+            Canvas line(32, 32), points(32, 32);
+            for (Canvas* canvas : {&line, &points}) {
+                for (int y = 0; y < 32; ++y) {
+                    for (int x = 0; x < 32; ++x) {
+                        canvas->colour.WriteRaw(x, y, 0x10305070u * static_cast<uint32_t>(x + 3 * y) >> 4);
+                        canvas->depth.WriteRaw(x, y, x % 4 < 2 && y % 4 < 2 ? 0x300000u : 0xD00000u);
+                    }
+                }
+                State& state = canvas->state;
+                state.blend = c.source != BlendFactor::One || c.target != BlendFactor::Zero;
+                state.sourceBlend = c.source;
+                state.targetBlend = c.target;
+                state.alphaTest = c.alphaTest;
+                state.alphaCompare = Compare::Greater;
+                state.alphaReference = 0x80;
+                state.fog = c.fog;
+                state.fogColour = {0, 0.5f, 1, 1};
+                state.fogStart = 1;
+                state.fogEnd = 4;
+                state.depth = c.depth;
+                state.depthCompare = Compare::Less;
+            }
+            std::vector<ScreenVertex> vertices = {end[0], end[1]};
+            for (ScreenVertex& v : vertices) {
+                v.diffuse = c.colour;
+            }
+            ASSERT_EQ(line.Draw(vertices, Primitive::Lines), DrawResult::Ok);
+            // The line's pixels along its major axis, each at its depth there.
+            const bool across = end[0].y == end[1].y;
+            const double start = across ? end[0].x : end[0].y,
+                         length = across ? end[1].x - end[0].x : end[1].y - end[0].y;
+            std::vector<ScreenVertex> dots;
+            const int lo = length > 0 ? static_cast<int>(std::ceil(start)) : static_cast<int>(start + length) + 1;
+            const int hi = length > 0 ? static_cast<int>(std::ceil(start + length)) : static_cast<int>(start) + 1;
+            for (int i = lo; i < hi; ++i) {
+                const double t = (i - start) / length;
+                const float z = static_cast<float>(end[0].z + (static_cast<double>(end[1].z) - end[0].z) * t);
+                const float minor = std::floor((across ? end[0].y : end[0].x) + 0.5f);
+                dots.push_back({across ? static_cast<float>(i) : minor, across ? minor : static_cast<float>(i), z, 0.5f,
+                                c.colour, 0, 0});
+            }
+            ASSERT_EQ(points.Draw(dots, Primitive::Points), DrawResult::Ok);
+            EXPECT_EQ(line.Rgb(), points.Rgb()) << c.name << (across ? " across" : " down");
+            for (int y = 0; y < 32; ++y) {
+                for (int x = 0; x < 32; ++x) {
+                    ASSERT_EQ(line.depth.ReadRaw(x, y), points.depth.ReadRaw(x, y)) << c.name << " " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(RasterState, WireframeDrawsTheEdgesOnly)
 {
     Canvas canvas(8, 8);
