@@ -243,17 +243,24 @@ void qcWindowAvatar::DrawElement(KcGraphicsEngine& engine, KiTextureImage* textu
     const float x[2] = {static_cast<float>(area.left), static_cast<float>(area.right)};
     const float y[2] = {static_cast<float>(area.top), static_cast<float>(area.bottom)};
     const sCornerEdges& edges = corner_edges[orientation];
-    // Corners top-left, top-right, bottom-left, bottom-right.
-    E::sVertex corners[4];
+    // Corners top-left, top-right, bottom-left, bottom-right, written
+    // straight into the list.
+    float cu[4], cv[4];
     for (int c = 0; c < 4; ++c) {
-        corners[c] = E::sVertex{x[c & 1], y[c >> 1], 0.1f, engine.State().m_vertex};
-        corners[c].m_state.m_u = u[edges.m_right[c]];
-        corners[c].m_state.m_v = v[edges.m_bottom[c]];
+        cu[c] = u[edges.m_right[c]];
+        cv[c] = v[edges.m_bottom[c]];
     }
+    const E::sVertexState& s = engine.State().m_vertex;
+    const float r = s.m_r, g = s.m_g, b = s.m_b, a = s.m_alpha;
     E::sVertex* out = engine.AppendVertices(6);
-    for (int corner : {0, 1, 2, 2, 1, 3}) {
-        *out++ = corners[corner];
-    }
+    out[0] = E::sVertex{x[0], y[0], 0.1f, {r, g, b, a, cu[0], cv[0]}};
+    out[1] = E::sVertex{x[1], y[0], 0.1f, {r, g, b, a, cu[1], cv[1]}};
+    out[2] = E::sVertex{x[0], y[1], 0.1f, {r, g, b, a, cu[2], cv[2]}};
+    // Written again rather than copied: reading back what was just stored
+    // stalls.
+    out[3] = E::sVertex{x[0], y[1], 0.1f, {r, g, b, a, cu[2], cv[2]}};
+    out[4] = E::sVertex{x[1], y[0], 0.1f, {r, g, b, a, cu[1], cv[1]}};
+    out[5] = E::sVertex{x[1], y[1], 0.1f, {r, g, b, a, cu[3], cv[3]}};
 }
 
 void qcWindowAvatar::DrawClippedElement(KcGraphicsEngine& engine, const KcRect<int>& gui_area, const KcRect<int>& clip,
