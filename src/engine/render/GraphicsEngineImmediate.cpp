@@ -52,7 +52,7 @@ void KcGraphicsEngine::Begin(ePrimitiveType type)
 {
     m_in_primitive = true;
     m_primitive_type = type;
-    m_vertices.Clear(false);
+    m_vertices.SetSize(m_held);
 }
 
 void KcGraphicsEngine::AddVertex(float x, float y, float z)
@@ -102,11 +102,12 @@ void KcGraphicsEngine::AddVertices(const KcArray<sVertex>& vertices)
 void KcGraphicsEngine::End()
 {
     m_in_primitive = false;
-    if (m_vertices.Count() == 0) {
+    if (m_vertices.Count() == m_held) {
         return;
     }
     const float global_alpha = m_requested.m_global_alpha;
     if (global_alpha == 0.0f) {
+        m_vertices.SetSize(m_held);
         return;
     }
     const eBlend blend = m_requested.m_polygon.m_blend;
@@ -117,16 +118,53 @@ void KcGraphicsEngine::End()
     DispatchState(false);
     KiGraphicsDevice* device = KiGraphicsDevice::Instance();
     if (!device) {
+        m_vertices.SetSize(m_held);
         return;
     }
-    if (faded) {
-        device->EnableFog(false);
+    // A list with a part triangle would join the next one's vertices to it.
+    const bool whole = (m_vertices.Count() - m_held) % 3 == 0;
+    if (m_batch_depth > 0 && m_primitive_type == PT_TriangleList && whole && !faded) {
+        // Any state this list needed was sent, and the list held before it
+        // drawn first.
+        m_held = m_vertices.Count();
+    } else {
+        SendHeld();
+        if (faded) {
+            device->EnableFog(false);
+        }
+        device->DrawImmediate(m_primitive_type, m_vertices);
+        if (faded) {
+            device->EnableFog(true);
+        }
     }
-    device->DrawImmediate(m_primitive_type, m_vertices);
     SetBlend(blend);
-    if (faded) {
-        device->EnableFog(true);
+}
+
+void KcGraphicsEngine::BeginBatch()
+{
+    ++m_batch_depth;
+}
+
+void KcGraphicsEngine::EndBatch()
+{
+    if (m_batch_depth > 0 && --m_batch_depth == 0) {
+        SendHeld();
     }
+}
+
+void KcGraphicsEngine::SendHeld()
+{
+    if (m_held == 0) {
+        return;
+    }
+    const unsigned count = m_vertices.Count();
+    m_vertices.SetSize(m_held);
+    if (KiGraphicsDevice* device = KiGraphicsDevice::Instance()) {
+        device->DrawImmediate(PT_TriangleList, m_vertices);
+    }
+    std::copy(m_vertices.begin() + m_held, m_vertices.begin() + count, m_vertices.begin());
+    m_vertices.SetSize(count - m_held);
+    m_held = 0;
 }
 
 // Additive drawing that device fog would brighten fades out with depth
@@ -136,7 +174,7 @@ bool KcGraphicsEngine::ApplyFogFade(eBlend blend)
     if (!m_requested.m_fog_enabled || (blend != B_OnePlusOne && blend != B_AlphaPlusOne)) {
         return false;
     }
-    const sVertex& first = m_vertices[0];
+    const sVertex& first = m_vertices[m_held];
     const float d = TransformLocalToCameraZ(tVector(first.m_x, first.m_y, first.m_z));
     const sFogParameters& fog = m_requested.m_fog;
     float f = (d - fog.m_start) / (fog.m_end - fog.m_start);
@@ -146,7 +184,7 @@ bool KcGraphicsEngine::ApplyFogFade(eBlend blend)
         f = 1.0f;
     }
     const float keep = 1.0f - f;
-    for (unsigned i = 0; i < m_vertices.Count(); ++i) {
+    for (unsigned i = m_held; i < m_vertices.Count(); ++i) {
         float& alpha = m_vertices[i].m_state.m_alpha;
         alpha = blend == B_OnePlusOne ? keep : alpha * keep;
     }
@@ -165,12 +203,14 @@ void KcGraphicsEngine::Translucent(eBlend blend)
 KiPrimitive* KcGraphicsEngine::Capture()
 {
     m_in_primitive = false;
+    SendHeld();
     KiGraphicsDevice* device = KiGraphicsDevice::Instance();
     return device ? device->Capture(m_primitive_type, m_vertices) : nullptr;
 }
 
 unsigned KcGraphicsEngine::RenderPrimitive(KiPrimitive& primitive)
 {
+    SendHeld();
     DispatchState(false);
     KiGraphicsDevice* device = KiGraphicsDevice::Instance();
     const unsigned triangles = device ? device->RenderPrimitive(primitive) : 0;
@@ -180,6 +220,7 @@ unsigned KcGraphicsEngine::RenderPrimitive(KiPrimitive& primitive)
 
 unsigned KcGraphicsEngine::RenderSurfaces(KiSurface** surfaces, unsigned count)
 {
+    SendHeld();
     // Surfaces bring their own shaders: polygon state, lights and global
     // alpha need not be sent for them.
     m_dirty &= surface_dispatch;
