@@ -537,8 +537,8 @@ private:
     // GraphicsEngineImmediate.cpp.
     bool ApplyFogFade(eBlend blend);
     void Translucent(eBlend blend);
-    // Draws the held triangle list; the open primitive's vertices, which
-    // follow it, move to the front.
+    // Adds the ended list to the batch's held list.
+    void Hold();
     void SendHeld();
     // GraphicsEngine2D.cpp.
     // A strip with two vertices per point, offset along the mitre vectors.
@@ -592,9 +592,9 @@ private:
 
     bool m_in_primitive = false;
     ePrimitiveType m_primitive_type = PT_Points;
-    // The held triangle list, then the open primitive's vertices.
     KcArray<sVertex> m_vertices;
-    unsigned m_held = 0;
+    // The batch's triangle list not yet drawn.
+    KcArray<sVertex> m_held;
     unsigned m_batch_depth = 0;
 
     unsigned m_derived_dirty = 0;

@@ -52,7 +52,7 @@ void KcGraphicsEngine::Begin(ePrimitiveType type)
 {
     m_in_primitive = true;
     m_primitive_type = type;
-    m_vertices.SetSize(m_held);
+    m_vertices.Clear(false);
 }
 
 void KcGraphicsEngine::AddVertex(float x, float y, float z)
@@ -102,12 +102,11 @@ void KcGraphicsEngine::AddVertices(const KcArray<sVertex>& vertices)
 void KcGraphicsEngine::End()
 {
     m_in_primitive = false;
-    if (m_vertices.Count() == m_held) {
+    if (m_vertices.Count() == 0) {
         return;
     }
     const float global_alpha = m_requested.m_global_alpha;
     if (global_alpha == 0.0f) {
-        m_vertices.SetSize(m_held);
         return;
     }
     const eBlend blend = m_requested.m_polygon.m_blend;
@@ -118,15 +117,14 @@ void KcGraphicsEngine::End()
     DispatchState(false);
     KiGraphicsDevice* device = KiGraphicsDevice::Instance();
     if (!device) {
-        m_vertices.SetSize(m_held);
         return;
     }
     // A list with a part triangle would join the next one's vertices to it.
-    const bool whole = (m_vertices.Count() - m_held) % 3 == 0;
+    const bool whole = m_vertices.Count() % 3 == 0;
     if (m_batch_depth > 0 && m_primitive_type == PT_TriangleList && whole && !faded) {
         // Any state this list needed was sent, and the list held before it
         // drawn first.
-        m_held = m_vertices.Count();
+        Hold();
     } else {
         SendHeld();
         if (faded) {
@@ -152,19 +150,32 @@ void KcGraphicsEngine::EndBatch()
     }
 }
 
-void KcGraphicsEngine::SendHeld()
+// The first list of a run is taken whole, the lists that join it copied on;
+// a run the count cannot hold is drawn first.
+void KcGraphicsEngine::Hold()
 {
-    if (m_held == 0) {
+    const unsigned first = m_held.Count(), count = m_vertices.Count();
+    if (static_cast<std::uint64_t>(first) + count >= UINT32_MAX) {
+        SendHeld();
+    }
+    if (m_held.Count() == 0) {
+        m_held.Swap(m_vertices);
         return;
     }
-    const unsigned count = m_vertices.Count();
-    m_vertices.SetSize(m_held);
-    if (KiGraphicsDevice* device = KiGraphicsDevice::Instance()) {
-        device->DrawImmediate(PT_TriangleList, m_vertices);
+    // Writing the last index grows the list once, by its own growth.
+    m_held[first + count - 1];
+    std::copy(m_vertices.begin(), m_vertices.end(), m_held.begin() + first);
+}
+
+void KcGraphicsEngine::SendHeld()
+{
+    if (m_held.Count() == 0) {
+        return;
     }
-    std::copy(m_vertices.begin() + m_held, m_vertices.begin() + count, m_vertices.begin());
-    m_vertices.SetSize(count - m_held);
-    m_held = 0;
+    if (KiGraphicsDevice* device = KiGraphicsDevice::Instance()) {
+        device->DrawImmediate(PT_TriangleList, m_held);
+    }
+    m_held.Clear(false);
 }
 
 // Additive drawing that device fog would brighten fades out with depth
@@ -174,7 +185,7 @@ bool KcGraphicsEngine::ApplyFogFade(eBlend blend)
     if (!m_requested.m_fog_enabled || (blend != B_OnePlusOne && blend != B_AlphaPlusOne)) {
         return false;
     }
-    const sVertex& first = m_vertices[m_held];
+    const sVertex& first = m_vertices[0];
     const float d = TransformLocalToCameraZ(tVector(first.m_x, first.m_y, first.m_z));
     const sFogParameters& fog = m_requested.m_fog;
     float f = (d - fog.m_start) / (fog.m_end - fog.m_start);
@@ -184,7 +195,7 @@ bool KcGraphicsEngine::ApplyFogFade(eBlend blend)
         f = 1.0f;
     }
     const float keep = 1.0f - f;
-    for (unsigned i = m_held; i < m_vertices.Count(); ++i) {
+    for (unsigned i = 0; i < m_vertices.Count(); ++i) {
         float& alpha = m_vertices[i].m_state.m_alpha;
         alpha = blend == B_OnePlusOne ? keep : alpha * keep;
     }
