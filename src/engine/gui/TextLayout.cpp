@@ -1,6 +1,7 @@
 #include "engine/gui/TextLayout.h"
 
 #include "engine/gui/Font.h"
+#include "engine/render/VertexWriter.h"
 
 namespace
 {
@@ -32,15 +33,15 @@ void AppendGlyphTriangles(KcGraphicsEngine& engine, const sLaidQuad& quad)
     const KcGraphicsEngine::sVertexState& s = engine.State().m_vertex;
     const KcRect<float>& r = quad.m_rect;
     const KcRect<float>& a = quad.m_area;
-    const float cr = s.m_r, cg = s.m_g, cb = s.m_b, ca = s.m_alpha;
-    // Each vertex is written whole: reading back what was just stored stalls.
-    KcGraphicsEngine::sVertex* out = engine.AppendVertices(6);
-    out[0] = {r.left, r.bottom, layout_depth, {cr, cg, cb, ca, a.left, a.bottom}};
-    out[1] = {r.left, r.top, layout_depth, {cr, cg, cb, ca, a.left, a.top}};
-    out[2] = {r.right, r.bottom, layout_depth, {cr, cg, cb, ca, a.right, a.bottom}};
-    out[3] = {r.right, r.bottom, layout_depth, {cr, cg, cb, ca, a.right, a.bottom}};
-    out[4] = {r.left, r.top, layout_depth, {cr, cg, cb, ca, a.left, a.top}};
-    out[5] = {r.right, r.top, layout_depth, {cr, cg, cb, ca, a.right, a.top}};
+    // Corners bottom-left, top-left, bottom-right, top-right.
+    const __m128 position_red[4] = {
+        _mm_setr_ps(r.left, r.bottom, layout_depth, s.m_r), _mm_setr_ps(r.left, r.top, layout_depth, s.m_r),
+        _mm_setr_ps(r.right, r.bottom, layout_depth, s.m_r), _mm_setr_ps(r.right, r.top, layout_depth, s.m_r)};
+    const __m128 green_to_u[4] = {
+        _mm_setr_ps(s.m_g, s.m_b, s.m_alpha, a.left), _mm_setr_ps(s.m_g, s.m_b, s.m_alpha, a.left),
+        _mm_setr_ps(s.m_g, s.m_b, s.m_alpha, a.right), _mm_setr_ps(s.m_g, s.m_b, s.m_alpha, a.right)};
+    const float v[4] = {a.bottom, a.top, a.bottom, a.top};
+    KWriteQuad(engine.AppendVertices(6), position_red, green_to_u, v, {0, 1, 2, 2, 1, 3});
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "engine/gui/Font.h"
 #include "engine/gui/Mouse.h"
 #include "engine/render/TextureImage.h"
+#include "engine/render/VertexWriter.h"
 #include "engine/script/ScriptGlobal.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
@@ -416,21 +417,20 @@ void qcShadyBar::AddQuad(const sQuad& q, const float (&alphas)[4])
         engine.Begin(E::PT_TriangleList);
         m_quads_open = true;
     }
-    const E::sVertexState& state = engine.State().m_vertex;
-    const float r = state.m_r, g = state.m_g, b = state.m_b;
+    const E::sVertexState& s = engine.State().m_vertex;
     const float global_alpha = engine.GlobalAlpha();
-    const float a0 = alphas[0] * global_alpha, a1 = alphas[1] * global_alpha;
-    const float a2 = alphas[2] * global_alpha, a3 = alphas[3] * global_alpha;
+    // Corners top left, top right, bottom left, bottom right.
+    const __m128 position_red[4] = {
+        _mm_setr_ps(q.m_xa, q.m_ya, depth, s.m_r), _mm_setr_ps(q.m_xb, q.m_ya, depth, s.m_r),
+        _mm_setr_ps(q.m_xa, q.m_yb, depth, s.m_r), _mm_setr_ps(q.m_xb, q.m_yb, depth, s.m_r)};
+    const __m128 green_to_u[4] = {_mm_setr_ps(s.m_g, s.m_b, alphas[0] * global_alpha, q.m_ua),
+                                  _mm_setr_ps(s.m_g, s.m_b, alphas[1] * global_alpha, q.m_ub),
+                                  _mm_setr_ps(s.m_g, s.m_b, alphas[2] * global_alpha, q.m_ua),
+                                  _mm_setr_ps(s.m_g, s.m_b, alphas[3] * global_alpha, q.m_ub)};
+    const float v[4] = {q.m_va, q.m_va, q.m_vb, q.m_vb};
     // The strip's two triangles: top left, top right, bottom left, and
-    // bottom left, top right, bottom right, each vertex written whole into
-    // the list.
-    E::sVertex* out = engine.AppendVertices(6);
-    out[0] = E::sVertex{q.m_xa, q.m_ya, depth, {r, g, b, a0, q.m_ua, q.m_va}};
-    out[1] = E::sVertex{q.m_xb, q.m_ya, depth, {r, g, b, a1, q.m_ub, q.m_va}};
-    out[2] = E::sVertex{q.m_xa, q.m_yb, depth, {r, g, b, a2, q.m_ua, q.m_vb}};
-    out[3] = E::sVertex{q.m_xa, q.m_yb, depth, {r, g, b, a2, q.m_ua, q.m_vb}};
-    out[4] = E::sVertex{q.m_xb, q.m_ya, depth, {r, g, b, a1, q.m_ub, q.m_va}};
-    out[5] = E::sVertex{q.m_xb, q.m_yb, depth, {r, g, b, a3, q.m_ub, q.m_vb}};
+    // bottom left, top right, bottom right.
+    KWriteQuad(engine.AppendVertices(6), position_red, green_to_u, v, {0, 1, 2, 2, 1, 3});
 }
 
 void qcShadyBar::DrawQuads()

@@ -4,6 +4,7 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/TextureImage.h"
+#include "engine/render/VertexWriter.h"
 
 #include <algorithm>
 #include <iterator>
@@ -251,16 +252,12 @@ void qcWindowAvatar::DrawElement(KcGraphicsEngine& engine, KiTextureImage* textu
         cv[c] = v[edges.m_bottom[c]];
     }
     const E::sVertexState& s = engine.State().m_vertex;
-    const float r = s.m_r, g = s.m_g, b = s.m_b, a = s.m_alpha;
-    E::sVertex* out = engine.AppendVertices(6);
-    out[0] = E::sVertex{x[0], y[0], 0.1f, {r, g, b, a, cu[0], cv[0]}};
-    out[1] = E::sVertex{x[1], y[0], 0.1f, {r, g, b, a, cu[1], cv[1]}};
-    out[2] = E::sVertex{x[0], y[1], 0.1f, {r, g, b, a, cu[2], cv[2]}};
-    // Written again rather than copied: reading back what was just stored
-    // stalls.
-    out[3] = E::sVertex{x[0], y[1], 0.1f, {r, g, b, a, cu[2], cv[2]}};
-    out[4] = E::sVertex{x[1], y[0], 0.1f, {r, g, b, a, cu[1], cv[1]}};
-    out[5] = E::sVertex{x[1], y[1], 0.1f, {r, g, b, a, cu[3], cv[3]}};
+    __m128 position_red[4], green_to_u[4];
+    for (int c = 0; c < 4; ++c) {
+        position_red[c] = _mm_setr_ps(x[c & 1], y[c >> 1], 0.1f, s.m_r);
+        green_to_u[c] = _mm_setr_ps(s.m_g, s.m_b, s.m_alpha, cu[c]);
+    }
+    KWriteQuad(engine.AppendVertices(6), position_red, green_to_u, cv, {0, 1, 2, 2, 1, 3});
 }
 
 void qcWindowAvatar::DrawClippedElement(KcGraphicsEngine& engine, const KcRect<int>& gui_area, const KcRect<int>& clip,
