@@ -311,11 +311,15 @@ void KcWindowManager::Tick()
 
 void KcWindowManager::Render()
 {
-    KcGraphicsEngine::Instance().SetOverlayState();
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    engine.SetOverlayState();
+    // Windows drawn one after another in one look share their draws.
+    engine.BeginBatch();
     for (KcWindowFrameSim* frame : m_frames) {
         frame->WindowFrameAvatar()->Draw();
         if (KcWindowAvatar* avatar = frame->TopWindow()->Avatar()) {
             avatar->Draw();
         }
     }
+    engine.EndBatch();
 }

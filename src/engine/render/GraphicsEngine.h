@@ -432,6 +432,13 @@ public:
     // Closes the primitive undrawn and hands it to the device; the caller
     // owns the result.
     KiPrimitive* Capture();
+    // Between these, triangle lists that follow one another in one state
+    // reach the device as one list: the same triangles in the same order, in
+    // fewer draws. Whatever else reaches the device (a state change, another
+    // kind of draw, a frame's end) sends the list held so far first. A batch
+    // begun inside another joins it.
+    void BeginBatch();
+    void EndBatch();
     unsigned RenderPrimitive(KiPrimitive& primitive);
     unsigned RenderSurfaces(KiSurface** surfaces, unsigned count);
 
@@ -482,6 +489,15 @@ public:
 
 private:
     void Mark(unsigned bits) { m_dirty |= bits; }
+    // A value that is already requested changes nothing to send.
+    template<class T>
+    void SetPolygonField(T& field, T value, unsigned bit)
+    {
+        if (field != value) {
+            field = value;
+            Mark(bit);
+        }
+    }
     // GraphicsEngineCameras.cpp.
     void LocalToWorldChanged();
     // Rebuilds the camera matrices when the camera or clip planes changed.
@@ -509,6 +525,7 @@ private:
     }
     bool IsDeviceNew() const;
     void DispatchChangedState(bool force);
+    void UpdateMirror();
     void DispatchTransforms(KiGraphicsDevice& device);
     void DispatchPolygonState(KiGraphicsDevice& device);
     void DispatchLateGroup(KiGraphicsDevice& device);
@@ -520,6 +537,9 @@ private:
     // GraphicsEngineImmediate.cpp.
     bool ApplyFogFade(eBlend blend);
     void Translucent(eBlend blend);
+    // Adds the ended list to the batch's held list.
+    void Hold();
+    void SendHeld();
     // GraphicsEngine2D.cpp.
     // A strip with two vertices per point, offset along the mitre vectors.
     void RenderLines(const float* points, unsigned n, float alpha_plus, float alpha_minus, float offset, float width);
@@ -573,6 +593,9 @@ private:
     bool m_in_primitive = false;
     ePrimitiveType m_primitive_type = PT_Points;
     KcArray<sVertex> m_vertices;
+    // The batch's triangle list not yet drawn.
+    KcArray<sVertex> m_held;
+    unsigned m_batch_depth = 0;
 
     unsigned m_derived_dirty = 0;
     tMatrix m_derived[DT_Count] = {tMatrix(KIdentity), tMatrix(KIdentity), tMatrix(KIdentity),

@@ -14,6 +14,7 @@ KcStatisticTimer g_frame_end_timer("Frame end", KcStatisticRegistry::Instance().
 void KcGraphicsEngine::BeginFrame()
 {
     g_frame_begin_timer.Start();
+    SendHeld();
     if (KiGraphicsDevice* device = KiGraphicsDevice::Instance()) {
         device->BeginFrame();
     }
@@ -25,6 +26,7 @@ void KcGraphicsEngine::BeginFrame()
 void KcGraphicsEngine::EndFrame()
 {
     g_frame_end_timer.Start();
+    SendHeld();
     if (KiGraphicsDevice* device = KiGraphicsDevice::Instance()) {
         device->EndFrame();
     }

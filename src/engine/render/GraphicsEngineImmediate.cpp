@@ -119,14 +119,63 @@ void KcGraphicsEngine::End()
     if (!device) {
         return;
     }
-    if (faded) {
-        device->EnableFog(false);
+    // A list with a part triangle would join the next one's vertices to it.
+    const bool whole = m_vertices.Count() % 3 == 0;
+    if (m_batch_depth > 0 && m_primitive_type == PT_TriangleList && whole && !faded) {
+        // Any state this list needed was sent, and the list held before it
+        // drawn first.
+        Hold();
+    } else {
+        SendHeld();
+        if (faded) {
+            device->EnableFog(false);
+        }
+        device->DrawImmediate(m_primitive_type, m_vertices);
+        if (faded) {
+            device->EnableFog(true);
+        }
     }
-    device->DrawImmediate(m_primitive_type, m_vertices);
     SetBlend(blend);
-    if (faded) {
-        device->EnableFog(true);
+}
+
+void KcGraphicsEngine::BeginBatch()
+{
+    ++m_batch_depth;
+}
+
+void KcGraphicsEngine::EndBatch()
+{
+    if (m_batch_depth > 0 && --m_batch_depth == 0) {
+        SendHeld();
     }
+}
+
+// The first list of a run is taken whole, the lists that join it copied on;
+// a run the count cannot hold is drawn first.
+void KcGraphicsEngine::Hold()
+{
+    const unsigned first = m_held.Count(), count = m_vertices.Count();
+    if (static_cast<std::uint64_t>(first) + count >= UINT32_MAX) {
+        SendHeld();
+    }
+    if (m_held.Count() == 0) {
+        m_held.Swap(m_vertices);
+        return;
+    }
+    // Writing the last index grows the list once, by its own growth.
+    m_held[first + count - 1];
+    std::copy(m_vertices.begin(), m_vertices.end(), m_held.begin() + first);
+}
+
+void KcGraphicsEngine::SendHeld()
+{
+    if (m_held.Count() == 0) {
+        return;
+    }
+    if (KiGraphicsDevice* device = KiGraphicsDevice::Instance()) {
+        device->DrawImmediate(PT_TriangleList, m_held);
+    }
+    m_held.Clear(false);
 }
 
 // Additive drawing that device fog would brighten fades out with depth
@@ -165,12 +214,14 @@ void KcGraphicsEngine::Translucent(eBlend blend)
 KiPrimitive* KcGraphicsEngine::Capture()
 {
     m_in_primitive = false;
+    SendHeld();
     KiGraphicsDevice* device = KiGraphicsDevice::Instance();
     return device ? device->Capture(m_primitive_type, m_vertices) : nullptr;
 }
 
 unsigned KcGraphicsEngine::RenderPrimitive(KiPrimitive& primitive)
 {
+    SendHeld();
     DispatchState(false);
     KiGraphicsDevice* device = KiGraphicsDevice::Instance();
     const unsigned triangles = device ? device->RenderPrimitive(primitive) : 0;
@@ -180,6 +231,7 @@ unsigned KcGraphicsEngine::RenderPrimitive(KiPrimitive& primitive)
 
 unsigned KcGraphicsEngine::RenderSurfaces(KiSurface** surfaces, unsigned count)
 {
+    SendHeld();
     // Surfaces bring their own shaders: polygon state, lights and global
     // alpha need not be sent for them.
     m_dirty &= surface_dispatch;

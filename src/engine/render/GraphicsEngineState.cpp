@@ -74,44 +74,50 @@ T PopFrom(KcArray<T>& stack)
 }
 }  // namespace
 
+// Field by field, so that a restored state marks only what it changes.
 void KcGraphicsEngine::SetPolygonState(const sPolygonState& state)
 {
-    m_requested.m_polygon = state;
-    Mark(D_PolygonGroup);
+    SetCull(state.m_cull);
+    SetBlend(state.m_blend);
+    SetZTest(state.m_z_test);
+    SetZWrite(state.m_z_write);
+    SetUseTextureAlpha(state.m_use_texture_alpha);
+    SetTextureImage(state.m_texture.Image());
+    SetTextureAddress(state.m_texture.m_address_u, state.m_texture.m_address_v);
+    SetTextureFilter(state.m_texture.m_filter);
 }
 
 void KcGraphicsEngine::SetCull(eCull cull)
 {
-    m_requested.m_polygon.m_cull = cull;
-    Mark(D_Cull);
+    SetPolygonField(m_requested.m_polygon.m_cull, cull, D_Cull);
 }
 
 void KcGraphicsEngine::SetBlend(eBlend blend)
 {
-    m_requested.m_polygon.m_blend = blend;
-    Mark(D_Blend);
+    SetPolygonField(m_requested.m_polygon.m_blend, blend, D_Blend);
 }
 
 void KcGraphicsEngine::SetZTest(eZTest test)
 {
-    m_requested.m_polygon.m_z_test = test;
-    Mark(D_ZTest);
+    SetPolygonField(m_requested.m_polygon.m_z_test, test, D_ZTest);
 }
 
 void KcGraphicsEngine::SetZWrite(bool write)
 {
-    m_requested.m_polygon.m_z_write = write;
-    Mark(D_ZWrite);
+    SetPolygonField(m_requested.m_polygon.m_z_write, write, D_ZWrite);
 }
 
 void KcGraphicsEngine::SetUseTextureAlpha(bool use)
 {
-    m_requested.m_polygon.m_use_texture_alpha = use;
-    Mark(D_UseTextureAlpha);
+    SetPolygonField(m_requested.m_polygon.m_use_texture_alpha, use, D_UseTextureAlpha);
 }
 
 void KcGraphicsEngine::SetTextureImage(KiTextureImage* image)
 {
+    // Once the mirror let go of its image, the device's binding is not known.
+    if (image == m_requested.m_polygon.m_texture.Image() && !m_mirror_texture_released) {
+        return;
+    }
     m_requested.m_polygon.m_texture.SetImage(image);
     Mark(D_TextureImage);
 }
@@ -124,21 +130,20 @@ void KcGraphicsEngine::ReleaseTextureImage()
 
 void KcGraphicsEngine::SetTextureAddress(eTextureAddress u, eTextureAddress v)
 {
-    m_requested.m_polygon.m_texture.m_address_u = u;
-    m_requested.m_polygon.m_texture.m_address_v = v;
-    Mark(D_TextureAddress);
+    SetPolygonField(m_requested.m_polygon.m_texture.m_address_u, u, D_TextureAddress);
+    SetPolygonField(m_requested.m_polygon.m_texture.m_address_v, v, D_TextureAddress);
 }
 
 void KcGraphicsEngine::SetTextureFilter(eTextureFilter filter)
 {
-    m_requested.m_polygon.m_texture.m_filter = filter;
-    Mark(D_TextureFilter);
+    SetPolygonField(m_requested.m_polygon.m_texture.m_filter, filter, D_TextureFilter);
 }
 
 void KcGraphicsEngine::SetTexture(const sTexture& texture)
 {
-    m_requested.m_polygon.m_texture = texture;
-    Mark(D_Texture);
+    SetTextureImage(texture.Image());
+    SetTextureAddress(texture.m_address_u, texture.m_address_v);
+    SetTextureFilter(texture.m_filter);
 }
 
 void KcGraphicsEngine::SetGlobalAlpha(float alpha)
@@ -274,6 +279,9 @@ void KcGraphicsEngine::DispatchChangedState(bool force)
 {
     UpdateCamera();
     KiGraphicsDevice* device = KiGraphicsDevice::Instance();
+    if (force || m_device_stale || IsDeviceNew()) {
+        SendHeld();
+    }
     if (force) {
         Mark(D_All);
     } else if (m_device_stale) {
@@ -293,6 +301,7 @@ void KcGraphicsEngine::DispatchChangedState(bool force)
     if (m_dirty == 0) {
         return;
     }
+    SendHeld();
     if (device) {
         DispatchTransforms(*device);
         DispatchPolygonState(*device);
@@ -301,9 +310,46 @@ void KcGraphicsEngine::DispatchChangedState(bool force)
     if (m_dirty & D_Viewport) {
         m_clear_depth = false;
     }
+    UpdateMirror();
     m_dirty = 0;
-    m_mirror = m_requested;
     m_mirror_texture_released = false;
+}
+
+// Only the groups just sent can differ from the mirror: copying the whole
+// state cost more than a small draw.
+void KcGraphicsEngine::UpdateMirror()
+{
+    const sState& r = m_requested;
+    sState& m = m_mirror;
+    if (m_dirty & D_TransformGroup) {
+        m.m_local_to_world = r.m_local_to_world;
+        m.m_world_to_camera = r.m_world_to_camera;
+        m.m_projection = r.m_projection;
+        m.m_clip_planes = r.m_clip_planes;
+        m.m_address_pixels = r.m_address_pixels;
+        m.m_viewport = r.m_viewport;
+    }
+    if (m_dirty & D_PolygonGroup) {
+        const sPolygonState& rp = r.m_polygon;
+        sPolygonState& mp = m.m_polygon;
+        mp.m_cull = rp.m_cull;
+        mp.m_blend = rp.m_blend;
+        mp.m_z_test = rp.m_z_test;
+        mp.m_z_write = rp.m_z_write;
+        mp.m_use_texture_alpha = rp.m_use_texture_alpha;
+        mp.m_texture.m_filter = rp.m_texture.m_filter;
+        mp.m_texture.m_address_u = rp.m_texture.m_address_u;
+        mp.m_texture.m_address_v = rp.m_texture.m_address_v;
+        if (m_dirty & D_TextureImage) {
+            mp.m_texture.SetImage(rp.m_texture.Image());
+        }
+    }
+    if (m_dirty & D_LateGroup) {
+        m.m_global_alpha = r.m_global_alpha;
+        m.m_fog = r.m_fog;
+        m.m_fog_enabled = r.m_fog_enabled;
+        m.m_fill = r.m_fill;
+    }
 }
 
 bool KcGraphicsEngine::IsDeviceNew() const

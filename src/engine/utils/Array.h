@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 
 class KcArchive;
 
@@ -51,6 +52,14 @@ public:
     }
 
     ~KcArray() { A::Free(m_items); }
+
+    // Trades contents with the other array; nothing is copied.
+    void Swap(KcArray& other)
+    {
+        std::swap(m_count, other.m_count);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(m_items, other.m_items);
+    }
 
     unsigned Count() const { return m_count; }
 

@@ -108,8 +108,8 @@ void qcCustomisableWindowAvatar::DrawTitle(E& engine, int state)
     if (window->Title().IsEmpty() || !font) {
         return;
     }
-    float width, ascent_extent, descent_extent;
-    font->GetTextSize(window->Title(), width, ascent_extent, descent_extent);
+    const KcTextLayout& layout = TitleLayout(window->Title(), *font);
+    const float ascent_extent = layout.AscentExtent(), descent_extent = layout.DescentExtent();
     const float height = ascent_extent + descent_extent;
     const KcColour& colour = (state & 1) ? m_colours[1] : (state & 2) ? m_colours[2] : m_colours[0];
     const KcRect<int>& canvas = window->Canvas();
@@ -126,8 +126,18 @@ void qcCustomisableWindowAvatar::DrawTitle(E& engine, int state)
     engine.SetBlend(black ? E::B_AlphaPlusInvAlpha : E::B_OnePlusOne);
     engine.SetUseTextureAlpha(black);
     engine.SetColour(colour);
-    engine.DrawText(KcPoint<float>(static_cast<float>(x + offset.x), static_cast<float>(y + offset.y)), window->Title(),
-                    font, clip, m_centred ? E::AL_Centre : E::AL_Left);
+    layout.Draw(engine, KcPoint<float>(static_cast<float>(x + offset.x), static_cast<float>(y + offset.y)), *font,
+                &clip, m_centred ? E::AL_Centre : E::AL_Left);
+}
+
+const KcTextLayout& qcCustomisableWindowAvatar::TitleLayout(const KcString& title, KcFont& font)
+{
+    if (m_p_laid_font.Get() != &font || m_laid_title != title) {
+        m_title_layout.Lay(title, font);
+        m_laid_title = title;
+        m_p_laid_font = &font;
+    }
+    return m_title_layout;
 }
 
 void qcCustomisableWindowAvatar::DrawIcon(E& engine, int state)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/gui/Font.h"
+#include "engine/gui/TextLayout.h"
 #include "engine/render/TextureImage.h"
 #include "engine/utils/ReferenceTracker.h"
 #include "game/frontend/WindowAvatar.h"
@@ -108,6 +110,7 @@ private:
     void DrawBackground(E& engine, int state);
     void DrawTitle(E& engine, int state);
     void DrawIcon(E& engine, int state);
+    const KcTextLayout& TitleLayout(const KcString& title, KcFont& font);
 
     KcRect<int> m_texture_areas[9] = {};
     KcColour m_colours[3];
@@ -115,4 +118,9 @@ private:
     bool m_centred = true;
     unsigned m_text_offset = 0;
     sIcon m_icons_shown[3];
+    // The title as last laid out, kept until the title or the font changes;
+    // the font is held so that its address cannot come back as another's.
+    KcTextLayout m_title_layout;
+    KcString m_laid_title;
+    KcPtr<KcFont> m_p_laid_font;
 };

@@ -5,6 +5,7 @@
 #include "engine/gui/Font.h"
 #include "engine/gui/Mouse.h"
 #include "engine/render/TextureImage.h"
+#include "engine/render/VertexWriter.h"
 #include "engine/script/ScriptGlobal.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Random.h"
@@ -100,8 +101,7 @@ KcFont* qcShadyBar::m_p_font = nullptr;
 KiSound* qcShadyBar::m_p_expand = nullptr;
 KiSound* qcShadyBar::m_p_contract = nullptr;
 
-E::sVertex qcShadyBar::m_batch[qcShadyBar::batch_vertices];
-unsigned qcShadyBar::m_batch_count = 0;
+bool qcShadyBar::m_quads_open = false;
 
 qcShadyBar qcShadyBar::m_vertical;
 qcShadyBar qcShadyBar::m_horizontal;
@@ -412,37 +412,33 @@ bool qcShadyBar::Clip(const KcRect<float>& band, sQuad& q)
 
 void qcShadyBar::AddQuad(const sQuad& q, const float (&alphas)[4])
 {
-    if (m_batch_count + 6 > batch_vertices) {
-        DrawQuads();
+    E& engine = E::Instance();
+    if (!m_quads_open) {
+        engine.Begin(E::PT_TriangleList);
+        m_quads_open = true;
     }
-    const E& engine = E::Instance();
-    const E::sVertexState state = engine.State().m_vertex;
+    const E::sVertexState& s = engine.State().m_vertex;
     const float global_alpha = engine.GlobalAlpha();
-    const float xs[4] = {q.m_xa, q.m_xb, q.m_xa, q.m_xb};
-    const float ys[4] = {q.m_ya, q.m_ya, q.m_yb, q.m_yb};
-    const float us[4] = {q.m_ua, q.m_ub, q.m_ua, q.m_ub};
-    const float vs[4] = {q.m_va, q.m_va, q.m_vb, q.m_vb};
+    // Corners top left, top right, bottom left, bottom right.
+    const __m128 position_red[4] = {
+        _mm_setr_ps(q.m_xa, q.m_ya, depth, s.m_r), _mm_setr_ps(q.m_xb, q.m_ya, depth, s.m_r),
+        _mm_setr_ps(q.m_xa, q.m_yb, depth, s.m_r), _mm_setr_ps(q.m_xb, q.m_yb, depth, s.m_r)};
+    const __m128 green_to_u[4] = {_mm_setr_ps(s.m_g, s.m_b, alphas[0] * global_alpha, q.m_ua),
+                                  _mm_setr_ps(s.m_g, s.m_b, alphas[1] * global_alpha, q.m_ub),
+                                  _mm_setr_ps(s.m_g, s.m_b, alphas[2] * global_alpha, q.m_ua),
+                                  _mm_setr_ps(s.m_g, s.m_b, alphas[3] * global_alpha, q.m_ub)};
+    const float v[4] = {q.m_va, q.m_va, q.m_vb, q.m_vb};
     // The strip's two triangles: top left, top right, bottom left, and
     // bottom left, top right, bottom right.
-    for (int corner : {0, 1, 2, 2, 1, 3}) {
-        E::sVertex& v = m_batch[m_batch_count++];
-        v = E::sVertex{xs[corner], ys[corner], depth, state};
-        v.m_state.m_alpha = alphas[corner] * global_alpha;
-        v.m_state.m_u = us[corner];
-        v.m_state.m_v = vs[corner];
-    }
+    KWriteQuad(engine.AppendVertices(6), position_red, green_to_u, v, {0, 1, 2, 2, 1, 3});
 }
 
 void qcShadyBar::DrawQuads()
 {
-    if (m_batch_count == 0) {
-        return;
+    if (m_quads_open) {
+        E::Instance().End();
+        m_quads_open = false;
     }
-    E& engine = E::Instance();
-    engine.Begin(E::PT_TriangleList);
-    engine.AddVertices(m_batch, m_batch_count);
-    engine.End();
-    m_batch_count = 0;
 }
 
 void qcShadyBar::DrawQuad(const sQuad& quad, const float (&alphas)[4])

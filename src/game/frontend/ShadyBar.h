@@ -105,8 +105,9 @@ private:
     // false when nothing of it lies inside.
     static bool Clip(const KcRect<float>& band, sQuad& quad);
     // Quads of one state are drawn together, as one triangle list: AddQuad
-    // queues one in the current colour (the alphas are top left, top right,
-    // bottom left and bottom right), DrawQuads draws those queued.
+    // adds one in the current colour (the alphas are top left, top right,
+    // bottom left and bottom right) to the engine's open list, DrawQuads
+    // draws those added.
     static void AddQuad(const sQuad& quad, const float (&alphas)[4]);
     static void DrawQuads();
     static void DrawQuad(const sQuad& quad, const float (&alphas)[4]);
@@ -129,10 +130,8 @@ private:
     static KiSound* m_p_expand;
     static KiSound* m_p_contract;
 
-    // Room for the largest run: the glow trail.
-    static constexpr unsigned batch_vertices = glow_count * 6;
-    static KcGraphicsEngine::sVertex m_batch[batch_vertices];
-    static unsigned m_batch_count;
+    // Whether AddQuad began the engine's primitive that DrawQuads ends.
+    static bool m_quads_open;
 
     static qcShadyBar m_vertical;
     static qcShadyBar m_horizontal;

@@ -4,6 +4,7 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/render/TextureImage.h"
+#include "engine/render/VertexWriter.h"
 
 #include <algorithm>
 #include <iterator>
@@ -243,17 +244,20 @@ void qcWindowAvatar::DrawElement(KcGraphicsEngine& engine, KiTextureImage* textu
     const float x[2] = {static_cast<float>(area.left), static_cast<float>(area.right)};
     const float y[2] = {static_cast<float>(area.top), static_cast<float>(area.bottom)};
     const sCornerEdges& edges = corner_edges[orientation];
-    // Corners top-left, top-right, bottom-left, bottom-right.
-    E::sVertex corners[4];
+    // Corners top-left, top-right, bottom-left, bottom-right, written
+    // straight into the list.
+    float cu[4], cv[4];
     for (int c = 0; c < 4; ++c) {
-        corners[c] = E::sVertex{x[c & 1], y[c >> 1], 0.1f, engine.State().m_vertex};
-        corners[c].m_state.m_u = u[edges.m_right[c]];
-        corners[c].m_state.m_v = v[edges.m_bottom[c]];
+        cu[c] = u[edges.m_right[c]];
+        cv[c] = v[edges.m_bottom[c]];
     }
-    E::sVertex* out = engine.AppendVertices(6);
-    for (int corner : {0, 1, 2, 2, 1, 3}) {
-        *out++ = corners[corner];
+    const E::sVertexState& s = engine.State().m_vertex;
+    __m128 position_red[4], green_to_u[4];
+    for (int c = 0; c < 4; ++c) {
+        position_red[c] = _mm_setr_ps(x[c & 1], y[c >> 1], 0.1f, s.m_r);
+        green_to_u[c] = _mm_setr_ps(s.m_g, s.m_b, s.m_alpha, cu[c]);
     }
+    KWriteQuad(engine.AppendVertices(6), position_red, green_to_u, cv, {0, 1, 2, 2, 1, 3});
 }
 
 void qcWindowAvatar::DrawClippedElement(KcGraphicsEngine& engine, const KcRect<int>& gui_area, const KcRect<int>& clip,

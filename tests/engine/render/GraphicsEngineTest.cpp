@@ -1382,3 +1382,116 @@ TEST_F(GraphicsEngineTest, ExtremeAndNonFiniteInputsNeverReadAsVisible)
         }
     }
 }
+
+namespace
+{
+// A triangle list of count vertices, each at (first + i, 0).
+void DrawList(KcGraphicsEngine& engine, int first, int count)
+{
+    engine.Begin(E::PT_TriangleList);
+    for (int i = 0; i < count; ++i) {
+        engine.AddVertex(static_cast<float>(first + i), 0, 1);
+    }
+    engine.End();
+}
+
+std::vector<float> Xs(const KcRecordingGraphicsDevice::sPrimitive& primitive)
+{
+    std::vector<float> xs;
+    for (const E::sVertex& v : primitive.m_vertices) {
+        xs.push_back(v.m_x);
+    }
+    return xs;
+}
+}  // namespace
+
+// In a batch, lists in one state become one draw with their vertices in the
+// order drawn; a state change, another kind of primitive and a list with a
+// part triangle each send what is held first, and the batch's end sends the
+// rest.
+TEST_F(GraphicsEngineTest, BatchedListsInOneStateReachTheDeviceAsOneDrawInTheirOrder)
+{
+    Settle();
+    m_engine->BeginBatch();
+    DrawList(*m_engine, 0, 3);
+    DrawList(*m_engine, 3, 6);
+    // Setting what is already set is no change.
+    m_engine->SetBlend(E::B_None);
+    DrawList(*m_engine, 9, 3);
+    EXPECT_TRUE(m_device->Calls().empty());
+    m_engine->SetBlend(E::B_OnePlusOne);
+    DrawList(*m_engine, 12, 3);
+    m_engine->Begin(E::PT_LineStrip);
+    m_engine->AddVertex(20, 0, 1);
+    m_engine->AddVertex(21, 0, 1);
+    m_engine->End();
+    DrawList(*m_engine, 30, 3);
+    DrawList(*m_engine, 33, 4);
+    DrawList(*m_engine, 40, 3);
+    m_engine->BeginBatch();
+    DrawList(*m_engine, 43, 3);
+    m_engine->EndBatch();
+    EXPECT_EQ(m_device->Calls().size(), 6u);
+    m_engine->EndBatch();
+    EXPECT_EQ(m_device->Calls(), (tCalls{"DrawImmediate 3 12", "SetBlend 1", "DrawImmediate 3 3", "DrawImmediate 2 2",
+                                         "DrawImmediate 3 3", "DrawImmediate 3 4", "DrawImmediate 3 6"}));
+    const auto& drawn = m_device->Primitives();
+    ASSERT_EQ(drawn.size(), 6u);
+    EXPECT_EQ(Xs(drawn[0]), (std::vector<float>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(Xs(drawn[3]), (std::vector<float>{30, 31, 32}));
+    EXPECT_EQ(Xs(drawn[4]), (std::vector<float>{33, 34, 35, 36}));
+    EXPECT_EQ(Xs(drawn[5]), (std::vector<float>{40, 41, 42, 43, 44, 45}));
+
+    // Outside a batch each list is drawn at once, as before.
+    m_device->Forget();
+    DrawList(*m_engine, 0, 3);
+    DrawList(*m_engine, 3, 3);
+    EXPECT_EQ(m_device->Calls(), (tCalls{"DrawImmediate 3 3", "DrawImmediate 3 3"}));
+}
+
+// Whatever else reaches the device in a batch finds the held list drawn
+// before it, and a primitive captured in a batch holds only its own vertices.
+TEST_F(GraphicsEngineTest, TheHeldListIsSentBeforeAnythingElseReachesTheDevice)
+{
+    KcResourceManager::Instance().Initialise();
+    const char* const texture_name = "texture:/images/tests/engine";
+    std::unique_ptr<KiShader> shader(KiShader::Create());
+    auto surface = Triangles(1, shader.get());
+    KiSurface* surfaces[] = {surface.get()};
+    std::unique_ptr<KiPrimitive> captured;
+    const struct
+    {
+        const char* m_name;
+        std::function<void()> m_reach;
+        std::string m_first_own_call;
+    } cases[] = {
+        {"frame end", [&] { m_engine->EndFrame(); }, "EndFrame"},
+        {"frame start", [&] { m_engine->BeginFrame(); }, "BeginFrame"},
+        {"surfaces", [&] { m_engine->RenderSurfaces(surfaces, 1); }, "SetLights 0"},
+        {"texture release", [&] { m_engine->ReleaseTextureImage(); }, "SetTextureImage null"},
+        {"capture",
+         [&] {
+             m_engine->Begin(E::PT_TriangleList);
+             m_engine->AddVertex(7, 0, 1);
+             captured.reset(m_engine->Capture());
+         },
+         "Capture 3 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        m_engine = std::make_unique<KcGraphicsEngine>();
+        KiTextureImage* image = m_device->CreateTextureImage(texture_name, "", E::TT_Colour, E::TQ_Normal, false);
+        m_engine->SetTextureImage(image);
+        Settle();
+        m_engine->BeginBatch();
+        DrawList(*m_engine, 0, 3);
+        c.m_reach();
+        ASSERT_GE(m_device->Calls().size(), 2u);
+        EXPECT_EQ(m_device->Calls()[0], "DrawImmediate 3 3");
+        EXPECT_EQ(m_device->Calls()[1], c.m_first_own_call);
+        m_engine->EndBatch();
+        m_engine.reset();
+        captured.reset();
+        EXPECT_TRUE(KcResourceManager::Instance().PurgeResource(texture_name));
+    }
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -442,5 +443,58 @@ TEST_F(CustomisableLook, BlackTextBlendsOverWhatIsBeneathAndATextureThatCannotBe
     m_avatar->DrawInState(0);
     EXPECT_EQ(DrawnWith(""), nullptr) << "no title, no text";
     EXPECT_EQ(m_device->Primitives().size(), 1u);
+}
+// The title is laid out once and kept; a new title or font lays it out
+// again, and each drawing matches a new avatar's first.
+TEST_F(CustomisableLook, TheKeptTitleLayoutFollowsItsTextAndFont)
+{
+    ASSERT_NE(m_avatar, nullptr);
+    const std::string wide_font = "font:/kit_test_wide";
+    ASSERT_TRUE(KWriteTestFontFile(m_folder.Path("kit_test_wide.frf"), wide_font.c_str(), 12, true));
+    const auto title_of = [&](A& avatar) {
+        m_device->Forget();
+        avatar.DrawInState(0);
+        const P* text = DrawnWith("");
+        return text ? *text : P();
+    };
+    const struct
+    {
+        const char* m_title;
+        const char* m_font;
+    } steps[] = {{"Ore", nullptr},
+                 {"Ore", nullptr},
+                 {"Iron ore", nullptr},
+                 {"Iron ore", wide_font.c_str()},
+                 {"Ore", wide_font.c_str()}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.m_title) + (step.m_font ? " wide" : ""));
+        m_window->SetTitle(step.m_title);
+        KcStaticWindow fresh(m_manager.get());
+        fresh.Set(nullptr, {0, 0, 120, 20});
+        fresh.SetTitle(step.m_title);
+        if (step.m_font) {
+            m_window->SetFont(step.m_font);
+            fresh.SetFont(step.m_font);
+        }
+        A* fresh_avatar = dynamic_cast<A*>(fresh.Avatar());
+        ASSERT_NE(fresh_avatar, nullptr);
+        fresh_avatar->SetVisibleRect({0, 0, 120, 20});
+        const P kept = title_of(*m_avatar);
+        const P first = title_of(*fresh_avatar);
+        EXPECT_EQ(KDecodeText(kept), step.m_title);
+        ASSERT_EQ(kept.m_vertices.size(), first.m_vertices.size());
+        ASSERT_FALSE(kept.m_vertices.empty());
+        EXPECT_EQ(
+            std::memcmp(kept.m_vertices.data(), first.m_vertices.data(), kept.m_vertices.size() * sizeof(E::sVertex)),
+            0);
+    }
+    // The fonts lay the title out differently, so a kept font would show.
+    KcStaticWindow narrow(m_manager.get());
+    narrow.Set(nullptr, {0, 0, 120, 20});
+    narrow.SetTitle("Ore");
+    A* narrow_avatar = dynamic_cast<A*>(narrow.Avatar());
+    ASSERT_NE(narrow_avatar, nullptr);
+    narrow_avatar->SetVisibleRect({0, 0, 120, 20});
+    EXPECT_NE(title_of(*narrow_avatar).m_vertices.back().m_x, title_of(*m_avatar).m_vertices.back().m_x);
 }
 }  // namespace

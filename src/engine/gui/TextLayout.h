@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/render/GraphicsEngine.h"
+#include "engine/utils/Rect.h"
+
+#include <vector>
+
+class KcFont;
+
+// A line of text laid out in one font: each glyph's box, texture area and
+// advance, and the line's size. Drawing a layout makes the same triangles as
+// drawing the text itself, so a text drawn every frame can be laid out once.
+class KcTextLayout
+{
+public:
+    // Unmeasured, the layout has no size and draws only aligned left.
+    void Lay(const KcString& text, const KcFont& font, bool measure = true);
+
+    // As KcFont::GetTextSize gives them.
+    float Width() const { return m_width; }
+    float AscentExtent() const { return m_ascent_extent; }
+    float DescentExtent() const { return m_descent_extent; }
+
+    // The point is the top of the line; with a clip rectangle each glyph is
+    // cut to it. The font is the one laid out with.
+    void Draw(KcGraphicsEngine& engine, const KcPoint<float>& point, const KcFont& font, const KcRect<float>* clip,
+              KcGraphicsEngine::eTextAlignment alignment) const;
+
+    // The visible part of a glyph's screen rectangle, its texture area cut
+    // to match; false when nothing of it is visible.
+    static bool ClipGlyph(KcRect<float>& rect, KcRect<float>& area, const KcRect<float>& clip);
+
+private:
+    struct sGlyph
+    {
+        KcRect<int> m_box;
+        KcRect<float> m_area;
+        int m_advance;
+    };
+
+    bool m_empty = true;
+    // From the first glyph's cell to its black box.
+    int m_lead = 0;
+    float m_width = 0.0f, m_ascent_extent = 0.0f, m_descent_extent = 0.0f;
+    std::vector<sGlyph> m_glyphs;
+};
