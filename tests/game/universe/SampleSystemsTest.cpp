@@ -9,6 +9,7 @@
 #include "engine/script/Args.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/script/ScriptGlobal.h"
+#include "engine/script/ScriptObject.h"
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
 #include "game/frontend/PlayerBaseScreen.h"
@@ -210,6 +211,28 @@ TEST_F(SampleScriptsTest, TheBaseIsLitOnArrivalAndItsRoomsOpenAfterTheFirstVisit
     for (const char* name : {"test_lights", "test_rooms", "g_bases_entered", "g_bases_left"}) {
         globals.Destroy(name);
     }
+}
+
+// A count global that holds an object is left, when fixed, or made a count,
+// and counting leaves no copy of its object behind.
+TEST_F(SampleScriptsTest, ACountGlobalHoldingAnObjectLeavesNoCopy)
+{
+    KcScriptGlobal& globals = KcScriptGlobal::Instance();
+    const KcString name("g_sessions_entered");
+    const KcScriptString text("not a count");
+    for (const auto access : {KcScriptGlobal::access_fixed, KcScriptGlobal::access_writable}) {
+        globals.Destroy(name);
+        globals.Create(name, KtQuillValue::FromUnsigned(text.Handle()), KcScriptGlobal::global_string, access);
+        const unsigned live = KiScriptObject::LiveCount();
+        QRunScriptHooks("Session", "enter");
+        const bool fixed = access == KcScriptGlobal::access_fixed;
+        EXPECT_EQ(globals.Type(name), fixed ? KcScriptGlobal::global_string : KcScriptGlobal::global_int) << access;
+        EXPECT_EQ(KiScriptObject::LiveCount(), fixed ? live : live - 1) << access;
+        if (!fixed) {
+            EXPECT_EQ(Count(name.CString()), 1);
+        }
+    }
+    globals.Destroy(name);
 }
 
 TEST_F(SampleScriptsTest, ThePodScriptIsCalledByItsMixedCaseName)
