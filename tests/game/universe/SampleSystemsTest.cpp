@@ -17,6 +17,7 @@
 #include "game/universe/AsteroidBelt.h"
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/Nebula.h"
+#include "game/universe/Planet.h"
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
 #include "game/visuals/NebulaAvatar.h"
@@ -107,6 +108,35 @@ TEST_F(SampleSystemsTest, EverySystemLoadsWithItsStationsGunstarsBeltsGatesAndBa
             EXPECT_EQ(nebula->RenderPosition(), qcNebulaAvatar::nebula_render_position);
             EXPECT_NE(nebula->Model(), nullptr) << nebula->Url().CString();
         }
+        system.OnBecomeInactive();
+    }
+}
+
+// The planets and moons of the sample systems are drawn and solid once their
+// system is active; Lumen's giant wears its rings.
+TEST_F(SampleSystemsTest, ThePlanetsAndMoonsGetAnAvatarAndACollider)
+{
+    const struct
+    {
+        const char* system;
+        const char* body;
+        unsigned body_type;
+        unsigned rings;
+    } bodies[] = {{"kestrel", "harrow", 2, 0}, {"kestrel", "harrow_moon", 3, 0}, {"lumen", "glimmer", 4, 2}};
+    for (const auto& b : bodies) {
+        qcSolarSystem system;
+        ASSERT_TRUE(system.Load(KcString("map:/geog/fellmarch/") + b.system)) << b.system;
+        system.OnBecomeActive();
+        const qcPlanet* planet = nullptr;
+        for (KcCompactArrayIterator<KiSim*> it = system.Sims(); !it.IsDone(); it.Next()) {
+            const auto* found = dynamic_cast<const qcPlanet*>(it.Current());
+            planet = found && found->Name() == b.body ? found : planet;
+        }
+        ASSERT_NE(planet, nullptr) << b.body;
+        EXPECT_EQ(static_cast<unsigned>(planet->BodyType()), b.body_type) << b.body;
+        EXPECT_EQ(planet->NumberOfRings(), b.rings) << b.body;
+        EXPECT_NE(planet->Avatar(), nullptr) << b.body;
+        EXPECT_NE(planet->Collider(), nullptr) << b.body;
         system.OnBecomeInactive();
     }
 }
