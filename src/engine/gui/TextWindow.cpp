@@ -520,16 +520,8 @@ bool KcTextWindow::HidingOn() const
 {
     const KcScriptGlobal& globals = KcScriptGlobal::Instance();
     const KcString name = "g_current_act";
-    if (!globals.Exists(name)) {
-        return false;
-    }
     // An object global is never 0, and reading one would copy it.
-    switch (globals.Type(name)) {
-    case KcScriptGlobal::global_string:
-    case KcScriptGlobal::global_list:
-    case KcScriptGlobal::global_set: return false;
-    default: return globals.Access(name).m_unsigned == 0;
-    }
+    return globals.Exists(name) && !globals.HoldsObject(name) && globals.Access(name).m_unsigned == 0;
 }
 
 // The page is laid out as the folders were when it began: each folder its

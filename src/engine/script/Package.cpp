@@ -410,8 +410,11 @@ bool KcPackage::Link(const KcString& name, const ImportList& imports)
 {
     for (unsigned i = 0; i < imports.Count(); ++i) {
         const sImport& import = imports[i];
-        const bool external = import.m_package != system_package && import.m_package != name;
+        const bool own = import.m_package == name;
+        const bool external = import.m_package != system_package && !own;
         if (external && !LinkDependency(name, import))
+            return false;
+        if (own && !import.m_objects && !CheckOwnCalls(name, import))
             return false;
         if (import.m_objects && !LinkObjects(import))
             return false;
@@ -429,6 +432,33 @@ bool KcPackage::LinkDependency(const KcString& name, const sImport& import)
     }
     m_dependencies.Add(dependency);
     return import.m_objects || LinkFunctions(*dependency, m_dependencies.Count() - 1, import);
+}
+
+// A package is never its own dependency, so a call of its own function
+// written as a call into another package reaches none: only an internal call
+// reaches it.
+bool KcPackage::CheckOwnCalls(const KcString& name, const sImport& import) const
+{
+    for (unsigned i = 0; i < import.m_items.Count(); ++i) {
+        const sImportItem& function = import.m_items[i];
+        if (!SitesFit(function, call_site_size))
+            return Refuse(error_package_malformed);
+        for (unsigned k = 0; k < function.m_sites.Count(); ++k) {
+            switch (m_p_bytecode[function.m_sites[k]]) {
+            case KcScriptTask::op_call:
+            case KcScriptTask::op_start:
+            case KcScriptTask::op_native_call:
+            case KcScriptTask::op_native_start:
+                KTrace(
+                    2,
+                    "LINKER: The package \"%s\" imports its own function \"%s\", which only an internal call reaches\n",
+                    name.CString(), function.m_name.CString());
+                return Refuse(error_package_malformed);
+            default: break;
+            }
+        }
+    }
+    return true;
 }
 
 bool KcPackage::LinkFunctions(const KcPackage& dependency, std::uint32_t index, const sImport& import)

@@ -148,6 +148,7 @@ private:
     bool LinkDependency(const KcString& name, const sImport& import);
     bool LinkFunctions(const KcPackage& dependency, std::uint32_t index, const sImport& import);
     bool LinkObjects(const sImport& import);
+    bool CheckOwnCalls(const KcString& name, const sImport& import) const;
     void PatchCall(std::uint32_t site, std::uint32_t dependency, const sExport& target);
     bool SitesFit(const sImportItem& item, std::uint32_t width) const;
     void WriteWord(std::uint32_t at, std::uint32_t value);

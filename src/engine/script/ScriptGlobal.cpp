@@ -114,6 +114,11 @@ KcScriptGlobal::eGlobalType KcScriptGlobal::Type(const KcString& name) const
     return m_globals.Find(name, entry) ? entry.m_type : global_int;
 }
 
+bool KcScriptGlobal::HoldsObject(const KcString& name) const
+{
+    return IsObjectType(Type(name));
+}
+
 KtQuillValue KcScriptGlobal::Access(const KcString& name) const
 {
     sEntry entry{};

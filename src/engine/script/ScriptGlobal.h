@@ -43,6 +43,8 @@ public:
     bool Exists(const KcString& name) const;
     // global_int (0) when absent.
     eGlobalType Type(const KcString& name) const;
+    // True for a string, list or set global, whose Access hands over a copy.
+    bool HoldsObject(const KcString& name) const;
     // For an object global, the handle of a new copy owned by the caller.
     KtQuillValue Access(const KcString& name) const;
     void Set(const KcString& name, KtQuillValue value);

@@ -25,7 +25,8 @@ constexpr char bases_left[] = "g_bases_left";
 constexpr char powerups_applied[] = "g_powerups_applied";
 constexpr char powerups_reset[] = "g_powerups_reset";
 
-// A native that adds one to the global of that name.
+// A native that adds one to the global of that name; a fixed global of
+// another type stays as it is.
 template<const char* name>
 void CountInGlobal(KcArgs& args, KcScriptTask&)
 {
@@ -33,7 +34,9 @@ void CountInGlobal(KcArgs& args, KcScriptTask&)
     if (!globals.Exists(name) || globals.Type(name) != KcScriptGlobal::global_int) {
         globals.Create(name, KtQuillValue::FromInt(0), KcScriptGlobal::global_int, KcScriptGlobal::access_writable);
     }
-    globals.Set(name, KtQuillValue::FromInt(globals.Access(name).m_int + 1));
+    if (globals.Type(name) == KcScriptGlobal::global_int) {
+        globals.Set(name, KtQuillValue::FromInt(globals.Access(name).m_int + 1));
+    }
     args.SetReturnValue(0);
 }
 

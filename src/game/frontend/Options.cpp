@@ -88,9 +88,12 @@ KcWindowManager* OverlayWindowManager()
     return screen ? screen->WindowManager() : nullptr;
 }
 
+// An object global is no width, and reading it would copy its object.
 int InverseButtonWidth()
 {
-    return KcScriptGlobal::Instance().Access("GUI_inversebutton_width").m_int;
+    const KcScriptGlobal& globals = KcScriptGlobal::Instance();
+    const KcString name("GUI_inversebutton_width");
+    return globals.HoldsObject(name) ? 0 : globals.Access(name).m_int;
 }
 
 // A driver or mode button in the inverse look: black text on the lit face.

@@ -84,11 +84,15 @@ const sScreenSlot screen_slots[] = {
 };
 
 // A global counts as true when it exists and the low byte of its value is
-// not zero; an empty name never is.
+// not zero; an empty name never is. An object global's cell is never 0, and
+// reading it would hand over a copy of its object.
 bool GlobalIsTrue(const KcString& name)
 {
     const KcScriptGlobal& globals = KcScriptGlobal::Instance();
-    return !name.IsEmpty() && globals.Exists(name) && (globals.Access(name).m_unsigned & 0xffu) != 0;
+    if (name.IsEmpty() || !globals.Exists(name)) {
+        return false;
+    }
+    return globals.HoldsObject(name) || (globals.Access(name).m_unsigned & 0xffu) != 0;
 }
 
 float Mix(float emergency, float normal, float blend)

@@ -48,9 +48,11 @@ qcSPPlayerBaseScreen* BaseWithDiorama()
     return base;
 }
 
+// An object global is no number, and reading it would copy its object.
 int ScriptInt(const char* name)
 {
-    return KcScriptGlobal::Instance().Access(KcString(name)).m_int;
+    const KcScriptGlobal& globals = KcScriptGlobal::Instance();
+    return globals.HoldsObject(name) ? 0 : globals.Access(name).m_int;
 }
 
 E::sTexture LoadTexture(const char* url, E::eTextureAddress address)

@@ -182,14 +182,10 @@ void qcObjectives::SerialiseRecord(KcArchive& archive, KcArray<sObjective>& obje
 bool qcObjectives::CurrentAct(int& act)
 {
     const KcScriptGlobal& globals = KcScriptGlobal::Instance();
-    if (!globals.Exists(current_act)) {
+    // Reading an object global would hand over a copy of its object.
+    if (!globals.Exists(current_act) || globals.HoldsObject(current_act)) {
         return false;
     }
-    switch (globals.Type(current_act)) {
-    // Reading these would hand over a copy of an object.
-    case KcScriptGlobal::global_string:
-    case KcScriptGlobal::global_list:
-    case KcScriptGlobal::global_set: return false;
-    default: act = globals.Access(current_act).m_int; return true;
-    }
+    act = globals.Access(current_act).m_int;
+    return true;
 }

@@ -449,15 +449,12 @@ protected:
 
     // The sample cluster with the system made active in it, as a jump there
     // would; before sees the system first.
-    qcSolarSystem& Enter(const char* name, const std::function<void(qcSolarSystem&)>& before = {})
+    qcSolarSystem& Enter(const char* name)
     {
         qcCluster* cluster = qcCluster::Create();
         EXPECT_TRUE(cluster->Load("fellmarch"));
         m_system = cluster->FindSystem(KcString("/") + name);
         EXPECT_NE(m_system, nullptr) << name;
-        if (before) {
-            before(*m_system);
-        }
         cluster->SetActiveSystem(m_system);
         return *m_system;
     }
@@ -587,16 +584,7 @@ TEST_F(SpaceShotsSystemTest, ApproachingTheRingedGiantItsDiscGrowsAndItsRingsSho
     NoStars();
     qcPlanetProperties::Create();
     qcPlanetsAvatar::Create();
-    qcSolarSystem& system = Enter("lumen", [](qcSolarSystem& loaded) {
-        for (KcCompactArrayIterator<KiSim*> it = loaded.Sims(); !it.IsDone(); it.Next()) {
-            auto* planet = dynamic_cast<qcPlanet*>(it.Current());
-            if (planet && planet->Name() == "glimmer") {
-                // The sample gas giant is marked as a star (body type 1), which
-                // gets no avatar; as a ringed planet it shows its rings.
-                planet->SetBodyType(static_cast<QeBodyType>(4));
-            }
-        }
-    });
+    qcSolarSystem& system = Enter("lumen");
     qcPlanet* giant = Find<qcPlanet>("glimmer");
     ASSERT_NE(giant, nullptr);
     ASSERT_GT(giant->NumberOfRings(), 0u);

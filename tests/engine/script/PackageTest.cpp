@@ -14,6 +14,7 @@
 #include "engine/utils/Debug.h"
 #include "support/QuillAssembler.h"
 #include "support/TempFolder.h"
+#include "support/TraceCapture.h"
 
 namespace
 {
@@ -345,6 +346,21 @@ TEST_F(PackageTest, SystemAndOwnNameLoadNothingButTheirObjectsArePatched)
     EXPECT_EQ(selfish->Bytecode()[0], 20) << "function sites stay as written";
     EXPECT_EQ(WordAt(*selfish, 1), 0u);
     EXPECT_EQ(WordAt(*selfish, 14), 1u);
+}
+
+// Calling its own function through an import of its own name reaches no
+// package; the package says so and is refused.
+TEST_F(PackageTest, CallingItsOwnFunctionThroughAnImportIsRefusedWithATrace)
+{
+    for (const char* call : {"call", "start"}) {
+        Write("selfcall", std::string("package selfcall\nexport go\n ") + call + " selfcall.go 0\n Return\n");
+        const KcTraceCapture trace;
+        EXPECT_FALSE(Load("selfcall")) << call;
+        EXPECT_EQ(KDebugLastError(), unsigned(error_package_malformed)) << call;
+        EXPECT_TRUE(trace.Contains(
+            "LINKER: The package \"selfcall\" imports its own function \"go\", which only an internal call reaches"))
+            << trace.Text().CString();
+    }
 }
 
 TEST_F(PackageTest, FunctionAndObjectImportsOfOnePackageAddItTwice)

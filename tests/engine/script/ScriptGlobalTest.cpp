@@ -101,6 +101,33 @@ TEST_F(ScriptGlobalTest, StringGlobalsOwnACopyOfTheCallersObject)
     EXPECT_EQ(KiScriptObject::LiveCount(), live + 2);
 }
 
+// Callers ask before reading, so that a read never hands them a copy to free.
+TEST_F(ScriptGlobalTest, OnlyStringListAndSetGlobalsHoldAnObject)
+{
+    const KcScriptString string("text");
+    const KcScriptList list;
+    const KcScriptSet set;
+    const struct
+    {
+        const char* name;
+        KtQuillValue value;
+        Type type;
+        bool holds;
+    } cases[] = {{"i", KtQuillValue::FromInt(1), KcScriptGlobal::global_int, false},
+                 {"f", KtQuillValue::FromFloat(1.0f), KcScriptGlobal::global_float, false},
+                 {"b", KtQuillValue::FromBool(true), KcScriptGlobal::global_bool, false},
+                 {"st", KtQuillValue::FromUnsigned(0), KcScriptGlobal::global_state, false},
+                 {"s", Handle(string), KcScriptGlobal::global_string, true},
+                 {"l", Handle(list), KcScriptGlobal::global_list, true},
+                 {"e", Handle(set), KcScriptGlobal::global_set, true}};
+    for (const auto& c : cases) {
+        G().Create(c.name, c.value, c.type, KcScriptGlobal::access_writable);
+        ASSERT_TRUE(G().Exists(c.name)) << c.name;
+        EXPECT_EQ(G().HoldsObject(c.name), c.holds) << c.name;
+    }
+    EXPECT_FALSE(G().HoldsObject("absent"));
+}
+
 TEST_F(ScriptGlobalTest, AccessDecidesWhetherCreateAndSetMayChangeAGlobal)
 {
     G().Create("fixed", KtQuillValue::FromInt(1), KcScriptGlobal::global_int, KcScriptGlobal::access_fixed);

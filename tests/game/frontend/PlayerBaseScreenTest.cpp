@@ -20,6 +20,7 @@
 #include "engine/resources/LocalisedText.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/ScriptGlobal.h"
+#include "engine/script/ScriptObject.h"
 #include "game/player/Comms.h"
 #include "game/player/Inventory.h"
 #include "support/GraphicsTesting.h"
@@ -305,6 +306,21 @@ TEST_F(PlayerBaseScreenTest, TheFogBlendsToNormalOverFiveSecondsOnceTheLightsCom
     Frames(10);
     EXPECT_EQ(FogSent(), std::make_pair(400.0f, 3000.0f)) << "stays normal";
     EXPECT_EQ(channel("glow"), 1.0f);
+}
+
+// A global that holds an object is read without a copy being left behind,
+// and its cell is never 0.
+TEST_F(PlayerBaseScreenTest, AStringLightsGlobalLightsTheBaseWithoutLeavingACopy)
+{
+    const KcScriptString text("on");
+    KcScriptGlobal::Instance().Create("base_lights", KtQuillValue::FromUnsigned(text.Handle()),
+                                      KcScriptGlobal::global_string, KcScriptGlobal::access_writable);
+    const unsigned live = KiScriptObject::LiveCount();
+    B& base = Enter(false);
+    Frames(60);
+    EXPECT_EQ(KiScriptObject::LiveCount(), live);
+    EXPECT_EQ(FogSent(), std::make_pair(400.0f, 3000.0f));
+    EXPECT_NE(base.Diorama(0), nullptr);
 }
 
 TEST_F(PlayerBaseScreenTest, OwnedShipChannelsFollowTheInventory)

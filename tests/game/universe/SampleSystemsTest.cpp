@@ -9,6 +9,7 @@
 #include "engine/script/Args.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/script/ScriptGlobal.h"
+#include "engine/script/ScriptObject.h"
 #include "game/core/SaveGame.h"
 #include "game/core/Ship.h"
 #include "game/frontend/PlayerBaseScreen.h"
@@ -16,6 +17,7 @@
 #include "game/universe/AsteroidBelt.h"
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/Nebula.h"
+#include "game/universe/Planet.h"
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
 #include "game/visuals/NebulaAvatar.h"
@@ -106,6 +108,35 @@ TEST_F(SampleSystemsTest, EverySystemLoadsWithItsStationsGunstarsBeltsGatesAndBa
             EXPECT_EQ(nebula->RenderPosition(), qcNebulaAvatar::nebula_render_position);
             EXPECT_NE(nebula->Model(), nullptr) << nebula->Url().CString();
         }
+        system.OnBecomeInactive();
+    }
+}
+
+// The planets and moons of the sample systems are drawn and solid once their
+// system is active; Lumen's giant wears its rings.
+TEST_F(SampleSystemsTest, ThePlanetsAndMoonsGetAnAvatarAndACollider)
+{
+    const struct
+    {
+        const char* system;
+        const char* body;
+        unsigned body_type;
+        unsigned rings;
+    } bodies[] = {{"kestrel", "harrow", 2, 0}, {"kestrel", "harrow_moon", 3, 0}, {"lumen", "glimmer", 4, 2}};
+    for (const auto& b : bodies) {
+        qcSolarSystem system;
+        ASSERT_TRUE(system.Load(KcString("map:/geog/fellmarch/") + b.system)) << b.system;
+        system.OnBecomeActive();
+        const qcPlanet* planet = nullptr;
+        for (KcCompactArrayIterator<KiSim*> it = system.Sims(); !it.IsDone(); it.Next()) {
+            const auto* found = dynamic_cast<const qcPlanet*>(it.Current());
+            planet = found && found->Name() == b.body ? found : planet;
+        }
+        ASSERT_NE(planet, nullptr) << b.body;
+        EXPECT_EQ(static_cast<unsigned>(planet->BodyType()), b.body_type) << b.body;
+        EXPECT_EQ(planet->NumberOfRings(), b.rings) << b.body;
+        EXPECT_NE(planet->Avatar(), nullptr) << b.body;
+        EXPECT_NE(planet->Collider(), nullptr) << b.body;
         system.OnBecomeInactive();
     }
 }
@@ -210,6 +241,28 @@ TEST_F(SampleScriptsTest, TheBaseIsLitOnArrivalAndItsRoomsOpenAfterTheFirstVisit
     for (const char* name : {"test_lights", "test_rooms", "g_bases_entered", "g_bases_left"}) {
         globals.Destroy(name);
     }
+}
+
+// A count global that holds an object is left, when fixed, or made a count,
+// and counting leaves no copy of its object behind.
+TEST_F(SampleScriptsTest, ACountGlobalHoldingAnObjectLeavesNoCopy)
+{
+    KcScriptGlobal& globals = KcScriptGlobal::Instance();
+    const KcString name("g_sessions_entered");
+    const KcScriptString text("not a count");
+    for (const auto access : {KcScriptGlobal::access_fixed, KcScriptGlobal::access_writable}) {
+        globals.Destroy(name);
+        globals.Create(name, KtQuillValue::FromUnsigned(text.Handle()), KcScriptGlobal::global_string, access);
+        const unsigned live = KiScriptObject::LiveCount();
+        QRunScriptHooks("Session", "enter");
+        const bool fixed = access == KcScriptGlobal::access_fixed;
+        EXPECT_EQ(globals.Type(name), fixed ? KcScriptGlobal::global_string : KcScriptGlobal::global_int) << access;
+        EXPECT_EQ(KiScriptObject::LiveCount(), fixed ? live : live - 1) << access;
+        if (!fixed) {
+            EXPECT_EQ(Count(name.CString()), 1);
+        }
+    }
+    globals.Destroy(name);
 }
 
 TEST_F(SampleScriptsTest, ThePodScriptIsCalledByItsMixedCaseName)
