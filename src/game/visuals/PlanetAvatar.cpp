@@ -344,7 +344,9 @@ void qcPlanetAvatar::DrawHalo(KcGraphicsEngine& engine)
         return;
     }
     engine.Push(E::D_LocalToWorld);
-    engine.SetTexture(E::sTexture(properties->PlanetHalo(), E::TA_Tile, E::TA_Tile, E::TF_Linear));
+    // The glow's centre is the picture's corner (1, 1): a wrapping filter would
+    // blend it with the opposite, dark edge along the glow's two axes.
+    engine.SetTexture(E::sTexture(properties->PlanetHalo(), E::TA_Clamp, E::TA_Clamp, E::TF_Linear));
     const float atmosphere = m_p_planet->AtmosphereIntensity();
     const qcCluster* cluster = qcCluster::Instance();
     const qcSolarSystem* system = cluster ? cluster->ActiveSystem() : nullptr;

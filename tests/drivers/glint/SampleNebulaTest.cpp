@@ -163,7 +163,8 @@ protected:
 
 // The camera hangs on the giant's sunward side, 20 degrees above its ring
 // plane, six radii out: the rings reach out to either side of the lit disc
-// along the frame's middle row, and not above or below it.
+// along the frame's middle row, and not above or below it, where the halo
+// glows unbroken.
 TEST_F(HobbsWorldShotTest, TheRingedGiantShowsItsLitDiscBetweenItsRings)
 {
     qcSolarSystem& system = m_cluster->System("hobbs_world");
@@ -233,6 +234,15 @@ TEST_F(HobbsWorldShotTest, TheRingedGiantShowsItsLitDiscBetweenItsRings)
             << "the rings on side " << side;
         EXPECT_LT(Share(along, [&](int k) { return blue(cx, cy + side * (from + k)); }), 0.1f)
             << "no rings on side " << side << " of the vertical";
+        // The halo is as bright down its middle as beside it: no seam where the
+        // glow's quarters meet.
+        EXPECT_EQ(Share(along,
+                        [&](int k) {
+                            const int y = cy + side * (from + k);
+                            return Sum(frame, cx, y) + 12 < (Sum(frame, cx - 2, y) + Sum(frame, cx + 2, y)) / 2;
+                        }),
+                  0.0f)
+            << "a seam down the halo on side " << side;
         // Round rings, flattened by the view: nothing below their ellipse near its ends.
         EXPECT_LT(Share(r / 5, [&](int k) { return blue(cx + side * (2 * r + k), cy + 3 * r / 4); }), 0.1f)
             << "below the rings' end on side " << side;
