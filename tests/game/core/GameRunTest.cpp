@@ -335,14 +335,14 @@ TEST_F(MultiplayerGameRun, AGameHostedFromTheMenusEndsWithTheJoinersKillAndLeavi
     EXPECT_EQ(Count(joining, "Hosting"), 0u) << "the second game started no server";
     // The second flew under its HUD, killed, heard the end and the session's
     // close, and came back to the network menu: the HUD's green reticle
-    // ring, then the menu's Host a game row, its text yellow over the PDA.
+    // ring, then the menu's Host a game row, its text bright over the PDA.
     EXPECT_TRUE(InOrder(
         joining, {"to screen \"qcSpaceFlightScreen\"", ended, "The host ended the session\n", exited, network_menu}))
         << joining;
     EXPECT_EQ(Count(joining, "Calling qDeathMatch.ClientPlayerKilled\n"), 0u);
     ASSERT_EQ(LastShot(m_joining), 1u) << joining;
     EXPECT_GT(Region(m_joining, 0, 300, 200, 500, 400).m_hud, 500);
-    EXPECT_GT(Region(m_joining, 1, 280, 175, 360, 190).m_text, 20);
+    EXPECT_GT(Region(m_joining, 1, 280, 175, 360, 190).m_bright, 20);
 
     // The first's last shot, a frame before the press that left it, is the
     // end's table with the rows both games were sent.
