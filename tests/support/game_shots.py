@@ -16,7 +16,7 @@ from demo_shots import read_pixels
 def region(path, x0, y0, x1, y1):
     rows = read_pixels(path)
     total = [0, 0, 0]
-    orange = lit = bright = hud = 0
+    orange = lit = bright = hud = text = 0
     for y in range(y0, y1):
         row = rows[y]
         for x in range(x0, x1):
@@ -28,9 +28,10 @@ def region(path, x0, y0, x1, y1):
             lit += max(r, g, b) > 24
             bright += max(r, g, b) > 160
             hud += g >= 150 and 0.3 * g <= r <= 0.7 * g and b <= 0.3 * g
+            text += r > 200 and g > 200 and b < 120
     count = max(1, (x1 - x0) * (y1 - y0))
-    return 'mean %.1f %.1f %.1f orange %d lit %d bright %d hud %d' % (total[0] / count, total[1] / count,
-                                                                    total[2] / count, orange, lit, bright, hud)
+    return 'mean %.1f %.1f %.1f orange %d lit %d bright %d hud %d text %d' % (
+        total[0] / count, total[1] / count, total[2] / count, orange, lit, bright, hud, text)
 
 
 def main():

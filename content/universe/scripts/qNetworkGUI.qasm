@@ -45,6 +45,9 @@ string "qNetworkGUI.Refresh"
 string "Refresh"
 string "qNetworkGUI.JoinListed"
 string "No servers found"
+string "qNetworkGUI.FirstBlood"
+string "1 frag, 5 minutes"
+string "-sn \"Corsair's Lair\" -sp qDeathMatch -sm map:/geog/fellmarch/hobbs_world -sfl 1 -stl 300"
 
 ; The multiplayer menu over the PDA: the player's saved choices are read
 ; each time it opens.
@@ -473,6 +476,27 @@ export NetworkServerScreenAdvanced
  LoadImmediate16I 266
  call qWindowKit.CreateButton 5
  Copy
+ LoadString 43
+ call qWindowKit.SetTitle 2
+ Pop
+ LoadString 1
+ LoadString 1
+ LoadString 1
+ LoadString 1
+ LoadString 42
+ LoadString 1
+ LoadString 1
+ LoadString 42
+ LoadString 1
+ call qWindowKit.SetInputFunctions 10
+ Pop
+ LoadZero
+ LoadImmediate16I 240
+ LoadImmediate16I 278
+ LoadImmediate16I 400
+ LoadImmediate16I 302
+ call qWindowKit.CreateButton 5
+ Copy
  LoadString 9
  call qWindowKit.SetTitle 2
  Pop
@@ -494,6 +518,20 @@ export ShortGame
  call qMultiplay.ClientOptionsSetServerFragLimit 1
  Pop
  LoadImmediate16I 600
+ call qMultiplay.ClientOptionsSetServerTimeLimit 1
+ Pop
+ call qMultiplay.ClientOptionsSave 0
+ Pop
+ call qWindowKit.RemoveLastOverlay 0
+ Pop
+ Return
+
+; A duel: the first kill ends it.
+export FirstBlood
+ LoadOne
+ call qMultiplay.ClientOptionsSetServerFragLimit 1
+ Pop
+ LoadImmediate16I 300
  call qMultiplay.ClientOptionsSetServerTimeLimit 1
  Pop
  call qMultiplay.ClientOptionsSave 0
@@ -536,15 +574,20 @@ export StartServer
  call qMultiplay.ClientOptionsServerFragLimit 0
  Equal
  GoTrue long
+ LoadOne
+ call qMultiplay.ClientOptionsServerFragLimit 0
+ Equal
+ GoTrue duel
  LoadString 33
- call qMultiplay.ServerAppSpawn 1
- Pop
- Goto spawned
+ Goto spawn
 long:
  LoadString 34
+ Goto spawn
+duel:
+ LoadString 44
+spawn:
  call qMultiplay.ServerAppSpawn 1
  Pop
-spawned:
  call qMultiplay.IsServerAppSpawned 0
  GoFalse failed
  LoadString 35

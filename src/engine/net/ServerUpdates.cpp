@@ -380,11 +380,16 @@ void KcServer::OnSimDestruction(KiSim* sim)
 {
     if (!sim)
         return;
+    const bool player_sim = IsPlayerSim(sim);
+    // The rules score the death while its owner still holds the sim, before
+    // the walk of the clients below.
+    if (player_sim && ClientIndexFromID(sim->ID()) != -1)
+        OnPlayerKilled(sim);
     for (auto* node = m_clients.FirstNode(); node; node = m_clients.NextNode(node)) {
         Client& client = *node->m_value;
         if (!client.m_known_sims.Contains(sim->ID()))
             continue;
-        if (IsPlayerSim(sim) && client.m_p_player_sim == sim) {
+        if (player_sim && client.m_p_player_sim == sim) {
             client.m_last_attacker = FindLastAttacker(sim);
             client.m_p_player_sim = nullptr;
             SignalStateChange();

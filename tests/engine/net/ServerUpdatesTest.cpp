@@ -56,8 +56,11 @@ public:
     {
         m_fired.push_back({sender, weapon.CString(), target});
     }
+    // The rules read the victim's scores through its owner.
+    void OnPlayerKilled(KiSim* sim) override { m_killed.push_back(ClientIndexFromID(sim->ID())); }
 
     std::vector<sFire> m_fired;
+    std::vector<int> m_killed;
 };
 
 // One message the server sent.
@@ -302,8 +305,10 @@ TEST_F(ServerUpdatesTest, ARemovedSimIsDestroyedOnceForEveryClientThatKnewIt)
     Pass(first_player);
     const unsigned ship_id = ship->ID();
     const unsigned rock_id = rock->ID();
-    // The game destroys the ship; the world lets go of both at its tick.
+    // The game destroys the ship, a player's death its owner still holds;
+    // the world lets go of both at its tick.
     ship->Destroy();
+    EXPECT_EQ(m_server.m_killed, std::vector<int>({0}));
     delete rock;
     std::vector<sMessage> first_sent = Pass(first_player);
     std::vector<sMessage> second_sent = SentTo(second_player);
@@ -597,11 +602,15 @@ TEST_F(ServerUpdatesTest, UpdatesAreReadAgainstTheOwnersMemento)
 }
 
 // Deleted by the world or the game, a proxy is no longer held by its owner's
-// record; the owner learns of its end at the next pass.
+// record; the owner learns of its end at the next pass. Neither that nor a
+// player leaving with its ship is a death.
 TEST_F(ServerUpdatesTest, AProxyDeletedElsewhereIsForgotten)
 {
     KcNetTestSim* ship = CreateProxy(first_player, OwnID(first_player));
     ASSERT_NE(ship, nullptr);
+    ASSERT_NE(CreateProxy(second_player, OwnID(second_player)), nullptr);
+    m_device.DeliverDeviceMessage(KcPtr<KmBase>(new KmNetworkClientLeave(0, second_player)));
+    ASSERT_EQ(m_server.FindClient(second_player), nullptr);
     delete ship;
     const KcServer::Client& client = *m_server.FindClient(first_player);
     EXPECT_EQ(client.m_proxies.Count(), 0u);
@@ -610,6 +619,7 @@ TEST_F(ServerUpdatesTest, AProxyDeletedElsewhereIsForgotten)
     EXPECT_EQ(Count(Pass(first_player), destroy_player_id, OwnID(first_player)), 1u);
     m_device.DeliverDeviceMessage(KcPtr<KmBase>(new KmNetworkClientLeave(0, first_player)));
     EXPECT_EQ(m_server.FindClient(first_player), nullptr);
+    EXPECT_TRUE(m_server.m_killed.empty());
 }
 
 // A client that makes a sim again under the id of one the server destroyed

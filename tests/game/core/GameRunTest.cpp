@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,8 +68,10 @@ protected:
     {
         double m_mean[3] = {-1, -1, -1};
         double m_orange = -1;
+        double m_lit = -1;
         double m_bright = -1;
         double m_hud = -1;
+        double m_text = -1;
     };
     sRegion Region(unsigned shot, int x0, int y0, int x1, int y1) const
     {
@@ -78,18 +79,15 @@ protected:
     }
     static sRegion Region(const KcTempFolder& folder, unsigned shot, int x0, int y0, int x1, int y1)
     {
-        const std::string name = ShotName(shot);
         std::istringstream words(RunSupportScript(
-            "game_shots.py", "region '" + folder.Path(name) + "' " + std::to_string(x0) + " " + std::to_string(y0) +
-                                 " " + std::to_string(x1) + " " + std::to_string(y1)));
+            "game_shots.py", "region '" + folder.Path(ShotName(shot)) + "' " + std::to_string(x0) + " " +
+                                 std::to_string(y0) + " " + std::to_string(x1) + " " + std::to_string(y1)));
         sRegion region;
         std::string word;
-        double lit = 0;
         words >> word >> region.m_mean[0] >> region.m_mean[1] >> region.m_mean[2] >> word >> region.m_orange >> word >>
-            lit >> word >> region.m_bright >> word >> region.m_hud;
+            region.m_lit >> word >> region.m_bright >> word >> region.m_hud >> word >> region.m_text;
         return region;
     }
-
     void ExpectTheBayJustLit(unsigned shot) const
     {
         const sRegion floor = Region(shot, 230, 400, 570, 560);
@@ -254,13 +252,14 @@ TEST_F(GameRun, ANewGameAfterThePreludeWasEarnedFliesAtOnce)
 }
 
 // Two games on this machine, each as the run script starts it. The first
-// hosts from the menus, which starts the dedicated server beside it, and
-// flies; the second, started once the first flies, finds the game on the LAN
-// page, joins it from the list, flies beside the first's fighter and leaves
-// to the network menu; then the first is stopped, which stops its server.
-// Each game's frames run as fast as it can, so the first waits for the test
-// rather than for a frame. The suite runs alone: the LAN page scans every
-// server on this machine's query ports.
+// hosts a game that the first kill ends, which starts the dedicated server
+// beside it, and flies; the second, started once the first flies, finds the
+// game on the LAN page, joins it from the list, flies out, turns on the
+// first's fighter and shoots it down. The first shows the end's table, leaves
+// it, which stops its server and so the second's session, and quits from the
+// main menu. Each game's frames run as fast as it can, so the first presses
+// its way out of the end again and again rather than at one frame. The suite
+// runs alone: the LAN page scans every server on this machine's query ports.
 class MultiplayerGameRun : public GameRun
 {
 protected:
@@ -294,48 +293,106 @@ protected:
         }
         return Log().find(line) != std::string::npos;
     }
+    // The host's events, then every period until the last frame: a shot and,
+    // a frame later, the end's table's Back, then the network menu's Back and
+    // the main menu's Quit. In flight the three places are empty.
+    void WriteHostEvents(unsigned first, unsigned last) const
+    {
+        std::ostringstream events;
+        events << m_folder.ReadBytes("multiplayer_host.events");
+        for (unsigned frame = first; frame <= last; frame += host_period) {
+            events << frame << " key-down F12\n" << frame + 1 << " key-up F12\n";
+            for (const auto& [at, y] : {std::pair{0u, 388}, {15u, 290}, {25u, 326}}) {
+                events << frame + at << " mouse-move 320 " << y << "\n"
+                       << frame + at + 1 << " mouse-down 1\n"
+                       << frame + at + 2 << " mouse-up 1\n";
+            }
+        }
+        m_folder.Write("host.events", events.str());
+    }
+    static unsigned LastShot(const KcTempFolder& folder)
+    {
+        unsigned shot = 0;
+        while (folder.Exists(ShotName(shot + 1))) {
+            ++shot;
+        }
+        return shot;
+    }
+    // The end's table over the flight: its Game over title in the GUI's
+    // yellow.
+    static bool ShowsTheEnd(const KcTempFolder& folder, unsigned shot)
+    {
+        return Region(folder, shot, 290, 115, 350, 130).m_text > 20;
+    }
+    // A row a player, the killer's first with its frag, a 1 over the 0 of
+    // the row below, and Back.
+    static void ExpectTheKillersFragFirst(const KcTempFolder& folder, unsigned shot)
+    {
+        for (const int y : {155, 185}) {
+            EXPECT_GT(Region(folder, shot, 250, y, 310, y + 15).m_text, 20) << shot << " " << y;
+        }
+        // A 1 fills the middle column of its cell, a 0 only its top and
+        // bottom.
+        EXPECT_GE(Region(folder, shot, 425, 155, 426, 172).m_text, 5) << shot;
+        EXPECT_LE(Region(folder, shot, 425, 185, 426, 202).m_text, 2) << shot;
+        EXPECT_GE(Region(folder, shot, 420, 185, 432, 202).m_text, 8) << shot;
+        EXPECT_GT(Region(folder, shot, 300, 380, 340, 396).m_text, 10) << shot << " Back";
+    }
 
+    static constexpr unsigned host_period = 90;
     KcTempFolder m_joining;
 };
 
-TEST_F(MultiplayerGameRun, AGameHostedFromTheMenusIsJoinedFromTheLANListAndStoppingItStopsItsServer)
+TEST_F(MultiplayerGameRun, AGameHostedFromTheMenusEndsWithTheJoinersKillAndLeavingItStopsItsServer)
 {
     const std::string leak_check = "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1";
-    KcChildProcess host("/bin/sh", {"-c", Command(m_folder, "multiplayer_host.events", 1000000, leak_check)},
+    const unsigned last_frame = 3000;
+    WriteHostEvents(450, last_frame);
+    KcChildProcess host("/bin/sh", {"-c", Command(m_folder, "host.events", last_frame + 100, leak_check)},
                         m_folder.Path().string());
     ASSERT_TRUE(host.IsStarted());
     const bool flying = Logged("Calling qDeathMatch.ClientMain\n", 120);
-    const int joined = flying ? Run(m_joining, "multiplayer_join.events", 500, leak_check) : -1;
-    // The stop signal quits the game as its window's close would.
-    host.Kill(SIGTERM);
-    ASSERT_EQ(host.Wait(60000), 0) << Log();
+    const int joined = flying ? Run(m_joining, "multiplayer_join.events", 1300, leak_check) : -1;
+    // The host quits by itself once its game has ended.
+    ASSERT_EQ(host.Wait(180000), 0) << Log();
     ASSERT_TRUE(flying) << Log();
     EXPECT_EQ(joined, 0) << m_joining.ReadBytes("tarn.log");
 
     // The first game hosted on this machine and flew; the second came, both
-    // saw the same sims arrive, the first its fighter among them; it left
-    // before the first quit, which stopped the server and reaped it.
+    // saw the same sims arrive, the first its fighter among them. The second
+    // shot the first down, which scored it the frag the game ends at; both
+    // heard of the end. Leaving the end's table stopped the server, which
+    // the first reaped, and it went back to the network menu.
     const std::string hosting = Log();
     const std::string joining = m_joining.ReadBytes("tarn.log");
     const char* const entered = "Calling qDeathMatch.ClientPlayerEnter\n";
-    EXPECT_TRUE(InOrder(hosting, {"Hosting \"Corsair's Lair\"", "Calling qDeathMatch.ClientMain\n", entered,
-                                  "Calling qDeathMatch.ClientPlayerLeave\n", "Dedicated server stopped\n",
-                                  "The dedicated server ended with status 0\n"}))
+    const char* const ended = "Calling qDeathMatch.ClientEndGame\n";
+    const char* const exited = "Calling qDeathMatch.ClientExit\n";
+    const char* const network_menu = "to screen \"qcPDAOverlayManager\"";
+    EXPECT_TRUE(InOrder(hosting, {"Hosting \"Corsair's Lair\"", "Calling qDeathMatch.ClientMain\n", entered, ended,
+                                  "Dedicated server stopped\n", "The dedicated server ended with status 0\n", exited,
+                                  network_menu, "to screen \"qcFrontEndOverlayManager\""}))
         << hosting;
+    EXPECT_EQ(Count(hosting, "Calling qDeathMatch.ClientOpponentKilled\n"), 0u);
     EXPECT_GT(Count(joining, entered), 0u) << joining;
     EXPECT_EQ(Count(hosting, entered), Count(joining, entered)) << "the same sims, the other's fighter among them";
     EXPECT_FALSE(m_folder.Exists("orrery2_server_event"));
     EXPECT_EQ(Count(joining, "Hosting"), 0u) << "the second game started no server";
-    // The second flew under its HUD and came back to the network menu: the
-    // HUD's green reticle ring, then the menu's Host a game row in orange.
-    EXPECT_TRUE(InOrder(joining, {"to screen \"qcSpaceFlightScreen\"", "Calling qDeathMatch.ClientExit\n",
-                                  "to screen \"qcPDAOverlayManager\""}))
+    // The second flew under its HUD, killed, heard the end and the session's
+    // close, and came back to the network menu: the HUD's green reticle
+    // ring, then the menu's Host a game row, its text bright over the PDA.
+    EXPECT_TRUE(InOrder(
+        joining, {"to screen \"qcSpaceFlightScreen\"", ended, "The host ended the session\n", exited, network_menu}))
         << joining;
-    ASSERT_TRUE(m_joining.Exists("shot0001.bmp")) << joining;
-    EXPECT_FALSE(m_joining.Exists("shot0002.bmp"));
-    // The ring's green alone; what else lies under it in a network game's
-    // view changes from run to run with the two processes' timing.
+    EXPECT_EQ(Count(joining, "Calling qDeathMatch.ClientPlayerKilled\n"), 0u);
+    ASSERT_EQ(LastShot(m_joining), 1u) << joining;
     EXPECT_GT(Region(m_joining, 0, 300, 200, 500, 400).m_hud, 300);
-    EXPECT_GT(Region(m_joining, 1, 280, 175, 360, 190).m_orange, 20);
+    EXPECT_GT(Region(m_joining, 1, 280, 175, 360, 190).m_bright, 20);
+
+    // The first's last shot, a frame before the press that left it, is the
+    // end's table with the rows both games were sent.
+    const unsigned table = LastShot(m_folder);
+    ASSERT_TRUE(ShowsTheEnd(m_folder, table)) << table;
+    ExpectTheKillersFragFirst(m_folder, table);
 }
 }  // namespace

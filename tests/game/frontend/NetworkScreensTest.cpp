@@ -21,6 +21,8 @@
 #include "engine/net/ControlMessages.h"
 #include "engine/net/NetworkMessages.h"
 #include "engine/net/ServerBrowser.h"
+#include "engine/resources/DiskFile.h"
+#include "engine/resources/INIFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
@@ -505,12 +507,17 @@ TEST_F(NetworkMenuContent, TheMainMenusMultiplayerRowLeadsThroughTheMenusAndBack
     EXPECT_EQ(Overlays(), (tLog{"qcNetworkScreen", "qcMultiplayServerScreen"}));
     EXPECT_TRUE(Shows({"Host a game", "Corsair's Lair", "qDeathMatch", "map:/geog/fellmarch/hobbs_world", "Start"}));
     Choose("qNetworkGUI.Advanced");
-    EXPECT_TRUE(Shows({"10 frags, 10 minutes", "20 frags, 20 minutes"}));
+    EXPECT_TRUE(Shows({"10 frags, 10 minutes", "20 frags, 20 minutes", "1 frag, 5 minutes"}));
     EXPECT_FALSE(m_folder.Exists("saves/multiplayer.sav"));
     Choose("qNetworkGUI.LongGame");
     EXPECT_EQ(Overlays(), (tLog{"qcNetworkScreen", "qcMultiplayServerScreen"}));
-    const std::string saved = m_folder.ReadBytes("saves/multiplayer.sav");
+    std::string saved = m_folder.ReadBytes("saves/multiplayer.sav");
     EXPECT_NE(saved.find(std::string("\0\0\0\x14\0\0\x04\xB0", 8)), std::string::npos) << "20 frags, 1200 seconds";
+    Choose("qNetworkGUI.Advanced");
+    Choose("qNetworkGUI.FirstBlood");
+    EXPECT_EQ(Overlays(), (tLog{"qcNetworkScreen", "qcMultiplayServerScreen"}));
+    saved = m_folder.ReadBytes("saves/multiplayer.sav");
+    EXPECT_NE(saved.find(std::string("\0\0\0\x01\0\0\x01\x2C", 8)), std::string::npos) << "1 frag, 300 seconds";
     Choose("qNetworkGUI.Back");
 
     Choose("qNetworkGUI.Player");
@@ -524,6 +531,20 @@ TEST_F(NetworkMenuContent, TheMainMenusMultiplayerRowLeadsThroughTheMenusAndBack
     EXPECT_EQ(qcComms::Instance(), nullptr);
     RunningGame().ClearAllScreens();
     Frame();
+}
+// The game's LAN page asks this machine alone: the configuration replaces
+// each of the browser's two built-in addresses, this machine's and the
+// broadcast address, with this machine's.
+TEST(NetworkMenuSettings, TheLANPageAsksOnlyThisMachine)
+{
+    KcDiskFile file;
+    ASSERT_TRUE(file.Open((std::string(TARN_UNIVERSE_CONTENT) + "/tarn.ini").c_str(), KiFile::mode_read));
+    const KcINIFile ini(&file);
+    const KcINIFile::Values& addresses = ini.StringKeys("KcServerBrowser", "lan_addresses");
+    ASSERT_EQ(addresses.Count(), 2u);
+    for (const KcString& address : addresses) {
+        EXPECT_EQ(address, KcString("127.0.0.1"));
+    }
 }
 // No address to scan: the scan ends at once with nothing found, said on
 // the page; a refresh starts again with a new browser.
