@@ -3,6 +3,7 @@
 // once they are on, kept in the build's lookbook folder as base_<name>.bmp for
 // people to look at and checked by their pixels.
 #include "GlintTesting.h"
+#include "LookBookTesting.h"
 
 #include "engine/render/CameraNode.h"
 #include "engine/render/ChannelNodes.h"
@@ -43,9 +44,7 @@ protected:
     {
         GlintTest::SetUp();
         m_folder.Enter();
-        KcResourceManager::Instance().Initialise();
-        KcResourceManager::Instance().AddSearchPath(TARN_UNIVERSE_CONTENT "/resource");
-        std::filesystem::create_directories(TARN_LOOKBOOK_DIR);
+        KReadTheUniverseForTheLookBook();
         ASSERT_TRUE(Start());
         KcConfig& config = KcConfig::Instance();
         config.SetValue(section, "main_bay_url", "lws:/avatars/base/main_bay");

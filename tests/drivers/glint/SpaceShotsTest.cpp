@@ -3,6 +3,7 @@
 // software device, kept in the build's lookbook folder as space_<name>.bmp
 // for people to look at and checked by their pixels.
 #include "GlintTesting.h"
+#include "LookBookTesting.h"
 
 #include "engine/render/AvatarLoader.h"
 #include "engine/render/GraphicsEngine.h"
@@ -104,9 +105,7 @@ protected:
     {
         GlintTest::SetUp();
         m_folder.Enter();
-        KcResourceManager::Instance().Initialise();
-        KcResourceManager::Instance().AddSearchPath(TARN_UNIVERSE_CONTENT "/resource");
-        std::filesystem::create_directories(TARN_LOOKBOOK_DIR);
+        KReadTheUniverseForTheLookBook();
         KiSim::DestroyCache();
         qcStation::m_ini_loaded = false;
         qcSaveGame::Instance().ResetGeography();

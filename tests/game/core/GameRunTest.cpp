@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/GameRunFolder.h"
 #include "support/SupportScript.h"
 #include "support/TempFolder.h"
 
@@ -22,18 +23,7 @@ class GameRun : public ::testing::Test
 {
 protected:
     GameRun() { CopyUniverse(m_folder); }
-    static void CopyUniverse(const KcTempFolder& folder)
-    {
-        std::filesystem::copy(TARN_UNIVERSE_CONTENT, folder.Path(), std::filesystem::copy_options::recursive);
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path("saves"))) {
-            std::filesystem::remove_all(entry.path());
-        }
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-            if (entry.path().filename().string().rfind("shot", 0) == 0) {
-                std::filesystem::remove(entry.path());
-            }
-        }
-    }
+    static void CopyUniverse(const KcTempFolder& folder) { gamerun::CopyUniverse(TARN_UNIVERSE_CONTENT, folder); }
     // The launcher's exit status on the events for at most the frames, as
     // the run script's headless session runs it.
     int Run(const std::string& events, unsigned frames, const std::string& environment = "") const
@@ -43,25 +33,15 @@ protected:
     static int Run(const KcTempFolder& folder, const std::string& events, unsigned frames,
                    const std::string& environment)
     {
-        const std::string command = Command(folder, events, frames, environment) + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return gamerun::Run(Command(folder, events, frames, environment));
     }
     static std::string Command(const KcTempFolder& folder, const std::string& events, unsigned frames,
                                const std::string& environment)
     {
-        return "cd '" + folder.Path().string() + "' && " + environment + " exec '" + TARN_LOADER +
-               "' -ac orrery2.qcGame --headless --step 33 --seed 1 --frames " + std::to_string(frames) + " --events " +
-               events;
+        return gamerun::Command(TARN_LOADER, folder, events, frames, environment);
     }
     std::string Log() const { return m_folder.ReadBytes("tarn.log"); }
-    // The file name of a run's screenshot by its number.
-    static std::string ShotName(unsigned shot)
-    {
-        char name[16];
-        std::snprintf(name, sizeof name, "shot%04u.bmp", shot);
-        return name;
-    }
+    static std::string ShotName(unsigned shot) { return gamerun::ShotName(shot); }
     // The mean colour and the orange, bright and HUD green pixels of a shot's
     // rectangle.
     struct sRegion
@@ -104,12 +84,7 @@ TEST_F(GameRun, TheQuitKeyEndsAHeadlessRunOfTheGameLibrary)
     // Far beyond the quit key's frame, so that the key is what ends the run;
     // on the stepped clock, so that the start-up movie is skipped by the
     // script's frame however fast the frames come.
-    const std::string command = "cd '" + m_folder.Path().string() + "' && '" + TARN_LOADER +
-                                "' -ac orrery2.qcGame --headless --step 33 --frames 600 --events headless.events "
-                                ">/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(Run("headless.events", 600), 0);
 
     const std::string log = Log();
     for (const char* line : {"Trying to create application of class \"orrery2.qcGame\"",

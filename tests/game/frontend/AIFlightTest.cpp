@@ -6,15 +6,13 @@
 // ahead while the AI ships fight, dock and jump round it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 
-#include <sys/wait.h>
-
 #include "support/FlightLog.h"
+#include "support/GameRunFolder.h"
 #include "support/SupportScript.h"
 #include "support/TempFolder.h"
 
@@ -31,29 +29,14 @@ protected:
     AIFlightTest()
     {
         namespace fs = std::filesystem;
-        fs::copy(TARN_UNIVERSE_CONTENT, m_folder.Path(), fs::copy_options::recursive);
-        for (const auto& entry : fs::directory_iterator(m_folder.Path("saves"))) {
-            fs::remove_all(entry.path());
-        }
-        for (const auto& entry : fs::directory_iterator(m_folder.Path())) {
-            if (entry.path().filename().string().rfind("shot", 0) == 0) {
-                fs::remove(entry.path());
-            }
-        }
+        gamerun::CopyUniverse(TARN_UNIVERSE_CONTENT, m_folder);
         fs::copy_file(TARN_AI_FLIGHT_ACT, m_folder.Path("resource/packages/qsampleact.pkg"),
                       fs::copy_options::overwrite_existing);
         fs::copy_file(std::string(TARN_AI_FLIGHT_DIR) + "/ai.events", m_folder.Path("ai.events"),
                       fs::copy_options::overwrite_existing);
     }
-    int Run() const
-    {
-        const std::string command = "cd '" + m_folder.Path().string() + "' && '" + TARN_LOADER +
-                                    "' -ac orrery2.qcGame --headless --step 33 --seed 1 --frames " +
-                                    std::to_string(ai_script) + " --events ai.events >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    static std::string Shot(unsigned index) { return "shot000" + std::to_string(index) + ".bmp"; }
+    int Run() const { return gamerun::Run(gamerun::Command(TARN_LOADER, m_folder, "ai.events", ai_script)); }
+    static std::string Shot(unsigned index) { return gamerun::ShotName(index); }
 
     KcTempFolder m_folder;
 };

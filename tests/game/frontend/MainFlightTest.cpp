@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/FlightLog.h"
+#include "support/GameRunFolder.h"
 #include "support/SupportScript.h"
 #include "support/TempFolder.h"
 
@@ -96,15 +96,7 @@ protected:
     MainFlightTest()
     {
         namespace fs = std::filesystem;
-        fs::copy(TARN_UNIVERSE_CONTENT, m_folder.Path(), fs::copy_options::recursive);
-        for (const auto& entry : fs::directory_iterator(m_folder.Path("saves"))) {
-            fs::remove_all(entry.path());
-        }
-        for (const auto& entry : fs::directory_iterator(m_folder.Path())) {
-            if (entry.path().filename().string().rfind("shot", 0) == 0) {
-                fs::remove(entry.path());
-            }
-        }
+        gamerun::CopyUniverse(TARN_UNIVERSE_CONTENT, m_folder);
         fs::copy_file(TARN_MAIN_FLIGHT_ACT, m_folder.Path("resource/packages/qsampleact.pkg"),
                       fs::copy_options::overwrite_existing);
         for (const char* events : {"main.events", "load.events"}) {
@@ -128,17 +120,9 @@ protected:
     }
     int Run(const std::string& prefix, const std::string& events = "main.events", unsigned frames = whole_script) const
     {
-        const std::string command = "cd '" + m_folder.Path().string() + "' && " + prefix + " '" + TARN_LOADER +
-                                    "' -ac orrery2.qcGame --headless --step 33 --seed 1 --frames " +
-                                    std::to_string(frames) + " --events " + events + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return gamerun::Run(gamerun::Command(TARN_LOADER, m_folder, events, frames, prefix));
     }
-    static std::string Shot(unsigned index)
-    {
-        const std::string number = std::to_string(index);
-        return "shot" + std::string(4 - number.size(), '0') + number + ".bmp";
-    }
+    static std::string Shot(unsigned index) { return gamerun::ShotName(index); }
     std::string Read(unsigned index) const
     {
         return RunSupportScript("flight_shots.py", "read '" + m_folder.Path(Shot(index)) + "' '" +
