@@ -22,6 +22,16 @@ void CopyUniverse(const std::string& universe, const KcTempFolder& folder)
     }
 }
 
+void UseAct(const KcTempFolder& folder, const std::string& act, const std::string& events_folder,
+            std::initializer_list<const char*> events)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(act, folder.Path("resource/packages/qsampleact.pkg"), fs::copy_options::overwrite_existing);
+    for (const char* script : events) {
+        fs::copy_file(fs::path(events_folder) / script, folder.Path(script), fs::copy_options::overwrite_existing);
+    }
+}
+
 std::string Command(const std::string& loader, const KcTempFolder& folder, const std::string& events, unsigned frames,
                     const std::string& prefix)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "support/TempFolder.h"
@@ -11,6 +12,10 @@ namespace gamerun
 // Copies the universe into the folder without the screenshots and saves of
 // the runs made in it.
 void CopyUniverse(const std::string& universe, const KcTempFolder& folder);
+// Puts a flight's act package over the sample act in the folder's copy and
+// copies the flight's event scripts beside it.
+void UseAct(const KcTempFolder& folder, const std::string& act, const std::string& events_folder,
+            std::initializer_list<const char*> events);
 // The shell command that runs the game in the folder on the event script for
 // at most the frames, on the stepped clock (33 ms a frame) from seed 1. The
 // prefix (environment assignments, then perhaps a wrapper such as xvfb-run)

@@ -6,7 +6,6 @@
 // ahead while the AI ships fight, dock and jump round it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -28,12 +27,8 @@ protected:
     // it, the AI flight's act over the sample act and its event script.
     AIFlightTest()
     {
-        namespace fs = std::filesystem;
         gamerun::CopyUniverse(TARN_UNIVERSE_CONTENT, m_folder);
-        fs::copy_file(TARN_AI_FLIGHT_ACT, m_folder.Path("resource/packages/qsampleact.pkg"),
-                      fs::copy_options::overwrite_existing);
-        fs::copy_file(std::string(TARN_AI_FLIGHT_DIR) + "/ai.events", m_folder.Path("ai.events"),
-                      fs::copy_options::overwrite_existing);
+        gamerun::UseAct(m_folder, TARN_AI_FLIGHT_ACT, TARN_AI_FLIGHT_DIR, {"ai.events"});
     }
     int Run() const { return gamerun::Run(gamerun::Command(TARN_LOADER, m_folder, "ai.events", ai_script)); }
     static std::string Shot(unsigned index) { return gamerun::ShotName(index); }

@@ -95,14 +95,8 @@ protected:
     // it, the main flight's act over the sample act and its event scripts.
     MainFlightTest()
     {
-        namespace fs = std::filesystem;
         gamerun::CopyUniverse(TARN_UNIVERSE_CONTENT, m_folder);
-        fs::copy_file(TARN_MAIN_FLIGHT_ACT, m_folder.Path("resource/packages/qsampleact.pkg"),
-                      fs::copy_options::overwrite_existing);
-        for (const char* events : {"main.events", "load.events"}) {
-            fs::copy_file(std::string(TARN_MAIN_FLIGHT_DIR) + "/" + events, m_folder.Path(events),
-                          fs::copy_options::overwrite_existing);
-        }
+        gamerun::UseAct(m_folder, TARN_MAIN_FLIGHT_ACT, TARN_MAIN_FLIGHT_DIR, {"main.events", "load.events"});
     }
     // The skies without stars, for the shots' checks, which read a plain sky
     // behind the flight.
