@@ -5,7 +5,10 @@
 #include "FrontendTesting.h"
 #include "engine/app/Game.h"
 #include "engine/app/Screen.h"
+#include "engine/script/Args.h"
+#include "engine/script/Package.h"
 #include "engine/utils/NativeTime.h"
+#include "engine/utils/Registry.h"
 #include "game/core/Ship.h"
 #include "game/frontend/Client.h"
 #include "game/frontend/LoadingScreen.h"
@@ -16,6 +19,7 @@
 #include "game/universe/Cluster.h"
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
+#include "support/CallLog.h"
 #include "support/GraphicsTesting.h"
 #include "support/RunningGame.h"
 #include "support/SimTesting.h"
@@ -61,6 +65,22 @@ bool DrewTheBarsBorder()
     }
     g_primitives_seen = drawn.size();
     return framed;
+}
+
+// A script of the load notes the step it runs in; the act's turns the camera
+// away from the first, which the load's last step gives back.
+void NoteTheStep(KcArgs&, KcScriptTask&)
+{
+    KcCallLog::Add(qcLoadingScreen::StepText().CString());
+}
+void TurnTheCamera(KcArgs& args, KcScriptTask& task)
+{
+    NoteTheStep(args, task);
+    auto* ship = new qcShip;
+    qcCluster::Instance()->ActiveSystem()->AddSim(ship);
+    qcDirector::Instance()->SetFocus(ship);
+    qcDirector::Instance()->ChangeCamera(qcDirector::CAM_InternalNoHUD);
+    KcCallLog::Add("camera " + std::to_string(qcDirector::Instance()->Camera()));
 }
 
 class kcLoadWatchScreen : public KiScreen
@@ -111,6 +131,8 @@ protected:
         KcGame::m_full_screen = true;
         KnTimeWin32::SetCounterSource(nullptr);
         qcSPMasterScreen::m_start_system = KcString();
+        qcSPMasterScreen::m_act_package = KcString();
+        qcClient::m_render_world = qcClient::m_render_headup = qcClient::m_render_director = true;
         qcStation::m_ini_loaded = false;
         KPurgeTestResources();
     }
@@ -187,6 +209,28 @@ TEST_F(ClientLoadingTest, EachStepAddsItsShareAndTheLoadReturnsWithTheBarFull)
     m_client.Terminate();
 }
 
+// A new game's scripts run in their steps: flight's enter hooks, the act's
+// Main, and after the states are restored the final set-up hooks; the load
+// ends on camera 1.
+TEST_F(ClientLoadingTest, TheFlightHooksAndTheActRunInTheirStepsAndTheLoadEndsOnTheFirstCamera)
+{
+    KcPackage scripts;
+    scripts.SetName("loadtest");
+    scripts.RegisterNative("SpaceEnter", &NoteTheStep);
+    scripts.RegisterNative("Main", &TurnTheCamera);
+    scripts.RegisterNative("FinalSetup", &NoteTheStep);
+    KcRegistry::Instance().FinishInstanceRegistration();
+    m_templates.Write("scripts.ini", "[Space]\r\nenter = loadtest.SpaceEnter\r\nfinal_setup = loadtest.FinalSetup\r\n");
+    qcSPMasterScreen::m_act_package = "loadtest";
+    KcCallLog::Clear();
+    ASSERT_TRUE(StartInGame());
+    EXPECT_EQ(KcCallLog::Calls(), (std::vector<std::string>{"Running enter space scripts", "Running act script",
+                                                            "camera 3", "Running final setup scripts"}));
+    EXPECT_EQ(qcDirector::Instance()->Camera(), qcDirector::CAM_Internal);
+    m_client.Terminate();
+    KcCallLog::Clear();
+}
+
 // A frame drawn while the screen's own fonts load, or without them, shows the
 // bar and no text.
 TEST_F(ClientLoadingTest, WithoutItsFontsTheScreenStillDrawsTheBar)
@@ -228,8 +272,11 @@ TEST_F(ClientLoadingTest, AFailedLoadLeavesNothingAndTheLoadIdle)
     m_client.Terminate();
 }
 
-// The HUD writes the screen's size when it draws.
-TEST_F(ClientLoadingTest, TheHUDGoesWithItsPropertyAndTheBlackout)
+// Each part of the frame goes with its property: the world (its surfaces),
+// the HUD (which writes the screen's size when it draws) and the director's
+// overlay (here its fade: an untextured quad over the screen, its corners
+// half a pixel outside it); the blackout keeps only the overlay.
+TEST_F(ClientLoadingTest, EachPartOfTheFrameGoesWithItsPropertyAndTheBlackoutKeepsTheOverlay)
 {
     ASSERT_TRUE(StartInGame());
     auto* ship = new qcShip;
@@ -237,20 +284,43 @@ TEST_F(ClientLoadingTest, TheHUDGoesWithItsPropertyAndTheBlackout)
     ship->AttachPilot(qcPlayerPilot::Instance());
     qcDirector::Instance()->SetFocus(ship);
     qcDirector::Instance()->ChangeCamera(qcDirector::CAM_Internal);
+    qcDirector::Instance()->FadeOut(0, KcColour(0.0f, 0.0f, 0.0f));
+    auto* device = dynamic_cast<KcRecordingGraphicsDevice*>(KiGraphicsDevice::Instance());
+    ASSERT_NE(device, nullptr);
+    const auto faded = [device](std::size_t from) {
+        const auto& drawn = device->Primitives();
+        return std::any_of(drawn.begin() + static_cast<std::ptrdiff_t>(from), drawn.end(), [](const auto& p) {
+            const auto [low, high] =
+                std::minmax_element(p.m_vertices.begin(), p.m_vertices.end(),
+                                    [](const auto& a, const auto& b) { return a.m_x + a.m_y < b.m_x + b.m_y; });
+            return p.m_texture.empty() && low != p.m_vertices.end() && low->m_x + low->m_y == -1.0f &&
+                   high->m_x + high->m_y == 800 + 600 + 1.0f;
+        });
+    };
+    // The HUD keeps the size it last drew at: the cases without it come first.
     const struct
     {
-        bool headup;
-        bool blackout;
+        bool world, headup, director, blackout;
+        bool drew_world;
         float width;
-    } cases[] = {{true, true, 0}, {false, false, 0}, {true, false, 800}};
+        bool drew_overlay;
+    } cases[] = {{true, true, true, true, false, 0, true},      {true, false, true, false, true, 0, true},
+                 {false, false, false, false, false, 0, false}, {false, true, true, false, false, 800, true},
+                 {true, true, false, false, true, 800, false},  {true, true, true, false, true, 800, true}};
     for (const auto& c : cases) {
+        qcClient::m_render_world = c.world;
         qcClient::m_render_headup = c.headup;
+        qcClient::m_render_director = c.director;
         m_client.EnableBlackout(c.blackout);
         m_client.Render(nullptr);
+        const std::size_t surfaces = device->SurfaceDraws().size(), primitives = device->Primitives().size();
         m_client.Render(nullptr);
-        EXPECT_EQ(qcHUD::Instance()->ScreenWidth(), c.width) << c.headup << c.blackout;
+        const std::string name = std::to_string(c.world) + std::to_string(c.headup) + std::to_string(c.director) +
+                                 std::to_string(c.blackout);
+        EXPECT_EQ(device->SurfaceDraws().size() > surfaces, c.drew_world) << name;
+        EXPECT_EQ(qcHUD::Instance()->ScreenWidth(), c.width) << name;
+        EXPECT_EQ(faded(primitives), c.drew_overlay) << name;
     }
-    qcClient::m_render_headup = true;
     m_client.EnableBlackout(false);
     m_client.Terminate();
 }
