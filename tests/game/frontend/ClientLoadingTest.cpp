@@ -7,6 +7,7 @@
 #include "engine/app/Screen.h"
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
+#include "engine/script/ScriptEngine.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
 #include "game/core/Ship.h"
@@ -21,6 +22,7 @@
 #include "game/universe/Station.h"
 #include "support/CallLog.h"
 #include "support/GraphicsTesting.h"
+#include "support/QuillAssembler.h"
 #include "support/RunningGame.h"
 #include "support/SimTesting.h"
 
@@ -67,11 +69,37 @@ bool DrewTheBarsBorder()
     return framed;
 }
 
-// A script of the load notes the step it runs in; the act's turns the camera
-// away from the first, which the load's last step gives back.
+// A task that notes its one turn.
+const char* const load_tasks = R"(package loadtasks
+export Once
+ call loadtest.Ping 0
+ Pop
+ Return
+)";
+
+// A script of the load notes the step it runs in and gives the script engine
+// a turn, which a task started there would take unless the engine were
+// paused; the act's turns the camera away from the first, which the load's
+// last step gives back.
+// On the fixture's long frames a tick's time slice is over at its start.
+void TickTheScriptEngine()
+{
+    KnTimeWin32::SetCounterSource(nullptr);
+    KcScriptEngine::Instance().Tick();
+    KnTimeWin32::SetCounterSource(&QLongFrames);
+}
 void NoteTheStep(KcArgs&, KcScriptTask&)
 {
     KcCallLog::Add(qcLoadingScreen::StepText().CString());
+    TickTheScriptEngine();
+}
+void StartATaskAndNoteTheStep(KcArgs& args, KcScriptTask& task)
+{
+    KcArgs none;
+    if (KcScriptEngine::Instance().StartTask(KcString("loadtasks.Once"), none) == 0) {
+        KcCallLog::Add("no task");
+    }
+    NoteTheStep(args, task);
 }
 void TurnTheCamera(KcArgs& args, KcScriptTask& task)
 {
@@ -210,23 +238,27 @@ TEST_F(ClientLoadingTest, EachStepAddsItsShareAndTheLoadReturnsWithTheBarFull)
 }
 
 // A new game's scripts run in their steps: flight's enter hooks, the act's
-// Main, and after the states are restored the final set-up hooks; the load
-// ends on camera 1.
+// Main, and after the states are restored the final set-up hooks; tasks wait
+// for the load's end, which comes on camera 1.
 TEST_F(ClientLoadingTest, TheFlightHooksAndTheActRunInTheirStepsAndTheLoadEndsOnTheFirstCamera)
 {
     KcPackage scripts;
     scripts.SetName("loadtest");
     scripts.RegisterNative("SpaceEnter", &NoteTheStep);
     scripts.RegisterNative("Main", &TurnTheCamera);
-    scripts.RegisterNative("FinalSetup", &NoteTheStep);
+    scripts.RegisterNative("FinalSetup", &StartATaskAndNoteTheStep);
+    scripts.RegisterNative("Ping", &QPing);
     KcRegistry::Instance().FinishInstanceRegistration();
     m_templates.Write("scripts.ini", "[Space]\r\nenter = loadtest.SpaceEnter\r\nfinal_setup = loadtest.FinalSetup\r\n");
+    m_templates.Folder().WriteBytes("packages/loadtasks.pkg", AssembleQuillFile(load_tasks));
     qcSPMasterScreen::m_act_package = "loadtest";
     KcCallLog::Clear();
     ASSERT_TRUE(StartInGame());
     EXPECT_EQ(KcCallLog::Calls(), (std::vector<std::string>{"Running enter space scripts", "Running act script",
                                                             "camera 3", "Running final setup scripts"}));
     EXPECT_EQ(qcDirector::Instance()->Camera(), qcDirector::CAM_Internal);
+    TickTheScriptEngine();
+    EXPECT_EQ(KcCallLog::Calls().back(), "ping") << "the task's turn once the load is over";
     m_client.Terminate();
     KcCallLog::Clear();
 }
