@@ -43,11 +43,39 @@ struct sFrame
     std::string m_text;
     float m_target;
     float m_displayed;
+    bool m_filled;  // the bar's fill was drawn to the displayed progress in its amber
     bool m_framed;  // the bar's fancy border was drawn from the GUI sheet
     float m_limit;
 };
 std::vector<sFrame> g_frames;
 std::size_t g_primitives_seen = 0;
+
+// Whether the primitives drawn since the last frame hold the loading bar's
+// fill: an untextured rectangle 7 high inside the border, as long as the
+// progress shown, in an amber that pulses with its green 0.749 of its red.
+bool FilledTheBar(float displayed)
+{
+    auto* device = dynamic_cast<KcRecordingGraphicsDevice*>(KiGraphicsDevice::Instance());
+    if (!device) {
+        return false;
+    }
+    const auto& drawn = device->Primitives();
+    for (std::size_t i = std::min(g_primitives_seen, drawn.size()); i < drawn.size(); ++i) {
+        const auto& p = drawn[i];
+        if (!p.m_texture.empty() || p.m_vertices.empty()) {
+            continue;
+        }
+        const KcRect<float> bounds = KBoundsOf(p);
+        const auto& colour = p.m_vertices[0].m_state;
+        if (std::abs(bounds.left - 312) <= 1 && std::abs(bounds.top - 397) <= 1 &&
+            std::abs(bounds.right - (312 + 176 * displayed)) <= 1 && std::abs(bounds.bottom - 404) <= 1 &&
+            colour.m_b == 0 && colour.m_r >= 0.2f && colour.m_r <= 1 &&
+            std::abs(colour.m_g - 0.749f * colour.m_r) < 1e-3f) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Whether the primitives drawn since the last frame hold the loading bar's
 // border: one triangle list of eight pieces from the GUI sheet whose first
@@ -127,7 +155,8 @@ public:
             static_cast<qcClient*>(client)->Render(nullptr);
         }
         g_frames.push_back({qcLoadingScreen::StepText().CString(), qcLoadingScreen::TargetProgress(),
-                            qcLoadingScreen::DisplayedProgress(), DrewTheBarsBorder(), Game()->FrameRateLimit()});
+                            qcLoadingScreen::DisplayedProgress(), FilledTheBar(qcLoadingScreen::DisplayedProgress()),
+                            DrewTheBarsBorder(), Game()->FrameRateLimit()});
     }
 };
 KM_DEFINE_CLASS(kcLoadWatchScreen, KiScreen);
@@ -217,8 +246,12 @@ TEST_F(ClientLoadingTest, EachStepAddsItsShareAndTheLoadReturnsWithTheBarFull)
     float last_target = 0;
     float last_displayed = 0;
     unsigned framed = 0;
+    unsigned shown = 0;
+    unsigned filled = 0;
     for (const sFrame& frame : g_frames) {
         framed += frame.m_framed ? 1 : 0;
+        shown += frame.m_framed && frame.m_displayed > 0 ? 1 : 0;
+        filled += frame.m_framed && frame.m_displayed > 0 && frame.m_filled ? 1 : 0;
         if (seen.empty() || seen.back() != frame.m_text) {
             seen.push_back(frame.m_text);
         }
@@ -231,6 +264,8 @@ TEST_F(ClientLoadingTest, EachStepAddsItsShareAndTheLoadReturnsWithTheBarFull)
     }
     EXPECT_EQ(seen, texts);
     EXPECT_GE(framed, 29u) << "the bar's border on the loading frames";
+    EXPECT_GE(shown, 28u);
+    EXPECT_EQ(filled, shown) << "the fill on every frame that shows some progress";
     EXPECT_EQ(g_frames.back().m_displayed, 1.0f) << "the load returns only with the bar full";
     EXPECT_EQ(qcLoadingScreen::State(), qcLoadingScreen::LS_Idle);
     EXPECT_EQ(KcRunningGame::Instance().FrameRateLimit(), 0.0f);
