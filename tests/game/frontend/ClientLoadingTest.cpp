@@ -168,6 +168,13 @@ protected:
     {
         std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
                               std::filesystem::copy_options::recursive);
+        m_scripts.SetName("loadtest");
+        m_scripts.RegisterNative("SpaceEnter", &NoteTheStep);
+        m_scripts.RegisterNative("Main", &TurnTheCamera);
+        m_scripts.RegisterNative("FinalSetup", &StartATaskAndNoteTheStep);
+        m_scripts.RegisterNative("Ping", &QPing);
+        KcRegistry::Instance().FinishInstanceRegistration();
+        m_templates.Folder().WriteBytes("packages/loadtasks.pkg", AssembleQuillFile(load_tasks));
         qcStation::m_ini_loaded = false;
         qcSPMasterScreen::m_start_system = "map:/geog/fellmarch/kestrel";
         KnTimeWin32::SetCounterSource(&QLongFrames);
@@ -206,8 +213,22 @@ protected:
         return m_client.State() == KcClient::state_in_game;
     }
 
+    // Whether a task started now takes its turn at the script engine's next
+    // tick.
+    static bool TasksRun()
+    {
+        KcCallLog::Clear();
+        KcArgs none;
+        KcScriptEngine::Instance().StartTask(KcString("loadtasks.Once"), none);
+        TickTheScriptEngine();
+        const bool ran = KcCallLog::Calls() == std::vector<std::string>{"ping"};
+        KcCallLog::Clear();
+        return ran;
+    }
+
     KcRecordingDeviceScope m_device{800, 600};
     KcTemplateFolder m_templates;
+    KcPackage m_scripts;
     qcClient m_client;
 };
 
@@ -277,15 +298,7 @@ TEST_F(ClientLoadingTest, EachStepAddsItsShareAndTheLoadReturnsWithTheBarFull)
 // for the load's end, which comes on camera 1.
 TEST_F(ClientLoadingTest, TheFlightHooksAndTheActRunInTheirStepsAndTheLoadEndsOnTheFirstCamera)
 {
-    KcPackage scripts;
-    scripts.SetName("loadtest");
-    scripts.RegisterNative("SpaceEnter", &NoteTheStep);
-    scripts.RegisterNative("Main", &TurnTheCamera);
-    scripts.RegisterNative("FinalSetup", &StartATaskAndNoteTheStep);
-    scripts.RegisterNative("Ping", &QPing);
-    KcRegistry::Instance().FinishInstanceRegistration();
     m_templates.Write("scripts.ini", "[Space]\r\nenter = loadtest.SpaceEnter\r\nfinal_setup = loadtest.FinalSetup\r\n");
-    m_templates.Folder().WriteBytes("packages/loadtasks.pkg", AssembleQuillFile(load_tasks));
     qcSPMasterScreen::m_act_package = "loadtest";
     KcCallLog::Clear();
     ASSERT_TRUE(StartInGame());
@@ -322,6 +335,8 @@ TEST_F(ClientLoadingTest, WithoutItsFontsTheScreenStillDrawsTheBar)
     qcLoadingScreen::ReleaseResources();
 }
 
+// Nothing made is left, the load is idle, its limit gone and the scripts
+// run again.
 TEST_F(ClientLoadingTest, AFailedLoadLeavesNothingAndTheLoadIdle)
 {
     qcSPMasterScreen::m_start_system = "map:/geog/fellmarch/nowhere";
@@ -336,6 +351,7 @@ TEST_F(ClientLoadingTest, AFailedLoadLeavesNothingAndTheLoadIdle)
     EXPECT_EQ(qcCluster::Instance(), nullptr);
     EXPECT_EQ(qcHUD::Instance(), nullptr);
     EXPECT_EQ(qcPlayerPilot::Instance(), nullptr);
+    EXPECT_TRUE(TasksRun()) << "the scripts resumed";
     m_client.Terminate();
 }
 

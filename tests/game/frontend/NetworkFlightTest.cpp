@@ -427,6 +427,12 @@ TEST_F(NetworkFlightTest, ARefusedOrLostSessionEndsTheLoadOrTheGameCleanly)
     } cases[] = {
         {"an older protocol", [&] { return OpenFlight() && Handshake(16); }, without_world},
         {"a package not installed here", [&] { return OpenFlight() && Handshake(17, "absent"); }, without_world},
+        {"a package name breaking the name rule, though described",
+         [&] {
+             m_templates.WriteTemplate("multiplayer/packages/net.load", "[Default]\nPackageName=net.load\n");
+             return OpenFlight() && Handshake(17, "net.load");
+         },
+         without_world},
         {"lost in the handshake",
          [&] {
              const bool joined = OpenFlight() && Handshake();
