@@ -1,10 +1,10 @@
 """The home base's five rooms, resource/avatars/base/<room>.lws: a camera looking into a box room, the ships
 the player may own parked on its floor, each under a switch on its ship channel ("tug" and the others), and
-in the main bay red emergency lamps and warm normal lamps (a light and its glowing fitting) under switches on
-the light channels and a glow strip under the glow channel the base blends in; the models and their flat
-textures beside the scenes. The main bay's walls take its lamps' light; the other rooms, without lamps,
-glow. Places are in units of the room's half size, so that every room holds its ships and the base's fog
-falls across the main bay."""
+lamps (a light and its glowing fitting) whose light falls on the walls. In the main bay red emergency lamps
+and warm normal lamps hang under switches on the light channels, and a glow strip under the glow channel the
+base blends in; the base sets those channels on the main bay alone, so the other rooms' warm lamps are always
+on. The models and their flat textures beside the scenes. Places are in units of the room's half size, so
+that every room holds its ships and the base's fog falls across it."""
 import lws_seeds
 
 FOLDER = 'avatars/base'
@@ -18,6 +18,8 @@ SHIPS = {'command_section': ((40, 20, 90), (150, 160, 170), (-0.45, 0.1)),
          'heavy_corvette': ((70, 35, 160), (90, 100, 120), (-0.5, 0.55)),
          'sea_wren': ((35, 15, 70), (60, 140, 160), (0.5, 0.5))}
 LAMPS = {'baselights_emergency': (255, 40, 30), 'baselights_normal': (255, 220, 170)}
+# The other rooms' lamp: the main bay's normal one, unswitched.
+ROOM_LAMP = 'baselights_normal'
 LAMP_PLACE = (0, 0.35, 0.5)
 FITTING_HALF = (60, 8, 60)
 GLOW_CHANNEL = 'bay_glow'
@@ -61,6 +63,9 @@ def scene(room):
             carried('<switch channel=%s>' % channel, place((0, 0, 0), half),
                     models=[(channel + '_fitting', LAMP_PLACE)], lamps=[(channel + '_lamp', colour)])
         carried('<envelope channel=%s>' % GLOW_CHANNEL, place(GLOW_PLACE, half), models=[('glow_strip', (0, 0, 0))])
+    else:
+        carried('Lamps', place((0, 0, 0), half), models=[(ROOM_LAMP + '_fitting', LAMP_PLACE)],
+                lamps=[(room + '_lamp', LAMPS[ROOM_LAMP])])
     camera = 'ShowCamera 1 2\nCameraMotion ' + lws_seeds.motion(place(CAMERA, half)) + 'ZoomFactor %g\n\n' % ZOOM
     return lws_seeds.HEADER + ''.join(parts) + camera
 
@@ -93,12 +98,11 @@ def inward_walls(half):
 
 def files(model, lit_model, box, texture):
     """{relative path: bytes}; model(texture, vertices, indices) makes a glowing model and lit_model one the
-    lamps light, box the faces of a box seen from outside, texture(rgb) a flat picture."""
+    lamps light (every room's walls), box the faces of a box seen from outside, texture(rgb) a flat picture."""
     out = {}
     for room, half, colour in ROOMS:
         out['%s/%s.lws' % (FOLDER, room)] = scene(room).replace('\n', '\r\n').encode()
-        make = lit_model if room == 'main_bay' else model
-        out['%s/%s_room.tmo' % (FOLDER, room)] = make(room + '_room', *inward_walls(half))
+        out['%s/%s_room.tmo' % (FOLDER, room)] = lit_model(room + '_room', *inward_walls(half))
         out['%s/%s_room.lbm' % (FOLDER, room)] = texture(colour)
     for channel, (half, colour, _) in SHIPS.items():
         out['%s/%s.tmo' % (FOLDER, channel)] = model(channel, *box(half))

@@ -4,7 +4,9 @@ package qruskscript
 ; The hooks of "ini:/scripts": the systems the player enters and leaves
 ; are counted in the script globals "g_systems_entered" and
 ; "g_systems_left", which only natives reach; the sessions, new games,
-; flights, flights set up and base visits begun and ended likewise.
+; flights, flights set up and base visits begun and ended likewise. The
+; base's arrival also lights it and sets the shady bar's base button at the
+; foot of the left bar, 80 pixels up.
 export SystemEnter
 call qsystemhooks.EnteredSystem 0
 Pop
@@ -49,6 +51,10 @@ export BaseEnter
 call qsystemhooks.EnteredBase 0
 Pop
 call qsystemhooks.LightBase 0
+Pop
+LoadZero
+LoadImmediate16I 80
+call qsystemhooks.PlaceBaseButton 2
 Pop
 Return
 

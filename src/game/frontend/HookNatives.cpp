@@ -4,7 +4,8 @@
 // base visits begun and ended, through these, in globals a saved game keeps,
 // and the sample multiplayer package's power-up scripts count the power-ups
 // applied and reset. The base's hooks also light the base and open its
-// rooms, through the globals the player base screen is configured to read.
+// rooms, through the globals the player base screen is configured to read,
+// and place the shady bar's base button.
 #include "engine/script/Args.h"
 #include "engine/script/Package.h"
 #include "engine/script/ScriptGlobal.h"
@@ -36,6 +37,23 @@ void CountInGlobal(KcArgs& args, KcScriptTask&)
     }
     if (globals.Type(name) == KcScriptGlobal::global_int) {
         globals.Set(name, KtQuillValue::FromInt(globals.Access(name).m_int + 1));
+    }
+    args.SetReturnValue(0);
+}
+
+// A native that places the base's labelled button on the shady bar: its
+// offset from the bar's left and its rise from the screen's foot, in the
+// globals the bar reads.
+void PlaceBaseButton(KcArgs& args, KcScriptTask&)
+{
+    const struct
+    {
+        const char* m_name;
+        int m_value;
+    } places[] = {{"GUI_backbutton_left", args.Arg(0).m_int}, {"GUI_backbutton_rise", args.Arg(1).m_int}};
+    for (const auto& place : places) {
+        KcScriptGlobal::Instance().Create(place.m_name, KtQuillValue::FromInt(place.m_value),
+                                          KcScriptGlobal::global_int, KcScriptGlobal::access_writable);
     }
     args.SetReturnValue(0);
 }
@@ -80,6 +98,7 @@ const KcPackage::cNativeRegistrar light_base(SystemHooks(), "LightBase",
                                              &SetBaseFlag<&qcSPPlayerBaseScreen::m_lights_global>);
 const KcPackage::cNativeRegistrar open_dioramas(SystemHooks(), "OpenDioramas",
                                                 &SetBaseFlag<&qcSPPlayerBaseScreen::m_dioramas_global>);
+const KcPackage::cNativeRegistrar base_button(SystemHooks(), "PlaceBaseButton", &PlaceBaseButton);
 const KcPackage::cNativeRegistrar applied(PowerUpHooks(), "Applied", &CountInGlobal<powerups_applied>);
 const KcPackage::cNativeRegistrar reset(PowerUpHooks(), "Reset", &CountInGlobal<powerups_reset>);
 }  // namespace

@@ -117,9 +117,19 @@ protected:
     {
         KiSceneNode* node = Find(m_base->Diorama(0), channel, node_class, false);
         EXPECT_NE(node, nullptr) << channel;
-        if (!node) {
-            return {};
-        }
+        return node ? At(rgb, node) : Rgb{};
+    }
+    // The same for the first node of the class beside the node of that name.
+    Rgb AtNamed(const std::vector<uint8_t>& rgb, const std::string& name, const KcClass* node_class)
+    {
+        const KiSceneNode* named = m_base->Diorama(0) ? m_base->Diorama(0)->FindChild(name.c_str()) : nullptr;
+        KiSceneNode* parent = named ? named->ParentNode() : nullptr;
+        KiSceneNode* node = parent ? Find(parent->FirstChildNode(), "", node_class, true) : nullptr;
+        EXPECT_NE(node, nullptr) << name;
+        return node ? At(rgb, node) : Rgb{};
+    }
+    Rgb At(const std::vector<uint8_t>& rgb, KiSceneNode* node)
+    {
         // The frame ends on the overlays' pixel camera: the room's is put back.
         E::Instance().SetClipPlanes(0.1f, 6000.0f);
         if (auto* camera =
@@ -127,14 +137,18 @@ protected:
             camera->Prepare();
         }
         KiSceneNode::tVector point = node->WorldPosition();
-        EXPECT_TRUE(E::Instance().TransformWorldToViewport(point)) << channel;
+        EXPECT_TRUE(E::Instance().TransformWorldToViewport(point)) << node->Name().CString();
         const int x = static_cast<int>(point.x), y = static_cast<int>(point.y);
         const int width = static_cast<int>(m_device->Width()), height = static_cast<int>(m_device->Height());
-        EXPECT_TRUE(x >= 0 && x < width && y >= 0 && y < height) << channel << " at " << x << ", " << y;
+        EXPECT_TRUE(x >= 0 && x < width && y >= 0 && y < height) << node->Name().CString() << " at " << x << ", " << y;
         if (x < 0 || x >= width || y < 0 || y >= height) {
             return {};
         }
-        const uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+        return Pixel(rgb, x, y);
+    }
+    Rgb Pixel(const std::vector<uint8_t>& rgb, int x, int y) const
+    {
+        const uint8_t* p = &rgb[(static_cast<std::size_t>(y) * m_device->Width() + x) * 3];
         return {p[0], p[1], p[2]};
     }
     static KiSceneNode* Find(KiSceneNode* node, const char* channel, const KcClass* node_class, bool under)
@@ -200,4 +214,38 @@ TEST_F(BaseShotsTest, TheMainBayTurnsFromEmergencyRedToItsWarmLampsWhenTheLights
     const Rgb tug = At(after, "tug", KcModelNode::StaticClass());
     EXPECT_GT(tug[0], tug[2] + 40) << "the tug's yellow through the haze";
 }
+
+class BaseRoomShotsTest : public BaseShotsTest, public ::testing::WithParamInterface<const char*>
+{};
+
+// Every other room, shown with the lights on, is lit by its warm lamp: its
+// fitting glows, the far wall is brighter under it than at the wall's
+// corner, and the light is warm through the brown haze.
+TEST_P(BaseRoomShotsTest, TheRoomIsLitByItsWarmLampOnceTheLightsAreOn)
+{
+    const std::string room = GetParam();
+    KcConfig::Instance().SetValue(section, "main_bay_url", ("lws:/avatars/base/" + room).c_str());
+    m_base = std::make_unique<B>();
+    KcScriptGlobal::Instance().Create(lights_global, KtQuillValue::FromBool(true), KcScriptGlobal::global_bool,
+                                      KcScriptGlobal::access_writable);
+    for (int i = 0; i < 57; ++i) {
+        Frame();
+    }
+    const std::vector<uint8_t> rgb = Shoot(room);
+    const sMean lit = Mean(rgb);
+    EXPECT_GT(lit.r + lit.g + lit.b, 150) << room;
+    EXPECT_GT(lit.g, 0.6 * lit.r) << room << ": warm, not red";
+    EXPECT_GT(lit.r, lit.b) << room;
+    const Rgb fitting = AtNamed(rgb, room + "_lamp", KcModelNode::StaticClass());
+    EXPECT_GT(fitting[0], 150) << room;
+    EXPECT_GT(fitting[1], fitting[0] * 2 / 3) << room;
+    // The far wall just under the lamp and at its lower corner, about as far
+    // from the camera: the lamp lights the one more than the other.
+    const int width = static_cast<int>(m_device->Width()), height = static_cast<int>(m_device->Height());
+    const Rgb under = Pixel(rgb, width / 2, height * 5 / 16), corner = Pixel(rgb, width / 3, height * 3 / 5);
+    EXPECT_GT(under[0] + under[1] + under[2], corner[0] + corner[1] + corner[2] + 40)
+        << room << ": the lamp's light falls off across the wall";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, BaseRoomShotsTest, ::testing::Values("office_interior", "rusk", "harrow", "brackens"));
 }  // namespace

@@ -155,10 +155,11 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     EXPECT_GT(backdrop.m_bright, 20);
     EXPECT_EQ(backdrop.m_hud, 0);
     // The base's main bay between the bars, its floor still in the red
-    // emergency fog as the lamps come on; the PDA's orange scan grid over
-    // black.
+    // emergency fog as the lamps come on, the base button at the foot of the
+    // left bar; the PDA's orange scan grid over black.
     ExpectTheBayJustLit(5);
     EXPECT_GT(Region(5, 20, 200, 210, 500).m_mean[0], 40);
+    EXPECT_GT(Region(5, 56, 556, 216, 575).m_bright, 1500) << "the base button's frame at the foot of the left bar";
     const sRegion pda = Region(6, 230, 400, 570, 560);
     EXPECT_LT(pda.m_mean[2], 5);
     EXPECT_GT(pda.m_mean[0], pda.m_mean[2] + 5);

@@ -5,7 +5,11 @@
 #include "FrontendTesting.h"
 #include "engine/app/Game.h"
 #include "engine/app/Screen.h"
+#include "engine/script/Args.h"
+#include "engine/script/Package.h"
+#include "engine/script/ScriptEngine.h"
 #include "engine/utils/NativeTime.h"
+#include "engine/utils/Registry.h"
 #include "game/core/Ship.h"
 #include "game/frontend/Client.h"
 #include "game/frontend/LoadingScreen.h"
@@ -16,7 +20,9 @@
 #include "game/universe/Cluster.h"
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
+#include "support/CallLog.h"
 #include "support/GraphicsTesting.h"
+#include "support/QuillAssembler.h"
 #include "support/RunningGame.h"
 #include "support/SimTesting.h"
 
@@ -37,11 +43,39 @@ struct sFrame
     std::string m_text;
     float m_target;
     float m_displayed;
+    bool m_filled;  // the bar's fill was drawn to the displayed progress in its amber
     bool m_framed;  // the bar's fancy border was drawn from the GUI sheet
     float m_limit;
 };
 std::vector<sFrame> g_frames;
 std::size_t g_primitives_seen = 0;
+
+// Whether the primitives drawn since the last frame hold the loading bar's
+// fill: an untextured rectangle 7 high inside the border, as long as the
+// progress shown, in an amber that pulses with its green 0.749 of its red.
+bool FilledTheBar(float displayed)
+{
+    auto* device = dynamic_cast<KcRecordingGraphicsDevice*>(KiGraphicsDevice::Instance());
+    if (!device) {
+        return false;
+    }
+    const auto& drawn = device->Primitives();
+    for (std::size_t i = std::min(g_primitives_seen, drawn.size()); i < drawn.size(); ++i) {
+        const auto& p = drawn[i];
+        if (!p.m_texture.empty() || p.m_vertices.empty()) {
+            continue;
+        }
+        const KcRect<float> bounds = KBoundsOf(p);
+        const auto& colour = p.m_vertices[0].m_state;
+        if (std::abs(bounds.left - 312) <= 1 && std::abs(bounds.top - 397) <= 1 &&
+            std::abs(bounds.right - (312 + 176 * displayed)) <= 1 && std::abs(bounds.bottom - 404) <= 1 &&
+            colour.m_b == 0 && colour.m_r >= 0.2f && colour.m_r <= 1 &&
+            std::abs(colour.m_g - 0.749f * colour.m_r) < 1e-3f) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Whether the primitives drawn since the last frame hold the loading bar's
 // border: one triangle list of eight pieces from the GUI sheet whose first
@@ -63,6 +97,48 @@ bool DrewTheBarsBorder()
     return framed;
 }
 
+// A task that notes its one turn.
+const char* const load_tasks = R"(package loadtasks
+export Once
+ call loadtest.Ping 0
+ Pop
+ Return
+)";
+
+// A script of the load notes the step it runs in and gives the script engine
+// a turn, which a task started there would take unless the engine were
+// paused; the act's turns the camera away from the first, which the load's
+// last step gives back.
+// On the fixture's long frames a tick's time slice is over at its start.
+void TickTheScriptEngine()
+{
+    KnTimeWin32::SetCounterSource(nullptr);
+    KcScriptEngine::Instance().Tick();
+    KnTimeWin32::SetCounterSource(&QLongFrames);
+}
+void NoteTheStep(KcArgs&, KcScriptTask&)
+{
+    KcCallLog::Add(qcLoadingScreen::StepText().CString());
+    TickTheScriptEngine();
+}
+void StartATaskAndNoteTheStep(KcArgs& args, KcScriptTask& task)
+{
+    KcArgs none;
+    if (KcScriptEngine::Instance().StartTask(KcString("loadtasks.Once"), none) == 0) {
+        KcCallLog::Add("no task");
+    }
+    NoteTheStep(args, task);
+}
+void TurnTheCamera(KcArgs& args, KcScriptTask& task)
+{
+    NoteTheStep(args, task);
+    auto* ship = new qcShip;
+    qcCluster::Instance()->ActiveSystem()->AddSim(ship);
+    qcDirector::Instance()->SetFocus(ship);
+    qcDirector::Instance()->ChangeCamera(qcDirector::CAM_InternalNoHUD);
+    KcCallLog::Add("camera " + std::to_string(qcDirector::Instance()->Camera()));
+}
+
 class kcLoadWatchScreen : public KiScreen
 {
     KM_DECLARE_CLASS(kcLoadWatchScreen);
@@ -79,7 +155,8 @@ public:
             static_cast<qcClient*>(client)->Render(nullptr);
         }
         g_frames.push_back({qcLoadingScreen::StepText().CString(), qcLoadingScreen::TargetProgress(),
-                            qcLoadingScreen::DisplayedProgress(), DrewTheBarsBorder(), Game()->FrameRateLimit()});
+                            qcLoadingScreen::DisplayedProgress(), FilledTheBar(qcLoadingScreen::DisplayedProgress()),
+                            DrewTheBarsBorder(), Game()->FrameRateLimit()});
     }
 };
 KM_DEFINE_CLASS(kcLoadWatchScreen, KiScreen);
@@ -91,6 +168,13 @@ protected:
     {
         std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
                               std::filesystem::copy_options::recursive);
+        m_scripts.SetName("loadtest");
+        m_scripts.RegisterNative("SpaceEnter", &NoteTheStep);
+        m_scripts.RegisterNative("Main", &TurnTheCamera);
+        m_scripts.RegisterNative("FinalSetup", &StartATaskAndNoteTheStep);
+        m_scripts.RegisterNative("Ping", &QPing);
+        KcRegistry::Instance().FinishInstanceRegistration();
+        m_templates.Folder().WriteBytes("packages/loadtasks.pkg", AssembleQuillFile(load_tasks));
         qcStation::m_ini_loaded = false;
         qcSPMasterScreen::m_start_system = "map:/geog/fellmarch/kestrel";
         KnTimeWin32::SetCounterSource(&QLongFrames);
@@ -111,6 +195,8 @@ protected:
         KcGame::m_full_screen = true;
         KnTimeWin32::SetCounterSource(nullptr);
         qcSPMasterScreen::m_start_system = KcString();
+        qcSPMasterScreen::m_act_package = KcString();
+        qcClient::m_render_world = qcClient::m_render_headup = qcClient::m_render_director = true;
         qcStation::m_ini_loaded = false;
         KPurgeTestResources();
     }
@@ -127,8 +213,22 @@ protected:
         return m_client.State() == KcClient::state_in_game;
     }
 
+    // Whether a task started now takes its turn at the script engine's next
+    // tick.
+    static bool TasksRun()
+    {
+        KcCallLog::Clear();
+        KcArgs none;
+        KcScriptEngine::Instance().StartTask(KcString("loadtasks.Once"), none);
+        TickTheScriptEngine();
+        const bool ran = KcCallLog::Calls() == std::vector<std::string>{"ping"};
+        KcCallLog::Clear();
+        return ran;
+    }
+
     KcRecordingDeviceScope m_device{800, 600};
     KcTemplateFolder m_templates;
+    KcPackage m_scripts;
     qcClient m_client;
 };
 
@@ -167,8 +267,12 @@ TEST_F(ClientLoadingTest, EachStepAddsItsShareAndTheLoadReturnsWithTheBarFull)
     float last_target = 0;
     float last_displayed = 0;
     unsigned framed = 0;
+    unsigned shown = 0;
+    unsigned filled = 0;
     for (const sFrame& frame : g_frames) {
         framed += frame.m_framed ? 1 : 0;
+        shown += frame.m_framed && frame.m_displayed > 0 ? 1 : 0;
+        filled += frame.m_framed && frame.m_displayed > 0 && frame.m_filled ? 1 : 0;
         if (seen.empty() || seen.back() != frame.m_text) {
             seen.push_back(frame.m_text);
         }
@@ -181,10 +285,30 @@ TEST_F(ClientLoadingTest, EachStepAddsItsShareAndTheLoadReturnsWithTheBarFull)
     }
     EXPECT_EQ(seen, texts);
     EXPECT_GE(framed, 29u) << "the bar's border on the loading frames";
+    EXPECT_GE(shown, 28u);
+    EXPECT_EQ(filled, shown) << "the fill on every frame that shows some progress";
     EXPECT_EQ(g_frames.back().m_displayed, 1.0f) << "the load returns only with the bar full";
     EXPECT_EQ(qcLoadingScreen::State(), qcLoadingScreen::LS_Idle);
     EXPECT_EQ(KcRunningGame::Instance().FrameRateLimit(), 0.0f);
     m_client.Terminate();
+}
+
+// A new game's scripts run in their steps: flight's enter hooks, the act's
+// Main, and after the states are restored the final set-up hooks; tasks wait
+// for the load's end, which comes on camera 1.
+TEST_F(ClientLoadingTest, TheFlightHooksAndTheActRunInTheirStepsAndTheLoadEndsOnTheFirstCamera)
+{
+    m_templates.Write("scripts.ini", "[Space]\r\nenter = loadtest.SpaceEnter\r\nfinal_setup = loadtest.FinalSetup\r\n");
+    qcSPMasterScreen::m_act_package = "loadtest";
+    KcCallLog::Clear();
+    ASSERT_TRUE(StartInGame());
+    EXPECT_EQ(KcCallLog::Calls(), (std::vector<std::string>{"Running enter space scripts", "Running act script",
+                                                            "camera 3", "Running final setup scripts"}));
+    EXPECT_EQ(qcDirector::Instance()->Camera(), qcDirector::CAM_Internal);
+    TickTheScriptEngine();
+    EXPECT_EQ(KcCallLog::Calls().back(), "ping") << "the task's turn once the load is over";
+    m_client.Terminate();
+    KcCallLog::Clear();
 }
 
 // A frame drawn while the screen's own fonts load, or without them, shows the
@@ -211,6 +335,8 @@ TEST_F(ClientLoadingTest, WithoutItsFontsTheScreenStillDrawsTheBar)
     qcLoadingScreen::ReleaseResources();
 }
 
+// Nothing made is left, the load is idle, its limit gone and the scripts
+// run again.
 TEST_F(ClientLoadingTest, AFailedLoadLeavesNothingAndTheLoadIdle)
 {
     qcSPMasterScreen::m_start_system = "map:/geog/fellmarch/nowhere";
@@ -225,11 +351,15 @@ TEST_F(ClientLoadingTest, AFailedLoadLeavesNothingAndTheLoadIdle)
     EXPECT_EQ(qcCluster::Instance(), nullptr);
     EXPECT_EQ(qcHUD::Instance(), nullptr);
     EXPECT_EQ(qcPlayerPilot::Instance(), nullptr);
+    EXPECT_TRUE(TasksRun()) << "the scripts resumed";
     m_client.Terminate();
 }
 
-// The HUD writes the screen's size when it draws.
-TEST_F(ClientLoadingTest, TheHUDGoesWithItsPropertyAndTheBlackout)
+// Each part of the frame goes with its property: the world (its surfaces),
+// the HUD (which writes the screen's size when it draws) and the director's
+// overlay (here its fade: an untextured quad over the screen, its corners
+// half a pixel outside it); the blackout keeps only the overlay.
+TEST_F(ClientLoadingTest, EachPartOfTheFrameGoesWithItsPropertyAndTheBlackoutKeepsTheOverlay)
 {
     ASSERT_TRUE(StartInGame());
     auto* ship = new qcShip;
@@ -237,20 +367,43 @@ TEST_F(ClientLoadingTest, TheHUDGoesWithItsPropertyAndTheBlackout)
     ship->AttachPilot(qcPlayerPilot::Instance());
     qcDirector::Instance()->SetFocus(ship);
     qcDirector::Instance()->ChangeCamera(qcDirector::CAM_Internal);
+    qcDirector::Instance()->FadeOut(0, KcColour(0.0f, 0.0f, 0.0f));
+    auto* device = dynamic_cast<KcRecordingGraphicsDevice*>(KiGraphicsDevice::Instance());
+    ASSERT_NE(device, nullptr);
+    const auto faded = [device](std::size_t from) {
+        const auto& drawn = device->Primitives();
+        return std::any_of(drawn.begin() + static_cast<std::ptrdiff_t>(from), drawn.end(), [](const auto& p) {
+            const auto [low, high] =
+                std::minmax_element(p.m_vertices.begin(), p.m_vertices.end(),
+                                    [](const auto& a, const auto& b) { return a.m_x + a.m_y < b.m_x + b.m_y; });
+            return p.m_texture.empty() && low != p.m_vertices.end() && low->m_x + low->m_y == -1.0f &&
+                   high->m_x + high->m_y == 800 + 600 + 1.0f;
+        });
+    };
+    // The HUD keeps the size it last drew at: the cases without it come first.
     const struct
     {
-        bool headup;
-        bool blackout;
+        bool world, headup, director, blackout;
+        bool drew_world;
         float width;
-    } cases[] = {{true, true, 0}, {false, false, 0}, {true, false, 800}};
+        bool drew_overlay;
+    } cases[] = {{true, true, true, true, false, 0, true},      {true, false, true, false, true, 0, true},
+                 {false, false, false, false, false, 0, false}, {false, true, true, false, false, 800, true},
+                 {true, true, false, false, true, 800, false},  {true, true, true, false, true, 800, true}};
     for (const auto& c : cases) {
+        qcClient::m_render_world = c.world;
         qcClient::m_render_headup = c.headup;
+        qcClient::m_render_director = c.director;
         m_client.EnableBlackout(c.blackout);
         m_client.Render(nullptr);
+        const std::size_t surfaces = device->SurfaceDraws().size(), primitives = device->Primitives().size();
         m_client.Render(nullptr);
-        EXPECT_EQ(qcHUD::Instance()->ScreenWidth(), c.width) << c.headup << c.blackout;
+        const std::string name = std::to_string(c.world) + std::to_string(c.headup) + std::to_string(c.director) +
+                                 std::to_string(c.blackout);
+        EXPECT_EQ(device->SurfaceDraws().size() > surfaces, c.drew_world) << name;
+        EXPECT_EQ(qcHUD::Instance()->ScreenWidth(), c.width) << name;
+        EXPECT_EQ(faded(primitives), c.drew_overlay) << name;
     }
-    qcClient::m_render_headup = true;
     m_client.EnableBlackout(false);
     m_client.Terminate();
 }

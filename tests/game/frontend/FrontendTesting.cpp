@@ -6,6 +6,7 @@
 
 #include "engine/app/Game.h"
 #include "engine/app/ScreenOverlayManager.h"
+#include "support/CallLog.h"
 #include "support/TempFolder.h"
 #include "support/TestFontFile.h"
 
@@ -46,4 +47,9 @@ std::vector<std::string> QScreenStack()
         }
     }
     return names;
+}
+
+void QPing(KcArgs&, KcScriptTask&)
+{
+    KcCallLog::Add("ping");
 }

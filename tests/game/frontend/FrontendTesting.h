@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+class KcArgs;
+class KcScriptTask;
+
 // The multiplayer fighter of the sample universe.
 constexpr const char* sea_wren_url = "ini:/sims/ships/multiplayer/sea_wren";
 
@@ -20,3 +23,6 @@ std::string QSmallFontFolder();
 // The running game's screen stack from the top, each overlay manager
 // followed by its overlays, marked with a "+".
 std::vector<std::string> QScreenStack();
+
+// A native that notes "ping" in the call log.
+void QPing(KcArgs&, KcScriptTask&);

@@ -427,6 +427,12 @@ TEST_F(NetworkFlightTest, ARefusedOrLostSessionEndsTheLoadOrTheGameCleanly)
     } cases[] = {
         {"an older protocol", [&] { return OpenFlight() && Handshake(16); }, without_world},
         {"a package not installed here", [&] { return OpenFlight() && Handshake(17, "absent"); }, without_world},
+        {"a package name breaking the name rule, though described",
+         [&] {
+             m_templates.WriteTemplate("multiplayer/packages/net.load", "[Default]\nPackageName=net.load\n");
+             return OpenFlight() && Handshake(17, "net.load");
+         },
+         without_world},
         {"lost in the handshake",
          [&] {
              const bool joined = OpenFlight() && Handshake();
@@ -544,6 +550,34 @@ TEST_F(NetworkFlightTest, AWorldTheClusterLacksLeavesNothingMade)
     EXPECT_EQ(Screens(), NetworkScreenOverSession());
     EXPECT_EQ(g_calls, tLog{"ClientSetRequestedToCycle 0"});
     ExpectSessionAsItWas();
+}
+
+// The PDA asked for while the world is being made (from the client's start
+// script) or made but not yet flown does not open; in game it does. (A world
+// to be made is begun in the tick that hears of it, so no frame sees that
+// state.)
+TEST_F(NetworkFlightTest, ThePDAOpensOnlyOnceTheWorldIsFlown)
+{
+    std::set<unsigned> asked_in;
+    const auto ask = [&asked_in] {
+        asked_in.insert(Client()->State());
+        Overlay()->OnMessage(KcPtr<KmBase>(new KmInputButton(qcSpaceFlightScreenOverlay::C_PDA, 1)));
+    };
+    g_during_main = ask;
+    ASSERT_TRUE(OpenFlight());
+    ASSERT_TRUE(Handshake());
+    for (unsigned i = 0; i < frame_limit && Client() && Client()->State() != KcClient::state_in_game; ++i) {
+        if (Client()->State() >= KcClient::state_world_to_create) {
+            ask();
+        }
+        Frames(1);
+        ASSERT_NE(Screens().front(), "qcPDAOverlayManager") << asked_in.size() << " states asked in";
+    }
+    EXPECT_EQ(asked_in, (std::set<unsigned>{KcClient::state_creating_world, KcClient::state_world_created}));
+    ASSERT_TRUE(Client() && Client()->State() == KcClient::state_in_game);
+    ask();
+    Frames(1);
+    EXPECT_EQ(Screens().front(), "qcPDAOverlayManager");
 }
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "engine/app/SoundDevice.h"
 #include "engine/render/AvatarLoader.h"
 #include "engine/render/ChannelNodes.h"
+#include "engine/render/LightNode.h"
 #include "engine/render/SceneNode.h"
 #include "engine/resources/Config.h"
 #include "engine/resources/LocalisedText.h"
@@ -367,8 +368,22 @@ void CollectSwitches(const KcTree* node, std::set<std::string>& channels)
     }
 }
 
+// The lights no switch holds.
+unsigned UnswitchedLights(const KcTree* node)
+{
+    unsigned count = 0;
+    for (; node; node = node->NextSibling()) {
+        if (!dynamic_cast<const KcChannelSwitchNode*>(node)) {
+            count += (dynamic_cast<const KcLightNode*>(node) ? 1 : 0) + UnswitchedLights(node->FirstChild());
+        }
+    }
+    return count;
+}
+
 // The universe's rooms: every one loads, parks each ship the player may own
-// under a switch on its channel, and the main bay has both sets of lamps.
+// under a switch on its channel; the main bay has both sets of lamps under
+// the light switches, which the base sets there alone, so every other room
+// has a lamp no switch holds.
 TEST(PlayerBaseContent, TheShippedDioramasLoadWithTheirShipAndLightSwitches)
 {
     KcResourceManager::Instance().AddSearchPath((std::string(TARN_UNIVERSE_CONTENT) + "/resource").c_str());
@@ -384,6 +399,7 @@ TEST(PlayerBaseContent, TheShippedDioramasLoadWithTheirShipAndLightSwitches)
         const bool bay = std::string(room) == "main_bay";
         EXPECT_EQ(channels.count("baselights_normal"), bay ? 1u : 0u) << room;
         EXPECT_EQ(channels.count("baselights_emergency"), bay ? 1u : 0u) << room;
+        EXPECT_EQ(UnswitchedLights(scene.get()), bay ? 0u : 1u) << room;
     }
     KcLocalisedText::Instance().Add("csv:/text/dioramas");
     EXPECT_EQ(KcLocalisedText::String("diorama_main_bay"), "Main bay");

@@ -19,6 +19,7 @@
 #include "support/GraphicsTesting.h"
 #include "support/RunningGame.h"
 #include "support/TempFolder.h"
+#include "support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -97,9 +98,16 @@ protected:
     KcPackage m_hooks;
 };
 
-// A saved game that does not load opens the base all the same.
+// A saved game that does not load, missing or damaged, opens the base all
+// the same.
 TEST_F(SPMasterScreenTest, ANewGameRunsBothEnterHooksASavedOneTheSessionsAlone)
 {
+    m_folder.Enter();
+    // Its name, then nothing of the game: no save's mark, no state.
+    m_folder.WriteBytes("saves/savegame3.sav", archive_testing::FileBytes([](KcArchive& archive) {
+                            KcString name("damaged game");
+                            archive << name;
+                        }));
     const struct
     {
         const char* saved_game;
@@ -108,12 +116,17 @@ TEST_F(SPMasterScreenTest, ANewGameRunsBothEnterHooksASavedOneTheSessionsAlone)
     } cases[] = {
         {"", {"session enter whole", "game enter whole"}, {"qcSpaceFlightScreen", "qcSPMasterScreen"}},
         {"no such game", {"session enter whole"}, {"qcSPPlayerBaseScreen", "qcSPMasterScreen"}},
+        {"damaged game", {"session enter whole"}, {"qcSPPlayerBaseScreen", "qcSPMasterScreen"}},
     };
     for (const auto& c : cases) {
         qcSPMasterScreen::m_saved_game = c.saved_game;
+        KcTraceCapture trace;
         Game().PushScreen("qcSPMasterScreen");
         Game().Tick();
         EXPECT_EQ(KcCallLog::Calls(), c.hooks) << c.saved_game;
+        EXPECT_EQ(trace.Contains((std::string("Saved game ") + c.saved_game + " did not load\n").c_str()),
+                  *c.saved_game != 0)
+            << c.saved_game;
         EXPECT_EQ(Screens(), c.screens) << c.saved_game;
         EXPECT_TRUE(SessionExists());
         KcCallLog::Clear();

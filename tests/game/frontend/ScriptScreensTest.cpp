@@ -110,10 +110,6 @@ void BaseMain(KcArgs&, KcScriptTask&)
 {
     Hook("BaseMain");
 }
-void Ping(KcArgs&, KcScriptTask&)
-{
-    KcCallLog::Add("ping");
-}
 
 // A task that runs until it is halted, and one that calls Ping once.
 const char* const tasks = R"(package basetasks
@@ -136,7 +132,7 @@ protected:
         m_hooks.RegisterNative("Enter", &HookEnter);
         m_hooks.RegisterNative("Exit", &HookExit);
         m_hooks.RegisterNative("BaseMain", &BaseMain);
-        m_hooks.RegisterNative("Ping", &Ping);
+        m_hooks.RegisterNative("Ping", &QPing);
         m_folder.Write("scripts.ini", "[Base]\r\nenter = basetest.Enter\r\nexit = basetest.Exit\r\n");
         m_folder.WriteBytes("packages/basetasks.pkg", AssembleQuillFile(tasks));
         KcRegistry::Instance().FinishInstanceRegistration();

@@ -10,6 +10,7 @@
 #include "engine/script/ScriptEngine.h"
 #include "engine/script/ScriptObject.h"
 #include "engine/utils/NativeTime.h"
+#include "engine/utils/Registry.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/Cargo.h"
 #include "game/core/CargoPod.h"
@@ -52,6 +53,18 @@ std::uint64_t SteppedClock()
 {
     return g_stepped_now += 40000000u;
 }
+
+// Counts the messages the registry lets through to it.
+class kcCountingReceiver : public KcObject
+{
+    KM_DECLARE_CLASS(kcCountingReceiver);
+
+public:
+    void OnMessage(KcPtr<KmBase>) override { ++m_received; }
+
+    unsigned m_received = 0;
+};
+KM_DEFINE_CLASS(kcCountingReceiver, KcObject);
 
 class SpaceFlightScreenTest : public ::testing::Test
 {
@@ -397,16 +410,23 @@ TEST_F(SpaceFlightScreenTest, PauseTogglesAloneAndThePDAWaitsForIt)
 }
 
 // The PDA over flight pauses it without the pause screen; losing the focus
-// shows it, and only the return of the focus takes it away.
+// shows it and holds back messages to anything but flight, and only the
+// return of the focus takes it away.
 TEST_F(SpaceFlightScreenTest, ThePDAPausesFlightQuietlyAndFocusLossShowsThePauseScreen)
 {
     FlightOverlay* overlay = Fly();
     ASSERT_NE(overlay, nullptr);
+    kcCountingReceiver other;
+    const auto send = [&other] { KcRegistry::Instance().DispatchMessage(other.ID(), KcPtr<KmBase>(new KmBase)); };
     overlay->OnSuspend();
     EXPECT_TRUE(overlay->Paused() && overlay->PauseScreenShown());
+    send();
+    EXPECT_EQ(other.m_received, 0u) << "dropped while the pause screen shows";
     overlay->OnResume();
     Frames(1);
     EXPECT_FALSE(overlay->Paused());
+    send();
+    EXPECT_EQ(other.m_received, 1u);
     Press(*overlay, FlightOverlay::C_PDA);
     Frames(1);
     EXPECT_EQ(Screens(), (tLog{"qcPDAOverlayManager", "+qcSPFlightPDAScreen", "qcSpaceFlightScreen",

@@ -217,9 +217,9 @@ TEST_F(SampleScriptsTest, EachSessionHookCountsInItsOwnGlobal)
     }
 }
 
-// The base's hooks light the base as the player arrives and open its other
-// rooms for the visits after, in the globals the base screen is told to read;
-// a base told of none gets none.
+// The base's hooks light the base as the player arrives, place the shady
+// bar's base button and open its other rooms for the visits after, in the
+// globals the base screen and the bar read; a base told of none gets none.
 TEST_F(SampleScriptsTest, TheBaseIsLitOnArrivalAndItsRoomsOpenAfterTheFirstVisit)
 {
     KcScriptGlobal& globals = KcScriptGlobal::Instance();
@@ -229,6 +229,9 @@ TEST_F(SampleScriptsTest, TheBaseIsLitOnArrivalAndItsRoomsOpenAfterTheFirstVisit
     EXPECT_EQ(globals.Type("test_lights"), KcScriptGlobal::global_bool);
     EXPECT_EQ(globals.Access("test_lights").m_unsigned, 1u);
     EXPECT_FALSE(globals.Exists("test_rooms"));
+    EXPECT_EQ(globals.Type("GUI_backbutton_left"), KcScriptGlobal::global_int);
+    EXPECT_EQ(globals.Access("GUI_backbutton_left").m_int, 0);
+    EXPECT_EQ(globals.Access("GUI_backbutton_rise").m_int, 80);
     QRunScriptHooks("Base", "exit");
     EXPECT_EQ(globals.Type("test_rooms"), KcScriptGlobal::global_bool);
     EXPECT_EQ(globals.Access("test_rooms").m_unsigned, 1u);
@@ -238,7 +241,8 @@ TEST_F(SampleScriptsTest, TheBaseIsLitOnArrivalAndItsRoomsOpenAfterTheFirstVisit
     QRunScriptHooks("Base", "enter");
     QRunScriptHooks("Base", "exit");
     EXPECT_FALSE(globals.Exists(""));
-    for (const char* name : {"test_lights", "test_rooms", "g_bases_entered", "g_bases_left"}) {
+    for (const char* name : {"test_lights", "test_rooms", "g_bases_entered", "g_bases_left", "GUI_backbutton_left",
+                             "GUI_backbutton_rise"}) {
         globals.Destroy(name);
     }
 }

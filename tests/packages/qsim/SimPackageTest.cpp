@@ -171,6 +171,8 @@ TEST_F(SimPackageTest, ABadHandleGetsTheDocumentedDefault)
     }
 }
 
+// Without an active world it is "None"; an active world that is no star
+// system gives its own name.
 TEST(SimPackageWithoutWorldTest, TheActiveWorldIsNoneWithoutOne)
 {
     cNativeCaller natives("qSim");
@@ -178,6 +180,14 @@ TEST(SimPackageWithoutWorldTest, TheActiveWorldIsNoneWithoutOne)
     const KcScriptString* p_name = natives.CallForString("ActiveWorld");
     ASSERT_NE(p_name, nullptr);
     EXPECT_EQ(p_name->String(), "None");
+    {
+        KcWorld yard;
+        yard.SetName("yard");
+        yard.SetAsActiveWorld();
+        p_name = natives.CallForString("ActiveWorld");
+        ASSERT_NE(p_name, nullptr);
+        EXPECT_EQ(p_name->String(), "yard");
+    }
     EXPECT_EQ(natives.Call("FindByNameInSystem", {natives.Text("gate"), natives.Text("fellmarch")}).m_unsigned, 0u);
 }
 
