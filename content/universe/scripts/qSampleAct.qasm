@@ -1074,8 +1074,10 @@ Return
 
 ; A ship of the template and name, of the faction of the handle (0: the
 ; default one), under an AI pilot when it is flown, jumping in beside the
-; post, at the lateral offset times the jump's random distance, at a walking
-; pace.
+; post, at the lateral offset times the jump's random distance, at the
+; speed capsule space gives its size (0): the exit disc sweeps one ship's
+; length, which a ship coming out at a walking pace would take most of a
+; minute to clear, adrift, beyond collision and its pilot's reach.
 export Arrive
 Load 0
 Load 1
@@ -1095,7 +1097,7 @@ LoadString 116
 call qMapEntity.FindByName 1
 Load 3
 Load 4
-LoadImmediate32U 1.0
+LoadImmediate32U 0.0
 call qSim.CapsuleJumpCustom 5
 Pop
 Return

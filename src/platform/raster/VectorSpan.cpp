@@ -89,6 +89,7 @@ VectorSpans::VectorSpans(const State& state, Image& colour, Image* depth, double
     }
     if (m_usable) {
         MakePalettes();
+        FindUniformStages();
     }
 }
 
@@ -840,6 +841,17 @@ RASTER_INLINE Lanes TexelsAt(const VectorSpans::Texture& t, const Stage& stage, 
     return Texel8<Format::XRGB8888, false>(t, stage, x, y);
 }
 
+// Whether two sets of lanes hold the same bits.
+RASTER_INLINE bool SameBits(__m256 a, __m256 b)
+{
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_castps_si256(a), _mm256_castps_si256(b))) == -1;
+}
+
+RASTER_INLINE bool SameBits(const Lanes& a, const Lanes& b)
+{
+    return SameBits(a.r, b.r) && SameBits(a.g, b.g) && SameBits(a.b, b.b) && SameBits(a.a, b.a);
+}
+
 // Rows at least this long make a texel row: it costs about three groups of lanes.
 constexpr int kTexelRowLeast = 32;
 
@@ -874,6 +886,43 @@ struct TexelRow
     }
 };
 
+}
+
+// Levels of at most this many texels are looked through for one value as a
+// draw begins; a larger one is taken to vary.
+constexpr int kUniformTexels = 256;
+
+void VectorSpans::FindUniformStages()
+{
+    for (int s = 0; s < m_stages; ++s) {
+        const Stage& stage = m_state.stages[s];
+        const int levels = std::min(stage.texture.count, kMaxLevels);
+        if (!m_textured[s] || stage.addressU == Address::Border || stage.addressV == Address::Border ||
+            m_textures[s][0].width * m_textures[s][0].height > kUniformTexels) {
+            continue;
+        }
+        const Lanes first = TexelsAt(m_textures[s][0], stage, _mm256_setzero_si256(), _mm256_setzero_si256());
+        bool uniform = true;
+        for (int l = 0; l < levels && uniform; ++l) {
+            const Texture& t = m_textures[s][l];
+            const __m256i last = _mm256_set1_epi32(t.width - 1);
+            for (int y = 0; y < t.height && uniform; ++y) {
+                for (int x = 0; x < t.width && uniform; x += 8) {
+                    const __m256i columns = _mm256_min_epi32(
+                        _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), last);
+                    uniform = SameBits(TexelsAt(t, stage, columns, _mm256_set1_epi32(y)), first);
+                }
+            }
+        }
+        m_uniform[s] = uniform;
+        const __m256 channels[4] = {first.r, first.g, first.b, first.a};
+        for (int c = 0; c < 4; ++c) {
+            m_uniformTexel[s][c] = _mm256_cvtss_f32(channels[c]);
+        }
+    }
+    for (int s = 0; s < m_stages; ++s) {
+        m_sampled = m_sampled || (m_textured[s] && !m_uniform[s]);
+    }
 }
 
 void VectorSpans::Begin(const double* base, const double* ddx, const double* ddy)
@@ -1000,6 +1049,10 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     }
     // Alpha is left at one where nothing reads it.
     const __m256 white = Splat(1.0f);
+    const auto uniformTexels = [&](int s) RASTER_LAMBDA_INLINE -> Lanes {
+        const float* c = m_uniformTexel[s];
+        return {Splat(c[0]), Splat(c[1]), Splat(c[2]), Splat(c[3])};
+    };
     const auto diffuseOf = [&](auto value) RASTER_LAMBDA_INLINE -> Lanes {
         return {Saturate8(value(4 + kColour)), Saturate8(value(4 + kColour + 1)), Saturate8(value(4 + kColour + 2)),
                 Modulated ? white : Saturate8(value(4 + kColour + 3))};
@@ -1031,19 +1084,18 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     // unfiltered shades each of its texels once.
     const bool flatColour =
         flat[4 + kColour] && flat[4 + kColour + 1] && flat[4 + kColour + 2] && flat[4 + kColour + 3];
-    const bool untextured = std::none_of(m_textured, m_textured + m_stages, [](bool t) { return t; });
-    const bool rowConstant = !Paired && flatColour && untextured;
+    const bool rowConstant = !Paired && flatColour && !m_sampled;
     Lanes rowCurrent{white, white, white, white};
     unsigned rowPasses = 0xFF;
     if (rowConstant) {
-        const Lanes none{white, white, white, white};
-        rowCurrent = combine(diffuseOf([&](int i) { return rowValues[i]; }), [&](int) { return none; });
+        rowCurrent = combine(diffuseOf([&](int i) { return rowValues[i]; }), uniformTexels);
         rowPasses = alphaPasses(rowCurrent);
     }
     const Stage& stage0 = state.stages[0];
     const VectorSpans::Texture& top = m_textures[0][0];
-    const bool texelRow = !Paired && flatColour && m_stages == 1 && rowV[0] && stage0.magFilter != Filter::Linear &&
-                          top.width <= TexelRow::kWidest && hi - lo >= kTexelRowLeast;
+    const bool texelRow = !rowConstant && !Paired && flatColour && m_stages == 1 && rowV[0] &&
+                          stage0.magFilter != Filter::Linear && top.width <= TexelRow::kWidest &&
+                          hi - lo >= kTexelRowLeast;
     TexelRow row;
     if (texelRow) {
         const Lanes diffuse = diffuseOf([&](int i) { return rowValues[i]; });
@@ -1112,6 +1164,9 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         }
         // Stage s's texels at the eight pixels.
         const auto sample = [&](int s) RASTER_LAMBDA_INLINE {
+            if (m_uniform[s]) {
+                return uniformTexels(s);
+            }
             const Stage& stage = state.stages[s];
             const int iu = 4 + kCoords + 2 * s;
             alignas(32) float lod[8];

@@ -89,6 +89,9 @@ private:
     bool Takes(const State& state) const;
     // Works out the palettes of the draw's small DXT1 levels.
     void MakePalettes();
+    // Finds the stages whose small levels all hold one texel value and are
+    // read without a border: every sample of them is that texel.
+    __attribute__((target("avx2,fma"))) void FindUniformStages();
     // Whether the draw is one textured stage modulating the diffuse colour,
     // with nothing reading the alpha it works out.
     bool Modulates(const State& state) const;
@@ -111,6 +114,12 @@ private:
     // Stages before the first disabled one, and which of them read a texture.
     int m_stages = 0;
     bool m_textured[kMaxStages] = {};
+    // The textured stages FindUniformStages found, and the texel (red, green,
+    // blue, alpha) each of them reads.
+    bool m_uniform[kMaxStages] = {};
+    float m_uniformTexel[kMaxStages][4] = {};
+    // Whether a stage reads texels that vary.
+    bool m_sampled = false;
     const Sampler* m_samplers;
     const int* m_values;
     int m_valueCount;

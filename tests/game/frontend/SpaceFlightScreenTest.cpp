@@ -26,10 +26,12 @@
 #include "game/player/Objectives.h"
 #include "game/player/PlayerPilot.h"
 #include "game/player/Trade.h"
+#include "game/universe/CapsuleSpace.h"
 #include "game/universe/Cluster.h"
 #include "game/universe/Factions.h"
 #include "game/universe/SolarSystem.h"
 #include "game/universe/Station.h"
+#include "game/visuals/CapsuleEffect.h"
 #include "support/GraphicsTesting.h"
 #include "support/RecordingMovieDevice.h"
 #include "support/RunningGame.h"
@@ -37,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -325,6 +328,34 @@ TEST_F(SpaceFlightScreenTest, TheSampleActsShipsArriveBesideThePostUnderTheirOrd
     EXPECT_LT(InKestrel("Navy Port Wing")->GameAIPilot()->CurrentOrder()->Data().TargetVector().x, 0.0f);
     EXPECT_GT(InKestrel("Navy Starboard Wing")->GameAIPilot()->CurrentOrder()->Data().TargetVector().x, 0.0f);
     EXPECT_EQ(InKestrel<qcCargoPod>("Medicine Pod")->CargoType(), 12u);
+}
+
+// The act's nine ships come out of capsule space at the speed it gives
+// their size, so that each exit disc, which sweeps one ship's length, is
+// gone within the second: no ship is left adrift in its jump, beyond
+// collision and its pilot's reach, or drawing its disc.
+TEST_F(SpaceFlightScreenTest, TheSampleActsShipsComeOutOfTheirJumpsAtJumpSpeed)
+{
+    ASSERT_NE(NewGameOfTheSampleAct(), nullptr);
+    const qcCapsuleSpace* space = qcCapsuleSpace::Instance();
+    ASSERT_NE(space, nullptr);
+    std::vector<const qiSim*> arriving;
+    for (auto it = qcCluster::Instance()->ActiveSystem()->Sims(); !it.IsDone(); it.Next()) {
+        const auto* sim = dynamic_cast<const qiSim*>(it.Current());
+        if (sim && space->IsJumping(sim)) {
+            arriving.push_back(sim);
+            const float speed =
+                std::clamp(4 * sim->Radius(), qcCapsuleSpace::min_exit_speed, qcCapsuleSpace::max_exit_speed);
+            EXPECT_NEAR(sim->Velocity().Length(), speed, 0.01f * speed) << static_cast<const char*>(sim->Name());
+        }
+    }
+    EXPECT_EQ(arriving.size(), 9u);
+    Frames(25);
+    for (const qiSim* sim : arriving) {
+        EXPECT_FALSE(space->IsJumping(sim)) << static_cast<const char*>(sim->Name());
+        EXPECT_EQ(dynamic_cast<const qcCapsuleEffectNode*>(sim->Avatar()), nullptr)
+            << static_cast<const char*>(sim->Name());
+    }
 }
 
 // The sample act's new game opens on the story's prelude, above the flight

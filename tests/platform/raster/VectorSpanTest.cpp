@@ -49,12 +49,18 @@ TEST(VectorSpans, ChannelValuesConvertAsTheTables)
 // Textures with random texels in each format the scenes bind (two of a single
 // texel, fewer bytes than a lane reads), a chain of levels in DXT1 (random
 // blocks, so both kinds of palette), in 565 and in 888 down to one texel, and
-// a DXT1 level of more blocks than a draw works out palettes for.
+// a DXT1 level of more blocks than a draw works out palettes for. Then
+// textures of one texel value: a DXT1 chain whose blocks pick any of the three
+// colours their two equal end points make, the same chain with its third
+// level of another value, a translucent ARGB level, and a 4444 level of one
+// value but for its last texel.
 struct SpanTextures
 {
     Image images[9];
     Image chains[3][6];
     Image manyBlocks;
+    Image uniformChains[2][5];
+    Image uniformArgb, allButLast;
 
     SpanTextures()
     {
@@ -84,6 +90,36 @@ struct SpanTextures
         }
         manyBlocks.Create(Format::DXT1, 128, 64);
         RandomBytes(manyBlocks, random);
+        for (int c = 0; c < 2; ++c) {
+            for (int l = 0; l < 5; ++l) {
+                Image& level = uniformChains[c][l];
+                level.Create(Format::DXT1, 16 >> l, 16 >> l);
+                OneColourBlocks(level, c == 1 && l == 2 ? 0x07E0 : 0xA554, random);
+            }
+        }
+        uniformArgb.Create(Format::ARGB8888, 8, 8);
+        allButLast.Create(Format::ARGB4444, 16, 16);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                if (x < 8 && y < 8) {
+                    uniformArgb.WriteRaw(x, y, 0x80C04020u);
+                }
+                allButLast.WriteRaw(x, y, x == 15 && y == 15 ? 0x8421u : 0x9AB5u);
+            }
+        }
+    }
+    // Blocks whose end points are both the 565 colour, each texel picking the
+    // first, the second or their mean (the fourth index would be transparent).
+    static void OneColourBlocks(Image& level, uint16_t colour, std::mt19937& random)
+    {
+        for (size_t at = 0; at < level.ByteSize(); at += 8) {
+            uint8_t* block = level.Bits() + at;
+            block[0] = block[2] = static_cast<uint8_t>(colour);
+            block[1] = block[3] = static_cast<uint8_t>(colour >> 8);
+            for (int texel = 0; texel < 16; ++texel) {
+                block[4 + texel / 4] |= static_cast<uint8_t>(random() % 3 << 2 * (texel % 4));
+            }
+        }
     }
     static void RandomBytes(Image& image, std::mt19937& random)
     {
@@ -233,6 +269,41 @@ std::function<void(State&, SpanTextures&)> Mipmapped(int chain, Filter min, Filt
         }
         stage.magFilter = Filter::Point;
         stage.mipFilter = mip;
+    };
+}
+
+// A chain of one of the uniform ones, minified and mixed between levels
+// linearly, translucent over the target.
+std::function<void(State&, SpanTextures&)> UniformChain(int chain)
+{
+    return [=](State& s, SpanTextures& t) {
+        Textured(s, t, 0, Filter::Linear);
+        Stage& stage = s.stages[0];
+        stage.texture.count = 5;
+        for (int l = 0; l < 5; ++l) {
+            stage.texture.level[l] = &t.uniformChains[chain][l];
+        }
+        stage.mipFilter = Filter::Linear;
+        stage.alphaOp = StageOp::Modulate;
+        s.blend = true;
+        s.sourceBlend = BlendFactor::SourceAlpha;
+        s.targetBlend = BlendFactor::InverseSourceAlpha;
+    };
+}
+
+// One level of its own, read under the filter and address modes.
+std::function<void(State&, SpanTextures&)> OneLevel(Image SpanTextures::*level, Filter filter, Address address)
+{
+    return [=](State& s, SpanTextures& t) {
+        Textured(s, t, 0, filter);
+        Stage& stage = s.stages[0];
+        stage.texture.level[0] = &(t.*level);
+        stage.addressU = stage.addressV = address;
+        stage.border = {0.2f, 0.4f, 0.6f, 0.8f};
+        stage.alphaOp = StageOp::Modulate;
+        s.blend = true;
+        s.sourceBlend = BlendFactor::SourceAlpha;
+        s.targetBlend = BlendFactor::One;
     };
 }
 
@@ -493,6 +564,21 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
                   s.targetBlend = BlendFactor::SourceColour;
               }),
          Format::XRGB8888, Format::Z32, true, 0.5f, false, true},
+        {"one texel value, dxt1 mip linear, translucent", UniformChain(0), Format::XRGB8888, Format::Z24X8, true,
+         6.0f},
+        {"quads, one texel value, dxt1 mip linear, translucent", UniformChain(0), Format::RGB565, Format::Z16, true,
+         6.0f, true},
+        {"small, one texel value, dxt1 mip linear, translucent", UniformChain(0), Format::ARGB8888, Format::Z32, true,
+         6.0f, false, true},
+        {"one texel value but a level of another", UniformChain(1), Format::XRGB8888, Format::Z24X8, true, 6.0f},
+        {"one texel value, argb linear, clamped, added", OneLevel(&SpanTextures::uniformArgb, Filter::Linear,
+                                                                  Address::Clamp)},
+        {"quads, one texel value, argb point, added", OneLevel(&SpanTextures::uniformArgb, Filter::Point,
+                                                                Address::Wrap),
+         Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
+        {"one texel value within a border", OneLevel(&SpanTextures::uniformArgb, Filter::Linear, Address::Border)},
+        {"one texel value but the last", OneLevel(&SpanTextures::allButLast, Filter::Point, Address::Wrap),
+         Format::ARGB8888},
         // Left to the portable path.
         {"wrap of a side not a power of two", TextureIn(5, Filter::Linear), Format::XRGB8888, Format::Z24X8, false},
     };
