@@ -75,7 +75,7 @@ disc reads a shot of the ship passing through its jump disc, whose flash, white,
 round it, the pose as read reads it, and the ship's heading. It prints, one per line:
   flash N          the pixels of the flash's white (every channel at least 245), per thousand
   nose N           the hull's pixels (neither the flash's white nor the backdrop) within a quarter of
-                   the ship's projected radius of where its nose projects (0.6 of its radius ahead of
+                   the ship's projected radius of where its nose projects (0.8 of its radius ahead of
                    its centre along the heading)
   tail N           the same about its tail, as far behind the centre
 contrails reads each contrail traced up to the shot's pose, its last 16 samples where
@@ -116,7 +116,7 @@ SLACK = 2.0
 NEAR_SHIP = 2.0
 # Where the ship's nose and tail are looked for, in its radii from its centre, and the least channel of
 # the jump disc's white flash.
-DISC_ENDS = 0.6
+DISC_ENDS = 0.8
 FLASH = 245
 # The most blue an amber line keeps over a panel, whose own shade holds 10.
 AMBER_BLUE = 16

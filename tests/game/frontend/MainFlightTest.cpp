@@ -356,11 +356,12 @@ protected:
     // (it lasts less than the shortest ride), the tunnel's rings fill the
     // view orange: mean red above green above blue, warm over most of the
     // picture, more than half of it even with the director's letterbox
-    // darkening its top and bottom. Out in lumen, from the external camera,
-    // the disc's white flash fills the view round the ship: the part of it
-    // through the disc, its nose, stands in front of the flash, the part
-    // still behind the disc, its tail, is cut away, where the same reading of
-    // the whole ship behind which the camera follows later finds the tail.
+    // darkening its top and bottom. Out in lumen, two thirds of a length
+    // through the disc, seen from the external camera ahead of it, the disc's
+    // white flash fills the view round the ship: the part through the disc,
+    // its nose, stands in front of the flash, the part still behind the disc,
+    // its tail, which would show through the flash, is cut away, where the
+    // same reading of the whole ship the camera follows later finds the tail.
     void ExpectTheJumpsViews(const std::vector<std::string>& reads, const std::map<long, sFlightFrame>& frames) const
     {
         const long in_tunnel = static_cast<long>(Number(reads[tunnel_shot], "frame"));
