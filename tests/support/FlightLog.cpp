@@ -53,8 +53,11 @@ std::map<long, sFlightFrame> FlightFrames(const std::string& log)
     for (std::string line; std::getline(lines, line);) {
         const long number = static_cast<long>(FlightLogNumber(line, "frame"));
         if (line.find("Flight pose frame") != std::string::npos) {
-            frames[number].lds = FlightLogNumber(line, "lds") == 1;
-            frames[number].speed = FlightLogNumber(line, "speed");
+            sFlightFrame& frame = frames[number];
+            frame.lds = FlightLogNumber(line, "lds") == 1;
+            frame.speed = FlightLogNumber(line, "speed");
+            const std::size_t system = line.find(" system ") + 8;
+            frame.system = line.substr(system, line.find(" at ", system) - system);
         } else if (line.find("Flight lpoint frame") != std::string::npos) {
             std::istringstream words(line.substr(line.find("frame ")));
             std::string word;
@@ -62,6 +65,7 @@ std::map<long, sFlightFrame> FlightFrames(const std::string& log)
             frames[number].distance = FlightLogNumber(line, "distance");
         } else if (line.find("Flight drone frame") != std::string::npos) {
             frames[number].drone = FlightLogNumber(line, "points");
+            frames[number].drone_effects = FlightLogNumber(line, "effects");
         } else if (line.find("Flight pilot frame") != std::string::npos) {
             sFlightFrame& frame = frames[number];
             frame.throttle = FlightLogNumber(line, "throttle");

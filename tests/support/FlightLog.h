@@ -34,14 +34,17 @@ struct sFlightAIShip
 std::map<int, sFlightAIShip> FlightAIShips(const std::string& log);
 
 // Per frame, from the traced poses, nearest Lagrange points, the drone, the
-// pilot and the director (-1 where a frame has no such line).
+// pilot and the director (-1 where a frame has no such line): the ship's
+// system (empty in capsule space) and the drone's hit points and effects.
 struct sFlightFrame
 {
     bool lds = false;
     double speed = -1;
+    std::string system;
     std::string point;
     double distance = -1;
     double drone = -1;
+    double drone_effects = -1;
     double throttle = -1;
     bool fire = false;
     double target = -1;

@@ -4,6 +4,8 @@ the scene demo's reader).
 
 usage: flight_shots.py read SHOT LOG INDEX
        flight_shots.py panel SHOT
+       flight_shots.py tunnel SHOT
+       flight_shots.py disc SHOT LOG INDEX
        flight_shots.py contrails SHOT EARLIER LOG INDEX
 
 The pose is the first "Flight pose" line of LOG after "Screenshot INDEX
@@ -64,6 +66,18 @@ below it. It prints, one per line:
   text N           the pixels of the HUD colour drawn solid below the title bar (y from 56, 16
                    pixels in from the other edges)
   amber N          the pixels of the HUD's amber (1, 0.592, 0) as lines and fades leave it
+tunnel reads a shot of the capsule-space tunnel. It prints, one per line:
+  mean R G B       the picture's mean colour
+  warm N           the pixels of a warm colour, orange to yellow (red at least 120, green not above it,
+                   blue not above green and at least 40 below red), per thousand of the picture
+  bright N         the pixels with red above 200, as the rings and ribbons glow
+disc reads a shot of the ship passing through its jump disc, whose flash, white, fills the view
+round it, the pose as read reads it, and the ship's heading. It prints, one per line:
+  flash N          the pixels of the flash's white (every channel at least 245), per thousand
+  nose N           the hull's pixels (neither the flash's white nor the backdrop) within a quarter of
+                   the ship's projected radius of where its nose projects (0.8 of its radius ahead of
+                   its centre along the heading)
+  tail N           the same about its tail, as far behind the centre
 contrails reads each contrail traced up to the shot's pose, its last 16 samples where
 they lie relative to the pose's graphics focus: of the points a quarter of the way apart along its
 segments but the first and the last two (clear of the cues at either end), ahead of the eye and
@@ -100,6 +114,10 @@ STAR_LIFT = 16
 SLACK = 2.0
 # How far out, in the ship's radii, a part of it drawn outside its sphere is looked for.
 NEAR_SHIP = 2.0
+# Where the ship's nose and tail are looked for, in its radii from its centre, and the least channel of
+# the jump disc's white flash.
+DISC_ENDS = 0.8
+FLASH = 245
 # The most blue an amber line keeps over a panel, whose own shade holds 10.
 AMBER_BLUE = 16
 NUMBER = r'(-?[0-9.e+-]+)'
@@ -315,6 +333,37 @@ def panel(shot):
     print('amber %d' % count_in_box(pixels, is_amber, 0, 0, WIDTH, HEIGHT))
 
 
+def tunnel(shot):
+    pixels = [p for row in read_pixels(shot) for p in row]
+    mean = [sum(p[c] for p in pixels) / len(pixels) for c in range(3)]
+    print('mean %.1f %.1f %.1f' % tuple(mean))
+    print('warm %d' % (1000 * sum(r >= 120 and r >= g >= b and r >= b + 40 for r, g, b in pixels) // len(pixels)))
+    print('bright %d' % sum(p[0] > 200 for p in pixels))
+
+
+def disc(shot, log_path, index):
+    pixels = read_pixels(shot)
+    with open(log_path, encoding='latin-1') as f:
+        pose = trace_of_shot(f.read(), index)[0]
+    print('flash %d' % (1000 * sum(is_flash(p) for row in pixels for p in row) // (WIDTH * HEIGHT)))
+    backdrop = Counter(p for row in pixels for p in row).most_common(1)[0][0]
+    camera = Camera(pose)
+    centre, radius = numbers_after(pose, 'ship', 3), numbers_after(pose, 'radius', 1)[0]
+    heading = numbers_after(pose, 'heading', 3)
+    reach = camera.project(centre, radius)[2] / 4
+    for name, side in (('nose', 1), ('tail', -1)):
+        x, y, _ = camera.project([c + side * DISC_ENDS * radius * h for c, h in zip(centre, heading)])
+        hull = sum(not is_flash(pixels[py][px]) and pixels[py][px] != backdrop
+                   for py in range(max(0, int(y - reach)), min(HEIGHT, int(y + reach) + 1))
+                   for px in range(max(0, int(x - reach)), min(WIDTH, int(x + reach) + 1))
+                   if math.hypot(px + 0.5 - x, py + 0.5 - y) <= reach)
+        print('%s %d' % (name, hull))
+
+
+def is_flash(colour):
+    return min(colour) >= FLASH
+
+
 def read_target_display(pixels):
     print('model %d' % count_in_box(pixels, is_hostile_tint, *DISPLAY_VIEW))
     print('portrait %d' % count_in_box(pixels, is_light_grey, *DISPLAY_VIEW))
@@ -384,6 +433,10 @@ def main():
         read(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     elif len(sys.argv) == 3 and sys.argv[1] == 'panel':
         panel(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == 'tunnel':
+        tunnel(sys.argv[2])
+    elif len(sys.argv) == 5 and sys.argv[1] == 'disc':
+        disc(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     elif len(sys.argv) == 6 and sys.argv[1] == 'contrails':
         contrails(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]))
     else:

@@ -10,12 +10,13 @@
 // attacks the ship too), engages the approach to the station through the
 // HUD's menu, hears a hail, crosses to kestrel's gate in LDS, its
 // destination chosen on the star map on the way, jumps through it to lumen,
-// skips the tunnel ride, saves the game there through the PDA, then opens
-// the log panel; the camera director shows it all, from the cockpit as the
-// flight fades in and then, on the camera keys, from behind the ship, with
-// the HUD's reticle over it; the screenshots show what the traced poses say
-// and the event log's events are in "tarn.log". A second run loads the save
-// from the main menu.
+// skips the tunnel ride, comes out through the jump disc, saves the game
+// there through the PDA, then opens the log panel; the camera director shows
+// it all, from the cockpit as the flight fades in and then, on the camera
+// keys, from behind the ship, with the HUD's reticle over it, and through the
+// jump on its own cameras but for the way out, seen from the external camera;
+// the screenshots show what the traced poses say and the event log's events
+// are in "tarn.log". A second run loads the save from the main menu.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,17 +44,21 @@ const unsigned load_script = 80;
 // The shots the script takes: from the cockpit before the throttle, then
 // from behind the ship: with the drone targeted, with the HUD's menu open,
 // after the throttle, after firing, after the turn to the gate, as the
-// hail's words type, with the star map choosing the gate's destination,
-// in lumen after the jump, and there with the log panel open.
-const unsigned shots = 10;
+// hail's words type, with the star map choosing the gate's destination;
+// the jump's: in the tunnel before the ride is skipped and from the external
+// camera as the ship comes out through the disc in lumen; then from behind
+// the ship again, in lumen, and there with the log panel open.
+const unsigned shots = 12;
 const unsigned drone_shot = 1;
 const unsigned menu_shot = 2;
 const unsigned throttle_shot = 3;
 const unsigned gate_shot = 5;
 const unsigned hail_shot = 6;
 const unsigned map_shot = 7;
-const unsigned lumen_shot = 8;
-const unsigned log_shot = 9;
+const unsigned tunnel_shot = 8;
+const unsigned disc_shot = 9;
+const unsigned lumen_shot = 10;
+const unsigned log_shot = 11;
 // The solid pixels the menu's title writes at the centre at least (the
 // target's aim ring drawn over it hides some), more than any other mark there.
 const double title_solid = 70;
@@ -87,6 +92,16 @@ const double throttle_step = step_seconds / 3;
 // internal camera key reaches on its second press.
 const double cockpit_camera = 1;
 const double follow_camera = 5;
+// The camera the external camera key gives: off the ship, looking at it.
+const double external_camera = 6;
+// The shortest tunnel ride the game gives, in seconds.
+const double shortest_ride = 8;
+// The view of the flight itself, as the script flies it: no shot of the
+// jump, whose views are the director's and the external camera's.
+bool IsFlightShot(unsigned shot)
+{
+    return shot != tunnel_shot && shot != disc_shot;
+}
 
 class MainFlightTest : public ::testing::Test
 {
@@ -127,10 +142,11 @@ protected:
     {
         return FlightLogNumber(text, word, from);
     }
-    // The three channels of the backdrop colour a shot's reading gives.
-    static std::vector<double> Backdrop(const std::string& read)
+    // The three channels of the colour after the word in a shot's reading:
+    // by default the backdrop's.
+    static std::vector<double> Backdrop(const std::string& read, const std::string& word = "backdrop")
     {
-        std::istringstream words(read.substr(read.find("backdrop ") + 9));
+        std::istringstream words(read.substr(read.find(word + " ") + word.size() + 1));
         std::vector<double> colour(3, -1);
         words >> colour[0] >> colour[1] >> colour[2];
         return colour;
@@ -270,7 +286,7 @@ protected:
     static void ExpectTheHUDsInstrumentsAndMenu(const std::vector<std::string>& reads)
     {
         for (unsigned i = 1; i < log_shot; ++i) {
-            if (i == map_shot) {
+            if (i == map_shot || !IsFlightShot(i)) {
                 continue;
             }
             const std::string& read = reads[i];
@@ -312,6 +328,73 @@ protected:
         }
         EXPECT_GT(Number(panel, "share"), 500) << "the backdrop over most of the screen\n" << shot << "\n" << panel;
         return panel;
+    }
+
+    // The jump seen through. In capsule space, before the ride is skipped
+    // (it lasts less than the shortest ride), the tunnel's rings fill the
+    // view orange: mean red above green above blue, warm over most of the
+    // picture, more than half of it even with the director's letterbox
+    // darkening its top and bottom. Out in lumen, two thirds of a length
+    // through the disc, seen from the external camera ahead of it, the disc's
+    // white flash fills the view round the ship: the part through the disc,
+    // its nose, stands in front of the flash, the part still behind the disc,
+    // its tail, which would show through the flash, is cut away, where the
+    // same reading of the whole ship the camera follows later finds the tail.
+    void ExpectTheJumpsViews(const std::vector<std::string>& reads, const std::map<long, sFlightFrame>& frames) const
+    {
+        const long in_tunnel = static_cast<long>(Number(reads[tunnel_shot], "frame"));
+        const long out = static_cast<long>(Number(reads[disc_shot], "frame"));
+        ASSERT_TRUE(frames.count(in_tunnel) && frames.count(out)) << in_tunnel << " " << out;
+        EXPECT_EQ(frames.at(in_tunnel).system, "") << "capsule space";
+        long ride = 0;
+        for (const auto& [frame, at] : frames) {
+            ride += at.speed >= 0 && at.system.empty() ? 1 : 0;
+        }
+        EXPECT_LT(static_cast<double>(ride) * step_seconds, shortest_ride) << "the ride skipped";
+        const std::string tunnel =
+            RunSupportScript("flight_shots.py", "tunnel '" + m_folder.Path(Shot(tunnel_shot)) + "'");
+        const std::vector<double> mean = Backdrop(tunnel, "mean");
+        EXPECT_GT(mean[0], mean[1]) << tunnel;
+        EXPECT_GT(mean[1], mean[2]) << tunnel;
+        EXPECT_GT(Number(tunnel, "warm"), 500) << tunnel;
+        EXPECT_GT(Number(tunnel, "bright"), 200) << "rings and ribbons glow\n" << tunnel;
+
+        EXPECT_EQ(frames.at(out).system, std::string("map:/geog/fellmarch/lumen"));
+        EXPECT_EQ(Number(reads[disc_shot], "camera"), external_camera) << reads[disc_shot];
+        const std::string disc = ReadDisc(disc_shot);
+        EXPECT_GT(Number(disc, "flash"), 500) << disc;
+        EXPECT_GT(Number(disc, "nose"), 200) << "the nose through the disc\n" << disc;
+        EXPECT_LT(Number(disc, "tail"), Number(disc, "nose") / 10) << "the tail cut away\n" << disc;
+        const std::string whole = ReadDisc(lumen_shot);
+        EXPECT_EQ(Number(whole, "flash"), 0) << whole;
+        EXPECT_GT(Number(whole, "tail"), 200) << whole;
+    }
+    std::string ReadDisc(unsigned shot) const
+    {
+        return RunSupportScript("flight_shots.py", "disc '" + m_folder.Path(Shot(shot)) + "' '" +
+                                                       m_folder.Path("tarn.log") + "' " + std::to_string(shot));
+    }
+
+    // Each of the player's rounds that hits the drone bursts on its hull: as
+    // the drone's hit points fall, an effect's scene joins its avatar, and
+    // at no other time; once played, each leaves it again.
+    static void ExpectHullImpactsOnTheDrone(const std::map<long, sFlightFrame>& frames)
+    {
+        double points = -1;
+        double effects = 0;
+        unsigned hits = 0;
+        for (const auto& [frame, at] : frames) {
+            if (at.drone < 0) {
+                continue;
+            }
+            const bool hit = points >= 0 && at.drone < points;
+            EXPECT_EQ(at.drone_effects > effects, hit) << frame;
+            hits += hit ? 1 : 0;
+            points = at.drone;
+            effects = at.drone_effects;
+        }
+        EXPECT_GE(hits, 3u);
+        EXPECT_EQ(effects, 0) << "each left once played";
     }
 
     // The hail on the way to the gate, said by the navy's lead under
@@ -531,6 +614,9 @@ TEST_F(MainFlightTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWindowS
     }
     EXPECT_LT(faded[0] + faded[1] + faded[2], (lit[0] + lit[1] + lit[2]) / 2);
     for (unsigned i = 1; i < shots; ++i) {
+        if (!IsFlightShot(i)) {
+            continue;
+        }
         const std::string& read = reads[i];
         EXPECT_EQ(Number(read, "camera"), follow_camera) << i << "\n" << read;
         EXPECT_EQ(Number(read, "fade"), 0) << i << "\n" << read;
@@ -590,6 +676,7 @@ TEST_F(MainFlightTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWindowS
     EXPECT_LT(frames.at(released).drone, frames.at(pressed).drone)
         << "the drone's hit points fall while the trigger is held";
     ExpectTheDronesCues(reads, frames, drone);
+    ExpectHullImpactsOnTheDrone(frames);
 
     // The keyboard throttle moves a third of its range a second, never in a
     // jump, and is full before the LDS run.
@@ -655,6 +742,10 @@ TEST_F(MainFlightTest, TheShipFliesFiresJumpsSavesWhatASecondRunLoadsAndAWindowS
     // shot shows its backdrop, kestrel is quiet and none of the rounds fired
     // there are left.
     ExpectTheStarMapToChooseTheJump(log, reads[map_shot], reads[gate_shot]);
+    {
+        SCOPED_TRACE("the jump");
+        ExpectTheJumpsViews(reads, frames);
+    }
     EXPECT_NE(log.find("system map:/geog/fellmarch/lumen", log.rfind("Flight pose frame")), std::string::npos);
     const std::vector<double> first = Backdrop(reads[1]);
     const std::vector<double> last = Backdrop(reads[lumen_shot]);

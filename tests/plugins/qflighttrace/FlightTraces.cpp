@@ -24,6 +24,7 @@
 #include "game/universe/Geography.h"
 #include "game/universe/LagrangePoint.h"
 #include "game/universe/SolarSystem.h"
+#include "game/visuals/VisualEffects.h"
 
 namespace
 {
@@ -51,6 +52,17 @@ const qcLagrangePointWaypoint* NearestLPoint(const qcShip& ship, double& distanc
     return nearest;
 }
 
+// The effects' scenes the sim's avatar wears.
+unsigned Effects(const qiSim& sim)
+{
+    unsigned effects = 0;
+    const KiSceneNode* avatar = sim.Avatar();
+    for (const KiSceneNode* node = avatar ? avatar->FirstChildNode() : nullptr; node; node = node->NextSiblingNode()) {
+        effects += dynamic_cast<const qcEffectSceneNode*>(node) ? 1 : 0;
+    }
+    return effects;
+}
+
 unsigned GunLinks(qcShip& ship)
 {
     unsigned links = 0;
@@ -74,12 +86,13 @@ void TracePose(unsigned long frame, qcShip& ship)
     const tVector target = view.m_eye + view.m_forward;
     const tVector& up = view.m_up;
     const tPosition& at = ship.Position();
+    const KiSim::tMatrix& m = ship.OrientationMatrix();
     KTrace(1,
            "Flight pose frame %lu system %s at %.1f %.1f %.1f speed %g ship %g %g %g radius %g eye %g %g %g target "
-           "%g %g %g up %g %g %g fov %g lds %d\n",
+           "%g %g %g up %g %g %g fov %g lds %d heading %g %g %g\n",
            frame, world->Name().CString(), at.x, at.y, at.z, ship.Velocity().Length(), at_ship.x, at_ship.y, at_ship.z,
            ship.Radius(), eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z, view.m_field_of_view,
-           ship.IsLDSEngaged() ? 1 : 0);
+           ship.IsLDSEngaged() ? 1 : 0, m.m20, m.m21, m.m22);
 }
 
 void TraceMarked(unsigned long frame, const KcWorld& world, unsigned drone, unsigned station)
@@ -90,7 +103,8 @@ void TraceMarked(unsigned long frame, const KcWorld& world, unsigned drone, unsi
     };
     if (const qiSim* sim = in_world(drone)) {
         const tVector at = Narrowed(sim->Position() - world.GraphicsFocus());
-        KTrace(1, "Flight drone frame %lu at %g %g %g hit points %g\n", frame, at.x, at.y, at.z, sim->HitPoints());
+        KTrace(1, "Flight drone frame %lu at %g %g %g hit points %g effects %u\n", frame, at.x, at.y, at.z,
+               sim->HitPoints(), Effects(*sim));
     }
     if (const qiSim* sim = in_world(station)) {
         const tVector at = Narrowed(sim->Position() - world.GraphicsFocus());
