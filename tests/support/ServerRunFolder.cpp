@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/UdpTestSocket.h"
+
 namespace
 {
 // The line after the setting's, ended as the file's lines are.
@@ -41,4 +43,17 @@ unsigned KHostedPort(const KcTempFolder& folder, const std::string& session)
     const std::string marker = "Hosting \"" + session + "\" on port ";
     const std::size_t at = log.rfind(marker);
     return at == std::string::npos ? 0 : static_cast<unsigned>(std::stoul(log.substr(at + marker.size())));
+}
+
+int KFreeGamePort()
+{
+    const KcUdpTestSocket probe;
+    return probe.Port();
+}
+
+void KSetGamePort(const KcTempFolder& folder, int port)
+{
+    std::string config = folder.ReadBytes("tarn.ini");
+    AddAfter(config, "bind_address = 127.0.0.1", "game_port = " + std::to_string(port));
+    folder.Write("tarn.ini", config);
 }

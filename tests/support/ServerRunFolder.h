@@ -14,3 +14,11 @@ void KMakeServerRunFolder(const KcTempFolder& folder, const std::string& univers
 // The port the server in the folder hosts the named session on, from its
 // log; 0 when it says none.
 unsigned KHostedPort(const KcTempFolder& folder, const std::string& session);
+
+// A UDP port of 127.0.0.1 the system had free a moment ago, for a game that
+// must be told its port before it starts.
+int KFreeGamePort();
+
+// The game port of the copy of the universe in the folder: its servers host
+// there and its games look for them there.
+void KSetGamePort(const KcTempFolder& folder, int port);

@@ -9,10 +9,9 @@ namespace
 {
 constexpr const char* full_colour_start = "<FONT color=#FF0000>";
 constexpr const char* full_colour_end = "</FONT>";
-constexpr const char* page_format =
-    "<HTML><BODY><P><IMG src=\"images/gui/gamespy.lbm\" width=148 height=32 align=top></P><P>%s: <TAB offset=150> "
-    "%s <BR>%s: <TAB offset=150> %s <BR>%s%s: <TAB offset=150> %s <BR></P></BODY></HTML>";
-constexpr const char* players_format = "%s: <TAB offset=150> %d/%d <BR>";
+constexpr const char* page_start =
+    "<HTML><BODY><P><IMG src=\"images/gui/gamespy.lbm\" width=148 height=32 align=top></P><P>";
+constexpr const char* page_end = "</P></BODY></HTML>";
 
 KcString Label(const char* key)
 {
@@ -33,6 +32,21 @@ KcString Escaped(const KcString& text)
     }
     return escaped;
 }
+
+// A page's line. The page is joined rather than formatted: its reported
+// texts escaped may run past any format buffer, which would cut the page's
+// own markup off.
+KcString Line(const char* label_key, const KcString& text)
+{
+    return Escaped(Label(label_key)) + ": <TAB offset=150> " + text + " <BR>";
+}
+
+KcString Number(unsigned count)
+{
+    KcString number;
+    number.Format("%d", static_cast<int>(count));
+    return number;
+}
 }  // namespace
 
 sBrowserEntry BrowserEntryAt(const KcServerBrowser& browser, int index)
@@ -51,17 +65,12 @@ KcString ServerBrowserPage(const KcServerBrowser& browser, unsigned index)
     const sBrowserEntry entry = BrowserEntryAt(browser, static_cast<int>(index));
     KcString game_type_key = "mp_game_type_" + entry.m_game_type;
     game_type_key.MakeLowerCase();
-    KcString players;
-    players.Format(players_format, Escaped(Label("mp_network_players")).CString(), static_cast<int>(entry.m_players),
-                   static_cast<int>(entry.m_max_players));
+    KcString players = Line("mp_network_players", Number(entry.m_players) + "/" + Number(entry.m_max_players));
     if (entry.m_players >= entry.m_max_players) {
         players = full_colour_start + players + full_colour_end;
     }
-    KcString page;
-    page.Format(page_format, Escaped(Label("mp_server_game_type")).CString(),
-                Escaped(KcLocalisedText::Instance().Field(game_type_key, 0)).CString(),
-                Escaped(Label("mp_server_map")).CString(), Escaped(entry.m_map).CString(), players.CString(),
-                Escaped(Label("mp_server_ip_address")).CString(), Escaped(entry.m_address).CString());
-    return page;
+    return page_start + Line("mp_server_game_type", Escaped(KcLocalisedText::Instance().Field(game_type_key, 0))) +
+           Line("mp_server_map", Escaped(entry.m_map)) + players +
+           Line("mp_server_ip_address", Escaped(entry.m_address)) + page_end;
 }
 }  // namespace qmultiplay

@@ -13,6 +13,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/GameRunFolder.h"
+#include "support/ServerRunFolder.h"
 #include "support/SupportScript.h"
 #include "support/TempFolder.h"
 
@@ -234,12 +235,19 @@ TEST_F(GameRun, ANewGameAfterThePreludeWasEarnedFliesAtOnce)
 // first's fighter and shoots it down. The first shows the end's table, leaves
 // it, which stops its server and so the second's session, and quits from the
 // main menu. Each game's frames run as fast as it can, so the first presses
-// its way out of the end again and again rather than at one frame. The suite
-// runs alone: the LAN page scans every server on this machine's query ports.
+// its way out of the end again and again rather than at one frame. Both play
+// on a game port the system had free, so that runs beside each other host
+// apart; the suite still runs alone, as the LAN page scans every server on
+// this machine's query ports and joins the first.
 class MultiplayerGameRun : public GameRun
 {
 protected:
-    MultiplayerGameRun() { CopyUniverse(m_joining); }
+    MultiplayerGameRun()
+    {
+        CopyUniverse(m_joining);
+        KSetGamePort(m_folder, m_game_port);
+        KSetGamePort(m_joining, m_game_port);
+    }
 
     static std::size_t Count(const std::string& log, const std::string& line)
     {
@@ -269,15 +277,17 @@ protected:
         }
         return Log().find(line) != std::string::npos;
     }
-    // The host's events, then every period until the last frame: a shot and,
-    // a frame later, the end's table's Back, then the network menu's Back and
-    // the main menu's Quit. In flight the three places are empty.
+    // The host's events, then every period until the last frame: the end's
+    // table's Back, shot as it is pressed, then the network menu's Back and
+    // the main menu's Quit. In flight the three places are empty. A button
+    // acts on its release only after a press on it, so a table that the shot
+    // misses came after the press and waits for the next period.
     void WriteHostEvents(unsigned first, unsigned last) const
     {
         std::ostringstream events;
         events << m_folder.ReadBytes("multiplayer_host.events");
         for (unsigned frame = first; frame <= last; frame += host_period) {
-            events << frame << " key-down F12\n" << frame + 1 << " key-up F12\n";
+            events << frame + 1 << " key-down F12\n" << frame + 2 << " key-up F12\n";
             for (const auto& [at, y] : {std::pair{0u, 388}, {15u, 290}, {25u, 326}}) {
                 events << frame + at << " mouse-move 320 " << y << "\n"
                        << frame + at + 1 << " mouse-down 1\n"
@@ -316,6 +326,7 @@ protected:
     }
 
     static constexpr unsigned host_period = 90;
+    const int m_game_port = KFreeGamePort();
     KcTempFolder m_joining;
 };
 
@@ -328,7 +339,7 @@ TEST_F(MultiplayerGameRun, AGameHostedFromTheMenusEndsWithTheJoinersKillAndLeavi
                         m_folder.Path().string());
     ASSERT_TRUE(host.IsStarted());
     const bool flying = Logged("Calling qDeathMatch.ClientMain\n", 120);
-    const int joined = flying ? Run(m_joining, "multiplayer_join.events", 1300, leak_check) : -1;
+    const int joined = flying ? Run(m_joining, "multiplayer_join.events", 1660, leak_check) : -1;
     // The host quits by itself once its game has ended.
     ASSERT_EQ(host.Wait(180000), 0) << Log();
     ASSERT_TRUE(flying) << Log();
@@ -349,6 +360,7 @@ TEST_F(MultiplayerGameRun, AGameHostedFromTheMenusEndsWithTheJoinersKillAndLeavi
                                   "Dedicated server stopped\n", "The dedicated server ended with status 0\n", exited,
                                   network_menu, "to screen \"qcFrontEndOverlayManager\""}))
         << hosting;
+    EXPECT_EQ(KHostedPort(m_folder, "Corsair's Lair"), static_cast<unsigned>(m_game_port));
     EXPECT_EQ(Count(hosting, "Calling qDeathMatch.ClientOpponentKilled\n"), 0u);
     EXPECT_GT(Count(joining, entered), 0u) << joining;
     EXPECT_EQ(Count(hosting, entered), Count(joining, entered)) << "the same sims, the other's fighter among them";
@@ -365,9 +377,12 @@ TEST_F(MultiplayerGameRun, AGameHostedFromTheMenusEndsWithTheJoinersKillAndLeavi
     EXPECT_GT(Region(m_joining, 0, 300, 200, 500, 400).m_hud, 300);
     EXPECT_GT(Region(m_joining, 1, 280, 175, 360, 190).m_bright, 20);
 
-    // The first's last shot, a frame before the press that left it, is the
-    // end's table with the rows both games were sent.
-    const unsigned table = LastShot(m_folder);
+    // The first's last shot of the end's table, taken as it pressed the Back
+    // that left, has the rows both games were sent.
+    unsigned table = LastShot(m_folder);
+    while (table > 0 && !ShowsTheEnd(m_folder, table)) {
+        --table;
+    }
     ASSERT_TRUE(ShowsTheEnd(m_folder, table)) << table;
     ExpectTheKillersFragFirst(m_folder, table);
 }

@@ -49,7 +49,6 @@
 #include "support/TempFolder.h"
 #include "support/TestClock.h"
 #include "support/TraceCapture.h"
-#include "support/UdpTestSocket.h"
 
 // A frame for the tests' overlays.
 class qcTestNetworkOverlayManager : public qiGUIOverlayManager
@@ -685,7 +684,7 @@ protected:
     // the server's defaults stand for.
     explicit NetworkMenuHostTest(const std::string& replaced = "bind_address = 127.0.0.1",
                                  const std::string& replacement = "bind_address=127.0.0.1")
-        : m_game_port(FreePort())
+        : m_game_port(KFreeGamePort())
     {
         const std::size_t line = replacement.find('\r');
         const std::string port = "\r\ngame_port=" + std::to_string(m_game_port);
@@ -702,11 +701,6 @@ protected:
         qcSpaceFlightScreenOverlay::m_network_session_index = 0;
     }
 
-    static int FreePort()
-    {
-        const KcUdpTestSocket probe;
-        return probe.Port();
-    }
     // The game's device, made by the network menu, talks on this machine
     // only and looks for servers on the test's game port.
     void ConfigureDevice() const

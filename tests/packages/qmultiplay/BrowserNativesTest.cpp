@@ -3,6 +3,8 @@
 // page an entry is shown as, and refreshes that start from an empty list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -120,6 +122,51 @@ TEST_F(BrowserNativesTest, ALANRefreshShowsFullServersInRedAndEscapesWhatServers
     EXPECT_NE(Text("ServerBrowserDisplayItem", 99).find("<FONT color=#FF0000>Players: <TAB offset=150> 0/0"),
               std::string::npos)
         << "no entry: 0 is not below 0";
+}
+
+// A server answering the scan with long texts full of markup: the list
+// keeps them cut and the page, whole to its end, shows them as text.
+TEST_F(BrowserNativesTest, AServerReportingLongMarkupIsListedCutAndShownAsText)
+{
+    const std::string markup = "<b onload=\"x()\">&amp;</b>";
+    std::string flood;
+    while (flood.size() < 2000) {
+        flood += markup;
+    }
+    const std::vector<std::string> answer = {"\\hostname\\" + HostName("Hostile") + flood + "\\mapname\\" + flood +
+                                             "\\gametype\\" + flood + "\\numplayers\\1\\maxplayers\\8\\final\\"};
+    std::unique_ptr<KcTestAnswerer> hostile;
+    for (int port = KcServerBrowser::m_query_port; port <= serverquery::last_query_port && !hostile; ++port) {
+        hostile = std::make_unique<KcTestAnswerer>(port, answer);
+        if (!hostile->IsBound()) {
+            hostile.reset();
+        }
+    }
+    ASSERT_NE(hostile, nullptr);
+    Create();
+    m_natives.Call("ServerBrowserBeginLAN");
+    int index = -1;
+    for (int i = 0; i < m_natives.Call("ServerBrowserCount").m_int; ++i) {
+        index = Text("ServerBrowserSessionName", i).rfind(HostName("Hostile"), 0) == 0 ? i : index;
+    }
+    ASSERT_GE(index, 0);
+    EXPECT_LE(Text("ServerBrowserSessionName", index).size(), 255u);
+    EXPECT_LE(Text("ServerBrowserMapName", index).size(), 255u);
+    EXPECT_LE(Text("ServerBrowserGameType", index).size(), 255u);
+
+    const std::string page = Text("ServerBrowserDisplayItem", index);
+    const std::string map_row = "Map: <TAB offset=150> ";
+    const std::size_t at = page.find(map_row);
+    ASSERT_NE(at, std::string::npos) << page;
+    const std::size_t end = page.find(" <BR>", at);
+    ASSERT_NE(end, std::string::npos) << page;
+    const std::string shown = page.substr(at + map_row.size(), end - at - map_row.size());
+    EXPECT_EQ(shown.find_first_of("<>\""), std::string::npos) << shown;
+    EXPECT_EQ(shown.rfind("&lt;b onload=&quot;x()&quot;&gt;&amp;amp;&lt;/b&gt;", 0), 0u) << shown;
+    EXPECT_LE(shown.size(), 255u * 6) << "each character of the cut text at most one escape";
+    EXPECT_EQ(page.find("onload=\""), std::string::npos) << page;
+    const std::string end_of_page = "Address: <TAB offset=150> 127.0.0.1 <BR></P></BODY></HTML>";
+    EXPECT_EQ(page.size() - std::min(page.size(), end_of_page.size()), page.rfind(end_of_page)) << page;
 }
 
 TEST_F(BrowserNativesTest, EachRefreshStartsFromAnEmptyList)
