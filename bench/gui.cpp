@@ -242,11 +242,7 @@ public:
         m_clock.reset();
         KiGraphicsDevice::Destroy();
     }
-    static void RenderBars()
-    {
-        qcShadyBar::Vertical().Render(true, true);
-        qcShadyBar::RHS().Render(true, true);
-    }
+    static void RenderBars() { qcShadyBar::RenderPair(qcShadyBar::Vertical(), qcShadyBar::RHS(), true, true); }
 
     std::unique_ptr<KcTestClock> m_clock;
     std::vector<KcGraphicsEngine::sVertex> m_list;

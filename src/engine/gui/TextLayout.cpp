@@ -74,6 +74,7 @@ bool KcTextLayout::ClipGlyph(KcRect<float>& r, KcRect<float>& a, const KcRect<fl
 void KcTextLayout::Lay(const KcString& text, const KcFont& font, bool measure)
 {
     m_empty = text.IsEmpty();
+    m_kept.Forget();
     m_glyphs.clear();
     m_lead = 0;
     m_width = m_ascent_extent = m_descent_extent = 0.0f;
@@ -98,18 +99,31 @@ void KcTextLayout::Lay(const KcString& text, const KcFont& font, bool measure)
 }
 
 void KcTextLayout::Draw(KcGraphicsEngine& engine, const KcPoint<float>& point, const KcFont& font,
-                        const KcRect<float>* clip, KcGraphicsEngine::eTextAlignment alignment) const
+                        const KcRect<float>* clip, KcGraphicsEngine::eTextAlignment alignment)
 {
     if (m_empty) {
         return;
     }
+    const KcGraphicsEngine::sVertexState& s = engine.State().m_vertex;
+    sDrawnFor drawn_for{point, KcRect<float>(), clip != nullptr, alignment, s.m_r, s.m_g, s.m_b, s.m_alpha};
+    if (clip) {
+        drawn_for.m_clip = *clip;
+    }
+    engine.SetTexture(font.Texture());
+    engine.Begin(KcGraphicsEngine::PT_TriangleList);
+    m_kept.Add(engine, drawn_for, [&] { MakeVertices(engine, point, font, clip, alignment); });
+    engine.End();
+    engine.SetTextureImage(nullptr);
+}
+
+void KcTextLayout::MakeVertices(KcGraphicsEngine& engine, const KcPoint<float>& point, const KcFont& font,
+                                const KcRect<float>* clip, KcGraphicsEngine::eTextAlignment alignment) const
+{
     float x = point.x;
     if (alignment != KcGraphicsEngine::AL_Left) {
         x -= alignment == KcGraphicsEngine::AL_Centre ? m_width / 2 : m_width;
     }
     const float baseline = point.y + static_cast<float>(font.Ascent());
-    engine.SetTexture(font.Texture());
-    engine.Begin(KcGraphicsEngine::PT_TriangleList);
     x -= static_cast<float>(m_lead);
     for (const sGlyph& glyph : m_glyphs) {
         const KcRect<int>& box = glyph.m_box;
@@ -121,6 +135,4 @@ void KcTextLayout::Draw(KcGraphicsEngine& engine, const KcPoint<float>& point, c
         }
         x += static_cast<float>(glyph.m_advance);
     }
-    engine.End();
-    engine.SetTextureImage(nullptr);
 }

@@ -426,8 +426,20 @@ public:
     void AddVertices(const sVertex* vertices, unsigned count);
     // Room for count more vertices, for the caller to fill; valid until the
     // next vertex is added.
-    sVertex* AppendVertices(unsigned count);
+    sVertex* AppendVertices(unsigned count)
+    {
+        const unsigned first = m_vertices.Count();
+        // Within the room held, nothing grows or overflows.
+        if (count <= m_vertices.Capacity() - first) {
+            m_vertices.SetSize(first + count);
+            return m_vertices.begin() + first;
+        }
+        return AppendVerticesGrowing(count);
+    }
     void AddVertices(const KcArray<sVertex>& vertices);
+    // The open primitive's vertices so far.
+    unsigned OpenVertexCount() const { return m_vertices.Count(); }
+    const sVertex* OpenVertices() const { return m_vertices.begin(); }
     void End();
     // Closes the primitive undrawn and hands it to the device; the caller
     // owns the result.
@@ -537,6 +549,7 @@ private:
     // GraphicsEngineImmediate.cpp.
     bool ApplyFogFade(eBlend blend);
     void Translucent(eBlend blend);
+    sVertex* AppendVerticesGrowing(unsigned count);
     // Adds the ended list to the batch's held list.
     void Hold();
     void SendHeld();

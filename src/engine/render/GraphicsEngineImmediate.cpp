@@ -78,12 +78,9 @@ void KcGraphicsEngine::AddVertices(const sVertex* vertices, unsigned count)
 // Writing the run's last index grows the array once, by its own growth, so
 // that batches of small runs (billboards) cost little more than their
 // writes.
-KcGraphicsEngine::sVertex* KcGraphicsEngine::AppendVertices(unsigned count)
+KcGraphicsEngine::sVertex* KcGraphicsEngine::AppendVerticesGrowing(unsigned count)
 {
     const unsigned first = m_vertices.Count();
-    if (count == 0) {
-        return m_vertices.end();
-    }
     const std::uint64_t last = static_cast<std::uint64_t>(first) + count - 1;
     if (last >= UINT32_MAX) {
         throw std::bad_alloc();

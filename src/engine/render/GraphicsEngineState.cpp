@@ -6,6 +6,8 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/TextureImage.h"
 
+#include <cstring>
+
 namespace
 {
 typedef KcGraphicsEngine E;
@@ -20,6 +22,10 @@ bool Same(const E::tMatrix& a, const E::tMatrix& b)
 {
     const float* pa = &a.m00;
     const float* pb = &b.m00;
+    // Bit for bit the same is the common case, and cheap to see.
+    if (std::memcmp(pa, pb, 16 * sizeof(float)) == 0) {
+        return true;
+    }
     for (unsigned i = 0; i < 16; ++i) {
         if (!Same(pa[i], pb[i])) {
             return false;

@@ -62,6 +62,7 @@ public:
     }
 
     unsigned Count() const { return m_count; }
+    unsigned Capacity() const { return m_capacity; }
 
     // Writing past the end grows the array; an index the 32-bit count cannot
     // reach fails like any allocation that cannot be made.

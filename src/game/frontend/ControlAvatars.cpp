@@ -33,11 +33,11 @@ typedef KcGraphicsEngine E;
 typedef qcWindowAvatar W;
 
 // The fancy frame of the window's canvas, thickness t.
-void DrawFancyBorder(const W& avatar, int t)
+void DrawFancyBorder(W& avatar, int t)
 {
     const KcWindow* window = avatar.Window();
     W::DrawBorder(window->Canvas(), avatar.VisibleRect(), window->GetDrawingOffset(), t, W::m_p_gui_texture,
-                  W::m_fancy_border_corner, W::m_fancy_border_straight);
+                  W::m_fancy_border_corner, W::m_fancy_border_straight, avatar.KeptBorder());
 }
 
 void DrawFancySplitter(const W& avatar, const KcSplitterWindow& splitter)

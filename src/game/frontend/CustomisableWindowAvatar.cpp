@@ -108,7 +108,7 @@ void qcCustomisableWindowAvatar::DrawTitle(E& engine, int state)
     if (window->Title().IsEmpty() || !font) {
         return;
     }
-    const KcTextLayout& layout = TitleLayout(window->Title(), *font);
+    KcTextLayout& layout = TitleLayout(window->Title(), *font);
     const float ascent_extent = layout.AscentExtent(), descent_extent = layout.DescentExtent();
     const float height = ascent_extent + descent_extent;
     const KcColour& colour = (state & 1) ? m_colours[1] : (state & 2) ? m_colours[2] : m_colours[0];
@@ -130,7 +130,7 @@ void qcCustomisableWindowAvatar::DrawTitle(E& engine, int state)
                 &clip, m_centred ? E::AL_Centre : E::AL_Left);
 }
 
-const KcTextLayout& qcCustomisableWindowAvatar::TitleLayout(const KcString& title, KcFont& font)
+KcTextLayout& qcCustomisableWindowAvatar::TitleLayout(const KcString& title, KcFont& font)
 {
     if (m_p_laid_font.Get() != &font || m_laid_title != title) {
         m_title_layout.Lay(title, font);

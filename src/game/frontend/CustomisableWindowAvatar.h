@@ -110,7 +110,7 @@ private:
     void DrawBackground(E& engine, int state);
     void DrawTitle(E& engine, int state);
     void DrawIcon(E& engine, int state);
-    const KcTextLayout& TitleLayout(const KcString& title, KcFont& font);
+    KcTextLayout& TitleLayout(const KcString& title, KcFont& font);
 
     KcRect<int> m_texture_areas[9] = {};
     KcColour m_colours[3];

@@ -69,8 +69,7 @@ void qiGUIOverlayManager::Render()
 {
     E& engine = E::Instance();
     engine.Push(E::D_FogEnabled);
-    qcShadyBar::Vertical().Render(true, true);
-    qcShadyBar::RHS().Render(true, true);
+    qcShadyBar::RenderPair(qcShadyBar::Vertical(), qcShadyBar::RHS(), true, true);
     if (m_fade > 0.0f) {
         const bool faded = m_fade < 1.0f;
         if (faded) {

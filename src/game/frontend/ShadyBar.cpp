@@ -166,78 +166,106 @@ KcRect<float> qcShadyBar::Band() const
     return {left, top, left + static_cast<float>(m_width), top + static_cast<float>(m_height)};
 }
 
+bool qcShadyBar::Visible() const
+{
+    return m_width != 0 && m_height != 0 && m_opacity != 0.0f;
+}
+
 void qcShadyBar::Render(bool glow, bool button)
 {
-    if (m_width == 0 || m_height == 0 || m_opacity == 0.0f) {
+    if (Visible()) {
+        qcShadyBar* const bars[] = {this};
+        RenderLayers(bars, glow, button);
+    }
+}
+
+void qcShadyBar::RenderPair(qcShadyBar& first, qcShadyBar& second, bool glow, bool button)
+{
+    // A bar's layers stay inside its band; with a pixel between the bands,
+    // no pixel of one is blended over the other's, whatever their order.
+    const KcRect<float> a = first.Band(), b = second.Band();
+    const bool apart =
+        a.right + 1.0f <= b.left || b.right + 1.0f <= a.left || a.bottom + 1.0f <= b.top || b.bottom + 1.0f <= a.top;
+    // The base's button is drawn beside its bar, over whatever lies there.
+    if (!first.Visible() || !second.Visible() || !apart || (button && BaseWithDiorama())) {
+        first.Render(glow, button);
+        second.Render(glow, button);
         return;
     }
+    qcShadyBar* const bars[] = {&first, &second};
+    RenderLayers(bars, glow, false);
+}
+
+void qcShadyBar::RenderLayers(std::span<qcShadyBar* const> bars, bool glow, bool button)
+{
     E& engine = E::Instance();
     engine.Push(E::D_TransformGroup | E::D_PolygonGroup | E::D_FogEnabled);
     engine.SetPixelState();
     engine.EnableFog(false);
-    const KcRect<float> band = Band();
-    DrawBand(band);
-    DrawEdges(band);
-    DrawDetail(band);
-    const float dt = KnTimeWin32::AppDeltaTimeSeconds();
-    if (this == &m_vertical || IsRightHand()) {
-        TickFlybys(dt);
+    engine.SetBlend(E::B_AlphaPlusInvAlpha);
+    engine.SetTextureImage(nullptr);
+    engine.SetColour(m_bar_colour);
+    DrawLayer(engine, bars, &qcShadyBar::AddBand);
+    engine.SetBlend(E::B_AlphaPlusOne);
+    engine.SetColour(m_detail_colour);
+    DrawLayer(engine, bars, &qcShadyBar::AddEdges);
+    engine.SetTexture(m_detail_texture);
+    DrawLayer(engine, bars, &qcShadyBar::AddDetail);
+    if (std::any_of(bars.begin(), bars.end(), [](const qcShadyBar* bar) { return bar->HasFlybys(); })) {
         engine.SetTexture(m_text_flyby_texture);
         engine.SetColour(m_detail_colour);
-        for (sFlyby& flyby : m_flybys) {
-            DrawFlyby(flyby, dt, band);
-        }
-        DrawQuads();
+        DrawLayer(engine, bars, &qcShadyBar::AddFlybys);
     }
-    TrailPointer();
+    for (qcShadyBar* bar : bars) {
+        bar->TrailPointer();
+    }
     if (glow) {
         engine.SetTexture(m_glow_texture);
         engine.SetColour(m_glow_colour);
-        for (unsigned j = 0; j < glow_count; ++j) {
-            const sGlow& entry = m_glow[(m_glow_index + glow_count - 1 - j) % glow_count];
-            DrawGlow(entry.m_x, entry.m_y, (1.0f - 0.1f * static_cast<float>(j)) * entry.m_intensity, band);
-        }
-        DrawQuads();
+        DrawLayer(engine, bars, &qcShadyBar::AddGlow);
     }
     if (button) {
-        DrawButton();
+        for (qcShadyBar* bar : bars) {
+            bar->DrawButton();
+        }
     }
     engine.Pop();
 }
 
-void qcShadyBar::DrawBand(const KcRect<float>& band) const
+void qcShadyBar::DrawLayer(E& engine, std::span<qcShadyBar* const> bars, void (qcShadyBar::*add)(E&))
 {
-    E& engine = E::Instance();
-    engine.SetBlend(E::B_AlphaPlusInvAlpha);
-    engine.SetTextureImage(nullptr);
-    engine.SetColour(m_bar_colour);
-    const float a = m_bar_alpha * m_opacity;
-    DrawQuad({band.left, band.top, band.right, band.bottom, 0, 0, 0, 0}, {a, a, a, a});
+    for (qcShadyBar* bar : bars) {
+        (bar->*add)(engine);
+    }
+    DrawQuads(engine);
 }
 
-void qcShadyBar::DrawEdges(const KcRect<float>& band) const
+void qcShadyBar::AddBand(E& engine)
 {
-    E& engine = E::Instance();
-    engine.SetBlend(E::B_AlphaPlusOne);
-    engine.SetColour(m_detail_colour);
+    const KcRect<float> band = Band();
+    const float a = m_bar_alpha * m_opacity;
+    AddQuad(engine, {band.left, band.top, band.right, band.bottom, 0, 0, 0, 0}, {a, a, a, a});
+}
+
+void qcShadyBar::AddEdges(E& engine)
+{
+    const KcRect<float> band = Band();
     const float a = m_edge_alpha * m_opacity;
     const float w = static_cast<float>(m_edge_width);
     const E::sViewport& viewport = engine.Viewport();
     if (m_width < viewport.m_width) {
-        AddQuad({band.left, band.top, band.left + w, band.bottom, 0, 0, 0, 0}, {a, 0, a, 0});
-        AddQuad({band.right - w, band.top, band.right, band.bottom, 0, 0, 0, 0}, {0, a, 0, a});
+        AddQuad(engine, {band.left, band.top, band.left + w, band.bottom, 0, 0, 0, 0}, {a, 0, a, 0});
+        AddQuad(engine, {band.right - w, band.top, band.right, band.bottom, 0, 0, 0, 0}, {0, a, 0, a});
     }
     if (m_height < viewport.m_height) {
-        AddQuad({band.left, band.top, band.right, band.top + w, 0, 0, 0, 0}, {a, a, 0, 0});
-        AddQuad({band.left, band.bottom - w, band.right, band.bottom, 0, 0, 0, 0}, {0, 0, a, a});
+        AddQuad(engine, {band.left, band.top, band.right, band.top + w, 0, 0, 0, 0}, {a, a, 0, 0});
+        AddQuad(engine, {band.left, band.bottom - w, band.right, band.bottom, 0, 0, 0, 0}, {0, 0, a, a});
     }
-    DrawQuads();
 }
 
-void qcShadyBar::DrawDetail(const KcRect<float>& band) const
+void qcShadyBar::AddDetail(E& engine)
 {
-    E& engine = E::Instance();
-    engine.SetTexture(m_detail_texture);
+    const KcRect<float> band = Band();
     const float a = m_detail_alpha * m_opacity;
     // Untextured, the layers keep the picture's scale of one texel a pixel.
     const float su = static_cast<float>(m_width) / std::max(ImageWidth(m_detail_texture), 1.0f);
@@ -245,9 +273,36 @@ void qcShadyBar::DrawDetail(const KcRect<float>& band) const
     const float s = static_cast<float>(KnTimeWin32::AppTime()) * 0.001f;
     const float ua = s / m_u_scroll_rate;
     const float va = -s / m_v_scroll_rate;
-    AddQuad({band.left, band.top, band.right, band.bottom, ua, va, ua + su, va + sv}, {a, a, a, a});
-    AddQuad({band.left, band.top, band.right, band.bottom, ua, va, ua - su * 0.5f, va + sv * 0.5f}, {a, a, a, a});
-    DrawQuads();
+    AddQuad(engine, {band.left, band.top, band.right, band.bottom, ua, va, ua + su, va + sv}, {a, a, a, a});
+    AddQuad(engine, {band.left, band.top, band.right, band.bottom, ua, va, ua - su * 0.5f, va + sv * 0.5f},
+            {a, a, a, a});
+}
+
+bool qcShadyBar::HasFlybys() const
+{
+    return this == &m_vertical || IsRightHand();
+}
+
+void qcShadyBar::AddFlybys(E& engine)
+{
+    if (!HasFlybys()) {
+        return;
+    }
+    const float dt = KnTimeWin32::AppDeltaTimeSeconds();
+    TickFlybys(dt);
+    const KcRect<float> band = Band();
+    for (sFlyby& flyby : m_flybys) {
+        AddFlyby(engine, flyby, dt, band);
+    }
+}
+
+void qcShadyBar::AddGlow(E& engine)
+{
+    const KcRect<float> band = Band();
+    for (unsigned j = 0; j < glow_count; ++j) {
+        const sGlow& entry = m_glow[(m_glow_index + glow_count - 1 - j) % glow_count];
+        AddGlowQuad(engine, entry.m_x, entry.m_y, (1.0f - 0.1f * static_cast<float>(j)) * entry.m_intensity, band);
+    }
 }
 
 void qcShadyBar::TickFlybys(float dt)
@@ -279,7 +334,7 @@ void qcShadyBar::LaunchFlyby()
     }
 }
 
-void qcShadyBar::DrawFlyby(sFlyby& flyby, float dt, const KcRect<float>& band) const
+void qcShadyBar::AddFlyby(E& engine, sFlyby& flyby, float dt, const KcRect<float>& band)
 {
     if (flyby.m_height == 0.0f) {
         return;
@@ -300,7 +355,7 @@ void qcShadyBar::DrawFlyby(sFlyby& flyby, float dt, const KcRect<float>& band) c
         flyby.m_height = 0.0f;
         return;
     }
-    AddQuad(quad, {0, 0, m_edge_alpha, m_edge_alpha});
+    AddQuad(engine, quad, {0, 0, m_edge_alpha, m_edge_alpha});
 }
 
 void qcShadyBar::TrailPointer()
@@ -317,7 +372,7 @@ void qcShadyBar::TrailPointer()
     m_glow_index = (m_glow_index + 1) % glow_count;
 }
 
-void qcShadyBar::DrawGlow(float x, float y, float a, const KcRect<float>& band) const
+void qcShadyBar::AddGlowQuad(E& engine, float x, float y, float a, const KcRect<float>& band)
 {
     const float half_width = ImageWidth(m_glow_texture);
     const float half_height = ImageHeight(m_glow_texture);
@@ -325,7 +380,7 @@ void qcShadyBar::DrawGlow(float x, float y, float a, const KcRect<float>& band) 
     if (!Clip(band, quad)) {
         return;
     }
-    AddQuad(quad, {a, a, a, a});
+    AddQuad(engine, quad, {a, a, a, a});
 }
 
 void qcShadyBar::DrawButton()
@@ -361,7 +416,8 @@ void qcShadyBar::DrawButton()
     engine.SetColour(1.0f, 1.0f, 1.0f);
     engine.SetTexture(m_gui_texture);
     engine.SetTextureFilter(E::TF_None);
-    DrawQuad({x, y, x + icon_size, y + icon_size, 0.8515625f, 0.078125f, 0.921875f, 0.1484375f}, {1, 1, 1, 1});
+    AddQuad(engine, {x, y, x + icon_size, y + icon_size, 0.8515625f, 0.078125f, 0.921875f, 0.1484375f}, {1, 1, 1, 1});
+    DrawQuads(engine);
     engine.SetLineWidth(2.0f);
     engine.SetLineFadeWidth(0.0f);
     engine.SetTextureImage(nullptr);
@@ -412,9 +468,8 @@ bool qcShadyBar::Clip(const KcRect<float>& band, sQuad& q)
     return true;
 }
 
-void qcShadyBar::AddQuad(const sQuad& q, const float (&alphas)[4])
+void qcShadyBar::AddQuad(E& engine, const sQuad& q, const float (&alphas)[4])
 {
-    E& engine = E::Instance();
     if (!m_quads_open) {
         engine.Begin(E::PT_TriangleList);
         m_quads_open = true;
@@ -435,16 +490,10 @@ void qcShadyBar::AddQuad(const sQuad& q, const float (&alphas)[4])
     KWriteQuad(engine.AppendVertices(6), position_red, green_to_u, v, {0, 1, 2, 2, 1, 3});
 }
 
-void qcShadyBar::DrawQuads()
+void qcShadyBar::DrawQuads(E& engine)
 {
     if (m_quads_open) {
-        E::Instance().End();
+        engine.End();
         m_quads_open = false;
     }
-}
-
-void qcShadyBar::DrawQuad(const sQuad& quad, const float (&alphas)[4])
-{
-    AddQuad(quad, alphas);
-    DrawQuads();
 }

@@ -2,6 +2,8 @@
 
 #include "engine/render/GraphicsEngine.h"
 
+#include <span>
+
 class KcFont;
 class KiSound;
 
@@ -78,6 +80,10 @@ public:
     // frame time.
     void Tick();
     void Render(bool glow, bool button);
+    // Draws what first.Render and then second.Render would. When a pixel
+    // lies between their bands and no base button is drawn, each layer of
+    // both goes in one state, as one list.
+    static void RenderPair(qcShadyBar& first, qcShadyBar& second, bool glow, bool button);
 
 private:
     struct sGlow
@@ -91,15 +97,24 @@ private:
     };
 
     bool IsRightHand() const { return this == &m_rhs; }
+    bool Visible() const;
+    bool HasFlybys() const;
     KcRect<float> Band() const;
-    void DrawBand(const KcRect<float>& band) const;
-    void DrawEdges(const KcRect<float>& band) const;
-    void DrawDetail(const KcRect<float>& band) const;
+    // The bars' layers in order, each drawn for every bar in turn.
+    static void RenderLayers(std::span<qcShadyBar* const> bars, bool glow, bool button);
+    static void DrawLayer(KcGraphicsEngine& engine, std::span<qcShadyBar* const> bars,
+                          void (qcShadyBar::*add)(KcGraphicsEngine&));
+    // Each layer's quads, added to the open list.
+    void AddBand(KcGraphicsEngine& engine);
+    void AddEdges(KcGraphicsEngine& engine);
+    void AddDetail(KcGraphicsEngine& engine);
+    void AddFlybys(KcGraphicsEngine& engine);
+    void AddGlow(KcGraphicsEngine& engine);
     void TickFlybys(float dt);
     void LaunchFlyby();
-    void DrawFlyby(sFlyby& flyby, float dt, const KcRect<float>& band) const;
+    void AddFlyby(KcGraphicsEngine& engine, sFlyby& flyby, float dt, const KcRect<float>& band);
     void TrailPointer();
-    void DrawGlow(float x, float y, float alpha, const KcRect<float>& band) const;
+    void AddGlowQuad(KcGraphicsEngine& engine, float x, float y, float alpha, const KcRect<float>& band);
     void DrawButton();
     // Cuts the quad to the band, moving its texture coordinates with it;
     // false when nothing of it lies inside.
@@ -108,9 +123,8 @@ private:
     // adds one in the current colour (the alphas are top left, top right,
     // bottom left and bottom right) to the engine's open list, DrawQuads
     // draws those added.
-    static void AddQuad(const sQuad& quad, const float (&alphas)[4]);
-    static void DrawQuads();
-    static void DrawQuad(const sQuad& quad, const float (&alphas)[4]);
+    static void AddQuad(KcGraphicsEngine& engine, const sQuad& quad, const float (&alphas)[4]);
+    static void DrawQuads(KcGraphicsEngine& engine);
 
     int m_x = 0, m_y = 0;
     int m_width = 0, m_target_width = 0;

@@ -218,14 +218,7 @@ void qcWindowAvatar::DrawElement(KcGraphicsEngine& engine, KiTextureImage* textu
     if (!Drawable(orientation)) {
         return;
     }
-    // Bound once for a run of elements: rebinding counts and marks the state.
-    const E::sTexture& bound = engine.PolygonState().m_texture;
-    if (bound.Image() != texture) {
-        engine.SetTextureImage(texture);
-    }
-    if (bound.m_filter != E::TF_None) {
-        engine.SetTextureFilter(E::TF_None);
-    }
+    BindElementTexture(engine, texture);
     float u[2] = {texture_area.left, texture_area.right};
     float v[2] = {texture_area.top, texture_area.bottom};
     if (texture) {
@@ -258,6 +251,18 @@ void qcWindowAvatar::DrawElement(KcGraphicsEngine& engine, KiTextureImage* textu
         green_to_u[c] = _mm_setr_ps(s.m_g, s.m_b, s.m_alpha, cu[c]);
     }
     KWriteQuad(engine.AppendVertices(6), position_red, green_to_u, cv, {0, 1, 2, 2, 1, 3});
+}
+
+void qcWindowAvatar::BindElementTexture(E& engine, KiTextureImage* texture)
+{
+    // Bound once for a run of elements: rebinding counts and marks the state.
+    const E::sTexture& bound = engine.PolygonState().m_texture;
+    if (bound.Image() != texture) {
+        engine.SetTextureImage(texture);
+    }
+    if (bound.m_filter != E::TF_None) {
+        engine.SetTextureFilter(E::TF_None);
+    }
 }
 
 void qcWindowAvatar::DrawClippedElement(KcGraphicsEngine& engine, const KcRect<int>& gui_area, const KcRect<int>& clip,
@@ -346,6 +351,20 @@ void qcWindowAvatar::DrawBorder(const KcRect<int>& area, const KcRect<int>& clip
                                 const int& thickness, KiTextureImage* texture, const KcRect<float>& corner,
                                 const KcRect<float>& straight)
 {
+    DrawBorder(area, clip, offset, thickness, texture, corner, straight, nullptr);
+}
+
+void qcWindowAvatar::DrawBorder(const KcRect<int>& area, const KcRect<int>& clip, const KcPoint<int>& offset,
+                                const int& thickness, KiTextureImage* texture, const KcRect<float>& corner,
+                                const KcRect<float>& straight, tKeptBorder& kept)
+{
+    DrawBorder(area, clip, offset, thickness, texture, corner, straight, &kept);
+}
+
+void qcWindowAvatar::DrawBorder(const KcRect<int>& area, const KcRect<int>& clip, const KcPoint<int>& offset,
+                                const int& thickness, KiTextureImage* texture, const KcRect<float>& corner,
+                                const KcRect<float>& straight, tKeptBorder* kept)
+{
     const int t = thickness, w = area.right, h = area.bottom;
     const sPiece pieces[] = {{{0, 0, t, t}, &corner, O::DO_AsOnSheet},
                              {{w - t, 0, w, t}, &corner, O::DO_QuarterClockwise},
@@ -355,7 +374,24 @@ void qcWindowAvatar::DrawBorder(const KcRect<int>& area, const KcRect<int>& clip
                              {{t, 0, w - t, t}, &straight, O::DO_QuarterAnticlockwise},
                              {{w - t, t, w, h - t}, &straight, O::DO_AsOnSheet},
                              {{t, h - t, w - t, h}, &straight, O::DO_QuarterClockwise}};
-    DrawPieces(pieces, std::size(pieces), clip, offset, texture);
+    E& engine = E::Instance();
+    BeginElementDrawing(engine);
+    const auto make = [&] { DrawPieceRun(engine, pieces, std::size(pieces), clip, offset, texture); };
+    if (!kept) {
+        make();
+        EndElementDrawing(engine);
+        return;
+    }
+    const E::sVertexState& s = engine.State().m_vertex;
+    const float* texel = texture ? texture->TexelOffset() : nullptr;
+    const sBorderInputs inputs{
+        texture, area,  clip,  offset,    t, corner, straight, {texel ? texel[0] : 0.0f, texel ? texel[1] : 0.0f},
+        s.m_r,   s.m_g, s.m_b, s.m_alpha, 0};
+    // Every piece drawn binds the sheet; copied pieces bind it as well.
+    if (kept->Add(engine, inputs, make) && !kept->Empty()) {
+        BindElementTexture(engine, texture);
+    }
+    EndElementDrawing(engine);
 }
 
 void qcWindowAvatar::DrawSplitterWindow(const KcRect<int>& area, const KcRect<int>& clip, const KcPoint<int>& offset,

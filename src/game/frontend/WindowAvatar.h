@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/gui/WindowAvatar.h"
+#include "engine/render/KeptVertices.h"
 #include "engine/utils/Colour.h"
 
-class KcGraphicsEngine;
 class KiTextureImage;
 
 // The game's window look: every element is a textured quad from the GUI
@@ -79,6 +79,26 @@ public:
     static void DrawBorder(const KcRect<int>& area, const KcRect<int>& clip, const KcPoint<int>& offset,
                            const int& thickness, KiTextureImage* texture, const KcRect<float>& corner,
                            const KcRect<float>& straight);
+    // What a border's vertices are made from, its colour and alpha with them.
+    struct sBorderInputs
+    {
+        const KiTextureImage* m_p_texture;
+        KcRect<int> m_area, m_clip;
+        KcPoint<int> m_offset;
+        int m_thickness;
+        KcRect<float> m_corner, m_straight;
+        float m_texel[2];
+        float m_r, m_g, m_b, m_alpha;
+        // So that the inputs have no padding to compare.
+        int m_unused;
+    };
+    static_assert(sizeof(sBorderInputs) == sizeof(void*) + 26 * sizeof(int));
+    typedef KcKeptVertices<sBorderInputs> tKeptBorder;
+    // The same, its vertices kept in kept and copied from there while the
+    // inputs stay the same.
+    static void DrawBorder(const KcRect<int>& area, const KcRect<int>& clip, const KcPoint<int>& offset,
+                           const int& thickness, KiTextureImage* texture, const KcRect<float>& corner,
+                           const KcRect<float>& straight, tKeptBorder& kept);
     // The frame split by a horizontal divider whose bottom is split pixels
     // from the top.
     static void DrawSplitterWindow(const KcRect<int>& area, const KcRect<int>& clip, const KcPoint<int>& offset,
@@ -134,7 +154,17 @@ public:
     static KiTextureImage* m_p_gui_texture;
     static unsigned m_num_instances;
 
+    // The kept vertices of this avatar's border.
+    tKeptBorder& KeptBorder() { return m_kept_border; }
+
 private:
     static void AcquireSheet();
     static void ReleaseSheet();
+    static void DrawBorder(const KcRect<int>& area, const KcRect<int>& clip, const KcPoint<int>& offset,
+                           const int& thickness, KiTextureImage* texture, const KcRect<float>& corner,
+                           const KcRect<float>& straight, tKeptBorder* kept);
+    // Binds the texture as drawing an element does.
+    static void BindElementTexture(KcGraphicsEngine& engine, KiTextureImage* texture);
+
+    tKeptBorder m_kept_border;
 };

@@ -1,9 +1,11 @@
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/gui/Font.h"
+#include "engine/gui/TextLayout.h"
 #include "engine/render/GraphicsEngine.h"
 #include "engine/utils/String.h"
 #include "support/GraphicsTesting.h"
@@ -141,4 +143,66 @@ TEST_F(TextDrawingTest, CentredTextSplitsItsMeasuredWidthAroundThePoint)
     EXPECT_EQ(KBoundsOf(drawn[0]), KcRect<float>(90, 0, 110, 10));
     const auto right = Drawn([&](E& e) { e.DrawText(KcPoint<float>(100, 0), "ABC", m_font.get(), E::AL_Right); });
     EXPECT_FLOAT_EQ(KBoundsOf(right.at(0)).right, 100) << "the last advance ends at the point";
+}
+
+// A kept layout copies its last vertices only when drawn for the same place,
+// clip, alignment, colour and alpha; every drawing matches one from a layout
+// just laid out, and laying out new text forgets the old vertices.
+TEST_F(TextDrawingTest, AKeptLayoutDrawsAsAFreshOneWhateverChanges)
+{
+    struct sStep
+    {
+        const char* m_name;
+        const char* m_text;
+        KcPoint<float> m_point;
+        bool m_clipped;
+        KcRect<float> m_clip;
+        E::eTextAlignment m_alignment;
+        KcColour m_colour;
+        float m_alpha, m_global_alpha;
+    };
+    const KcColour white(1.0f, 1.0f, 1.0f), orange(1.0f, 0.75f, 0.0f);
+    const KcRect<float> clip(0, 0, 112, 100), narrower(0, 0, 106, 100);
+    const sStep steps[] = {
+        {"first", "ABCD", {100, 50}, false, {}, E::AL_Left, white, 1, 1},
+        {"again", "ABCD", {100, 50}, false, {}, E::AL_Left, white, 1, 1},
+        {"moved", "ABCD", {101, 50}, false, {}, E::AL_Left, white, 1, 1},
+        {"clipped", "ABCD", {101, 50}, true, clip, E::AL_Left, white, 1, 1},
+        {"clipped again", "ABCD", {101, 50}, true, clip, E::AL_Left, white, 1, 1},
+        {"narrower clip", "ABCD", {101, 50}, true, narrower, E::AL_Left, white, 1, 1},
+        {"unclipped", "ABCD", {101, 50}, false, {}, E::AL_Left, white, 1, 1},
+        {"centred", "ABCD", {101, 50}, false, {}, E::AL_Centre, white, 1, 1},
+        {"coloured", "ABCD", {101, 50}, false, {}, E::AL_Centre, orange, 1, 1},
+        {"translucent", "ABCD", {101, 50}, false, {}, E::AL_Centre, orange, 0.5f, 1},
+        {"faded", "ABCD", {101, 50}, false, {}, E::AL_Centre, orange, 0.5f, 0.5f},
+        {"new text", "AB", {101, 50}, false, {}, E::AL_Centre, orange, 0.5f, 0.5f},
+    };
+    KcTextLayout kept;
+    KcString laid;
+    for (const sStep& step : steps) {
+        SCOPED_TRACE(step.m_name);
+        if (laid != KcString(step.m_text)) {
+            kept.Lay(step.m_text, *m_font);
+            laid = step.m_text;
+        }
+        const auto draw = [&](KcTextLayout& layout) {
+            return Drawn([&](E& e) {
+                e.SetGlobalAlpha(step.m_global_alpha);
+                e.SetColour(step.m_colour);
+                e.SetAlpha(step.m_alpha);
+                layout.Draw(e, step.m_point, *m_font, step.m_clipped ? &step.m_clip : nullptr, step.m_alignment);
+            });
+        };
+        KcTextLayout fresh;
+        fresh.Lay(step.m_text, *m_font);
+        const auto from_kept = draw(kept);
+        const auto from_fresh = draw(fresh);
+        ASSERT_EQ(from_kept.size(), 1u);
+        ASSERT_EQ(from_fresh.size(), 1u);
+        const std::vector<E::sVertex>& a = from_kept[0].m_vertices;
+        const std::vector<E::sVertex>& b = from_fresh[0].m_vertices;
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(E::sVertex)), 0);
+        EXPECT_EQ(m_engine.PolygonState().m_texture.Image(), nullptr) << "no texture bound afterwards";
+    }
 }

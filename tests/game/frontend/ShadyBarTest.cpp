@@ -218,6 +218,95 @@ TEST_F(ShadyBarTest, AFullHeightBandHasOnlyItsSideEdges)
     EXPECT_FLOAT_EQ(drawn[2].m_vertices[0].m_state.m_alpha, 0.05f);
 }
 
+// A quad as the device drew it: its six vertices' floats, in the blend and
+// texture of its list.
+struct sDrawnQuad
+{
+    std::vector<float> m_floats;
+    E::eBlend m_blend;
+    std::string m_texture;
+
+    bool operator==(const sDrawnQuad&) const = default;
+};
+
+// The quads of the lists, in order, that lie left or right of x.
+std::vector<sDrawnQuad> QuadsBeside(const std::vector<tPrimitive>& drawn, float x, bool left)
+{
+    std::vector<sDrawnQuad> quads;
+    for (const tPrimitive& primitive : drawn) {
+        EXPECT_EQ(primitive.m_type, E::PT_TriangleList);
+        EXPECT_EQ(primitive.m_vertices.size() % 6, 0u);
+        for (std::size_t first = 0; first + 6 <= primitive.m_vertices.size(); first += 6) {
+            if ((primitive.m_vertices[first].m_x < x) != left) {
+                continue;
+            }
+            const float* floats = &primitive.m_vertices[first].m_x;
+            quads.push_back({std::vector<float>(floats, floats + 6 * 9), primitive.m_blend, primitive.m_texture});
+        }
+    }
+    return quads;
+}
+
+// Two bars with pixels between them draw each layer of both as one list,
+// each bar's quads in the order and state it draws them alone; bars that
+// meet draw one after the other, as they do alone.
+TEST_F(ShadyBarTest, APairApartSharesEachLayersListsAPairThatMeetsDrawsInTurn)
+{
+    qcShadyBar& left = qcShadyBar::Vertical();
+    qcShadyBar& right = qcShadyBar::RHS();
+    const struct
+    {
+        int width;
+        bool apart;
+    } cases[] = {{100, true}, {304, true}, {305, false}, {320, false}};
+    for (const auto& c : cases) {
+        KSRand(7);
+        for (qcShadyBar* bar : {&left, &right}) {
+            *bar = qcShadyBar();
+            bar->SetWidth(c.width);
+            bar->SetHeight(400);
+            bar->SetOpacity(0.75f);
+        }
+        left.SetOrigin(15, 0);
+        right.SetOrigin(625, 0);
+        // Columns fall for a few seconds.
+        for (int frame = 0; frame < 80; ++frame) {
+            Step();
+            left.Render(true, false);
+            right.Render(true, false);
+        }
+        const qcShadyBar saved[2] = {left, right};
+        m_device->Forget();
+        KSRand(11);
+        left.Render(true, false);
+        right.Render(true, false);
+        const std::vector<tPrimitive> alone = m_device->Primitives();
+        left = saved[0];
+        right = saved[1];
+        m_device->Forget();
+        KSRand(11);
+        qcShadyBar::RenderPair(left, right, true, false);
+        const std::vector<tPrimitive> paired = m_device->Primitives();
+        for (const qcShadyBar& bar : saved) {
+            bool falling = false;
+            for (unsigned slot = 0; slot < qcShadyBar::flyby_count; ++slot) {
+                falling = falling || bar.Flyby(slot).m_height != 0.0f;
+            }
+            EXPECT_TRUE(falling) << c.width << ": columns are drawn";
+        }
+        if (!c.apart) {
+            EXPECT_EQ(paired.size(), alone.size()) << c.width;
+            EXPECT_EQ(QuadsBeside(paired, 1000.0f, true), QuadsBeside(alone, 1000.0f, true)) << c.width;
+            continue;
+        }
+        EXPECT_LE(paired.size(), 4u) << c.width << ": band, edges, detail and columns";
+        EXPECT_GE(alone.size(), 2 * paired.size() - 1) << c.width;
+        for (const bool side : {true, false}) {
+            EXPECT_EQ(QuadsBeside(paired, 320.0f, side), QuadsBeside(alone, 320.0f, side)) << c.width << " " << side;
+        }
+    }
+}
+
 // The pointer through the scripted mouse: a scheme maps its axes and buttons
 // onto the pointer's six commands.
 class ShadyBarButtonTest : public ShadyBarTest

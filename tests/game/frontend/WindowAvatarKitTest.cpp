@@ -286,6 +286,71 @@ TEST_F(WindowAvatarKit, TheBorderIsEightPiecesAndTheSplitterThirteen)
     EXPECT_EQ(QuadsOf(m_device->Primitives()[0]).size(), 5u);
 }
 
+// A kept border copies its vertices only while everything they are made from
+// stays: each drawing matches the border drawn afresh, in the same state, and
+// a state left by other drawing between them is set again.
+TEST_F(WindowAvatarKit, AKeptBorderDrawsAsAFreshOneWhateverChanges)
+{
+    const KcRect<float> corner(0.0f, 0.5f, 0.25f, 1.0f), straight(0.5f, 0.0f, 0.75f, 0.125f);
+    const KcRect<float> other_corner(0.25f, 0.5f, 0.5f, 1.0f);
+    struct sStep
+    {
+        const char* m_name;
+        KcRect<int> m_area, m_clip;
+        KcPoint<int> m_offset;
+        int m_thickness;
+        KiTextureImage* m_p_texture;
+        const KcRect<float>* m_p_corner;
+        float m_global_alpha;
+    };
+    const sStep steps[] = {
+        {"first", {0, 0, 40, 30}, {0, 0, 40, 30}, {100, 50}, 7, &m_texture, &corner, 1.0f},
+        {"again", {0, 0, 40, 30}, {0, 0, 40, 30}, {100, 50}, 7, &m_texture, &corner, 1.0f},
+        {"wider", {0, 0, 60, 30}, {0, 0, 60, 30}, {100, 50}, 7, &m_texture, &corner, 1.0f},
+        {"clipped", {0, 0, 60, 30}, {0, 0, 60, 15}, {100, 50}, 7, &m_texture, &corner, 1.0f},
+        {"moved", {0, 0, 60, 30}, {0, 0, 60, 15}, {101, 50}, 7, &m_texture, &corner, 1.0f},
+        {"thinner", {0, 0, 60, 30}, {0, 0, 60, 15}, {101, 50}, 5, &m_texture, &corner, 1.0f},
+        {"texel offset", {0, 0, 60, 30}, {0, 0, 60, 15}, {101, 50}, 5, &m_offset_texture, &corner, 1.0f},
+        {"other corner", {0, 0, 60, 30}, {0, 0, 60, 15}, {101, 50}, 5, &m_offset_texture, &other_corner, 1.0f},
+        {"faded", {0, 0, 60, 30}, {0, 0, 60, 15}, {101, 50}, 5, &m_offset_texture, &other_corner, 0.5f},
+        {"faded again", {0, 0, 60, 30}, {0, 0, 60, 15}, {101, 50}, 5, &m_offset_texture, &other_corner, 0.5f},
+        {"clipped away", {0, 0, 60, 30}, {70, 0, 80, 15}, {101, 50}, 5, &m_offset_texture, &other_corner, 0.5f},
+    };
+    E& engine = E::Instance();
+    W::tKeptBorder kept;
+    for (const sStep& step : steps) {
+        SCOPED_TRACE(step.m_name);
+        engine.SetGlobalAlpha(step.m_global_alpha);
+        const auto draw = [&](W::tKeptBorder* into) {
+            // Left untextured and filtered, as other drawing may leave it.
+            engine.SetTextureImage(nullptr);
+            engine.SetTextureFilter(E::TF_Linear);
+            m_device->Forget();
+            if (into) {
+                W::DrawBorder(step.m_area, step.m_clip, step.m_offset, step.m_thickness, step.m_p_texture,
+                              *step.m_p_corner, straight, *into);
+            } else {
+                W::DrawBorder(step.m_area, step.m_clip, step.m_offset, step.m_thickness, step.m_p_texture,
+                              *step.m_p_corner, straight);
+            }
+            EXPECT_EQ(engine.PolygonState().m_texture.Image() == step.m_p_texture, !m_device->Primitives().empty());
+            return m_device->Primitives();
+        };
+        const std::vector<P> from_kept = draw(&kept);
+        const std::vector<P> fresh = draw(nullptr);
+        ASSERT_EQ(from_kept.size(), fresh.size());
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            EXPECT_EQ(from_kept[i].m_texture, fresh[i].m_texture);
+            EXPECT_EQ(from_kept[i].m_blend, fresh[i].m_blend);
+            ASSERT_EQ(from_kept[i].m_vertices.size(), fresh[i].m_vertices.size());
+            EXPECT_EQ(std::memcmp(from_kept[i].m_vertices.data(), fresh[i].m_vertices.data(),
+                                  fresh[i].m_vertices.size() * sizeof(E::sVertex)),
+                      0);
+        }
+    }
+    engine.SetGlobalAlpha(1.0f);
+}
+
 TEST_F(WindowAvatarKit, TheFirstAvatarLoadsTheSheetAndTheLastLetsItGo)
 {
     EXPECT_EQ(W::BrightOrange(), KcColour(1.0f, 0.859f, 0.278f));
