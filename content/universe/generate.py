@@ -84,6 +84,8 @@ FONTS = [('ocrb_8pt', 8, 'ocrb_8pt', '5x8'), ('ocrb_10pt', 10, 'ocrb_10pt', '6x1
 FONTS += [('square721 bdex bt_19pt', 20, 'square721 bdex bt_19pt', '10x20')]
 # The inventory's and the e-mail archive's list rows, and superset headers.
 FONTS += [('handelgothic bt_8pt', 8, 'handelgothic', '5x8'), ('square721 bdex bt_6pt', 6, 'square721', '4x6')]
+# The movies' scroller's bold headings (the credits' roles).
+FONTS += [('handelgothic bt_8pt_b', 8, 'handelgothic_b', '5x8')]
 # The HUD's font table, whose letter spacing of each font the stand-ins' cells are padded for.
 HUD_FONTS = re.compile(r'font_sources\[qiHUDElement::font_count\] = \{(.*?)\};', re.S)
 HUD_FONT = re.compile(r'"font:/fonts/([^"]+)", (-?\d+)\}')

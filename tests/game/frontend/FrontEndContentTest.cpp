@@ -1,6 +1,7 @@
 // The front end's own files in the sample universe: the pointer the mouse
-// draws and the music the loading screen loops, which a run asks for by
-// name and would otherwise get the default picture and silence.
+// draws, the music the loading screen loops and the bold face of the
+// movies' scroller, which a run asks for by name and would otherwise get
+// the default picture, silence and the default font's blocks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <string>
 #include <utility>
 
+#include "engine/gui/Font.h"
 #include "engine/resources/Bitmap.h"
+#include "engine/resources/HTMLParser.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/Waveform.h"
 #include "support/GraphicsTesting.h"
@@ -86,5 +89,23 @@ TEST_F(FrontEndContentTest, TheLoadingMusicLoopsWithoutAClick)
     }
     EXPECT_GT(loudest, 3000) << "heard";
     EXPECT_LE(std::abs(sample(0) - sample(count - 1)), steepest);
+}
+
+// A text window asks for a tag's bold face by the font's face and point
+// size; the credits' roles, bold in the scroller's font, find it, in bold.
+TEST_F(FrontEndContentTest, TheScrollersBoldHeadingsFindTheirFaceInBold)
+{
+    KcRecordingDeviceScope device;
+    auto* plain = dynamic_cast<KcFont*>(KcResourceManager::Instance().Load("font:/fonts/handelgothic bt_8pt"));
+    ASSERT_NE(plain, nullptr);
+    const KcString request = KcHTMLParser::GetClosestFont(plain->FontName(), false, true, plain->PointSize());
+    EXPECT_EQ(request, KcString("Font:/fonts/handelgothic bt_8pt_b"));
+    ASSERT_TRUE(KcResourceManager::Instance().Exists(request));
+    auto* bold = dynamic_cast<KcFont*>(KcResourceManager::Instance().Load(request));
+    ASSERT_NE(bold, nullptr);
+    EXPECT_TRUE(bold->Bold());
+    EXPECT_FALSE(plain->Bold());
+    EXPECT_EQ(bold->FontName(), plain->FontName());
+    EXPECT_EQ(bold->PointSize(), plain->PointSize());
 }
 }  // namespace
