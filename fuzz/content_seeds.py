@@ -8,7 +8,9 @@ The first form writes OUT/<target>/ from the universe folder UNIVERSE (as the
 build generates it) and the geography databases in DATABASES: the packed star
 systems, the databases, the script packages, the sim templates (as the
 template target takes them: the class's number in its table, then the
-template without its class section), the scenes and the movies. The build
+template without its class section), the scenes, the movies, and every INI
+file, key scheme, text table, event script, model, font, picture, sound and
+page, each to the target of the reader that loads its kind. The build
 runs it after the universe, so that the seeds follow the content. A kind that
 yields no seed fails the run: its files moved, and its target would replay
 nothing of them.
@@ -24,10 +26,11 @@ import sys
 from seed_corpus import HERE, write_corpus
 
 
-def files_under(folder, suffix):
+def files_under(folder, suffixes):
+    """The files under the folder whose names end in the suffix or one of a tuple of them."""
     found = []
     for top, _, names in os.walk(folder):
-        found += [os.path.join(top, name) for name in names if name.lower().endswith(suffix)]
+        found += [os.path.join(top, name) for name in names if name.lower().endswith(suffixes)]
     return sorted(found)
 
 
@@ -40,8 +43,8 @@ def seed_name(path, folder):
     return os.path.relpath(path, folder).replace(os.sep, '_')
 
 
-def plain_seeds(folder, suffix):
-    return {seed_name(path, folder): read(path) for path in files_under(folder, suffix)}
+def plain_seeds(folder, suffixes):
+    return {seed_name(path, folder): read(path) for path in files_under(folder, suffixes)}
 
 
 def template_classes():
@@ -103,6 +106,16 @@ def content_seeds(universe, databases):
         'template_fuzz': template_seeds(resource),
         'lws_fuzz': plain_seeds(resource, '.lws'),
         'movie_fuzz': plain_seeds(os.path.join(resource, 'movies'), '.bik'),
+        'ini_fuzz': plain_seeds(universe, '.ini'),
+        'scheme_fuzz': plain_seeds(os.path.join(universe, 'configs'), '.ini'),
+        'csv_fuzz': plain_seeds(resource, '.csv'),
+        'eventscript_fuzz': plain_seeds(universe, '.events'),
+        'tmo_fuzz': plain_seeds(resource, '.tmo'),
+        'font_fuzz': plain_seeds(resource, '.frf'),
+        # The logo's picture is an ILBM form under its IFF name.
+        'ilbm_fuzz': plain_seeds(resource, ('.lbm', '.iff')),
+        'wav_fuzz': plain_seeds(universe, '.wav'),
+        'html_fuzz': plain_seeds(resource, '.html'),
     }
 
 

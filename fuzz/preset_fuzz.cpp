@@ -36,7 +36,7 @@ const char* const upgrade_url = "ini:/upgrades/fuzzed";
 constexpr int first_cargo_type = 1000;
 constexpr int stock = 3;
 
-// What the harness fits when the preset fitted nothing.
+// What the target fits when the preset fitted nothing.
 class cFuzzLoadout : public qcLoadout
 {
 public:

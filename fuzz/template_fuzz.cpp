@@ -11,7 +11,9 @@
 // template is left off. The ship's sensor refreshes its contacts every tick.
 // A turret platform docks on the gunship, a corvette, and aims at a sim of
 // the world or by its sensor. A dolly travels from the plain sim towards the
-// gunship in a time and ramp drawn from the input.
+// gunship in a time and ramp drawn from the input. Avatars are not loaded
+// (the avatar target reads them), so the universe's templates, which name
+// hulls this folder does not hold, make their sims too.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -41,11 +43,14 @@
 
 namespace
 {
-const char* const classes[] = {"qiSim",        "qcShip",        "qcExplosion",          "qcShockwave",
-                               "qcBeam",       "qcInertSim",    "qcCargoPod",           "qcTimedWaypoint",
-                               "qcBullet",     "qcRocket",      "qcCounterMeasure",     "qcMissile",
-                               "qcMine",       "qcLDSIMissile", "qcSimTrackingMissile", "qcRemoteMissile",
-                               "qcTurretShip", "qcDolly",       "qcAlienSwarm"};
+const char* const classes[] = {"qiSim",           "qcShip",           "qcExplosion",
+                               "qcShockwave",     "qcBeam",           "qcInertSim",
+                               "qcCargoPod",      "qcTimedWaypoint",  "qcBullet",
+                               "qcRocket",        "qcCounterMeasure", "qcMissile",
+                               "qcMine",          "qcLDSIMissile",    "qcSimTrackingMissile",
+                               "qcRemoteMissile", "qcTurretShip",     "qcDolly",
+                               "qcAlienSwarm",    "qcFieldSim",       "qcPowerUp",
+                               "qcPowerUpBomb",   "qcStation",        "qcLagrangePointWaypoint"};
 constexpr unsigned class_count = sizeof(classes) / sizeof(classes[0]);
 const char* const system_classes[] = {"qcReactor",         "qcCapacitor",  "qcEPS",          "qcCapsuleDrive",
                                       "qcHeatSink",        "qcCPU",        "qcThrusters",    "qcDrive",
@@ -69,6 +74,7 @@ struct sSession
     sSession()
     {
         StartGameSingletons();
+        KiSim::SetAvatarLoading(false);
         for (const char* name : system_classes) {
             const std::string properties = std::string(name) == "qcReactor" ? reactor_properties : system_properties;
             m_templates.Write(std::string("subsims/") + name + ".ini",

@@ -12,9 +12,9 @@ Builds the game into build/ and starts it in a window at its main menu (F12 take
   --headless  run without a display or sound card, on SDL's dummy drivers, through
               an event script on a clock of 33 ms a frame, and leave the
               screenshots in the run's folder: for the game, the main menu, the
-              credits, the loading bar, the flight, the base, the PDA, its Movies
-              page and the movie it plays again; its Save page saves the game in
-              slot 1
+              credits, the loading bar, the story's prelude, the flight, the base,
+              the PDA, its Movies page and the movie it plays again; its Save page
+              saves the game in slot 1
   --demo      the engine's scene demo instead, in build/demo (with --headless its
               script presses keys, drags the model and takes screenshots)
   --help      show this and exit

@@ -22,6 +22,8 @@ wider cells; the HUD's textures under resource/images/hud/, drawn by
 hud_atlas.py; the GUI sheet and the icons' alpha map under
 resource/images/gui/, drawn by gui_sheet.py, and the shady bar's pictures
 beside them with its sounds under resource/audio/gui/, from gui_bar.py; the
+pointer's picture under resource/images/cursors/ and the loading screen's
+music under resource/audio/music/, from gui_pointer.py; the
 credits, talking-head, start-up and story movies under resource/movies/ with
 the pages of the first two under resource/html/, from gui_movies.py; the
 HUD's six audio cues under resource/audio/hud/, written by hud_cues.py; the
@@ -58,6 +60,7 @@ import font_file  # noqa: E402
 import capsule  # noqa: E402
 import effects  # noqa: E402
 import gui_bar  # noqa: E402
+import gui_pointer  # noqa: E402
 import gui_movies  # noqa: E402
 import gui_sheet  # noqa: E402
 import hud_atlas  # noqa: E402
@@ -81,6 +84,8 @@ FONTS = [('ocrb_8pt', 8, 'ocrb_8pt', '5x8'), ('ocrb_10pt', 10, 'ocrb_10pt', '6x1
 FONTS += [('square721 bdex bt_19pt', 20, 'square721 bdex bt_19pt', '10x20')]
 # The inventory's and the e-mail archive's list rows, and superset headers.
 FONTS += [('handelgothic bt_8pt', 8, 'handelgothic', '5x8'), ('square721 bdex bt_6pt', 6, 'square721', '4x6')]
+# The movies' scroller's bold headings (the credits' roles).
+FONTS += [('handelgothic bt_8pt_b', 8, 'handelgothic_b', '5x8')]
 # The HUD's font table, whose letter spacing of each font the stand-ins' cells are padded for.
 HUD_FONTS = re.compile(r'font_sources\[qiHUDElement::font_count\] = \{(.*?)\};', re.S)
 HUD_FONT = re.compile(r'"font:/fonts/([^"]+)", (-?\d+)\}')
@@ -144,6 +149,7 @@ def main():
     gui = ((os.path.join('resource', path), data) for path, data in gui_sheet.textures().items())
     audio = ((os.path.join('resource', path), data) for path, data in hud_cues.cues().items())
     bar = ((os.path.join('resource', path), data) for path, data in gui_bar.files().items())
+    pointer = ((os.path.join('resource', path), data) for path, data in gui_pointer.files().items())
     movies = ((os.path.join('resource', path), data) for path, data in gui_movies.files().items())
     bodies = ((os.path.join('resource', path), data) for path, data in scenery.files().items())
     sfx = ((os.path.join('resource', path), data) for path, data in effects.files().items())
@@ -152,7 +158,7 @@ def main():
     jump = ((os.path.join('resource', path), data) for path, data in capsule.files().items())
     rooms = ((os.path.join('resource', path), data)
              for path, data in dioramas.files(glowing_model, lit_model, hull_box, flat_texture).items())
-    everything = [content(), fonts, hud, gui, audio, bar, movies, bodies, sfx, flakes, crackles, jump,
+    everything = [content(), fonts, hud, gui, audio, bar, pointer, movies, bodies, sfx, flakes, crackles, jump,
                   rooms]
     for relative, data in (item for part in everything for item in part):
         path = os.path.join(target, relative)

@@ -7,6 +7,7 @@ page's alpha from its colour), each character in a slot of a power-of-two
 pitch at x = (code - 32) * pitch.
 """
 import os
+import re
 import subprocess
 import tempfile
 
@@ -42,11 +43,19 @@ def glyph_rows(x_font):
     return width, height, int(properties['FONT_ASCENT']), rows, row_bytes * 8
 
 
+def face(name):
+    """The face a font file's name gives, without its point size and style ("ocrb_8pt_b" is "ocrb"): a text
+    window asks for a bold or italic face by appending both to it."""
+    return re.sub(r'_\d+pt(_b)?(_i)?$', '', name)
+
+
 def font(name, points, page, x_font, pad=0):
     """A font file and its page: the page's width, height and pixel function. The X font's line height (ascent
     plus descent) must be the point size; pad blank columns widen every character's cell on the right, so that
-    a font drawn with a negative letter spacing still advances past its glyphs."""
+    a font drawn with a negative letter spacing still advances past its glyphs. A file named bold ("_b") draws
+    each glyph one column wider, over itself."""
     width, height, ascent, rows, row_bits = glyph_rows(x_font)
+    bold = re.search(r'_\d+pt_b(_i)?$', name) is not None
     cell = width // (LAST_CHAR - FIRST_CHAR)
     descent = height - ascent
     if height != points:
@@ -55,17 +64,21 @@ def font(name, points, page, x_font, pad=0):
     page_width = power_of_two((LAST_CHAR - FIRST_CHAR + 1) * pitch)
     page_height = max(16, power_of_two(height))
 
+    def lit(source, y):
+        return rows[y] >> (row_bits - 1 - source) & 1
+
     def page_pixel(x, y):
         slot, column = divmod(x, pitch)
         source = (slot - 1) * cell + column
         inside = 1 <= slot <= LAST_CHAR - FIRST_CHAR and column < cell and y < height
-        return (255, 255, 255) if inside and rows[y] >> (row_bits - 1 - source) & 1 else (0, 0, 0)
+        on = inside and (lit(source, y) or (bold and column > 0 and lit(source - 1, y)))
+        return (255, 255, 255) if on else (0, 0, 0)
 
     glyphs = [font_file.glyp((0, -ascent, cell + pad, descent), (0, -ascent, cell, descent),
                              ((code - FIRST_CHAR) * pitch, 0)) for code in range(FIRST_CHAR, LAST_CHAR + 1)]
     header = font_file.fhdr(first=FIRST_CHAR, last=LAST_CHAR, default=DEFAULT_CHAR, ascent=ascent, descent=descent,
-                            width=page_width, height=page_height, glyphs=len(glyphs), point_size=points, bold=0,
-                            page=page + '.lbm', name=name)
+                            width=page_width, height=page_height, glyphs=len(glyphs), point_size=points, bold=int(bold),
+                            page=page + '.lbm', name=face(name))
     return font_file.form(b'FONT', [header] + glyphs), page_width, page_height, page_pixel
 
 
