@@ -193,9 +193,9 @@ void TraceShipRounds(qcShip& ship, const char* when)
         const KcString rounds =
             subsim->IsProperty("projectile_template") ? subsim->Property("projectile_template").String() : KcString();
         const int type = inventory ? inventory->CargoTypeFromShipSystemTemplate(rounds) : -1;
-        KTrace(1, "Flight loadout %s system %u %s rounds %d of %s held %d\n", when, i,
-               subsim->TemplateName().CString(), subsim->Property("ammo_count").Int(true),
-               rounds.IsEmpty() ? "none" : rounds.CString(), type != -1 ? inventory->NumberOfCargoType(type) : -1);
+        KTrace(1, "Flight loadout %s system %u %s rounds %d of %s held %d\n", when, i, subsim->TemplateName().CString(),
+               subsim->Property("ammo_count").Int(true), rounds.IsEmpty() ? "none" : rounds.CString(),
+               type != -1 ? inventory->NumberOfCargoType(type) : -1);
     }
 }
 
