@@ -15,17 +15,39 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 python=()
 [ -x /usr/bin/python3 ] && python=(-DPython3_EXECUTABLE=/usr/bin/python3)
 
-run() {
+configure() {
     local build=$1
     shift
     cmake -S "$root" -B "$build" -G Ninja -DTARN_WERROR=ON -DTARN_TESTS=ON "${python[@]}" "$@"
-    cmake --build "$build" -j "$(nproc)"
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 }
+jobs=$(nproc)
 
 # The benchmarks are built (not run) once, optimised as they are meant to run.
 # The sanitised build keeps line tables only: enough for the sanitizers' traces,
 # and far less to compile and link than full debugging information.
-run "${TARN_TEST_BUILD:-$root/build-test}" -DCMAKE_BUILD_TYPE=Debug -DTARN_SANITIZE=ON -DTARN_BENCH=OFF \
+sanitized=${TARN_TEST_BUILD:-$root/build-test}
+optimised=${TARN_RELEASE_TEST_BUILD:-$root/build-release}
+configure "$sanitized" -DCMAKE_BUILD_TYPE=Debug -DTARN_SANITIZE=ON -DTARN_BENCH=OFF \
     -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
-run "${TARN_RELEASE_TEST_BUILD:-$root/build-release}" -DCMAKE_BUILD_TYPE=Release -DTARN_SANITIZE=OFF -DTARN_BENCH=ON
+configure "$optimised" -DCMAKE_BUILD_TYPE=Release -DTARN_SANITIZE=OFF -DTARN_BENCH=ON
+
+# The optimised build compiles beside the sanitized build and its tests, at the
+# lowest priority: it takes only the time they leave a core idle (a build's
+# last links, the tests that run alone or wait on other processes), so it
+# slows neither. Its output follows theirs. Ninja itself, so that stopping it
+# stops its compilers; in this session, where its priority counts against
+# theirs (a session of its own would be scheduled as their equal).
+optimised_log="$optimised/build.log"
+nice -n 19 ninja -C "$optimised" -j "$jobs" >"$optimised_log" 2>&1 &
+optimised_build=$!
+trap 'kill "$optimised_build" 2>/dev/null || true' EXIT
+
+cmake --build "$sanitized" -j "$jobs"
+ctest --test-dir "$sanitized" --output-on-failure -j "$jobs"
+
+built=0
+wait "$optimised_build" || built=$?
+trap - EXIT
+cat "$optimised_log"
+[ "$built" -eq 0 ] || exit "$built"
+ctest --test-dir "$optimised" --output-on-failure -j "$jobs"
