@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/utils/Debug.h"
+#include "game/ScriptedPilot.h"
 #include "game/ai/AIPilot.h"
 #include "game/core/CoreTesting.h"
 #include "game/systems/DockPort.h"
@@ -64,6 +65,20 @@ TEST_F(ShipPackageTest, SkillIsClampedAndOnlyAnAIPilotHasOne)
     m_natives.Call("SetPilotSkillLevel", {Id(player), C::Float(0.1f)});
     EXPECT_EQ(m_natives.Call("PilotSkillLevel", {Id(player)}).m_unsigned, 0u);
     EXPECT_EQ(m_natives.Call("FindPlayerShip").m_id, player->ID());
+}
+
+TEST_F(ShipPackageTest, AShipFlownByAnotherKindOfPilotKeepsItAndTakesNoReactions)
+{
+    qcShip* ship = AddShip();
+    auto* pilot = new qcScriptedPilot;
+    bool deleted = false;
+    pilot->m_p_deleted = &deleted;
+    ship->AttachPilot(pilot);
+    m_natives.Call("InstallAIPilot", {Id(ship), C::Float(0.5f), C::Float(0.5f), C::Float(0.2f)});
+    EXPECT_EQ(ship->Pilot(), pilot);
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(ship->GameAIPilot(), nullptr);
+    EXPECT_EQ(m_natives.Call("PilotSkillLevel", {Id(ship)}).m_unsigned, 0u);
 }
 
 TEST_F(ShipPackageTest, BrightnessFadesWithTheViewersDistance)
