@@ -10,6 +10,7 @@
 #include "engine/script/ScriptEngine.h"
 #include "engine/utils/NativeTime.h"
 #include "engine/utils/Registry.h"
+#include "engine/utils/Statistic.h"
 #include "game/core/Ship.h"
 #include "game/frontend/Client.h"
 #include "game/frontend/LoadingScreen.h"
@@ -29,10 +30,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -95,6 +98,23 @@ bool DrewTheBarsBorder()
     }
     g_primitives_seen = drawn.size();
     return framed;
+}
+
+// Whether the load statistics' overall timer still adds time: its value,
+// in milliseconds, grows over a wait only while it runs.
+bool OverallLoadTimeRuns()
+{
+    KcStatisticComposite* loading = KcStatisticRegistry::Instance().LoadTimer();
+    for (unsigned n = 0; n < loading->ChildrenCount(); ++n) {
+        KcStatistic* timer = loading->NthChild(n);
+        if (std::string(timer->Name()) == "Overall load time") {
+            const int before = timer->Value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            return timer->Value() != before;
+        }
+    }
+    ADD_FAILURE() << "no overall load timer";
+    return true;
 }
 
 // A task that notes its one turn.
@@ -352,6 +372,7 @@ TEST_F(ClientLoadingTest, AFailedLoadLeavesNothingAndTheLoadIdle)
     EXPECT_EQ(qcHUD::Instance(), nullptr);
     EXPECT_EQ(qcPlayerPilot::Instance(), nullptr);
     EXPECT_TRUE(TasksRun()) << "the scripts resumed";
+    EXPECT_FALSE(OverallLoadTimeRuns()) << "the load's timer was left running";
     m_client.Terminate();
 }
 
