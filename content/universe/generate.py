@@ -38,8 +38,9 @@ resource/images/backgrounds/<name>.lbm; the logo screen's picture
 resource/images/logos/orrery.iff, drawn by portraits.py; and the looks of
 planets, suns and the cockpit, drawn by scenery.py; the space dust's flakes
 and the nebula clouds' wisps, drawn by dust.py; the alien swarm's avatar and
-the electric crackle's templates with their pictures, from sparks.py; and the
-home base's five rooms under resource/avatars/base/, from dioramas.py.
+the electric crackle's templates with their pictures, from sparks.py; the
+home base's five rooms under resource/avatars/base/, from dioramas.py; and the
+disc the CD-audio device plays, cdaudio/ in FOLDER itself, from cd_tracks.py.
 """
 import os
 import re
@@ -58,6 +59,7 @@ import dioramas  # noqa: E402
 import dust  # noqa: E402
 import font_file  # noqa: E402
 import capsule  # noqa: E402
+import cd_tracks  # noqa: E402
 import effects  # noqa: E402
 import gui_bar  # noqa: E402
 import gui_pointer  # noqa: E402
@@ -159,7 +161,7 @@ def main():
     rooms = ((os.path.join('resource', path), data)
              for path, data in dioramas.files(glowing_model, lit_model, hull_box, flat_texture).items())
     everything = [content(), fonts, hud, gui, audio, bar, pointer, movies, bodies, sfx, flakes, crackles, jump,
-                  rooms]
+                  rooms, cd_tracks.files().items()]
     for relative, data in (item for part in everything for item in part):
         path = os.path.join(target, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -25,9 +25,9 @@ def samples(tones, volume):
     return out
 
 
-def wav(values):
+def wav(values, rate=RATE):
     data = struct.pack('<%dh' % len(values), *values)
-    header = struct.pack('<4sI4s4sIHHIIHH4sI', b'RIFF', 36 + len(data), b'WAVE', b'fmt ', 16, 1, 1, RATE, RATE * 2, 2,
+    header = struct.pack('<4sI4s4sIHHIIHH4sI', b'RIFF', 36 + len(data), b'WAVE', b'fmt ', 16, 1, 1, rate, rate * 2, 2,
                          16, b'data', len(data))
     return header + data
 
