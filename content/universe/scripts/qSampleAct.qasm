@@ -8,6 +8,8 @@
 ; objectives, caption and e-mails, the ships about the post and the post's
 ; freighter and guns. Its "BaseMain" runs each time the player enters the
 ; base, and shows the base entry's movie the first time after its discovery.
+; Its "SystemEnter", one of the "System" hooks, carries the story on from
+; lumen to hobbs_world.
 package qsampleact
 string "navy"
 string "raiders"
@@ -155,6 +157,15 @@ string "email_sender_cargo_broker"
 string "Fellmarch Cargo Exchange"
 string "/movies/prelude"
 string "/movies/PB_Beauty"
+string "email_body_hobbs_orders"
+string "email_subject_hobbs_orders"
+string "lumen"
+string "hobbs_world"
+string "a1_reach_hobbs_world"
+string "email_body_hobbs_arrival"
+string "email_subject_hobbs_arrival"
+string "email_sender_tallow_traffic"
+string "a1_hobbs_world_name"
 
 export Main
 InternalCall 0 Prelude 0
@@ -952,6 +963,79 @@ LoadString 125
 LoadZero
 call qEmail.SendEmail 4
 Pop
+LoadZero
+Return
+
+; Each arrival in a system, once the act has given its patrol orders (a game
+; without the act has none, and the hook leaves it alone): the story's next
+; step, if this is the system it leads to.
+export SystemEnter
+LoadString 125
+call qEmail.Received 1
+GoFalse story_not_begun
+InternalCall 0 ReachLumen 0
+Pop
+InternalCall 0 ReachHobbsWorld 0
+Pop
+story_not_begun:
+Return
+
+; Lumen reached: that objective is met, and the navy's new orders send the
+; player on to hobbs_world, back through kestrel and its Hobbs Gate. The
+; orders, kept in the store, mark the step taken.
+export ReachLumen
+LoadString 148
+call qMapEntity.FindByName 1
+GoFalse lumen_done
+LoadString 146
+call qEmail.Received 1
+GoTrue lumen_done
+LoadString 117
+LoadOne
+call qObjectives.SetState 2
+Pop
+LoadString 150
+call qObjectives.Add 1
+Pop
+LoadString 147
+LoadString 124
+LoadString 146
+LoadZero
+call qEmail.SendEmail 4
+Pop
+lumen_done:
+LoadZero
+Return
+
+; Hobbs World reached on the navy's orders: the last objective is met, the
+; system's name shown and the port's welcome, which marks the step taken,
+; sent.
+export ReachHobbsWorld
+LoadString 149
+call qMapEntity.FindByName 1
+GoFalse hobbs_done
+LoadString 146
+call qEmail.Received 1
+GoFalse hobbs_done
+LoadString 151
+call qEmail.Received 1
+GoTrue hobbs_done
+LoadString 150
+LoadOne
+call qObjectives.SetState 2
+Pop
+LoadString 154
+; Five seconds: the float's bits.
+LoadImmediate32U 0x40A00000
+call qDirector.SetCaption 2
+Pop
+LoadString 152
+LoadString 153
+LoadString 151
+LoadZero
+call qEmail.SendEmail 4
+Pop
+hobbs_done:
 LoadZero
 Return
 

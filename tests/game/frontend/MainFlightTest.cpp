@@ -479,8 +479,9 @@ protected:
     // The saved game, read chunk by chunk by an independent reader, to its
     // last byte: the session's start (the start system, no waypoint, the
     // act, as the menus' new game gives them) and records, its name the real
-    // time of the save (the PDA's save page names it so); what it holds of the script
-    // hooks' counter and the systems visited.
+    // time of the save (the PDA's save page names it so); the story gone on at
+    // lumen (its objective met, hobbs_world's added with the navy's orders);
+    // what it holds of the script hooks' counter and the systems visited.
     sFlightSavedState DecodedSave() const
     {
         const std::string decoded = RunSupportScript("saved_game.py", "'" + m_folder.Path("saves/savegame1.sav") + "'");
@@ -502,7 +503,7 @@ protected:
             << decoded;
         for (const char* fields :
              {"chunk header 20\n123094867\n1\n", "chunk start 51\nmap:/geog/fellmarch/kestrel\n\nqsampleact\n",
-              "\nobjectives 2\n", "\ninbox 2\n", "\nrest 0\n"}) {
+              "\nobjectives 3\n", "\ninbox 3\n", "\nrest 0\n"}) {
             EXPECT_NE(decoded.find(fields), std::string::npos) << fields << "\n" << decoded;
         }
         EXPECT_TRUE(std::regex_search(

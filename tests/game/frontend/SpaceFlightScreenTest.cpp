@@ -6,6 +6,7 @@
 #include "engine/app/InputMessages.h"
 #include "engine/app/MovieDevice.h"
 #include "engine/app/ScreenOverlayManager.h"
+#include "engine/resources/LocalisedText.h"
 #include "engine/script/Args.h"
 #include "engine/script/ScriptEngine.h"
 #include "engine/script/ScriptObject.h"
@@ -410,6 +411,83 @@ TEST_F(SpaceFlightScreenTest, TheSampleActsFirstBaseVisitSendsTheExchangesOfferA
     EXPECT_EQ(trade->Faction(), qcFactions::FindFaction("Fellmarch Cargo Exchange"));
     EXPECT_NE(inventory->FindCargoType(10), nullptr);
     EXPECT_NE(inventory->FindCargoType(11), nullptr);
+}
+
+// The objective's state, or -1 when it is not listed.
+int ObjectiveState(const char* objective)
+{
+    const qcObjectives& objectives = *qcObjectives::Instance();
+    KcString key;
+    qcObjectives::eState state = qcObjectives::S_Current;
+    for (unsigned i = 0; objectives.GetObjective(i, key, state); ++i) {
+        if (key == KcString(objective)) {
+            return static_cast<int>(state);
+        }
+    }
+    return -1;
+}
+
+// The active system changed as a jump changes it, with the "System" hooks.
+void ArriveIn(const char* system)
+{
+    qcCluster* cluster = qcCluster::Instance();
+    qcSolarSystem* arrival = cluster->FindSystem(system);
+    ASSERT_NE(arrival, nullptr) << system;
+    cluster->SetActiveSystem(arrival);
+    ASSERT_EQ(cluster->ActiveSystem(), arrival) << system;
+}
+
+// The sample act's story from kestrel to hobbs_world: hobbs_world before
+// lumen is only a system; lumen meets its objective and brings the navy's
+// orders for hobbs_world, once; hobbs_world then meets that objective, shows
+// its name and brings the port's welcome, once.
+TEST_F(SpaceFlightScreenTest, TheSampleActsStoryLeadsOnFromLumenToHobbsWorld)
+{
+    ASSERT_NE(NewGameOfTheSampleAct(), nullptr);
+    const int absent = -1, current = qcObjectives::S_Current, met = qcObjectives::S_Succeeded;
+    const struct
+    {
+        const char* m_system;
+        unsigned m_inbox;
+        int m_lumen, m_hobbs_world;
+        const char* m_newest;
+    } steps[] = {{"hobbs_world", 2, current, absent, "Patrol orders"},
+                 {"kestrel", 2, current, absent, "Patrol orders"},
+                 {"lumen", 3, met, current, "New orders"},
+                 {"kestrel", 3, met, current, "New orders"},
+                 {"lumen", 3, met, current, "New orders"},
+                 {"morrow", 3, met, current, "New orders"},
+                 {"hobbs_world", 4, met, met, "Welcome to hobbs_world"},
+                 {"kestrel", 4, met, met, "Welcome to hobbs_world"},
+                 {"hobbs_world", 4, met, met, "Welcome to hobbs_world"}};
+    qcEmailStore* store = qcEmailStore::Instance();
+    for (const auto& step : steps) {
+        ArriveIn(step.m_system);
+        const unsigned inbox = store->InboxSize();
+        ASSERT_EQ(inbox, step.m_inbox) << step.m_system;
+        EXPECT_EQ(ObjectiveState("a1_reach_lumen"), step.m_lumen) << step.m_system;
+        EXPECT_EQ(ObjectiveState("a1_reach_hobbs_world"), step.m_hobbs_world) << step.m_system;
+        EXPECT_EQ(store->NthInInbox(inbox - 1)->Subject(), KcString(step.m_newest)) << step.m_system;
+    }
+    const qcEmail* orders = store->Find("email_body_hobbs_orders");
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(orders->Sender(), KcString("Navy Liaison Office"));
+    EXPECT_NE(KcLocalisedText::String(orders->EmailBody()).Find("Hobbs Gate"), -1);
+    const qcEmail* welcome = store->Find("email_body_hobbs_arrival");
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(welcome->Sender(), KcString("Tallow Port Traffic Control"));
+    EXPECT_EQ(qcDirector::Instance()->Caption().Text(), KcString("Hobbs World"));
+}
+
+// Without the act's story the act's system hook changes nothing.
+TEST_F(SpaceFlightScreenTest, TheSampleActsSystemHookLeavesAGameWithoutTheActAlone)
+{
+    ASSERT_NE(Fly(), nullptr);
+    for (const char* system : {"lumen", "hobbs_world"}) {
+        ArriveIn(system);
+        EXPECT_EQ(qcEmailStore::Instance()->InboxSize(), 0u) << system;
+        EXPECT_EQ(qcObjectives::Instance()->Count(), 0u) << system;
+    }
 }
 
 // The pause command toggles alone and does nothing in a network game; the

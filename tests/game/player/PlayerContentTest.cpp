@@ -102,9 +102,9 @@ TEST_F(PlayerContentTest, TheStoryTablesHoldTheEmailAndObjectiveTexts)
     }
 }
 
-// Every key the loadout names, and every text the trading screen words a
-// trade with, is in the tables the inventory adds (a key without a text would
-// show as itself).
+// Every key the loadout names, every text the trading screen words a trade
+// with and every text the loadout's customise screens show is in the tables
+// the inventory adds (a key without a text would show as itself).
 TEST_F(PlayerContentTest, TheLoadoutAndTradingKeysHaveTexts)
 {
     // Read afresh from the sample, whatever an earlier test left.
@@ -141,12 +141,53 @@ TEST_F(PlayerContentTest, TheLoadoutAndTradingKeysHaveTexts)
                                 "customise_turretfighter",
                                 "manifest_ship_cargo",
                                 "manifest_no_missiles_warning",
-                                "cargo_remotefighter"}) {
+                                "cargo_remotefighter",
+                                "Cargo_InternalMissileMagazine",
+                                "remote_fighter",
+                                "encyclopaedia_back",
+                                "customise_none",
+                                "customise_on",
+                                "customise_category",
+                                "customise_magazine",
+                                "customise_emptymagazine",
+                                "customise_fillall",
+                                "customise_maximumcapacity",
+                                "customise_ammunition",
+                                "customise_memoryslots",
+                                "customise_remainingmemoryslots",
+                                "customise_cannotloadprogram",
+                                "customise_cpuoptions",
+                                "customise_upgrades",
+                                "customise_programs",
+                                "customise_pylon",
+                                "customise_pylonhardpoint",
+                                "customise_pyloncannonmountpoint",
+                                "customise_dockedarmaments",
+                                "customise_nosystemmounted",
+                                "customise_cannotflywithoutsystem",
+                                "customise_usedcargospace",
+                                "customise_requiredcargospace",
+                                "customise_insufficientcargospace"}) {
             keys.emplace_back(key);
         }
+        for (const KcString& category : qcLoadout::m_missile_categories) {
+            keys.push_back(category);
+        }
+        // The customise screens' two lines of instructions a page.
+        for (const char* page :
+             {"propulsion", "offensive", "defensive", "general", "upgrades", "cpuupgrades", "cpuprograms"}) {
+            for (const char* line : {"_1", "_2"}) {
+                keys.push_back(KcString("customise_") + page + "instructions" + line);
+            }
+        }
+        // Outside developer mode a missing text stands in as its key, in
+        // lower case.
+        KcDeveloperMode::Enable(false);
         for (const KcString& key : keys) {
+            KcString lower = key;
+            lower.MakeLowerCase();
             const KcString text = KcLocalisedText::Instance().Field(key, 0);
-            EXPECT_FALSE(text.IsEmpty() || text == key) << key.CString();
+            EXPECT_FALSE(text.IsEmpty() || text == lower) << key.CString();
         }
     }
     qcInventory::Destroy();
