@@ -24,9 +24,10 @@ ORANGE = (255, 191, 0)
 DIM = (153, 115, 0)
 DARK = (46, 34, 0)
 
-# Across a frame edge from its outer side inwards: a bright double line, a
-# dark gap and a thin inner line.
-FRAME = [DIM, BRIGHT, ORANGE, DARK, BLACK, DIM, BLACK]
+# Across a frame edge from its outer side inwards: a bright line with a dim
+# inner side, and the rest clear, since text may run across a frame's inner
+# part (the base button's label crosses its box's top edge).
+FRAME = [BRIGHT, DIM, BLACK, BLACK, BLACK, BLACK, BLACK]
 # Across the splitter's divider, top to bottom.
 DIVIDER = [BLACK, DIM, ORANGE, BRIGHT, ORANGE, DIM, BLACK]
 STATES = (DIM, ORANGE, BRIGHT)

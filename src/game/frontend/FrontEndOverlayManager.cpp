@@ -13,20 +13,12 @@ constexpr int bar_width = 200;
 
 void qcFrontEndOverlayManager::OnActivate()
 {
-    qcShadyBar::Create();
+    qiGUIOverlayManager::OnActivate();
     qcShadyBar::Vertical().SetTargetWidth(bar_width);
     qcShadyBar::RHS().SetTargetWidth(bar_width);
-    if (Top()) {
-        qiGUIOverlayManager::OnActivate();
-        return;
+    if (!Top()) {
+        if (KiScreen* menu = KiScreen::CreateScreenInstance("qcMainMenuScreen")) {
+            Push(menu);
+        }
     }
-    if (KiScreen* menu = KiScreen::CreateScreenInstance("qcMainMenuScreen")) {
-        Push(menu);
-    }
-}
-
-void qcFrontEndOverlayManager::OnDeactivate()
-{
-    qiGUIOverlayManager::OnDeactivate();
-    qcShadyBar::Destroy();
 }

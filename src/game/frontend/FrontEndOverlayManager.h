@@ -5,14 +5,11 @@
 // The frame of the front end: the game starts on it, and it opens the main
 // menu as its first overlay, so that the menu and the screens its rows open
 // over it stand between the shady bars, which grow in from the screen's
-// edges as it comes on top. The bars' pictures, font and sounds
-// are loaded while it is the game's current screen: a session's screens load
-// and free their own.
+// edges as it comes on top.
 class qcFrontEndOverlayManager : public qiGUIOverlayManager
 {
     KM_DECLARE_CLASS(qcFrontEndOverlayManager);
 
 public:
     void OnActivate() override;
-    void OnDeactivate() override;
 };

@@ -33,14 +33,18 @@ void qiGUIOverlayManager::ToTop(void (KiScreen::*operation)())
     }
 }
 
+// Every manager draws the bars, so the active one holds their textures, font
+// and sounds: a base or a PDA frame reached from flight finds none loaded.
 void qiGUIOverlayManager::OnActivate()
 {
+    qcShadyBar::Create();
     ToTop(&KiScreen::OnActivate);
 }
 
 void qiGUIOverlayManager::OnDeactivate()
 {
     ToTop(&KiScreen::OnDeactivate);
+    qcShadyBar::Destroy();
 }
 
 void qiGUIOverlayManager::OnSuspend()

@@ -5,7 +5,7 @@
 // The frame of the game's menu screens: draws the two vertical shady bars at
 // the screen's edges behind its overlays, fades a newly shown script screen
 // in once the bars have settled, and passes activation to its top overlay
-// alone.
+// alone. The bars' pictures, font and sounds are loaded while it is active.
 class qiGUIOverlayManager : public KcScreenOverlayManager
 {
     KM_DECLARE_ABSTRACT_CLASS(qiGUIOverlayManager);

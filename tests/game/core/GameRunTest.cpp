@@ -159,8 +159,18 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     // emergency fog as the lamps come on, the base button at the foot of the
     // left bar; the PDA's orange scan grid over black.
     ExpectTheBayJustLit(5);
-    EXPECT_GT(Region(5, 20, 200, 210, 500).m_mean[0], 40);
-    EXPECT_GT(Region(5, 56, 556, 216, 575).m_bright, 1500) << "the base button's frame at the foot of the left bar";
+    // The red bay dimmed through the left bar's dark band.
+    const sRegion band = Region(5, 20, 200, 210, 500);
+    EXPECT_GT(band.m_mean[0], 20);
+    EXPECT_GT(band.m_mean[0], band.m_mean[2] + 15);
+    // The base button at the foot of the left bar: its box's top and bottom
+    // edges in the GUI's orange, its label "Main bay" read between them in
+    // the middle of the box, nothing beside the label.
+    for (const int y : {556, 572}) {
+        EXPECT_GT(Region(5, 64, y, 208, y + 3).m_orange, 200) << "the base button's frame at " << y;
+    }
+    EXPECT_GT(Region(5, 112, 560, 162, 567).m_orange, 40) << "the base button's label";
+    EXPECT_EQ(Region(5, 64, 560, 104, 567).m_orange, 0) << "the box clear beside its label";
     const sRegion pda = Region(6, 230, 400, 570, 560);
     EXPECT_LT(pda.m_mean[2], 5);
     EXPECT_GT(pda.m_mean[0], pda.m_mean[2] + 5);

@@ -140,13 +140,18 @@ protected:
             Frame();
         }
     }
-    // The base owns its camera sound; the test deletes the others at the end.
+    // The base owns its camera sound and the shady bars theirs; the test
+    // deletes the others at the end.
     void KeepSounds()
     {
         if (KcRecordingSoundDevice* device = KcRecordingSoundDevice::Instance()) {
             for (KcRecordingSound* sound : device->m_sounds) {
-                (sound->m_request == "sound:/audio/gui/camera_change" ? m_camera_sounds : m_other_sounds)
-                    .push_back(sound);
+                const std::string request = sound->m_request.CString();
+                if (request == "sound:/audio/gui/camera_change") {
+                    m_camera_sounds.push_back(sound);
+                } else if (request.rfind("sound:/audio/gui/", 0) != 0) {
+                    m_other_sounds.push_back(sound);
+                }
             }
             device->m_sounds.clear();
         }

@@ -289,6 +289,18 @@ TEST_F(HUDBlocksTest, NoFieldTakesNoRoomAndEachFieldARowWithItsChargeAndTracking
     EXPECT_EQ(icons[1].m_y, 64);
 }
 
+// The header fits the block: typed out after its second of waiting, it
+// stands whole.
+TEST_F(HUDBlocksTest, TheHeaderStandsWholeOnceTyped)
+{
+    RemakeHUD({"qcHUDShields"});
+    ASSERT_TRUE(Fit<qcPlayerLDA>({{"capacity", KcValue(100.0f)}}));
+    Recache();
+    Frames(40);
+    EXPECT_TRUE(Has(Texts(Drawn(), 0), "Shield"));
+    EXPECT_EQ(Block<qcHUDShields>().Header().ShownLength(), 6u);
+}
+
 TEST_F(HUDBlocksTest, AFieldThatIsNotWorkingBlinksItsState)
 {
     RemakeHUD({"qcHUDShields"});
