@@ -101,12 +101,12 @@ TEST_F(GameRun, TheQuitKeyEndsAHeadlessRunOfTheGameLibrary)
 // menu between its two bars with the version; the credits beside their
 // movie, skipped back to the menu; New game through the loading bar, the
 // story's prelude over the loaded flight, earned and skipped, into flight in
-// kestrel; the base, whose first visit earns and plays the movie of its
-// discovery, and its diorama; the PDA, whose Movies page offers both movies
-// again and plays the discovery, and whose Save page saves in slot 1; the
-// quit key. A second run opens the Load row's page in the frame and loads
-// that save from it into the base, which, found already, shows the movie of
-// its entry once. Both runs are checked for leaks too.
+// kestrel above its planet; the base, whose first visit earns and plays the
+// movie of its discovery, and its diorama; the PDA, whose Movies page offers
+// both movies again and plays the discovery, and whose Save page saves in
+// slot 1; the quit key. A second run opens the Load row's page in the frame
+// and loads that save from it into the base, which, found already, shows the
+// movie of its entry once. Both runs are checked for leaks too.
 TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
 {
     const std::string leak_check = "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1";
@@ -155,6 +155,15 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     EXPECT_GT(backdrop.m_mean[0], backdrop.m_mean[1] + 15);
     EXPECT_GT(backdrop.m_bright, 20);
     EXPECT_EQ(backdrop.m_hud, 0);
+    // Harrow below the post, where the launched ship looks, its disc left
+    // of the reticle's foot: the day side towards the sun in the blue of
+    // its clouds, the night side hiding the sky, and its halo lifting the
+    // sky at its rim above the open sky further out.
+    const sRegion day = Region(4, 320, 410, 370, 460);
+    EXPECT_GT(day.m_mean[2], 60);
+    EXPECT_GT(day.m_mean[2], day.m_mean[0] + 20);
+    EXPECT_EQ(Region(4, 220, 370, 260, 430).m_lit, 0) << "the night side";
+    EXPECT_GT(Region(4, 385, 483, 400, 498).m_mean[2], Region(4, 600, 350, 640, 420).m_mean[2] + 10) << "the halo";
     // The base's main bay between the bars, its floor still in the red
     // emergency fog as the lamps come on, the base button at the foot of the
     // left bar; the PDA's orange scan grid over black.
