@@ -56,8 +56,13 @@ inside() {
                     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
                     ${OMP_NUM_THREADS:+OMP_NUM_THREADS=$OMP_NUM_THREADS})
     "${chrooted[@]}" /root/tarn/scripts/deps.sh
+    # ctest counts a skipped case as passed: the optimised tests run again
+    # verbosely to name the cases that skipped for want of something.
     local commands='cd /root/tarn && time ./scripts/run.sh --headless &&
-                    time ./scripts/run.sh --demo --headless && time ./scripts/test.sh'
+                    time ./scripts/run.sh --demo --headless && time ./scripts/test.sh &&
+                    { echo "fresh-check: cases skipped:"
+                      ctest --test-dir build-release -V -j "$(nproc)" |
+                          grep -E "\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)" || true; }'
     # The host's ip brings loopback up: the chroot has none of its own.
     unshare --net -- /bin/sh -c 'ip link set lo up && exec "$@"' sh \
         "${chrooted[@]}" /bin/bash -c "$commands"
