@@ -60,9 +60,9 @@ inside() {
     # verbosely to name the cases that skipped for want of something.
     local commands='cd /root/tarn && time ./scripts/run.sh --headless &&
                     time ./scripts/run.sh --demo --headless && time ./scripts/test.sh &&
-                    { echo "fresh-check: cases skipped:"
+                    { echo "fresh-check: the optimised tests again, naming the cases skipped:"
                       ctest --test-dir build-release -V -j "$(nproc)" |
-                          grep -E "\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)" || true; }'
+                          grep -E "\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)|^[0-9]+% tests passed" || true; }'
     # The host's ip brings loopback up: the chroot has none of its own.
     unshare --net -- /bin/sh -c 'ip link set lo up && exec "$@"' sh \
         "${chrooted[@]}" /bin/bash -c "$commands"
