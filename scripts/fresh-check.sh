@@ -63,7 +63,7 @@ inside() {
                     { echo "fresh-check: the optimised tests again, naming the cases skipped:"
                       ctest --test-dir build-release -V -j "$(nproc)" |
                           grep -E "\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)|^[0-9]+% tests passed" || true; }'
-    # The host's ip brings loopback up: the chroot has none of its own.
+    # The host's ip brings loopback up: the chroot has no ip of its own.
     unshare --net -- /bin/sh -c 'ip link set lo up && exec "$@"' sh \
         "${chrooted[@]}" /bin/bash -c "$commands"
 }
