@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs the README's two commands as root on a fresh Debian 12: a minimal
 # debootstrap of bookworm in a new folder under /tmp, the committed tree cloned
-# into it, then `./scripts/run.sh --headless` and `./scripts/test.sh` inside it.
+# into it, then `./scripts/run.sh --headless`, `./scripts/run.sh --demo
+# --headless` and `./scripts/test.sh` inside it.
 # Run it as root when the packages or the build's requirements change:
-#   ./scripts/fresh-check.sh [minutes]     (the bound on both commands, 150)
+#   ./scripts/fresh-check.sh [minutes]     (the bound on all three, 150)
 # Everything inside runs in its own process and mount namespaces, so a run cut
 # off at the bound leaves no process or mount behind; the folder is removed
-# afterwards. It shares the machine's network, which the packages come over:
-# tests of another run on the machine at the same time can take its ports.
+# afterwards. Only deps.sh reaches the network, for the packages; the commands
+# then run in a network namespace of their own with only loopback, so their
+# tests cannot take the ports of other runs on the machine, nor reach out.
+# The scripts take their job count from nproc, which OMP_NUM_THREADS bounds.
 # Needs debootstrap and the Debian mirror (TARN_FRESH_MIRROR).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,21 +40,39 @@ git clone --quiet "$root" "$chroot_root/root/tarn"
 git -C "$chroot_root/root/tarn" log -1 --format="fresh-check: commit %h %s"
 cp /etc/resolv.conf "$chroot_root/etc/resolv.conf"
 
-commands='cd /root/tarn && time ./scripts/run.sh --headless && time ./scripts/test.sh'
-# Terminals come from a devpts of the namespace's own, which /dev/ptmx opens:
-# without one the tests that need a terminal skip and apt warns.
-mounts="mount -t proc proc '$chroot_root/proc' && mount -t sysfs sysfs '$chroot_root/sys' &&
-        mount -t tmpfs shm '$chroot_root/dev/shm' && mkdir -p '$chroot_root/dev/pts' &&
-        mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts '$chroot_root/dev/pts' &&
-        { [ -e '$chroot_root/dev/ptmx' ] || touch '$chroot_root/dev/ptmx'; } &&
-        mount --bind '$chroot_root/dev/pts/ptmx' '$chroot_root/dev/ptmx'"
-inside="$mounts && exec chroot '$chroot_root' /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
-             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c '$commands'"
+# Runs in the new namespaces, given the chroot's folder.
+inside() {
+    local r=$1
+    # Terminals come from a devpts of the namespace's own, which /dev/ptmx
+    # opens: without one the tests that need a terminal skip and apt warns.
+    mount -t proc proc "$r/proc"
+    mount -t sysfs sysfs "$r/sys"
+    mount -t tmpfs shm "$r/dev/shm"
+    mkdir -p "$r/dev/pts"
+    mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts "$r/dev/pts"
+    [ -e "$r/dev/ptmx" ] || touch "$r/dev/ptmx"
+    mount --bind "$r/dev/pts/ptmx" "$r/dev/ptmx"
+    local chrooted=(chroot "$r" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8
+                    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+                    ${OMP_NUM_THREADS:+OMP_NUM_THREADS=$OMP_NUM_THREADS})
+    "${chrooted[@]}" /root/tarn/scripts/deps.sh
+    # ctest counts a skipped case as passed: the optimised tests run again
+    # verbosely to name the cases that skipped for want of something.
+    local commands='cd /root/tarn && time ./scripts/run.sh --headless &&
+                    time ./scripts/run.sh --demo --headless && time ./scripts/test.sh &&
+                    { echo "fresh-check: the optimised tests again, naming the cases skipped:"
+                      ctest --test-dir build-release -V -j "$(nproc)" |
+                          grep -E "\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)|^[0-9]+% tests passed" || true; }'
+    # The host's ip brings loopback up: the chroot has no ip of its own.
+    unshare --net -- /bin/sh -c 'ip link set lo up && exec "$@"' sh \
+        "${chrooted[@]}" /bin/bash -c "$commands"
+}
 status=0
 timeout --kill-after=30 "${minutes}m" \
-    unshare --mount --propagation private --pid --fork --kill-child -- /bin/sh -c "$inside" || status=$?
+    unshare --mount --propagation private --pid --fork --kill-child -- \
+    /bin/bash -euo pipefail -c "$(declare -f inside); inside \"\$0\"" "$chroot_root" || status=$?
 case $status in
-0) echo "fresh-check: both commands passed" ;;
+0) echo "fresh-check: all three commands passed" ;;
 124 | 137) echo "fresh-check: cut off after $minutes minutes" ;;
 *) echo "fresh-check: failed with status $status" ;;
 esac
