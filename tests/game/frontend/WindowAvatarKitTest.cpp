@@ -395,13 +395,10 @@ class CustomisableLook : public WindowAvatarKit
 protected:
     CustomisableLook()
     {
-        // A name of its own for each test: a font once looked up stays found where it was.
-        static int fonts = 0;
-        const std::string name = "kit_test_" + std::to_string(++fonts);
-        EXPECT_TRUE(KWriteTestFontFile(m_folder.Path(name + ".frf"), ("font:/" + name).c_str(), 8, false));
+        const std::string font = KWriteFreshTestFont(m_folder, "kit_test", 8, false);
+        EXPECT_FALSE(font.empty());
         KcResourceManager::Instance().AddSearchPath(m_folder.Path("").c_str());
-        m_manager =
-            std::make_unique<KcWindowManager>(&m_factory, ("font:/" + name).c_str(), KcColour(1.0f, 1.0f, 1.0f));
+        m_manager = std::make_unique<KcWindowManager>(&m_factory, font.c_str(), KcColour(1.0f, 1.0f, 1.0f));
         m_window = std::make_unique<KcStaticWindow>(m_manager.get());
         m_window->Set(nullptr, {0, 0, 120, 20});
         m_window->SetTitle("Ore");
@@ -514,8 +511,8 @@ TEST_F(CustomisableLook, BlackTextBlendsOverWhatIsBeneathAndATextureThatCannotBe
 TEST_F(CustomisableLook, TheKeptTitleLayoutFollowsItsTextAndFont)
 {
     ASSERT_NE(m_avatar, nullptr);
-    const std::string wide_font = "font:/kit_test_wide";
-    ASSERT_TRUE(KWriteTestFontFile(m_folder.Path("kit_test_wide.frf"), wide_font.c_str(), 12, true));
+    const std::string wide_font = KWriteFreshTestFont(m_folder, "kit_test_wide", 12, true);
+    ASSERT_FALSE(wide_font.empty());
     const auto title_of = [&](A& avatar) {
         m_device->Forget();
         avatar.DrawInState(0);
