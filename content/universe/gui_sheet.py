@@ -2,11 +2,11 @@
 """The GUI sheet and the icons' alpha map, in the game's orange.
 
 images/gui/gui.lbm holds every element the window kit, the options rows,
-the loadout and the inventory cut from it, each in its texel rectangle
-(left, top, right, bottom, right and bottom exclusive). The sheet is drawn
-additively, so black is clear and every stroke is light. Frame pieces share
-one profile across the frame's thickness, so corners, edges, junctions and
-the divider meet line for line.
+the loadout, the inventory and the shady bar's base button cut from it,
+each in its texel rectangle (left, top, right, bottom, right and bottom
+exclusive). The sheet is drawn additively, so black is clear and every
+stroke is light. Frame pieces share one profile across the frame's
+thickness, so corners, edges, junctions and the divider meet line for line.
 
 images/gui/gui_alphamaps.lbm holds the 16 x 16 icon cells at the corners
 the customisable avatar reads; its white is both colour and alpha, and the
@@ -141,6 +141,16 @@ def mirrored(pixel, width):
     return lambda x, y: pixel(width - 1 - x, y)
 
 
+def base_flag(x, y):
+    """The player base's button, 9 x 9: a flag on a pole at its right, where the leader to the label starts.
+
+    Its lower six rows are the clear top of the check box's bar pieces, so
+    there only the pole, in the column between the bar's pieces, is drawn."""
+    if x == 8:
+        return BRIGHT
+    return ORANGE if y < 3 and x >= 2 else BLACK
+
+
 # Each element: (left, top, right, bottom) and its pixel function of the
 # element's own coordinates.
 ELEMENTS = [
@@ -166,6 +176,8 @@ for i, colour in enumerate(STATES):
                  ((x, 13, x + 12, 14), scrollbar_bubble(colour)),
                  # The button faces fill 8 columns each, so that any column of the cell reads alike.
                  ((8 * i, 69, 8 * i + 8, 85), button(colour))]
+# Last, over the clear top of the bar pieces it shares texels with.
+ELEMENTS.append(((109, 10, 118, 19), base_flag))
 
 
 def sheet():

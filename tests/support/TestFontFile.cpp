@@ -1,6 +1,7 @@
 #include "support/TestFontFile.h"
 
 #include "engine/gui/Font.h"
+#include "support/TempFolder.h"
 
 bool KWriteTestFontFile(const std::string& path, const char* request, unsigned ascent, bool proportional)
 {
@@ -26,4 +27,13 @@ bool KWriteTestFontFile(const std::string& path, const char* request, unsigned a
         font.AddGlyph(glyph, code);
     }
     return font.WriteToFile(path.c_str());
+}
+
+std::string KWriteFreshTestFont(const KcTempFolder& folder, const std::string& stem, unsigned ascent, bool proportional)
+{
+    static unsigned written = 0;
+    const std::string name = stem + "_" + std::to_string(++written);
+    const std::string request = "font:/" + name;
+    return KWriteTestFontFile(folder.Path(name + ".frf"), request.c_str(), ascent, proportional) ? request
+                                                                                                 : std::string();
 }

@@ -2,6 +2,8 @@
 
 namespace
 {
+qcWorldCues::tLookup g_lookups[qcWorldCues::listener_count] = {};
+
 template<class F>
 void Tell(qcWorldCues::eListener kind, F&& tell)
 {
@@ -9,6 +11,21 @@ void Tell(qcWorldCues::eListener kind, F&& tell)
         tell(*listener);
 }
 }  // namespace
+
+void qcWorldCues::Subscribe(eListener listener, tLookup lookup)
+{
+    g_lookups[listener] = lookup;
+}
+
+qcWorldCues::tLookup qcWorldCues::Lookup(eListener listener)
+{
+    return g_lookups[listener];
+}
+
+qiWorldCueListener* qcWorldCues::Listener(eListener listener)
+{
+    return g_lookups[listener] ? g_lookups[listener]() : nullptr;
+}
 
 void qcWorldCues::DirectorCue(unsigned event, const qiSim* focus, const qiSim* secondary)
 {

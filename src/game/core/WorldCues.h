@@ -92,12 +92,11 @@ public:
     };
     using tLookup = qiWorldCueListener* (*)();
 
-    static void Subscribe(eListener listener, tLookup lookup) { s_lookups[listener] = lookup; }
-    static tLookup Lookup(eListener listener) { return s_lookups[listener]; }
-    static qiWorldCueListener* Listener(eListener listener)
-    {
-        return s_lookups[listener] ? s_lookups[listener]() : nullptr;
-    }
+    // The table is the game library's alone, so a library loaded after it
+    // reads and subscribes the same lookups.
+    static void Subscribe(eListener listener, tLookup lookup);
+    static tLookup Lookup(eListener listener);
+    static qiWorldCueListener* Listener(eListener listener);
     static bool IsHeard(eListener listener) { return Listener(listener) != nullptr; }
 
     static void DirectorCue(unsigned event, const qiSim* focus, const qiSim* secondary);
@@ -115,7 +114,4 @@ public:
     static void ShotFired(unsigned shooter, bool missile);
     static void ShotHit(unsigned aggressor, bool missile);
     static void KillCredited(unsigned aggressor, unsigned type);
-
-private:
-    static inline tLookup s_lookups[listener_count] = {};
 };

@@ -103,6 +103,32 @@ const sCornerEdges corner_edges[4] = {{{false, true, false, true}, {false, false
                                       {{true, false, true, false}, {true, true, false, false}},
                                       {{true, true, false, false}, {false, true, false, true}}};
 
+// A turned axis runs its texture backwards. A device without a pixel offset
+// samples each pixel at its corner, on a texel boundary, which backwards is
+// the texel beyond: a piece turned one texel off the pieces beside it. A
+// quarter of a pixel's texels back keeps every sample inside its own texel
+// whether the device samples pixels at their corners or their centres.
+void PullBack(float (&t)[2], int pixels)
+{
+    if (pixels > 0) {
+        const float quarter = (t[1] - t[0]) / static_cast<float>(pixels) * 0.25f;
+        t[0] -= quarter;
+        t[1] -= quarter;
+    }
+}
+
+void PullBackTurnedAxes(float (&u)[2], float (&v)[2], const KcRect<int>& area, O orientation)
+{
+    const bool quarter_turn = orientation == O::DO_QuarterClockwise || orientation == O::DO_QuarterAnticlockwise;
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (orientation == O::DO_HalfTurn || orientation == O::DO_QuarterAnticlockwise) {
+        PullBack(u, quarter_turn ? height : width);
+    }
+    if (orientation == O::DO_HalfTurn || orientation == O::DO_QuarterClockwise) {
+        PullBack(v, quarter_turn ? width : height);
+    }
+}
+
 // A piece of a frame: a texture area laid out from (0, 0), its texture area
 // on the sheet and its orientation.
 struct sPiece
@@ -234,6 +260,7 @@ void qcWindowAvatar::DrawElement(KcGraphicsEngine& engine, KiTextureImage* textu
     }
     KcRect<int> area = gui_area;
     GUIAreaToTextureArea(area);
+    PullBackTurnedAxes(u, v, area, orientation);
     const float x[2] = {static_cast<float>(area.left), static_cast<float>(area.right)};
     const float y[2] = {static_cast<float>(area.top), static_cast<float>(area.bottom)};
     const sCornerEdges& edges = corner_edges[orientation];

@@ -188,11 +188,7 @@ protected:
     {
         std::filesystem::copy(std::filesystem::path(TARN_UNIVERSE_CONTENT) / "resource", m_templates.Folder().Path(),
                               std::filesystem::copy_options::recursive);
-        m_scripts.SetName("loadtest");
-        m_scripts.RegisterNative("SpaceEnter", &NoteTheStep);
-        m_scripts.RegisterNative("Main", &TurnTheCamera);
-        m_scripts.RegisterNative("FinalSetup", &StartATaskAndNoteTheStep);
-        m_scripts.RegisterNative("Ping", &QPing);
+        RegisterTheNatives();
         KcRegistry::Instance().FinishInstanceRegistration();
         m_templates.Folder().WriteBytes("packages/loadtasks.pkg", AssembleQuillFile(load_tasks));
         qcStation::m_ini_loaded = false;
@@ -246,9 +242,24 @@ protected:
         return ran;
     }
 
+    // Once for the program: the compiled package that calls them stays
+    // loaded to the process's end, linked to the package it found by that
+    // name, so a package of a test's own would leave the next test's calls
+    // going nowhere.
+    static void RegisterTheNatives()
+    {
+        static KcPackage natives;
+        if (natives.NativeCount() == 0) {
+            natives.SetName("loadtest");
+            natives.RegisterNative("SpaceEnter", &NoteTheStep);
+            natives.RegisterNative("Main", &TurnTheCamera);
+            natives.RegisterNative("FinalSetup", &StartATaskAndNoteTheStep);
+            natives.RegisterNative("Ping", &QPing);
+        }
+    }
+
     KcRecordingDeviceScope m_device{800, 600};
     KcTemplateFolder m_templates;
-    KcPackage m_scripts;
     qcClient m_client;
 };
 

@@ -130,12 +130,10 @@ class ControlAvatars : public ::testing::Test
 protected:
     ControlAvatars()
     {
-        static int fonts = 0;
-        const std::string name = "control_test_" + std::to_string(++fonts);
-        EXPECT_TRUE(KWriteTestFontFile(m_folder.Path(name + ".frf"), ("font:/" + name).c_str(), 8, false));
+        const std::string font = KWriteFreshTestFont(m_folder, "control_test", 8, false);
+        EXPECT_FALSE(font.empty());
         KcResourceManager::Instance().AddSearchPath(m_folder.Path("").c_str());
-        m_manager =
-            std::make_unique<KcWindowManager>(&m_factory, ("font:/" + name).c_str(), KcColour(1.0f, 1.0f, 1.0f));
+        m_manager = std::make_unique<KcWindowManager>(&m_factory, font.c_str(), KcColour(1.0f, 1.0f, 1.0f));
     }
     ~ControlAvatars() override
     {

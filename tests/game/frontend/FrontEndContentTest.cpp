@@ -1,7 +1,8 @@
 // The front end's own files in the sample universe: the pointer the mouse
-// draws, the music the loading screen loops and the bold face of the
-// movies' scroller, which a run asks for by name and would otherwise get
-// the default picture, silence and the default font's blocks.
+// draws, the base button's icon on the GUI sheet, the music the loading
+// screen loops and the bold face of the movies' scroller, which a run asks
+// for by name and would otherwise get the default picture, a black cell,
+// silence and the default font's blocks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,6 +64,28 @@ TEST_F(FrontEndContentTest, ThePointerIsAnArrowFromTheHotSpotOnBlack)
     for (unsigned y = 6; y < 24; y += 2) {
         EXPECT_GT(Brightest(*pointer, 4, y), 0u) << "the arrow's left edge at " << y;
     }
+}
+
+// The base button's icon cell of the GUI sheet holds a picture, and leaves
+// clear the texels it shares with the top of the check box's bar pieces,
+// which draw over the box's whole height.
+TEST_F(FrontEndContentTest, TheBaseButtonsIconIsDrawnAndLeavesTheCheckBoxsBarClear)
+{
+    auto* sheet = dynamic_cast<KcBitmap*>(KcResourceManager::Instance().Load("bitmap:/images/gui/gui"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->Width(), 128u);
+    ASSERT_EQ(sheet->Height(), 128u);
+    unsigned lit = 0;
+    for (unsigned y = 10; y < 19; ++y) {
+        for (unsigned x = 109; x < 118; ++x) {
+            const bool bar = y >= 13 && ((x >= 110 && x < 115) || x == 116);
+            if (bar) {
+                EXPECT_EQ(Brightest(*sheet, x, y), 0u) << x << " " << y;
+            }
+            lit += Brightest(*sheet, x, y) > 100 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(lit, 20u) << "of the cell's 81 texels";
 }
 
 // Some seconds of 16-bit sound whose last sample leads into its first no

@@ -103,18 +103,47 @@ protected:
     KcKitTestTexture m_texture;
     KcKitTestTexture m_offset_texture{64, 32, 0.02f, 0.05f};
     KcKitTestTexture m_wide_texture{100, 20};
+    KcKitTestTexture m_sheet_texture{128, 128};
 };
+
+// The texel a point-sampling device reads for a pixel of a drawn quad, the
+// pixel sampled at its corner (at 0) or its centre (at 0.5); a sample on a
+// texel boundary reads the texel after it.
+std::pair<int, int> SampledTexel(const sQuad& quad, int x, int y, float at, const KiTextureImage& texture)
+{
+    const float fx = (static_cast<float>(x) + at - quad.m_rect.left) / (quad.m_rect.right - quad.m_rect.left);
+    const float fy = (static_cast<float>(y) + at - quad.m_rect.top) / (quad.m_rect.bottom - quad.m_rect.top);
+    const auto texel = [&](float KcPoint<float>::*axis, unsigned size) {
+        const float tl = quad.m_uv[0].*axis, tr = quad.m_uv[1].*axis, bl = quad.m_uv[2].*axis;
+        return static_cast<int>(std::floor((tl + (tr - tl) * fx + (bl - tl) * fy) * static_cast<float>(size) + 1e-3f));
+    };
+    return {texel(&KcPoint<float>::x, texture.Width()), texel(&KcPoint<float>::y, texture.Height())};
+}
+
+// The texel of the area that pixel (x, y) of a w x h piece shows once the
+// area is turned, for areas drawn texel for pixel or stretched from one texel.
+std::pair<int, int> TurnedTexel(const KcRect<int>& area, int orientation, int x, int y, int w, int h)
+{
+    const int across = area.right - area.left, down = area.bottom - area.top;
+    const int u[4] = {x * across / w, y * across / h, across - 1 - x * across / w, across - 1 - y * across / h};
+    const int v[4] = {y * down / h, down - 1 - x * down / w, down - 1 - y * down / h, x * down / w};
+    return {area.left + u[orientation], area.top + v[orientation]};
+}
 
 const KcRect<float> sheet_area(0.125f, 0.25f, 0.5f, 0.75f);
 
 TEST_F(WindowAvatarKit, AnElementIsOneQuadTurnedByItsOrientationAndOrientationFiveDrawsNothing)
 {
     const float uL = sheet_area.left, vT = sheet_area.top, uR = sheet_area.right, vB = sheet_area.bottom;
+    // A backwards axis runs a quarter of a pixel's texels back: u over 20
+    // pixels across or 10 down, v over 10 down or 20 across.
+    const float u2 = 0.375f / 20 * 0.25f, u3 = 0.375f / 10 * 0.25f, v1 = 0.5f / 20 * 0.25f, v2 = 0.5f / 10 * 0.25f;
     // TL, TR, BL, BR for orientations 0 to 3.
-    const KcPoint<float> expected[4][4] = {{{uL, vT}, {uR, vT}, {uL, vB}, {uR, vB}},
-                                           {{uL, vB}, {uL, vT}, {uR, vB}, {uR, vT}},
-                                           {{uR, vB}, {uL, vB}, {uR, vT}, {uL, vT}},
-                                           {{uR, vT}, {uR, vB}, {uL, vT}, {uL, vB}}};
+    const KcPoint<float> expected[4][4] = {
+        {{uL, vT}, {uR, vT}, {uL, vB}, {uR, vB}},
+        {{uL, vB - v1}, {uL, vT - v1}, {uR, vB - v1}, {uR, vT - v1}},
+        {{uR - u2, vB - v2}, {uL - u2, vB - v2}, {uR - u2, vT - v2}, {uL - u2, vT - v2}},
+        {{uR - u3, vT}, {uR - u3, vB}, {uL - u3, vT}, {uL - u3, vB}}};
     for (int o = 0; o < 4; ++o) {
         const auto quads = Drawn([&](E& engine) {
             W::DrawElement(engine, &m_texture, {10, 20, 29, 29}, sheet_area, static_cast<W::eDesiredOrientation>(o));
@@ -122,7 +151,8 @@ TEST_F(WindowAvatarKit, AnElementIsOneQuadTurnedByItsOrientationAndOrientationFi
         ASSERT_EQ(quads.size(), 1u) << o;
         EXPECT_EQ(quads[0].m_rect, KcRect<float>(10, 20, 30, 30)) << "inclusive right and bottom";
         for (int c = 0; c < 4; ++c) {
-            EXPECT_EQ(quads[0].m_uv[c], expected[o][c]) << "orientation " << o << " corner " << c;
+            EXPECT_FLOAT_EQ(quads[0].m_uv[c].x, expected[o][c].x) << "orientation " << o << " corner " << c;
+            EXPECT_FLOAT_EQ(quads[0].m_uv[c].y, expected[o][c].y) << "orientation " << o << " corner " << c;
         }
         const P& drawn = m_device->Primitives().back();
         EXPECT_EQ(drawn.m_blend, E::B_AlphaPlusOne);
@@ -211,8 +241,10 @@ TEST_F(WindowAvatarKit, SegmentedElementsKeepTheirEndsAndStretchTheMiddle)
     EXPECT_EQ(quads[1].m_rect, KcRect<float>(15, 0, 55, 20));
     EXPECT_EQ(quads[2].m_rect, KcRect<float>(55, 0, 60, 20));
     EXPECT_FLOAT_EQ(quads[1].m_uv[1].x, 0.06f) << "the middle's texels";
-    EXPECT_FLOAT_EQ(quads[2].m_uv[0].x, 0.05f) << "the far end turned half a turn";
-    EXPECT_FLOAT_EQ(quads[2].m_uv[0].y, 1.0f);
+    // Backwards both ways, each a quarter pixel back: 5 texels over 5 pixels
+    // across, 20 over 20 down.
+    EXPECT_FLOAT_EQ(quads[2].m_uv[0].x, 0.05f - 0.01f * 0.25f) << "the far end turned half a turn";
+    EXPECT_FLOAT_EQ(quads[2].m_uv[0].y, 1.0f - 0.05f * 0.25f);
     // The horizontal run's clip is a texture area: its right edge is exclusive.
     quads = Drawn([&](E& engine) {
         W::DrawHorizontalSegmentedElement(engine, {0, 0, 50, 20}, {0, 0, 48, 20}, {0, 0}, texture, {0, 0, 5, 20},
@@ -274,16 +306,63 @@ TEST_F(WindowAvatarKit, TheBorderIsEightPiecesAndTheSplitterThirteen)
         ASSERT_EQ(quads.size(), pieces.size());
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             EXPECT_EQ(quads[i].m_rect, pieces[i].m_rect) << "piece " << i;
-            // The corner that takes the area's top-left texel shows the turn.
+            // The corner that takes the area's top-left texel shows the turn:
+            // within a quarter pixel's texels of it (a backwards axis runs
+            // that far back), an eighth of the sheet from any other corner.
             const KcPoint<float> top_left(pieces[i].m_p_area->left, pieces[i].m_p_area->top);
             const int at_top_left[4] = {0, 1, 3, 2};
-            EXPECT_EQ(quads[i].m_uv[at_top_left[pieces[i].m_orientation]], top_left) << "piece " << i;
+            const KcPoint<float>& drawn = quads[i].m_uv[at_top_left[pieces[i].m_orientation]];
+            EXPECT_NEAR(drawn.x, top_left.x, 0.03f) << "piece " << i;
+            EXPECT_NEAR(drawn.y, top_left.y, 0.03f) << "piece " << i;
         }
     }
     // Clipped to the top half, the bottom corners and edge go.
     m_device->Forget();
     W::DrawBorder(area, {0, 0, 40, 15}, offset, 7, &m_texture, corner, straight);
     EXPECT_EQ(QuadsOf(m_device->Primitives()[0]).size(), 5u);
+}
+
+// On the sheet's own frame pieces every pixel reads the texel its piece's
+// turn gives it, so each edge meets its corners line for line, whether the
+// device samples pixels at their corners or at their centres.
+TEST_F(WindowAvatarKit, EachPixelOfTheFancyBorderReadsTheTexelItsTurnGivesIt)
+{
+    const KcRect<int>& corner = W::m_fancy_border_corner_int;
+    const KcRect<int>& straight = W::m_fancy_border_straight_int;
+    // Corners top-left, top-right, bottom-left, bottom-right, then the left,
+    // top, right and bottom edges.
+    const std::pair<const KcRect<int>*, int> pieces[] = {{&corner, 0},   {&corner, 1},   {&corner, 3},
+                                                         {&corner, 2},   {&straight, 2}, {&straight, 3},
+                                                         {&straight, 0}, {&straight, 1}};
+    m_device->Forget();
+    W::DrawBorder({0, 0, 40, 30}, {0, 0, 40, 30}, {100, 50}, 7, &m_sheet_texture,
+                  W::IntToFloatTextureAreas(&m_sheet_texture, corner),
+                  W::IntToFloatTextureAreas(&m_sheet_texture, straight));
+    ASSERT_EQ(m_device->Primitives().size(), 1u);
+    const auto quads = QuadsOf(m_device->Primitives()[0]);
+    ASSERT_EQ(quads.size(), std::size(pieces));
+    for (std::size_t i = 0; i < quads.size(); ++i) {
+        const sQuad& quad = quads[i];
+        const int w = static_cast<int>(quad.m_rect.right - quad.m_rect.left);
+        const int h = static_cast<int>(quad.m_rect.bottom - quad.m_rect.top);
+        for (const float at : {0.0f, 0.5f}) {
+            int wrong = 0;
+            std::string first;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const auto read = SampledTexel(quad, static_cast<int>(quad.m_rect.left) + x,
+                                                   static_cast<int>(quad.m_rect.top) + y, at, m_sheet_texture);
+                    const auto meant = TurnedTexel(*pieces[i].first, pieces[i].second, x, y, w, h);
+                    if (read != meant && wrong++ == 0) {
+                        first = "pixel " + std::to_string(x) + ", " + std::to_string(y) + " reads " +
+                                std::to_string(read.first) + ", " + std::to_string(read.second) + " for " +
+                                std::to_string(meant.first) + ", " + std::to_string(meant.second);
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "piece " << i << " sampled at " << at << ": " << first;
+        }
+    }
 }
 
 // A kept border copies its vertices only while everything they are made from
@@ -395,13 +474,10 @@ class CustomisableLook : public WindowAvatarKit
 protected:
     CustomisableLook()
     {
-        // A name of its own for each test: a font once looked up stays found where it was.
-        static int fonts = 0;
-        const std::string name = "kit_test_" + std::to_string(++fonts);
-        EXPECT_TRUE(KWriteTestFontFile(m_folder.Path(name + ".frf"), ("font:/" + name).c_str(), 8, false));
+        const std::string font = KWriteFreshTestFont(m_folder, "kit_test", 8, false);
+        EXPECT_FALSE(font.empty());
         KcResourceManager::Instance().AddSearchPath(m_folder.Path("").c_str());
-        m_manager =
-            std::make_unique<KcWindowManager>(&m_factory, ("font:/" + name).c_str(), KcColour(1.0f, 1.0f, 1.0f));
+        m_manager = std::make_unique<KcWindowManager>(&m_factory, font.c_str(), KcColour(1.0f, 1.0f, 1.0f));
         m_window = std::make_unique<KcStaticWindow>(m_manager.get());
         m_window->Set(nullptr, {0, 0, 120, 20});
         m_window->SetTitle("Ore");
@@ -514,8 +590,8 @@ TEST_F(CustomisableLook, BlackTextBlendsOverWhatIsBeneathAndATextureThatCannotBe
 TEST_F(CustomisableLook, TheKeptTitleLayoutFollowsItsTextAndFont)
 {
     ASSERT_NE(m_avatar, nullptr);
-    const std::string wide_font = "font:/kit_test_wide";
-    ASSERT_TRUE(KWriteTestFontFile(m_folder.Path("kit_test_wide.frf"), wide_font.c_str(), 12, true));
+    const std::string wide_font = KWriteFreshTestFont(m_folder, "kit_test_wide", 12, true);
+    ASSERT_FALSE(wide_font.empty());
     const auto title_of = [&](A& avatar) {
         m_device->Forget();
         avatar.DrawInState(0);

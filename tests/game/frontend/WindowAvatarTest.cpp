@@ -104,52 +104,61 @@ TEST(CustomisableWindowAvatar, RecordsTheLookItIsGiven)
     KPurgeTestResources();
 }
 
+// A window of the font's manager, drawn in each state and without a title.
+void DrawTheTitleInEachState(KcRecordingDeviceScope& device, const std::string& font)
+{
+    qcWindowAvatarFactory factory;
+    KcWindowManager manager(&factory, font.c_str(), KcColour(1.0f, 1.0f, 1.0f));
+    KcStaticWindow window(&manager);
+    window.Set(nullptr, {0, 0, 120, 20});
+    window.SetTitle("Ore");
+    A* avatar = dynamic_cast<A*>(window.Avatar());
+    ASSERT_NE(avatar, nullptr);
+    avatar->SetStateColours(KcColour(0.6f, 0.451f, 0.0f), KcColour(0.0f, 0.0f, 0.0f), KcColour(1.0f, 0.859f, 0.278f));
+    avatar->SetTextFormatting(false, 20);
+    avatar->SetVisibleRect({0, 0, 120, 20});
+    struct sCase
+    {
+        bool m_focused;
+        bool m_selected;
+        KcColour m_colour;
+    };
+    for (const sCase& c : {sCase{false, false, avatar->NeutralColour()}, sCase{true, true, avatar->FocusedColour()},
+                           sCase{false, true, avatar->SelectedColour()}}) {
+        window.SetFocused(c.m_focused);
+        window.SetSelected(c.m_selected);
+        device->Forget();
+        avatar->Draw();
+        // The text, then the icon slot that nothing has set.
+        ASSERT_EQ(device->Primitives().size(), 2u);
+        const auto& text = device->Primitives()[0];
+        EXPECT_EQ(KDecodeText(text), "Ore");
+        EXPECT_FLOAT_EQ(KTextOrigin(text).x, 20.0f) << "the margin";
+        EXPECT_FLOAT_EQ(KTextOrigin(text).y, 6.0f) << "8 high capitals in 20, centred";
+        EXPECT_FLOAT_EQ(text.m_vertices[0].m_state.m_r, c.m_colour.r);
+        EXPECT_FLOAT_EQ(text.m_vertices[0].m_state.m_g, c.m_colour.g);
+        EXPECT_FLOAT_EQ(text.m_vertices[0].m_state.m_b, c.m_colour.b);
+    }
+    window.SetTitle("");
+    device->Forget();
+    avatar->Draw();
+    ASSERT_EQ(device->Primitives().size(), 1u) << "no title, no text";
+    EXPECT_EQ(device->Primitives()[0].m_texture, "texture:/images/gui/gui_alphamaps");
+}
+
+// The second time as a screen entered again draws it: the font purged with
+// the screen and loaded again from where it was found.
 TEST(CustomisableWindowAvatar, DrawsTheTitleInTheColourOfTheWindowsState)
 {
     KcTempFolder folder;
-    ASSERT_TRUE(KWriteTestFontFile(folder.Path("avatar_test.frf"), "font:/avatar_test", 8, false));
+    const std::string font = KWriteFreshTestFont(folder, "avatar_test", 8, false);
+    ASSERT_FALSE(font.empty());
     KcResourceManager::Instance().AddSearchPath(folder.Path("").c_str());
     KcRecordingDeviceScope device;
-    {
-        qcWindowAvatarFactory factory;
-        KcWindowManager manager(&factory, "font:/avatar_test", KcColour(1.0f, 1.0f, 1.0f));
-        KcStaticWindow window(&manager);
-        window.Set(nullptr, {0, 0, 120, 20});
-        window.SetTitle("Ore");
-        A* avatar = dynamic_cast<A*>(window.Avatar());
-        ASSERT_NE(avatar, nullptr);
-        avatar->SetStateColours(KcColour(0.6f, 0.451f, 0.0f), KcColour(0.0f, 0.0f, 0.0f),
-                                KcColour(1.0f, 0.859f, 0.278f));
-        avatar->SetTextFormatting(false, 20);
-        avatar->SetVisibleRect({0, 0, 120, 20});
-        struct sCase
-        {
-            bool m_focused;
-            bool m_selected;
-            KcColour m_colour;
-        };
-        for (const sCase& c : {sCase{false, false, avatar->NeutralColour()}, sCase{true, true, avatar->FocusedColour()},
-                               sCase{false, true, avatar->SelectedColour()}}) {
-            window.SetFocused(c.m_focused);
-            window.SetSelected(c.m_selected);
-            device->Forget();
-            avatar->Draw();
-            // The text, then the icon slot that nothing has set.
-            ASSERT_EQ(device->Primitives().size(), 2u);
-            const auto& text = device->Primitives()[0];
-            EXPECT_EQ(KDecodeText(text), "Ore");
-            EXPECT_FLOAT_EQ(KTextOrigin(text).x, 20.0f) << "the margin";
-            EXPECT_FLOAT_EQ(KTextOrigin(text).y, 6.0f) << "8 high capitals in 20, centred";
-            EXPECT_FLOAT_EQ(text.m_vertices[0].m_state.m_r, c.m_colour.r);
-            EXPECT_FLOAT_EQ(text.m_vertices[0].m_state.m_g, c.m_colour.g);
-            EXPECT_FLOAT_EQ(text.m_vertices[0].m_state.m_b, c.m_colour.b);
-        }
-        window.SetTitle("");
-        device->Forget();
-        avatar->Draw();
-        ASSERT_EQ(device->Primitives().size(), 1u) << "no title, no text";
-        EXPECT_EQ(device->Primitives()[0].m_texture, "texture:/images/gui/gui_alphamaps");
+    for (int entry = 0; entry < 2; ++entry) {
+        SCOPED_TRACE(entry);
+        DrawTheTitleInEachState(device, font);
+        KPurgeTestResources();
     }
-    KPurgeTestResources();
 }
 }  // namespace
