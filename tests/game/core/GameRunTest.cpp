@@ -2,6 +2,7 @@
 // sample universe, checked through its log and its screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -296,24 +297,56 @@ protected:
         }
         return Log().find(line) != std::string::npos;
     }
-    // The host's events, then every period until the last frame: the end's
-    // table's Back, shot as it is pressed, then the network menu's Back and
-    // the main menu's Quit. In flight the three places are empty. A button
-    // acts on its release only after a press on it, so a table that the shot
-    // misses came after the press and waits for the next period.
-    void WriteHostEvents(unsigned first, unsigned last) const
+    static void Press(std::ostream& events, unsigned frame, const char* key)
+    {
+        events << frame << " key-down " << key << "\n" << frame + 1 << " key-up " << key << "\n";
+    }
+    static void Click(std::ostream& events, unsigned frame, int y)
+    {
+        events << frame << " mouse-move 320 " << y << "\n"
+               << frame + 1 << " mouse-down 1\n"
+               << frame + 2 << " mouse-up 1\n";
+    }
+    // The host's events, then every period until the last frame five shots,
+    // each with the nearest contact as the target (Comma) before it. From the
+    // leaving frame on, the end's table's Back is held over the shots, then
+    // come the network menu's Back and the main menu's Quit; in flight the
+    // three places are empty. Leaving only once the joiner's passes are over
+    // keeps the joiner's table up for its shots. A button acts on its release
+    // only after a press on it, so a table that came after the press waits
+    // for the next period.
+    void WriteHostEvents(unsigned first, unsigned leaving, unsigned last) const
     {
         std::ostringstream events;
         events << m_folder.ReadBytes("multiplayer_host.events");
         for (unsigned frame = first; frame <= last; frame += host_period) {
-            events << frame + 1 << " key-down F12\n" << frame + 2 << " key-up F12\n";
-            for (const auto& [at, y] : {std::pair{0u, 388}, {15u, 290}, {25u, 326}}) {
-                events << frame + at << " mouse-move 320 " << y << "\n"
-                       << frame + at + 1 << " mouse-down 1\n"
-                       << frame + at + 2 << " mouse-up 1\n";
+            const bool leaves = frame >= leaving;
+            if (leaves) {
+                events << frame << " mouse-move 320 388\n" << frame + 1 << " mouse-down 1\n";
+            }
+            for (const unsigned at : {19u, 39u, 59u, 79u, 99u}) {
+                Press(events, frame + at - 3, "Comma");
+                Press(events, frame + at, "F12");
+            }
+            if (leaves) {
+                events << frame + 101 << " mouse-up 1\n";
+                Click(events, frame + 110, 290);
+                Click(events, frame + 120, 326);
             }
         }
         m_folder.Write("host.events", events.str());
+    }
+    // The joiner's events, then a shot every period up to the last frame and
+    // Game.Quit after it.
+    void WriteJoinEvents(unsigned first, unsigned last) const
+    {
+        std::ostringstream events;
+        events << m_joining.ReadBytes("multiplayer_join.events");
+        for (unsigned frame = first; frame <= last; frame += join_period) {
+            Press(events, frame, "F12");
+        }
+        Press(events, last + 10, "F10");
+        m_joining.Write("join.events", events.str());
     }
     static unsigned LastShot(const KcTempFolder& folder)
     {
@@ -329,10 +362,28 @@ protected:
     {
         return Region(folder, shot, 290, 115, 350, 130).m_text > 20;
     }
+    // The shot of the end's table nearest before the shot, or the shot
+    // itself when none is.
+    static unsigned TableBefore(const KcTempFolder& folder, unsigned shot)
+    {
+        for (unsigned table = shot; table > 0; --table) {
+            if (ShowsTheEnd(folder, table - 1)) {
+                return table - 1;
+            }
+        }
+        return shot;
+    }
+    // The target display's view, where the target's model turns in its
+    // tint: the yellow of a neutral ship, as the other player's fighter is.
+    static double TargetModel(const KcTempFolder& folder, unsigned shot)
+    {
+        return Region(folder, shot, 30, 60, 130, 115).m_text;
+    }
     // A row a player, the killer's first with its frag, a 1 over the 0 of
     // the row below, and Back.
     static void ExpectTheKillersFragFirst(const KcTempFolder& folder, unsigned shot)
     {
+        ASSERT_TRUE(ShowsTheEnd(folder, shot)) << shot;
         for (const int y : {155, 185}) {
             EXPECT_GT(Region(folder, shot, 250, y, 310, y + 15).m_text, 20) << shot << " " << y;
         }
@@ -344,7 +395,8 @@ protected:
         EXPECT_GT(Region(folder, shot, 300, 380, 340, 396).m_text, 10) << shot << " Back";
     }
 
-    static constexpr unsigned host_period = 90;
+    static constexpr unsigned host_period = 130;
+    static constexpr unsigned join_period = 30;
     const int m_game_port = KFreeGamePort();
     KcTempFolder m_joining;
 };
@@ -353,12 +405,15 @@ TEST_F(MultiplayerGameRun, AGameHostedFromTheMenusEndsWithTheJoinersKillAndLeavi
 {
     const std::string leak_check = "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1";
     const unsigned last_frame = 3000;
-    WriteHostEvents(450, last_frame);
+    // The joiner's last pass ends by its frame 1410, before the host's 1600.
+    WriteHostEvents(450, 1620, last_frame);
+    const unsigned join_last = 1840;
+    WriteJoinEvents(580, join_last);
     KcChildProcess host("/bin/sh", {"-c", Command(m_folder, "host.events", last_frame + 100, leak_check)},
                         m_folder.Path().string());
     ASSERT_TRUE(host.IsStarted());
     const bool flying = Logged("Calling qDeathMatch.ClientMain\n", 120);
-    const int joined = flying ? Run(m_joining, "multiplayer_join.events", 1660, leak_check) : -1;
+    const int joined = flying ? Run(m_joining, "join.events", join_last + 30, leak_check) : -1;
     // The host quits by itself once its game has ended.
     ASSERT_EQ(host.Wait(180000), 0) << Log();
     ASSERT_TRUE(flying) << Log();
@@ -387,22 +442,35 @@ TEST_F(MultiplayerGameRun, AGameHostedFromTheMenusEndsWithTheJoinersKillAndLeavi
     EXPECT_EQ(Count(joining, "Hosting"), 0u) << "the second game started no server";
     // The second flew under its HUD, killed, heard the end and the session's
     // close, and came back to the network menu: the HUD's green reticle
-    // ring, then the menu's Host a game row, its text bright over the PDA.
+    // ring, and in its last shot the menu's Host a game row, its text bright
+    // over the PDA.
     EXPECT_TRUE(InOrder(
         joining, {"to screen \"qcSpaceFlightScreen\"", ended, "The host ended the session\n", exited, network_menu}))
         << joining;
     EXPECT_EQ(Count(joining, "Calling qDeathMatch.ClientPlayerKilled\n"), 0u);
-    ASSERT_EQ(LastShot(m_joining), 1u) << joining;
+    const unsigned last_join_shot = LastShot(m_joining);
+    ASSERT_GE(last_join_shot, 3u) << joining;
     EXPECT_GT(Region(m_joining, 0, 300, 200, 500, 400).m_hud, 300);
-    EXPECT_GT(Region(m_joining, 1, 280, 175, 360, 190).m_bright, 20);
-
-    // The first's last shot of the end's table, taken as it pressed the Back
-    // that left, has the rows both games were sent.
-    unsigned table = LastShot(m_folder);
-    while (table > 0 && !ShowsTheEnd(m_folder, table)) {
-        --table;
+    EXPECT_GT(Region(m_joining, last_join_shot, 280, 175, 360, 190).m_bright, 20);
+    // Each saw the other's fighter while both flew, in its target display:
+    // the second once the first's fighter was its target, the first while
+    // the second was nearer to it than the port, and only then, as the
+    // port's display shows no model.
+    EXPECT_GE(TargetModel(m_joining, 1), 25);
+    double nearest = 1000;
+    double fighter = 0;
+    for (unsigned shot = 0; shot < LastShot(m_folder) && !ShowsTheEnd(m_folder, shot); ++shot) {
+        const double model = TargetModel(m_folder, shot);
+        nearest = std::min(nearest, model);
+        fighter = std::max(fighter, model);
     }
-    ASSERT_TRUE(ShowsTheEnd(m_folder, table)) << table;
-    ExpectTheKillersFragFirst(m_folder, table);
+    EXPECT_LE(nearest, 2);
+    EXPECT_GE(fighter, 25);
+
+    // Each game's last shot of the end's table, the first's taken as it held
+    // the Back that left, the second's before the network menu, has the rows
+    // both were sent.
+    ExpectTheKillersFragFirst(m_folder, TableBefore(m_folder, LastShot(m_folder) + 1));
+    ExpectTheKillersFragFirst(m_joining, TableBefore(m_joining, last_join_shot));
 }
 }  // namespace
