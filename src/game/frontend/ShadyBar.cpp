@@ -103,6 +103,7 @@ KcFont* qcShadyBar::m_p_font = nullptr;
 KiSound* qcShadyBar::m_p_expand = nullptr;
 KiSound* qcShadyBar::m_p_contract = nullptr;
 
+unsigned qcShadyBar::m_holders = 0;
 bool qcShadyBar::m_quads_open = false;
 
 qcShadyBar qcShadyBar::m_vertical;
@@ -111,8 +112,9 @@ qcShadyBar qcShadyBar::m_rhs;
 
 void qcShadyBar::Create()
 {
-    // A second Create must not leak the first one's references and sounds.
-    Destroy();
+    if (m_holders++ != 0) {
+        return;
+    }
     m_detail_texture = LoadTexture("texture:/images/gui/bar_detail", E::TA_Tile);
     m_glow_texture = LoadTexture("texture:/images/gui/cursor_glow", E::TA_Clamp);
     m_text_flyby_texture = LoadTexture("texture:/images/gui/text_flybys", E::TA_Tile);
@@ -124,6 +126,10 @@ void qcShadyBar::Create()
 
 void qcShadyBar::Destroy()
 {
+    // A Destroy without a Create frees nothing another holder still uses.
+    if (m_holders == 0 || --m_holders != 0) {
+        return;
+    }
     for (E::sTexture* texture : {&m_detail_texture, &m_glow_texture, &m_text_flyby_texture, &m_gui_texture}) {
         texture->SetImage(nullptr);
     }
@@ -133,6 +139,22 @@ void qcShadyBar::Destroy()
     m_p_expand = nullptr;
     delete m_p_contract;
     m_p_contract = nullptr;
+}
+
+void qcShadyBarHold::Take()
+{
+    if (!m_held) {
+        m_held = true;
+        qcShadyBar::Create();
+    }
+}
+
+void qcShadyBarHold::Release()
+{
+    if (m_held) {
+        m_held = false;
+        qcShadyBar::Destroy();
+    }
 }
 
 void qcShadyBar::SetTargetWidth(int width)

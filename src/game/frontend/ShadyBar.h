@@ -11,8 +11,9 @@ class KiSound;
 // with glowing edges, two layers of scrolling detail, falling columns of
 // glyphs and a glow trail after the pointer; on the player base it carries a
 // labelled button. Three bars exist for the life of the library; the screens
-// that show them load the shared pictures, font and sounds with Create and
-// free them with Destroy.
+// that show them share the pictures, font and sounds: each Create is one
+// holder more, each Destroy one fewer, the first holder loads them and the
+// last frees them, so a screen deleted late cannot take them from another.
 class qcShadyBar
 {
 public:
@@ -144,10 +145,29 @@ private:
     static KiSound* m_p_expand;
     static KiSound* m_p_contract;
 
+    static unsigned m_holders;
     // Whether AddQuad began the engine's primitive that DrawQuads ends.
     static bool m_quads_open;
 
     static qcShadyBar m_vertical;
     static qcShadyBar m_horizontal;
     static qcShadyBar m_rhs;
+};
+
+// A screen's one hold on the bars' shared resources, let go at the latest
+// with the screen: a screen activated again without being deactivated still
+// holds them once.
+class qcShadyBarHold
+{
+public:
+    qcShadyBarHold() = default;
+    qcShadyBarHold(const qcShadyBarHold&) = delete;
+    qcShadyBarHold& operator=(const qcShadyBarHold&) = delete;
+    ~qcShadyBarHold() { Release(); }
+
+    void Take();
+    void Release();
+
+private:
+    bool m_held = false;
 };

@@ -218,6 +218,29 @@ TEST_F(ShadyBarTest, AFullHeightBandHasOnlyItsSideEdges)
     EXPECT_FLOAT_EQ(drawn[2].m_vertices[0].m_state.m_alpha, 0.05f);
 }
 
+// Each screen showing the bars holds their pictures: they go with the last
+// holder, and a Destroy more than the Creates takes nothing from a later one.
+TEST_F(ShadyBarTest, ThePicturesStayUntilTheirLastHolderLetsGo)
+{
+    qcShadyBar& bar = qcShadyBar::RHS();
+    bar.SetOrigin(625, 0);
+    bar.SetWidth(100);
+    bar.SetHeight(480);
+    const struct
+    {
+        bool create;
+        bool loaded;
+    } steps[] = {{true, true}, {true, true}, {false, true}, {false, false}, {false, false}, {true, true}};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].create ? qcShadyBar::Create() : qcShadyBar::Destroy();
+        const std::vector<tPrimitive> drawn = Render(bar);
+        const bool detailed = std::any_of(drawn.begin(), drawn.end(), [](const tPrimitive& p) {
+            return p.m_texture == "texture:/images/gui/bar_detail";
+        });
+        EXPECT_EQ(detailed, steps[i].loaded) << i;
+    }
+}
+
 // A quad as the device drew it: its six vertices' floats, in the blend and
 // texture of its list.
 struct sDrawnQuad
