@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/KeptVertices.h"
 
 #include <span>
 
@@ -96,6 +97,17 @@ private:
         float m_xa, m_ya, m_xb, m_yb;
         float m_ua, m_va, m_ub, m_vb;
     };
+    // What the band's and the edges' quads are made from: the same inputs
+    // make the same vertices, frame after frame.
+    struct sStillInputs
+    {
+        KcRect<float> m_band;
+        float m_opacity;
+        float m_red, m_green, m_blue;
+        float m_global_alpha;
+        int m_viewport_width, m_viewport_height;
+    };
+    typedef KcKeptVertices<sStillInputs> tKeptLayer;
 
     bool IsRightHand() const { return this == &m_rhs; }
     bool Visible() const;
@@ -108,6 +120,10 @@ private:
     // Each layer's quads, added to the open list.
     void AddBand(KcGraphicsEngine& engine);
     void AddEdges(KcGraphicsEngine& engine);
+    void MakeBand(KcGraphicsEngine& engine);
+    void MakeEdges(KcGraphicsEngine& engine);
+    // The layer's kept vertices, made again when its inputs changed.
+    void AddStill(KcGraphicsEngine& engine, tKeptLayer& kept, void (qcShadyBar::*make)(KcGraphicsEngine&));
     void AddDetail(KcGraphicsEngine& engine);
     void AddFlybys(KcGraphicsEngine& engine);
     void AddGlow(KcGraphicsEngine& engine);
@@ -125,6 +141,7 @@ private:
     // bottom left and bottom right) to the engine's open list, DrawQuads
     // draws those added.
     static void AddQuad(KcGraphicsEngine& engine, const sQuad& quad, const float (&alphas)[4]);
+    static void OpenQuads(KcGraphicsEngine& engine);
     static void DrawQuads(KcGraphicsEngine& engine);
 
     int m_x = 0, m_y = 0;
@@ -136,6 +153,8 @@ private:
     sFlyby m_flybys[flyby_count];
     float m_flyby_timer = 1.0f;
     bool m_button_held = false;
+    tKeptLayer m_kept_band;
+    tKeptLayer m_kept_edges;
 
     static KcGraphicsEngine::sTexture m_detail_texture;
     static KcGraphicsEngine::sTexture m_glow_texture;
