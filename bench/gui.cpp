@@ -189,6 +189,19 @@ void DrawCaptured(const KcCapturingDevice& device, void (KcGraphicsEngine::*came
     engine.End();
 }
 
+// Each iteration draws one frame; without its device the benchmark is skipped.
+template<class tFrame>
+void Measure(benchmark::State& state, bool ok, const tFrame& frame)
+{
+    if (!ok) {
+        state.SkipWithError("no device");
+        return;
+    }
+    for (auto _ : state) {
+        frame();
+    }
+}
+
 void CountCaptured(benchmark::State& state, const KcCapturingDevice& device)
 {
     state.counters["triangles"] = static_cast<double>(device.Triangles().size() / 3);
@@ -247,13 +260,7 @@ public:
 protected:
     void RenderPage(benchmark::State& state)
     {
-        if (!m_ok) {
-            state.SkipWithError("no device");
-            return;
-        }
-        for (auto _ : state) {
-            m_manager->Render();
-        }
+        Measure(state, m_ok, [this] { m_manager->Render(); });
     }
 
     DrawingDevice m_device;
@@ -300,13 +307,7 @@ BENCHMARK_TEMPLATE_F(OptionsPageFixture, GlintOptionsPageRender, true)(benchmark
 
 BENCHMARK_TEMPLATE_F(OptionsPageFixture, GlintOptionsPageTrianglesAsOneList, true)(benchmark::State& state)
 {
-    if (!m_ok) {
-        state.SkipWithError("no device");
-        return;
-    }
-    for (auto _ : state) {
-        DrawCaptured(*m_device.Capturing(), &KcGraphicsEngine::SetOverlayState);
-    }
+    Measure(state, m_ok, [this] { DrawCaptured(*m_device.Capturing(), &KcGraphicsEngine::SetOverlayState); });
     CountCaptured(state, *m_device.Capturing());
 }
 
@@ -367,31 +368,15 @@ public:
     static void RenderBars() { qcShadyBar::RenderPair(qcShadyBar::Vertical(), qcShadyBar::RHS(), true, true); }
 
 protected:
-    void Frames(benchmark::State& state)
-    {
-        if (!m_ok) {
-            state.SkipWithError("no device");
-            return;
-        }
-        for (auto _ : state) {
-            m_clock->Advance(16);
-            KnTimeWin32::Tick();
-            RenderBars();
-        }
-    }
-    // The reference's frames: the clock moves as the bars' frames move it.
+    // The bars' frames and their references' alike move the clock.
     template<class tDraw>
-    void ReferenceFrames(benchmark::State& state, const tDraw& draw)
+    void Frames(benchmark::State& state, const tDraw& draw)
     {
-        if (!m_ok) {
-            state.SkipWithError("no device");
-            return;
-        }
-        for (auto _ : state) {
+        Measure(state, m_ok, [&] {
             m_clock->Advance(16);
             KnTimeWin32::Tick();
             draw();
-        }
+        });
     }
 
     DrawingDevice m_device;
@@ -413,7 +398,7 @@ private:
 
 BENCHMARK_TEMPLATE_F(ShadyBarFixture, ShadyBars, false)(benchmark::State& state)
 {
-    Frames(state);
+    Frames(state, RenderBars);
     state.counters["quads"] = static_cast<double>(m_list.size() / 6);
     state.counters["draws"] = static_cast<double>(m_draws);
     state.counters["state_calls"] = m_state_calls;
@@ -423,7 +408,7 @@ BENCHMARK_TEMPLATE_F(ShadyBarFixture, ShadyBars, false)(benchmark::State& state)
 BENCHMARK_TEMPLATE_F(ShadyBarFixture, BarQuadsAsOneList, false)(benchmark::State& state)
 {
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    ReferenceFrames(state, [&] {
+    Frames(state, [&] {
         engine.SetPixelState();
         engine.SetBlend(KcGraphicsEngine::B_AlphaPlusOne);
         engine.Begin(KcGraphicsEngine::PT_TriangleList);
@@ -434,13 +419,13 @@ BENCHMARK_TEMPLATE_F(ShadyBarFixture, BarQuadsAsOneList, false)(benchmark::State
 
 BENCHMARK_TEMPLATE_F(ShadyBarFixture, GlintShadyBars, true)(benchmark::State& state)
 {
-    Frames(state);
+    Frames(state, RenderBars);
     CountCaptured(state, *m_device.Capturing());
 }
 
 BENCHMARK_TEMPLATE_F(ShadyBarFixture, GlintBarTrianglesAsOneList, true)(benchmark::State& state)
 {
-    ReferenceFrames(state, [&] { DrawCaptured(*m_device.Capturing(), &KcGraphicsEngine::SetPixelState); });
+    Frames(state, [&] { DrawCaptured(*m_device.Capturing(), &KcGraphicsEngine::SetPixelState); });
     CountCaptured(state, *m_device.Capturing());
 }
 }  // namespace
