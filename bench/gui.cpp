@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "game/frontend/Options.h"
 #include "game/frontend/WindowAvatarFactory.h"
 
+#include "CapturingDevice.h"
 #include "engine/gui/Geometry.h"
 #include "engine/gui/Mouse.h"
 #include "engine/gui/ShaderWindow.h"
@@ -15,8 +17,11 @@
 #include "engine/gui/WindowFrame.h"
 #include "engine/gui/WindowManager.h"
 #include "engine/gui/WindowPointer.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/utils/NativeTime.h"
+#include "engine/utils/Random.h"
 #include "game/frontend/ShadyBar.h"
+#include "platform/window/Window.h"
 #include "support/NullGraphicsDevice.h"
 #include "support/TestClock.h"
 
@@ -121,18 +126,103 @@ BENCHMARK_F(GuiFixture, DirectFilledRects)(benchmark::State& state)
     }
 }
 
+// Where the page and the bars draw: the null device, which takes the
+// vertices and does nothing more, or the game's own device (glint's
+// rasterizer) on a dummy window, with the generated universe's pictures and
+// fonts, keeping what one frame sends.
+class DrawingDevice
+{
+public:
+    bool Open(bool glint)
+    {
+        if (!glint) {
+            return KiGraphicsDevice::Create("KcNullGraphicsDevice");
+        }
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        m_window = KnWindow::Create("bench", 1024, 768, false);
+        if (!m_window || !KiGraphicsDevice::Create("KcCapturingDevice")) {
+            return false;
+        }
+        m_capturing = static_cast<KcCapturingDevice*>(KiGraphicsDevice::Instance());
+        KiGraphicsDevice& d = *m_capturing;
+        if (!m_capturing->Ok() || !d.BindToWindow(m_window) ||
+            !d.SetDriver(KcList<KiGraphicsDevice::Driver>::Value(d.Drivers().Head())) || !d.SetWindowed() ||
+            !d.Initialise()) {
+            return false;
+        }
+        d.ResetSceneState();
+        KcResourceManager::Instance().AddSearchPath(TARN_UNIVERSE_CONTENT "/resource");
+        return d.BeginFrame();
+    }
+    // After the drawing's own resources are released: the device's pictures
+    // go before the device that made them.
+    void Close()
+    {
+        if (m_capturing && m_capturing->Ok()) {
+            m_capturing->EndFrame();
+        }
+        KcResourceManager::Instance().PurgeUnreferencedResources();
+        KcResourceManager::Instance().OnPropertiesChanged();
+        KiGraphicsDevice::Destroy();
+        m_capturing = nullptr;
+        delete m_window;
+        m_window = nullptr;
+    }
+    // Null on the null device.
+    KcCapturingDevice* Capturing() const { return m_capturing; }
+
+private:
+    KnWindow* m_window = nullptr;
+    KcCapturingDevice* m_capturing = nullptr;
+};
+
+// The captured frame drawn again as one triangle list in one state: the
+// given camera, alpha blending, and the picture most of the frame used.
+void DrawCaptured(const KcCapturingDevice& device, void (KcGraphicsEngine::*camera)())
+{
+    KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
+    (engine.*camera)();
+    engine.SetBlend(KcGraphicsEngine::B_AlphaPlusInvAlpha);
+    engine.SetTextureImage(device.MostUsedImage());
+    engine.Begin(KcGraphicsEngine::PT_TriangleList);
+    engine.AddVertices(device.Triangles().data(), static_cast<unsigned>(device.Triangles().size()));
+    engine.End();
+}
+
+// Each iteration draws one frame; without its device the benchmark is skipped.
+template<class tFrame>
+void Measure(benchmark::State& state, bool ok, const tFrame& frame)
+{
+    if (!ok) {
+        state.SkipWithError("no device");
+        return;
+    }
+    for (auto _ : state) {
+        frame();
+    }
+}
+
+void CountCaptured(benchmark::State& state, const KcCapturingDevice& device)
+{
+    state.counters["triangles"] = static_cast<double>(device.Triangles().size() / 3);
+    state.counters["uncaptured"] = device.Uncaptured();
+}
+
 // An options page: twelve rows (integer sliders, check boxes and choice
 // boxes over engine classes' static properties) in a list box, drawn by the
-// game's avatars. Its reference is the same number of triangles drawn as
-// one triangle list: the difference is what the avatars' choices, clipping
-// and state changes cost. Every vertex the page draws counts (its text
-// and strips too), so the reference is, if anything, the larger draw.
+// game's avatars. On the null device its reference is the same number of
+// triangles drawn as one triangle list: the difference is what the avatars'
+// choices, clipping and state changes cost. Every vertex the page draws
+// counts (its text and strips too), so the reference is, if anything, the
+// larger draw. On the game's device the reference draws the very triangles
+// one frame of the page sent.
+template<bool tGlint>
 class OptionsPageFixture : public benchmark::Fixture
 {
 public:
     void SetUp(const benchmark::State&) override
     {
-        KiGraphicsDevice::Create("KcNullGraphicsDevice");
+        m_ok = m_device.Open(tGlint);
         m_manager = new KcWindowManager(&m_factory, "", KcColour());
         KcWindow* root = m_manager->CreateWindowFrame({0, 0, 1024, 768})->TopWindow();
         auto* list = new KcListBox(m_manager);
@@ -145,6 +235,12 @@ public:
             m_options.AddStringPropertyOption(n + "c", "orrery2");
         }
         m_options.CreateWindows(list);
+        if (KcCapturingDevice* capturing = m_device.Capturing()) {
+            capturing->StartCapture();
+            m_manager->Render();
+            capturing->StopCapture();
+            return;
+        }
         auto* device = static_cast<KcNullGraphicsDevice*>(KiGraphicsDevice::Instance());
         const auto before = device->m_vertices;
         const auto draws_before = device->m_draws;
@@ -158,10 +254,17 @@ public:
     {
         m_options.UnregisterAll();
         delete m_manager;
-        KiGraphicsDevice::Destroy();
+        m_device.Close();
     }
 
 protected:
+    void RenderPage(benchmark::State& state)
+    {
+        Measure(state, m_ok, [this] { m_manager->Render(); });
+    }
+
+    DrawingDevice m_device;
+    bool m_ok = false;
     qcWindowAvatarFactory m_factory;
     KcWindowManager* m_manager = nullptr;
     qcOptions m_options;
@@ -171,17 +274,15 @@ protected:
     unsigned m_state_calls = 0;
 };
 
-BENCHMARK_F(OptionsPageFixture, OptionsPageRender)(benchmark::State& state)
+BENCHMARK_TEMPLATE_F(OptionsPageFixture, OptionsPageRender, false)(benchmark::State& state)
 {
-    for (auto _ : state) {
-        m_manager->Render();
-    }
+    RenderPage(state);
     state.counters["triangles"] = m_triangles;
     state.counters["draws"] = m_draws;
     state.counters["state_calls"] = m_state_calls;
 }
 
-BENCHMARK_F(OptionsPageFixture, OptionsPageQuadsAsOneList)(benchmark::State& state)
+BENCHMARK_TEMPLATE_F(OptionsPageFixture, OptionsPageQuadsAsOneList, false)(benchmark::State& state)
 {
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
     for (auto _ : state) {
@@ -198,16 +299,30 @@ BENCHMARK_F(OptionsPageFixture, OptionsPageQuadsAsOneList)(benchmark::State& sta
     state.counters["triangles"] = m_triangles;
 }
 
+BENCHMARK_TEMPLATE_F(OptionsPageFixture, GlintOptionsPageRender, true)(benchmark::State& state)
+{
+    RenderPage(state);
+    CountCaptured(state, *m_device.Capturing());
+}
+
+BENCHMARK_TEMPLATE_F(OptionsPageFixture, GlintOptionsPageTrianglesAsOneList, true)(benchmark::State& state)
+{
+    Measure(state, m_ok, [this] { DrawCaptured(*m_device.Capturing(), &KcGraphicsEngine::SetOverlayState); });
+    CountCaptured(state, *m_device.Capturing());
+}
+
 // The front end's two vertical shady bars, 300 pixels wide over a 1024 x 768
 // screen, each with its eight falling glyph columns and the pointer's glow
 // trail: one frame of both, against the same quads drawn as one triangle
-// list with one state.
+// list with one state (on the game's device, the very triangles one frame
+// sent).
+template<bool tGlint>
 class ShadyBarFixture : public benchmark::Fixture
 {
 public:
     void SetUp(const benchmark::State&) override
     {
-        KiGraphicsDevice::Create("KcNullGraphicsDevice");
+        m_ok = m_device.Open(tGlint);
         KcGraphicsEngine::Instance().SetViewport(KcGraphicsEngine::sViewport{0, 0, 1024, 768}, false);
         m_clock = std::make_unique<KcTestClock>();
         KnTimeWin32::AppTimerStart();
@@ -215,11 +330,19 @@ public:
         qcShadyBar::Create();
         Place(qcShadyBar::Vertical(), 15);
         Place(qcShadyBar::RHS(), 1009);
+        // Each fixture's frames, and so the frame its reference captures, alike.
+        KSRand(7);
         // Columns fall every 0 to 6 seconds: a minute of frames fills the slots.
         for (int frame = 0; frame < 600; ++frame) {
             m_clock->Advance(100);
             KnTimeWin32::Tick();
             RenderBars();
+        }
+        if (KcCapturingDevice* capturing = m_device.Capturing()) {
+            capturing->StartCapture();
+            RenderBars();
+            capturing->StopCapture();
+            return;
         }
         auto* device = static_cast<KcNullGraphicsDevice*>(KiGraphicsDevice::Instance());
         device->m_vertices = 0;
@@ -240,10 +363,24 @@ public:
         qcShadyBar::Destroy();
         KcMouse::Destroy();
         m_clock.reset();
-        KiGraphicsDevice::Destroy();
+        m_device.Close();
     }
     static void RenderBars() { qcShadyBar::RenderPair(qcShadyBar::Vertical(), qcShadyBar::RHS(), true, true); }
 
+protected:
+    // The bars' frames and their references' alike move the clock.
+    template<class tDraw>
+    void Frames(benchmark::State& state, const tDraw& draw)
+    {
+        Measure(state, m_ok, [&] {
+            m_clock->Advance(16);
+            KnTimeWin32::Tick();
+            draw();
+        });
+    }
+
+    DrawingDevice m_device;
+    bool m_ok = false;
     std::unique_ptr<KcTestClock> m_clock;
     std::vector<KcGraphicsEngine::sVertex> m_list;
     // What one frame of both bars sends the device: its draws and state calls.
@@ -259,30 +396,36 @@ private:
     }
 };
 
-BENCHMARK_F(ShadyBarFixture, ShadyBars)(benchmark::State& state)
+BENCHMARK_TEMPLATE_F(ShadyBarFixture, ShadyBars, false)(benchmark::State& state)
 {
-    for (auto _ : state) {
-        m_clock->Advance(16);
-        KnTimeWin32::Tick();
-        RenderBars();
-    }
+    Frames(state, RenderBars);
     state.counters["quads"] = static_cast<double>(m_list.size() / 6);
     state.counters["draws"] = static_cast<double>(m_draws);
     state.counters["state_calls"] = m_state_calls;
 }
 
 // Reference for the bars: their quads as one triangle list.
-BENCHMARK_F(ShadyBarFixture, BarQuadsAsOneList)(benchmark::State& state)
+BENCHMARK_TEMPLATE_F(ShadyBarFixture, BarQuadsAsOneList, false)(benchmark::State& state)
 {
     KcGraphicsEngine& engine = KcGraphicsEngine::Instance();
-    for (auto _ : state) {
-        m_clock->Advance(16);
-        KnTimeWin32::Tick();
+    Frames(state, [&] {
         engine.SetPixelState();
         engine.SetBlend(KcGraphicsEngine::B_AlphaPlusOne);
         engine.Begin(KcGraphicsEngine::PT_TriangleList);
         engine.AddVertices(m_list.data(), static_cast<unsigned>(m_list.size()));
         engine.End();
-    }
+    });
+}
+
+BENCHMARK_TEMPLATE_F(ShadyBarFixture, GlintShadyBars, true)(benchmark::State& state)
+{
+    Frames(state, RenderBars);
+    CountCaptured(state, *m_device.Capturing());
+}
+
+BENCHMARK_TEMPLATE_F(ShadyBarFixture, GlintBarTrianglesAsOneList, true)(benchmark::State& state)
+{
+    Frames(state, [&] { DrawCaptured(*m_device.Capturing(), &KcGraphicsEngine::SetPixelState); });
+    CountCaptured(state, *m_device.Capturing());
 }
 }  // namespace

@@ -37,14 +37,14 @@ void qiGUIOverlayManager::ToTop(void (KiScreen::*operation)())
 // and sounds: a base or a PDA frame reached from flight finds none loaded.
 void qiGUIOverlayManager::OnActivate()
 {
-    qcShadyBar::Create();
+    m_bars.Take();
     ToTop(&KiScreen::OnActivate);
 }
 
 void qiGUIOverlayManager::OnDeactivate()
 {
     ToTop(&KiScreen::OnDeactivate);
-    qcShadyBar::Destroy();
+    m_bars.Release();
 }
 
 void qiGUIOverlayManager::OnSuspend()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/app/ScreenOverlayManager.h"
+#include "game/frontend/ShadyBar.h"
 
 // The frame of the game's menu screens: draws the two vertical shady bars at
 // the screen's edges behind its overlays, fades a newly shown script screen
@@ -30,4 +31,6 @@ private:
     void RestartFadeForTop();
 
     float m_fade = 1.0f;
+    // Taken on each activation, let go on deactivation or with the frame.
+    qcShadyBarHold m_bars;
 };

@@ -103,6 +103,7 @@ KcFont* qcShadyBar::m_p_font = nullptr;
 KiSound* qcShadyBar::m_p_expand = nullptr;
 KiSound* qcShadyBar::m_p_contract = nullptr;
 
+unsigned qcShadyBar::m_holders = 0;
 bool qcShadyBar::m_quads_open = false;
 
 qcShadyBar qcShadyBar::m_vertical;
@@ -111,8 +112,9 @@ qcShadyBar qcShadyBar::m_rhs;
 
 void qcShadyBar::Create()
 {
-    // A second Create must not leak the first one's references and sounds.
-    Destroy();
+    if (m_holders++ != 0) {
+        return;
+    }
     m_detail_texture = LoadTexture("texture:/images/gui/bar_detail", E::TA_Tile);
     m_glow_texture = LoadTexture("texture:/images/gui/cursor_glow", E::TA_Clamp);
     m_text_flyby_texture = LoadTexture("texture:/images/gui/text_flybys", E::TA_Tile);
@@ -124,6 +126,10 @@ void qcShadyBar::Create()
 
 void qcShadyBar::Destroy()
 {
+    // A Destroy without a Create frees nothing another holder still uses.
+    if (m_holders == 0 || --m_holders != 0) {
+        return;
+    }
     for (E::sTexture* texture : {&m_detail_texture, &m_glow_texture, &m_text_flyby_texture, &m_gui_texture}) {
         texture->SetImage(nullptr);
     }
@@ -133,6 +139,22 @@ void qcShadyBar::Destroy()
     m_p_expand = nullptr;
     delete m_p_contract;
     m_p_contract = nullptr;
+}
+
+void qcShadyBarHold::Take()
+{
+    if (!m_held) {
+        m_held = true;
+        qcShadyBar::Create();
+    }
+}
+
+void qcShadyBarHold::Release()
+{
+    if (m_held) {
+        m_held = false;
+        qcShadyBar::Destroy();
+    }
 }
 
 void qcShadyBar::SetTargetWidth(int width)
@@ -242,12 +264,33 @@ void qcShadyBar::DrawLayer(E& engine, std::span<qcShadyBar* const> bars, void (q
 
 void qcShadyBar::AddBand(E& engine)
 {
+    AddStill(engine, m_kept_band, &qcShadyBar::MakeBand);
+}
+
+void qcShadyBar::AddEdges(E& engine)
+{
+    AddStill(engine, m_kept_edges, &qcShadyBar::MakeEdges);
+}
+
+void qcShadyBar::AddStill(E& engine, tKeptLayer& kept, void (qcShadyBar::*make)(E&))
+{
+    const E::sVertexState& s = engine.State().m_vertex;
+    const E::sViewport& viewport = engine.Viewport();
+    const sStillInputs inputs{Band(),           m_opacity,        s.m_r, s.m_g, s.m_b, engine.GlobalAlpha(),
+                              viewport.m_width, viewport.m_height};
+    // The kept vertices join the open list, so the list is open first.
+    OpenQuads(engine);
+    kept.Add(engine, inputs, [&] { (this->*make)(engine); });
+}
+
+void qcShadyBar::MakeBand(E& engine)
+{
     const KcRect<float> band = Band();
     const float a = m_bar_alpha * m_opacity;
     AddQuad(engine, {band.left, band.top, band.right, band.bottom, 0, 0, 0, 0}, {a, a, a, a});
 }
 
-void qcShadyBar::AddEdges(E& engine)
+void qcShadyBar::MakeEdges(E& engine)
 {
     const KcRect<float> band = Band();
     const float a = m_edge_alpha * m_opacity;
@@ -447,6 +490,10 @@ bool qcShadyBar::Clip(const KcRect<float>& band, sQuad& q)
         q.m_ya > band.bottom) {
         return false;
     }
+    // Most quads lie wholly inside: nothing to cut, no scale to find.
+    if (q.m_xa >= band.left && q.m_xb <= band.right && q.m_ya >= band.top && q.m_yb <= band.bottom) {
+        return true;
+    }
     const float su = (q.m_ub - q.m_ua) / (q.m_xb - q.m_xa);
     const float sv = (q.m_vb - q.m_va) / (q.m_yb - q.m_ya);
     if (q.m_xa < band.left) {
@@ -468,12 +515,17 @@ bool qcShadyBar::Clip(const KcRect<float>& band, sQuad& q)
     return true;
 }
 
-void qcShadyBar::AddQuad(E& engine, const sQuad& q, const float (&alphas)[4])
+void qcShadyBar::OpenQuads(E& engine)
 {
     if (!m_quads_open) {
         engine.Begin(E::PT_TriangleList);
         m_quads_open = true;
     }
+}
+
+void qcShadyBar::AddQuad(E& engine, const sQuad& q, const float (&alphas)[4])
+{
+    OpenQuads(engine);
     const E::sVertexState& s = engine.State().m_vertex;
     const float global_alpha = engine.GlobalAlpha();
     // Corners top left, top right, bottom left, bottom right.

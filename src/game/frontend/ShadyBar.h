@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/render/GraphicsEngine.h"
+#include "engine/render/KeptVertices.h"
 
 #include <span>
 
@@ -11,8 +12,9 @@ class KiSound;
 // with glowing edges, two layers of scrolling detail, falling columns of
 // glyphs and a glow trail after the pointer; on the player base it carries a
 // labelled button. Three bars exist for the life of the library; the screens
-// that show them load the shared pictures, font and sounds with Create and
-// free them with Destroy.
+// that show them share the pictures, font and sounds: each Create is one
+// holder more, each Destroy one fewer, the first holder loads them and the
+// last frees them, so a screen deleted late cannot take them from another.
 class qcShadyBar
 {
 public:
@@ -95,6 +97,17 @@ private:
         float m_xa, m_ya, m_xb, m_yb;
         float m_ua, m_va, m_ub, m_vb;
     };
+    // What the band's and the edges' quads are made from: the same inputs
+    // make the same vertices, frame after frame.
+    struct sStillInputs
+    {
+        KcRect<float> m_band;
+        float m_opacity;
+        float m_red, m_green, m_blue;
+        float m_global_alpha;
+        int m_viewport_width, m_viewport_height;
+    };
+    typedef KcKeptVertices<sStillInputs> tKeptLayer;
 
     bool IsRightHand() const { return this == &m_rhs; }
     bool Visible() const;
@@ -107,6 +120,10 @@ private:
     // Each layer's quads, added to the open list.
     void AddBand(KcGraphicsEngine& engine);
     void AddEdges(KcGraphicsEngine& engine);
+    void MakeBand(KcGraphicsEngine& engine);
+    void MakeEdges(KcGraphicsEngine& engine);
+    // The layer's kept vertices, made again when its inputs changed.
+    void AddStill(KcGraphicsEngine& engine, tKeptLayer& kept, void (qcShadyBar::*make)(KcGraphicsEngine&));
     void AddDetail(KcGraphicsEngine& engine);
     void AddFlybys(KcGraphicsEngine& engine);
     void AddGlow(KcGraphicsEngine& engine);
@@ -124,6 +141,7 @@ private:
     // bottom left and bottom right) to the engine's open list, DrawQuads
     // draws those added.
     static void AddQuad(KcGraphicsEngine& engine, const sQuad& quad, const float (&alphas)[4]);
+    static void OpenQuads(KcGraphicsEngine& engine);
     static void DrawQuads(KcGraphicsEngine& engine);
 
     int m_x = 0, m_y = 0;
@@ -135,6 +153,8 @@ private:
     sFlyby m_flybys[flyby_count];
     float m_flyby_timer = 1.0f;
     bool m_button_held = false;
+    tKeptLayer m_kept_band;
+    tKeptLayer m_kept_edges;
 
     static KcGraphicsEngine::sTexture m_detail_texture;
     static KcGraphicsEngine::sTexture m_glow_texture;
@@ -144,10 +164,29 @@ private:
     static KiSound* m_p_expand;
     static KiSound* m_p_contract;
 
+    static unsigned m_holders;
     // Whether AddQuad began the engine's primitive that DrawQuads ends.
     static bool m_quads_open;
 
     static qcShadyBar m_vertical;
     static qcShadyBar m_horizontal;
     static qcShadyBar m_rhs;
+};
+
+// A screen's one hold on the bars' shared resources, let go at the latest
+// with the screen: a screen activated again without being deactivated still
+// holds them once.
+class qcShadyBarHold
+{
+public:
+    qcShadyBarHold() = default;
+    qcShadyBarHold(const qcShadyBarHold&) = delete;
+    qcShadyBarHold& operator=(const qcShadyBarHold&) = delete;
+    ~qcShadyBarHold() { Release(); }
+
+    void Take();
+    void Release();
+
+private:
+    bool m_held = false;
 };

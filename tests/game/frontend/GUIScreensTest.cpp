@@ -6,11 +6,13 @@
 #include "game/frontend/FrontEndOverlayManager.h"
 #include "game/frontend/GUIOverlayManager.h"
 #include "game/frontend/MainMenuScreen.h"
+#include "game/frontend/PDAScreens.h"
 #include "game/frontend/SPMasterScreen.h"
 #include "game/frontend/ShadyBar.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,39 @@ TEST_F(GUIScreensTest, AScriptScreenFadesInOnlyAfterTheBarsSettle)
     Game().RemoveLastOverlay();
     Frame();
     EXPECT_FLOAT_EQ(Manager().Fade(), 0.0f) << "a script screen on top again";
+}
+
+// The bars' pictures stay while any screen holds them: a screen deleted once
+// the frame is active (as a screen retired in a nested frame is) leaves them
+// to the frame, a frame activated again holds them once, and they go with
+// the last holder.
+TEST_F(GUIScreensTest, TheBarPicturesStayWhileAScreenHoldsThemAndGoWithTheLast)
+{
+    const auto pictured = [this] {
+        const auto& drawn = m_device->Primitives();
+        return std::any_of(drawn.begin(), drawn.end(), [](const KcRecordingGraphicsDevice::sPrimitive& p) {
+            return p.m_texture == "texture:/images/gui/bar_detail";
+        });
+    };
+    auto* pda = new qcSPMainPDAScreen();
+    Game().PushScreen("qcTestGUIOverlayManager");
+    qcShadyBar::Vertical().SetWidth(300);
+    qcShadyBar::Vertical().SetTargetWidth(300);
+    Frame();
+    delete pda;
+    Frame();
+    EXPECT_TRUE(pictured()) << "the frame still holds them";
+    Game().AddOverlayScreen("qcTestBlankScreen");
+    Frame();
+    Game().RemoveLastOverlay();
+    Frame();
+    Frame();
+    EXPECT_TRUE(pictured()) << "activated again";
+    Game().PopScreen();
+    Frame();
+    m_device->Forget();
+    qcShadyBar::Vertical().Render(false, false);
+    EXPECT_FALSE(pictured()) << "gone with the frame";
 }
 
 // The lower screen's window would scroll if it ticked, and its version text

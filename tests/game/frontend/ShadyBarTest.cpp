@@ -218,6 +218,29 @@ TEST_F(ShadyBarTest, AFullHeightBandHasOnlyItsSideEdges)
     EXPECT_FLOAT_EQ(drawn[2].m_vertices[0].m_state.m_alpha, 0.05f);
 }
 
+// Each screen showing the bars holds their pictures: they go with the last
+// holder, and a Destroy more than the Creates takes nothing from a later one.
+TEST_F(ShadyBarTest, ThePicturesStayUntilTheirLastHolderLetsGo)
+{
+    qcShadyBar& bar = qcShadyBar::RHS();
+    bar.SetOrigin(625, 0);
+    bar.SetWidth(100);
+    bar.SetHeight(480);
+    const struct
+    {
+        bool create;
+        bool loaded;
+    } steps[] = {{true, true}, {true, true}, {false, true}, {false, false}, {false, false}, {true, true}};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].create ? qcShadyBar::Create() : qcShadyBar::Destroy();
+        const std::vector<tPrimitive> drawn = Render(bar);
+        const bool detailed = std::any_of(drawn.begin(), drawn.end(), [](const tPrimitive& p) {
+            return p.m_texture == "texture:/images/gui/bar_detail";
+        });
+        EXPECT_EQ(detailed, steps[i].loaded) << i;
+    }
+}
+
 // A quad as the device drew it: its six vertices' floats, in the blend and
 // texture of its list.
 struct sDrawnQuad
@@ -245,6 +268,53 @@ std::vector<sDrawnQuad> QuadsBeside(const std::vector<tPrimitive>& drawn, float 
         }
     }
     return quads;
+}
+
+// The band and edges a bar keeps from frame to frame follow every input
+// they are made from: drawn again after one changed, the bar draws what a new
+// bar with the changed inputs draws.
+TEST_F(ShadyBarTest, ABarDrawnAgainAfterAChangeDrawsAsANewBarDoes)
+{
+    E& engine = E::Instance();
+    const struct
+    {
+        const char* change;
+        void (*apply)(qcShadyBar&);
+    } cases[] = {
+        {"nothing", [](qcShadyBar&) {}},
+        {"width", [](qcShadyBar& bar) { bar.SetWidth(140); }},
+        {"height", [](qcShadyBar& bar) { bar.SetHeight(300); }},
+        {"origin", [](qcShadyBar& bar) { bar.SetOrigin(40, 20); }},
+        {"opacity", [](qcShadyBar& bar) { bar.SetOpacity(0.25f); }},
+        {"global alpha", [](qcShadyBar&) { E::Instance().SetGlobalAlpha(0.5f); }},
+        {"viewport",
+         [](qcShadyBar&) {
+             E::Instance().SetViewport(E::sViewport{0, 0, 800, 600}, false);
+         }},
+    };
+    for (const auto& c : cases) {
+        const auto place = [&c](qcShadyBar& bar, bool changed) {
+            bar.SetOrigin(25, 0);
+            bar.SetWidth(100);
+            bar.SetHeight(480);
+            bar.SetOpacity(0.5f);
+            if (changed) {
+                c.apply(bar);
+            }
+        };
+        qcShadyBar kept;
+        place(kept, false);
+        Render(kept);
+        place(kept, true);
+        const std::vector<tPrimitive> again = Render(kept);
+        qcShadyBar fresh;
+        place(fresh, true);
+        const std::vector<tPrimitive> first = Render(fresh);
+        ASSERT_GE(again.size(), 2u) << c.change;
+        EXPECT_EQ(QuadsBeside(again, 1000.0f, true), QuadsBeside(first, 1000.0f, true)) << c.change;
+        engine.SetGlobalAlpha(1.0f);
+        engine.SetViewport(E::sViewport{0, 0, 640, 480}, false);
+    }
 }
 
 // Two bars with pixels between them draw each layer of both as one list,
