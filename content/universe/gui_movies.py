@@ -174,8 +174,7 @@ def station_backdrop(width, height):
     paint.polygon(frame, [(-4 * s, 16 * s), (22 * s, 20 * s), (22 * s, 76 * s), (-4 * s, 80 * s)], (120, 125, 140),
                   shade=lambda x, y: 0.55 + 0.6 * paint.clamp(1 - y / height))
     for n in range(6):
-        paint.polygon(frame, [(0, (22 + 9 * n) * s), (20 * s, (23 + 9 * n) * s), (20 * s, (23.6 + 9 * n) * s),
-                              (0, (22.6 + 9 * n) * s)], (60, 62, 72))
+        paint.box(frame, 0, (22.5 + 9 * n) * s, 20 * s, (23.1 + 9 * n) * s, (60, 62, 72))
     paint.polygon(frame, [(14 * s, 40 * s), (23 * s, 39 * s), (23 * s, 57 * s), (14 * s, 56 * s)], (255, 214, 130),
                   shade=lambda x, y: 0.6 + 0.4 * abs(y - 48 * s) / (9 * s))
     paint.glow(frame, 22 * s, 48 * s, 4 * s, (120, 90, 40), 16 * s)
@@ -237,14 +236,15 @@ def bay_hull(width, height):
     """The base's long bay module over the rock, its window frames dark, panel seams and a hangar mouth below."""
     s = width / 128.0
     frame = space(width, height, 31).copy()
-    paint.ball(frame, 64 * s, 140 * s, 90 * s, (110, 85, 65), toward=(-0.2, -0.9), squash=0.6, surface=crater_field(9))
-    paint.polygon(frame, [(22 * s, 30 * s), (106 * s, 30 * s), (110 * s, 50 * s), (106 * s, 72 * s), (22 * s, 72 * s),
-                          (18 * s, 50 * s)], (52, 56, 70), shade=lambda x, y: 1.15 - 0.5 * (y - 30 * s) / (42 * s))
+    paint.ball(frame, 64 * s, 140 * s, 90 * s, (110, 85, 65), toward=(-0.2, -0.9), squash=0.6,
+               surface=crater_field(9))
+    hull = [(22, 30), (106, 30), (110, 50), (106, 72), (22, 72), (18, 50)]
+    paint.polygon(frame, paint.placed(hull, 0, 0, s), (52, 56, 70),
+                  shade=lambda x, y: 1.15 - 0.5 * (y - 30 * s) / (42 * s))
     for n in range(7):
         x = (24 + 12 * n) * s
-        paint.polygon(frame, [(x + 3.6 * s, 31 * s), (x + 4.2 * s, 31 * s), (x + 4.2 * s, 71 * s), (x + 3.6 * s, 71 * s)],
-                      (30, 32, 42))
-    paint.polygon(frame, [(44 * s, 64 * s), (84 * s, 64 * s), (84 * s, 72 * s), (44 * s, 72 * s)], (20, 22, 30))
+        paint.box(frame, x + 3.6 * s, 31 * s, x + 4.2 * s, 71 * s, (30, 32, 42))
+    paint.box(frame, 44 * s, 64 * s, 84 * s, 72 * s, (20, 22, 30))
     return frame
 
 
@@ -254,13 +254,15 @@ def beauty(width, height, k):
     lit = k * BAY_WINDOWS // STORY_FRAMES + 1
     for n in range(BAY_WINDOWS):
         x, y = (30 + (n % 6) * 12) * s, (38 + (n // 6) * 16) * s
-        window = [(x, y), (x + 7 * s, y), (x + 7 * s, y + 8 * s), (x, y + 8 * s)]
         if n < lit:
-            paint.polygon(frame, window, (255, 215, 120), shade=lambda px, py, y=y: 1.0 - 0.25 * (py - y) / (8 * s))
+            paint.box(frame, x, y, x + 7 * s, y + 8 * s, (255, 215, 120),
+                      shade=lambda px, py, y=y: 1.0 - 0.25 * (py - y) / (8 * s))
             paint.glow(frame, x + 3.5 * s, y + 4 * s, 3.5 * s, (60, 40, 10), 6 * s)
         else:
-            paint.polygon(frame, window, (18, 20, 28))
-    paint.glow(frame, 64 * s, 68 * s, 2 * s, (40, 30, 10) if lit > 6 else (10, 10, 14), 24 * s)
+            paint.box(frame, x, y, x + 7 * s, y + 8 * s, (18, 20, 28))
+    if lit > BAY_WINDOWS // 2:
+        paint.box(frame, 44 * s, 64 * s, 84 * s, 72 * s, (150, 120, 70),
+                  shade=lambda x, y: 0.4 + 0.6 * (y - 64 * s) / (8 * s))
     return frame.rows
 
 
@@ -272,8 +274,8 @@ def midtro(width, height, k):
     for n in range(5):
         x = (12 + n * 12) * s
         for left in (x - gap, width - x + gap - 5 * s):
-            paint.polygon(frame, [(left, 0), (left + 5 * s, 0), (left + 5 * s, height), (left, height)], (130, 132, 145),
-                          shade=lambda px, py, left=left: 0.3 + 0.9 * math.sin(math.pi * paint.clamp((px - left) / (5 * s))))
+            paint.box(frame, left, 0, left + 5 * s, height, (130, 132, 145), shade=lambda px, py, left=left: 0.3 + 0.9 *
+                      math.sin(math.pi * paint.clamp((px - left) / (5 * s))))
     return frame.rows
 
 

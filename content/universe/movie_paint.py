@@ -126,6 +126,10 @@ def polygon(frame, points, colour, shade=None):
     frame.paint((min(xs) - 1, min(ys) - 1, max(xs) + 1, max(ys) + 1), shader)
 
 
+def box(frame, x0, y0, x1, y1, colour, shade=None):
+    polygon(frame, [(x0, y0), (x1, y0), (x1, y1), (x0, y1)], colour, shade)
+
+
 def beam(frame, ox, oy, angle, spread, length, colour):
     """A searchlight's cone from (ox, oy) along angle (0 is straight up), soft at its sides and far end."""
     dx, dy = math.sin(angle), -math.cos(angle)
