@@ -22,9 +22,9 @@ import movie_paint as paint
 import portraits
 
 RATE = 10
-CREDITS_SIZE = 160
+CREDITS_SIZE = 240
 CREDITS_FRAMES = 40
-HEAD_SIZE = 128
+HEAD_SIZE = 192
 HEAD_FRAMES = 16
 # Each head's portrait and what it says on its page.
 HEADS = {
@@ -84,7 +84,7 @@ def orrery_frame(width, height, k, sun_radius, opened):
 
 def orrery(width, height, k):
     """Frame k of the credits movie."""
-    return orrery_frame(width, height, k, 14, 1.0)
+    return orrery_frame(width, height, k, width * 0.0875, 1.0)
 
 
 def logo(width, height, k):
