@@ -205,13 +205,21 @@ def crater_field(seed):
     return surface
 
 
+def over_rock(width, height, seed, place, colour, toward):
+    """Stars with a cratered rock in the middle; place is its centre's height, radius (in a frame 128 wide) and
+    squash."""
+    s = width / 128.0
+    frame = space(width, height, seed).copy()
+    middle, radius, squash = place
+    paint.ball(frame, 64 * s, middle * s, radius * s, colour, toward=toward, squash=squash, surface=crater_field(seed))
+    return frame
+
+
 @functools.lru_cache(maxsize=None)
 def rock_base(width, height):
     """The asteroid and the base dug into its face, windows lit and the searchlight's lamp on its roof."""
     s = width / 128.0
-    frame = space(width, height, 23).copy()
-    paint.ball(frame, 64 * s, 72 * s, 50 * s, (150, 112, 82), toward=(-0.3, -0.5), squash=0.45,
-               surface=crater_field(5))
+    frame = over_rock(width, height, 23, (72, 50, 0.45), (150, 112, 82), (-0.3, -0.5))
     paint.polygon(frame, [(50 * s, 53 * s), (78 * s, 53 * s), (80 * s, 64 * s), (48 * s, 64 * s)], (70, 72, 84),
                   shade=lambda x, y: 1.2 - 0.6 * (y - 53 * s) / (11 * s))
     for n in range(6):
@@ -235,9 +243,7 @@ BAY_WINDOWS = 12
 def bay_hull(width, height):
     """The base's long bay module over the rock, its window frames dark, panel seams and a hangar mouth below."""
     s = width / 128.0
-    frame = space(width, height, 31).copy()
-    paint.ball(frame, 64 * s, 140 * s, 90 * s, (110, 85, 65), toward=(-0.2, -0.9), squash=0.6,
-               surface=crater_field(9))
+    frame = over_rock(width, height, 31, (140, 90, 0.6), (110, 85, 65), (-0.2, -0.9))
     hull = [(22, 30), (106, 30), (110, 50), (106, 72), (22, 72), (18, 50)]
     paint.polygon(frame, paint.placed(hull, 0, 0, s), (52, 56, 70),
                   shade=lambda x, y: 1.15 - 0.5 * (y - 30 * s) / (42 * s))
