@@ -26,6 +26,11 @@ def picture(width, height, k):
     return rows
 
 
+def xor(a, b):
+    """The bytes of a XOR b, both of one length, at the speed of whole numbers."""
+    return (int.from_bytes(a, "little") ^ int.from_bytes(b, "little")).to_bytes(len(a), "little")
+
+
 def movie(width, height, frames, num, den, sound_rate, channels, mode, damaged=-1, frame_picture=picture):
     """The movie's bytes; frame_picture(width, height, k) gives frame k's rows."""
     header = struct.pack(">HHIIIIHH", width, height, frames, num, den, sound_rate, channels, 0)
@@ -40,7 +45,7 @@ def movie(width, height, frames, num, den, sound_rate, channels, mode, damaged=-
         kind = 0
         if mode == "diff" and previous is not None:
             kind = 1
-            rows, previous = bytearray(a ^ b for a, b in zip(rows, previous)), rows
+            rows, previous = xor(rows, previous), rows
         else:
             previous = rows
         packed = zlib.compress(bytes(rows))

@@ -1275,7 +1275,7 @@ Pop
 made:
 Return
 
-; The story opens on the player's pod adrift: the prelude, shown over the
+; The story opens on the player's ship leaving the station: the prelude, over the
 ; flight as the act first sets it up. Seeing it earns it, and a flight the
 ; act sets up later does not show it again.
 export Prelude

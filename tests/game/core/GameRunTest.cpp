@@ -138,10 +138,14 @@ TEST_F(GameRun, AHeadlessSessionSavesFromThePDAAndASecondRunLoadsTheSave)
     // The loading screen's bar, nothing above it.
     EXPECT_GT(Region(2, 300, 388, 500, 412).m_orange, 500);
     EXPECT_LT(Region(2, 0, 0, 800, 300).m_mean[0], 0.1);
-    // The prelude: the grey pod adrift in the middle of the screen, no HUD.
-    const sRegion pod = Region(3, 250, 265, 405, 340);
-    EXPECT_GT(pod.m_mean[1], 40);
-    EXPECT_GT(pod.m_bright, 100);
+    // The prelude: the grey ship in the middle of the screen, out of the
+    // station's bay, lit yellow at the left; no HUD.
+    const sRegion ship = Region(3, 250, 265, 405, 340);
+    EXPECT_GT(ship.m_mean[1], 40);
+    EXPECT_GT(ship.m_bright, 100);
+    const sRegion bay = Region(3, 90, 260, 140, 340);
+    EXPECT_GT(bay.m_bright, 3000);
+    EXPECT_GT(bay.m_mean[0], bay.m_mean[2] + 60);
     EXPECT_EQ(Region(3, 0, 0, 800, 600).m_hud, 0);
     // The flight from the player's ship launched from the post before
     // lumen's gate: the HUD's green reticle ring and radar; the target
