@@ -47,6 +47,67 @@ bool TakesLevel(const Stage& stage, const Image* level)
     }
 }
 
+// Whether a stage's operation gives 0 wherever its texture's channel is 0
+// (the other argument is a saturated colour, so finite).
+bool ZeroFromTexture(StageOp op, StageArg arg1, StageArg arg2)
+{
+    switch (op) {
+    case StageOp::Modulate:
+    case StageOp::Modulate2x: return arg1 == StageArg::Texture || arg2 == StageArg::Texture;
+    case StageOp::SelectArg1: return arg1 == StageArg::Texture;
+    case StageOp::SelectArg2: return arg2 == StageArg::Texture;
+    case StageOp::Disable: break;
+    }
+    return false;
+}
+
+// The bits of a texel of the format that hold alpha, or colour.
+uint32_t AlphaBits(Format format)
+{
+    switch (format) {
+    case Format::ARGB4444: return 0xF000;
+    case Format::ARGB8888: return 0xFF000000;
+    default: return 0;
+    }
+}
+
+uint32_t ColourBits(Format format)
+{
+    switch (format) {
+    case Format::RGB555: return 0x7FFF;
+    case Format::RGB565: return 0xFFFF;
+    case Format::ARGB4444: return 0x0FFF;
+    default: return 0xFFFFFF;
+    }
+}
+
+// The texel bits of a one-stage draw without which a pixel leaves the target
+// as it is, or 0. A texel mix of zero alpha is zero, and so is the stage's
+// alpha: the alpha test then drops the pixel, or a blend by source alpha onto
+// the target keeps the target. Likewise zero colour added onto a target
+// without alpha. Either way the depth must not be written.
+uint32_t InkOf(const State& state, Format target, Format level, bool depthWritten, bool* dropped)
+{
+    const Stage& stage = state.stages[0];
+    const bool alphaZero = AlphaBits(level) != 0 && ZeroFromTexture(stage.alphaOp, stage.alphaArg1, stage.alphaArg2);
+    *dropped = state.alphaTest && !Passes(state.alphaCompare, 0, state.alphaReference);
+    const bool byAlpha =
+        state.blend && state.sourceBlend == BlendFactor::SourceAlpha &&
+        (state.targetBlend == BlendFactor::InverseSourceAlpha || state.targetBlend == BlendFactor::One);
+    if (alphaZero && (*dropped || (byAlpha && !depthWritten))) {
+        return AlphaBits(level);
+    }
+    *dropped = false;
+    const bool added = state.blend && state.targetBlend == BlendFactor::One &&
+                       (state.sourceBlend == BlendFactor::One || state.sourceBlend == BlendFactor::SourceAlpha);
+    const bool colourZero = ZeroFromTexture(stage.colourOp, stage.colourArg1, stage.colourArg2);
+    if (colourZero && added && !depthWritten && !state.alphaTest && state.fog == FogMode::Off &&
+        target != Format::ARGB8888) {
+        return ColourBits(level);
+    }
+    return 0;
+}
+
 }
 
 bool VectorLanes()
@@ -90,6 +151,23 @@ VectorSpans::VectorSpans(const State& state, Image& colour, Image* depth, double
     if (m_usable) {
         MakePalettes();
         FindUniformStages();
+        MapInk();
+    }
+}
+
+void VectorSpans::MapInk()
+{
+    const Stage& stage = m_state.stages[0];
+    if (m_stages != 1 || !m_textured[0] || m_uniform[0] || stage.addressU == Address::Border ||
+        stage.addressV == Address::Border) {
+        return;
+    }
+    const Image& level = *stage.texture.level[0];
+    const uint32_t ink =
+        InkOf(m_state, m_colour.PixelFormat(), level.PixelFormat(), m_depth && m_state.depthWrite, &m_blankDropped);
+    if (ink != 0 && m_ink.Map(level, ink)) {
+        const Format target = m_colour.PixelFormat();
+        m_channelBits = target == Format::XRGB8888 ? 0xFFFFFF : target == Format::RGB555 ? 0x7FFF : ~0u;
     }
 }
 
@@ -689,6 +767,20 @@ RASTER_INLINE unsigned MaskBits(__m256i mask)
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
 }
 
+// The least and the greatest of the live lanes of two sets.
+RASTER_INLINE void Extent(__m256i a, __m256i b, unsigned live, int* least, int* greatest)
+{
+    const __m256i on = MaskOf(live);
+    const __m256i low = _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX), _mm256_min_epi32(a, b), on);
+    const __m256i high = _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MIN), _mm256_max_epi32(a, b), on);
+    __m128i l = _mm_min_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
+    __m128i h = _mm_max_epi32(_mm256_castsi256_si128(high), _mm256_extracti128_si256(high, 1));
+    l = _mm_min_epi32(l, _mm_shuffle_epi32(l, 0x4E));
+    h = _mm_max_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+    *least = _mm_cvtsi128_si32(_mm_min_epi32(l, _mm_shuffle_epi32(l, 0xB1)));
+    *greatest = _mm_cvtsi128_si32(_mm_max_epi32(h, _mm_shuffle_epi32(h, 0xB1)));
+}
+
 // Passes lane by lane on unsigned values: flipping the top bits orders them as signed.
 RASTER_INLINE unsigned Passing(Compare compare, __m256i value, __m256i reference)
 {
@@ -1096,6 +1188,8 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     const bool texelRow = !rowConstant && !Paired && flatColour && m_stages == 1 && rowV[0] &&
                           stage0.magFilter != Filter::Linear && top.width <= TexelRow::kWidest &&
                           hi - lo >= kTexelRowLeast;
+    // Pixels of the general path may be found to read no ink.
+    const bool inked = m_ink.Mapped() && !rowConstant && !texelRow && !(lodStages & 1);
     TexelRow row;
     if (texelRow) {
         const Lanes diffuse = diffuseOf([&](int i) { return rowValues[i]; });
@@ -1205,7 +1299,34 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
             return StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live, value(iu),
                                value(iu + 1), rowV[s]);
         };
+        // Whether every live pixel reads only texels without ink, along one
+        // side of the top level and then the other.
+        const auto blank = [&]() RASTER_LAMBDA_INLINE {
+            __m256i unused = _mm256_setzero_si256();
+            const bool linear = stage0.magFilter == Filter::Linear;
+            const auto side = [&](const Taps& taps, Address mode, int size, int mask, int* least, int* greatest) {
+                const __m256i first = Address8(mode, taps.first, size, mask, &unused);
+                Extent(first, linear ? Address8(mode, taps.second, size, mask, &unused) : first, live, least, greatest);
+            };
+            int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+            side(TapsOf(stage0.magFilter, value(4 + kCoords), top.width), stage0.addressU, top.width, top.maskU, &x0,
+                 &x1);
+            side(rowV[0] ? *rowV[0] : TapsOf(stage0.magFilter, value(4 + kCoords + 1), top.height), stage0.addressV,
+                 top.height, top.maskV, &y0, &y1);
+            return m_ink.Blank(x0, y0, x1, y1);
+        };
         Lanes current = rowCurrent;
+        if (inked && blank()) {
+            // The target as it was, but for bits outside its channels.
+            if (!m_blankDropped && m_channelBits != ~0u) {
+                const __m256i raw = load(colourAt, colourAt1, colourBytes);
+                const __m256i kept = _mm256_and_si256(raw, _mm256_set1_epi32(static_cast<int>(m_channelBits)));
+                if ((MaskBits(_mm256_cmpeq_epi32(raw, kept)) & live) != live) {
+                    store(colourAt, colourAt1, kept, colourBytes);
+                }
+            }
+            continue;
+        }
         if (rowConstant) {
             live &= rowPasses;
         } else if (texelRow) {

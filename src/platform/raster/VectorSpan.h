@@ -2,6 +2,7 @@
 
 #include "platform/raster/Geometry.h"
 #include "platform/raster/Image.h"
+#include "platform/raster/InkMap.h"
 #include "platform/raster/Sampler.h"
 #include "platform/raster/State.h"
 
@@ -92,6 +93,9 @@ private:
     // Finds the stages whose small levels all hold one texel value and are
     // read without a border: every sample of them is that texel.
     __attribute__((target("avx2,fma"))) void FindUniformStages();
+    // Maps the ink of the one stage's top level where a pixel reading none
+    // of it leaves the target as it is (see InkOf).
+    void MapInk();
     // Whether the draw is one textured stage modulating the diffuse colour,
     // with nothing reading the alpha it works out.
     bool Modulates(const State& state) const;
@@ -120,6 +124,13 @@ private:
     float m_uniformTexel[kMaxStages][4] = {};
     // Whether a stage reads texels that vary.
     bool m_sampled = false;
+    // The ink MapInk found, if any; whether a pixel reading none is dropped
+    // by the alpha test (else it is blended back as it was); and the target's
+    // bits that hold channels, which such a pixel keeps.
+    // (A memo of the tiles the spans have looked at.)
+    mutable InkMap m_ink;
+    bool m_blankDropped = false;
+    uint32_t m_channelBits = 0;
     const Sampler* m_samplers;
     const int* m_values;
     int m_valueCount;
