@@ -430,6 +430,18 @@ std::function<void(State&, SpanTextures&)> AlphaTestedSparse(int image, Filter f
                 });
 }
 
+// An untextured draw blended by the factors, the rest of its state as given.
+std::function<void(State&, SpanTextures&)> UntexturedBlend(BlendFactor source, BlendFactor target,
+                                                           std::function<void(State&)> then)
+{
+    return [=](State& s, SpanTextures&) {
+        s.blend = true;
+        s.sourceBlend = source;
+        s.targetBlend = target;
+        then(s);
+    };
+}
+
 TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
 {
     SpanTextures textures;
@@ -651,6 +663,21 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
         {"mostly black 888, added into argb",
          Sparse(2, Filter::Linear, BlendFactor::One, BlendFactor::One, StageOp::SelectArg2, false), Format::ARGB8888,
          Format::Z24X8, true, 0.15f},
+        {"quads, untextured, translucent into xrgb",
+         UntexturedBlend(BlendFactor::SourceAlpha, BlendFactor::InverseSourceAlpha,
+                         [](State& s) {
+                             s.stages[0].alphaOp = StageOp::SelectArg2;
+                             s.stages[0].alphaArg2 = StageArg::Diffuse;
+                         }),
+         Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
+        {"quads, untextured, inverse source colour over source colour, alpha tested",
+         UntexturedBlend(BlendFactor::InverseSourceColour, BlendFactor::SourceColour,
+                         [](State& s) {
+                             s.alphaTest = true;
+                             s.alphaCompare = Compare::Less;
+                             s.alphaReference = 0xC0;
+                         }),
+         Format::XRGB8888, Format::Z16, true, 1.0f, true},
         // Left to the portable path.
         {"wrap of a side not a power of two", TextureIn(5, Filter::Linear), Format::XRGB8888, Format::Z24X8, false},
     };
