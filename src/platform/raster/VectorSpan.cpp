@@ -787,18 +787,31 @@ RASTER_INLINE __m256i LookUp(const uint32_t* table, __m256i target)
                 _mm256_and_si256(b, byte));
 }
 
-// The least and the greatest of the live lanes of two sets.
-RASTER_INLINE void Extent(__m256i a, __m256i b, unsigned live, int* least, int* greatest)
+// The texels eight pixels read along each side, as the least and the greatest
+// of the first and the second taps: lanes without a pixel read some texels
+// of the level too, which only widens the rectangle.
+struct Extent
 {
-    const __m256i on = MaskOf(live);
-    const __m256i low = _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX), _mm256_min_epi32(a, b), on);
-    const __m256i high = _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MIN), _mm256_max_epi32(a, b), on);
-    __m128i l = _mm_min_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
-    __m128i h = _mm_max_epi32(_mm256_castsi256_si128(high), _mm256_extracti128_si256(high, 1));
-    l = _mm_min_epi32(l, _mm_shuffle_epi32(l, 0x4E));
-    h = _mm_max_epi32(h, _mm_shuffle_epi32(h, 0x4E));
-    *least = _mm_cvtsi128_si32(_mm_min_epi32(l, _mm_shuffle_epi32(l, 0xB1)));
-    *greatest = _mm_cvtsi128_si32(_mm_max_epi32(h, _mm_shuffle_epi32(h, 0xB1)));
+    int x0, y0, x1, y1;
+};
+
+RASTER_INLINE Extent ExtentOf(__m256i x, __m256i x2, __m256i y, __m256i y2)
+{
+    // The greatest as the least of the negated, so that one search finds all four.
+    const __m256i low = _mm256_min_epi32(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31));
+    const __m256i low2 =
+        _mm256_min_epi32(_mm256_permute2x128_si256(x2, y2, 0x20), _mm256_permute2x128_si256(x2, y2, 0x31));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i nx = _mm256_sub_epi32(zero, _mm256_max_epi32(x, x2)),
+                  ny = _mm256_sub_epi32(zero, _mm256_max_epi32(y, y2));
+    __m256i least = _mm256_min_epi32(low, low2);
+    __m256i most = _mm256_min_epi32(_mm256_permute2x128_si256(nx, ny, 0x20), _mm256_permute2x128_si256(nx, ny, 0x31));
+    least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0x4E));
+    most = _mm256_min_epi32(most, _mm256_shuffle_epi32(most, 0x4E));
+    least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0xB1));
+    most = _mm256_min_epi32(most, _mm256_shuffle_epi32(most, 0xB1));
+    return {_mm256_extract_epi32(least, 0), _mm256_extract_epi32(least, 4), -_mm256_extract_epi32(most, 0),
+            -_mm256_extract_epi32(most, 4)};
 }
 
 // Passes lane by lane on unsigned values: flipping the top bits orders them as signed.
@@ -999,6 +1012,10 @@ struct TexelRow
 };
 
 }
+
+// A draw goes on asking whether its pixels read ink after this many groups
+// of them only while at least a quarter read none.
+constexpr unsigned kInkTrial = 64;
 
 // Levels of at most this many texels are looked through for one value as a
 // draw begins; a larger one is taken to vary.
@@ -1233,8 +1250,10 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     const bool texelRow = !rowConstant && !Paired && flatColour && m_stages == 1 && rowV[0] &&
                           stage0.magFilter != Filter::Linear && top.width <= TexelRow::kWidest &&
                           hi - lo >= kTexelRowLeast;
-    // Pixels of the general path may be found to read no ink.
-    const bool inked = m_ink.Mapped() && !rowConstant && !texelRow && !(lodStages & 1);
+    // The pixels of the general path may be found to read no ink, but for a
+    // draw that has found too few so far.
+    const bool inked = m_ink.Mapped() && !rowConstant && !texelRow && !(lodStages & 1) &&
+                       (m_inkAsked < kInkTrial || m_inkBlank * 4 >= m_inkAsked);
     TexelRow row;
     if (texelRow) {
         const Lanes diffuse = diffuseOf([&](int i) { return rowValues[i]; });
@@ -1349,16 +1368,19 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         const auto blank = [&]() RASTER_LAMBDA_INLINE {
             __m256i unused = _mm256_setzero_si256();
             const bool linear = stage0.magFilter == Filter::Linear;
-            const auto side = [&](const Taps& taps, Address mode, int size, int mask, int* least, int* greatest) {
-                const __m256i first = Address8(mode, taps.first, size, mask, &unused);
-                Extent(first, linear ? Address8(mode, taps.second, size, mask, &unused) : first, live, least, greatest);
+            const Taps u = TapsOf(stage0.magFilter, value(4 + kCoords), top.width);
+            const Taps v = rowV[0] ? *rowV[0] : TapsOf(stage0.magFilter, value(4 + kCoords + 1), top.height);
+            const auto along = [&](const Taps& taps, Address mode, int size, int mask, bool second) {
+                return Address8(mode, second && linear ? taps.second : taps.first, size, mask, &unused);
             };
-            int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-            side(TapsOf(stage0.magFilter, value(4 + kCoords), top.width), stage0.addressU, top.width, top.maskU, &x0,
-                 &x1);
-            side(rowV[0] ? *rowV[0] : TapsOf(stage0.magFilter, value(4 + kCoords + 1), top.height), stage0.addressV,
-                 top.height, top.maskV, &y0, &y1);
-            return m_ink.Blank(x0, y0, x1, y1);
+            const Extent e = ExtentOf(along(u, stage0.addressU, top.width, top.maskU, false),
+                                      along(u, stage0.addressU, top.width, top.maskU, true),
+                                      along(v, stage0.addressV, top.height, top.maskV, false),
+                                      along(v, stage0.addressV, top.height, top.maskV, true));
+            ++m_inkAsked;
+            const bool none = m_ink.Blank(e.x0, e.y0, e.x1, e.y1);
+            m_inkBlank += none;
+            return none;
         };
         Lanes current = rowCurrent;
         if (inked && blank()) {

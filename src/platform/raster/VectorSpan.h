@@ -132,6 +132,8 @@ private:
     // bits that hold channels, which such a pixel keeps.
     // (A memo of the tiles the spans have looked at.)
     mutable InkMap m_ink;
+    // How many groups of pixels have asked it, and how many read no ink.
+    mutable unsigned m_inkAsked = 0, m_inkBlank = 0;
     // Whether the draw blends onto a target of bytes by factors of the source
     // alone (see Tabulate), and (a memo) the table for the colour last blended.
     bool m_tableBlend = false;
