@@ -1090,9 +1090,11 @@ template<bool Paired>
 void VectorSpans::Shade(const Piece& first, const Piece& second, unsigned lodStages) const
 {
     if (m_modulated) {
-        ShadeAs<Paired, true>(first, second, lodStages);
+        m_ink.Mapped() ? ShadeAs<Paired, true, true>(first, second, lodStages)
+                       : ShadeAs<Paired, true, false>(first, second, lodStages);
     } else {
-        ShadeAs<Paired, false>(first, second, lodStages);
+        m_ink.Mapped() ? ShadeAs<Paired, false, true>(first, second, lodStages)
+                       : ShadeAs<Paired, false, false>(first, second, lodStages);
     }
 }
 
@@ -1127,7 +1129,7 @@ void VectorSpans::Flush(unsigned lodStages)
     }
 }
 
-template<bool Paired, bool Modulated>
+template<bool Paired, bool Modulated, bool Inked>
 void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodStages) const
 {
     constexpr int kValues = 4 + kAttributes;
@@ -1252,7 +1254,7 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
                           hi - lo >= kTexelRowLeast;
     // The pixels of the general path may be found to read no ink, but for a
     // draw that has found too few so far.
-    const bool inked = m_ink.Mapped() && !rowConstant && !texelRow && !(lodStages & 1) &&
+    const bool inked = Inked && !rowConstant && !texelRow && !(lodStages & 1) &&
                        (m_inkAsked < kInkTrial || m_inkBlank * 4 >= m_inkAsked);
     TexelRow row;
     if (texelRow) {
@@ -1383,7 +1385,7 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
             return none;
         };
         Lanes current = rowCurrent;
-        if (inked && blank()) {
+        if (Inked && inked && blank()) {
             // The target as it was, but for bits outside its channels.
             if (!m_blankDropped && m_channelBits != ~0u) {
                 const __m256i raw = load(colourAt, colourAt1, colourBytes);

@@ -107,8 +107,9 @@ private:
     template<bool Paired>
     void Shade(const Piece& first, const Piece& second, unsigned lodStages) const;
     // The same, `Modulated` for the draws Modulates takes, whose stage and
-    // alpha work is then settled as the code is compiled.
-    template<bool Paired, bool Modulated>
+    // alpha work is then settled as the code is compiled, and `Inked` for
+    // those MapInk mapped, whose pixels ask whether they read ink.
+    template<bool Paired, bool Modulated, bool Inked>
     __attribute__((target("avx2,fma"))) void ShadeAs(const Piece& first, const Piece& second, unsigned lodStages) const;
 
     const State& m_state;
