@@ -148,13 +148,6 @@ VectorSpans::VectorSpans(const State& state, Image& colour, Image* depth, double
                                 image.Pitch(), mask(image.Width()), mask(image.Height())};
         }
     }
-    const auto ofSource = [](BlendFactor f) {
-        return f == BlendFactor::Zero || f == BlendFactor::One || f == BlendFactor::SourceColour ||
-               f == BlendFactor::InverseSourceColour || f == BlendFactor::SourceAlpha ||
-               f == BlendFactor::InverseSourceAlpha;
-    };
-    m_tableBlend = state.blend && colour.PixelFormat() == Format::XRGB8888 && state.fog == FogMode::Off &&
-                   ofSource(state.sourceBlend) && ofSource(state.targetBlend);
     if (m_usable) {
         MakePalettes();
         FindUniformStages();
@@ -774,19 +767,6 @@ RASTER_INLINE unsigned MaskBits(__m256i mask)
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
 }
 
-// The target's colours through a table of what each of its bytes becomes:
-// the red, green and blue bytes of entry v are those a byte v becomes.
-RASTER_INLINE __m256i LookUp(const uint32_t* table, __m256i target)
-{
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    const int* entries = reinterpret_cast<const int*>(table);
-    const __m256i r = _mm256_i32gather_epi32(entries, _mm256_and_si256(_mm256_srli_epi32(target, 16), byte), 4);
-    const __m256i g = _mm256_i32gather_epi32(entries, _mm256_and_si256(_mm256_srli_epi32(target, 8), byte), 4);
-    const __m256i b = _mm256_i32gather_epi32(entries, _mm256_and_si256(target, byte), 4);
-    return Join(_mm256_and_si256(r, _mm256_set1_epi32(0xFF0000)), _mm256_and_si256(g, _mm256_set1_epi32(0xFF00)),
-                _mm256_and_si256(b, byte));
-}
-
 // The texels eight pixels read along each side, as the least and the greatest
 // of the first and the second taps: lanes without a pixel read some texels
 // of the level too, which only widens the rectangle.
@@ -1054,23 +1034,6 @@ void VectorSpans::FindUniformStages()
     }
 }
 
-void VectorSpans::Tabulate(const float* channels) const
-{
-    if (m_blended.valid && std::memcmp(channels, m_blended.colour, sizeof m_blended.colour) == 0) {
-        return;
-    }
-    const Lanes colour{Splat(channels[0]), Splat(channels[1]), Splat(channels[2]), Splat(channels[3])};
-    // Every byte as each channel of the target, blended and stored as the lanes do.
-    for (int v = 0; v < 256; v += 8) {
-        const __m256 unit = Unit8<8>(_mm256_add_epi32(_mm256_set1_epi32(v), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-        const Lanes target{unit, unit, unit, Splat(1.0f)};
-        _mm256_store_si256(reinterpret_cast<__m256i*>(m_blended.bytes + v),
-                           Encode8(Format::XRGB8888, Blend8(m_state, colour, target)));
-    }
-    std::memcpy(m_blended.colour, channels, sizeof m_blended.colour);
-    m_blended.valid = true;
-}
-
 void VectorSpans::Begin(const double* base, const double* ddx, const double* ddy)
 {
     // A plane without a step along a row has one value all along it (x is
@@ -1238,14 +1201,6 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     if (rowConstant) {
         rowCurrent = combine(diffuseOf([&](int i) { return rowValues[i]; }), uniformTexels);
         rowPasses = alphaPasses(rowCurrent);
-    }
-    // A row of one colour blended onto a target of bytes by factors of that
-    // colour alone turns each byte of the target into a byte of its own.
-    const bool byTable = rowConstant && m_tableBlend;
-    if (byTable) {
-        const float channels[4] = {_mm256_cvtss_f32(rowCurrent.r), _mm256_cvtss_f32(rowCurrent.g),
-                                   _mm256_cvtss_f32(rowCurrent.b), _mm256_cvtss_f32(rowCurrent.a)};
-        Tabulate(channels);
     }
     const Stage& stage0 = state.stages[0];
     const VectorSpans::Texture& top = m_textures[0][0];
@@ -1425,14 +1380,10 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
             current = {Mix(current.r, f, Splat(fog.r), rest), Mix(current.g, f, Splat(fog.g), rest),
                        Mix(current.b, f, Splat(fog.b), rest), current.a};
         }
-        if (byTable) {
-            store(colourAt, colourAt1, LookUp(m_blended.bytes, load(colourAt, colourAt1, colourBytes)), colourBytes);
-        } else {
-            if (state.blend) {
-                current = Blend8(state, current, Decode8(colourFormat, load(colourAt, colourAt1, colourBytes)));
-            }
-            store(colourAt, colourAt1, Encode8(colourFormat, current), colourBytes);
+        if (state.blend) {
+            current = Blend8(state, current, Decode8(colourFormat, load(colourAt, colourAt1, colourBytes)));
         }
+        store(colourAt, colourAt1, Encode8(colourFormat, current), colourBytes);
         if (m_depth && state.depthWrite) {
             store(storedAt, storedAt1, depth, depthBytes);
         }

@@ -93,9 +93,6 @@ private:
     // Finds the stages whose small levels all hold one texel value and are
     // read without a border: every sample of them is that texel.
     __attribute__((target("avx2,fma"))) void FindUniformStages();
-    // Fills the table of blended bytes for a row of the colour (red, green,
-    // blue and alpha), unless it holds them already.
-    __attribute__((target("avx2,fma"))) void Tabulate(const float* colour) const;
     // Maps the ink of the one stage's top level where a pixel reading none
     // of it leaves the target as it is (see InkOf).
     void MapInk();
@@ -135,15 +132,6 @@ private:
     mutable InkMap m_ink;
     // How many groups of pixels have asked it, and how many read no ink.
     mutable unsigned m_inkAsked = 0, m_inkBlank = 0;
-    // Whether the draw blends onto a target of bytes by factors of the source
-    // alone (see Tabulate), and (a memo) the table for the colour last blended.
-    bool m_tableBlend = false;
-    mutable struct
-    {
-        alignas(32) uint32_t bytes[256];
-        float colour[4];
-        bool valid = false;
-    } m_blended;
     bool m_blankDropped = false;
     uint32_t m_channelBits = 0;
     const Sampler* m_samplers;
