@@ -47,6 +47,67 @@ bool TakesLevel(const Stage& stage, const Image* level)
     }
 }
 
+// Whether a stage's operation gives 0 wherever its texture's channel is 0
+// (the other argument is a saturated colour, so finite).
+bool ZeroFromTexture(StageOp op, StageArg arg1, StageArg arg2)
+{
+    switch (op) {
+    case StageOp::Modulate:
+    case StageOp::Modulate2x: return arg1 == StageArg::Texture || arg2 == StageArg::Texture;
+    case StageOp::SelectArg1: return arg1 == StageArg::Texture;
+    case StageOp::SelectArg2: return arg2 == StageArg::Texture;
+    case StageOp::Disable: break;
+    }
+    return false;
+}
+
+// The bits of a texel of the format that hold alpha, or colour.
+uint32_t AlphaBits(Format format)
+{
+    switch (format) {
+    case Format::ARGB4444: return 0xF000;
+    case Format::ARGB8888: return 0xFF000000;
+    default: return 0;
+    }
+}
+
+uint32_t ColourBits(Format format)
+{
+    switch (format) {
+    case Format::RGB555: return 0x7FFF;
+    case Format::RGB565: return 0xFFFF;
+    case Format::ARGB4444: return 0x0FFF;
+    default: return 0xFFFFFF;
+    }
+}
+
+// The texel bits of a one-stage draw without which a pixel leaves the target
+// as it is, or 0. A texel mix of zero alpha is zero, and so is the stage's
+// alpha: the alpha test then drops the pixel, or a blend by source alpha onto
+// the target keeps the target. Likewise zero colour added onto a target
+// without alpha. Either way the depth must not be written.
+uint32_t InkOf(const State& state, Format target, Format level, bool depthWritten, bool* dropped)
+{
+    const Stage& stage = state.stages[0];
+    const bool alphaZero = AlphaBits(level) != 0 && ZeroFromTexture(stage.alphaOp, stage.alphaArg1, stage.alphaArg2);
+    *dropped = state.alphaTest && !Passes(state.alphaCompare, 0, state.alphaReference);
+    const bool byAlpha =
+        state.blend && state.sourceBlend == BlendFactor::SourceAlpha &&
+        (state.targetBlend == BlendFactor::InverseSourceAlpha || state.targetBlend == BlendFactor::One);
+    if (alphaZero && (*dropped || (byAlpha && !depthWritten))) {
+        return AlphaBits(level);
+    }
+    *dropped = false;
+    const bool added = state.blend && state.targetBlend == BlendFactor::One &&
+                       (state.sourceBlend == BlendFactor::One || state.sourceBlend == BlendFactor::SourceAlpha);
+    const bool colourZero = ZeroFromTexture(stage.colourOp, stage.colourArg1, stage.colourArg2);
+    if (colourZero && added && !depthWritten && !state.alphaTest && state.fog == FogMode::Off &&
+        target != Format::ARGB8888) {
+        return ColourBits(level);
+    }
+    return 0;
+}
+
 }
 
 bool VectorLanes()
@@ -90,6 +151,23 @@ VectorSpans::VectorSpans(const State& state, Image& colour, Image* depth, double
     if (m_usable) {
         MakePalettes();
         FindUniformStages();
+        MapInk();
+    }
+}
+
+void VectorSpans::MapInk()
+{
+    const Stage& stage = m_state.stages[0];
+    if (m_stages != 1 || !m_textured[0] || m_uniform[0] || stage.addressU == Address::Border ||
+        stage.addressV == Address::Border) {
+        return;
+    }
+    const Image& level = *stage.texture.level[0];
+    const uint32_t ink =
+        InkOf(m_state, m_colour.PixelFormat(), level.PixelFormat(), m_depth && m_state.depthWrite, &m_blankDropped);
+    if (ink != 0 && m_ink.Map(level, ink)) {
+        const Format target = m_colour.PixelFormat();
+        m_channelBits = target == Format::XRGB8888 ? 0xFFFFFF : target == Format::RGB555 ? 0x7FFF : ~0u;
     }
 }
 
@@ -689,6 +767,33 @@ RASTER_INLINE unsigned MaskBits(__m256i mask)
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
 }
 
+// The texels eight pixels read along each side, as the least and the greatest
+// of the first and the second taps: lanes without a pixel read some texels
+// of the level too, which only widens the rectangle.
+struct Extent
+{
+    int x0, y0, x1, y1;
+};
+
+RASTER_INLINE Extent ExtentOf(__m256i x, __m256i x2, __m256i y, __m256i y2)
+{
+    // The greatest as the least of the negated, so that one search finds all four.
+    const __m256i low = _mm256_min_epi32(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31));
+    const __m256i low2 =
+        _mm256_min_epi32(_mm256_permute2x128_si256(x2, y2, 0x20), _mm256_permute2x128_si256(x2, y2, 0x31));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i nx = _mm256_sub_epi32(zero, _mm256_max_epi32(x, x2)),
+                  ny = _mm256_sub_epi32(zero, _mm256_max_epi32(y, y2));
+    __m256i least = _mm256_min_epi32(low, low2);
+    __m256i most = _mm256_min_epi32(_mm256_permute2x128_si256(nx, ny, 0x20), _mm256_permute2x128_si256(nx, ny, 0x31));
+    least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0x4E));
+    most = _mm256_min_epi32(most, _mm256_shuffle_epi32(most, 0x4E));
+    least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0xB1));
+    most = _mm256_min_epi32(most, _mm256_shuffle_epi32(most, 0xB1));
+    return {_mm256_extract_epi32(least, 0), _mm256_extract_epi32(least, 4), -_mm256_extract_epi32(most, 0),
+            -_mm256_extract_epi32(most, 4)};
+}
+
 // Passes lane by lane on unsigned values: flipping the top bits orders them as signed.
 RASTER_INLINE unsigned Passing(Compare compare, __m256i value, __m256i reference)
 {
@@ -888,6 +993,10 @@ struct TexelRow
 
 }
 
+// A draw goes on asking whether its pixels read ink after this many groups
+// of them only while at least a quarter read none.
+constexpr unsigned kInkTrial = 64;
+
 // Levels of at most this many texels are looked through for one value as a
 // draw begins; a larger one is taken to vary.
 constexpr int kUniformTexels = 256;
@@ -944,9 +1053,11 @@ template<bool Paired>
 void VectorSpans::Shade(const Piece& first, const Piece& second, unsigned lodStages) const
 {
     if (m_modulated) {
-        ShadeAs<Paired, true>(first, second, lodStages);
+        m_ink.Mapped() ? ShadeAs<Paired, true, true>(first, second, lodStages)
+                       : ShadeAs<Paired, true, false>(first, second, lodStages);
     } else {
-        ShadeAs<Paired, false>(first, second, lodStages);
+        m_ink.Mapped() ? ShadeAs<Paired, false, true>(first, second, lodStages)
+                       : ShadeAs<Paired, false, false>(first, second, lodStages);
     }
 }
 
@@ -981,7 +1092,7 @@ void VectorSpans::Flush(unsigned lodStages)
     }
 }
 
-template<bool Paired, bool Modulated>
+template<bool Paired, bool Modulated, bool Inked>
 void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodStages) const
 {
     constexpr int kValues = 4 + kAttributes;
@@ -1096,6 +1207,10 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     const bool texelRow = !rowConstant && !Paired && flatColour && m_stages == 1 && rowV[0] &&
                           stage0.magFilter != Filter::Linear && top.width <= TexelRow::kWidest &&
                           hi - lo >= kTexelRowLeast;
+    // The pixels of the general path may be found to read no ink, but for a
+    // draw that has found too few so far.
+    const bool inked = Inked && !rowConstant && !texelRow && !(lodStages & 1) &&
+                       (m_inkAsked < kInkTrial || m_inkBlank * 4 >= m_inkAsked);
     TexelRow row;
     if (texelRow) {
         const Lanes diffuse = diffuseOf([&](int i) { return rowValues[i]; });
@@ -1205,7 +1320,37 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
             return StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live, value(iu),
                                value(iu + 1), rowV[s]);
         };
+        // Whether every live pixel reads only texels without ink, along one
+        // side of the top level and then the other.
+        const auto blank = [&]() RASTER_LAMBDA_INLINE {
+            __m256i unused = _mm256_setzero_si256();
+            const bool linear = stage0.magFilter == Filter::Linear;
+            const Taps u = TapsOf(stage0.magFilter, value(4 + kCoords), top.width);
+            const Taps v = rowV[0] ? *rowV[0] : TapsOf(stage0.magFilter, value(4 + kCoords + 1), top.height);
+            const auto along = [&](const Taps& taps, Address mode, int size, int mask, bool second) {
+                return Address8(mode, second && linear ? taps.second : taps.first, size, mask, &unused);
+            };
+            const Extent e = ExtentOf(along(u, stage0.addressU, top.width, top.maskU, false),
+                                      along(u, stage0.addressU, top.width, top.maskU, true),
+                                      along(v, stage0.addressV, top.height, top.maskV, false),
+                                      along(v, stage0.addressV, top.height, top.maskV, true));
+            ++m_inkAsked;
+            const bool none = m_ink.Blank(e.x0, e.y0, e.x1, e.y1);
+            m_inkBlank += none;
+            return none;
+        };
         Lanes current = rowCurrent;
+        if (Inked && inked && blank()) {
+            // The target as it was, but for bits outside its channels.
+            if (!m_blankDropped && m_channelBits != ~0u) {
+                const __m256i raw = load(colourAt, colourAt1, colourBytes);
+                const __m256i kept = _mm256_and_si256(raw, _mm256_set1_epi32(static_cast<int>(m_channelBits)));
+                if ((MaskBits(_mm256_cmpeq_epi32(raw, kept)) & live) != live) {
+                    store(colourAt, colourAt1, kept, colourBytes);
+                }
+            }
+            continue;
+        }
         if (rowConstant) {
             live &= rowPasses;
         } else if (texelRow) {

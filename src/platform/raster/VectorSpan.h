@@ -2,6 +2,7 @@
 
 #include "platform/raster/Geometry.h"
 #include "platform/raster/Image.h"
+#include "platform/raster/InkMap.h"
 #include "platform/raster/Sampler.h"
 #include "platform/raster/State.h"
 
@@ -92,6 +93,9 @@ private:
     // Finds the stages whose small levels all hold one texel value and are
     // read without a border: every sample of them is that texel.
     __attribute__((target("avx2,fma"))) void FindUniformStages();
+    // Maps the ink of the one stage's top level where a pixel reading none
+    // of it leaves the target as it is (see InkOf).
+    void MapInk();
     // Whether the draw is one textured stage modulating the diffuse colour,
     // with nothing reading the alpha it works out.
     bool Modulates(const State& state) const;
@@ -100,8 +104,9 @@ private:
     template<bool Paired>
     void Shade(const Piece& first, const Piece& second, unsigned lodStages) const;
     // The same, `Modulated` for the draws Modulates takes, whose stage and
-    // alpha work is then settled as the code is compiled.
-    template<bool Paired, bool Modulated>
+    // alpha work is then settled as the code is compiled, and `Inked` for
+    // those MapInk mapped, whose pixels ask whether they read ink.
+    template<bool Paired, bool Modulated, bool Inked>
     __attribute__((target("avx2,fma"))) void ShadeAs(const Piece& first, const Piece& second, unsigned lodStages) const;
 
     const State& m_state;
@@ -120,6 +125,15 @@ private:
     float m_uniformTexel[kMaxStages][4] = {};
     // Whether a stage reads texels that vary.
     bool m_sampled = false;
+    // The ink MapInk found, if any; whether a pixel reading none is dropped
+    // by the alpha test (else it is blended back as it was); and the target's
+    // bits that hold channels, which such a pixel keeps.
+    // (A memo of the tiles the spans have looked at.)
+    mutable InkMap m_ink;
+    // How many groups of pixels have asked it, and how many read no ink.
+    mutable unsigned m_inkAsked = 0, m_inkBlank = 0;
+    bool m_blankDropped = false;
+    uint32_t m_channelBits = 0;
     const Sampler* m_samplers;
     const int* m_values;
     int m_valueCount;

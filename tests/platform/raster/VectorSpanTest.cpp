@@ -53,10 +53,12 @@ TEST(VectorSpans, ChannelValuesConvertAsTheTables)
 // textures of one texel value: a DXT1 chain whose blocks pick any of the three
 // colours their two equal end points make, the same chain with its third
 // level of another value, a translucent ARGB level, and a 4444 level of one
-// value but for its last texel.
+// value but for its last texel. Last, levels mostly without ink: clear 4444
+// and ARGB ones and a black 888 one, each with a few patches of random texels.
 struct SpanTextures
 {
     Image images[9];
+    Image sparse[3];
     Image chains[3][6];
     Image manyBlocks;
     Image uniformChains[2][5];
@@ -95,6 +97,24 @@ struct SpanTextures
                 Image& level = uniformChains[c][l];
                 level.Create(Format::DXT1, 16 >> l, 16 >> l);
                 OneColourBlocks(level, c == 1 && l == 2 ? 0x07E0 : 0xA554, random);
+            }
+        }
+        const struct
+        {
+            Format format;
+            int width, height;
+            uint32_t ink;
+        } sparseKinds[] = {{Format::ARGB4444, 32, 32, 0xF000},
+                           {Format::ARGB8888, 16, 64, 0xFF000000},
+                           {Format::RGB888, 64, 32, 0xFFFFFF}};
+        for (int i = 0; i < 3; ++i) {
+            const auto& kind = sparseKinds[i];
+            sparse[i].Create(kind.format, kind.width, kind.height);
+            for (int y = 0; y < kind.height; ++y) {
+                for (int x = 0; x < kind.width; ++x) {
+                    const bool patch = (x / 5 + y / 7) % 4 == 0 && (x * 3 + y) % 11 < 4;
+                    sparse[i].WriteRaw(x, y, patch ? random() : random() & ~kind.ink);
+                }
             }
         }
         uniformArgb.Create(Format::ARGB8888, 8, 8);
@@ -381,6 +401,47 @@ std::function<void(State&, SpanTextures&)> AlphaTested(Compare compare)
     });
 }
 
+// A level mostly without ink, magnified and under the blend given, with the
+// alpha worked out as the stage's colour is; depth written or not.
+std::function<void(State&, SpanTextures&)> Sparse(int image, Filter filter, BlendFactor source, BlendFactor target,
+                                                  StageOp alpha, bool depthWrite)
+{
+    return [=](State& s, SpanTextures& t) {
+        Textured(s, t, 0, filter);
+        Stage& stage = s.stages[0];
+        stage.texture.level[0] = &t.sparse[image];
+        stage.alphaOp = alpha;
+        stage.alphaArg1 = StageArg::Texture;
+        stage.alphaArg2 = StageArg::Diffuse;
+        s.blend = true;
+        s.sourceBlend = source;
+        s.targetBlend = target;
+        s.depthWrite = depthWrite;
+    };
+}
+
+std::function<void(State&, SpanTextures&)> AlphaTestedSparse(int image, Filter filter, StageOp alpha)
+{
+    return Then(Sparse(image, filter, BlendFactor::SourceAlpha, BlendFactor::InverseSourceAlpha, alpha, true),
+                [](State& s) {
+                    s.alphaTest = true;
+                    s.alphaCompare = Compare::GreaterEqual;
+                    s.alphaReference = 1;
+                });
+}
+
+// An untextured draw blended by the factors, the rest of its state as given.
+std::function<void(State&, SpanTextures&)> UntexturedBlend(BlendFactor source, BlendFactor target,
+                                                           std::function<void(State&)> then)
+{
+    return [=](State& s, SpanTextures&) {
+        s.blend = true;
+        s.sourceBlend = source;
+        s.targetBlend = target;
+        then(s);
+    };
+}
+
 TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
 {
     SpanTextures textures;
@@ -579,6 +640,44 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
         {"one texel value within a border", OneLevel(&SpanTextures::uniformArgb, Filter::Linear, Address::Border)},
         {"one texel value but the last", OneLevel(&SpanTextures::allButLast, Filter::Point, Address::Wrap),
          Format::ARGB8888},
+        {"mostly clear 4444, linear, alpha tested", AlphaTestedSparse(0, Filter::Linear, StageOp::Modulate),
+         Format::XRGB8888, Format::Z24X8, true, 0.15f},
+        {"small, mostly clear 4444, point, alpha tested, z16", AlphaTestedSparse(0, Filter::Point, StageOp::SelectArg1),
+         Format::RGB565, Format::Z16, true, 0.15f, false, true},
+        {"mostly clear argb, point, translucent",
+         Sparse(1, Filter::Point, BlendFactor::SourceAlpha, BlendFactor::InverseSourceAlpha, StageOp::Modulate, false),
+         Format::XRGB8888, Format::Z24X8, true, 0.15f},
+        {"quads, mostly clear argb, linear, added by alpha, clamped",
+         Then(Sparse(1, Filter::Linear, BlendFactor::SourceAlpha, BlendFactor::One, StageOp::Modulate2x, false),
+              [](State& s) { s.stages[0].addressU = s.stages[0].addressV = Address::Clamp; }),
+         Format::RGB555, Format::Z16, true, 0.15f, true},
+        {"mostly clear argb, translucent, depth written",
+         Sparse(1, Filter::Linear, BlendFactor::SourceAlpha, BlendFactor::InverseSourceAlpha, StageOp::Modulate, true),
+         Format::XRGB8888, Format::Z24X8, true, 0.15f},
+        {"mostly black 888, linear, added into 555",
+         Sparse(2, Filter::Linear, BlendFactor::One, BlendFactor::One, StageOp::SelectArg2, false), Format::RGB555,
+         Format::Z16, true, 0.15f},
+        {"small, mostly black 888, point, added by alpha",
+         Sparse(2, Filter::Point, BlendFactor::SourceAlpha, BlendFactor::One, StageOp::SelectArg2, false),
+         Format::XRGB8888, Format::Z32, true, 0.15f, false, true},
+        {"mostly black 888, added into argb",
+         Sparse(2, Filter::Linear, BlendFactor::One, BlendFactor::One, StageOp::SelectArg2, false), Format::ARGB8888,
+         Format::Z24X8, true, 0.15f},
+        {"quads, untextured, translucent into xrgb",
+         UntexturedBlend(BlendFactor::SourceAlpha, BlendFactor::InverseSourceAlpha,
+                         [](State& s) {
+                             s.stages[0].alphaOp = StageOp::SelectArg2;
+                             s.stages[0].alphaArg2 = StageArg::Diffuse;
+                         }),
+         Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
+        {"quads, untextured, inverse source colour over source colour, alpha tested",
+         UntexturedBlend(BlendFactor::InverseSourceColour, BlendFactor::SourceColour,
+                         [](State& s) {
+                             s.alphaTest = true;
+                             s.alphaCompare = Compare::Less;
+                             s.alphaReference = 0xC0;
+                         }),
+         Format::XRGB8888, Format::Z16, true, 1.0f, true},
         // Left to the portable path.
         {"wrap of a side not a power of two", TextureIn(5, Filter::Linear), Format::XRGB8888, Format::Z24X8, false},
     };
