@@ -1211,6 +1211,12 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     // draw that has found too few so far.
     const bool inked = Inked && !rowConstant && !texelRow && !(lodStages & 1) &&
                        (m_inkAsked < kInkTrial || m_inkBlank * 4 >= m_inkAsked);
+    // One colour blended without fog makes each pixel from the target's alone:
+    // a group whose pixels all hold what a pixel of the last group worked out
+    // held takes that pixel's result.
+    const bool remembers = rowConstant && state.blend && state.fog == FogMode::Off;
+    __m256i seen = _mm256_setzero_si256(), became = seen;
+    bool known = false, unchanged = false;
     TexelRow row;
     if (texelRow) {
         const Lanes diffuse = diffuseOf([&](int i) { return rowValues[i]; });
@@ -1353,6 +1359,28 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         }
         if (rowConstant) {
             live &= rowPasses;
+            if (live == 0) {
+                continue;
+            }
+            if (remembers) {
+                const __m256i raw = load(colourAt, colourAt1, colourBytes);
+                if (!known || (MaskBits(_mm256_cmpeq_epi32(raw, seen)) & live) != live) {
+                    const __m256i blended = Encode8(colourFormat, Blend8(state, current, Decode8(colourFormat, raw)));
+                    store(colourAt, colourAt1, blended, colourBytes);
+                    // The group's last pixel, as the likeliest to go on into the next.
+                    const __m256i last = _mm256_set1_epi32(31 - __builtin_clz(live));
+                    seen = _mm256_permutevar8x32_epi32(raw, last);
+                    became = _mm256_permutevar8x32_epi32(blended, last);
+                    unchanged = (MaskBits(_mm256_cmpeq_epi32(seen, became)) & 1) != 0;
+                    known = true;
+                } else if (!unchanged) {
+                    store(colourAt, colourAt1, became, colourBytes);
+                }
+                if (m_depth && state.depthWrite) {
+                    store(storedAt, storedAt1, depth, depthBytes);
+                }
+                continue;
+            }
         } else if (texelRow) {
             __m256i outside = _mm256_setzero_si256();
             const Taps taps = TapsOf(stage0.magFilter, value(4 + kCoords), top.width);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <utility>
 #include <vector>
@@ -221,6 +222,9 @@ struct Scene
     float coordScale = 1.0f;
     bool quads = false;
     bool small = false;
+    // Whether the target holds runs of a few values (all bits set among them)
+    // with lone pixels between, else a value of its own at each pixel.
+    bool patchy = false;
 };
 
 struct Drawn
@@ -242,9 +246,12 @@ Drawn Draw(const Scene& scene, SpanTextures& textures, bool portable)
     Canvas canvas(kSpanSide, kSpanSide, scene.colour);
     Prepare(canvas, scene, textures);
     std::mt19937 random(5);
+    const uint32_t runs[] = {0, ~0u, 0xFF000000u, 0x00808080u, 0x12345678u};
     for (int y = 0; y < kSpanSide; ++y) {
         for (int x = 0; x < kSpanSide; ++x) {
-            canvas.colour.WriteRaw(x, y, random());
+            const uint32_t lone = random();
+            const uint32_t run = runs[(x / 24 + y / 5) % std::size(runs)];
+            canvas.colour.WriteRaw(x, y, scene.patchy && lone % 53 != 0 ? run : lone);
             canvas.depth.WriteRaw(x, y, random() >> (scene.depth == Format::Z16 ? 16 : 0));
         }
     }
@@ -678,6 +685,25 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
                              s.alphaReference = 0xC0;
                          }),
          Format::XRGB8888, Format::Z16, true, 1.0f, true},
+        {"quads, untextured, translucent over runs of values",
+         UntexturedBlend(BlendFactor::SourceAlpha, BlendFactor::InverseSourceAlpha,
+                         [](State& s) { s.depth = DepthMode::Off; }),
+         Format::XRGB8888, Format::Z24X8, true, 1.0f, true, false, true},
+        {"quads, untextured, inverse target alpha over runs of values, depth written",
+         UntexturedBlend(BlendFactor::InverseTargetAlpha, BlendFactor::SourceColour,
+                         [](State& s) { s.depthCompare = Compare::Less; s.depthWrite = true; }),
+         Format::ARGB8888, Format::Z24X8, true, 1.0f, true, false, true},
+        {"quads, untextured, added over runs of values, alpha tested",
+         UntexturedBlend(BlendFactor::One, BlendFactor::One,
+                         [](State& s) {
+                             s.alphaTest = true;
+                             s.alphaCompare = Compare::Greater;
+                             s.alphaReference = 0x60;
+                         }),
+         Format::RGB565, Format::Z16, true, 1.0f, true, false, true},
+        {"quads, untextured, multiplied over runs of values", UntexturedBlend(BlendFactor::TargetColour,
+                                                                               BlendFactor::Zero, [](State&) {}),
+         Format::RGB555, Format::Z16, true, 1.0f, true, false, true},
         // Left to the portable path.
         {"wrap of a side not a power of two", TextureIn(5, Filter::Linear), Format::XRGB8888, Format::Z24X8, false},
     };
