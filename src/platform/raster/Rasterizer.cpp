@@ -161,6 +161,9 @@ private:
                    const double* cy) const;
     template<size_t ColourBytes, size_t DepthBytes>
     void DepthTestedSpan(int y, int lo, int hi, uint32_t raw, const double* base, const double* ddx, const double* ddy);
+    // Fetches pixels lo to hi of row y of the targets while the row above is
+    // shaded: a tall triangle's pixels would otherwise mostly wait on memory.
+    void PrefetchRow(int y, int lo, int hi) const;
     // A triangle of one colour everywhere, without texture, fog or blending, needs
     // only its depth per pixel: the raw colour, or false when each pixel must be shaded.
     bool FlatColour(const ClipVertex* const v[3], uint32_t* raw, bool* visible);
@@ -403,6 +406,9 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
             continue;
         }
         const int lo = x0 + static_cast<int>(first), hi = x0 + static_cast<int>(last);
+        if (py < y1 && y1 - y0 >= kPrefetchRows) {
+            PrefetchRow(py + 1, lo, hi);
+        }
         if (flat) {
             FlatSpan(py, lo, hi, flatRaw, base, ddx, ddy);
         } else if (lanes && hi - lo < 8) {
@@ -415,6 +421,22 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
     }
     if (lanes) {
         m_vector->Flush(lodStages);
+    }
+}
+
+void Context::PrefetchRow(int y, int lo, int hi) const
+{
+    constexpr int kLine = 64;
+    const auto fetch = [&](const Image& image) {
+        const int step = kLine / BytesPerUnit(image.PixelFormat());
+        for (int x = lo; x <= hi; x += step) {
+            __builtin_prefetch(image.At(x, y), 1);
+        }
+        __builtin_prefetch(image.At(hi, y), 1);
+    };
+    fetch(m_colour);
+    if (m_depth) {
+        fetch(*m_depth);
     }
 }
 
