@@ -277,31 +277,69 @@ int64_t Snap(double v)
     return whole + (rest >= 0.5) - (rest <= -0.5);
 }
 
-// n / d rounded down, for n >= 0 and d > 0 below 2^53, far cheaper than a
-// 64-bit division. Both are exact as doubles, and their quotient rounds to
-// within half a unit in its last place of the true one: truncated, that is the
-// floor or, where the true quotient lies just below a whole number, one more,
-// which the product tells apart. Edge values inside the guard band stay below
-// 2^50, and their quotients below 2^42.
-int64_t FloorQuotient(int64_t n, int64_t d)
+// n = q d + m with 0 <= m < d, for d > 0. Edge values inside the guard band
+// stay below 2^50, so both are exact as doubles and their quotient lies within
+// a unit of the floor, which the remainder settles: far cheaper than a 64-bit
+// division.
+void Split(int64_t n, int64_t d, int64_t* q, int64_t* m)
 {
-    const int64_t q = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
-    return q * d > n ? q - 1 : q;
+    int64_t whole = static_cast<int64_t>(std::floor(static_cast<double>(n) / static_cast<double>(d)));
+    int64_t rest = n - whole * d;
+    if (rest < 0) {
+        --whole;
+        rest += d;
+    } else if (rest >= d) {
+        ++whole;
+        rest -= d;
+    }
+    *q = whole;
+    *m = rest;
 }
 
-// Narrows [first, last] to the steps t of a row where an edge value r + s t is not negative.
-void Inside(int64_t r, int64_t s, int64_t* first, int64_t* last)
+// An edge's bound on the steps t of each row in turn, where its value r + s t
+// is not negative: from ceil(-r / s) on where s > 0, up to floor(r / -s) where
+// s < 0. The quotient and its remainder move by fixed amounts from row to row.
+class EdgeWalk
 {
-    if (s > 0) {
-        if (r < 0) {
-            *first = std::max(*first, FloorQuotient(-r + s - 1, s));
+public:
+    EdgeWalk() = default;
+    EdgeWalk(int64_t r, int64_t s, int64_t rowStep) : m_r(r), m_s(s), m_rowStep(rowStep)
+    {
+        if (s != 0) {
+            m_d = s > 0 ? s : -s;
+            Split(s > 0 ? -r + s - 1 : r, m_d, &m_q, &m_m);
+            Split(s > 0 ? -rowStep : rowStep, m_d, &m_dq, &m_dm);
         }
-    } else if (r < 0) {
-        *last = -1;
-    } else if (s < 0) {
-        *last = std::min(*last, FloorQuotient(r, -s));
     }
-}
+
+    // Narrows [first, last] to the current row's steps inside the edge, then
+    // moves on to the next row.
+    void Narrow(int64_t* first, int64_t* last)
+    {
+        if (m_s > 0) {
+            if (m_r < 0) {
+                *first = std::max(*first, m_q);
+            }
+        } else if (m_r < 0) {
+            *last = -1;
+        } else if (m_s < 0) {
+            *last = std::min(*last, m_q);
+        }
+        m_r += m_rowStep;
+        m_q += m_dq;
+        m_m += m_dm;
+        if (m_m >= m_d) {
+            m_m -= m_d;
+            ++m_q;
+        }
+    }
+
+private:
+    int64_t m_r = 0, m_s = 0, m_rowStep = 0;
+    // The quotient and remainder by d of -r + s - 1 (s > 0) or r (s < 0), and
+    // of their step from row to row.
+    int64_t m_d = 1, m_q = 0, m_m = 0, m_dq = 0, m_dm = 0;
+};
 
 void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
 {
@@ -343,14 +381,13 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
     }
     // Edge k runs from vertex k to k + 1 with the inside positive; a pixel centre
     // on an edge belongs to the triangle only on a top or a left edge.
-    int64_t row[3], stepX[3], stepY[3];
+    EdgeWalk edges[3];
     for (int k = 0; k < 3; ++k) {
         const int n = (k + 1) % 3;
         const int64_t dx = x[n] - x[k], dy = y[n] - y[k];
         const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-        row[k] = dx * (y0 * kOne - y[k]) - dy * (x0 * kOne - x[k]) - (topLeft ? 0 : 1);
-        stepX[k] = -dy * kOne;
-        stepY[k] = dx * kOne;
+        edges[k] =
+            EdgeWalk(dx * (y0 * kOne - y[k]) - dy * (x0 * kOne - x[k]) - (topLeft ? 0 : 1), -dy * kOne, dx * kOne);
     }
     // Planes of the screen-linear values over the snapped positions.
     const double ex1 = static_cast<double>(x[1] - x[0]) / kOne, ey1 = static_cast<double>(y[1] - y[0]) / kOne;
@@ -398,9 +435,8 @@ void Context::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVerte
     // changes nothing.
     for (int py = y0; py <= y1; ++py) {
         int64_t first = 0, last = x1 - x0;
-        for (int k = 0; k < 3; ++k) {
-            Inside(row[k], stepX[k], &first, &last);
-            row[k] += stepY[k];
+        for (EdgeWalk& edge : edges) {
+            edge.Narrow(&first, &last);
         }
         if (first > last) {
             continue;
@@ -428,11 +464,11 @@ void Context::PrefetchRow(int y, int lo, int hi) const
 {
     constexpr int kLine = 64;
     const auto fetch = [&](const Image& image) {
-        const int step = kLine / BytesPerUnit(image.PixelFormat());
-        for (int x = lo; x <= hi; x += step) {
-            __builtin_prefetch(image.At(x, y), 1);
+        const uint8_t* const end = image.At(hi, y);
+        for (const uint8_t* at = image.At(lo, y); at < end; at += kLine) {
+            __builtin_prefetch(at, 1);
         }
-        __builtin_prefetch(image.At(hi, y), 1);
+        __builtin_prefetch(end, 1);
     };
     fetch(m_colour);
     if (m_depth) {
