@@ -413,6 +413,20 @@ RASTER_INLINE __m256i Raw8(const VectorSpans::Texture& t, __m256i tx, __m256i ty
 {
     const int* bits = reinterpret_cast<const int*>(t.bits);
     constexpr int bytes = BytesPerUnit(F);
+    // A picture drawn texel for pixel reads eight texels side by side in a
+    // row, which one load fetches.
+    if constexpr (bytes != 3) {
+        const __m256i firstX = _mm256_permutevar8x32_epi32(tx, _mm256_setzero_si256());
+        const __m256i firstY = _mm256_permutevar8x32_epi32(ty, _mm256_setzero_si256());
+        const __m256i along = _mm256_add_epi32(firstX, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(tx, along), _mm256_cmpeq_epi32(ty, firstY));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(same)) == 0xFF) {
+            const uint8_t* at = t.bits + static_cast<size_t>(_mm256_cvtsi256_si32(firstY)) * t.pitch +
+                                static_cast<size_t>(_mm256_cvtsi256_si32(firstX)) * bytes;
+            return bytes == 4 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
+                              : _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+        }
+    }
     const __m256i row = _mm256_mullo_epi32(ty, _mm256_set1_epi32(t.pitch));
     if (bytes == 4) {
         return _mm256_i32gather_epi32(bits, _mm256_add_epi32(row, _mm256_slli_epi32(tx, 2)), 1);
