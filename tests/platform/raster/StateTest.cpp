@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -329,6 +330,48 @@ TEST(RasterState, NonFiniteAndHugeCoordinatesDrawNothingOrClip)
                                             {0, 1e30f, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
     EXPECT_EQ(canvas.Draw(huge, Primitive::Triangles), DrawResult::Ok);
     EXPECT_EQ(canvas.Pixel(4, 4), 0xFFFFFFu);
+}
+
+// Shared corners are processed once for all their triangles: seeded triangles
+// in and around the view volume (behind the eye, past the near and far planes
+// and the guard band), drawn by indices into shared corners and as a list of
+// their own corners, store the same bytes; in a viewport so wide that corners
+// in view land past the guard band too.
+TEST(RasterState, SharedCornersDrawAsTheirListedTrianglesDo)
+{
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> across(-12.0f, 12.0f), deep(-3.0f, 120.0f);
+    std::vector<ModelVertex> shared;
+    for (int i = 0; i < 40; ++i) {
+        shared.push_back({across(random), across(random), deep(random), 0, 0, -1, static_cast<uint32_t>(random()),
+                          across(random), across(random)});
+    }
+    std::vector<uint16_t> indices;
+    std::vector<ModelVertex> listed;
+    for (int i = 0; i < 3 * 120; ++i) {
+        indices.push_back(static_cast<uint16_t>(random() % shared.size()));
+        listed.push_back(shared[indices.back()]);
+    }
+    for (const int width : {64, 100000}) {
+        SCOPED_TRACE(width);
+        const auto draw = [&](bool byIndex) {
+            Canvas canvas;
+            LitPerspective(canvas.state);
+            canvas.state.depth = DepthMode::Z;
+            canvas.state.depthCompare = Compare::LessEqual;
+            canvas.state.viewport = {width == 64 ? 0 : -width / 2, 0, width, 64, 0, 1};
+            EXPECT_EQ(byIndex ? canvas.Draw(shared, Primitive::Triangles, indices)
+                              : canvas.Draw(listed, Primitive::Triangles),
+                      DrawResult::Ok);
+            std::vector<uint8_t> bytes(canvas.colour.Bits(), canvas.colour.Bits() + canvas.colour.ByteSize());
+            bytes.insert(bytes.end(), canvas.depth.Bits(), canvas.depth.Bits() + canvas.depth.ByteSize());
+            return bytes;
+        };
+        const std::vector<uint8_t> byIndex = draw(true), byList = draw(false);
+        EXPECT_TRUE(byIndex == byList);
+        // Some of the colour target, which comes first, is drawn.
+        EXPECT_TRUE(std::any_of(byIndex.begin(), byIndex.begin() + 64 * 64 * 4, [](uint8_t b) { return b != 0; }));
+    }
 }
 
 // A finite triangle whose corners' w differ by some 65 powers of two, found by
