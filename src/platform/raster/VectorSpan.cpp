@@ -611,7 +611,7 @@ RASTER_INLINE Lanes Sample8(const VectorSpans::Texture& t, const Stage& stage, F
     return SampleIn<Format::XRGB8888>(t, stage, filter, u, v, rowV);
 }
 
-RASTER_INLINE const Lanes& Argument8(StageArg argument, const Lanes& diffuse, const Lanes& current, const Lanes& texel)
+RASTER_INLINE Lanes Argument8(StageArg argument, const Lanes& diffuse, const Lanes& current, const Lanes& texel)
 {
     switch (argument) {
     case StageArg::Diffuse: return diffuse;
@@ -636,8 +636,8 @@ RASTER_INLINE __m256 Operate8(StageOp op, __m256 a, __m256 b)
 // A stage's colour and alpha operations on its arguments.
 RASTER_INLINE Lanes Combine8(const Stage& stage, const Lanes& diffuse, const Lanes& current, const Lanes& texel)
 {
-    const Lanes& a = Argument8(stage.colourArg1, diffuse, current, texel);
-    const Lanes& b = Argument8(stage.colourArg2, diffuse, current, texel);
+    const Lanes a = Argument8(stage.colourArg1, diffuse, current, texel);
+    const Lanes b = Argument8(stage.colourArg2, diffuse, current, texel);
     Lanes out{Operate8(stage.colourOp, a.r, b.r), Operate8(stage.colourOp, a.g, b.g),
               Operate8(stage.colourOp, a.b, b.b), current.a};
     if (stage.alphaOp != StageOp::Disable) {
