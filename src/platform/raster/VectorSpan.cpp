@@ -633,8 +633,23 @@ RASTER_INLINE __m256 Operate8(StageOp op, __m256 a, __m256 b)
     return b;
 }
 
+// A stage's operations and arguments, held apart from the stage so that the
+// lanes keep them in registers.
+struct StageOps
+{
+    StageOp colourOp = StageOp::Disable, alphaOp = StageOp::Disable;
+    StageArg colourArg1 = StageArg::Texture, colourArg2 = StageArg::Current;
+    StageArg alphaArg1 = StageArg::Texture, alphaArg2 = StageArg::Current;
+
+    StageOps() = default;
+    explicit StageOps(const Stage& stage)
+        : colourOp(stage.colourOp), alphaOp(stage.alphaOp), colourArg1(stage.colourArg1), colourArg2(stage.colourArg2),
+          alphaArg1(stage.alphaArg1), alphaArg2(stage.alphaArg2)
+    {}
+};
+
 // A stage's colour and alpha operations on its arguments.
-RASTER_INLINE Lanes Combine8(const Stage& stage, const Lanes& diffuse, const Lanes& current, const Lanes& texel)
+RASTER_INLINE Lanes Combine8(const StageOps& stage, const Lanes& diffuse, const Lanes& current, const Lanes& texel)
 {
     const Lanes a = Argument8(stage.colourArg1, diffuse, current, texel);
     const Lanes b = Argument8(stage.colourArg2, diffuse, current, texel);
@@ -688,9 +703,9 @@ RASTER_INLINE __m256 Mix(__m256 a, __m256 fa, __m256 b, __m256 fb)
     return _mm256_add_ps(_mm256_mul_ps(a, fa), _mm256_mul_ps(b, fb));
 }
 
-RASTER_INLINE Lanes Blend8(const State& state, const Lanes& s, const Lanes& t)
+RASTER_INLINE Lanes Blend8(BlendFactor source, BlendFactor target, const Lanes& s, const Lanes& t)
 {
-    const Lanes fs = Factor8(state.sourceBlend, s, t), ft = Factor8(state.targetBlend, s, t);
+    const Lanes fs = Factor8(source, s, t), ft = Factor8(target, s, t);
     return {Saturate8(Mix(s.r, fs.r, t.r, ft.r)), Saturate8(Mix(s.g, fs.g, t.g, ft.g)),
             Saturate8(Mix(s.b, fs.b, t.b, ft.b)), Saturate8(Mix(s.a, fs.a, t.a, ft.a))};
 }
@@ -1182,6 +1197,17 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         return {Saturate8(value(4 + kColour)), Saturate8(value(4 + kColour + 1)), Saturate8(value(4 + kColour + 2)),
                 Modulated ? white : Saturate8(value(4 + kColour + 3))};
     };
+    // What each group asks of the state, in locals: stores to the target might
+    // otherwise change it, as far as the compiler knows, and each group would
+    // read it again.
+    const int stageCount = m_stages;
+    StageOps ops[kMaxStages];
+    bool textured[kMaxStages] = {};
+    for (int s = 0; s < stageCount; ++s) {
+        ops[s] = StageOps(state.stages[s]);
+        textured[s] = m_textured[s];
+    }
+    const BlendFactor sourceBlend = state.sourceBlend, targetBlend = state.targetBlend;
     // The stages' colour from the diffuse one and each textured stage's texels.
     const auto combine = [&](const Lanes& diffuse, auto texels) RASTER_LAMBDA_INLINE -> Lanes {
         if constexpr (Modulated) {
@@ -1191,9 +1217,8 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
                     _mm256_mul_ps(texel.b, diffuse.b), white};
         }
         Lanes current = diffuse;
-        for (int s = 0; s < m_stages; ++s) {
-            current = Combine8(state.stages[s], diffuse, current,
-                               m_textured[s] ? texels(s) : Lanes{white, white, white, white});
+        for (int s = 0; s < stageCount; ++s) {
+            current = Combine8(ops[s], diffuse, current, textured[s] ? texels(s) : Lanes{white, white, white, white});
         }
         return current;
     };
@@ -1379,7 +1404,8 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
             if (remembers) {
                 const __m256i raw = load(colourAt, colourAt1, colourBytes);
                 if (!known || (MaskBits(_mm256_cmpeq_epi32(raw, seen)) & live) != live) {
-                    const __m256i blended = Encode8(colourFormat, Blend8(state, current, Decode8(colourFormat, raw)));
+                    const __m256i blended =
+                        Encode8(colourFormat, Blend8(sourceBlend, targetBlend, current, Decode8(colourFormat, raw)));
                     store(colourAt, colourAt1, blended, colourBytes);
                     // The group's last pixel, as the likeliest to go on into the next.
                     const __m256i last = _mm256_set1_epi32(31 - __builtin_clz(live));
@@ -1423,7 +1449,8 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
                        Mix(current.b, f, Splat(fog.b), rest), current.a};
         }
         if (state.blend) {
-            current = Blend8(state, current, Decode8(colourFormat, load(colourAt, colourAt1, colourBytes)));
+            current = Blend8(sourceBlend, targetBlend, current,
+                             Decode8(colourFormat, load(colourAt, colourAt1, colourBytes)));
         }
         store(colourAt, colourAt1, Encode8(colourFormat, current), colourBytes);
         if (m_depth && state.depthWrite) {
