@@ -8,7 +8,8 @@ universe's load cancel out). Each variant is a library folder put first on the
 library path (empty: the build's own), so that one build's libraries run
 against another's; the rounds take the variants in turn. Prints each variant's
 median frames a second and, for two, the median of the rounds' ratios.
-Pin it to one core (CORE, 14 by default) on a shared machine.
+A size other than the game's own goes to the loader as --size. Pin it to one
+core (CORE, 14 by default) on a shared machine.
 
 usage: flight_fps.py BUILD ROUNDS [WIDTHxHEIGHT] [NAME=LIBRARY_FOLDER ...]
 """
@@ -24,7 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 LONG, SHORT = 1000, 60
 
 
-def flight_folder(build, size):
+def flight_folder(build):
     folder = tempfile.mkdtemp(prefix="flight_fps")
     universe = os.path.join(folder, "universe")
     shutil.copytree(os.path.join(build, "universe"), universe)
@@ -33,23 +34,16 @@ def flight_folder(build, size):
     shutil.copy(os.path.join(build, "tests", "mainflight", "qsampleact.pkg"),
                 os.path.join(universe, "resource", "packages"))
     shutil.copy(os.path.join(HERE, "..", "tests", "game", "frontend", "mainflight", "main.events"), universe)
-    if size:
-        width, height = size.split("x")
-        ini = os.path.join(universe, "tarn.ini")
-        with open(ini) as source:
-            text = source.read()
-        with open(ini, "w") as out:
-            out.write(text.replace("[KcGame]\n", "[KcGame]\nwidth = %s\nheight = %s\n" % (width, height), 1))
     return folder, universe
 
 
-def cpu_seconds(loader, library, frames, universe):
+def cpu_seconds(loader, library, frames, universe, size):
     env = dict(os.environ)
     if library:
         env["LD_LIBRARY_PATH"] = library
     process = subprocess.Popen(
         ["taskset", "-c", os.environ.get("CORE", "14"), loader, "-ac", "orrery2.qcGame", "--headless", "--step", "33",
-         "--seed", "1", "--frames", str(frames), "--events", "main.events"],
+         "--seed", "1", "--frames", str(frames), "--events", "main.events"] + (["--size", size] if size else []),
         cwd=universe, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(process.pid, 0)
     if status != 0:
@@ -65,13 +59,13 @@ def main():
     size = rest.pop(0) if rest and "=" not in rest[0] else None
     variants = [tuple(spec.split("=", 1)) for spec in rest] or [("build", "")]
     loader = os.path.join(build, "bin", "loader")
-    folder, universe = flight_folder(build, size)
+    folder, universe = flight_folder(build)
     rates = {name: [] for name, _ in variants}
     try:
         for round_number in range(rounds):
             for name, library in variants:
-                long = cpu_seconds(loader, library, LONG, universe)
-                short = cpu_seconds(loader, library, SHORT, universe)
+                long = cpu_seconds(loader, library, LONG, universe, size)
+                short = cpu_seconds(loader, library, SHORT, universe, size)
                 rates[name].append((LONG - SHORT) / (long - short))
             print(round_number, " ".join("%s %.1f" % (name, rates[name][-1]) for name, _ in variants), flush=True)
     finally:
