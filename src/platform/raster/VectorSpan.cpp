@@ -1216,9 +1216,16 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
             return {_mm256_mul_ps(texel.r, diffuse.r), _mm256_mul_ps(texel.g, diffuse.g),
                     _mm256_mul_ps(texel.b, diffuse.b), white};
         }
-        Lanes current = diffuse;
-        for (int s = 0; s < stageCount; ++s) {
-            current = Combine8(ops[s], diffuse, current, textured[s] ? texels(s) : Lanes{white, white, white, white});
+        if (stageCount == 0) {
+            return diffuse;
+        }
+        // At the first stage the current colour is the diffuse one.
+        const auto stage = [&](int s, const Lanes& current) RASTER_LAMBDA_INLINE {
+            return Combine8(ops[s], diffuse, current, textured[s] ? texels(s) : Lanes{white, white, white, white});
+        };
+        Lanes current = stage(0, diffuse);
+        for (int s = 1; s < stageCount; ++s) {
+            current = stage(s, current);
         }
         return current;
     };
