@@ -409,9 +409,11 @@ TEST_F(MultiplayerGameRun, AGameHostedFromTheMenusEndsWithTheJoinersKillAndLeavi
 {
     const std::string leak_check = "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1";
     const unsigned last_frame = 3000;
-    // The joiner's last pass ends by its frame 1410, before the host's 1600.
-    WriteHostEvents(450, 1620, last_frame);
-    const unsigned join_last = 1840;
+    // The joiner's last pass ends by its frame 1410, well before the host
+    // leaves the end's table at 1750: both games show the table a while
+    // before that, however the two share the machine.
+    WriteHostEvents(450, 1750, last_frame);
+    const unsigned join_last = 1970;
     WriteJoinEvents(580, join_last);
     KcChildProcess host("/bin/sh", {"-c", Command(m_folder, "host.events", last_frame + 100, leak_check)},
                         m_folder.Path().string());
