@@ -57,7 +57,7 @@ def main():
     build, rounds = os.path.abspath(sys.argv[1]), int(sys.argv[2])
     rest = sys.argv[3:]
     size = rest.pop(0) if rest and "=" not in rest[0] else None
-    variants = [tuple(spec.split("=", 1)) for spec in rest] or [("build", "")]
+    variants = [tuple(variant.split("=", 1)) for variant in rest] or [("build", "")]
     loader = os.path.join(build, "bin", "loader")
     folder, universe = flight_folder(build)
     rates = {name: [] for name, _ in variants}
