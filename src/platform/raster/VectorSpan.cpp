@@ -796,6 +796,28 @@ RASTER_INLINE unsigned MaskBits(__m256i mask)
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
 }
 
+// The first n (1 to 8) pixels of `bytes` (2 or 4) bytes each from p, widened
+// to lanes: eight in a line move as one.
+RASTER_INLINE __m256i LoadGroup(const uint8_t* p, int n, int bytes)
+{
+    if (n == 8) {
+        return bytes == 4 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                          : _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    const int n0 = std::min(4, n);
+    return LoadHalves(p, n0, p + 4 * bytes, n - n0, bytes);
+}
+
+// Stores the lanes set in `live` of a group of n pixels from p.
+RASTER_INLINE void StoreGroup(uint8_t* p, int n, __m256i values, unsigned live, int bytes)
+{
+    if (n == 8 && live == 0xFF && bytes == 4) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), values);
+    } else {
+        StoreHalves(p, p + 4 * bytes, values, live, bytes);
+    }
+}
+
 // The texels eight pixels read along each side, as the least and the greatest
 // of the first and the second taps: lanes without a pixel read some texels
 // of the level too, which only widens the rectangle.
@@ -984,6 +1006,132 @@ RASTER_INLINE bool SameBits(__m256 a, __m256 b)
 RASTER_INLINE bool SameBits(const Lanes& a, const Lanes& b)
 {
     return SameBits(a.r, b.r) && SameBits(a.g, b.g) && SameBits(a.b, b.b) && SameBits(a.a, b.a);
+}
+
+// A row of one colour without fog: each pixel's result follows from its
+// target value alone. Its own small loop keeps the little it needs in
+// registers, where the general one spills.
+struct ConstantRow
+{
+    uint8_t* colour = nullptr;  // the row's first pixel
+    uint8_t* depth = nullptr;  // null without a depth test
+    int depthBytes = 0;
+    uint32_t depthMax = 0;
+    Compare depthCompare = Compare::Always;
+    bool depthWrite = false;
+    // The depth all along the row, or its plane (depth by z) where it varies.
+    bool flatDepth = false;
+    __m256i rowDepth{};
+    Plane depthPlane{};
+    __m256d rowLo{};
+    Lanes current{};
+    unsigned passes = 0xFF;
+    bool blend = false;
+    BlendFactor sourceBlend = BlendFactor::One, targetBlend = BlendFactor::Zero;
+};
+
+// A comparison's outcome as which of less, equal and greater pass, so that
+// a loop tests it without a branch.
+struct Comparison
+{
+    __m256i less, equal, greater;
+
+    explicit Comparison(Compare compare)
+        : less(_mm256_set1_epi32(Passes(compare, 0, 1) ? -1 : 0)),
+          equal(_mm256_set1_epi32(Passes(compare, 0, 0) ? -1 : 0)),
+          greater(_mm256_set1_epi32(Passes(compare, 1, 0) ? -1 : 0))
+    {}
+    // Passing's lanes.
+    RASTER_INLINE unsigned operator()(__m256i value, __m256i reference) const
+    {
+        const __m256i top = _mm256_set1_epi32(INT32_MIN);
+        const __m256i v = _mm256_xor_si256(value, top), r = _mm256_xor_si256(reference, top);
+        const __m256i below = _mm256_cmpgt_epi32(r, v), above = _mm256_cmpgt_epi32(v, r);
+        const __m256i same = _mm256_andnot_si256(_mm256_or_si256(below, above), equal);
+        return MaskBits(
+            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(below, less), _mm256_and_si256(above, greater)), same));
+    }
+};
+
+template<Format F>
+void ShadeConstantRow(const ConstantRow& row, int lo, int hi)
+{
+    constexpr int bytes = BytesPerUnit(F);
+    // Locals, not the row's fields: the stores below might change those as
+    // far as the compiler knows, and each group would read them again.
+    uint8_t* const colour = row.colour;
+    uint8_t* const depthRow = row.depth;
+    const int depthBytes = row.depthBytes;
+    const bool flatDepth = row.flatDepth, depthWrite = row.depthWrite && depthRow, blend = row.blend;
+    const unsigned passes = row.passes;
+    const Plane depthPlane = row.depthPlane;
+    const __m256i rowDepth = row.rowDepth;
+    const double depthMax = row.depthMax;
+    const Comparison passing(row.depthCompare);
+    const BlendFactor sourceBlend = row.sourceBlend, targetBlend = row.targetBlend;
+    const Lanes current = row.current;
+    const __m256i depthMask = _mm256_set1_epi32(static_cast<int>(row.depthMax));
+    const __m256d steps = _mm256_set_pd(3, 2, 1, 0), four = _mm256_set1_pd(4);
+    const __m256i opaque = Encode8(F, current);
+    // A group whose pixels all hold what the last group's last pixel held
+    // takes that pixel's result.
+    __m256i seen = _mm256_setzero_si256(), became = seen;
+    bool known = false, unchanged = false;
+    const auto group = [&](int x, int n) RASTER_LAMBDA_INLINE {
+        unsigned live = (1u << n) - 1;
+        uint8_t* const colourAt = colour + static_cast<size_t>(x) * bytes;
+        uint8_t* const depthAt = depthRow ? depthRow + static_cast<size_t>(x) * depthBytes : nullptr;
+        __m256i depth = rowDepth;
+        if (depthAt) {
+            if (!flatDepth) {
+                const __m256d xlo = _mm256_add_pd(_mm256_set1_pd(x), steps), xhi = _mm256_add_pd(xlo, four);
+                depth = DepthValues(Saturate8(Narrow(At<false>(depthPlane, xlo), At<true>(depthPlane, xhi))), depthMax);
+            }
+            live &= passing(depth, _mm256_and_si256(LoadGroup(depthAt, n, depthBytes), depthMask));
+        }
+        live &= passes;
+        if (live == 0) {
+            return;
+        }
+        if (!blend) {
+            StoreGroup(colourAt, n, opaque, live, bytes);
+        } else {
+            const __m256i raw = LoadGroup(colourAt, n, bytes);
+            if (!known || (MaskBits(_mm256_cmpeq_epi32(raw, seen)) & live) != live) {
+                const __m256i blended = Encode8(F, Blend8(sourceBlend, targetBlend, current, Decode8(F, raw)));
+                StoreGroup(colourAt, n, blended, live, bytes);
+                // The group's last pixel, as the likeliest to go on into the next.
+                const __m256i last = _mm256_set1_epi32(31 - __builtin_clz(live));
+                seen = _mm256_permutevar8x32_epi32(raw, last);
+                became = _mm256_permutevar8x32_epi32(blended, last);
+                unchanged = (MaskBits(_mm256_cmpeq_epi32(seen, became)) & 1) != 0;
+                known = true;
+            } else if (!unchanged) {
+                StoreGroup(colourAt, n, became, live, bytes);
+            }
+        }
+        if (depthWrite) {
+            StoreGroup(depthAt, n, depth, live, depthBytes);
+        }
+    };
+    // Whole groups first, each as one line of eight, then the rest.
+    int x = lo;
+    for (; x + 7 <= hi; x += 8) {
+        group(x, 8);
+    }
+    if (x <= hi) {
+        group(x, hi - x + 1);
+    }
+}
+
+void ShadeConstantRow(Format format, const ConstantRow& row, int lo, int hi)
+{
+    switch (format) {
+    case Format::RGB555: return ShadeConstantRow<Format::RGB555>(row, lo, hi);
+    case Format::RGB565: return ShadeConstantRow<Format::RGB565>(row, lo, hi);
+    case Format::ARGB8888: return ShadeConstantRow<Format::ARGB8888>(row, lo, hi);
+    default: return ShadeConstantRow<Format::XRGB8888>(row, lo, hi);
+    }
 }
 
 // Rows at least this long make a texel row: it costs about three groups of lanes.
@@ -1247,6 +1395,27 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     if (rowConstant) {
         rowCurrent = combine(diffuseOf([&](int i) { return rowValues[i]; }), uniformTexels);
         rowPasses = alphaPasses(rowCurrent);
+        if (state.fog == FogMode::Off) {
+            ConstantRow row;
+            row.colour = colourRow;
+            if (m_depth) {
+                row.depth = depthRow;
+                row.depthBytes = depthBytes;
+                row.depthMax = m_depthMax;
+                row.depthCompare = state.depthCompare;
+                row.depthWrite = state.depthWrite;
+                row.flatDepth = flatDepth;
+                row.rowDepth = rowDepth;
+                row.depthPlane = flatDepth ? Plane{} : plane(2);
+            }
+            row.current = rowCurrent;
+            row.passes = rowPasses;
+            row.blend = state.blend;
+            row.sourceBlend = sourceBlend;
+            row.targetBlend = targetBlend;
+            ShadeConstantRow(colourFormat, row, lo, hi);
+            return;
+        }
     }
     const Stage& stage0 = state.stages[0];
     const VectorSpans::Texture& top = m_textures[0][0];
@@ -1257,12 +1426,6 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     // draw that has found too few so far.
     const bool inked = Inked && !rowConstant && !texelRow && !(lodStages & 1) &&
                        (m_inkAsked < kInkTrial || m_inkBlank * 4 >= m_inkAsked);
-    // One colour blended without fog makes each pixel from the target's alone:
-    // a group whose pixels all hold what a pixel of the last group worked out
-    // held takes that pixel's result.
-    const bool remembers = rowConstant && state.blend && state.fog == FogMode::Off;
-    __m256i seen = _mm256_setzero_si256(), became = seen;
-    bool known = false, unchanged = false;
     TexelRow row;
     if (texelRow) {
         const Lanes diffuse = diffuseOf([&](int i) { return rowValues[i]; });
@@ -1294,21 +1457,12 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         uint8_t* const storedAt1 = !m_depth ? nullptr
                                    : Paired ? depthRow1 + static_cast<size_t>(x1) * depthBytes
                                             : storedAt + 4 * depthBytes;
-        // Eight pixels of one row in a line move as one.
-        const bool whole = !Paired && n == 8;
+        // A group of one row lies in a line; two pieces lie apart.
         const auto load = [&](const uint8_t* at, const uint8_t* at1, int bytes) {
-            if (whole) {
-                return bytes == 4 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
-                                  : _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
-            }
-            return LoadHalves(at, n0, at1, n1, bytes);
+            return Paired ? LoadHalves(at, n0, at1, n1, bytes) : LoadGroup(at, n, bytes);
         };
         const auto store = [&](uint8_t* at, uint8_t* at1, __m256i values, int bytes) {
-            if (whole && live == 0xFF && bytes == 4) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), values);
-            } else {
-                StoreHalves(at, at1, values, live, bytes);
-            }
+            Paired ? StoreHalves(at, at1, values, live, bytes) : StoreGroup(at, n, values, live, bytes);
         };
         // A value times w at the eight pixels.
         const auto value = [&](int i) {
@@ -1406,26 +1560,6 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         if (rowConstant) {
             live &= rowPasses;
             if (live == 0) {
-                continue;
-            }
-            if (remembers) {
-                const __m256i raw = load(colourAt, colourAt1, colourBytes);
-                if (!known || (MaskBits(_mm256_cmpeq_epi32(raw, seen)) & live) != live) {
-                    const __m256i blended =
-                        Encode8(colourFormat, Blend8(sourceBlend, targetBlend, current, Decode8(colourFormat, raw)));
-                    store(colourAt, colourAt1, blended, colourBytes);
-                    // The group's last pixel, as the likeliest to go on into the next.
-                    const __m256i last = _mm256_set1_epi32(31 - __builtin_clz(live));
-                    seen = _mm256_permutevar8x32_epi32(raw, last);
-                    became = _mm256_permutevar8x32_epi32(blended, last);
-                    unchanged = (MaskBits(_mm256_cmpeq_epi32(seen, became)) & 1) != 0;
-                    known = true;
-                } else if (!unchanged) {
-                    store(colourAt, colourAt1, became, colourBytes);
-                }
-                if (m_depth && state.depthWrite) {
-                    store(storedAt, storedAt1, depth, depthBytes);
-                }
                 continue;
             }
         } else if (texelRow) {
