@@ -1032,15 +1032,18 @@ struct ConstantRow
 
 // A comparison's outcome as which of less, equal and greater pass, so that
 // a loop tests it without a branch.
+static_assert(static_cast<int>(Compare::LessEqual) == 3 && static_cast<int>(Compare::NotEqual) == 5 &&
+              static_cast<int>(Compare::GreaterEqual) == 6 && static_cast<int>(Compare::Always) == 7);
 struct Comparison
 {
     __m256i less, equal, greater;
 
-    explicit Comparison(Compare compare)
-        : less(_mm256_set1_epi32(Passes(compare, 0, 1) ? -1 : 0)),
-          equal(_mm256_set1_epi32(Passes(compare, 0, 0) ? -1 : 0)),
-          greater(_mm256_set1_epi32(Passes(compare, 1, 0) ? -1 : 0))
-    {}
+    // A comparison's value is its passing outcomes as bits: less 1, equal 2, greater 4.
+    explicit Comparison(Compare compare) : less(When(compare, 1)), equal(When(compare, 2)), greater(When(compare, 4)) {}
+    static __m256i When(Compare compare, int outcome)
+    {
+        return _mm256_set1_epi32((static_cast<int>(compare) & outcome) != 0 ? -1 : 0);
+    }
     // Passing's lanes.
     RASTER_INLINE unsigned operator()(__m256i value, __m256i reference) const
     {
@@ -1350,12 +1353,20 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     // read it again.
     const int stageCount = m_stages;
     StageOps ops[kMaxStages];
-    bool textured[kMaxStages] = {};
+    bool textured[kMaxStages] = {}, uniform[kMaxStages] = {};
     for (int s = 0; s < stageCount; ++s) {
         ops[s] = StageOps(state.stages[s]);
         textured[s] = m_textured[s];
+        uniform[s] = m_uniform[s];
     }
     const BlendFactor sourceBlend = state.sourceBlend, targetBlend = state.targetBlend;
+    const bool depthTested = m_depth != nullptr, depthWritten = depthTested && state.depthWrite;
+    const Comparison depthPasses(state.depthCompare);
+    const __m256i depthMask = _mm256_set1_epi32(static_cast<int>(m_depthMax));
+    const bool alphaTested = !Modulated && state.alphaTest, blend = state.blend;
+    const Comparison alphaCompare(state.alphaCompare);
+    const __m256i alphaReference = _mm256_set1_epi32(static_cast<int>(state.alphaReference));
+    const FogMode fog = state.fog;
     // The stages' colour from the diffuse one and each textured stage's texels.
     const auto combine = [&](const Lanes& diffuse, auto texels) RASTER_LAMBDA_INLINE -> Lanes {
         if constexpr (Modulated) {
@@ -1378,11 +1389,7 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         return current;
     };
     const auto alphaPasses = [&](const Lanes& c) RASTER_LAMBDA_INLINE -> unsigned {
-        if (Modulated || !state.alphaTest) {
-            return 0xFF;
-        }
-        return Passing(state.alphaCompare, Bits8(c.a, 255.0f),
-                       _mm256_set1_epi32(static_cast<int>(state.alphaReference)));
+        return alphaTested ? alphaCompare(Bits8(c.a, 255.0f), alphaReference) : 0xFFu;
     };
     // Under a colour the same all along the row, a row without textures
     // shades one colour, and a long row reading one row of a narrow top level
@@ -1453,10 +1460,10 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         uint8_t* const colourAt = colourRow + static_cast<size_t>(x) * colourBytes;
         uint8_t* const colourAt1 =
             Paired ? colourRow1 + static_cast<size_t>(x1) * colourBytes : colourAt + 4 * colourBytes;
-        uint8_t* const storedAt = m_depth ? depthRow + static_cast<size_t>(x) * depthBytes : nullptr;
-        uint8_t* const storedAt1 = !m_depth ? nullptr
-                                   : Paired ? depthRow1 + static_cast<size_t>(x1) * depthBytes
-                                            : storedAt + 4 * depthBytes;
+        uint8_t* const storedAt = depthTested ? depthRow + static_cast<size_t>(x) * depthBytes : nullptr;
+        uint8_t* const storedAt1 = !depthTested ? nullptr
+                                   : Paired     ? depthRow1 + static_cast<size_t>(x1) * depthBytes
+                                                : storedAt + 4 * depthBytes;
         // A group of one row lies in a line; two pieces lie apart.
         const auto load = [&](const uint8_t* at, const uint8_t* at1, int bytes) {
             return Paired ? LoadHalves(at, n0, at1, n1, bytes) : LoadGroup(at, n, bytes);
@@ -1474,18 +1481,16 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
             return Projected(plane(i), xlo, xhi, wlo, whi);
         };
         __m256i depth = _mm256_setzero_si256();
-        if (m_depth) {
+        if (depthTested) {
             depth = flatDepth ? rowDepth : depthAt(xlo, xhi, wlo, whi);
-            const __m256i stored = _mm256_and_si256(load(storedAt, storedAt1, depthBytes),
-                                                    _mm256_set1_epi32(static_cast<int>(m_depthMax)));
-            live &= Passing(state.depthCompare, depth, stored);
+            live &= depthPasses(depth, _mm256_and_si256(load(storedAt, storedAt1, depthBytes), depthMask));
             if (live == 0) {
                 continue;
             }
         }
         // Stage s's texels at the eight pixels.
         const auto sample = [&](int s) RASTER_LAMBDA_INLINE {
-            if (m_uniform[s]) {
+            if (uniform[s]) {
                 return uniformTexels(s);
             }
             const Stage& stage = state.stages[s];
@@ -1575,9 +1580,9 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         if (live == 0) {
             continue;
         }
-        if (state.fog != FogMode::Off) {
+        if (fog != FogMode::Off) {
             __m256 f;
-            if (state.fog == FogMode::Vertex) {
+            if (fog == FogMode::Vertex) {
                 f = Saturate8(value(4 + kFog));
             } else {
                 const __m256d end = _mm256_set1_pd(state.fogEnd), range = _mm256_set1_pd(state.fogEnd - state.fogStart);
@@ -1589,12 +1594,12 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
             current = {Mix(current.r, f, Splat(fog.r), rest), Mix(current.g, f, Splat(fog.g), rest),
                        Mix(current.b, f, Splat(fog.b), rest), current.a};
         }
-        if (state.blend) {
+        if (blend) {
             current = Blend8(sourceBlend, targetBlend, current,
                              Decode8(colourFormat, load(colourAt, colourAt1, colourBytes)));
         }
         store(colourAt, colourAt1, Encode8(colourFormat, current), colourBytes);
-        if (m_depth && state.depthWrite) {
+        if (depthWritten) {
             store(storedAt, storedAt1, depth, depthBytes);
         }
     }
