@@ -1223,9 +1223,35 @@ void VectorSpans::Begin(const double* base, const double* ddx, const double* ddy
     m_base = base;
     m_dx = ddx;
     m_dy = ddy;
+    // Without a step down either (y is never negative either), the value is
+    // one over the triangle: pieces of two rows take it from there.
+    m_stillW = m_flatW && ddy[3] == 0;
+    m_stillDepth = m_depth && (m_state.depth == DepthMode::W ? m_stillW : ddx[2] == 0 && ddy[2] == 0);
     for (int n = 0; n < m_valueCount; ++n) {
         const int i = m_values[n];
         m_flat[i] = m_flatW && i >= 4 && ddx[i] == 0;
+        m_still[i] = m_stillW && m_flat[i] && ddy[i] == 0;
+    }
+    if (m_stillW) {
+        SettleStill();
+    }
+}
+
+void VectorSpans::SettleStill()
+{
+    // At pixel (0, 0), as the lanes work a value out at any pixel.
+    const __m256d zero = _mm256_setzero_pd();
+    const auto plane = [&](int i) -> Plane {
+        const __m256d row = _mm256_mul_pd(_mm256_set1_pd(m_dy[i]), zero);
+        return {_mm256_set1_pd(m_base[i]), _mm256_set1_pd(m_dx[i]), row, row};
+    };
+    const __m256d w = _mm256_div_pd(_mm256_set1_pd(1.0), At<false>(plane(3), zero));
+    m_stillWValue = _mm256_cvtsd_f64(w);
+    for (int n = 0; n < m_valueCount; ++n) {
+        const int i = m_values[n];
+        if (m_still[i]) {
+            m_stillValue[i] = _mm256_cvtss_f32(Projected(plane(i), zero, zero, w, w));
+        }
     }
 }
 
@@ -1310,21 +1336,22 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         return DepthValues(d, m_depthMax);
     };
     // What follows from planes without a step along the row alone is worked
-    // out once, at the row's first pixels; pieces of two rows take no such
-    // short cut.
+    // out once, at the row's first pixels; pieces of two rows take what
+    // follows from planes without a step at all from the triangle's begin.
     const int lo = first.x, hi = Paired ? lo : lo + first.count - 1;
     const __m256d firstLo = _mm256_add_pd(_mm256_set1_pd(lo), steps), firstHi = _mm256_add_pd(firstLo, four);
-    static constexpr bool kNoneFlat[kValues] = {};
-    const bool flatW = !Paired && m_flatW, flatDepth = !Paired && m_flatDepth;
-    const bool* const flat = Paired ? kNoneFlat : m_flat;
-    const __m256d rowWlo = flatW ? _mm256_div_pd(one, At<false>(plane(3), firstLo)) : one;
-    const __m256d rowWhi = flatW ? _mm256_div_pd(one, At<true>(plane(3), firstHi)) : one;
+    const bool flatW = Paired ? m_stillW : m_flatW, flatDepth = Paired ? m_stillDepth : m_flatDepth;
+    const bool* const flat = Paired ? m_still : m_flat;
+    const __m256d rowWlo = !flatW   ? one
+                           : Paired ? _mm256_set1_pd(m_stillWValue)
+                                    : _mm256_div_pd(one, At<false>(plane(3), firstLo));
+    const __m256d rowWhi = !flatW ? one : Paired ? rowWlo : _mm256_div_pd(one, At<true>(plane(3), firstHi));
     const __m256i rowDepth = flatDepth ? depthAt(firstLo, firstHi, rowWlo, rowWhi) : _mm256_setzero_si256();
     __m256 rowValues[kValues];
     for (int n = 0; n < m_valueCount && flatW; ++n) {
         const int i = m_values[n];
         if (flat[i]) {
-            rowValues[i] = Projected(plane(i), firstLo, firstHi, rowWlo, rowWhi);
+            rowValues[i] = Paired ? Splat(m_stillValue[i]) : Projected(plane(i), firstLo, firstHi, rowWlo, rowWhi);
         }
     }
     // A stage reading its top level at a v the same all along the row finds
@@ -1473,10 +1500,8 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         };
         // A value times w at the eight pixels.
         const auto value = [&](int i) {
-            if constexpr (!Paired) {
-                if (flat[i]) {
-                    return rowValues[i];
-                }
+            if (flat[i]) {
+                return rowValues[i];
             }
             return Projected(plane(i), xlo, xhi, wlo, whi);
         };

@@ -93,6 +93,8 @@ private:
     // Finds the stages whose small levels all hold one texel value and are
     // read without a border: every sample of them is that texel.
     __attribute__((target("avx2,fma"))) void FindUniformStages();
+    // Works out w and the values of the planes Begin found still.
+    __attribute__((target("avx2,fma"))) void SettleStill();
     // Maps the ink of the one stage's top level where a pixel reading none
     // of it leaves the target as it is (see InkOf).
     void MapInk();
@@ -146,6 +148,12 @@ private:
     const double* m_dy = nullptr;
     bool m_flat[4 + kAttributes] = {};
     bool m_flatW = false, m_flatDepth = false;
+    // The same for planes without a step along either side, whose value is
+    // one over the whole triangle, and w and those values (times w) there.
+    bool m_still[4 + kAttributes] = {};
+    bool m_stillW = false, m_stillDepth = false;
+    double m_stillWValue = 1;
+    float m_stillValue[4 + kAttributes] = {};
     Piece m_waiting;
     // Copies of levels of fewer than four bytes.
     alignas(4) uint8_t m_small[kMaxStages][kMaxLevels][4] = {};

@@ -211,6 +211,34 @@ std::vector<ScreenVertex> Quads(unsigned seed, float coordScale)
     return vertices;
 }
 
+// Seeded quads a few pixels wide, each of one colour (some with channels of
+// 0) and one depth, at one 1/w or with 1/w changing only down: their rows
+// are pieces shaded together, whose values may be one over the whole
+// triangle, or one along each row only.
+std::vector<ScreenVertex> NarrowQuads(unsigned seed, float coordScale)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> position(-4.0f, 64.0f), width(1.0f, 8.0f), height(2.0f, 14.0f),
+        depth(-0.1f, 1.1f), rhw(0.1f, 4.0f), coord(-2.5f, 3.5f);
+    const uint32_t channels[] = {~0u, 0xFF00FF00u, 0x00FFFF00u, 0xFF0000FFu, 0u};
+    std::vector<ScreenVertex> vertices;
+    for (int i = 0; i < 60; ++i) {
+        const float x0 = position(random), y0 = position(random);
+        const float x[2] = {x0, x0 + width(random)}, y[2] = {y0, y0 + height(random)};
+        const float w[2] = {rhw(random), i % 2 ? rhw(random) : w[0]}, z = depth(random);
+        const uint32_t colour = static_cast<uint32_t>(random()) & channels[i % std::size(channels)];
+        const float u[2] = {coord(random) * coordScale, coord(random) * coordScale};
+        const float v[2] = {coord(random) * coordScale, coord(random) * coordScale};
+        const auto corner = [&](int across, int down) {
+            return ScreenVertex{x[across], y[down], z, w[down], colour, u[across], v[down]};
+        };
+        for (const auto& [across, down] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}}) {
+            vertices.push_back(corner(across, down));
+        }
+    }
+    return vertices;
+}
+
 struct Scene
 {
     const char* name;
@@ -225,6 +253,7 @@ struct Scene
     // Whether the target holds runs of a few values (all bits set among them)
     // with lone pixels between, else a value of its own at each pixel.
     bool patchy = false;
+    bool narrow = false;
 };
 
 struct Drawn
@@ -256,9 +285,10 @@ Drawn Draw(const Scene& scene, SpanTextures& textures, bool portable)
         }
     }
     UsePortableSpans(portable);
-    const std::vector<ScreenVertex> vertices = scene.quads   ? Quads(9, scene.coordScale)
-                                               : scene.small ? SmallTriangles(9, scene.coordScale)
-                                                             : Triangles(9, scene.coordScale);
+    const std::vector<ScreenVertex> vertices = scene.quads    ? Quads(9, scene.coordScale)
+                                               : scene.small  ? SmallTriangles(9, scene.coordScale)
+                                               : scene.narrow ? NarrowQuads(9, scene.coordScale)
+                                                              : Triangles(9, scene.coordScale);
     const DrawResult result = canvas.Draw(vertices, Primitive::Triangles);
     UsePortableSpans(false);
     EXPECT_EQ(result, DrawResult::Ok);
@@ -704,6 +734,21 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
         {"quads, untextured, multiplied over runs of values", UntexturedBlend(BlendFactor::TargetColour,
                                                                                BlendFactor::Zero, [](State&) {}),
          Format::RGB555, Format::Z16, true, 1.0f, true, false, true},
+        {"narrow quads, linear", TextureIn(0, Filter::Linear), Format::XRGB8888, Format::Z24X8, true, 1.0f, false,
+         false, false, true},
+        {"narrow quads, translucent z32", Blended(BlendFactor::SourceAlpha, BlendFactor::InverseSourceAlpha),
+         Format::ARGB8888, Format::Z32, true, 1.0f, false, false, false, true},
+        {"narrow quads, untextured, added, alpha tested",
+         UntexturedBlend(BlendFactor::One, BlendFactor::One,
+                         [](State& s) {
+                             s.alphaTest = true;
+                             s.alphaCompare = Compare::Greater;
+                             s.alphaReference = 0x40;
+                         }),
+         Format::RGB565, Format::Z16, true, 1.0f, false, false, false, true},
+        {"narrow quads, w-buffer, vertex fog",
+         Then(WBuffered(TextureIn(2, Filter::Point)), [](State& s) { s.fog = FogMode::Vertex; }), Format::XRGB8888,
+         Format::Z16, true, 1.0f, false, false, false, true},
         // Left to the portable path.
         {"wrap of a side not a power of two", TextureIn(5, Filter::Linear), Format::XRGB8888, Format::Z24X8, false},
     };
