@@ -1023,7 +1023,6 @@ struct ConstantRow
     bool flatDepth = false;
     __m256i rowDepth{};
     Plane depthPlane{};
-    __m256d rowLo{};
     Lanes current{};
     unsigned passes = 0xFF;
     bool blend = false;
@@ -1388,10 +1387,9 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     }
     const BlendFactor sourceBlend = state.sourceBlend, targetBlend = state.targetBlend;
     const bool depthTested = m_depth != nullptr, depthWritten = depthTested && state.depthWrite;
-    const Comparison depthPasses(state.depthCompare);
+    const Compare depthCompare = state.depthCompare, alphaCompare = state.alphaCompare;
     const __m256i depthMask = _mm256_set1_epi32(static_cast<int>(m_depthMax));
     const bool alphaTested = !Modulated && state.alphaTest, blend = state.blend;
-    const Comparison alphaCompare(state.alphaCompare);
     const __m256i alphaReference = _mm256_set1_epi32(static_cast<int>(state.alphaReference));
     const FogMode fog = state.fog;
     // The stages' colour from the diffuse one and each textured stage's texels.
@@ -1416,7 +1414,7 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         return current;
     };
     const auto alphaPasses = [&](const Lanes& c) RASTER_LAMBDA_INLINE -> unsigned {
-        return alphaTested ? alphaCompare(Bits8(c.a, 255.0f), alphaReference) : 0xFFu;
+        return alphaTested ? Passing(alphaCompare, Bits8(c.a, 255.0f), alphaReference) : 0xFFu;
     };
     // Under a colour the same all along the row, a row without textures
     // shades one colour, and a long row reading one row of a narrow top level
@@ -1508,7 +1506,7 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         __m256i depth = _mm256_setzero_si256();
         if (depthTested) {
             depth = flatDepth ? rowDepth : depthAt(xlo, xhi, wlo, whi);
-            live &= depthPasses(depth, _mm256_and_si256(load(storedAt, storedAt1, depthBytes), depthMask));
+            live &= Passing(depthCompare, depth, _mm256_and_si256(load(storedAt, storedAt1, depthBytes), depthMask));
             if (live == 0) {
                 continue;
             }
