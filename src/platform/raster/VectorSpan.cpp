@@ -1391,7 +1391,7 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     const __m256i depthMask = _mm256_set1_epi32(static_cast<int>(m_depthMax));
     const bool alphaTested = !Modulated && state.alphaTest, blend = state.blend;
     const __m256i alphaReference = _mm256_set1_epi32(static_cast<int>(state.alphaReference));
-    const FogMode fog = state.fog;
+    const FogMode fogMode = state.fog;
     // The stages' colour from the diffuse one and each textured stage's texels.
     const auto combine = [&](const Lanes& diffuse, auto texels) RASTER_LAMBDA_INLINE -> Lanes {
         if constexpr (Modulated) {
@@ -1427,22 +1427,22 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     if (rowConstant) {
         rowCurrent = combine(diffuseOf([&](int i) { return rowValues[i]; }), uniformTexels);
         rowPasses = alphaPasses(rowCurrent);
-        if (state.fog == FogMode::Off) {
+        if (fogMode == FogMode::Off) {
             ConstantRow row;
             row.colour = colourRow;
             if (m_depth) {
                 row.depth = depthRow;
                 row.depthBytes = depthBytes;
                 row.depthMax = m_depthMax;
-                row.depthCompare = state.depthCompare;
-                row.depthWrite = state.depthWrite;
+                row.depthCompare = depthCompare;
+                row.depthWrite = depthWritten;
                 row.flatDepth = flatDepth;
                 row.rowDepth = rowDepth;
                 row.depthPlane = flatDepth ? Plane{} : plane(2);
             }
             row.current = rowCurrent;
             row.passes = rowPasses;
-            row.blend = state.blend;
+            row.blend = blend;
             row.sourceBlend = sourceBlend;
             row.targetBlend = targetBlend;
             ShadeConstantRow(colourFormat, row, lo, hi);
@@ -1603,9 +1603,9 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         if (live == 0) {
             continue;
         }
-        if (fog != FogMode::Off) {
+        if (fogMode != FogMode::Off) {
             __m256 f;
-            if (fog == FogMode::Vertex) {
+            if (fogMode == FogMode::Vertex) {
                 f = Saturate8(value(4 + kFog));
             } else {
                 const __m256d end = _mm256_set1_pd(state.fogEnd), range = _mm256_set1_pd(state.fogEnd - state.fogStart);
