@@ -411,9 +411,11 @@ TEST_F(MultiplayerGameRun, AGameHostedFromTheMenusEndsWithTheJoinersKillAndLeavi
     const unsigned last_frame = 3000;
     // The joiner's last pass ends by its frame 1410, well before the host
     // leaves the end's table at 1750: both games show the table a while
-    // before that, however the two share the machine.
+    // before that, however the two share the machine. The joiner starts as
+    // the host flies and runs on at the menus after the host has gone, even
+    // where its frames come nearly twice as fast as the host's.
     WriteHostEvents(450, 1750, last_frame);
-    const unsigned join_last = 1970;
+    const unsigned join_last = 2600;
     WriteJoinEvents(580, join_last);
     KcChildProcess host("/bin/sh", {"-c", Command(m_folder, "host.events", last_frame + 100, leak_check)},
                         m_folder.Path().string());
