@@ -1018,7 +1018,7 @@ struct ConstantRow
     int depthBytes = 0;
     uint32_t depthMax = 0;
     Compare depthCompare = Compare::Always;
-    bool depthWrite = false;
+    bool depthWrite = false;  // only with a depth test
     // The depth all along the row, or its plane (depth by z) where it varies.
     bool flatDepth = false;
     __m256i rowDepth{};
@@ -1064,7 +1064,7 @@ void ShadeConstantRow(const ConstantRow& row, int lo, int hi)
     uint8_t* const colour = row.colour;
     uint8_t* const depthRow = row.depth;
     const int depthBytes = row.depthBytes;
-    const bool flatDepth = row.flatDepth, depthWrite = row.depthWrite && depthRow, blend = row.blend;
+    const bool flatDepth = row.flatDepth, depthWrite = row.depthWrite, blend = row.blend;
     const unsigned passes = row.passes;
     const Plane depthPlane = row.depthPlane;
     const __m256i rowDepth = row.rowDepth;
@@ -1428,23 +1428,21 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         rowCurrent = combine(diffuseOf([&](int i) { return rowValues[i]; }), uniformTexels);
         rowPasses = alphaPasses(rowCurrent);
         if (fogMode == FogMode::Off) {
-            ConstantRow row;
-            row.colour = colourRow;
-            if (m_depth) {
-                row.depth = depthRow;
-                row.depthBytes = depthBytes;
-                row.depthMax = m_depthMax;
-                row.depthCompare = depthCompare;
-                row.depthWrite = depthWritten;
-                row.flatDepth = flatDepth;
-                row.rowDepth = rowDepth;
-                row.depthPlane = flatDepth ? Plane{} : plane(2);
-            }
-            row.current = rowCurrent;
-            row.passes = rowPasses;
-            row.blend = blend;
-            row.sourceBlend = sourceBlend;
-            row.targetBlend = targetBlend;
+            // Without depth the depth fields are never read (the row is null).
+            const ConstantRow row{.colour = colourRow,
+                                  .depth = depthRow,
+                                  .depthBytes = depthBytes,
+                                  .depthMax = m_depthMax,
+                                  .depthCompare = depthCompare,
+                                  .depthWrite = depthWritten,
+                                  .flatDepth = flatDepth,
+                                  .rowDepth = rowDepth,
+                                  .depthPlane = depthTested && !flatDepth ? plane(2) : Plane{},
+                                  .current = rowCurrent,
+                                  .passes = rowPasses,
+                                  .blend = blend,
+                                  .sourceBlend = sourceBlend,
+                                  .targetBlend = targetBlend};
             ShadeConstantRow(colourFormat, row, lo, hi);
             return;
         }

@@ -186,6 +186,16 @@ std::vector<ScreenVertex> SmallTriangles(unsigned seed, float coordScale)
     return vertices;
 }
 
+// The two triangles of a quad from its corners, corner(across, down) with
+// across and down each 0 or 1.
+template<typename Corner>
+void PushQuad(std::vector<ScreenVertex>& vertices, const Corner& corner)
+{
+    for (const auto& [across, down] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}}) {
+        vertices.push_back(corner(across, down));
+    }
+}
+
 // Seeded quads upright on the screen, each at one 1/w, whose colour, depth
 // and v change only down the quad and u only across: values without a step
 // along a row, as a picture drawn in pixels has.
@@ -204,9 +214,7 @@ std::vector<ScreenVertex> Quads(unsigned seed, float coordScale)
         const auto corner = [&](int across, int down) {
             return ScreenVertex{x[across], y[down], z[down], w, colour[down], u[across], v[down]};
         };
-        for (const auto& [across, down] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}}) {
-            vertices.push_back(corner(across, down));
-        }
+        PushQuad(vertices, corner);
     }
     return vertices;
 }
@@ -232,9 +240,7 @@ std::vector<ScreenVertex> NarrowQuads(unsigned seed, float coordScale)
         const auto corner = [&](int across, int down) {
             return ScreenVertex{x[across], y[down], z, w[down], colour, u[across], v[down]};
         };
-        for (const auto& [across, down] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}}) {
-            vertices.push_back(corner(across, down));
-        }
+        PushQuad(vertices, corner);
     }
     return vertices;
 }
