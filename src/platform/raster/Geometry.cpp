@@ -1,5 +1,6 @@
 #include "platform/raster/Geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -128,61 +129,82 @@ bool Clip(Polygon& polygon, const Plane (&planes)[N])
     return true;
 }
 
+bool Finite(const ClipVertex& vertex)
+{
+    const double* v = vertex.v;
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]);
+}
+
+// Whether `each` holds for every corner of the polygon, asked in turn until one fails.
+template<typename P, typename Each>
+bool Every(P& polygon, Each each)
+{
+    return std::all_of(polygon.vertex, polygon.vertex + polygon.count, each);
+}
+
 bool Finite(const Polygon& polygon)
 {
-    for (int i = 0; i < polygon.count; ++i) {
-        for (int k = 0; k < 4; ++k) {
-            if (!std::isfinite(polygon.vertex[i].v[k])) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return Every(polygon, [](const ClipVertex& v) { return Finite(v); });
 }
 
 // After clipping and projection every corner must be finite and inside the guard
 // band: rounding between corners of vastly different w can leave a corner with w
 // of 0, and such a sliver is dropped.
+bool OnScreen(const ClipVertex& vertex)
+{
+    const double* v = vertex.v;
+    return Finite(vertex) && std::fabs(v[0]) <= 2 * kGuardBand && std::fabs(v[1]) <= 2 * kGuardBand && v[3] > 0;
+}
+
 bool OnScreen(const Polygon& polygon)
 {
-    if (!Finite(polygon)) {
+    return Every(polygon, [](const ClipVertex& v) { return OnScreen(v); });
+}
+
+// Whether a corner lies within the guard band, where each screen plane's
+// distance is not negative: a polygon of such corners passes the screen planes
+// unchanged.
+bool WithinGuardBand(const ClipVertex& vertex)
+{
+    return std::fabs(vertex.v[0]) <= kGuardBand && std::fabs(vertex.v[1]) <= kGuardBand;
+}
+
+// Whether a finite corner lies inside each clip plane, tested as the planes'
+// distances come out: exact comparisons with the same products, so a polygon
+// of such corners passes the planes unchanged.
+bool WithinView(const ClipVertex& vertex)
+{
+    const double* v = vertex.v;
+    const double x = v[0], y = v[1], z = v[2], w = v[3], band = kGuardW * w;
+    return w >= kMinW && z >= 0 && w >= z && std::fabs(x) <= band && std::fabs(y) <= band;
+}
+
+// A transformed corner's attributes times its 1/w, false where that is not positive.
+bool Weigh(ClipVertex& vertex)
+{
+    double* v = vertex.v;
+    if (!(v[3] > 0)) {
         return false;
     }
-    for (int i = 0; i < polygon.count; ++i) {
-        const double* v = polygon.vertex[i].v;
-        if (!(std::fabs(v[0]) <= 2 * kGuardBand && std::fabs(v[1]) <= 2 * kGuardBand && v[3] > 0)) {
-            return false;
-        }
+    for (int k = 4; k < 4 + kAttributes; ++k) {
+        v[k] *= v[3];
     }
     return true;
 }
 
-// Whether every corner lies within the guard band, where each screen plane's
-// distance is not negative: such a polygon passes the screen planes unchanged.
-bool WithinGuardBand(const Polygon& polygon)
+// A corner inside the view volume into the viewport.
+void Project(ClipVertex& vertex, const Viewport& viewport)
 {
-    for (int i = 0; i < polygon.count; ++i) {
-        const double* v = polygon.vertex[i].v;
-        if (!(std::fabs(v[0]) <= kGuardBand && std::fabs(v[1]) <= kGuardBand)) {
-            return false;
-        }
+    const double halfWidth = viewport.width * 0.5, halfHeight = viewport.height * 0.5;
+    double* v = vertex.v;
+    const double rhw = 1.0 / v[3];
+    v[0] = viewport.x + (1.0 + v[0] * rhw) * halfWidth;
+    v[1] = viewport.y + (1.0 - v[1] * rhw) * halfHeight;
+    v[2] = viewport.minZ + v[2] * rhw * (viewport.maxZ - viewport.minZ);
+    v[3] = rhw;
+    for (int k = 4; k < 4 + kAttributes; ++k) {
+        v[k] *= rhw;
     }
-    return true;
-}
-
-// Whether every corner of a finite polygon lies inside each clip plane, tested
-// as the planes' distances come out: exact comparisons with the same products,
-// so such a polygon passes the planes unchanged.
-bool WithinView(const Polygon& polygon)
-{
-    for (int i = 0; i < polygon.count; ++i) {
-        const double* v = polygon.vertex[i].v;
-        const double x = v[0], y = v[1], z = v[2], w = v[3], band = kGuardW * w;
-        if (!(w >= kMinW && z >= 0 && w >= z && std::fabs(x) <= band && std::fabs(y) <= band)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }
@@ -364,34 +386,37 @@ bool ClipAndProject(Polygon& polygon, bool transformed, const Viewport& viewport
         return false;
     }
     if (transformed) {
-        for (int i = 0; i < polygon.count; ++i) {
-            if (!(polygon.vertex[i].v[3] > 0)) {
-                return false;
-            }
-            for (int k = 4; k < 4 + kAttributes; ++k) {
-                polygon.vertex[i].v[k] *= polygon.vertex[i].v[3];
-            }
+        if (!Every(polygon, [](ClipVertex& v) { return Weigh(v); })) {
+            return false;
         }
         // Corners already checked finite with a positive 1/w that lie within
         // the guard band (the usual case) are on screen as they are.
-        return WithinGuardBand(polygon) || (Clip(polygon, kScreenPlanes) && OnScreen(polygon));
+        return Every(polygon, [](const ClipVertex& v) { return WithinGuardBand(v); }) ||
+               (Clip(polygon, kScreenPlanes) && OnScreen(polygon));
     }
-    if (!WithinView(polygon) && !Clip(polygon, kClipPlanes)) {
+    if (!Every(polygon, [](const ClipVertex& v) { return WithinView(v); }) && !Clip(polygon, kClipPlanes)) {
         return false;
     }
-    const double halfWidth = viewport.width * 0.5, halfHeight = viewport.height * 0.5;
     for (int i = 0; i < polygon.count; ++i) {
-        double* v = polygon.vertex[i].v;
-        const double rhw = 1.0 / v[3];
-        v[0] = viewport.x + (1.0 + v[0] * rhw) * halfWidth;
-        v[1] = viewport.y + (1.0 - v[1] * rhw) * halfHeight;
-        v[2] = viewport.minZ + v[2] * rhw * (viewport.maxZ - viewport.minZ);
-        v[3] = rhw;
-        for (int k = 4; k < 4 + kAttributes; ++k) {
-            v[k] *= rhw;
-        }
+        Project(polygon.vertex[i], viewport);
     }
     return OnScreen(polygon);
+}
+
+bool ProjectAlone(const ClipVertex& vertex, bool transformed, const Viewport& viewport, ClipVertex& out)
+{
+    if (!Finite(vertex)) {
+        return false;
+    }
+    out = vertex;
+    if (transformed) {
+        return Weigh(out) && WithinGuardBand(out);
+    }
+    if (!WithinView(vertex)) {
+        return false;
+    }
+    Project(out, viewport);
+    return OnScreen(out);
 }
 
 }

@@ -83,6 +83,11 @@ void Wrap(Polygon& polygon, const State& state);
 // finite. Transformed input is clipped to the guard band only.
 bool ClipAndProject(Polygon& polygon, bool transformed, const Viewport& viewport);
 
+// A corner's screen form in `out` where any polygon of such corners passes
+// clipping unchanged: what ClipAndProject makes of it there. False where its
+// polygons must be clipped (or dropped) as a whole.
+bool ProjectAlone(const ClipVertex& vertex, bool transformed, const Viewport& viewport, ClipVertex& out);
+
 // The guard band: no screen position beyond this many pixels reaches the rasterizer.
 constexpr double kGuardBand = 16384.0;
 

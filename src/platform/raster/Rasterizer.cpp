@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -128,7 +129,8 @@ class Context
 public:
     Context(const State& state, Image& colour, Image* depth);
 
-    void DrawPolygon(Polygon& polygon, Primitive primitive);
+    // A primitive's corners on screen, `count` of them (a clipped polygon's may be many).
+    void Draw(const ClipVertex* const* corners, int count, Primitive primitive);
 
 private:
     void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
@@ -226,21 +228,21 @@ Context::Context(const State& state, Image& colour, Image* depth)
     m_vector.emplace(state, colour, m_depth, m_wFar, m_samplers, m_needs.values, m_needs.count);
 }
 
-void Context::DrawPolygon(Polygon& polygon, Primitive primitive)
+void Context::Draw(const ClipVertex* const* corners, int count, Primitive primitive)
 {
-    if (polygon.count == 1) {
-        Point(polygon.vertex[0]);
+    if (count == 1) {
+        Point(*corners[0]);
         return;
     }
     if (primitive == Primitive::Lines || primitive == Primitive::LineStrip) {
-        Line(polygon.vertex[0], polygon.vertex[1]);
+        Line(*corners[0], *corners[1]);
         return;
     }
     // Orientation of the whole clipped polygon decides culling; y runs downwards.
     double area = 0;
-    for (int i = 0; i < polygon.count; ++i) {
-        const double* p = polygon.vertex[i].v;
-        const double* q = polygon.vertex[i + 1 < polygon.count ? i + 1 : 0].v;
+    for (int i = 0; i < count; ++i) {
+        const double* p = corners[i]->v;
+        const double* q = corners[i + 1 < count ? i + 1 : 0]->v;
         area += p[0] * q[1] - q[0] * p[1];
     }
     if (area == 0 || (m_state.cull == Cull::Clockwise && area > 0) ||
@@ -249,18 +251,18 @@ void Context::DrawPolygon(Polygon& polygon, Primitive primitive)
     }
     switch (m_state.fill) {
     case Fill::Point:
-        for (int i = 0; i < polygon.count; ++i) {
-            Point(polygon.vertex[i]);
+        for (int i = 0; i < count; ++i) {
+            Point(*corners[i]);
         }
         break;
     case Fill::Wireframe:
-        for (int i = 0; i < polygon.count; ++i) {
-            Line(polygon.vertex[i], polygon.vertex[(i + 1) % polygon.count]);
+        for (int i = 0; i < count; ++i) {
+            Line(*corners[i], *corners[(i + 1) % count]);
         }
         break;
     case Fill::Solid:
-        for (int i = 1; i + 1 < polygon.count; ++i) {
-            Triangle(polygon.vertex[0], polygon.vertex[i], polygon.vertex[i + 1]);
+        for (int i = 1; i + 1 < count; ++i) {
+            Triangle(*corners[0], *corners[i], *corners[i + 1]);
         }
         break;
     }
@@ -278,12 +280,12 @@ int64_t Snap(double v)
 }
 
 // n = q d + m with 0 <= m < d, for d > 0. Edge values inside the guard band
-// stay below 2^50, so both are exact as doubles and their quotient lies within
-// a unit of the floor, which the remainder settles: far cheaper than a 64-bit
-// division.
+// stay below 2^50, so both are exact as doubles and their quotient, truncated,
+// lies within a unit of the floor, which the remainder settles: far cheaper
+// than a 64-bit division.
 void Split(int64_t n, int64_t d, int64_t* q, int64_t* m)
 {
-    int64_t whole = static_cast<int64_t>(std::floor(static_cast<double>(n) / static_cast<double>(d)));
+    int64_t whole = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
     int64_t rest = n - whole * d;
     if (rest < 0) {
         --whole;
@@ -940,38 +942,61 @@ DrawResult Draw(const State& state, const VertexLayout& layout, const uint8_t* v
     }
     const VertexProcessor processor(state, layout);
     const size_t stride = static_cast<size_t>(layout.Stride());
-    // Each vertex is processed once, on first use. A list without indices uses
-    // every vertex once, so its vertices go straight into their primitive.
+    const bool wraps = std::any_of(std::begin(state.wrap), std::end(state.wrap), [](uint32_t w) { return w != 0; });
+    // Each vertex is processed once, on first use; one that passes clipping on
+    // its own is projected once too, and the primitives whose corners all do
+    // take it as it is. A list without indices uses every vertex once, so its
+    // vertices go straight into their primitive; wrapping moves corners by
+    // their primitive's first, so such a draw clips every primitive whole.
     const bool shared = indices || primitive == Primitive::LineStrip || primitive == Primitive::TriangleStrip ||
                         primitive == Primitive::TriangleFan;
-    std::vector<ClipVertex> processed(shared ? vertexCount : 0);
-    std::vector<bool> done(shared ? vertexCount : 0, false);
-    const auto fetch = [&](size_t n, ClipVertex& out) {
-        const size_t index = indices ? indices[n] : n;
-        if (!shared) {
-            processor.Process(vertices + index * stride, out);
-            return;
-        }
-        if (!done[index]) {
-            processor.Process(vertices + index * stride, processed[index]);
-            done[index] = true;
-        }
-        out = processed[index];
+    enum Seen : uint8_t
+    {
+        Unseen,
+        Processed,
+        Alone
     };
-    const bool wraps = std::any_of(std::begin(state.wrap), std::end(state.wrap), [](uint32_t w) { return w != 0; });
+    const size_t cached = shared ? vertexCount : 0;
+    std::vector<Seen> seen(cached, Unseen);
+    const std::unique_ptr<ClipVertex[]> processed(new ClipVertex[cached]), screen(new ClipVertex[wraps ? 0 : cached]);
+    const auto process = [&](size_t index) {
+        if (seen[index] == Unseen) {
+            processor.Process(vertices + index * stride, processed[index]);
+            const bool alone = !wraps && ProjectAlone(processed[index], layout.transformed, state.viewport, screen[index]);
+            seen[index] = alone ? Alone : Processed;
+        }
+        return seen[index];
+    };
     Context context(state, colour, depth);
     Assemble(primitive, count, [&](size_t a, size_t b, size_t c, int corners) {
+        const size_t vertex[3] = {indices ? indices[a] : a, indices ? indices[b] : b, indices ? indices[c] : c};
+        bool alone = shared;
+        for (int i = 0; i < corners && shared; ++i) {
+            alone = process(vertex[i]) == Alone && alone;
+        }
+        if (alone) {
+            const ClipVertex* const onScreen[3] = {&screen[vertex[0]], &screen[vertex[1]], &screen[vertex[2]]};
+            context.Draw(onScreen, corners, primitive);
+            return;
+        }
         Polygon polygon;
         polygon.count = corners;
-        const size_t corner[3] = {a, b, c};
         for (int i = 0; i < corners; ++i) {
-            fetch(corner[i], polygon.vertex[i]);
+            if (shared) {
+                polygon.vertex[i] = processed[vertex[i]];
+            } else {
+                processor.Process(vertices + vertex[i] * stride, polygon.vertex[i]);
+            }
         }
         if (wraps) {
             Wrap(polygon, state);
         }
         if (ClipAndProject(polygon, layout.transformed, state.viewport)) {
-            context.DrawPolygon(polygon, primitive);
+            const ClipVertex* onScreen[Polygon::kMax];
+            for (int i = 0; i < polygon.count; ++i) {
+                onScreen[i] = &polygon.vertex[i];
+            }
+            context.Draw(onScreen, polygon.count, primitive);
         }
     });
     return DrawResult::Ok;

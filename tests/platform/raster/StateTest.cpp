@@ -337,17 +337,13 @@ TEST(RasterState, NonFiniteAndHugeCoordinatesDrawNothingOrClip)
 // and the guard band), drawn by indices into shared corners and as a list of
 // their own corners, store the same bytes; in a viewport so wide that corners
 // in view land past the guard band too.
-TEST(RasterState, SharedCornersDrawAsTheirListedTrianglesDo)
+// Triangles of 120 random picks of the corners drawn by index and as a list
+// into targets of the given widths: the same bytes, some of them drawn.
+template<typename Vertex, typename Setup>
+void ExpectSharedCornersDrawAsListed(const std::vector<Vertex>& shared, std::mt19937& random, Setup setup)
 {
-    std::mt19937 random(17);
-    std::uniform_real_distribution<float> across(-12.0f, 12.0f), deep(-3.0f, 120.0f);
-    std::vector<ModelVertex> shared;
-    for (int i = 0; i < 40; ++i) {
-        shared.push_back({across(random), across(random), deep(random), 0, 0, -1, static_cast<uint32_t>(random()),
-                          across(random), across(random)});
-    }
     std::vector<uint16_t> indices;
-    std::vector<ModelVertex> listed;
+    std::vector<Vertex> listed;
     for (int i = 0; i < 3 * 120; ++i) {
         indices.push_back(static_cast<uint16_t>(random() % shared.size()));
         listed.push_back(shared[indices.back()]);
@@ -356,7 +352,7 @@ TEST(RasterState, SharedCornersDrawAsTheirListedTrianglesDo)
         SCOPED_TRACE(width);
         const auto draw = [&](bool byIndex) {
             Canvas canvas;
-            LitPerspective(canvas.state);
+            setup(canvas.state);
             canvas.state.depth = DepthMode::Z;
             canvas.state.depthCompare = Compare::LessEqual;
             canvas.state.viewport = {width == 64 ? 0 : -width / 2, 0, width, 64, 0, 1};
@@ -372,6 +368,30 @@ TEST(RasterState, SharedCornersDrawAsTheirListedTrianglesDo)
         // Some of the colour target, which comes first, is drawn.
         EXPECT_TRUE(std::any_of(byIndex.begin(), byIndex.begin() + 64 * 64 * 4, [](uint8_t b) { return b != 0; }));
     }
+}
+
+// Corners inside the view and beyond it (behind the eye, past the guard band,
+// with 1/w of 0 or less, not finite), some triangles of each kind.
+TEST(RasterState, SharedCornersDrawAsTheirListedTrianglesDo)
+{
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> across(-12.0f, 12.0f), deep(-3.0f, 120.0f);
+    std::vector<ModelVertex> model;
+    for (int i = 0; i < 40; ++i) {
+        model.push_back({across(random), across(random), deep(random), 0, 0, -1, static_cast<uint32_t>(random()),
+                         across(random), across(random)});
+    }
+    ExpectSharedCornersDrawAsListed(model, random, [](State& state) { LitPerspective(state); });
+    std::uniform_real_distribution<float> screen(-8.0f, 72.0f), far(-40000.0f, 40000.0f), unit(0.0f, 1.0f);
+    std::vector<ScreenVertex> transformed;
+    for (int i = 0; i < 40; ++i) {
+        const bool beyond = i % 4 == 3;
+        const float rhw = i % 10 == 9 ? (i % 20 == 9 ? 0.0f : -0.5f) : 0.1f + unit(random);
+        transformed.push_back({beyond ? far(random) : screen(random), screen(random), unit(random),
+                               i == 39 ? std::numeric_limits<float>::infinity() : rhw,
+                               static_cast<uint32_t>(random()), unit(random), unit(random)});
+    }
+    ExpectSharedCornersDrawAsListed(transformed, random, [](State&) {});
 }
 
 // A finite triangle whose corners' w differ by some 65 powers of two, found by
