@@ -318,22 +318,18 @@ public:
     // moves on to the next row.
     void Narrow(int64_t* first, int64_t* last)
     {
+        // Selections and a carry, not branches: which way they go follows the
+        // edge's slope from row to row, which no predictor learns.
         if (m_s > 0) {
-            if (m_r < 0) {
-                *first = std::max(*first, m_q);
-            }
-        } else if (m_r < 0) {
-            *last = -1;
-        } else if (m_s < 0) {
-            *last = std::min(*last, m_q);
+            *first = m_r < 0 ? std::max(*first, m_q) : *first;
+        } else {
+            *last = m_r < 0 ? -1 : m_s < 0 ? std::min(*last, m_q) : *last;
         }
         m_r += m_rowStep;
-        m_q += m_dq;
         m_m += m_dm;
-        if (m_m >= m_d) {
-            m_m -= m_d;
-            ++m_q;
-        }
+        const int64_t carry = m_m >= m_d;
+        m_m -= m_d & -carry;
+        m_q += m_dq + carry;
     }
 
 private:

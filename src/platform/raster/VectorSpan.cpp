@@ -1255,55 +1255,55 @@ void VectorSpans::SettleStill()
 }
 
 template<bool Paired>
-void VectorSpans::Shade(const Piece& first, const Piece& second, unsigned lodStages) const
+void VectorSpans::Shade(const Piece* pieces, int count, unsigned lodStages) const
 {
     if (m_modulated) {
-        m_ink.Mapped() ? ShadeAs<Paired, true, true>(first, second, lodStages)
-                       : ShadeAs<Paired, true, false>(first, second, lodStages);
+        m_ink.Mapped() ? ShadeAs<Paired, true, true>(pieces, count, lodStages)
+                       : ShadeAs<Paired, true, false>(pieces, count, lodStages);
     } else {
-        m_ink.Mapped() ? ShadeAs<Paired, false, true>(first, second, lodStages)
-                       : ShadeAs<Paired, false, false>(first, second, lodStages);
+        m_ink.Mapped() ? ShadeAs<Paired, false, true>(pieces, count, lodStages)
+                       : ShadeAs<Paired, false, false>(pieces, count, lodStages);
     }
 }
 
 void VectorSpans::Span(int y, int lo, int hi, unsigned lodStages) const
 {
     const Piece row{y, lo, hi - lo + 1};
-    Shade<false>(row, row, lodStages);
-}
-
-void VectorSpans::ShortSpan(int y, int lo, int hi, unsigned lodStages)
-{
-    for (int x = lo; x <= hi; x += 4) {
-        const int count = std::min(4, hi - x + 1);
-        if (m_waiting.count == 0) {
-            // Field by field: a piece copied whole is read back in wider
-            // parts than it was written in, which stalls.
-            m_waiting.y = y;
-            m_waiting.x = x;
-            m_waiting.count = count;
-            continue;
-        }
-        Shade<true>(m_waiting, {y, x, count}, lodStages);
-        m_waiting.count = 0;
-    }
+    Shade<false>(&row, 1, lodStages);
 }
 
 void VectorSpans::Flush(unsigned lodStages)
 {
-    if (m_waiting.count > 0) {
-        Shade<true>(m_waiting, {}, lodStages);
-        m_waiting.count = 0;
+    if (m_pieceCount > 0) {
+        Shade<true>(m_pieces, m_pieceCount, lodStages);
+        m_pieceCount = 0;
     }
 }
 
 template<bool Paired, bool Modulated, bool Inked>
-void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodStages) const
+void VectorSpans::ShadeAs(const Piece* pieces, int count, unsigned lodStages) const
 {
     constexpr int kValues = 4 + kAttributes;
-    // The second piece's row where there is one (its lanes are dead otherwise).
-    const int y = first.y, y1 = Paired && second.count > 0 ? second.y : y;
-    const __m256d rowLo = _mm256_set1_pd(y), rowHi = _mm256_set1_pd(y1);
+    const State& state = m_state;
+    const Format colourFormat = m_colour.PixelFormat();
+    const int colourBytes = BytesPerUnit(colourFormat);
+    const int depthBytes = m_depth ? BytesPerUnit(m_depth->PixelFormat()) : 0;
+    // The rows of the group's two halves: the second piece's where there is
+    // one (its lanes are dead otherwise), and those rows in both targets.
+    __m256d rowLo, rowHi;
+    uint8_t *colourRow = nullptr, *colourRow1 = nullptr, *depthRow = nullptr, *depthRow1 = nullptr;
+    const auto toRows = [&](const Piece& first, const Piece& second) RASTER_LAMBDA_INLINE {
+        const int y = first.y, y1 = Paired && second.count > 0 ? second.y : y;
+        rowLo = _mm256_set1_pd(y);
+        rowHi = _mm256_set1_pd(y1);
+        colourRow = m_colour.Bits() + static_cast<size_t>(y) * m_colour.Pitch();
+        colourRow1 = m_colour.Bits() + static_cast<size_t>(y1) * m_colour.Pitch();
+        if (m_depth) {
+            depthRow = m_depth->Bits() + static_cast<size_t>(y) * m_depth->Pitch();
+            depthRow1 = m_depth->Bits() + static_cast<size_t>(y1) * m_depth->Pitch();
+        }
+    };
+    toRows(pieces[0], Paired && count > 1 ? pieces[1] : Piece{});
     // A row's steps down serve all its groups of eight; two pieces take theirs as they go.
     __m256d rows[kValues];
     for (int n = 0; n < m_valueCount && !Paired; ++n) {
@@ -1318,14 +1318,6 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         }
         return {_mm256_set1_pd(m_base[i]), _mm256_set1_pd(m_dx[i]), rows[i], rows[i]};
     };
-    const State& state = m_state;
-    const Format colourFormat = m_colour.PixelFormat();
-    const int colourBytes = BytesPerUnit(colourFormat);
-    uint8_t* const colourRow = m_colour.Bits() + static_cast<size_t>(y) * m_colour.Pitch();
-    uint8_t* const colourRow1 = m_colour.Bits() + static_cast<size_t>(y1) * m_colour.Pitch();
-    const int depthBytes = m_depth ? BytesPerUnit(m_depth->PixelFormat()) : 0;
-    uint8_t* const depthRow = m_depth ? m_depth->Bits() + static_cast<size_t>(y) * m_depth->Pitch() : nullptr;
-    uint8_t* const depthRow1 = m_depth ? m_depth->Bits() + static_cast<size_t>(y1) * m_depth->Pitch() : nullptr;
     const __m256d one = _mm256_set1_pd(1.0), wFar = _mm256_set1_pd(m_wFar);
     const __m256d steps = _mm256_set_pd(3, 2, 1, 0), four = _mm256_set1_pd(4);
     const bool byW = state.depth == DepthMode::W;
@@ -1337,7 +1329,7 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
     // What follows from planes without a step along the row alone is worked
     // out once, at the row's first pixels; pieces of two rows take what
     // follows from planes without a step at all from the triangle's begin.
-    const int lo = first.x, hi = Paired ? lo : lo + first.count - 1;
+    const int lo = pieces[0].x, hi = lo + pieces[0].count - 1;
     const __m256d firstLo = _mm256_add_pd(_mm256_set1_pd(lo), steps), firstHi = _mm256_add_pd(firstLo, four);
     const bool flatW = Paired ? m_stillW : m_flatW, flatDepth = Paired ? m_stillDepth : m_flatDepth;
     const bool* const flat = Paired ? m_still : m_flat;
@@ -1469,159 +1461,169 @@ void VectorSpans::ShadeAs(const Piece& first, const Piece& second, unsigned lodS
         // A column past a border reads the border's colour.
         fill(TexelRow::kWidest, _mm256_set1_epi32(-1));
     }
-    for (int x = lo; x <= hi; x += 8) {
-        // The lanes of each half that hold pixels, and where the second half starts.
-        const int n = std::min(8, hi - x + 1);
-        const int n0 = Paired ? first.count : std::min(4, n), n1 = Paired ? second.count : n - n0;
-        const int x1 = Paired && n1 > 0 ? second.x : x + 4;
-        unsigned live = Paired ? ((1u << n0) - 1) | ((1u << n1) - 1) << 4 : (1u << n) - 1;
-        const __m256d xlo = _mm256_add_pd(_mm256_set1_pd(x), steps);
-        const __m256d xhi = Paired ? _mm256_add_pd(_mm256_set1_pd(x1), steps) : _mm256_add_pd(xlo, four);
-        const __m256d wlo = flatW ? rowWlo : _mm256_div_pd(one, At<false>(plane(3), xlo));
-        const __m256d whi = flatW ? rowWhi : _mm256_div_pd(one, At<true>(plane(3), xhi));
-        // Both halves' pixels in the colour and the depth rows.
-        uint8_t* const colourAt = colourRow + static_cast<size_t>(x) * colourBytes;
-        uint8_t* const colourAt1 =
-            Paired ? colourRow1 + static_cast<size_t>(x1) * colourBytes : colourAt + 4 * colourBytes;
-        uint8_t* const storedAt = depthTested ? depthRow + static_cast<size_t>(x) * depthBytes : nullptr;
-        uint8_t* const storedAt1 = !depthTested ? nullptr
-                                   : Paired     ? depthRow1 + static_cast<size_t>(x1) * depthBytes
-                                                : storedAt + 4 * depthBytes;
-        // A group of one row lies in a line; two pieces lie apart.
-        const auto load = [&](const uint8_t* at, const uint8_t* at1, int bytes) {
-            return Paired ? LoadHalves(at, n0, at1, n1, bytes) : LoadGroup(at, n, bytes);
-        };
-        const auto store = [&](uint8_t* at, uint8_t* at1, __m256i values, int bytes) {
-            Paired ? StoreHalves(at, at1, values, live, bytes) : StoreGroup(at, n, values, live, bytes);
-        };
-        // A value times w at the eight pixels.
-        const auto value = [&](int i) {
-            if (flat[i]) {
-                return rowValues[i];
-            }
-            return Projected(plane(i), xlo, xhi, wlo, whi);
-        };
-        __m256i depth = _mm256_setzero_si256();
-        if (depthTested) {
-            depth = flatDepth ? rowDepth : depthAt(xlo, xhi, wlo, whi);
-            live &= Passing(depthCompare, depth, _mm256_and_si256(load(storedAt, storedAt1, depthBytes), depthMask));
-            if (live == 0) {
-                continue;
-            }
+    // A row is one piece; pieces go in pairs, the last maybe alone.
+    for (int p = 0; p < count; p += 2) {
+        const Piece& first = pieces[p];
+        const Piece second = Paired && p + 1 < count ? pieces[p + 1] : Piece{};
+        if (Paired && p > 0) {
+            toRows(first, second);
         }
-        // Stage s's texels at the eight pixels.
-        const auto sample = [&](int s) RASTER_LAMBDA_INLINE {
-            if (uniform[s]) {
-                return uniformTexels(s);
-            }
-            const Stage& stage = state.stages[s];
-            const int iu = 4 + kCoords + 2 * s;
-            alignas(32) float lod[8];
-            if (lodStages >> s & 1) {
-                const Derivatives d{{_mm256_set1_pd(m_dx[iu]), _mm256_set1_pd(m_dy[iu])},
-                                    {_mm256_set1_pd(m_dx[iu + 1]), _mm256_set1_pd(m_dy[iu + 1])},
-                                    {_mm256_set1_pd(m_dx[3]), _mm256_set1_pd(m_dy[3])},
-                                    _mm256_set1_pd(m_textures[s][0].width),
-                                    _mm256_set1_pd(m_textures[s][0].height)};
-                const __m256d rlo = At<false>(plane(3), xlo), rhi = At<true>(plane(3), xhi);
-                const __m256d ulo = At<false>(plane(iu), xlo), uhi = At<true>(plane(iu), xhi);
-                const __m256d vlo = At<false>(plane(iu + 1), xlo), vhi = At<true>(plane(iu + 1), xhi);
-                // Away from the turning points of the level of detail, a
-                // rho near enough decides it as the exact one does.
-                __m256d nearLo = Rho<true>(d, rlo, wlo, ulo, vlo), nearHi = Rho<true>(d, rhi, whi, uhi, vhi);
-                const bool judged =
-                    stage.mipFilter != Filter::Linear && JudgedByExponent(nearLo) && JudgedByExponent(nearHi);
-                if (!judged) {
-                    nearLo = Rho<false>(d, rlo, wlo, ulo, vlo);
-                    nearHi = Rho<false>(d, rhi, whi, uhi, vhi);
-                }
-                alignas(32) double rho[8];
-                _mm256_store_pd(rho, nearLo);
-                _mm256_store_pd(rho + 4, nearHi);
-                if (judged && OneExponent(rho, live)) {
-                    // Every live lane reads one level with one filter; the
-                    // others are never stored.
-                    const Sampler& sampler = m_samplers[s];
-                    const Sampler::Choice choice = sampler.Choose(sampler.Lod(rho[__builtin_ctz(live)]));
-                    return Sample8(m_textures[s][choice.lower], stage, choice.filter, value(iu), value(iu + 1));
-                }
-                for (int lane = 0; lane < 8; ++lane) {
-                    lod[lane] = m_samplers[s].Lod(rho[lane]);
-                }
-            }
-            return StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live, value(iu),
-                               value(iu + 1), rowV[s]);
-        };
-        // Whether every live pixel reads only texels without ink, along one
-        // side of the top level and then the other.
-        const auto blank = [&]() RASTER_LAMBDA_INLINE {
-            __m256i unused = _mm256_setzero_si256();
-            const bool linear = stage0.magFilter == Filter::Linear;
-            const Taps u = TapsOf(stage0.magFilter, value(4 + kCoords), top.width);
-            const Taps v = rowV[0] ? *rowV[0] : TapsOf(stage0.magFilter, value(4 + kCoords + 1), top.height);
-            const auto along = [&](const Taps& taps, Address mode, int size, int mask, bool second) {
-                return Address8(mode, second && linear ? taps.second : taps.first, size, mask, &unused);
+        for (int x = Paired ? first.x : lo; x <= (Paired ? first.x : hi); x += 8) {
+            // The lanes of each half that hold pixels, and where the second half starts.
+            const int n = std::min(8, hi - x + 1);
+            const int n0 = Paired ? first.count : std::min(4, n), n1 = Paired ? second.count : n - n0;
+            const int x1 = Paired && n1 > 0 ? second.x : x + 4;
+            unsigned live = Paired ? ((1u << n0) - 1) | ((1u << n1) - 1) << 4 : (1u << n) - 1;
+            const __m256d xlo = _mm256_add_pd(_mm256_set1_pd(x), steps);
+            const __m256d xhi = Paired ? _mm256_add_pd(_mm256_set1_pd(x1), steps) : _mm256_add_pd(xlo, four);
+            const __m256d wlo = flatW ? rowWlo : _mm256_div_pd(one, At<false>(plane(3), xlo));
+            const __m256d whi = flatW ? rowWhi : _mm256_div_pd(one, At<true>(plane(3), xhi));
+            // Both halves' pixels in the colour and the depth rows.
+            uint8_t* const colourAt = colourRow + static_cast<size_t>(x) * colourBytes;
+            uint8_t* const colourAt1 =
+                Paired ? colourRow1 + static_cast<size_t>(x1) * colourBytes : colourAt + 4 * colourBytes;
+            uint8_t* const storedAt = depthTested ? depthRow + static_cast<size_t>(x) * depthBytes : nullptr;
+            uint8_t* const storedAt1 = !depthTested ? nullptr
+                                       : Paired     ? depthRow1 + static_cast<size_t>(x1) * depthBytes
+                                                    : storedAt + 4 * depthBytes;
+            // A group of one row lies in a line; two pieces lie apart.
+            const auto load = [&](const uint8_t* at, const uint8_t* at1, int bytes) {
+                return Paired ? LoadHalves(at, n0, at1, n1, bytes) : LoadGroup(at, n, bytes);
             };
-            const Extent e = ExtentOf(along(u, stage0.addressU, top.width, top.maskU, false),
-                                      along(u, stage0.addressU, top.width, top.maskU, true),
-                                      along(v, stage0.addressV, top.height, top.maskV, false),
-                                      along(v, stage0.addressV, top.height, top.maskV, true));
-            ++m_inkAsked;
-            const bool none = m_ink.Blank(e.x0, e.y0, e.x1, e.y1);
-            m_inkBlank += none;
-            return none;
-        };
-        Lanes current = rowCurrent;
-        if (Inked && inked && blank()) {
-            // The target as it was, but for bits outside its channels.
-            if (!m_blankDropped && m_channelBits != ~0u) {
-                const __m256i raw = load(colourAt, colourAt1, colourBytes);
-                const __m256i kept = _mm256_and_si256(raw, _mm256_set1_epi32(static_cast<int>(m_channelBits)));
-                if ((MaskBits(_mm256_cmpeq_epi32(raw, kept)) & live) != live) {
-                    store(colourAt, colourAt1, kept, colourBytes);
+            const auto store = [&](uint8_t* at, uint8_t* at1, __m256i values, int bytes) {
+                Paired ? StoreHalves(at, at1, values, live, bytes) : StoreGroup(at, n, values, live, bytes);
+            };
+            // A value times w at the eight pixels.
+            const auto value = [&](int i) {
+                if (flat[i]) {
+                    return rowValues[i];
+                }
+                return Projected(plane(i), xlo, xhi, wlo, whi);
+            };
+            __m256i depth = _mm256_setzero_si256();
+            if (depthTested) {
+                depth = flatDepth ? rowDepth : depthAt(xlo, xhi, wlo, whi);
+                live &=
+                    Passing(depthCompare, depth, _mm256_and_si256(load(storedAt, storedAt1, depthBytes), depthMask));
+                if (live == 0) {
+                    continue;
                 }
             }
-            continue;
-        }
-        if (rowConstant) {
-            live &= rowPasses;
+            // Stage s's texels at the eight pixels.
+            const auto sample = [&](int s) RASTER_LAMBDA_INLINE {
+                if (uniform[s]) {
+                    return uniformTexels(s);
+                }
+                const Stage& stage = state.stages[s];
+                const int iu = 4 + kCoords + 2 * s;
+                alignas(32) float lod[8];
+                if (lodStages >> s & 1) {
+                    const Derivatives d{{_mm256_set1_pd(m_dx[iu]), _mm256_set1_pd(m_dy[iu])},
+                                        {_mm256_set1_pd(m_dx[iu + 1]), _mm256_set1_pd(m_dy[iu + 1])},
+                                        {_mm256_set1_pd(m_dx[3]), _mm256_set1_pd(m_dy[3])},
+                                        _mm256_set1_pd(m_textures[s][0].width),
+                                        _mm256_set1_pd(m_textures[s][0].height)};
+                    const __m256d rlo = At<false>(plane(3), xlo), rhi = At<true>(plane(3), xhi);
+                    const __m256d ulo = At<false>(plane(iu), xlo), uhi = At<true>(plane(iu), xhi);
+                    const __m256d vlo = At<false>(plane(iu + 1), xlo), vhi = At<true>(plane(iu + 1), xhi);
+                    // Away from the turning points of the level of detail, a
+                    // rho near enough decides it as the exact one does.
+                    __m256d nearLo = Rho<true>(d, rlo, wlo, ulo, vlo), nearHi = Rho<true>(d, rhi, whi, uhi, vhi);
+                    const bool judged =
+                        stage.mipFilter != Filter::Linear && JudgedByExponent(nearLo) && JudgedByExponent(nearHi);
+                    if (!judged) {
+                        nearLo = Rho<false>(d, rlo, wlo, ulo, vlo);
+                        nearHi = Rho<false>(d, rhi, whi, uhi, vhi);
+                    }
+                    alignas(32) double rho[8];
+                    _mm256_store_pd(rho, nearLo);
+                    _mm256_store_pd(rho + 4, nearHi);
+                    if (judged && OneExponent(rho, live)) {
+                        // Every live lane reads one level with one filter; the
+                        // others are never stored.
+                        const Sampler& sampler = m_samplers[s];
+                        const Sampler::Choice choice = sampler.Choose(sampler.Lod(rho[__builtin_ctz(live)]));
+                        return Sample8(m_textures[s][choice.lower], stage, choice.filter, value(iu), value(iu + 1));
+                    }
+                    for (int lane = 0; lane < 8; ++lane) {
+                        lod[lane] = m_samplers[s].Lod(rho[lane]);
+                    }
+                }
+                return StageSample(m_textures[s], m_samplers[s], stage, lodStages >> s & 1 ? lod : nullptr, live,
+                                   value(iu), value(iu + 1), rowV[s]);
+            };
+            // Whether every live pixel reads only texels without ink, along one
+            // side of the top level and then the other.
+            const auto blank = [&]() RASTER_LAMBDA_INLINE {
+                __m256i unused = _mm256_setzero_si256();
+                const bool linear = stage0.magFilter == Filter::Linear;
+                const Taps u = TapsOf(stage0.magFilter, value(4 + kCoords), top.width);
+                const Taps v = rowV[0] ? *rowV[0] : TapsOf(stage0.magFilter, value(4 + kCoords + 1), top.height);
+                const auto along = [&](const Taps& taps, Address mode, int size, int mask, bool second) {
+                    return Address8(mode, second && linear ? taps.second : taps.first, size, mask, &unused);
+                };
+                const Extent e = ExtentOf(along(u, stage0.addressU, top.width, top.maskU, false),
+                                          along(u, stage0.addressU, top.width, top.maskU, true),
+                                          along(v, stage0.addressV, top.height, top.maskV, false),
+                                          along(v, stage0.addressV, top.height, top.maskV, true));
+                ++m_inkAsked;
+                const bool none = m_ink.Blank(e.x0, e.y0, e.x1, e.y1);
+                m_inkBlank += none;
+                return none;
+            };
+            Lanes current = rowCurrent;
+            if (Inked && inked && blank()) {
+                // The target as it was, but for bits outside its channels.
+                if (!m_blankDropped && m_channelBits != ~0u) {
+                    const __m256i raw = load(colourAt, colourAt1, colourBytes);
+                    const __m256i kept = _mm256_and_si256(raw, _mm256_set1_epi32(static_cast<int>(m_channelBits)));
+                    if ((MaskBits(_mm256_cmpeq_epi32(raw, kept)) & live) != live) {
+                        store(colourAt, colourAt1, kept, colourBytes);
+                    }
+                }
+                continue;
+            }
+            if (rowConstant) {
+                live &= rowPasses;
+                if (live == 0) {
+                    continue;
+                }
+            } else if (texelRow) {
+                __m256i outside = _mm256_setzero_si256();
+                const Taps taps = TapsOf(stage0.magFilter, value(4 + kCoords), top.width);
+                const __m256i column = Address8(stage0.addressU, taps.first, top.width, top.maskU, &outside);
+                current = row.Look(column, outside);
+                live &= MaskBits(_mm256_castps_si256(row.Look(row.pass, column, outside)));
+            } else {
+                current = combine(diffuseOf(value), sample);
+                live &= alphaPasses(current);
+            }
             if (live == 0) {
                 continue;
             }
-        } else if (texelRow) {
-            __m256i outside = _mm256_setzero_si256();
-            const Taps taps = TapsOf(stage0.magFilter, value(4 + kCoords), top.width);
-            const __m256i column = Address8(stage0.addressU, taps.first, top.width, top.maskU, &outside);
-            current = row.Look(column, outside);
-            live &= MaskBits(_mm256_castps_si256(row.Look(row.pass, column, outside)));
-        } else {
-            current = combine(diffuseOf(value), sample);
-            live &= alphaPasses(current);
-        }
-        if (live == 0) {
-            continue;
-        }
-        if (fogMode != FogMode::Off) {
-            __m256 f;
-            if (fogMode == FogMode::Vertex) {
-                f = Saturate8(value(4 + kFog));
-            } else {
-                const __m256d end = _mm256_set1_pd(state.fogEnd), range = _mm256_set1_pd(state.fogEnd - state.fogStart);
-                f = Saturate8(Narrow(_mm256_div_pd(_mm256_sub_pd(end, wlo), range),
-                                     _mm256_div_pd(_mm256_sub_pd(end, whi), range)));
+            if (fogMode != FogMode::Off) {
+                __m256 f;
+                if (fogMode == FogMode::Vertex) {
+                    f = Saturate8(value(4 + kFog));
+                } else {
+                    const __m256d end = _mm256_set1_pd(state.fogEnd),
+                                  range = _mm256_set1_pd(state.fogEnd - state.fogStart);
+                    f = Saturate8(Narrow(_mm256_div_pd(_mm256_sub_pd(end, wlo), range),
+                                         _mm256_div_pd(_mm256_sub_pd(end, whi), range)));
+                }
+                const __m256 rest = Inverse(f);
+                const Colour& fog = state.fogColour;
+                current = {Mix(current.r, f, Splat(fog.r), rest), Mix(current.g, f, Splat(fog.g), rest),
+                           Mix(current.b, f, Splat(fog.b), rest), current.a};
             }
-            const __m256 rest = Inverse(f);
-            const Colour& fog = state.fogColour;
-            current = {Mix(current.r, f, Splat(fog.r), rest), Mix(current.g, f, Splat(fog.g), rest),
-                       Mix(current.b, f, Splat(fog.b), rest), current.a};
-        }
-        if (blend) {
-            current = Blend8(sourceBlend, targetBlend, current,
-                             Decode8(colourFormat, load(colourAt, colourAt1, colourBytes)));
-        }
-        store(colourAt, colourAt1, Encode8(colourFormat, current), colourBytes);
-        if (depthWritten) {
-            store(storedAt, storedAt1, depth, depthBytes);
+            if (blend) {
+                current = Blend8(sourceBlend, targetBlend, current,
+                                 Decode8(colourFormat, load(colourAt, colourAt1, colourBytes)));
+            }
+            store(colourAt, colourAt1, Encode8(colourFormat, current), colourBytes);
+            if (depthWritten) {
+                store(storedAt, storedAt1, depth, depthBytes);
+            }
         }
     }
 }

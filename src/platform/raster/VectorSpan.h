@@ -63,9 +63,17 @@ public:
     // Pixels lo to hi, at most eight, of row y of that triangle, as Span
     // shades them but in pieces of up to four, two pieces of any rows in one
     // group of eight lanes, so that the short rows of small triangles fill
-    // the lanes. A piece may wait for the next call, or for Flush.
-    void ShortSpan(int y, int lo, int hi, unsigned lodStages);
-    // Shades the piece left waiting, if any.
+    // the lanes. Pieces wait to be shaded together, until a later call or Flush.
+    void ShortSpan(int y, int lo, int hi, unsigned lodStages)
+    {
+        for (int x = lo; x <= hi; x += 4) {
+            if (m_pieceCount == kPieces) {
+                Flush(lodStages);
+            }
+            m_pieces[m_pieceCount++] = {y, x, hi - x < 4 ? hi - x + 1 : 4};
+        }
+    }
+    // Shades the pieces left waiting, if any.
     void Flush(unsigned lodStages);
 
     // A level of a stage's texture as the lanes read it.
@@ -101,15 +109,15 @@ private:
     // Whether the draw is one textured stage modulating the diffuse colour,
     // with nothing reading the alpha it works out.
     bool Modulates(const State& state) const;
-    // Span's work over one row (`Paired` false: the first piece) or over two
-    // pieces (the second may be empty), in the lanes the draw takes.
+    // Span's work over one row (`Paired` false: one piece, of any length) or
+    // over pieces two at a time (the last may be alone), in the lanes the draw takes.
     template<bool Paired>
-    void Shade(const Piece& first, const Piece& second, unsigned lodStages) const;
+    void Shade(const Piece* pieces, int count, unsigned lodStages) const;
     // The same, `Modulated` for the draws Modulates takes, whose stage and
     // alpha work is then settled as the code is compiled, and `Inked` for
     // those MapInk mapped, whose pixels ask whether they read ink.
     template<bool Paired, bool Modulated, bool Inked>
-    __attribute__((target("avx2,fma"))) void ShadeAs(const Piece& first, const Piece& second, unsigned lodStages) const;
+    __attribute__((target("avx2,fma"))) void ShadeAs(const Piece* pieces, int count, unsigned lodStages) const;
 
     const State& m_state;
     Image& m_colour;
@@ -154,7 +162,10 @@ private:
     bool m_stillW = false, m_stillDepth = false;
     double m_stillWValue = 1;
     float m_stillValue[4 + kAttributes] = {};
-    Piece m_waiting;
+    // The pieces waiting: a set-up's worth of groups, shaded in one call.
+    static constexpr int kPieces = 16;
+    Piece m_pieces[kPieces];
+    int m_pieceCount = 0;
     // Copies of levels of fewer than four bytes.
     alignas(4) uint8_t m_small[kMaxStages][kMaxLevels][4] = {};
     std::vector<float> m_palettes;
