@@ -494,6 +494,14 @@ RASTER_INLINE Lanes Dxt1Texels(const VectorSpans::Texture& t, __m256i tx, __m256
     return Select(Select(ends01, opaque, is2), third, is3);
 }
 
+// The channels of the palette entries of lanes Lane and Lane + 4.
+template<int Lane>
+RASTER_INLINE __m256 PaletteLanes(const float* palettes, __m128i low, __m128i high)
+{
+    return _mm256_set_m128(_mm_loadu_ps(palettes + _mm_extract_epi32(high, Lane)),
+                           _mm_loadu_ps(palettes + _mm_extract_epi32(low, Lane)));
+}
+
 // Texels of DXT1 blocks whose palettes the draw worked out, by their two bits.
 RASTER_INLINE Lanes PaletteTexels(const VectorSpans::Texture& t, __m256i tx, __m256i ty)
 {
@@ -505,15 +513,14 @@ RASTER_INLINE Lanes PaletteTexels(const VectorSpans::Texture& t, __m256i tx, __m
                                            _mm256_slli_epi32(_mm256_and_si256(tx, three), 1));
     const __m256i index = _mm256_and_si256(_mm256_srlv_epi32(rows, shift), three);
     const __m256i entry = _mm256_add_epi32(_mm256_slli_epi32(block, 1), _mm256_slli_epi32(index, 2));
-    alignas(32) int at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), entry);
     // Each texel's four channels lie side by side: eight loads and a
-    // transpose cost far less than a gather per channel.
+    // transpose cost far less than a gather per channel. The entries come
+    // out of the register: stored and read back, each read would wait on
+    // the store.
+    const __m128i low = _mm256_castsi256_si128(entry), high = _mm256_extracti128_si256(entry, 1);
     const float* p = t.palettes;
-    const auto pair = [&](int lane) {
-        return _mm256_set_m128(_mm_loadu_ps(p + at[lane + 4]), _mm_loadu_ps(p + at[lane]));
-    };
-    const __m256 t0 = pair(0), t1 = pair(1), t2 = pair(2), t3 = pair(3);
+    const __m256 t0 = PaletteLanes<0>(p, low, high), t1 = PaletteLanes<1>(p, low, high),
+                 t2 = PaletteLanes<2>(p, low, high), t3 = PaletteLanes<3>(p, low, high);
     const __m256 rg01 = _mm256_unpacklo_ps(t0, t1), rg23 = _mm256_unpacklo_ps(t2, t3);
     const __m256 ba01 = _mm256_unpackhi_ps(t0, t1), ba23 = _mm256_unpackhi_ps(t2, t3);
     return {_mm256_shuffle_ps(rg01, rg23, 0x44), _mm256_shuffle_ps(rg01, rg23, 0xEE),
