@@ -958,7 +958,8 @@ DrawResult Draw(const State& state, const VertexLayout& layout, const uint8_t* v
     const auto process = [&](size_t index) {
         if (seen[index] == Unseen) {
             processor.Process(vertices + index * stride, processed[index]);
-            const bool alone = !wraps && ProjectAlone(processed[index], layout.transformed, state.viewport, screen[index]);
+            const bool alone =
+                !wraps && ProjectAlone(processed[index], layout.transformed, state.viewport, screen[index]);
             seen[index] = alone ? Alone : Processed;
         }
         return seen[index];

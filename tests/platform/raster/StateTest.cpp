@@ -388,8 +388,8 @@ TEST(RasterState, SharedCornersDrawAsTheirListedTrianglesDo)
         const bool beyond = i % 4 == 3;
         const float rhw = i % 10 == 9 ? (i % 20 == 9 ? 0.0f : -0.5f) : 0.1f + unit(random);
         transformed.push_back({beyond ? far(random) : screen(random), screen(random), unit(random),
-                               i == 39 ? std::numeric_limits<float>::infinity() : rhw,
-                               static_cast<uint32_t>(random()), unit(random), unit(random)});
+                               i == 39 ? std::numeric_limits<float>::infinity() : rhw, static_cast<uint32_t>(random()),
+                               unit(random), unit(random)});
     }
     ExpectSharedCornersDrawAsListed(transformed, random, [](State&) {});
 }
