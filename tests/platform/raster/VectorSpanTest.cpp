@@ -335,6 +335,22 @@ std::function<void(State&, SpanTextures&)> Mipmapped(int chain, Filter min, Filt
     };
 }
 
+// Pixels pass whose alpha compares so with the reference.
+void TestAlpha(State& s, Compare compare, uint32_t reference)
+{
+    s.alphaTest = true;
+    s.alphaCompare = compare;
+    s.alphaReference = reference;
+}
+
+// Blends the source into the target by the factors.
+void BlendBy(State& s, BlendFactor source, BlendFactor target)
+{
+    s.blend = true;
+    s.sourceBlend = source;
+    s.targetBlend = target;
+}
+
 // A chain of one of the uniform ones, minified and mixed between levels
 // linearly, translucent over the target.
 std::function<void(State&, SpanTextures&)> UniformChain(int chain)
@@ -348,9 +364,7 @@ std::function<void(State&, SpanTextures&)> UniformChain(int chain)
         }
         stage.mipFilter = Filter::Linear;
         stage.alphaOp = StageOp::Modulate;
-        s.blend = true;
-        s.sourceBlend = BlendFactor::SourceAlpha;
-        s.targetBlend = BlendFactor::InverseSourceAlpha;
+        BlendBy(s, BlendFactor::SourceAlpha, BlendFactor::InverseSourceAlpha);
     };
 }
 
@@ -364,9 +378,7 @@ std::function<void(State&, SpanTextures&)> OneLevel(Image SpanTextures::*level, 
         stage.addressU = stage.addressV = address;
         stage.border = {0.2f, 0.4f, 0.6f, 0.8f};
         stage.alphaOp = StageOp::Modulate;
-        s.blend = true;
-        s.sourceBlend = BlendFactor::SourceAlpha;
-        s.targetBlend = BlendFactor::One;
+        BlendBy(s, BlendFactor::SourceAlpha, BlendFactor::One);
     };
 }
 
@@ -428,9 +440,7 @@ std::function<void(State&, SpanTextures&)> Blended(BlendFactor source, BlendFact
 {
     return Then(TextureIn(1, Filter::Linear), [=](State& s) {
         s.stages[0].alphaOp = StageOp::Modulate;
-        s.blend = true;
-        s.sourceBlend = source;
-        s.targetBlend = target;
+        BlendBy(s, source, target);
     });
 }
 
@@ -438,9 +448,7 @@ std::function<void(State&, SpanTextures&)> AlphaTested(Compare compare)
 {
     return Then(TextureIn(4, Filter::Point, StageOp::SelectArg1), [=](State& s) {
         s.stages[0].alphaOp = StageOp::SelectArg1;
-        s.alphaTest = true;
-        s.alphaCompare = compare;
-        s.alphaReference = 0x81;
+        TestAlpha(s, compare, 0x81);
     });
 }
 
@@ -456,9 +464,7 @@ std::function<void(State&, SpanTextures&)> Sparse(int image, Filter filter, Blen
         stage.alphaOp = alpha;
         stage.alphaArg1 = StageArg::Texture;
         stage.alphaArg2 = StageArg::Diffuse;
-        s.blend = true;
-        s.sourceBlend = source;
-        s.targetBlend = target;
+        BlendBy(s, source, target);
         s.depthWrite = depthWrite;
     };
 }
@@ -466,11 +472,7 @@ std::function<void(State&, SpanTextures&)> Sparse(int image, Filter filter, Blen
 std::function<void(State&, SpanTextures&)> AlphaTestedSparse(int image, Filter filter, StageOp alpha)
 {
     return Then(Sparse(image, filter, BlendFactor::SourceAlpha, BlendFactor::InverseSourceAlpha, alpha, true),
-                [](State& s) {
-                    s.alphaTest = true;
-                    s.alphaCompare = Compare::GreaterEqual;
-                    s.alphaReference = 1;
-                });
+                [](State& s) { TestAlpha(s, Compare::GreaterEqual, 1); });
 }
 
 // An untextured draw blended by the factors, the rest of its state as given.
@@ -478,9 +480,7 @@ std::function<void(State&, SpanTextures&)> UntexturedBlend(BlendFactor source, B
                                                            std::function<void(State&)> then)
 {
     return [=](State& s, SpanTextures&) {
-        s.blend = true;
-        s.sourceBlend = source;
-        s.targetBlend = target;
+        BlendBy(s, source, target);
         then(s);
     };
 }
@@ -605,12 +605,8 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
              stage.colourArg1 = stage.alphaArg1 = StageArg::Texture;
              stage.colourArg2 = stage.alphaArg2 = StageArg::Diffuse;
              s.depth = DepthMode::Off;
-             s.alphaTest = true;
-             s.alphaCompare = Compare::GreaterEqual;
-             s.alphaReference = 0x40;
-             s.blend = true;
-             s.sourceBlend = BlendFactor::SourceAlpha;
-             s.targetBlend = BlendFactor::InverseSourceAlpha;
+             TestAlpha(s, Compare::GreaterEqual, 0x40);
+             BlendBy(s, BlendFactor::SourceAlpha, BlendFactor::InverseSourceAlpha);
          },
          Format::RGB565, Format::Z16, true, 1.0f, true},
         {"quads, point 555 of 4 x 4", TextureIn(3, Filter::Point), Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
@@ -618,12 +614,8 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
          Then(Addressed(Address::Border, Address::Wrap, Filter::Point),
               [](State& s) {
                   s.stages[0].alphaOp = StageOp::Modulate;
-                  s.alphaTest = true;
-                  s.alphaCompare = Compare::GreaterEqual;
-                  s.alphaReference = 0x81;
-                  s.blend = true;
-                  s.sourceBlend = BlendFactor::SourceAlpha;
-                  s.targetBlend = BlendFactor::One;
+                  TestAlpha(s, Compare::GreaterEqual, 0x81);
+                  BlendBy(s, BlendFactor::SourceAlpha, BlendFactor::One);
               }),
          Format::XRGB8888, Format::Z24X8, true, 1.0f, true},
         {"quads, dxt1 point 16 across, alpha tested, added",
@@ -632,12 +624,8 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
                   s.stages[0].texture.level[0] = s.stages[0].texture.level[1];
                   s.stages[0].texture.count = 1;
                   s.stages[0].alphaOp = StageOp::Modulate;
-                  s.alphaTest = true;
-                  s.alphaCompare = Compare::GreaterEqual;
-                  s.alphaReference = 1;
-                  s.blend = true;
-                  s.sourceBlend = BlendFactor::SourceAlpha;
-                  s.targetBlend = BlendFactor::One;
+                  TestAlpha(s, Compare::GreaterEqual, 1);
+                  BlendBy(s, BlendFactor::SourceAlpha, BlendFactor::One);
               }),
          Format::XRGB8888, Format::Z24X8, true, 3.0f, true},
         {"quads, vertex fog, less", Then(DepthTest(Compare::Less, true), [](State& s) { s.fog = FogMode::Vertex; }),
@@ -663,9 +651,7 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
          Then(Mipmapped(0, Filter::Point, Filter::Point),
               [](State& s) {
                   s.stages[0].alphaOp = StageOp::Modulate;
-                  s.blend = true;
-                  s.sourceBlend = BlendFactor::Zero;
-                  s.targetBlend = BlendFactor::SourceColour;
+                  BlendBy(s, BlendFactor::Zero, BlendFactor::SourceColour);
               }),
          Format::XRGB8888, Format::Z32, true, 0.5f, false, true},
         {"one texel value, dxt1 mip linear, translucent", UniformChain(0), Format::XRGB8888, Format::Z24X8, true,
@@ -716,9 +702,7 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
         {"quads, untextured, inverse source colour over source colour, alpha tested",
          UntexturedBlend(BlendFactor::InverseSourceColour, BlendFactor::SourceColour,
                          [](State& s) {
-                             s.alphaTest = true;
-                             s.alphaCompare = Compare::Less;
-                             s.alphaReference = 0xC0;
+                             TestAlpha(s, Compare::Less, 0xC0);
                          }),
          Format::XRGB8888, Format::Z16, true, 1.0f, true},
         {"quads, untextured, translucent over runs of values",
@@ -732,9 +716,7 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
         {"quads, untextured, added over runs of values, alpha tested",
          UntexturedBlend(BlendFactor::One, BlendFactor::One,
                          [](State& s) {
-                             s.alphaTest = true;
-                             s.alphaCompare = Compare::Greater;
-                             s.alphaReference = 0x60;
+                             TestAlpha(s, Compare::Greater, 0x60);
                          }),
          Format::RGB565, Format::Z16, true, 1.0f, true, false, true},
         {"quads, untextured, multiplied over runs of values", UntexturedBlend(BlendFactor::TargetColour,
@@ -747,9 +729,7 @@ TEST(VectorSpans, ScenesMatchThePortablePathByteForByte)
         {"narrow quads, untextured, added, alpha tested",
          UntexturedBlend(BlendFactor::One, BlendFactor::One,
                          [](State& s) {
-                             s.alphaTest = true;
-                             s.alphaCompare = Compare::Greater;
-                             s.alphaReference = 0x40;
+                             TestAlpha(s, Compare::Greater, 0x40);
                          }),
          Format::RGB565, Format::Z16, true, 1.0f, false, false, false, true},
         {"narrow quads, w-buffer, vertex fog",
