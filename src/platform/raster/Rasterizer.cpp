@@ -130,7 +130,7 @@ public:
     Context(const State& state, Image& colour, Image* depth);
 
     // A primitive's corners on screen, `count` of them (a clipped polygon's may be many).
-    void Draw(const ClipVertex* const* corners, int count, Primitive primitive);
+    void DrawCorners(const ClipVertex* const* corners, int count, Primitive primitive);
 
 private:
     void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
@@ -228,7 +228,7 @@ Context::Context(const State& state, Image& colour, Image* depth)
     m_vector.emplace(state, colour, m_depth, m_wFar, m_samplers, m_needs.values, m_needs.count);
 }
 
-void Context::Draw(const ClipVertex* const* corners, int count, Primitive primitive)
+void Context::DrawCorners(const ClipVertex* const* corners, int count, Primitive primitive)
 {
     if (count == 1) {
         Point(*corners[0]);
@@ -973,7 +973,7 @@ DrawResult Draw(const State& state, const VertexLayout& layout, const uint8_t* v
         }
         if (alone) {
             const ClipVertex* const onScreen[3] = {&screen[vertex[0]], &screen[vertex[1]], &screen[vertex[2]]};
-            context.Draw(onScreen, corners, primitive);
+            context.DrawCorners(onScreen, corners, primitive);
             return;
         }
         Polygon polygon;
@@ -993,7 +993,7 @@ DrawResult Draw(const State& state, const VertexLayout& layout, const uint8_t* v
             for (int i = 0; i < polygon.count; ++i) {
                 onScreen[i] = &polygon.vertex[i];
             }
-            context.Draw(onScreen, polygon.count, primitive);
+            context.DrawCorners(onScreen, polygon.count, primitive);
         }
     });
     return DrawResult::Ok;

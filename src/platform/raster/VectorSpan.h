@@ -8,6 +8,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -70,7 +71,7 @@ public:
             if (m_pieceCount == kPieces) {
                 Flush(lodStages);
             }
-            m_pieces[m_pieceCount++] = {y, x, hi - x < 4 ? hi - x + 1 : 4};
+            m_pieces[m_pieceCount++] = {y, x, std::min(4, hi - x + 1)};
         }
     }
     // Shades the pieces left waiting, if any.
